@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what Brumaline needs from Debian packages (only what is missing), then configures,
+# builds and generates the demo city. Run it again after pulling; it only redoes what changed.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(
+  g++ cmake ninja-build pkg-config ccache
+  libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0
+  libbullet-dev nlohmann-json3-dev libzstd-dev zlib1g-dev libssl-dev
+  libstb-dev libpng-dev libfreetype-dev libharfbuzz-dev fonts-dejavu-core
+  libglm-dev libmeshoptimizer-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "setup.sh : installation de ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+  else
+    echo "setup.sh : paquets manquants. Lancez d'abord :"
+    echo "  sudo apt-get install ${missing[*]}"
+    exit 1
+  fi
+fi
+
+BUILD_DIR=${BUILD_DIR:-build}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" ${CMAKE_ARGS:-}
+cmake --build "$BUILD_DIR" -j "$(nproc)"
+
+# The demo city: generated only when missing or older than the generator.
+if [ -x tools/generate_city.sh ]; then
+  tools/generate_city.sh "$BUILD_DIR"
+fi
