@@ -1,0 +1,144 @@
+#pragma once
+// Node: the unit of the scene tree. A parent owns its children. Lifecycle, in this order:
+// enter tree (parent first), ready (children first, once), process and physics process each
+// frame and tick while the tree lets it run, exit tree (children first). queue_free removes and
+// deletes the node at the end of the frame.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/object.h"
+#include "engine/core/signal.h"
+
+namespace engine {
+
+class SceneTree;
+template <class T>
+class Task;
+
+enum class ProcessMode {
+    inherit,      // as the parent (the root counts as pausable)
+    pausable,     // runs unless the tree is paused
+    when_paused,  // runs only while the tree is paused
+    always,       // runs paused or not
+    disabled,     // never runs
+};
+
+class Node : public Object {
+public:
+    explicit Node(std::string name = "Node");
+    ~Node() override;
+
+    // --- hierarchy
+    [[nodiscard]] const std::string& name() const { return node_name; }
+    void set_name(std::string name);
+    [[nodiscard]] Node* parent() const { return parent_node; }
+    [[nodiscard]] size_t child_count() const { return children.size(); }
+    [[nodiscard]] Node* child(size_t index) const { return children[index].get(); }
+    [[nodiscard]] const std::vector<std::unique_ptr<Node>>& get_children() const { return children; }
+
+    // Adds `node` as the last child and returns it; it enters the tree if this node is in one.
+    Node* add_child(std::unique_ptr<Node> node);
+    template <class T>
+    T* add(std::unique_ptr<T> node) {
+        return static_cast<T*>(add_child(std::move(node)));
+    }
+    template <class T, class... A>
+    T* emplace_child(A&&... args) {
+        return add(std::make_unique<T>(std::forward<A>(args)...));
+    }
+    // Detaches `node` (it leaves the tree first) and hands its ownership back.
+    std::unique_ptr<Node> remove_child(Node* node);
+    void move_child(Node* node, size_t index);
+
+    // A direct child by name; with `recursive`, the first match depth-first.
+    [[nodiscard]] Node* find_child(std::string_view name, bool recursive = false) const;
+    // "A/B", "../C", "/root/Main/Nantes": nullptr when any step is missing.
+    [[nodiscard]] Node* get_node(std::string_view path) const;
+    template <class T>
+    [[nodiscard]] T* get_node_as(std::string_view path) const {
+        return dynamic_cast<T*>(get_node(path));
+    }
+    [[nodiscard]] bool is_ancestor_of(const Node* other) const;
+
+    // --- tree membership
+    [[nodiscard]] bool is_inside_tree() const { return scene_tree != nullptr; }
+    [[nodiscard]] SceneTree* tree() const { return scene_tree; }
+    [[nodiscard]] bool is_ready() const { return ready_done; }
+    // Removed and deleted at the end of the frame (at once when outside a tree and parentless
+    // nodes cannot be deleted by anyone but their owner, so they are only marked).
+    void queue_free();
+    [[nodiscard]] bool is_queued_for_deletion() const { return queued_for_deletion; }
+
+    // --- groups (kept while outside the tree, registered on entering it)
+    void add_to_group(std::string_view group);
+    void remove_from_group(std::string_view group);
+    [[nodiscard]] bool is_in_group(std::string_view group) const;
+    [[nodiscard]] const std::vector<std::string>& groups() const { return group_names; }
+
+    // --- metadata: free-form values other areas attach to a node
+    void set_meta(std::string_view key, nlohmann::ordered_json value);
+    [[nodiscard]] bool has_meta(std::string_view key) const;
+    [[nodiscard]] const nlohmann::ordered_json& get_meta(std::string_view key) const;  // null if absent
+    void remove_meta(std::string_view key);
+
+    // --- processing
+    void set_process(bool enabled);
+    void set_physics_process(bool enabled);
+    [[nodiscard]] bool is_processing() const { return process_enabled; }
+    [[nodiscard]] bool is_physics_processing() const { return physics_enabled; }
+    void set_process_mode(ProcessMode mode);
+    [[nodiscard]] ProcessMode process_mode() const { return mode; }
+    // The mode after resolving `inherit` up the parents.
+    [[nodiscard]] ProcessMode effective_process_mode() const;
+    // Whether the tree's pause state lets this node run now.
+    [[nodiscard]] bool can_process() const;
+    // Lower runs first; equal priorities run in the order processing was enabled.
+    void set_process_priority(int priority);
+    [[nodiscard]] int process_priority() const { return priority; }
+
+    // --- tasks: a task belongs to this node and is destroyed, never resumed, once it is freed
+    void start(Task<void> task);
+
+    // --- signals
+    Signal<> tree_entered;
+    Signal<> ready;
+    Signal<> tree_exiting;
+
+protected:
+    virtual void _enter_tree() {}
+    virtual void _ready() {}
+    virtual void _exit_tree() {}
+    virtual void _process(double /*delta*/) {}
+    virtual void _physics_process(double /*delta*/) {}
+
+private:
+    friend class SceneTree;
+
+    void propagate_enter_tree(SceneTree* tree);
+    void propagate_ready();
+    void propagate_exit_tree();
+    void invalidate_mode_cache() const;
+
+    std::string node_name;
+    Node* parent_node = nullptr;
+    std::vector<std::unique_ptr<Node>> children;
+    SceneTree* scene_tree = nullptr;
+    std::vector<std::string> group_names;
+    std::unique_ptr<nlohmann::ordered_json> meta;
+    ProcessMode mode = ProcessMode::inherit;
+    mutable ProcessMode cached_mode = ProcessMode::inherit;
+    mutable bool mode_cache_valid = false;  // cache of effective_process_mode()
+    int priority = 0;
+    bool process_enabled = false;
+    bool physics_enabled = false;
+    bool ready_done = false;
+    bool queued_for_deletion = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+#pragma once
+// Every engine object carries a 64-bit instance id. Other objects hold an ObjectRef (the id)
+// and ask it whether the object still exists before each use; ids are never reused.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace engine {
+
+using ObjectId = uint64_t;
+
+class Object {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    [[nodiscard]] ObjectId instance_id() const { return id; }
+
+    // The live object with this id, or nullptr. Main thread only.
+    [[nodiscard]] static Object* from_id(ObjectId id);
+    // Live objects, for tests and leak checks.
+    [[nodiscard]] static size_t live_count();
+
+private:
+    ObjectId id = 0;
+};
+
+// A weak handle: resolves to the object while it lives, to nullptr afterwards.
+template <class T>
+class ObjectRef {
+public:
+    ObjectRef() = default;
+    ObjectRef(const T* object) : id(object ? object->instance_id() : 0) {}
+
+    [[nodiscard]] T* get() const {
+        if (id == 0) return nullptr;
+        return dynamic_cast<T*>(Object::from_id(id));
+    }
+    [[nodiscard]] bool alive() const { return get() != nullptr; }
+    explicit operator bool() const { return alive(); }
+    T* operator->() const { return get(); }
+    [[nodiscard]] ObjectId object_id() const { return id; }
+    void reset() { id = 0; }
+    bool operator==(const ObjectRef&) const = default;
+
+private:
+    ObjectId id = 0;
+};
+
+}  // namespace engine

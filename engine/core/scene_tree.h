@@ -1,0 +1,166 @@
+#pragma once
+// SceneTree: the root node, the group registry, and one frame of the main loop:
+//   physics ticks at a fixed rate (capped per frame) -> process -> task waits -> deferred calls
+//   -> nodes queued for deletion are freed.
+// Time scale scales every delta the game sees; the tick rate stays fixed in real time.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/node.h"
+#include "engine/core/signal.h"
+#include "engine/core/task.h"
+
+namespace engine {
+
+struct SceneTreeSettings {
+    int physics_ticks_per_second = 60;   // Hz
+    int max_physics_steps_per_frame = 8; // ticks; extra accumulated time is dropped
+};
+
+class SceneTree {
+public:
+    explicit SceneTree(SceneTreeSettings settings = {});
+    ~SceneTree();
+    SceneTree(const SceneTree&) = delete;
+    SceneTree& operator=(const SceneTree&) = delete;
+
+    // --- lifecycle
+    [[nodiscard]] Node* root() const { return root_node.get(); }
+    [[nodiscard]] Node* current_scene() const;
+    void set_current_scene(Node* scene);
+    // Runs one frame of `real_delta` seconds of wall time.
+    void iteration(double real_delta);
+    // Ends the main loop after this frame; the process exits with `code`.
+    void quit(int code = 0);
+    [[nodiscard]] bool quit_requested() const { return quitting; }
+    [[nodiscard]] int exit_code() const { return quit_code; }
+
+    // --- time
+    void set_time_scale(double scale) { time_scale = scale < 0 ? 0 : scale; }
+    [[nodiscard]] double get_time_scale() const { return time_scale; }
+    void set_pause(bool paused);
+    [[nodiscard]] bool is_paused() const { return paused; }
+    [[nodiscard]] uint64_t frame_count() const { return frames; }
+    [[nodiscard]] uint64_t physics_tick_count() const { return ticks; }
+    [[nodiscard]] double physics_step() const { return step; }  // s, unscaled
+    [[nodiscard]] double process_delta() const { return last_delta; }  // s, scaled
+    [[nodiscard]] double real_delta() const { return last_real_delta; }  // s, wall time
+    [[nodiscard]] double game_time() const { return elapsed_scaled; }  // s, scaled, since start
+
+    // --- deferred calls: run after the frame's processing, in the order asked. A call owned by
+    // an object is skipped when the object is gone by then.
+    void call_deferred(std::function<void()> fn);
+    void call_deferred(const Object* owner, std::function<void()> fn);
+
+    // --- groups
+    template <class T = Node>
+    [[nodiscard]] T* first_in_group(std::string_view group) const {
+        const Group* g = find_group(group);
+        if (!g) return nullptr;
+        for (Node* n : g->nodes) {
+            if (T* t = dynamic_cast<T*>(n)) return t;
+        }
+        return nullptr;
+    }
+    // Calls fn(T&) on every node of the group that is a T; others are skipped. Nodes that leave
+    // the group meanwhile are skipped, nodes that join are not visited.
+    template <class T = Node, class F>
+    void for_each_in_group(std::string_view group, F&& fn) {
+        Group* g = find_group(group);
+        if (!g) return;
+        ++g->iterating;
+        const size_t count = g->nodes.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (T* t = dynamic_cast<T*>(g->nodes[i])) fn(*t);
+        }
+        --g->iterating;
+        compact_group(*g);
+    }
+    [[nodiscard]] size_t group_size(std::string_view group) const;
+    [[nodiscard]] std::vector<Node*> nodes_in_group(std::string_view group) const;
+
+    // --- tasks
+    [[nodiscard]] TaskScheduler& tasks() { return scheduler; }
+
+    // --- signals
+    Signal<> process_frame;  // each frame, before nodes process
+    Signal<> physics_frame;  // each tick, before nodes physics-process
+    Signal<Node*> node_added;
+    Signal<Node*> node_removed;
+
+private:
+    friend class Node;
+
+    struct Group {
+        std::vector<Node*> nodes;
+        int iterating = 0;
+        bool dirty = false;
+    };
+    struct ProcessEntry {
+        Node* node = nullptr;
+        int priority = 0;
+        uint64_t seq = 0;
+    };
+    struct ProcessList {
+        std::vector<ProcessEntry> entries;
+        bool unsorted = false;
+        bool dirty = false;
+        int iterating = 0;
+    };
+    struct Deferred {
+        ObjectId owner = 0;
+        bool owned = false;
+        std::function<void()> fn;
+    };
+
+    [[nodiscard]] Group* find_group(std::string_view name) const;
+    void compact_group(Group& g);
+    void group_add(std::string_view name, Node* node);
+    void group_remove(std::string_view name, Node* node);
+    void list_add(ProcessList& list, Node* node);
+    void list_remove(ProcessList& list, Node* node);
+    void list_reprioritise(ProcessList& list, Node* node);
+    void run_list(ProcessList& list, bool physics, double delta);
+    void on_node_entered(Node* node);
+    void on_node_exited(Node* node);
+    void queue_delete(Node* node);
+    void run_physics(double real_delta);
+    void flush_deferred();
+    void flush_deletions();
+
+    SceneTreeSettings settings;
+    std::unique_ptr<Node> root_node;
+    ObjectRef<Node> scene;
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::unique_ptr<Group>, NameHash, std::equal_to<>> group_map;
+    ProcessList process_list;
+    ProcessList physics_list;
+    uint64_t process_seq = 0;
+    std::vector<Deferred> deferred;
+    std::vector<Deferred> deferred_running;
+    std::vector<ObjectId> deletions;
+    std::vector<ObjectId> deletions_running;
+    TaskScheduler scheduler;
+    double step = 1.0 / 60.0;
+    double accumulator = 0;
+    double time_scale = 1.0;
+    double last_delta = 0;
+    double last_real_delta = 0;
+    double elapsed_scaled = 0;
+    uint64_t frames = 0;
+    uint64_t ticks = 0;
+    int quit_code = 0;
+    bool quitting = false;
+    bool paused = false;
+};
+
+}  // namespace engine

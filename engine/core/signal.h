@@ -1,0 +1,132 @@
+#pragma once
+// Signal<Args...>: callbacks connected with an owner are dropped once the owner is freed, so a
+// freed node never hears a signal again. Connections made or broken during an emission take
+// effect after it: a callback connected during emit is first called by the next emit.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/core/object.h"
+
+namespace engine {
+
+using ConnectionId = uint64_t;
+
+template <class... Args>
+class Signal {
+public:
+    using Callback = std::function<void(Args...)>;
+
+    Signal() = default;
+    Signal(const Signal&) = delete;
+    Signal& operator=(const Signal&) = delete;
+
+    // Connects `fn` for as long as `owner` lives (nullptr: until disconnected).
+    ConnectionId connect(const Object* owner, Callback fn, bool one_shot = false) {
+        const ConnectionId cid = ++last_id;
+        // While emitting, `slots` must not move under the running callback.
+        auto& target = emitting > 0 ? pending : slots;
+        target.push_back(Slot{cid, owner ? owner->instance_id() : 0, std::move(fn), one_shot, true});
+        return cid;
+    }
+    ConnectionId connect(Callback fn) { return connect(nullptr, std::move(fn)); }
+    ConnectionId connect_one_shot(const Object* owner, Callback fn) {
+        return connect(owner, std::move(fn), true);
+    }
+
+    void disconnect(ConnectionId cid) {
+        for (auto* list : {&slots, &pending}) {
+            for (Slot& s : *list) {
+                if (s.id == cid) s.active = false;
+            }
+        }
+        compact();
+    }
+
+    void disconnect_owner(const Object* owner) {
+        if (!owner) return;
+        for (auto* list : {&slots, &pending}) {
+            for (Slot& s : *list) {
+                if (s.owner == owner->instance_id()) s.active = false;
+            }
+        }
+        compact();
+    }
+
+    void emit(Args... args) {
+        ++emitting;
+        const size_t count = slots.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (!slots[i].active) continue;
+            if (!owner_alive(slots[i])) {
+                slots[i].active = false;
+                continue;
+            }
+            if (slots[i].one_shot) slots[i].active = false;
+            slots[i].fn(args...);
+        }
+        --emitting;
+        compact();
+    }
+
+    // Live connections (connections of freed owners do not count).
+    [[nodiscard]] size_t connection_count() const {
+        size_t n = 0;
+        for (const auto* list : {&slots, &pending}) {
+            for (const Slot& s : *list) {
+                if (s.active && owner_alive(s)) ++n;
+            }
+        }
+        return n;
+    }
+    [[nodiscard]] bool is_connected(ConnectionId cid) const {
+        for (const auto* list : {&slots, &pending}) {
+            for (const Slot& s : *list) {
+                if (s.id == cid) return s.active && owner_alive(s);
+            }
+        }
+        return false;
+    }
+
+    // Expires when the signal is destroyed; lets a waiting task tell whether it may still
+    // disconnect itself.
+    [[nodiscard]] std::weak_ptr<void> lifetime() {
+        if (!alive_token) alive_token = std::make_shared<char>(0);
+        return alive_token;
+    }
+
+private:
+    struct Slot {
+        ConnectionId id = 0;
+        ObjectId owner = 0;
+        Callback fn;
+        bool one_shot = false;
+        bool active = true;
+    };
+
+    [[nodiscard]] static bool owner_alive(const Slot& s) {
+        return s.owner == 0 || Object::from_id(s.owner) != nullptr;
+    }
+
+    void compact() {
+        if (emitting > 0) return;
+        std::erase_if(slots, [](const Slot& s) { return !s.active || !owner_alive(s); });
+        if (!pending.empty()) {
+            for (Slot& s : pending) {
+                if (s.active) slots.push_back(std::move(s));
+            }
+            pending.clear();
+        }
+    }
+
+    std::vector<Slot> slots;
+    std::vector<Slot> pending;  // connected during an emission
+    ConnectionId last_id = 0;
+    int emitting = 0;
+    std::shared_ptr<void> alive_token;
+};
+
+}  // namespace engine

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/scene_tree.h"
+
+using namespace engine;
+
+namespace {
+
+// The operation some nodes of a group offer.
+class Respawnable {
+public:
+    virtual ~Respawnable() = default;
+    virtual void respawn() = 0;
+};
+
+class Car : public Node, public Respawnable {
+public:
+    using Node::Node;
+    void respawn() override { ++respawns; }
+    int respawns = 0;
+};
+
+class Counter : public Node {
+public:
+    explicit Counter(std::string name, std::vector<std::string>* journal = nullptr)
+        : Node(std::move(name)), log(journal) {
+        set_process(true);
+        set_physics_process(true);
+    }
+    int frames = 0;
+    int ticks = 0;
+    double last_delta = 0;
+
+protected:
+    void _process(double delta) override {
+        ++frames;
+        last_delta = delta;
+        if (log) log->push_back(name());
+    }
+    void _physics_process(double) override { ++ticks; }
+
+private:
+    std::vector<std::string>* log;
+};
+
+constexpr double FRAME = 1.0 / 60;
+
+}  // namespace
+
+TEST(SceneTree, GroupCallsSkipNodesWithoutTheOperation) {
+    SceneTree tree;
+    auto* a = tree.root()->emplace_child<Car>("A");
+    auto* plain = tree.root()->emplace_child<Node>("Plain");
+    auto* b = tree.root()->emplace_child<Car>("B");
+    for (Node* n : {static_cast<Node*>(a), plain, static_cast<Node*>(b)}) n->add_to_group("vehicles");
+
+    int calls = 0;
+    tree.for_each_in_group<Respawnable>("vehicles", [&](Respawnable& r) {
+        r.respawn();
+        ++calls;
+    });
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(a->respawns, 1);
+    EXPECT_EQ(b->respawns, 1);
+    EXPECT_EQ(tree.first_in_group<Respawnable>("vehicles"), a);
+    tree.for_each_in_group<Respawnable>("nobody", [&](Respawnable&) { FAIL(); });
+}
+
+TEST(SceneTree, NodeRemovedDuringGroupIterationIsSkippedAndJoinersWait) {
+    SceneTree tree;
+    std::vector<Car*> cars;
+    for (int i = 0; i < 4; ++i) {
+        cars.push_back(tree.root()->emplace_child<Car>("C" + std::to_string(i)));
+        cars.back()->add_to_group("vehicles");
+    }
+    std::vector<std::unique_ptr<Node>> removed;
+    int visited = 0;
+    tree.for_each_in_group<Car>("vehicles", [&](Car& c) {
+        ++visited;
+        if (&c == cars[0]) removed.push_back(tree.root()->remove_child(cars[2]));  // gone before its turn
+        if (&c == cars[1]) tree.root()->emplace_child<Car>("Late")->add_to_group("vehicles");
+    });
+    EXPECT_EQ(visited, 3);
+    EXPECT_EQ(tree.group_size("vehicles"), 4u);
+}
+
+TEST(SceneTree, FreedNodeGoesAtFrameEndAndItsSignalsDisconnect) {
+    SceneTree tree;
+    Signal<int> honk;
+    auto* listener = tree.root()->emplace_child<Counter>("Listener");
+    auto* killer = tree.root()->emplace_child<Counter>("Killer");
+    int heard = 0;
+    honk.connect(listener, [&](int) { ++heard; });
+    listener->add_to_group("npc");
+
+    killer->start([](Node* victim, SceneTree* t) -> Task<void> {
+        victim->queue_free();
+        // Still there for the rest of this frame.
+        EXPECT_EQ(t->first_in_group("npc"), victim);
+        co_return;
+    }(listener, &tree));
+    honk.emit(1);
+    EXPECT_EQ(heard, 1);
+    tree.iteration(FRAME);
+    honk.emit(2);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(honk.connection_count(), 0u);
+    EXPECT_EQ(tree.first_in_group("npc"), nullptr);
+}
+
+TEST(SceneTree, PauseModesDecideWhoProcesses) {
+    SceneTree tree;
+    auto* parent = tree.root()->emplace_child<Counter>("Parent");
+    auto* inherits = parent->emplace_child<Counter>("Inherits");
+    auto* always = tree.root()->emplace_child<Counter>("Always");
+    auto* paused_only = tree.root()->emplace_child<Counter>("WhenPaused");
+    auto* disabled = tree.root()->emplace_child<Counter>("Disabled");
+    always->set_process_mode(ProcessMode::always);
+    paused_only->set_process_mode(ProcessMode::when_paused);
+    disabled->set_process_mode(ProcessMode::disabled);
+
+    tree.iteration(FRAME);
+    tree.set_pause(true);
+    tree.iteration(FRAME);
+    tree.iteration(FRAME);
+
+    struct Row {
+        Counter* node;
+        int frames;
+    };
+    for (const Row& r : {Row{parent, 1}, Row{inherits, 1}, Row{always, 3}, Row{paused_only, 2}, Row{disabled, 0}}) {
+        EXPECT_EQ(r.node->frames, r.frames) << r.node->name();
+    }
+    // A child inherits its parent's new mode.
+    parent->set_process_mode(ProcessMode::always);
+    tree.iteration(FRAME);
+    EXPECT_EQ(inherits->frames, 2);
+}
+
+TEST(SceneTree, ProcessPriorityThenEnableOrder) {
+    std::vector<std::string> order;
+    SceneTree tree;
+    tree.root()->emplace_child<Counter>("late", &order)->set_process_priority(10);
+    tree.root()->emplace_child<Counter>("first", &order);
+    tree.root()->emplace_child<Counter>("second", &order);
+    tree.root()->emplace_child<Counter>("early", &order)->set_process_priority(-5);
+    tree.iteration(FRAME);
+    EXPECT_EQ(order, (std::vector<std::string>{"early", "first", "second", "late"}));
+}
+
+TEST(SceneTree, DeferredCallsRunAfterTheFramesWork) {
+    std::vector<std::string> order;
+    SceneTree tree;
+    auto* owner = tree.root()->emplace_child<Counter>("worker", &order);
+    tree.call_deferred([&] {
+        order.push_back("deferred");
+        tree.call_deferred([&] { order.push_back("deferred by deferred"); });
+    });
+    tree.call_deferred(owner, [&] { order.push_back("owned"); });
+    owner->queue_free();  // freed after the deferred calls of this frame
+    tree.iteration(FRAME);
+    EXPECT_EQ(order, (std::vector<std::string>{"worker", "deferred", "owned", "deferred by deferred"}));
+
+    // An owned call whose owner is gone by flush time is skipped.
+    auto* gone = tree.root()->emplace_child<Node>("gone");
+    tree.call_deferred(gone, [&] { order.push_back("never"); });
+    auto dropped = tree.root()->remove_child(gone);
+    dropped.reset();
+    tree.iteration(FRAME);
+    EXPECT_EQ(order.back(), "deferred by deferred");
+}
+
+TEST(SceneTree, PhysicsTicksAtSixtyPerSecondWhateverTheFrameRateUpToTheCap) {
+    struct Case {
+        double frame_seconds;
+        int frames;
+        uint64_t expected_ticks;
+    };
+    const Case cases[] = {
+        {1.0 / 30, 30, 60},   // 30 fps
+        {1.0 / 144, 144, 60}, // 144 fps
+        {1.0 / 60, 60, 60},
+        {0.5, 2, 16},         // a 2 fps crawl is capped at 8 ticks per frame
+    };
+    for (const Case& c : cases) {
+        SceneTree tree({.physics_ticks_per_second = 60, .max_physics_steps_per_frame = 8});
+        auto* n = tree.root()->emplace_child<Counter>("n");
+        for (int i = 0; i < c.frames; ++i) tree.iteration(c.frame_seconds);
+        EXPECT_EQ(tree.physics_tick_count(), c.expected_ticks) << c.frame_seconds;
+        EXPECT_EQ(static_cast<uint64_t>(n->ticks), c.expected_ticks);
+    }
+}
+
+TEST(SceneTree, TimeScaleScalesDeltasAndQuitKeepsTheCode) {
+    SceneTree tree;
+    auto* n = tree.root()->emplace_child<Counter>("n");
+    tree.set_time_scale(2.0);
+    tree.iteration(0.01);
+    EXPECT_DOUBLE_EQ(n->last_delta, 0.02);
+    EXPECT_DOUBLE_EQ(tree.real_delta(), 0.01);
+    tree.quit(3);
+    tree.quit(0);  // the first code stands
+    EXPECT_TRUE(tree.quit_requested());
+    EXPECT_EQ(tree.exit_code(), 3);
+}
