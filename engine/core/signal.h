@@ -43,6 +43,7 @@ public:
                 if (s.id == cid) s.active = false;
             }
         }
+        stale = true;
         compact();
     }
 
@@ -53,6 +54,7 @@ public:
                 if (s.owner == owner->instance_id()) s.active = false;
             }
         }
+        stale = true;
         compact();
     }
 
@@ -63,9 +65,13 @@ public:
             if (!slots[i].active) continue;
             if (!owner_alive(slots[i])) {
                 slots[i].active = false;
+                stale = true;
                 continue;
             }
-            if (slots[i].one_shot) slots[i].active = false;
+            if (slots[i].one_shot) {
+                slots[i].active = false;
+                stale = true;
+            }
             slots[i].fn(args...);
         }
         --emitting;
@@ -113,7 +119,10 @@ private:
 
     void compact() {
         if (emitting > 0) return;
-        std::erase_if(slots, [](const Slot& s) { return !s.active || !owner_alive(s); });
+        if (stale) {
+            std::erase_if(slots, [](const Slot& s) { return !s.active; });
+            stale = false;
+        }
         if (!pending.empty()) {
             for (Slot& s : pending) {
                 if (s.active) slots.push_back(std::move(s));
@@ -126,6 +135,7 @@ private:
     std::vector<Slot> pending;  // connected during an emission
     ConnectionId last_id = 0;
     int emitting = 0;
+    bool stale = false;  // some slot is inactive and waits to be erased
     std::shared_ptr<void> alive_token;
 };
 

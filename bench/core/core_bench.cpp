@@ -1,0 +1,57 @@
+// The scene tree's own costs: a frame over many nodes, a signal emission, a task resume.
+#include <benchmark/benchmark.h>
+
+#include "engine/core/scene_tree.h"
+
+using namespace engine;
+
+namespace {
+
+class Ticker : public Node {
+public:
+    Ticker() : Node("Ticker") { set_process(true); }
+    double total = 0;
+
+protected:
+    void _process(double delta) override { total += delta; }
+};
+
+void BM_FrameOverTenThousandNodes(benchmark::State& state) {
+    SceneTree tree;
+    // A realistic shape: a few hundred parents each holding a few dozen children.
+    for (int p = 0; p < 250; ++p) {
+        Node* parent = tree.root()->emplace_child<Ticker>();
+        for (int c = 0; c < 39; ++c) parent->emplace_child<Ticker>();
+    }
+    for (auto _ : state) tree.iteration(1.0 / 60);
+    state.counters["nodes"] = 10000;
+}
+BENCHMARK(BM_FrameOverTenThousandNodes)->Unit(benchmark::kMicrosecond);
+
+void BM_SignalToTenConnections(benchmark::State& state) {
+    Signal<int> sig;
+    Node owner("owner");
+    int sum = 0;
+    for (int i = 0; i < 10; ++i) sig.connect(&owner, [&sum](int v) { sum += v; });
+    for (auto _ : state) sig.emit(1);
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_SignalToTenConnections);
+
+void BM_TaskResume(benchmark::State& state) {
+    SceneTree tree;
+    Node* owner = tree.root()->emplace_child<Node>("owner");
+    Signal<> go;
+    int64_t resumes = 0;
+    owner->start([](Signal<>* g, int64_t* n) -> Task<void> {
+        for (;;) {
+            co_await signal(*g);
+            ++*n;
+        }
+    }(&go, &resumes));
+    for (auto _ : state) go.emit();
+    if (resumes != static_cast<int64_t>(state.iterations())) state.SkipWithError("task not resumed each time");
+}
+BENCHMARK(BM_TaskResume);
+
+}  // namespace
