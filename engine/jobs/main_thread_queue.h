@@ -28,6 +28,7 @@ private:
     mutable std::mutex lock;
     std::vector<std::function<void()>> waiting;
     std::vector<std::function<void()>> running;  // kept to reuse its storage every frame
+    bool in_run = false;                          // main thread only: a callback called run()
 };
 
 // The shared queue: post from anywhere, run once per frame from the main loop.

@@ -1,0 +1,135 @@
+#include "engine/io/compression.h"
+
+#include <zlib.h>
+#include <zstd.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/log.h"
+#include "engine/io/atomic_file.h"
+#include "engine/io/file_system.h"
+
+namespace fs = std::filesystem;
+
+namespace engine::io {
+namespace {
+
+constexpr int GZIP_WINDOW_BITS = 15 + 16;  // deflate window of 32 KiB, gzip wrapper
+constexpr std::size_t CHUNK = 1 << 16;
+
+std::optional<std::string> damaged(std::string_view warn_as, std::string_view what,
+                                   std::string_view reason) {
+    log::warning(warn_as, std::string(what) + " endommagé (" + std::string(reason) + ")");
+    return std::nullopt;
+}
+
+struct InflateGuard {
+    z_stream* stream;
+    ~InflateGuard() { inflateEnd(stream); }
+};
+
+struct DStreamFree {
+    void operator()(ZSTD_DStream* s) const { ZSTD_freeDStream(s); }
+};
+
+}  // namespace
+
+std::string gzip_compress(std::string_view bytes, int level) {
+    if (bytes.size() > UINT32_MAX) return {};
+    z_stream stream{};
+    if (deflateInit2(&stream, level, Z_DEFLATED, GZIP_WINDOW_BITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return result == Z_STREAM_END ? out : std::string{};
+}
+
+std::optional<std::string> gzip_decompress(std::string_view bytes, std::string_view warn_as,
+                                           std::string_view what) {
+    if (bytes.empty()) return damaged(warn_as, what, "vide");
+    if (bytes.size() > UINT32_MAX) return damaged(warn_as, what, "trop grand");
+    z_stream stream{};
+    if (inflateInit2(&stream, GZIP_WINDOW_BITS) != Z_OK) return damaged(warn_as, what, "zlib");
+    InflateGuard guard{&stream};
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    std::string out;
+    char buffer[CHUNK];
+    while (true) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+            return damaged(warn_as, what, stream.msg != nullptr ? stream.msg : "flux invalide");
+        out.append(buffer, sizeof buffer - stream.avail_out);
+        if (out.size() > MAX_DECOMPRESSED_BYTES) return damaged(warn_as, what, "trop grand");
+        if (result == Z_STREAM_END) {
+            if (stream.avail_in == 0) return out;
+            // Another gzip member follows.
+            if (inflateReset(&stream) != Z_OK) return damaged(warn_as, what, "zlib");
+            continue;
+        }
+        if (result == Z_BUF_ERROR && stream.avail_in == 0) return damaged(warn_as, what, "tronqué");
+    }
+}
+
+std::string zstd_compress(std::string_view bytes, int level) {
+    std::string out(ZSTD_compressBound(bytes.size()), '\0');
+    const std::size_t n = ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), level);
+    if (ZSTD_isError(n)) return {};
+    out.resize(n);
+    return out;
+}
+
+std::optional<std::string> zstd_decompress(std::string_view bytes, std::string_view warn_as,
+                                           std::string_view what) {
+    if (bytes.empty()) return damaged(warn_as, what, "vide");
+    const std::unique_ptr<ZSTD_DStream, DStreamFree> stream(ZSTD_createDStream());
+    if (!stream) return damaged(warn_as, what, "zstd");
+    ZSTD_initDStream(stream.get());
+    ZSTD_inBuffer in{bytes.data(), bytes.size(), 0};
+    std::string out;
+    char buffer[CHUNK];
+    std::size_t last = 1;  // 0 once the current frame is complete
+    while (in.pos < in.size || last != 0) {
+        ZSTD_outBuffer chunk{buffer, sizeof buffer, 0};
+        const std::size_t before = in.pos;
+        last = ZSTD_decompressStream(stream.get(), &chunk, &in);
+        if (ZSTD_isError(last)) return damaged(warn_as, what, ZSTD_getErrorName(last));
+        out.append(buffer, chunk.pos);
+        if (out.size() > MAX_DECOMPRESSED_BYTES) return damaged(warn_as, what, "trop grand");
+        // All input used, the frame unfinished and nothing more to flush: cut short.
+        if (last != 0 && in.pos == in.size && before == in.pos && chunk.pos < chunk.size)
+            return damaged(warn_as, what, "tronqué");
+    }
+    return out;
+}
+
+std::optional<std::string> read_gzip_file(const fs::path& path, std::string_view warn_as) {
+    std::optional<std::string> bytes = read_file(path);
+    if (!bytes) return std::nullopt;
+    return gzip_decompress(*bytes, warn_as, path.string());
+}
+
+bool write_gzip_file(const fs::path& path, std::string_view bytes, std::string_view warn_as, int level) {
+    return write_file_atomic(path, gzip_compress(bytes, level), warn_as);
+}
+
+std::optional<std::string> read_zstd_file(const fs::path& path, std::string_view warn_as) {
+    std::optional<std::string> bytes = read_file(path);
+    if (!bytes) return std::nullopt;
+    return zstd_decompress(*bytes, warn_as, path.string());
+}
+
+bool write_zstd_file(const fs::path& path, std::string_view bytes, std::string_view warn_as, int level) {
+    return write_file_atomic(path, zstd_compress(bytes, level), warn_as);
+}
+
+}  // namespace engine::io

@@ -1,0 +1,43 @@
+#pragma once
+// Internal to engine/io: the value syntax of configuration files, shared by the file's
+// reader and writer.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "engine/io/json_file.h"
+
+namespace engine::io::detail {
+
+// Appends the one-line text of a value, or of a quoted text.
+void append_config_value(std::string& out, const Json& value);
+void append_config_quoted(std::string& out, std::string_view text);
+
+// Reads values from one line of text, left to right. A failed read leaves the reader at
+// an unspecified position; callers then give the line up.
+class ConfigTextReader {
+public:
+    explicit ConfigTextReader(std::string_view text) : text(text) {}
+
+    [[nodiscard]] bool read_value(Json& out) { return read_value(out, 0); }
+    [[nodiscard]] bool read_quoted(std::string& out);
+    void skip_spaces();
+    [[nodiscard]] bool at_end() const { return pos >= text.size(); }
+    [[nodiscard]] char peek() const { return at_end() ? '\0' : text[pos]; }
+    [[nodiscard]] bool consume(char c);
+    // Characters read so far.
+    [[nodiscard]] std::size_t position() const { return pos; }
+
+private:
+    [[nodiscard]] bool read_value(Json& out, int depth);
+    [[nodiscard]] bool read_list(Json& out, int depth);
+    [[nodiscard]] bool read_dict(Json& out, int depth);
+    [[nodiscard]] bool read_word_or_number(Json& out);
+    [[nodiscard]] bool read_escape(std::string& out);
+
+    std::string_view text;
+    std::size_t pos = 0;
+};
+
+}  // namespace engine::io::detail
