@@ -1,0 +1,118 @@
+#include "engine/os/folders.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+
+namespace fs = std::filesystem;
+
+namespace engine::os {
+namespace {
+
+class FoldersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("brumaline_folders_" + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "game" / "bin");
+        log::set_sink([this](log::Level, bool, std::string_view line) { warnings.emplace_back(line); });
+    }
+    void TearDown() override {
+        log::clear_sink();
+        fs::remove_all(root);
+    }
+
+    FolderInputs inputs(std::vector<std::string> args) const {
+        return FolderInputs{UserArgs(std::move(args)),
+                            [env = env](std::string_view name) -> std::optional<std::string> {
+                                const auto it = env.find(std::string(name));
+                                if (it == env.end()) return std::nullopt;
+                                return it->second;
+                            },
+                            root / "game" / "bin"};
+    }
+
+    fs::path root;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> warnings;
+};
+
+TEST_F(FoldersTest, DataFolderFollowsItsOrderOfRules) {
+    const fs::path bin = root / "game" / "bin";
+    // Neither "data" beside nor above the executable: the one beside is named anyway.
+    EXPECT_EQ(Folders::resolve_data_dir(inputs({})), bin / "data");
+    fs::create_directories(root / "game" / "data");
+    EXPECT_EQ(Folders::resolve_data_dir(inputs({})), root / "game" / "data");
+    fs::create_directories(bin / "data");
+    EXPECT_EQ(Folders::resolve_data_dir(inputs({})), bin / "data");
+    env["BRUMALINE_DATA_DIR"] = (root / "env_data").string();
+    EXPECT_EQ(Folders::resolve_data_dir(inputs({})), root / "env_data");
+    const std::string arg = "--data-dir=" + (root / "arg_data").string();
+    EXPECT_EQ(Folders::resolve_data_dir(inputs({arg, "--data-dir=/ignored"})), root / "arg_data");
+    // Empty values do not count.
+    env["BRUMALINE_DATA_DIR"] = "";
+    EXPECT_EQ(Folders::resolve_data_dir(inputs({"--data-dir="})), bin / "data");
+}
+
+TEST_F(FoldersTest, UserFolderFollowsItsOrderOfRules) {
+    env["HOME"] = (root / "home").string();
+    EXPECT_EQ(Folders::resolve_user_dir(inputs({})), root / "home" / ".local" / "share" / "brumaline");
+    env["XDG_DATA_HOME"] = "relative/ignored";
+    EXPECT_EQ(Folders::resolve_user_dir(inputs({})), root / "home" / ".local" / "share" / "brumaline");
+    env["XDG_DATA_HOME"] = (root / "xdg").string();
+    EXPECT_EQ(Folders::resolve_user_dir(inputs({})), root / "xdg" / "brumaline");
+    const std::string arg = "--user-dir=" + (root / "mine").string();
+    EXPECT_EQ(Folders::resolve_user_dir(inputs({arg})), root / "mine");
+    // Resolving creates nothing.
+    EXPECT_FALSE(fs::exists(root / "mine"));
+}
+
+TEST_F(FoldersTest, ProcessUserFolderIsCreatedOnFirstUse) {
+    const UserArgs saved = UserArgs::current();
+    UserArgs::set_current(UserArgs({"--user-dir=" + (root / "u").string(),
+                                    "--data-dir=" + (root / "game" / "data").string()}));
+    Folders::reset();
+    EXPECT_EQ(Folders::user_dir(), root / "u");
+    EXPECT_TRUE(fs::is_directory(root / "u"));
+    EXPECT_EQ(Folders::user_path("profils/a.json"), root / "u" / "profils" / "a.json");
+    EXPECT_EQ(Folders::data_dir(), root / "game" / "data");
+    UserArgs::set_current(saved);
+    Folders::reset();
+}
+
+TEST_F(FoldersTest, RelativePathsCannotLeaveTheirFolder) {
+    const fs::path base = root / "data";
+    struct Case {
+        const char* relative;
+        std::optional<fs::path> expected;
+    };
+    const std::vector<Case> cases = {
+        {"lieux/nantes/lieu.json", base / "lieux" / "nantes" / "lieu.json"},
+        {"./tram//tram_lines.json", base / "tram" / "tram_lines.json"},
+        {".", base},
+        {"", std::nullopt},
+        {"/etc/passwd", std::nullopt},
+        {"../secret", std::nullopt},
+        {"lieux/../../secret", std::nullopt},
+        {"lieux/..", std::nullopt},  // stays inside, yet ".." is refused outright
+        {"a/b/../../..", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        warnings.clear();
+        EXPECT_EQ(Folders::join_inside(base, c.relative), c.expected) << c.relative;
+        EXPECT_EQ(warnings.size(), c.expected ? 0U : 1U) << c.relative;
+    }
+    const std::string with_nul("a\0b", 3);
+    EXPECT_FALSE(Folders::join_inside(base, with_nul));
+}
+
+}  // namespace
+}  // namespace engine::os
