@@ -1,0 +1,227 @@
+#include "engine/ui/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+
+namespace engine::ui {
+namespace {
+
+constexpr int MAX_IMAGE_SIDE = 16384;  // px
+
+bool same_clip(const render::CanvasClip& a, const render::CanvasClip& b) {
+    if (a.width < 0 || b.width < 0) return a.width < 0 && b.width < 0;
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+render::CanvasClip intersect(const render::CanvasClip& a, const render::CanvasClip& b) {
+    if (b.width < 0) return a;
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
+
+}  // namespace
+
+Canvas::Canvas(const CanvasSettings& settings) : atlas_(settings.atlas) {}
+
+void Canvas::begin_frame() {
+    shapes_.clear();
+    items_.clear();
+    clips_.clear();
+    transforms_.clear();
+    retired_.clear();
+    layer_ = 0;
+}
+
+void Canvas::push_clip(const Rect& rect) {
+    const int x0 = static_cast<int>(std::floor(rect.x));
+    const int y0 = static_cast<int>(std::floor(rect.y));
+    const int x1 = static_cast<int>(std::ceil(rect.x + std::max(rect.width, 0.0f)));
+    const int y1 = static_cast<int>(std::ceil(rect.y + std::max(rect.height, 0.0f)));
+    render::CanvasClip clip{x0, y0, x1 - x0, y1 - y0};
+    if (!clips_.empty()) clip = intersect(clip, clips_.back());
+    clips_.push_back(clip);
+}
+
+void Canvas::pop_clip() {
+    if (!clips_.empty()) clips_.pop_back();
+}
+
+void Canvas::push_transform(const Transform2D& transform) {
+    const Transform2D outer = transforms_.empty() ? Transform2D{} : transforms_.back();
+    transforms_.push_back(outer * transform);
+    shapes_.set_transform(transforms_.back());
+}
+
+void Canvas::pop_transform() {
+    if (!transforms_.empty()) transforms_.pop_back();
+    shapes_.set_transform(transforms_.empty() ? Transform2D{} : transforms_.back());
+}
+
+void Canvas::use(const render::CanvasImage* image) {
+    const render::CanvasClip clip = clips_.empty() ? render::CanvasClip{} : clips_.back();
+    if (!items_.empty()) {
+        const Item& last = items_.back();
+        if (last.layer == layer_ && last.image == image && same_clip(last.clip, clip)) return;
+    }
+    items_.push_back({layer_, image, clip, static_cast<uint32_t>(shapes_.vertices().size()),
+                      static_cast<uint32_t>(shapes_.indices().size())});
+}
+
+void Canvas::rect(const Rect& rect, const RectStyle& style) {
+    use(nullptr);
+    shapes_.rect(rect, style);
+}
+
+void Canvas::line(glm::vec2 from, glm::vec2 to, const LineStyle& style) {
+    const glm::vec2 points[2] = {from, to};
+    LineStyle open = style;
+    open.closed = false;
+    polyline(points, open);
+}
+
+void Canvas::polyline(std::span<const glm::vec2> points, const LineStyle& style) {
+    use(nullptr);
+    shapes_.polyline(points, style);
+}
+
+void Canvas::polygon(std::span<const glm::vec2> points, Color color, bool anti_aliased) {
+    use(nullptr);
+    shapes_.polygon(points, color, anti_aliased);
+}
+
+void Canvas::circle(glm::vec2 centre, float radius, Color color, bool anti_aliased) {
+    use(nullptr);
+    shapes_.circle(centre, radius, color, anti_aliased);
+}
+
+void Canvas::image(ImageId id, const Rect& rect, const Rect& uv, Color modulate) {
+    const render::CanvasImage* img = find_image(id);
+    if (!img) return;
+    use(img);
+    const auto w = static_cast<float>(img->width);
+    const auto h = static_cast<float>(img->height);
+    shapes_.quad(rect, {uv.x * w, uv.y * h, uv.width * w, uv.height * h}, modulate.rgba());
+}
+
+void Canvas::text(const Font& font, glm::vec2 origin, std::string_view text, const TextStyle& style) {
+    if (!font.valid() || text.empty()) return;
+    layout_.compute(font, text, {style.size, style.wrap_width, style.align});
+    // Every outline goes first, so that no outline covers the fill of the glyph before it.
+    if (style.outline_width > 0 && style.outline_color.a > 0) {
+        glyph_quads(origin, style.outline_width, style.outline_color);
+    }
+    if (style.color.a > 0) glyph_quads(origin, 0, style.color);
+}
+
+void Canvas::glyph_quads(glm::vec2 origin, float outline, Color color) {
+    const int size = layout_.pixel_size();
+    const uint32_t rgba = color.rgba();
+    const std::span<const PlacedGlyph> glyphs = layout_.glyphs();
+    // Whole pixels keep the coverage crisp: the atlas holds glyphs rasterised at whole positions.
+    const glm::vec2 base{std::round(origin.x), std::round(origin.y)};
+    for (const TextLine& line : layout_.lines()) {
+        for (uint32_t i = line.first_glyph; i < line.first_glyph + line.glyph_count; ++i) {
+            const PlacedGlyph& g = glyphs[i];
+            const AtlasGlyph& a = atlas_.glyph(*g.font, g.glyph, size, outline);
+            if (a.page < 0) continue;
+            use(&atlas_.page(a.page));
+            const float x = base.x + std::round(g.x) + static_cast<float>(a.left);
+            const float y = base.y + std::round(g.y) - static_cast<float>(a.top);
+            const auto w = static_cast<float>(a.width);
+            const auto h = static_cast<float>(a.height);
+            shapes_.quad({x, y, w, h}, {static_cast<float>(a.x), static_cast<float>(a.y), w, h}, rgba);
+        }
+    }
+}
+
+uint32_t Canvas::item_end(size_t item, bool indices) const {
+    if (item + 1 < items_.size()) return indices ? items_[item + 1].first_index : items_[item + 1].first_vertex;
+    return static_cast<uint32_t>(indices ? shapes_.indices().size() : shapes_.vertices().size());
+}
+
+void Canvas::build(render::CanvasDrawList& out) {
+    out.clear();
+    const std::vector<render::CanvasVertex>& vertices = shapes_.vertices();
+    out.vertices.insert(out.vertices.end(), vertices.begin(), vertices.end());
+    order_.resize(items_.size());
+    std::iota(order_.begin(), order_.end(), 0u);
+    // The item's position breaks ties, so the unstable sort keeps the order of the calls.
+    std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+        return items_[a].layer != items_[b].layer ? items_[a].layer < items_[b].layer : a < b;
+    });
+    for (const uint32_t item : order_) emit(item, out);
+}
+
+void Canvas::emit(size_t index, render::CanvasDrawList& out) const {
+    const Item& item = items_[index];
+    const uint32_t index_end = item_end(index, true);
+    if (index_end == item.first_index) return;
+    if (item.image && item.image->width > 0 && item.image->height > 0) {
+        // Texels to 0..1 with the image's size now, after every glyph of the frame was packed.
+        const float inv_w = 1.0f / static_cast<float>(item.image->width);
+        const float inv_h = 1.0f / static_cast<float>(item.image->height);
+        for (uint32_t v = item.first_vertex, end = item_end(index, false); v < end; ++v) {
+            out.vertices[v].u *= inv_w;
+            out.vertices[v].v *= inv_h;
+        }
+    }
+    const uint32_t count = index_end - item.first_index;
+    if (!out.commands.empty() && out.commands.back().image == item.image && same_clip(out.commands.back().clip, item.clip)) {
+        out.commands.back().index_count += count;
+    } else {
+        out.commands.push_back({static_cast<uint32_t>(out.indices.size()), count, item.image, item.clip});
+    }
+    const auto first = shapes_.indices().begin() + item.first_index;
+    out.indices.insert(out.indices.end(), first, first + count);
+}
+
+ImageId Canvas::add_image(int width, int height, std::span<const uint8_t> rgba) {
+    if (width <= 0 || height <= 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE ||
+        rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+        log::warning("Canvas", format("image refusée : %d x %d px pour %zu octets", width, height, rgba.size()));
+        return 0;
+    }
+    auto image = std::make_unique<render::CanvasImage>();
+    image->id = next_image_id();
+    image->width = width;
+    image->height = height;
+    image->channels = 4;
+    image->pixels.assign(rgba.begin(), rgba.end());
+    image->version = 1;
+    const ImageId id = image->id;
+    images_.emplace(id, std::move(image));
+    return id;
+}
+
+bool Canvas::update_image(ImageId id, std::span<const uint8_t> rgba) {
+    const auto it = images_.find(id);
+    if (it == images_.end()) return false;
+    render::CanvasImage& image = *it->second;
+    if (rgba.size() != image.pixels.size()) {
+        log::warning("Canvas", format("image %llu : %zu octets au lieu de %zu", static_cast<unsigned long long>(id),
+                                      rgba.size(), image.pixels.size()));
+        return false;
+    }
+    std::copy(rgba.begin(), rgba.end(), image.pixels.begin());
+    ++image.version;
+    return true;
+}
+
+void Canvas::remove_image(ImageId id) {
+    const auto it = images_.find(id);
+    if (it == images_.end()) return;
+    retired_.push_back(std::move(it->second));
+    images_.erase(it);
+}
+
+const render::CanvasImage* Canvas::find_image(ImageId id) const {
+    const auto it = images_.find(id);
+    return it == images_.end() ? nullptr : it->second.get();
+}
+
+}  // namespace engine::ui
