@@ -12,10 +12,10 @@ namespace engine::map {
 inline constexpr int ZOOM = 16;
 inline constexpr double TILES_PER_SIDE = 65536.0;  // 2^ZOOM
 
-// Edge of one tile on the ground, in metres: a zoom-16 tile's Mercator size (equator length /
-// 2^16) shrunk by the cosine of the prepared map's latitude (47.2°), so that world metres are
-// true metres there.
-inline constexpr double TILE_SIZE = 415.4758;
+// Edge of one tile on the ground, in metres: a zoom-16 tile's Mercator edge (2π × 6378137 / 2^16)
+// times the cosine of the prepared map's reference latitude (47.2130°), so that world metres
+// are true metres there. The demo-city generator lays its tiles out with the same value.
+inline constexpr double TILE_SIZE = 415.37398215778546;
 
 // Longitude/latitude (degrees) to fractional tile coordinates.
 [[nodiscard]] inline glm::dvec2 lonlat_to_tile(double lon, double lat) {
