@@ -1,0 +1,73 @@
+#pragma once
+// The world's environment: background sky, ambient light, depth fog, exposure and tone
+// mapping, glow and colour grading. Colours are sRGB unless said otherwise.
+
+#include <array>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/render_handles.h"
+
+namespace engine::render {
+
+enum class Background { clear_color, sky };
+enum class ToneMapper { linear, reinhard, filmic, aces };
+
+// A gradient sky: the upper half goes from horizon to top, the lower from ground horizon to
+// ground bottom. The sun disc follows the directional light.
+struct SkySettings {
+    glm::vec3 top_color{0.12f, 0.33f, 0.73f};
+    glm::vec3 horizon_color{0.52f, 0.67f, 0.84f};
+    glm::vec3 ground_horizon_color{0.52f, 0.67f, 0.84f};
+    glm::vec3 ground_bottom_color{0.2f, 0.17f, 0.13f};
+    float curve = 0.15f;            // exponent shaping the gradient (smaller: sharper horizon)
+    float energy = 1.0f;            // multiplier of the sky colours
+    float sun_disc_size = 1.0f;     // degrees of the disc's diameter; 0 hides it
+    float sun_disc_energy = 16.0f;  // multiplier of the light's colour inside the disc
+};
+
+struct FogSettings {
+    bool enabled = false;
+    glm::vec3 light_color{0.52f, 0.67f, 0.84f};
+    float light_energy = 1.0f;  // multiplier of the colour
+    float density = 1.0f;       // 0 .. 1, the strongest share of fog colour
+    float begin = 10.0f;        // metres from the camera where fog starts
+    float end = 4000.0f;        // metres where it reaches `density`
+    float curve = 1.0f;         // exponent of the ramp from begin to end
+    float sky_affect = 0.0f;    // 0 .. 1, how much fog covers the sky
+    float sun_scatter = 0.0f;   // brightening of the fog towards the sun
+};
+
+struct GlowSettings {
+    bool enabled = false;
+    float intensity = 0.8f;       // multiplier of the glow added to the image
+    float strength = 1.0f;        // multiplier inside the blur
+    float bloom = 0.0f;           // 0 .. 1, share of the whole image that glows
+    float hdr_threshold = 1.0f;   // linear brightness from which a pixel glows
+    float hdr_scale = 2.0f;       // multiplier of the brightness above the threshold
+    std::array<float, 5> levels{0.0f, 1.0f, 1.0f, 0.5f, 0.25f};  // weight of each blur level, finest first
+};
+
+struct AdjustmentSettings {
+    bool enabled = false;
+    float brightness = 1.0f;
+    float contrast = 1.0f;
+    float saturation = 1.0f;
+    TextureId color_correction;   // 3D lookup table (texture_create_lut); none: no grading
+};
+
+struct EnvironmentSettings {
+    Background background = Background::sky;
+    glm::vec3 clear_color{0.3f, 0.3f, 0.3f};
+    SkySettings sky;
+    glm::vec3 ambient_color{0.63f, 0.67f, 0.75f};
+    float ambient_energy = 0.5f;  // multiplier of the ambient colour
+    FogSettings fog;
+    ToneMapper tonemap = ToneMapper::filmic;
+    float exposure = 1.0f;        // multiplier before tone mapping
+    float white = 1.0f;           // linear white point of the filmic, ACES and Reinhard curves
+    GlowSettings glow;
+    AdjustmentSettings adjustments;
+};
+
+}  // namespace engine::render

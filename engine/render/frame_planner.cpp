@@ -1,0 +1,342 @@
+#include "engine/render/frame_planner.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace engine::render {
+namespace {
+
+constexpr uint8_t IN_RANGE = 0;
+constexpr uint8_t TOO_NEAR = 1;
+constexpr uint8_t TOO_FAR = 2;
+constexpr float CASTER_REACH = 1000.0f;  // metres above a cascade from which casters still count
+
+glm::mat4 row_transform(const float* rows) {
+    glm::mat4 m{1.0f};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) m[c][r] = rows[r * 4 + c];
+    }
+    return m;
+}
+
+Transparency material_transparency(const SceneState& state, uint32_t material) {
+    if (material == NO_INDEX) return Transparency::opaque;
+    const MaterialRecord& record = state.materials.at(material);
+    if (record.standard) return record.standard_settings.transparency;
+    const ShaderRecord* shader = state.shaders.get(record.shader);
+    return shader ? shader->code.transparency : Transparency::opaque;
+}
+
+uint32_t resolve_material(const SceneState& state, const InstanceRecord& instance, const SurfaceRecord& surface) {
+    if (state.materials.get(instance.material_override)) return instance.material_override.index;
+    if (state.materials.get(surface.material)) return surface.material.index;
+    return NO_INDEX;
+}
+
+uint64_t batch_key(uint32_t material, uint32_t mesh, uint32_t surface) {
+    return (static_cast<uint64_t>(material & 0xfffffu) << 32) | (static_cast<uint64_t>(mesh & 0xffffffu) << 8) |
+           (surface & 0xffu);
+}
+
+float box_distance(glm::vec3 p, const Aabb& box) {
+    return glm::length(glm::max(glm::max(box.min - p, p - box.max), glm::vec3(0.0f)));
+}
+
+}  // namespace
+
+void FramePlanner::plan(SceneState& state, ViewportRecord& viewport, FramePlan& plan) {
+    plan.opaque.clear();
+    plan.transparent.clear();
+    plan.shadow_items.clear();
+    plan.lights.clear();
+    plan.cascade_count = 0;
+    plan.sun = NO_INDEX;
+    plan.stats = {};
+    setup_camera(state, viewport, plan);
+    if (!plan.has_camera) {
+        viewport.stats = plan.stats;
+        return;
+    }
+    frustum_ = Frustum(plan.camera.view_projection);
+    pick_lights(state, plan);
+    fit_cascades(state, plan);
+    gather(state, viewport, plan);
+    finish_cascades(plan);
+    std::sort(plan.opaque.begin(), plan.opaque.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.sort_key < b.sort_key; });
+    std::sort(plan.transparent.begin(), plan.transparent.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+    count(plan);
+    viewport.stats = plan.stats;
+}
+
+void FramePlanner::setup_camera(const SceneState& state, const ViewportRecord& viewport, FramePlan& plan) const {
+    plan.output_width = std::max(viewport.width, 1);
+    plan.output_height = std::max(viewport.height, 1);
+    const float scale = std::clamp(viewport.render_scale, 0.25f, 1.0f);
+    plan.width = std::max(1, static_cast<int>(std::lround(plan.output_width * scale)));
+    plan.height = std::max(1, static_cast<int>(std::lround(plan.output_height * scale)));
+    const CameraRecord* camera = state.cameras.get(viewport.camera);
+    plan.has_camera = camera != nullptr;
+    if (!camera) return;
+    const float aspect = static_cast<float>(plan.output_width) / static_cast<float>(plan.output_height);
+    CameraView& view = plan.camera;
+    view.settings = camera->settings;
+    view.transform = camera->transform;
+    view.position = glm::vec3(camera->transform[3]);
+    view.view = glm::inverse(camera->transform);
+    view.projection = camera_projection(camera->settings, aspect);
+    view.view_projection = view.projection * view.view;
+}
+
+void FramePlanner::pick_lights(const SceneState& state, FramePlan& plan) {
+    light_candidates_.clear();
+    for (uint32_t i = 0; i < state.lights.capacity(); ++i) {
+        if (!state.lights.alive(i)) continue;
+        const LightRecord& light = state.lights.at(i);
+        if (!light.settings.visible || light.settings.energy <= 0.0f) continue;
+        if (light.type == LightType::directional) {
+            if (plan.sun == NO_INDEX) plan.sun = i;
+            continue;
+        }
+        const glm::vec3 position{light.transform[3]};
+        if (!frustum_.intersects_sphere(position, light.settings.range)) continue;
+        const float d = std::max(glm::length(position - plan.camera.position) - light.settings.range, 0.0f);
+        light_candidates_.push_back({d, i});
+    }
+    if (light_candidates_.size() > static_cast<size_t>(MAX_FRAME_LIGHTS)) {
+        std::nth_element(light_candidates_.begin(), light_candidates_.begin() + MAX_FRAME_LIGHTS,
+                         light_candidates_.end());
+        light_candidates_.resize(MAX_FRAME_LIGHTS);
+    }
+    std::sort(light_candidates_.begin(), light_candidates_.end());
+    for (const auto& candidate : light_candidates_) plan.lights.push_back(candidate.second);
+}
+
+void FramePlanner::fit_cascades(const SceneState& state, FramePlan& plan) {
+    if (plan.sun == NO_INDEX) return;
+    const LightRecord& sun = state.lights.at(plan.sun);
+    const DirectionalShadowSettings& shadow = sun.settings.directional_shadow;
+    const float max_distance = std::min(shadow.max_distance, plan.camera.settings.far);
+    if (!sun.settings.shadows || max_distance <= plan.camera.settings.near) return;
+    const int count = shadow.splits <= 1 ? 1 : (shadow.splits < 4 ? 2 : 4);
+    const int atlas = std::clamp(shadow.atlas_size, 256, 16384);
+    const int tile = count == 1 ? atlas : atlas / 2;
+    plan.atlas_size = count == 4 ? glm::ivec2(atlas) : (count == 2 ? glm::ivec2(atlas, tile) : glm::ivec2(atlas));
+    const float fractions[4][4] = {{1, 1, 1, 1}, {shadow.split_1, 1, 1, 1}, {}, {shadow.split_1, shadow.split_2, shadow.split_3, 1}};
+    const float aspect = static_cast<float>(plan.output_width) / static_cast<float>(plan.output_height);
+    light_view_ = light_view(-glm::vec3(sun.transform[2]));
+    float near = plan.camera.settings.near;
+    for (int c = 0; c < count; ++c) {
+        CascadePlan& cascade = plan.cascades[c];
+        const float frac = c == count - 1 ? 1.0f : std::clamp(fractions[count - 1][c], 0.01f, 1.0f);
+        cascade.split_far = std::max(frac * max_distance, near + 0.01f);
+        const auto corners = slice_corners(plan.camera.settings, plan.camera.transform, aspect, near, cascade.split_far);
+        fits_[c] = fit_cascade(corners, light_view_, tile);
+        caster_top_[c] = fits_[c].center.z + fits_[c].radius;
+        cascade.atlas_rect = glm::ivec4((c & 1) * tile, (c >> 1) * tile, tile, tile);
+        cascade.texel_size = 2.0f * fits_[c].radius / static_cast<float>(tile);
+        near = cascade.split_far;
+    }
+    plan.cascade_count = count;
+}
+
+void FramePlanner::gather(SceneState& state, const ViewportRecord& viewport, FramePlan& plan) {
+    const uint32_t capacity = state.instances.capacity();
+    if (range_stamp_.size() < capacity) {
+        range_stamp_.resize(capacity, 0);
+        range_cache_.resize(capacity, IN_RANGE);
+    }
+    if (++stamp_ == 0) {
+        std::fill(range_stamp_.begin(), range_stamp_.end(), 0);
+        stamp_ = 1;
+    }
+    camera_position_ = plan.camera.position;
+    for (uint32_t i = 0; i < capacity; ++i) {
+        if (!state.instances.alive(i)) continue;
+        InstanceRecord& instance = state.instances.at(i);
+        if (!instance.visible || !refresh_aabb(state, instance)) continue;
+        if (range_state(state, i, viewport) != IN_RANGE) continue;
+        if (state.instances.get(instance.visibility_parent) &&
+            range_state(state, instance.visibility_parent.index, viewport) != TOO_NEAR) {
+            continue;
+        }
+        const Aabb box = instance.world_aabb;
+        if (instance.cast_shadows != ShadowCasting::shadows_only && frustum_.intersects(box)) {
+            add_instance(state, i, box, plan);
+        }
+        if (instance.cast_shadows != ShadowCasting::off && plan.cascade_count > 0) add_casters(state, i, box, plan);
+    }
+}
+
+bool FramePlanner::refresh_aabb(SceneState& state, InstanceRecord& instance) const {
+    const MeshRecord* mesh = nullptr;
+    uint32_t version = 0;
+    MultimeshRecord* multimesh = state.multimeshes.get(instance.multimesh);
+    if (multimesh) {
+        mesh = state.meshes.get(multimesh->mesh);
+        if (!mesh) return false;
+        if (multimesh->aabb_dirty || multimesh->mesh_version_seen != mesh->version) {
+            multimesh->local_aabb = Aabb{};
+            const uint32_t n = multimesh->drawn_count();
+            for (uint32_t k = 0; k < n; ++k) {
+                const glm::mat4 m = row_transform(&multimesh->data[k * MULTIMESH_FLOATS]);
+                multimesh->local_aabb.merge(transform_aabb(m, mesh->aabb));
+            }
+            multimesh->aabb_dirty = false;
+            multimesh->mesh_version_seen = mesh->version;
+        }
+        version = multimesh->version ^ (mesh->version << 16);
+    } else {
+        mesh = state.meshes.get(instance.mesh);
+        if (!mesh) return false;
+        version = mesh->version;
+    }
+    if (instance.aabb_dirty || instance.base_version_seen != version) {
+        instance.world_aabb = transform_aabb(instance.transform, multimesh ? multimesh->local_aabb : mesh->aabb);
+        instance.aabb_dirty = false;
+        instance.base_version_seen = version;
+    }
+    return !instance.world_aabb.is_empty();
+}
+
+uint8_t FramePlanner::range_state(SceneState& state, uint32_t index, const ViewportRecord& viewport) {
+    if (range_stamp_[index] == stamp_) return range_cache_[index];
+    InstanceRecord& instance = state.instances.at(index);
+    const VisibilityRange& range = instance.range;
+    uint8_t result = IN_RANGE;
+    if (range.begin > 0.0f || range.end > 0.0f) {
+        (void)refresh_aabb(state, instance);
+        const glm::vec3 center = instance.world_aabb.is_empty() ? glm::vec3(instance.transform[3])
+                                                                : instance.world_aabb.center();
+        const float d = glm::length(center - camera_position_);
+        const bool was_in = viewport.range_bit != 0 && (instance.in_range_mask & viewport.range_bit) != 0;
+        const float begin = was_in ? range.begin - range.begin_margin : range.begin;
+        const float end = was_in ? range.end + range.end_margin : range.end;
+        if (range.begin > 0.0f && d < begin) result = TOO_NEAR;
+        else if (range.end > 0.0f && d > end) result = TOO_FAR;
+        if (result == IN_RANGE) instance.in_range_mask |= viewport.range_bit;
+        else instance.in_range_mask &= ~viewport.range_bit;
+    }
+    range_stamp_[index] = stamp_;
+    range_cache_[index] = result;
+    return result;
+}
+
+void FramePlanner::add_instance(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan) {
+    const InstanceRecord& instance = state.instances.at(index);
+    const MultimeshRecord* multimesh = state.multimeshes.get(instance.multimesh);
+    const MeshId mesh_id = multimesh ? multimesh->mesh : instance.mesh;
+    const MeshRecord& mesh = *state.meshes.get(mesh_id);
+    const uint32_t count = multimesh ? multimesh->drawn_count() : 1;
+    if (count == 0 || mesh.surfaces.empty()) return;
+    DrawItem item;
+    item.instance = index;
+    item.mesh = mesh_id.index;
+    item.multimesh = multimesh ? instance.multimesh.index : NO_INDEX;
+    item.instance_count = count;
+    item.distance = glm::length(box.center() - plan.camera.position);
+    choose_lights(state, box, plan, item);
+    for (uint32_t s = 0; s < mesh.surfaces.size(); ++s) {
+        const SurfaceRecord& surface = mesh.surfaces[s];
+        if (surface.triangle_count == 0) continue;
+        item.surface = s;
+        item.triangles = surface.triangle_count;
+        item.material = resolve_material(state, instance, surface);
+        item.sort_key = batch_key(item.material, item.mesh, s);
+        if (material_transparency(state, item.material) == Transparency::alpha_blend) plan.transparent.push_back(item);
+        else plan.opaque.push_back(item);
+    }
+    ++plan.stats.visible.objects;
+}
+
+void FramePlanner::add_casters(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan) {
+    const InstanceRecord& instance = state.instances.at(index);
+    const MultimeshRecord* multimesh = state.multimeshes.get(instance.multimesh);
+    const MeshId mesh_id = multimesh ? multimesh->mesh : instance.mesh;
+    const MeshRecord& mesh = *state.meshes.get(mesh_id);
+    const uint32_t count = multimesh ? multimesh->drawn_count() : 1;
+    if (count == 0 || mesh.surfaces.empty()) return;
+    const Aabb light_box = transform_aabb(light_view_, box);
+    for (int c = 0; c < plan.cascade_count; ++c) {
+        const CascadeFit& fit = fits_[c];
+        if (light_box.max.x < fit.center.x - fit.radius || light_box.min.x > fit.center.x + fit.radius ||
+            light_box.max.y < fit.center.y - fit.radius || light_box.min.y > fit.center.y + fit.radius ||
+            light_box.max.z < fit.center.z - fit.radius ||
+            light_box.min.z > fit.center.z + fit.radius + CASTER_REACH) {
+            continue;
+        }
+        caster_top_[c] = std::max(caster_top_[c], std::min(light_box.max.z, fit.center.z + fit.radius + CASTER_REACH));
+        DrawItem item;
+        item.instance = index;
+        item.mesh = mesh_id.index;
+        item.multimesh = multimesh ? instance.multimesh.index : NO_INDEX;
+        item.instance_count = count;
+        item.cascade = static_cast<uint8_t>(c);
+        for (uint32_t s = 0; s < mesh.surfaces.size(); ++s) {
+            const SurfaceRecord& surface = mesh.surfaces[s];
+            if (surface.triangle_count == 0) continue;
+            item.surface = s;
+            item.triangles = surface.triangle_count;
+            item.material = resolve_material(state, instance, surface);
+            item.sort_key = (static_cast<uint64_t>(c) << 56) | batch_key(item.material, item.mesh, s);
+            plan.shadow_items.push_back(item);
+        }
+        ++plan.stats.shadow.objects;
+    }
+}
+
+void FramePlanner::choose_lights(const SceneState& state, const Aabb& box, FramePlan& plan, DrawItem& item) const {
+    std::array<float, MAX_LIGHTS_PER_OBJECT> best{};
+    int n = 0;
+    for (uint32_t i = 0; i < plan.lights.size(); ++i) {
+        const LightRecord& light = state.lights.at(plan.lights[i]);
+        const float d = box_distance(glm::vec3(light.transform[3]), box);
+        if (d > light.settings.range) continue;
+        if (n == MAX_LIGHTS_PER_OBJECT && d >= best[n - 1]) continue;
+        int at = n < MAX_LIGHTS_PER_OBJECT ? n++ : n - 1;
+        while (at > 0 && best[at - 1] > d) {
+            best[at] = best[at - 1];
+            item.lights[at] = item.lights[at - 1];
+            --at;
+        }
+        best[at] = d;
+        item.lights[at] = static_cast<uint8_t>(i);
+    }
+    item.light_count = static_cast<uint8_t>(n);
+}
+
+void FramePlanner::finish_cascades(FramePlan& plan) {
+    if (plan.cascade_count == 0) return;
+    std::sort(plan.shadow_items.begin(), plan.shadow_items.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.sort_key < b.sort_key; });
+    uint32_t cursor = 0;
+    for (int c = 0; c < plan.cascade_count; ++c) {
+        CascadePlan& cascade = plan.cascades[c];
+        cascade.first_item = cursor;
+        while (cursor < plan.shadow_items.size() && plan.shadow_items[cursor].cascade == c) ++cursor;
+        cascade.item_count = cursor - cascade.first_item;
+        const CascadeFit& fit = fits_[c];
+        const float top = caster_top_[c] + 1.0f;
+        const float bottom = fit.center.z - fit.radius - 1.0f;
+        const glm::mat4 projection = glm::ortho(fit.center.x - fit.radius, fit.center.x + fit.radius,
+                                                fit.center.y - fit.radius, fit.center.y + fit.radius, -top, -bottom);
+        cascade.view_projection = projection * light_view_;
+    }
+}
+
+void FramePlanner::count(FramePlan& plan) const {
+    const auto add = [](PassStats& pass, const std::vector<DrawItem>& items) {
+        for (const DrawItem& item : items) {
+            ++pass.draw_calls;
+            pass.primitives += static_cast<uint64_t>(item.triangles) * item.instance_count;
+        }
+    };
+    add(plan.stats.visible, plan.opaque);
+    add(plan.stats.visible, plan.transparent);
+    add(plan.stats.shadow, plan.shadow_items);
+}
+
+}  // namespace engine::render

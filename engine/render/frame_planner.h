@@ -1,0 +1,103 @@
+#pragma once
+// Decides what one viewport draws this frame: the camera, the sun and its cascades, the lights
+// in view, the visible and shadow draw lists (after visibility ranges and frustum culling) and
+// the statistics. Both back ends run it; only GL then draws the lists. Buffers are kept from
+// frame to frame, so planning allocates nothing once the scene has settled.
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/render_stats.h"
+#include "engine/render/scene_state.h"
+#include "engine/render/view_math.h"
+
+namespace engine::render {
+
+constexpr uint32_t NO_INDEX = 0xffffffffu;
+constexpr int MAX_CASCADES = 4;
+constexpr int MAX_LIGHTS_PER_OBJECT = 8;  // nearest omni and spot lights that light one object
+constexpr int MAX_FRAME_LIGHTS = 128;     // omni and spot lights in view, nearest kept
+
+struct DrawItem {
+    uint64_t sort_key = 0;
+    uint32_t instance = 0;            // slot indices into the scene state
+    uint32_t mesh = 0;
+    uint32_t surface = 0;
+    uint32_t material = NO_INDEX;     // NO_INDEX: the default material
+    uint32_t multimesh = NO_INDEX;
+    uint32_t instance_count = 1;
+    uint32_t triangles = 0;           // of one instance
+    float distance = 0.0f;            // metres from the camera to the object's box centre
+    uint8_t cascade = 0;              // shadow items
+    uint8_t light_count = 0;
+    std::array<uint8_t, MAX_LIGHTS_PER_OBJECT> lights{};  // indices into FramePlan::lights
+};
+
+struct CameraView {
+    glm::mat4 view{1.0f};
+    glm::mat4 projection{1.0f};
+    glm::mat4 view_projection{1.0f};
+    glm::mat4 transform{1.0f};
+    glm::vec3 position{0.0f};
+    CameraSettings settings;
+};
+
+struct CascadePlan {
+    glm::mat4 view_projection{1.0f};  // world to light clip space
+    float split_far = 0.0f;           // metres from the camera along its axis
+    glm::ivec4 atlas_rect{0};         // pixels: x, y, width, height
+    float texel_size = 0.0f;          // metres per shadow texel
+    uint32_t first_item = 0;          // into FramePlan::shadow_items
+    uint32_t item_count = 0;
+};
+
+struct FramePlan {
+    bool has_camera = false;
+    CameraView camera;
+    int width = 0, height = 0;                // 3D size after render scale
+    int output_width = 0, output_height = 0;  // final image
+    std::vector<DrawItem> opaque;             // sorted by material and mesh
+    std::vector<DrawItem> transparent;        // far to near
+    std::vector<DrawItem> shadow_items;       // by cascade, then material and mesh
+    std::array<CascadePlan, MAX_CASCADES> cascades{};
+    int cascade_count = 0;
+    glm::ivec2 atlas_size{0};                 // pixels of the shadow atlas
+    uint32_t sun = NO_INDEX;                  // light slot of the directional light
+    std::vector<uint32_t> lights;             // light slots of the omni and spot lights in view
+    RenderStats stats;
+};
+
+class FramePlanner {
+public:
+    void plan(SceneState& state, ViewportRecord& viewport, FramePlan& plan);
+    // Brings the instance's world box up to date; false when it has nothing to draw.
+    [[nodiscard]] bool refresh_aabb(SceneState& state, InstanceRecord& instance) const;
+
+private:
+    void setup_camera(const SceneState& state, const ViewportRecord& viewport, FramePlan& plan) const;
+    void pick_lights(const SceneState& state, FramePlan& plan);
+    void fit_cascades(const SceneState& state, FramePlan& plan);
+    void gather(SceneState& state, const ViewportRecord& viewport, FramePlan& plan);
+    void add_instance(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan);
+    void add_casters(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan);
+    void choose_lights(const SceneState& state, const Aabb& box, FramePlan& plan, DrawItem& item) const;
+    void finish_cascades(FramePlan& plan);
+    void count(FramePlan& plan) const;
+    [[nodiscard]] uint8_t range_state(SceneState& state, uint32_t index, const ViewportRecord& viewport);
+
+    Frustum frustum_;
+    glm::mat4 light_view_{1.0f};
+    std::array<CascadeFit, MAX_CASCADES> fits_{};
+    std::array<float, MAX_CASCADES> caster_top_{};  // highest light-space z of casters per cascade
+    std::vector<uint32_t> range_stamp_;            // frame stamp of range_cache_ entries
+    std::vector<uint8_t> range_cache_;
+    std::vector<std::pair<float, uint32_t>> light_candidates_;  // distance, light slot
+    glm::vec3 camera_position_{0.0f};
+    uint32_t stamp_ = 0;
+};
+
+}  // namespace engine::render

@@ -1,0 +1,37 @@
+#pragma once
+// Lights: one directional sun (the first visible one with shadows draws the cascades) and any
+// number of omni and spot lights. A light shines along its transform's -Z axis.
+
+#include <glm/glm.hpp>
+
+namespace engine::render {
+
+enum class LightType { directional, omni, spot };
+
+// Cascaded shadow map of the directional light.
+struct DirectionalShadowSettings {
+    int splits = 4;               // cascades: 2 or 4 (other values read as 4, or 1 for 1)
+    float max_distance = 400.0f;  // metres from the camera where shadows end
+    float split_1 = 0.1f;         // end of the first cascade, fraction of max_distance
+    float split_2 = 0.2f;         // end of the second (4 splits)
+    float split_3 = 0.5f;         // end of the third (4 splits)
+    int atlas_size = 4096;        // pixels of the square 16-bit depth atlas holding every cascade
+    float bias = 0.1f;            // depth bias, in texels of the cascade
+    float fade_start = 0.8f;      // fraction of max_distance where shadows start to fade out
+};
+
+struct LightSettings {
+    glm::vec3 color{1.0f};        // sRGB colour
+    float energy = 1.0f;          // multiplier of the colour
+    float specular = 0.5f;        // 0 no highlights .. 1 full
+    bool visible = true;          // a hidden light neither lights nor casts
+    bool shadows = false;         // directional: draw and read the cascades
+    float shadow_opacity = 1.0f;  // 0 shadows invisible .. 1 fully dark
+    float range = 5.0f;           // omni and spot: metres of reach
+    float attenuation = 1.0f;     // omni and spot: exponent of the falloff towards the range
+    float spot_angle = 45.0f;     // spot: degrees from the axis to the cone's edge
+    float spot_attenuation = 1.0f;  // spot: exponent of the falloff towards the edge
+    DirectionalShadowSettings directional_shadow;
+};
+
+}  // namespace engine::render

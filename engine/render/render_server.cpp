@@ -1,0 +1,236 @@
+#include "engine/render/render_server.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include <SDL2/SDL.h>
+
+#include "engine/core/log.h"
+#include "engine/render/gl_backend.h"
+#include "engine/render/null_backend.h"
+
+namespace engine::render {
+namespace {
+
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// GL runs when asked for, or when there is somewhere to draw: a display, or SDL's off-screen
+// driver. SDL itself would fall back to its off-screen driver silently, so the display is
+// judged here.
+bool wants_gl(const RenderServerSettings& settings) {
+    if (settings.backend != BackendChoice::automatic) return settings.backend == BackendChoice::gl;
+    const std::string driver = env("SDL_VIDEODRIVER");
+    if (settings.offscreen || driver == "offscreen") return true;
+    if (driver == "dummy") return false;
+    if (!driver.empty()) return true;
+    return !env("DISPLAY").empty() || !env("WAYLAND_DISPLAY").empty();
+}
+
+}  // namespace
+
+RenderServer::RenderServer(const RenderServerSettings& settings) {
+    main_viewport_ = state_.viewports.create();
+    ViewportRecord& main = *state_.viewports.get(main_viewport_);
+    main.main = true;
+    main.width = std::max(settings.width, 1);
+    main.height = std::max(settings.height, 1);
+    main.range_bit = take_range_bit();
+    if (wants_gl(settings)) start_gl(settings);
+    if (!backend_) backend_ = std::make_unique<NullBackend>();
+}
+
+RenderServer::~RenderServer() {
+    backend_.reset();  // GL objects go while the context still exists
+    window_.reset();
+}
+
+void RenderServer::start_gl(const RenderServerSettings& settings) {
+    WindowSettings window_settings;
+    window_settings.title = settings.window_title;
+    window_settings.width = settings.width;
+    window_settings.height = settings.height;
+    window_settings.resizable = settings.resizable;
+    window_settings.vsync = settings.vsync;
+    window_settings.offscreen = settings.offscreen || env("SDL_VIDEODRIVER") == "offscreen";
+    window_ = Window::open(window_settings);
+    if (!window_) {
+        log::warning("RenderServer", "pas de rendu OpenGL, rendu sans affichage");
+        return;
+    }
+    backend_ = GlBackend::create();
+    if (!backend_) {
+        log::warning("RenderServer", "OpenGL 3.3 indisponible, rendu sans affichage");
+        window_.reset();
+        return;
+    }
+    const glm::ivec2 size = window_->drawable_size();
+    ViewportRecord& main = *state_.viewports.get(main_viewport_);
+    main.width = size.x;
+    main.height = size.y;
+}
+
+bool RenderServer::is_gl() const { return backend_->is_gl(); }
+
+std::string_view RenderServer::display_driver_name() const {
+    return window_ ? window_->driver_name() : std::string_view("headless");
+}
+
+void RenderServer::set_window_title(std::string_view title) {
+    if (window_) window_->set_title(title);
+}
+
+void RenderServer::set_event_callback(EventCallback callback) { event_callback_ = std::move(callback); }
+
+void RenderServer::pump_events() {
+    if (window_) {
+        window_->pump_events(event_callback_);
+    } else if (SDL_WasInit(SDL_INIT_EVENTS) != 0) {
+        // Without a window the input module may still have opened pads.
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event_callback_) event_callback_(event);
+        }
+    }
+    if (!window_) return;
+    const glm::ivec2 size = window_->drawable_size();
+    ViewportRecord& main = *state_.viewports.get(main_viewport_);
+    main.width = size.x;
+    main.height = size.y;
+}
+
+bool RenderServer::quit_requested() const { return window_ && window_->quit_requested(); }
+
+glm::ivec2 RenderServer::window_size() const { return viewport_get_size(main_viewport_); }
+
+void RenderServer::set_canvas(const CanvasDrawList* list) { canvas_ = list; }
+
+void RenderServer::draw(float delta_seconds) {
+    state_.time += std::max(delta_seconds, 0.0f);
+    // Off-screen viewports first: the main one may show what they drew.
+    for (uint32_t i = 0; i < state_.viewports.capacity(); ++i) {
+        if (!state_.viewports.alive(i) || i == main_viewport_.index) continue;
+        if (state_.viewports.at(i).active) render_viewport(state_.viewports.id_at(i));
+    }
+    render_viewport(main_viewport_);
+    if (canvas_) backend_->draw_canvas(main_viewport_, *canvas_);
+    if (window_) {
+        backend_->present(main_viewport_, window_->drawable_size());
+        window_->swap();
+    }
+    ++state_.frames_drawn;
+}
+
+void RenderServer::render_viewport(ViewportId id) {
+    ViewportRecord& viewport = *state_.viewports.get(id);
+    planner_.plan(state_, viewport, plan_);
+    backend_->render_viewport(state_, id, plan_);
+}
+
+// Lights, environment, cameras, viewports.
+
+LightId RenderServer::light_create(LightType type) {
+    const LightId id = state_.lights.create();
+    state_.lights.get(id)->type = type;
+    return id;
+}
+
+void RenderServer::light_set(LightId light, const LightSettings& settings) {
+    if (LightRecord* record = state_.lights.get(light)) record->settings = settings;
+}
+
+void RenderServer::light_set_transform(LightId light, const glm::mat4& transform) {
+    if (LightRecord* record = state_.lights.get(light)) record->transform = transform;
+}
+
+void RenderServer::environment_set(const EnvironmentSettings& settings) { state_.environment = settings; }
+
+CameraId RenderServer::camera_create(const CameraSettings& settings) {
+    const CameraId id = state_.cameras.create();
+    state_.cameras.get(id)->settings = settings;
+    return id;
+}
+
+void RenderServer::camera_set(CameraId camera, const CameraSettings& settings) {
+    if (CameraRecord* record = state_.cameras.get(camera)) record->settings = settings;
+}
+
+void RenderServer::camera_set_transform(CameraId camera, const glm::mat4& transform) {
+    if (CameraRecord* record = state_.cameras.get(camera)) record->transform = transform;
+}
+
+ViewportId RenderServer::viewport_create(int width, int height) {
+    const ViewportId id = state_.viewports.create();
+    ViewportRecord& record = *state_.viewports.get(id);
+    record.width = std::max(width, 1);
+    record.height = std::max(height, 1);
+    record.range_bit = take_range_bit();
+    return id;
+}
+
+void RenderServer::viewport_set_size(ViewportId viewport, int width, int height) {
+    ViewportRecord* record = state_.viewports.get(viewport);
+    if (!record || record->main) return;
+    record->width = std::max(width, 1);
+    record->height = std::max(height, 1);
+}
+
+void RenderServer::viewport_set_camera(ViewportId viewport, CameraId camera) {
+    if (ViewportRecord* record = state_.viewports.get(viewport)) record->camera = camera;
+}
+
+void RenderServer::viewport_set_active(ViewportId viewport, bool active) {
+    if (ViewportRecord* record = state_.viewports.get(viewport)) record->active = active;
+}
+
+void RenderServer::viewport_set_render_scale(ViewportId viewport, float scale) {
+    if (ViewportRecord* record = state_.viewports.get(viewport)) record->render_scale = std::clamp(scale, 0.25f, 1.0f);
+}
+
+void RenderServer::viewport_set_screen_aa(ViewportId viewport, ScreenAa aa) {
+    if (ViewportRecord* record = state_.viewports.get(viewport)) record->aa = aa;
+}
+
+glm::ivec2 RenderServer::viewport_get_size(ViewportId viewport) const {
+    const ViewportRecord* record = state_.viewports.get(viewport);
+    return record ? glm::ivec2(record->width, record->height) : glm::ivec2(0);
+}
+
+RenderStats RenderServer::viewport_get_stats(ViewportId viewport) const {
+    const ViewportRecord* record = state_.viewports.get(viewport);
+    return record ? record->stats : RenderStats{};
+}
+
+Image RenderServer::viewport_get_image(ViewportId viewport) const {
+    if (!state_.viewports.get(viewport)) return {};
+    return backend_->read_image(viewport);
+}
+
+void RenderServer::free(LightId id) { state_.lights.free(id); }
+void RenderServer::free(CameraId id) { state_.cameras.free(id); }
+
+void RenderServer::free(ViewportId id) {
+    if (id == main_viewport_ || !state_.viewports.get(id)) return;
+    backend_->viewport_freed(id);
+    const uint32_t bit = state_.viewports.get(id)->range_bit;
+    used_range_bits_ &= ~bit;
+    for (uint32_t i = 0; i < state_.instances.capacity(); ++i) state_.instances.at(i).in_range_mask &= ~bit;
+    state_.viewports.free(id);
+}
+
+// Each viewport remembers its visibility-range answers in one bit of every instance; past 32
+// viewports the newest ones go without that memory.
+uint32_t RenderServer::take_range_bit() {
+    for (uint32_t bit = 1; bit != 0; bit <<= 1) {
+        if ((used_range_bits_ & bit) == 0) {
+            used_range_bits_ |= bit;
+            return bit;
+        }
+    }
+    return 0;
+}
+
+}  // namespace engine::render

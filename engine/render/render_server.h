@@ -1,0 +1,170 @@
+#pragma once
+// The rendering server: the game creates meshes, materials, lights, cameras and viewports by id
+// and places instances; `draw()` renders every active viewport. Two back ends share this one
+// scene state: GL draws, null draws nothing but plans the same frame (visibility, culling,
+// statistics), so nothing outside this module asks which one runs.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/camera_settings.h"
+#include "engine/render/canvas_draw_list.h"
+#include "engine/render/environment_settings.h"
+#include "engine/render/frame_planner.h"
+#include "engine/render/image.h"
+#include "engine/render/instance_settings.h"
+#include "engine/render/light_settings.h"
+#include "engine/render/material_settings.h"
+#include "engine/render/mesh_arrays.h"
+#include "engine/render/render_handles.h"
+#include "engine/render/render_stats.h"
+#include "engine/render/scene_state.h"
+#include "engine/render/shader_value.h"
+#include "engine/render/texture_data.h"
+#include "engine/render/window.h"
+
+namespace engine::render {
+
+class RenderBackend;
+
+enum class BackendChoice { automatic, gl, null };
+
+struct RenderServerSettings {
+    BackendChoice backend = BackendChoice::automatic;  // automatic: GL when there is a display or an off-screen request
+    bool offscreen = false;          // GL through SDL's off-screen driver: no window on screen
+    std::string window_title = "Brumaline";
+    int width = 1280;                // pixels of the window (and of the null main viewport)
+    int height = 720;                // pixels
+    bool resizable = true;
+    bool vsync = true;
+};
+
+class RenderServer {
+public:
+    explicit RenderServer(const RenderServerSettings& settings = {});
+    ~RenderServer();
+    RenderServer(const RenderServer&) = delete;
+    RenderServer& operator=(const RenderServer&) = delete;
+
+    // Back end and window.
+    [[nodiscard]] bool is_gl() const;
+    [[nodiscard]] std::string_view display_driver_name() const;  // SDL's driver, or "headless"
+    void set_window_title(std::string_view title);
+    void set_event_callback(EventCallback callback);
+    void pump_events();                                 // feeds the callback; tracks resizes
+    [[nodiscard]] bool quit_requested() const;          // the window was closed
+    [[nodiscard]] glm::ivec2 window_size() const;       // pixels; the null main viewport's size
+
+    // Frame.
+    void set_canvas(const CanvasDrawList* list);        // drawn over the main viewport; must live until draw()
+    void draw(float delta_seconds = 0.0f);              // renders every active viewport and presents
+    [[nodiscard]] uint64_t frames_drawn() const { return state_.frames_drawn; }
+
+    // Meshes.
+    [[nodiscard]] MeshId mesh_create();
+    void mesh_add_surface(MeshId mesh, const SurfaceArrays& arrays, MaterialId material = {});
+    void mesh_surface_set_material(MeshId mesh, int surface, MaterialId material);
+    void mesh_clear(MeshId mesh);
+    [[nodiscard]] int mesh_get_surface_count(MeshId mesh) const;
+    [[nodiscard]] Aabb mesh_get_aabb(MeshId mesh) const;
+
+    // Instanced meshes (multimesh): one mesh drawn many times in a single call per surface.
+    [[nodiscard]] MultimeshId multimesh_create();
+    void multimesh_allocate(MultimeshId multimesh, uint32_t count);  // transforms identity, colours white, custom zero
+    void multimesh_set_mesh(MultimeshId multimesh, MeshId mesh);
+    void multimesh_instance_set_transform(MultimeshId multimesh, uint32_t index, const glm::mat4& transform);
+    void multimesh_instance_set_color(MultimeshId multimesh, uint32_t index, glm::vec4 color);
+    void multimesh_instance_set_custom_data(MultimeshId multimesh, uint32_t index, glm::vec4 custom);
+    void multimesh_set_visible_instances(MultimeshId multimesh, int count);  // -1: all
+    [[nodiscard]] glm::mat4 multimesh_instance_get_transform(MultimeshId multimesh, uint32_t index) const;
+    [[nodiscard]] uint32_t multimesh_get_instance_count(MultimeshId multimesh) const;
+    [[nodiscard]] Aabb multimesh_get_aabb(MultimeshId multimesh);
+
+    // Textures.
+    [[nodiscard]] TextureId texture_create(const TextureData& data);
+    // A colour-grading table: size^3 RGBA8 texels, red fastest, then green, then blue.
+    [[nodiscard]] TextureId texture_create_lut(int size, const std::vector<uint8_t>& rgba);
+
+    // Materials and shaders.
+    [[nodiscard]] MaterialId material_create(const StandardMaterial& settings = {});
+    void material_set_standard(MaterialId material, const StandardMaterial& settings);
+    [[nodiscard]] ShaderId shader_create(const ShaderCode& code);
+    void shader_set_code(ShaderId shader, const ShaderCode& code);
+    [[nodiscard]] MaterialId material_create_custom(ShaderId shader);
+    void material_set_param(MaterialId material, std::string_view name, const ShaderValue& value);
+    void global_shader_parameter_set(std::string_view name, const ShaderValue& value);
+    [[nodiscard]] const ShaderValue* global_shader_parameter_get(std::string_view name) const;
+
+    // Instances: a mesh or a multimesh placed in the world.
+    [[nodiscard]] InstanceId instance_create();
+    void instance_set_mesh(InstanceId instance, MeshId mesh);
+    void instance_set_multimesh(InstanceId instance, MultimeshId multimesh);
+    void instance_set_transform(InstanceId instance, const glm::mat4& transform);
+    void instance_set_visible(InstanceId instance, bool visible);
+    void instance_set_material_override(InstanceId instance, MaterialId material);
+    void instance_set_cast_shadows(InstanceId instance, ShadowCasting mode);
+    void instance_set_visibility_range(InstanceId instance, const VisibilityRange& range);
+    // The instance shows only while `parent` is hidden for being nearer than its range's begin.
+    void instance_set_visibility_parent(InstanceId instance, InstanceId parent);
+    void instance_set_shader_parameter(InstanceId instance, std::string_view name, const ShaderValue& value);
+    [[nodiscard]] Aabb instance_get_aabb(InstanceId instance);  // world box
+
+    // Lights.
+    [[nodiscard]] LightId light_create(LightType type);
+    void light_set(LightId light, const LightSettings& settings);
+    void light_set_transform(LightId light, const glm::mat4& transform);
+
+    // Environment.
+    void environment_set(const EnvironmentSettings& settings);
+    [[nodiscard]] const EnvironmentSettings& environment() const { return state_.environment; }
+
+    // Cameras and viewports.
+    [[nodiscard]] CameraId camera_create(const CameraSettings& settings = {});
+    void camera_set(CameraId camera, const CameraSettings& settings);
+    void camera_set_transform(CameraId camera, const glm::mat4& transform);
+    [[nodiscard]] ViewportId main_viewport() const { return main_viewport_; }
+    [[nodiscard]] ViewportId viewport_create(int width, int height);  // off-screen
+    void viewport_set_size(ViewportId viewport, int width, int height);  // off-screen ones only
+    void viewport_set_camera(ViewportId viewport, CameraId camera);
+    void viewport_set_active(ViewportId viewport, bool active);
+    void viewport_set_render_scale(ViewportId viewport, float scale);  // 0.25 .. 1, enlarged bilinearly
+    void viewport_set_screen_aa(ViewportId viewport, ScreenAa aa);
+    [[nodiscard]] glm::ivec2 viewport_get_size(ViewportId viewport) const;
+    [[nodiscard]] RenderStats viewport_get_stats(ViewportId viewport) const;  // last drawn frame
+    // The last drawn image (the main one with the canvas over it), top row first; empty on null.
+    [[nodiscard]] Image viewport_get_image(ViewportId viewport) const;
+
+    // Freeing any object by its id; stale ids are ignored.
+    void free(MeshId id);
+    void free(MultimeshId id);
+    void free(InstanceId id);
+    void free(MaterialId id);
+    void free(ShaderId id);
+    void free(TextureId id);
+    void free(LightId id);
+    void free(CameraId id);
+    void free(ViewportId id);
+
+private:
+    void start_gl(const RenderServerSettings& settings);
+    void render_viewport(ViewportId id);
+    void refresh_standard_params(MaterialRecord& record);
+    [[nodiscard]] uint32_t take_range_bit();
+
+    SceneState state_;
+    FramePlanner planner_;
+    FramePlan plan_;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<RenderBackend> backend_;
+    ViewportId main_viewport_;
+    const CanvasDrawList* canvas_ = nullptr;
+    EventCallback event_callback_;
+    uint32_t used_range_bits_ = 0;
+};
+
+}  // namespace engine::render

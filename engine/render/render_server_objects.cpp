@@ -1,0 +1,359 @@
+// The RenderServer's meshes, multimeshes, textures, materials and instances.
+
+#include <algorithm>
+
+#include "engine/render/render_backend.h"
+#include "engine/render/render_server.h"
+
+namespace engine::render {
+namespace {
+
+void set_named(std::vector<NamedValue>& list, std::string_view name, const ShaderValue& value) {
+    const uint32_t hash = param_hash(name);
+    for (NamedValue& entry : list) {
+        if (entry.hash == hash && entry.name == name) {
+            entry.value = value;
+            return;
+        }
+    }
+    list.push_back({std::string(name), hash, value});
+}
+
+Aabb surface_aabb(const SurfaceArrays& arrays) {
+    Aabb box;
+    for (const glm::vec3& p : arrays.positions) box.expand(p);
+    return box;
+}
+
+}  // namespace
+
+uint32_t param_hash(std::string_view name) {
+    uint32_t hash = 2166136261u;
+    for (const char c : name) {
+        hash ^= static_cast<uint8_t>(c);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+// Meshes.
+
+MeshId RenderServer::mesh_create() { return state_.meshes.create(); }
+
+void RenderServer::mesh_add_surface(MeshId mesh, const SurfaceArrays& arrays, MaterialId material) {
+    MeshRecord* record = state_.meshes.get(mesh);
+    if (!record) return;
+    SurfaceRecord surface;
+    surface.vertex_count = static_cast<uint32_t>(arrays.positions.size());
+    surface.triangle_count = arrays.triangle_count();
+    // Indices past the end of the vertex arrays would read outside the GPU buffer.
+    for (const uint32_t index : arrays.indices) {
+        if (index >= surface.vertex_count) {
+            surface.triangle_count = 0;
+            break;
+        }
+    }
+    surface.aabb = surface_aabb(arrays);
+    surface.material = material;
+    record->aabb.merge(surface.aabb);
+    record->surfaces.push_back(surface);
+    ++record->version;
+    if (surface.triangle_count > 0) {
+        backend_->mesh_surface_added(mesh, static_cast<uint32_t>(record->surfaces.size() - 1), arrays);
+    }
+}
+
+void RenderServer::mesh_surface_set_material(MeshId mesh, int surface, MaterialId material) {
+    MeshRecord* record = state_.meshes.get(mesh);
+    if (!record || surface < 0 || surface >= static_cast<int>(record->surfaces.size())) return;
+    record->surfaces[surface].material = material;
+}
+
+void RenderServer::mesh_clear(MeshId mesh) {
+    MeshRecord* record = state_.meshes.get(mesh);
+    if (!record) return;
+    record->surfaces.clear();
+    record->aabb = Aabb{};
+    ++record->version;
+    backend_->mesh_cleared(mesh);
+}
+
+int RenderServer::mesh_get_surface_count(MeshId mesh) const {
+    const MeshRecord* record = state_.meshes.get(mesh);
+    return record ? static_cast<int>(record->surfaces.size()) : 0;
+}
+
+Aabb RenderServer::mesh_get_aabb(MeshId mesh) const {
+    const MeshRecord* record = state_.meshes.get(mesh);
+    return record ? record->aabb : Aabb{};
+}
+
+// Multimeshes.
+
+MultimeshId RenderServer::multimesh_create() { return state_.multimeshes.create(); }
+
+void RenderServer::multimesh_allocate(MultimeshId multimesh, uint32_t count) {
+    MultimeshRecord* record = state_.multimeshes.get(multimesh);
+    if (!record) return;
+    record->count = count;
+    record->data.assign(static_cast<size_t>(count) * MULTIMESH_FLOATS, 0.0f);
+    for (uint32_t i = 0; i < count; ++i) {
+        float* d = &record->data[static_cast<size_t>(i) * MULTIMESH_FLOATS];
+        d[0] = d[5] = d[10] = 1.0f;                   // identity rows
+        d[12] = d[13] = d[14] = d[15] = 1.0f;         // white
+    }
+    record->aabb_dirty = true;
+    ++record->version;
+}
+
+void RenderServer::multimesh_set_mesh(MultimeshId multimesh, MeshId mesh) {
+    MultimeshRecord* record = state_.multimeshes.get(multimesh);
+    if (!record) return;
+    record->mesh = mesh;
+    record->aabb_dirty = true;
+    ++record->version;
+}
+
+void RenderServer::multimesh_instance_set_transform(MultimeshId multimesh, uint32_t index, const glm::mat4& transform) {
+    MultimeshRecord* record = state_.multimeshes.get(multimesh);
+    if (!record || index >= record->count) return;
+    float* d = &record->data[static_cast<size_t>(index) * MULTIMESH_FLOATS];
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) d[r * 4 + c] = transform[c][r];
+    }
+    record->aabb_dirty = true;
+    ++record->version;
+}
+
+void RenderServer::multimesh_instance_set_color(MultimeshId multimesh, uint32_t index, glm::vec4 color) {
+    MultimeshRecord* record = state_.multimeshes.get(multimesh);
+    if (!record || index >= record->count) return;
+    float* d = &record->data[static_cast<size_t>(index) * MULTIMESH_FLOATS + 12];
+    d[0] = color.r, d[1] = color.g, d[2] = color.b, d[3] = color.a;
+    ++record->version;
+}
+
+void RenderServer::multimesh_instance_set_custom_data(MultimeshId multimesh, uint32_t index, glm::vec4 custom) {
+    MultimeshRecord* record = state_.multimeshes.get(multimesh);
+    if (!record || index >= record->count) return;
+    float* d = &record->data[static_cast<size_t>(index) * MULTIMESH_FLOATS + 16];
+    d[0] = custom.x, d[1] = custom.y, d[2] = custom.z, d[3] = custom.w;
+    ++record->version;
+}
+
+void RenderServer::multimesh_set_visible_instances(MultimeshId multimesh, int count) {
+    MultimeshRecord* record = state_.multimeshes.get(multimesh);
+    if (!record) return;
+    record->visible_count = count < 0 ? -1 : count;
+    record->aabb_dirty = true;
+    ++record->version;
+}
+
+glm::mat4 RenderServer::multimesh_instance_get_transform(MultimeshId multimesh, uint32_t index) const {
+    const MultimeshRecord* record = state_.multimeshes.get(multimesh);
+    if (!record || index >= record->count) return glm::mat4(1.0f);
+    const float* d = &record->data[static_cast<size_t>(index) * MULTIMESH_FLOATS];
+    glm::mat4 m{1.0f};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) m[c][r] = d[r * 4 + c];
+    }
+    return m;
+}
+
+uint32_t RenderServer::multimesh_get_instance_count(MultimeshId multimesh) const {
+    const MultimeshRecord* record = state_.multimeshes.get(multimesh);
+    return record ? record->count : 0;
+}
+
+Aabb RenderServer::multimesh_get_aabb(MultimeshId multimesh) {
+    // An instance placed at the origin shares the planner's cached box.
+    InstanceRecord probe;
+    probe.multimesh = multimesh;
+    return planner_.refresh_aabb(state_, probe) ? probe.world_aabb : Aabb{};
+}
+
+// Textures.
+
+TextureId RenderServer::texture_create(const TextureData& data) {
+    const size_t channels = data.format == TextureFormat::r8 ? 1 : 4;
+    if (data.width <= 0 || data.height <= 0 ||
+        data.pixels.size() < static_cast<size_t>(data.width) * data.height * channels) {
+        return {};
+    }
+    const TextureId id = state_.textures.create();
+    TextureRecord& record = *state_.textures.get(id);
+    record.width = data.width;
+    record.height = data.height;
+    backend_->texture_created(id, data);
+    return id;
+}
+
+TextureId RenderServer::texture_create_lut(int size, const std::vector<uint8_t>& rgba) {
+    if (size < 2 || size > 256 || rgba.size() < static_cast<size_t>(size) * size * size * 4) return {};
+    const TextureId id = state_.textures.create();
+    TextureRecord& record = *state_.textures.get(id);
+    record.width = record.height = record.depth = size;
+    backend_->lut_created(id, size, rgba);
+    return id;
+}
+
+// Materials and shaders.
+
+MaterialId RenderServer::material_create(const StandardMaterial& settings) {
+    const MaterialId id = state_.materials.create();
+    material_set_standard(id, settings);
+    return id;
+}
+
+void RenderServer::material_set_standard(MaterialId material, const StandardMaterial& settings) {
+    MaterialRecord* record = state_.materials.get(material);
+    if (!record) return;
+    record->standard = true;
+    record->standard_settings = settings;
+    record->shader = {};
+    refresh_standard_params(*record);
+    ++record->version;
+}
+
+void RenderServer::refresh_standard_params(MaterialRecord& record) {
+    const StandardMaterial& s = record.standard_settings;
+    record.params.clear();
+    set_named(record.params, "albedo_color", s.albedo_color);
+    set_named(record.params, "albedo_texture", s.albedo_texture);
+    set_named(record.params, "roughness", s.roughness);
+    set_named(record.params, "metallic", s.metallic);
+    set_named(record.params, "emission", s.emission);
+    set_named(record.params, "emission_energy", s.emission_energy);
+    set_named(record.params, "alpha_scissor_threshold", s.alpha_scissor_threshold);
+}
+
+ShaderId RenderServer::shader_create(const ShaderCode& code) {
+    const ShaderId id = state_.shaders.create();
+    shader_set_code(id, code);
+    return id;
+}
+
+void RenderServer::shader_set_code(ShaderId shader, const ShaderCode& code) {
+    ShaderRecord* record = state_.shaders.get(shader);
+    if (!record) return;
+    record->code = code;
+    ++record->version;
+    backend_->shader_changed(shader, code);
+}
+
+MaterialId RenderServer::material_create_custom(ShaderId shader) {
+    const MaterialId id = state_.materials.create();
+    MaterialRecord& record = *state_.materials.get(id);
+    record.standard = false;
+    record.shader = shader;
+    return id;
+}
+
+void RenderServer::material_set_param(MaterialId material, std::string_view name, const ShaderValue& value) {
+    MaterialRecord* record = state_.materials.get(material);
+    if (!record || record->standard) return;
+    set_named(record->params, name, value);
+    ++record->version;
+}
+
+void RenderServer::global_shader_parameter_set(std::string_view name, const ShaderValue& value) {
+    const size_t before = state_.globals.size();
+    set_named(state_.globals, name, value);
+    if (state_.globals.size() != before) ++state_.globals_version;
+}
+
+const ShaderValue* RenderServer::global_shader_parameter_get(std::string_view name) const {
+    const uint32_t hash = param_hash(name);
+    for (const NamedValue& entry : state_.globals) {
+        if (entry.hash == hash && entry.name == name) return &entry.value;
+    }
+    return nullptr;
+}
+
+// Instances.
+
+InstanceId RenderServer::instance_create() { return state_.instances.create(); }
+
+void RenderServer::instance_set_mesh(InstanceId instance, MeshId mesh) {
+    if (InstanceRecord* record = state_.instances.get(instance)) {
+        record->mesh = mesh;
+        record->multimesh = {};
+        record->aabb_dirty = true;
+    }
+}
+
+void RenderServer::instance_set_multimesh(InstanceId instance, MultimeshId multimesh) {
+    if (InstanceRecord* record = state_.instances.get(instance)) {
+        record->multimesh = multimesh;
+        record->mesh = {};
+        record->aabb_dirty = true;
+    }
+}
+
+void RenderServer::instance_set_transform(InstanceId instance, const glm::mat4& transform) {
+    if (InstanceRecord* record = state_.instances.get(instance)) {
+        record->transform = transform;
+        record->aabb_dirty = true;
+    }
+}
+
+void RenderServer::instance_set_visible(InstanceId instance, bool visible) {
+    if (InstanceRecord* record = state_.instances.get(instance)) record->visible = visible;
+}
+
+void RenderServer::instance_set_material_override(InstanceId instance, MaterialId material) {
+    if (InstanceRecord* record = state_.instances.get(instance)) record->material_override = material;
+}
+
+void RenderServer::instance_set_cast_shadows(InstanceId instance, ShadowCasting mode) {
+    if (InstanceRecord* record = state_.instances.get(instance)) record->cast_shadows = mode;
+}
+
+void RenderServer::instance_set_visibility_range(InstanceId instance, const VisibilityRange& range) {
+    if (InstanceRecord* record = state_.instances.get(instance)) record->range = range;
+}
+
+void RenderServer::instance_set_visibility_parent(InstanceId instance, InstanceId parent) {
+    if (instance == parent) return;
+    if (InstanceRecord* record = state_.instances.get(instance)) record->visibility_parent = parent;
+}
+
+void RenderServer::instance_set_shader_parameter(InstanceId instance, std::string_view name, const ShaderValue& value) {
+    if (InstanceRecord* record = state_.instances.get(instance)) set_named(record->params, name, value);
+}
+
+Aabb RenderServer::instance_get_aabb(InstanceId instance) {
+    InstanceRecord* record = state_.instances.get(instance);
+    return record && planner_.refresh_aabb(state_, *record) ? record->world_aabb : Aabb{};
+}
+
+// Freeing.
+
+void RenderServer::free(MeshId id) {
+    if (!state_.meshes.get(id)) return;
+    backend_->mesh_cleared(id);
+    state_.meshes.free(id);
+}
+
+void RenderServer::free(MultimeshId id) {
+    if (!state_.multimeshes.get(id)) return;
+    backend_->multimesh_freed(id);
+    state_.multimeshes.free(id);
+}
+
+void RenderServer::free(InstanceId id) { state_.instances.free(id); }
+void RenderServer::free(MaterialId id) { state_.materials.free(id); }
+
+void RenderServer::free(ShaderId id) {
+    if (!state_.shaders.get(id)) return;
+    backend_->shader_freed(id);
+    state_.shaders.free(id);
+}
+
+void RenderServer::free(TextureId id) {
+    if (!state_.textures.get(id)) return;
+    backend_->texture_freed(id);
+    state_.textures.free(id);
+}
+
+}  // namespace engine::render

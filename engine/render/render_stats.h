@@ -1,0 +1,24 @@
+#pragma once
+// Per-frame counters of what a viewport drew. Both back ends compute them from the same
+// frame plan, so they agree whether or not anything reaches a screen.
+
+#include <cstdint>
+
+namespace engine::render {
+
+struct PassStats {
+    uint32_t draw_calls = 0;
+    uint32_t objects = 0;      // instances drawn (counted once per cascade in the shadow pass)
+    uint64_t primitives = 0;   // triangles, multiplied by instance counts
+
+    friend bool operator==(const PassStats&, const PassStats&) = default;
+};
+
+struct RenderStats {
+    PassStats visible;
+    PassStats shadow;
+
+    friend bool operator==(const RenderStats&, const RenderStats&) = default;
+};
+
+}  // namespace engine::render

@@ -1,0 +1,139 @@
+#pragma once
+// Everything the server knows about the scene, shared by both back ends: the frame planner
+// reads it to decide what is drawn, the GL back end reads it to draw. No GL here.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/camera_settings.h"
+#include "engine/render/environment_settings.h"
+#include "engine/render/instance_settings.h"
+#include "engine/render/light_settings.h"
+#include "engine/render/material_settings.h"
+#include "engine/render/mesh_arrays.h"
+#include "engine/render/render_handles.h"
+#include "engine/render/render_stats.h"
+#include "engine/render/shader_value.h"
+#include "engine/render/slot_pool.h"
+
+namespace engine::render {
+
+enum class ScreenAa { off, fxaa };
+
+// 32-bit FNV-1a of a parameter name; uniforms are matched by it.
+[[nodiscard]] uint32_t param_hash(std::string_view name);
+
+struct NamedValue {
+    std::string name;
+    uint32_t hash = 0;
+    ShaderValue value;
+};
+
+struct SurfaceRecord {
+    uint32_t triangle_count = 0;
+    uint32_t vertex_count = 0;
+    Aabb aabb;
+    MaterialId material;
+};
+
+struct MeshRecord {
+    std::vector<SurfaceRecord> surfaces;
+    Aabb aabb;
+    uint32_t version = 1;  // grows with every change of geometry
+};
+
+// Per-instance data of a multimesh, laid out as the GL back end uploads it: the transform's
+// first three rows, then colour, then custom data.
+constexpr int MULTIMESH_FLOATS = 20;
+
+struct MultimeshRecord {
+    MeshId mesh;
+    uint32_t count = 0;
+    int visible_count = -1;     // -1: all
+    std::vector<float> data;    // count * MULTIMESH_FLOATS
+    Aabb local_aabb;            // cache, rebuilt when aabb_dirty
+    bool aabb_dirty = true;
+    uint32_t mesh_version_seen = 0;
+    uint32_t version = 1;       // grows with every change of instance data
+
+    [[nodiscard]] uint32_t drawn_count() const {
+        return visible_count < 0 ? count : std::min<uint32_t>(count, static_cast<uint32_t>(visible_count));
+    }
+};
+
+struct InstanceRecord {
+    MeshId mesh;
+    MultimeshId multimesh;
+    glm::mat4 transform{1.0f};
+    bool visible = true;
+    MaterialId material_override;
+    ShadowCasting cast_shadows = ShadowCasting::on;
+    VisibilityRange range;
+    InstanceId visibility_parent;
+    std::vector<NamedValue> params;   // per-instance shader parameters
+    Aabb world_aabb;                  // cache, rebuilt when the transform or base changes
+    bool aabb_dirty = true;
+    uint32_t base_version_seen = 0;
+    uint32_t in_range_mask = 0;       // one bit per viewport slot: last range answer (hysteresis)
+};
+
+struct MaterialRecord {
+    bool standard = true;
+    StandardMaterial standard_settings;
+    ShaderId shader;                  // custom materials
+    std::vector<NamedValue> params;   // custom: set by name; standard: filled from the settings
+    uint32_t version = 1;
+};
+
+struct ShaderRecord {
+    ShaderCode code;
+    uint32_t version = 1;
+};
+
+struct TextureRecord {
+    int width = 0, height = 0, depth = 0;  // depth > 0 for a colour lookup table
+};
+
+struct LightRecord {
+    LightType type = LightType::omni;
+    LightSettings settings;
+    glm::mat4 transform{1.0f};
+};
+
+struct CameraRecord {
+    CameraSettings settings;
+    glm::mat4 transform{1.0f};
+};
+
+struct ViewportRecord {
+    int width = 1280, height = 720;  // pixels of the final image
+    float render_scale = 1.0f;       // share of the size at which 3D is drawn, then enlarged
+    ScreenAa aa = ScreenAa::off;
+    CameraId camera;
+    bool active = true;
+    bool main = false;
+    uint32_t range_bit = 0;          // bit of InstanceRecord::in_range_mask, 0: no hysteresis
+    RenderStats stats;               // last frame
+};
+
+struct SceneState {
+    SlotPool<MeshRecord, MeshId> meshes;
+    SlotPool<MultimeshRecord, MultimeshId> multimeshes;
+    SlotPool<InstanceRecord, InstanceId> instances;
+    SlotPool<MaterialRecord, MaterialId> materials;
+    SlotPool<ShaderRecord, ShaderId> shaders;
+    SlotPool<TextureRecord, TextureId> textures;
+    SlotPool<LightRecord, LightId> lights;
+    SlotPool<CameraRecord, CameraId> cameras;
+    SlotPool<ViewportRecord, ViewportId> viewports;
+    std::vector<NamedValue> globals;  // global shader parameters
+    uint32_t globals_version = 1;     // grows when a name is added
+    EnvironmentSettings environment;
+    float time = 0.0f;                // seconds, the TIME of shaders
+    uint64_t frames_drawn = 0;
+};
+
+}  // namespace engine::render
