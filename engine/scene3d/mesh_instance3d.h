@@ -1,0 +1,42 @@
+#pragma once
+// MeshInstance3D: shows a mesh at the node's place while it is in the tree and visible.
+
+#include <memory>
+
+#include "engine/render/instance_settings.h"
+#include "engine/render/render_handles.h"
+#include "engine/scene3d/mesh.h"
+#include "engine/scene3d/node3d.h"
+
+namespace engine {
+
+class MeshInstance3D : public Node3D {
+public:
+    explicit MeshInstance3D(std::string name = "MeshInstance3D", std::shared_ptr<Mesh> mesh = nullptr);
+    ~MeshInstance3D() override;
+
+    void set_mesh(std::shared_ptr<Mesh> mesh);
+    [[nodiscard]] const std::shared_ptr<Mesh>& mesh() const { return shown; }
+    [[nodiscard]] int surface_count() const { return shown ? shown->surface_count() : 0; }
+    void set_material_override(std::shared_ptr<Material> material);
+    void set_cast_shadows(render::ShadowCasting mode);
+    void set_visibility_range(const render::VisibilityRange& range);
+    [[nodiscard]] render::InstanceId instance_id_in_renderer() const { return instance; }
+
+protected:
+    void _enter_tree() override;
+    void _exit_tree() override;
+    void _global_transform_changed() override;
+    void _visibility_changed() override;
+
+private:
+    void push_all();
+
+    std::shared_ptr<Mesh> shown;
+    std::shared_ptr<Material> material_override;
+    render::ShadowCasting shadows = render::ShadowCasting::on;
+    render::VisibilityRange range;
+    render::InstanceId instance;
+};
+
+}  // namespace engine

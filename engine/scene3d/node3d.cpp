@@ -1,0 +1,113 @@
+#include "engine/scene3d/node3d.h"
+
+#include <glm/glm.hpp>
+
+namespace engine {
+
+glm::mat4 Transform3D::to_mat4() const {
+    glm::mat4 m(basis);
+    m[3] = glm::vec4(origin, 1.0f);
+    return m;
+}
+
+Transform3D Transform3D::operator*(const Transform3D& child) const {
+    return Transform3D{basis * child.basis, basis * child.origin + origin};
+}
+
+Transform3D Transform3D::inverse() const {
+    const glm::mat3 inv = glm::inverse(basis);
+    return Transform3D{inv, -(inv * origin)};
+}
+
+Transform3D Transform3D::looking_at(glm::vec3 eye, glm::vec3 target, glm::vec3 up) {
+    const glm::vec3 back = glm::normalize(eye - target);
+    const glm::vec3 right = glm::normalize(glm::cross(up, back));
+    const glm::vec3 true_up = glm::cross(back, right);
+    return Transform3D{glm::mat3(right, true_up, back), eye};
+}
+
+Node3D::Node3D(std::string name) : Node(std::move(name)) {}
+
+Node3D* Node3D::parent3d() const {
+    for (Node* p = parent(); p; p = p->parent()) {
+        if (auto* n = dynamic_cast<Node3D*>(p)) return n;
+    }
+    return nullptr;
+}
+
+void Node3D::set_transform(const Transform3D& t) {
+    local = t;
+    invalidate_global();
+}
+
+void Node3D::set_position(glm::vec3 p) {
+    local.origin = p;
+    invalidate_global();
+}
+
+const Transform3D& Node3D::global_transform() const {
+    if (global_dirty) {
+        const Node3D* p = parent3d();
+        global = p ? p->global_transform() * local : local;
+        global_dirty = false;
+    }
+    return global;
+}
+
+void Node3D::set_global_transform(const Transform3D& t) {
+    const Node3D* p = parent3d();
+    set_transform(p ? p->global_transform().inverse() * t : t);
+}
+
+void Node3D::set_global_position(glm::vec3 p) {
+    Transform3D t = global_transform();
+    t.origin = p;
+    set_global_transform(t);
+}
+
+namespace {
+
+// Visits every Node3D below `n`, through plain nodes too. Recursive so that moving a node
+// each frame allocates nothing.
+template <class F>
+void for_each_node3d_below(const Node* n, F&& fn) {
+    for (const auto& c : n->get_children()) {
+        if (auto* n3 = dynamic_cast<Node3D*>(c.get())) fn(*n3);
+        for_each_node3d_below(c.get(), fn);
+    }
+}
+
+}  // namespace
+
+void Node3D::invalidate_global() {
+    global_dirty = true;
+    _global_transform_changed();
+    for_each_node3d_below(this, [](Node3D& n) {
+        n.global_dirty = true;
+        n._global_transform_changed();
+    });
+}
+
+void Node3D::set_visible(bool v) {
+    if (visible == v) return;
+    visible = v;
+    propagate_visibility();
+}
+
+bool Node3D::is_visible_in_tree() const {
+    for (const Node3D* n = this; n; n = n->parent3d()) {
+        if (!n->visible) return false;
+    }
+    return true;
+}
+
+void Node3D::propagate_visibility() {
+    _visibility_changed();
+    for_each_node3d_below(this, [](Node3D& n) { n._visibility_changed(); });
+}
+
+void Node3D::_enter_tree() { global_dirty = true; }
+
+void Node3D::_exit_tree() { global_dirty = true; }
+
+}  // namespace engine
