@@ -35,6 +35,8 @@ std::optional<Image> refuse(std::string_view warn_as, std::string_view what, std
 
 bool Image::is_valid() const {
     if (width <= 0 || height <= 0 || channels < 1 || channels > 4) return false;
+    // The writers take a row stride as an int.
+    if (width > INT_MAX / channels) return false;
     const auto expected = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) *
                           static_cast<std::uint64_t>(channels);
     return bytes.size() == expected;
