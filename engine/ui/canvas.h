@@ -24,7 +24,7 @@ namespace engine::ui {
 
 struct TextStyle {
     float size = 16;                    // px, the font's em size (rounded to whole pixels)
-    Color color;                        // fill; alpha 0 draws the outline alone
+    Color color{};                      // fill; alpha 0 draws the outline alone
     float outline_width = 0;            // px, drawn under the fill; 0 for none
     Color outline_color{0, 0, 0, 1};
     float wrap_width = 0;               // px; above 0, lines also break at ordinary spaces

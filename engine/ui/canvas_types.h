@@ -65,7 +65,7 @@ struct Transform2D {
 };
 
 struct RectStyle {
-    Color fill;                      // inside colour; alpha 0 for none
+    Color fill{};                    // inside colour; alpha 0 for none
     Color border{0, 0, 0, 0};        // border colour; alpha 0 for none
     float border_width = 0;          // px, drawn inside the rectangle's edge
     float radius = 0;                // px, corner radius (clamped to half the smaller side)
@@ -74,7 +74,7 @@ struct RectStyle {
 
 struct LineStyle {
     float width = 1;                 // px
-    Color color;
+    Color color{};                   // stroke colour
     bool closed = false;             // joins the last point back to the first
     bool anti_aliased = true;        // soft 1 px edges
 };
