@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/jobs/main_thread.h"
+#include "engine/jobs/main_thread_queue.h"
 #include "engine/jobs/task_state.h"
 #include "engine/os/machine.h"
 
@@ -68,6 +69,9 @@ void WorkerPool::wait_idle() {
 }
 
 WorkerPool& WorkerPool::shared() {
+    // The queue is made first so that it outlives the pool at exit: tasks still running
+    // while the pool shuts down may post to it.
+    (void)MainThreadQueue::shared();
     static WorkerPool pool;
     return pool;
 }
