@@ -1,0 +1,135 @@
+#include "engine/physics/shape_factory.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/physics/bt_convert.h"
+
+namespace engine::physics {
+namespace {
+
+// Bullet pads hulls by their margin; a thin one keeps them close to the points given.
+constexpr float HULL_MARGIN = 0.01f;
+
+bool positive(float v) { return std::isfinite(v) && v > 0.0f; }
+bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+void warn(std::string_view who, std::string_view what) {
+    log::warning(who, std::string(what));
+}
+
+bool mesh_is_usable(const TriangleMesh& mesh) {
+    if (mesh.indices.empty() || mesh.indices.size() % 3 != 0) return false;
+    for (const std::uint32_t index : mesh.indices) {
+        if (index >= mesh.vertices.size()) return false;
+    }
+    for (const glm::vec3& v : mesh.vertices) {
+        if (!finite(v)) return false;
+    }
+    return mesh.vertices.size() < 0x7FFFFFFFu;
+}
+
+btCollisionShape* build_mesh(const std::shared_ptr<const TriangleMesh>& mesh, BodyRecord& owner,
+                             std::string_view who) {
+    if (!mesh || !mesh_is_usable(*mesh)) {
+        warn(who, "maillage de collision invalide, forme ignorée");
+        return nullptr;
+    }
+    btIndexedMesh part;
+    part.m_numTriangles = static_cast<int>(mesh->indices.size() / 3);
+    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(mesh->indices.data());
+    part.m_triangleIndexStride = 3 * static_cast<int>(sizeof(std::uint32_t));
+    part.m_numVertices = static_cast<int>(mesh->vertices.size());
+    part.m_vertexBase = reinterpret_cast<const unsigned char*>(mesh->vertices.data());
+    part.m_vertexStride = static_cast<int>(sizeof(glm::vec3));
+    part.m_indexType = PHY_INTEGER;
+    part.m_vertexType = PHY_FLOAT;
+    auto interface = std::make_unique<btTriangleIndexVertexArray>();
+    interface->addIndexedMesh(part, PHY_INTEGER);
+    auto shape = std::make_unique<btBvhTriangleMeshShape>(interface.get(), true, true);
+    owner.meshes.push_back(mesh);
+    owner.mesh_interfaces.push_back(std::move(interface));
+    owner.shapes.push_back(std::move(shape));
+    return owner.shapes.back().get();
+}
+
+std::unique_ptr<btCollisionShape> build_convex(const Shape& shape) {
+    switch (shape.kind) {
+    case ShapeKind::box:
+        if (!positive(shape.half_extents.x) || !positive(shape.half_extents.y) || !positive(shape.half_extents.z)) {
+            return nullptr;
+        }
+        return std::make_unique<btBoxShape>(to_bt(shape.half_extents));
+    case ShapeKind::sphere:
+        if (!positive(shape.radius)) return nullptr;
+        return std::make_unique<btSphereShape>(shape.radius);
+    case ShapeKind::capsule:
+        if (!positive(shape.radius) || !std::isfinite(shape.height)) return nullptr;
+        return std::make_unique<btCapsuleShape>(shape.radius, std::max(0.0f, shape.height - 2.0f * shape.radius));
+    case ShapeKind::convex_hull: {
+        if (shape.points.size() < 4) return nullptr;
+        auto hull = std::make_unique<btConvexHullShape>();
+        for (const glm::vec3& p : shape.points) {
+            if (!finite(p)) return nullptr;
+            hull->addPoint(to_bt(p), false);
+        }
+        hull->optimizeConvexHull();
+        hull->setMargin(HULL_MARGIN);
+        hull->recalcLocalAabb();
+        return hull;
+    }
+    case ShapeKind::triangle_mesh:
+        break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+btCollisionShape* build_shape(const Shape& shape, BodyRecord& owner, std::string_view who) {
+    if (shape.kind == ShapeKind::triangle_mesh) return build_mesh(shape.mesh, owner, who);
+    std::unique_ptr<btCollisionShape> built = build_convex(shape);
+    if (!built) {
+        warn(who, "forme de collision invalide, ignorée");
+        return nullptr;
+    }
+    owner.shapes.push_back(std::move(built));
+    return owner.shapes.back().get();
+}
+
+QueryShapeHolder::QueryShapeHolder(const QueryShape& shape) {
+    switch (shape.kind) {
+    case ShapeKind::sphere:
+        if (positive(shape.radius)) built = &storage.emplace<btSphereShape>(shape.radius);
+        break;
+    case ShapeKind::capsule:
+        if (positive(shape.radius) && std::isfinite(shape.height)) {
+            built = &storage.emplace<btCapsuleShape>(shape.radius, std::max(0.0f, shape.height - 2.0f * shape.radius));
+        }
+        break;
+    case ShapeKind::box:
+        if (positive(shape.half_extents.x) && positive(shape.half_extents.y) && positive(shape.half_extents.z)) {
+            built = &storage.emplace<btBoxShape>(to_bt(shape.half_extents));
+        }
+        break;
+    case ShapeKind::convex_hull: {
+        const std::size_t count = shape.points.size();
+        if (count == 0 || count > points.size()) break;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!finite(shape.points[i])) return;
+            points[i] = to_bt(shape.points[i]);
+        }
+        auto& cloud = storage.emplace<btConvexPointCloudShape>(points.data(), static_cast<int>(count),
+                                                                btVector3(1, 1, 1), false);
+        cloud.setMargin(HULL_MARGIN);
+        cloud.recalcLocalAabb();
+        built = &cloud;
+        break;
+    }
+    case ShapeKind::triangle_mesh:
+        break;
+    }
+}
+
+}  // namespace engine::physics

@@ -1,0 +1,183 @@
+#include "engine/physics/world_impl.h"
+
+#include <algorithm>
+
+#include "engine/physics/bt_convert.h"
+
+namespace engine::physics {
+namespace {
+
+// Manifold points this close still count as touching (m): resting bodies hover around zero.
+constexpr float CONTACT_SLOP = 0.005f;
+
+LayerMask layer_of(const btBroadphaseProxy& proxy) {
+    return static_cast<LayerMask>(proxy.m_collisionFilterGroup);
+}
+
+LayerMask mask_of(const btBroadphaseProxy& proxy) {
+    return static_cast<LayerMask>(proxy.m_collisionFilterMask);
+}
+
+bool contains(const std::vector<BodyHandle>& list, BodyHandle handle) {
+    return std::find(list.begin(), list.end(), handle) != list.end();
+}
+
+}  // namespace
+
+bool excepted(const BodyRecord& a, BodyHandle a_handle, const BodyRecord& b, BodyHandle b_handle) {
+    return (!a.exceptions.empty() && contains(a.exceptions, b_handle)) ||
+           (!b.exceptions.empty() && contains(b.exceptions, a_handle));
+}
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const {
+    const auto* a = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
+    if (a->getUserIndex() == b->getUserIndex()) return false;
+    const bool area_a = kind_of(*a) == BodyKind::area;
+    const bool area_b = kind_of(*b) == BodyKind::area;
+    if (area_a && area_b) return false;
+    if (area_a) return (mask_of(*proxy0) & layer_of(*proxy1)) != 0;
+    if (area_b) return (mask_of(*proxy1) & layer_of(*proxy0)) != 0;
+    // Characters sweep for themselves; static and kinematic objects never respond.
+    if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return false;
+    if ((layer_of(*proxy0) & mask_of(*proxy1)) == 0 && (layer_of(*proxy1) & mask_of(*proxy0)) == 0) return false;
+    const BodyHandle ha = store.handle_of_slot(a->getUserIndex());
+    const BodyHandle hb = store.handle_of_slot(b->getUserIndex());
+    const BodyRecord* ra = store.get(ha);
+    const BodyRecord* rb = store.get(hb);
+    return ra && rb && !excepted(*ra, ha, *rb, hb);
+}
+
+bool HitFilter::accepts(const btCollisionObject& object) const {
+    if (kind_of(object) == BodyKind::area && !filter.include_areas) return false;
+    const btBroadphaseProxy* proxy = object.getBroadphaseHandle();
+    if (!proxy || (layer_of(*proxy) & filter.mask) == 0) return false;
+    const BodyHandle handle = store->handle_of_slot(object.getUserIndex());
+    if (handle.is_null() || handle == self) return false;
+    for (const BodyHandle excluded : filter.exclude) {
+        if (excluded == handle) return false;
+    }
+    if (self.is_null()) return true;
+    const BodyRecord* self_record = store->get(self);
+    const BodyRecord* other = store->get(handle);
+    return self_record && other && !excepted(*self_record, self, *other, handle);
+}
+
+PhysicsWorld::Impl::Impl(const WorldSettings& world_settings) : settings(world_settings) {
+    configuration = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+    broadphase = std::make_unique<btDbvtBroadphase>();
+    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                      configuration.get());
+    world->setGravity(to_bt(settings.gravity));
+    world->getPairCache()->setOverlapFilterCallback(&pair_filter);
+}
+
+PhysicsWorld::Impl::~Impl() {
+    for (BodyRecord& record : store.all()) {
+        if (record.alive) detach(record);
+    }
+}
+
+void PhysicsWorld::Impl::attach(BodyRecord& record) {
+    const int group = static_cast<int>(record.layer);
+    const int mask = static_cast<int>(record.mask);
+    if (record.rigid) {
+        world->addRigidBody(record.rigid.get(), group, mask);
+        return;
+    }
+    for (PartRecord& part : record.parts) {
+        if (!part.object || part.disabled || part.object->getBroadphaseHandle()) continue;
+        if (btRigidBody* body = btRigidBody::upcast(part.object.get())) {
+            world->addRigidBody(body, group, mask);
+        } else {
+            world->addCollisionObject(part.object.get(), group, mask);
+        }
+    }
+}
+
+void PhysicsWorld::Impl::detach(BodyRecord& record) {
+    for_each_object(record, [this](btCollisionObject& object) {
+        if (object.getBroadphaseHandle()) world->removeCollisionObject(&object);
+    });
+}
+
+void PhysicsWorld::Impl::refresh(BodyRecord& record) {
+    detach(record);
+    attach(record);
+}
+
+void PhysicsWorld::Impl::place_parts(BodyRecord& record, bool teleport) {
+    const btTransform body = to_bt(record.pose);
+    for (PartRecord& part : record.parts) {
+        if (!part.object) continue;
+        const btTransform placed = body * to_bt(part.local);
+        part.object->setWorldTransform(placed);
+        if (teleport) part.object->setInterpolationWorldTransform(placed);
+        if (part.object->getBroadphaseHandle()) world->updateSingleAabb(part.object.get());
+    }
+}
+
+Pose PhysicsWorld::Impl::rigid_pose(const BodyRecord& record) const {
+    const btTransform& t = record.rigid->getWorldTransform();
+    Pose pose = to_pose(t);
+    pose.position -= pose.rotation * record.center_of_mass;
+    return pose;
+}
+
+int PhysicsWorld::Impl::shape_index(const btCollisionObject& object, int child_index) const {
+    const int own = object.getUserIndex2();
+    if (own >= 0) return own;
+    return std::max(child_index, 0);
+}
+
+void PhysicsWorld::Impl::gather_contacts() {
+    auto& records = store.all();
+    for (const std::uint32_t slot : reporting_slots) {
+        records[slot].contacts.clear();
+        records[slot].inside.clear();
+    }
+    const int count = dispatcher->getNumManifolds();
+    for (int i = 0; i < count; ++i) {
+        const btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
+        const int points = manifold->getNumContacts();
+        if (points == 0) continue;
+        const btCollisionObject* a = manifold->getBody0();
+        const btCollisionObject* b = manifold->getBody1();
+        const BodyHandle ha = store.handle_of_slot(a->getUserIndex());
+        const BodyHandle hb = store.handle_of_slot(b->getUserIndex());
+        if (ha.is_null() || hb.is_null()) continue;
+        int deepest = 0;
+        for (int p = 1; p < points; ++p) {
+            if (manifold->getContactPoint(p).getDistance() < manifold->getContactPoint(deepest).getDistance()) deepest = p;
+        }
+        const btManifoldPoint& point = manifold->getContactPoint(deepest);
+        BodyRecord& ra = records[ha.index];
+        BodyRecord& rb = records[hb.index];
+        if (ra.kind == BodyKind::area || rb.kind == BodyKind::area) {
+            if (point.getDistance() > 0.0f) continue;
+            BodyRecord& area = ra.kind == BodyKind::area ? ra : rb;
+            const BodyHandle inside = ra.kind == BodyKind::area ? hb : ha;
+            if (!contains(area.inside, inside)) area.inside.push_back(inside);
+            continue;
+        }
+        if (point.getDistance() > CONTACT_SLOP) continue;
+        const glm::vec3 normal_b_to_a = to_glm(point.m_normalWorldOnB);
+        const glm::vec3 where = to_glm((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f);
+        const float impulse = point.getAppliedImpulse();
+        const auto report = [&](BodyRecord& self, BodyHandle other, int own_shape, int other_shape, glm::vec3 normal) {
+            if (static_cast<int>(self.contacts.size()) >= self.max_contacts) return;
+            for (const Contact& known : self.contacts) {
+                if (known.other == other) return;
+            }
+            self.contacts.push_back(Contact{other, own_shape, other_shape, where, normal, impulse});
+        };
+        const int shape_a = shape_index(*a, point.m_index0);
+        const int shape_b = shape_index(*b, point.m_index1);
+        if (ra.max_contacts > 0) report(ra, hb, shape_a, shape_b, normal_b_to_a);
+        if (rb.max_contacts > 0) report(rb, ha, shape_b, shape_a, -normal_b_to_a);
+    }
+}
+
+}  // namespace engine::physics

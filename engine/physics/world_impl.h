@@ -1,0 +1,73 @@
+#pragma once
+// Inside of PhysicsWorld, shared with CharacterBody and VehicleBody. Internal to engine/physics.
+
+#include <memory>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/physics/body_store.h"
+#include "engine/physics/physics_world.h"
+
+namespace engine::physics {
+
+// Decides which broadphase pairs reach the narrow phase: layers and masks, exceptions,
+// areas (which detect what their mask names), and no pairs between two unmoved kinds.
+class PairFilter : public btOverlapFilterCallback {
+public:
+    explicit PairFilter(const BodyStore& store) : store(store) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
+
+private:
+    const BodyStore& store;
+};
+
+[[nodiscard]] inline BodyKind kind_of(const btCollisionObject& object) {
+    return static_cast<BodyKind>(object.getUserIndex3());
+}
+
+// True when the records say a and b must not see each other.
+[[nodiscard]] bool excepted(const BodyRecord& a, BodyHandle a_handle, const BodyRecord& b, BodyHandle b_handle);
+
+// What a query or a character sweep may hit.
+struct HitFilter {
+    const BodyStore* store = nullptr;
+    QueryFilter filter;
+    BodyHandle self;                 // also skips self's collision exceptions
+
+    [[nodiscard]] bool accepts(const btCollisionObject& object) const;
+};
+
+struct PhysicsWorld::Impl {
+    explicit Impl(const WorldSettings& settings);
+    ~Impl();
+
+    // Makes a body and puts it in the world; a null handle when the settings are unusable.
+    [[nodiscard]] BodyHandle create(const BodySettings& body_settings, BodyOwner owner);
+    void destroy(BodyHandle handle);
+    // Puts every enabled Bullet object of a body into the world, or takes them out.
+    void attach(BodyRecord& record);
+    void detach(BodyRecord& record);
+    // After a layer, mask or exception change: Bullet keeps pairs it has made, so the
+    // objects go out and back in.
+    void refresh(BodyRecord& record);
+    // Moves the objects of a non-rigid body to follow record.pose.
+    void place_parts(BodyRecord& record, bool teleport);
+    // Reads the pose of a rigid body from Bullet.
+    [[nodiscard]] Pose rigid_pose(const BodyRecord& record) const;
+    // After a step: contacts of reporting bodies and the contents of areas.
+    void gather_contacts();
+
+    [[nodiscard]] int shape_index(const btCollisionObject& object, int child_index) const;
+
+    WorldSettings settings;
+    BodyStore store;
+    PairFilter pair_filter{store};
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::vector<std::uint32_t> reporting_slots;   // bodies with contact lists or area lists to refresh
+};
+
+}  // namespace engine::physics
