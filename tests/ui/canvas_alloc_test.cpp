@@ -1,0 +1,80 @@
+// A warm frame must not allocate: this program counts every operator new made while one runs.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "engine/ui/canvas.h"
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+}  // namespace
+
+// The replacements pair malloc with free on purpose; the compiler cannot see that.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace engine::ui {
+namespace {
+
+void draw_frame(Canvas& canvas, const Font& font, ImageId picture, render::CanvasDrawList& list) {
+    static const glm::vec2 notch[] = {{0, 0}, {40, 0}, {40, 30}, {20, 15}, {0, 30}};
+    static const glm::vec2 runner[] = {{100, 100}, {110, 120}, {104, 135}, {108, 137}};
+    canvas.begin_frame();
+    canvas.set_layer(100);
+    canvas.rect({0, 0, 1280, 720}, {.fill = {0.043f, 0.047f, 0.055f, 1}});
+    canvas.push_clip({0, 0, 1280, 600});
+    canvas.image(picture, {0, 0, 1280, 600}, {0.1f, 0, 0.8f, 1}, {1, 1, 1, 0.5f});
+    canvas.pop_clip();
+    canvas.rect({120, 640, 1040, 10}, {.fill = {1, 1, 1, 0.12f}, .radius = 3});
+    canvas.rect({120, 640, 400, 10}, {.fill = {0.96f, 0.76f, 0.19f, 1}, .radius = 3});
+    canvas.rect({900, 20, 300, 62}, {.fill = {0, 0, 0, 0.8f}, .border = {1, 1, 1, 1}, .border_width = 2, .radius = 8});
+    canvas.polyline(runner, {.width = 3.6f, .color = {0.96f, 0.76f, 0.19f, 1}});
+    canvas.circle({104, 95}, 4.6f, {0.96f, 0.76f, 0.19f, 1});
+    canvas.polygon(notch, {0.2f, 0.4f, 0.8f, 1});
+    canvas.set_layer(101);
+    canvas.push_transform(Transform2D::scaling({1.14f, 1.14f}, {1050, 50}));
+    canvas.text(font, {920, 65}, "12\u202f345,67\u00a0€", {.size = 48, .outline_width = 4, .outline_color = {0, 0, 0, 0.9f}});
+    canvas.pop_transform();
+    canvas.text(font, {120, 620}, "Chargement des tuiles… 42 %", {.size = 22});
+    canvas.text(font, {120, 700}, "« Le tram passe en priorité aux carrefours. » ▶ ✕ ↺ − →",
+                {.size = 18, .wrap_width = 300, .align = TextAlign::centre});
+    (void)font.measure("Chargement des tuiles… 42 %", 22);
+    canvas.build(list);
+}
+
+TEST(CanvasAllocation, WarmFramesDoNotAllocate) {
+    Font font(DEFAULT_FONT_PATH);
+    Canvas canvas;
+    const std::vector<uint8_t> pixels(64 * 32 * 4, 128);
+    const ImageId picture = canvas.add_image(64, 32, pixels);
+    render::CanvasDrawList list;
+    draw_frame(canvas, font, picture, list);
+    draw_frame(canvas, font, picture, list);
+    const size_t indices = list.indices.size();
+
+    allocations = 0;
+    counting = true;
+    draw_frame(canvas, font, picture, list);
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(list.indices.size(), indices);
+    EXPECT_GE(list.commands.size(), 3u);
+}
+
+}  // namespace
+}  // namespace engine::ui
