@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -172,7 +173,7 @@ TextMetrics Font::measure(std::string_view text, const TextLayoutSettings& setti
 
 float Font::shape_run(std::string_view text, size_t begin, size_t end, int size, float pen_x,
                       std::vector<PlacedGlyph>& glyphs, std::vector<float>& advances) const {
-    if (!valid_ || end <= begin || end > text.size()) return pen_x;
+    if (!valid_ || end <= begin || end > text.size() || text.size() > static_cast<size_t>(INT_MAX)) return pen_x;
     hb_buffer_t* buffer = harfbuzz_->buffer;
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(begin),

@@ -57,7 +57,8 @@ public:
 
     [[nodiscard]] static int pixel_size(float size);
     [[nodiscard]] FontMetrics metrics(float size) const;
-    // Width of the widest line, height of all lines, ascent of the first; '\n' breaks lines.
+    // Width of the widest line, height of all lines, ascent of the first; '\n' breaks lines and
+    // an empty text is one empty line.
     [[nodiscard]] TextMetrics measure(std::string_view text, float size) const;
     [[nodiscard]] TextMetrics measure(std::string_view text, const TextLayoutSettings& settings) const;
 
