@@ -166,6 +166,19 @@ TEST_F(FontTest, FallbackDrawsWhatTheMainFontLacks) {
     for (const PlacedGlyph& g : layout.glyphs()) EXPECT_EQ(g.font, &serif);
 }
 
+TEST_F(FontTest, MalformedUtf8IsShapedWithoutReadingPastTheText) {
+    Font serif(SERIF_PATH);
+    if (!serif.valid()) GTEST_SKIP() << "DejaVu Serif is not installed";
+    serif.set_fallback(sans);  // the fallback path decodes the text itself
+    const std::string texts[] = {"caf\xc3", "\xe2\x82", "\x80\x80" "abc", "\xf4\x90\x80\x80", "a\xff\xfe\n\xc3\xa9\xe2"};
+    TextLayout layout;
+    for (const std::string& text : texts) {
+        layout.compute(serif, text, {.size = 16, .wrap_width = 20});
+        EXPECT_FALSE(layout.lines().empty());
+        for (const PlacedGlyph& g : layout.glyphs()) EXPECT_LT(g.cluster, text.size());
+    }
+}
+
 TEST(FontFailure, MissingOrBadFontWarnsAndDrawsNothing) {
     const std::string garbage = ::testing::TempDir() + "brumaline_pas_une_police.ttf";
     {
