@@ -1,9 +1,104 @@
 #pragma once
+// The OpenGL 3.3 core back end: a forward renderer drawing each viewport into its own
+// framebuffers (shadow cascades, HDR scene with sky, post-processing), the canvas over the
+// main image, and the main image onto the window.
+
+#include <array>
 #include <memory>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <glm/glm.hpp>
+
+#include "engine/render/gl_canvas.h"
+#include "engine/render/gl_material_programs.h"
+#include "engine/render/gl_post.h"
+#include "engine/render/gl_resources.h"
+#include "engine/render/gl_targets.h"
 #include "engine/render/render_backend.h"
+
 namespace engine::render {
-class GlBackend : public RenderBackend {
+
+class GlBackend final : public RenderBackend {
 public:
-    [[nodiscard]] static std::unique_ptr<GlBackend> create() { return nullptr; }
+    // Needs a current GL 3.3 context; nullptr (with a warning) when it is missing or too old.
+    [[nodiscard]] static std::unique_ptr<GlBackend> create();
+    ~GlBackend() override;
+
+    [[nodiscard]] bool is_gl() const override { return true; }
+
+    void mesh_surface_added(MeshId mesh, uint32_t surface, const SurfaceArrays& arrays) override;
+    void mesh_cleared(MeshId mesh) override;
+    void texture_created(TextureId texture, const TextureData& data) override;
+    void lut_created(TextureId texture, int size, const std::vector<uint8_t>& rgba) override;
+    void texture_freed(TextureId texture) override;
+    void shader_changed(ShaderId shader, const ShaderCode& code) override;
+    void shader_freed(ShaderId shader) override;
+    void multimesh_freed(MultimeshId multimesh) override;
+    void viewport_freed(ViewportId viewport) override;
+
+    void render_viewport(const SceneState& state, ViewportId viewport, const FramePlan& plan) override;
+    void draw_canvas(ViewportId main, const CanvasDrawList& list) override;
+    void present(ViewportId main, glm::ivec2 window_size) override;
+    [[nodiscard]] Image read_image(ViewportId viewport) const override;
+
+    // std140 mirrors of the shaders' uniform blocks.
+    struct FrameUniforms {
+        glm::mat4 view, projection, view_projection, inv_view_projection;
+        std::array<glm::mat4, MAX_CASCADES> shadow_matrix;
+        glm::vec4 camera_time, camera_forward, sun_direction, sun_color, ambient;
+        glm::vec4 fog_color, fog_params, fog_params2;
+        glm::vec4 shadow_splits, shadow_params;
+        std::array<glm::vec4, MAX_CASCADES> shadow_rects;
+        glm::vec4 shadow_texel, shadow_misc, screen;
+    };
+    struct LightUniforms {
+        std::array<glm::vec4, MAX_FRAME_LIGHTS> position, color, direction, params;
+    };
+
+private:
+    enum class Pass { depth, color };
+    struct Bound {
+        const GlSceneProgram* program = nullptr;
+        uint32_t material = NO_INDEX - 1;
+        bool instance_params = false;
+        int cull = -1;
+    };
+
+    GlBackend() = default;
+    [[nodiscard]] bool init();
+    [[nodiscard]] GlTargets* targets_for(ViewportId viewport);
+    [[nodiscard]] const GlTargets* find_targets(ViewportId viewport) const;
+    void fill_frame(const SceneState& state, const FramePlan& plan);
+    void fill_lights(const SceneState& state, const FramePlan& plan);
+    void shadow_pass(const SceneState& state, const FramePlan& plan);
+    void scene_pass(const SceneState& state, const FramePlan& plan, const GlTargets& targets);
+    void draw_sky(const SceneState& state);
+    void draw_items(const SceneState& state, const std::vector<DrawItem>& items, uint32_t first, uint32_t count,
+                    Pass pass, const CascadePlan* cascade);
+    void bind_material(const SceneState& state, const GlSceneProgram& program, uint32_t material,
+                       const InstanceRecord& instance);
+    void draw_surface(const SceneState& state, const DrawItem& item);
+    void set_cull(CullMode mode, Bound& bound) const;
+    void ensure_atlas(glm::ivec2 size);
+
+    std::unique_ptr<GlResources> resources_;
+    std::unique_ptr<GlMaterialPrograms> programs_;
+    std::unique_ptr<GlPost> post_;
+    std::unique_ptr<GlCanvas> canvas_;
+    std::vector<std::unique_ptr<GlTargets>> targets_;   // by viewport slot
+    std::vector<uint32_t> target_generations_;
+    MaterialRecord default_material_;
+    GLuint frame_ubo_ = 0, light_ubo_ = 0;
+    GLuint sky_program_ = 0;
+    struct {
+        GLint top = -1, horizon = -1, ground_horizon = -1, ground_bottom = -1, params = -1;
+    } sky_at_;
+    GLuint atlas_ = 0, atlas_fbo_ = 0;
+    glm::ivec2 atlas_size_{0};
+    FrameUniforms frame_{};
+    LightUniforms lights_{};
+    Bound bound_;
 };
-}
+
+}  // namespace engine::render

@@ -16,7 +16,7 @@ struct DirectionalShadowSettings {
     float split_2 = 0.2f;         // end of the second (4 splits)
     float split_3 = 0.5f;         // end of the third (4 splits)
     int atlas_size = 4096;        // pixels of the square 16-bit depth atlas holding every cascade
-    float bias = 0.1f;            // depth bias, in texels of the cascade
+    float bias = 1.5f;            // shadow lookups start this many cascade texels off the surface
     float fade_start = 0.8f;      // fraction of max_distance where shadows start to fade out
 };
 

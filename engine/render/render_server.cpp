@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/null_backend.h"
+#include "engine/render/png_output.h"
 
 namespace engine::render {
 namespace {
@@ -207,6 +208,11 @@ RenderStats RenderServer::viewport_get_stats(ViewportId viewport) const {
 Image RenderServer::viewport_get_image(ViewportId viewport) const {
     if (!state_.viewports.get(viewport)) return {};
     return backend_->read_image(viewport);
+}
+
+bool RenderServer::viewport_save_png(ViewportId viewport, const std::filesystem::path& path) const {
+    if (!is_gl()) return false;
+    return save_png(viewport_get_image(viewport), path);
 }
 
 void RenderServer::free(LightId id) { state_.lights.free(id); }

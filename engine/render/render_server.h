@@ -5,6 +5,7 @@
 // statistics), so nothing outside this module asks which one runs.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -138,6 +139,8 @@ public:
     [[nodiscard]] RenderStats viewport_get_stats(ViewportId viewport) const;  // last drawn frame
     // The last drawn image (the main one with the canvas over it), top row first; empty on null.
     [[nodiscard]] Image viewport_get_image(ViewportId viewport) const;
+    // That image as a PNG file, written atomically; false (writing nothing) on null.
+    [[nodiscard]] bool viewport_save_png(ViewportId viewport, const std::filesystem::path& path) const;
 
     // Freeing any object by its id; stale ids are ignored.
     void free(MeshId id);
@@ -153,7 +156,6 @@ public:
 private:
     void start_gl(const RenderServerSettings& settings);
     void render_viewport(ViewportId id);
-    void refresh_standard_params(MaterialRecord& record);
     [[nodiscard]] uint32_t take_range_bit();
 
     SceneState state_;

@@ -211,20 +211,18 @@ void RenderServer::material_set_standard(MaterialId material, const StandardMate
     record->standard = true;
     record->standard_settings = settings;
     record->shader = {};
-    refresh_standard_params(*record);
+    standard_material_params(settings, record->params);
     ++record->version;
 }
 
-void RenderServer::refresh_standard_params(MaterialRecord& record) {
-    const StandardMaterial& s = record.standard_settings;
-    record.params.clear();
-    set_named(record.params, "albedo_color", s.albedo_color);
-    set_named(record.params, "albedo_texture", s.albedo_texture);
-    set_named(record.params, "roughness", s.roughness);
-    set_named(record.params, "metallic", s.metallic);
-    set_named(record.params, "emission", s.emission);
-    set_named(record.params, "emission_energy", s.emission_energy);
-    set_named(record.params, "alpha_scissor_threshold", s.alpha_scissor_threshold);
+void standard_material_params(const StandardMaterial& s, std::vector<NamedValue>& params) {
+    params.clear();
+    set_named(params, "albedo_color", s.albedo_color);
+    set_named(params, "albedo_texture", s.albedo_texture);
+    set_named(params, "roughness", s.roughness);
+    set_named(params, "metallic", s.metallic);
+    set_named(params, "emission", s.emission);
+    set_named(params, "emission_energy", s.emission_energy);
 }
 
 ShaderId RenderServer::shader_create(const ShaderCode& code) {

@@ -32,6 +32,9 @@ struct NamedValue {
     ShaderValue value;
 };
 
+// The uniforms the built-in standard program reads, filled from its settings.
+void standard_material_params(const StandardMaterial& settings, std::vector<NamedValue>& params);
+
 struct SurfaceRecord {
     uint32_t triangle_count = 0;
     uint32_t vertex_count = 0;

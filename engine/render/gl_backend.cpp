@@ -1,0 +1,190 @@
+#include "engine/render/gl_backend.h"
+
+#include <algorithm>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/render/gl_program.h"
+#include "engine/render/gl_shader_sources.h"
+
+namespace engine::render {
+
+std::unique_ptr<GlBackend> GlBackend::create() {
+    if (epoxy_gl_version() < 33) {
+        log::warning("GlBackend", format("OpenGL %d.%d trouvé, 3.3 demandé", epoxy_gl_version() / 10, epoxy_gl_version() % 10));
+        return nullptr;
+    }
+    std::unique_ptr<GlBackend> backend(new GlBackend());
+    if (!backend->init()) return nullptr;
+    return backend;
+}
+
+bool GlBackend::init() {
+    resources_ = std::make_unique<GlResources>();
+    programs_ = std::make_unique<GlMaterialPrograms>();
+    post_ = std::make_unique<GlPost>();
+    canvas_ = std::make_unique<GlCanvas>();
+    const std::string head = std::string("#version 330 core\n") + glsl::FRAME_BLOCK;
+    sky_program_ = build_program(glsl::FULLSCREEN_VERTEX, head + glsl::SKY_FRAGMENT, "ciel");
+    if (!programs_->valid() || !post_->valid() || !canvas_->valid() || !sky_program_) {
+        log::warning("GlBackend", "les shaders du moteur ne se construisent pas");
+        return false;
+    }
+    glUniformBlockBinding(sky_program_, glGetUniformBlockIndex(sky_program_, "FrameData"), 0);
+    sky_at_ = {glGetUniformLocation(sky_program_, "u_top"), glGetUniformLocation(sky_program_, "u_horizon"),
+               glGetUniformLocation(sky_program_, "u_ground_horizon"),
+               glGetUniformLocation(sky_program_, "u_ground_bottom"), glGetUniformLocation(sky_program_, "u_sky_params")};
+    glGenBuffers(1, &frame_ubo_);
+    glBindBuffer(GL_UNIFORM_BUFFER, frame_ubo_);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameUniforms), nullptr, GL_DYNAMIC_DRAW);
+    glGenBuffers(1, &light_ubo_);
+    glBindBuffer(GL_UNIFORM_BUFFER, light_ubo_);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(LightUniforms), nullptr, GL_DYNAMIC_DRAW);
+    default_material_.standard = true;
+    standard_material_params(default_material_.standard_settings, default_material_.params);
+    return true;
+}
+
+GlBackend::~GlBackend() {
+    targets_.clear();
+    canvas_.reset();
+    post_.reset();
+    programs_.reset();
+    resources_.reset();
+    if (sky_program_) glDeleteProgram(sky_program_);
+    if (frame_ubo_) glDeleteBuffers(1, &frame_ubo_);
+    if (light_ubo_) glDeleteBuffers(1, &light_ubo_);
+    if (atlas_fbo_) glDeleteFramebuffers(1, &atlas_fbo_);
+    if (atlas_) glDeleteTextures(1, &atlas_);
+}
+
+void GlBackend::mesh_surface_added(MeshId mesh, uint32_t surface, const SurfaceArrays& arrays) {
+    resources_->add_surface(mesh, surface, arrays);
+}
+void GlBackend::mesh_cleared(MeshId mesh) { resources_->clear_mesh(mesh); }
+void GlBackend::texture_created(TextureId texture, const TextureData& data) { resources_->create_texture(texture, data); }
+void GlBackend::lut_created(TextureId texture, int size, const std::vector<uint8_t>& rgba) {
+    resources_->create_lut(texture, size, rgba);
+}
+void GlBackend::texture_freed(TextureId texture) { resources_->free_texture(texture); }
+void GlBackend::shader_changed(ShaderId shader, const ShaderCode& code) { programs_->shader_changed(shader, code); }
+void GlBackend::shader_freed(ShaderId shader) { programs_->shader_freed(shader); }
+void GlBackend::multimesh_freed(MultimeshId multimesh) { resources_->free_multimesh(multimesh); }
+
+void GlBackend::viewport_freed(ViewportId viewport) {
+    if (viewport.index < targets_.size() && target_generations_[viewport.index] == viewport.generation) {
+        targets_[viewport.index].reset();
+    }
+}
+
+GlTargets* GlBackend::targets_for(ViewportId viewport) {
+    if (targets_.size() <= viewport.index) {
+        targets_.resize(viewport.index + 1);
+        target_generations_.resize(viewport.index + 1, 0);
+    }
+    if (!targets_[viewport.index] || target_generations_[viewport.index] != viewport.generation) {
+        targets_[viewport.index] = std::make_unique<GlTargets>();
+        target_generations_[viewport.index] = viewport.generation;
+    }
+    return targets_[viewport.index].get();
+}
+
+const GlTargets* GlBackend::find_targets(ViewportId viewport) const {
+    if (viewport.index >= targets_.size() || target_generations_[viewport.index] != viewport.generation) return nullptr;
+    return targets_[viewport.index].get();
+}
+
+void GlBackend::render_viewport(const SceneState& state, ViewportId viewport, const FramePlan& plan) {
+    GlTargets& targets = *targets_for(viewport);
+    if (!targets.ensure({plan.width, plan.height}, {plan.output_width, plan.output_height})) {
+        log::warning("GlBackend", "framebuffer incomplet, vue non dessinée");
+        return;
+    }
+    if (!plan.has_camera) {
+        glBindFramebuffer(GL_FRAMEBUFFER, targets.output().fbo);
+        glViewport(0, 0, plan.output_width, plan.output_height);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        targets.set_has_image();
+        return;
+    }
+    fill_frame(state, plan);
+    fill_lights(state, plan);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, frame_ubo_);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 1, light_ubo_);
+    if (plan.cascade_count > 0) shadow_pass(state, plan);
+    scene_pass(state, plan, targets);
+    const AdjustmentSettings& adjust = state.environment.adjustments;
+    const TextureRecord* lut = adjust.enabled ? state.textures.get(adjust.color_correction) : nullptr;
+    const GLuint lut_texture = lut && lut->depth > 0 ? resources_->texture(adjust.color_correction) : 0;
+    const ViewportRecord& record = *state.viewports.get(viewport);
+    post_->run(state.environment, targets, record.aa == ScreenAa::fxaa, lut_texture, lut ? lut->depth : 0);
+    targets.set_has_image();
+}
+
+void GlBackend::draw_canvas(ViewportId main, const CanvasDrawList& list) {
+    const GlTargets* targets = find_targets(main);
+    if (!targets || !targets->has_image()) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, targets->output().fbo);
+    canvas_->draw(list, targets->output().size);
+}
+
+void GlBackend::present(ViewportId main, glm::ivec2 window_size) {
+    const GlTargets* targets = find_targets(main);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    if (!targets || !targets->has_image()) {
+        glViewport(0, 0, window_size.x, window_size.y);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    const glm::ivec2 size = targets->output().size;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, targets->output().fbo);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, window_size.x, window_size.y, GL_COLOR_BUFFER_BIT,
+                      size == window_size ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+Image GlBackend::read_image(ViewportId viewport) const {
+    const GlTargets* targets = find_targets(viewport);
+    if (!targets || !targets->has_image()) return {};
+    Image image;
+    image.width = targets->output().size.x;
+    image.height = targets->output().size.y;
+    image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, targets->output().fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // GL rows start at the bottom; images start at the top.
+    const size_t row = static_cast<size_t>(image.width) * 4;
+    for (int y = 0; y < image.height / 2; ++y) {
+        std::swap_ranges(image.rgba.begin() + static_cast<std::ptrdiff_t>(y * row),
+                         image.rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+                         image.rgba.begin() + static_cast<std::ptrdiff_t>((image.height - 1 - y) * row));
+    }
+    return image;
+}
+
+void GlBackend::ensure_atlas(glm::ivec2 size) {
+    if (size == atlas_size_ && atlas_) return;
+    if (atlas_fbo_) glDeleteFramebuffers(1, &atlas_fbo_);
+    if (atlas_) glDeleteTextures(1, &atlas_);
+    atlas_size_ = size;
+    glGenTextures(1, &atlas_);
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size.x, size.y, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &atlas_fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, atlas_fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, atlas_, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+}
+
+}  // namespace engine::render

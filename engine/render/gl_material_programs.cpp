@@ -1,0 +1,150 @@
+#include "engine/render/gl_material_programs.h"
+
+#include <string>
+
+#include "engine/core/format.h"
+#include "engine/render/frame_planner.h"
+#include "engine/render/gl_shader_sources.h"
+
+namespace engine::render {
+namespace {
+
+constexpr uint32_t USE_TEXTURE = 1u << 0;
+constexpr uint32_t USE_VERTEX_COLOR = 1u << 1;
+constexpr uint32_t VERTEX_COLOR_SRGB = 1u << 2;
+constexpr uint32_t UNSHADED = 1u << 3;
+constexpr uint32_t ALPHA_SCISSOR = 1u << 4;
+constexpr uint32_t ALPHA_BLEND = 1u << 5;
+constexpr uint64_t CUSTOM_KEY = 1ull << 63;
+constexpr uint64_t DEPTH_KEY = 1ull << 62;
+
+std::string defines(uint32_t bits, bool depth) {
+    std::string out = "#version 330 core\n";
+    const struct {
+        uint32_t bit;
+        const char* name;
+    } table[] = {{USE_TEXTURE, "USE_TEXTURE"},   {USE_VERTEX_COLOR, "USE_VERTEX_COLOR"},
+                 {VERTEX_COLOR_SRGB, "VERTEX_COLOR_SRGB"}, {UNSHADED, "UNSHADED"},
+                 {ALPHA_SCISSOR, "ALPHA_SCISSOR"}, {ALPHA_BLEND, "ALPHA_BLEND"}};
+    for (const auto& entry : table) {
+        if (bits & entry.bit) out += std::string("#define ") + entry.name + "\n";
+    }
+    if (depth) out += "#define DEPTH_ONLY\n";
+    return out;
+}
+
+GLuint build_scene(uint32_t bits, bool depth, const std::string& declarations, const std::string& vertex,
+                   const std::string& fragment, std::string_view label) {
+    const std::string head = defines(bits, depth) + glsl::FRAME_BLOCK;
+    const std::string vs = head + glsl::SCENE_VERTEX_HEAD + declarations + glsl::SCENE_VERTEX_MAIN_BEGIN + vertex +
+                           glsl::SCENE_VERTEX_MAIN_END;
+    const std::string fs = head + glsl::SCENE_FRAGMENT_HEAD + declarations + glsl::SCENE_FRAGMENT_MAIN_BEGIN +
+                           fragment + glsl::SCENE_FRAGMENT_MAIN_END;
+    return build_program(vs, fs, label);
+}
+
+uint32_t mode_bits(Transparency transparency, bool unshaded) {
+    uint32_t bits = unshaded ? UNSHADED : 0;
+    if (transparency == Transparency::alpha_scissor) bits |= ALPHA_SCISSOR;
+    if (transparency == Transparency::alpha_blend) bits |= ALPHA_BLEND;
+    return bits;
+}
+
+}  // namespace
+
+GlMaterialPrograms::GlMaterialPrograms() {
+    default_.color = standard_program(0, false);
+    default_.depth = standard_program(0, true);
+}
+
+GlMaterialPrograms::~GlMaterialPrograms() {
+    for (auto& [key, program] : programs_) {
+        if (program->id) glDeleteProgram(program->id);
+    }
+}
+
+const GlSceneProgram* GlMaterialPrograms::store(uint64_t key, GLuint id) {
+    auto program = std::make_unique<GlSceneProgram>();
+    program->id = id;
+    if (id) introspect_scene_program(*program);
+    const GlSceneProgram* out = program.get();
+    programs_[key] = std::move(program);
+    return out;
+}
+
+const GlSceneProgram* GlMaterialPrograms::standard_program(uint32_t bits, bool depth) {
+    // Depth passes only care about what can drop pixels.
+    if (depth) bits = (bits & ALPHA_SCISSOR) ? (bits & (USE_TEXTURE | USE_VERTEX_COLOR | ALPHA_SCISSOR)) : 0;
+    const uint64_t key = bits | (depth ? DEPTH_KEY : 0);
+    if (const auto it = programs_.find(key); it != programs_.end()) return it->second.get();
+    const GLuint id = build_scene(bits, depth, glsl::STANDARD_DECLARATIONS, "", glsl::STANDARD_FRAGMENT, "standard");
+    return store(key, id);
+}
+
+const GlSceneProgram* GlMaterialPrograms::custom_program(ShaderId shader, const ShaderCode& code, bool depth) {
+    const uint64_t key = CUSTOM_KEY | (depth ? DEPTH_KEY : 0) | shader.index;
+    if (const auto it = programs_.find(key); it != programs_.end()) return it->second.get();
+    const GLuint id = build_scene(mode_bits(code.transparency, code.unshaded), depth, code.declarations, code.vertex,
+                                  code.fragment, format("%u", shader.index));
+    return store(key, id);
+}
+
+void GlMaterialPrograms::shader_changed(ShaderId shader, const ShaderCode& code) {
+    shader_freed(shader);
+    // Built now so that a faulty shader is reported when the game hands it over.
+    (void)custom_program(shader, code, false);
+}
+
+void GlMaterialPrograms::shader_freed(ShaderId shader) {
+    for (const uint64_t depth : {uint64_t{0}, DEPTH_KEY}) {
+        const auto it = programs_.find(CUSTOM_KEY | depth | shader.index);
+        if (it == programs_.end()) continue;
+        if (it->second->id) glDeleteProgram(it->second->id);
+        programs_.erase(it);
+    }
+}
+
+MaterialPrograms GlMaterialPrograms::resolve(const SceneState& state, const MaterialRecord& material) {
+    MaterialPrograms out;
+    if (material.standard) {
+        const StandardMaterial& s = material.standard_settings;
+        uint32_t bits = mode_bits(s.transparency, s.unshaded);
+        if (state.textures.get(s.albedo_texture)) bits |= USE_TEXTURE;
+        if (s.use_vertex_color) bits |= USE_VERTEX_COLOR | (s.vertex_color_is_srgb ? VERTEX_COLOR_SRGB : 0);
+        out.color = standard_program(bits, false);
+        out.depth = standard_program(bits, true);
+        out.transparency = s.transparency;
+        out.cull = s.cull;
+        out.alpha_scissor = s.alpha_scissor_threshold;
+    } else if (const ShaderRecord* shader = state.shaders.get(material.shader)) {
+        out.color = custom_program(material.shader, shader->code, false);
+        out.depth = custom_program(material.shader, shader->code, true);
+        out.transparency = shader->code.transparency;
+        out.cull = shader->code.cull;
+        out.alpha_scissor = shader->code.alpha_scissor_threshold;
+    }
+    if (!out.color || out.color->id == 0) out.color = default_.color;
+    if (!out.depth || out.depth->id == 0) out.depth = default_.depth;
+    return out;
+}
+
+const MaterialPrograms& GlMaterialPrograms::for_material(const SceneState& state, uint32_t material) {
+    if (material == NO_INDEX || !state.materials.alive(material)) return default_;
+    if (cache_.size() <= material) cache_.resize(material + 1);
+    CacheEntry& entry = cache_[material];
+    const MaterialRecord& record = state.materials.at(material);
+    const uint32_t generation = state.materials.id_at(material).generation;
+    const ShaderRecord* shader = record.standard ? nullptr : state.shaders.get(record.shader);
+    const uint32_t shader_version = shader ? shader->version : 0;
+    if (entry.generation != generation || entry.version != record.version ||
+        entry.shader_generation != record.shader.generation || entry.shader_version != shader_version) {
+        entry.programs = resolve(state, record);
+        entry.generation = generation;
+        entry.version = record.version;
+        entry.shader_generation = record.shader.generation;
+        entry.shader_version = shader_version;
+    }
+    return entry.programs;
+}
+
+}  // namespace engine::render

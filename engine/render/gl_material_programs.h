@@ -1,0 +1,56 @@
+#pragma once
+// The scene programs that draw each material: built-in variants of the standard material,
+// and one pair (colour, depth) per custom shader. Cached per material slot and checked
+// against the material's and shader's versions, so a draw costs no lookup by name.
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/gl_program.h"
+#include "engine/render/scene_state.h"
+
+namespace engine::render {
+
+struct MaterialPrograms {
+    const GlSceneProgram* color = nullptr;
+    const GlSceneProgram* depth = nullptr;
+    Transparency transparency = Transparency::opaque;
+    CullMode cull = CullMode::back;
+    float alpha_scissor = 0.5f;
+};
+
+class GlMaterialPrograms {
+public:
+    GlMaterialPrograms();
+    ~GlMaterialPrograms();
+    GlMaterialPrograms(const GlMaterialPrograms&) = delete;
+    GlMaterialPrograms& operator=(const GlMaterialPrograms&) = delete;
+
+    [[nodiscard]] bool valid() const { return default_.color != nullptr && default_.color->id != 0; }
+    // NO_INDEX, or a material whose program does not build, gives the default material.
+    [[nodiscard]] const MaterialPrograms& for_material(const SceneState& state, uint32_t material);
+    void shader_changed(ShaderId shader, const ShaderCode& code);
+    void shader_freed(ShaderId shader);
+
+private:
+    struct CacheEntry {
+        uint32_t generation = 0;
+        uint32_t version = 0;
+        uint32_t shader_generation = 0;
+        uint32_t shader_version = 0;
+        MaterialPrograms programs;
+    };
+
+    [[nodiscard]] const GlSceneProgram* standard_program(uint32_t bits, bool depth);
+    [[nodiscard]] const GlSceneProgram* custom_program(ShaderId shader, const ShaderCode& code, bool depth);
+    [[nodiscard]] MaterialPrograms resolve(const SceneState& state, const MaterialRecord& material);
+    const GlSceneProgram* store(uint64_t key, GLuint id);
+
+    std::unordered_map<uint64_t, std::unique_ptr<GlSceneProgram>> programs_;
+    std::vector<CacheEntry> cache_;
+    MaterialPrograms default_;
+};
+
+}  // namespace engine::render

@@ -1,0 +1,137 @@
+#include "engine/render/gl_post.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/render/gl_program.h"
+#include "engine/render/gl_shader_sources.h"
+
+namespace engine::render {
+namespace {
+
+void bind_texture(GLenum unit, GLuint texture, GLenum target = GL_TEXTURE_2D) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(target, texture);
+}
+
+void sampler(GLuint program, const char* name, int unit) {
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, name), unit);
+}
+
+void target(const GlColorTarget& t) {
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glViewport(0, 0, t.size.x, t.size.y);
+}
+
+}  // namespace
+
+GlPost::GlPost() {
+    glGenVertexArrays(1, &vao_);
+    const std::string vs = glsl::FULLSCREEN_VERTEX;
+    downsample_ = build_program(vs, glsl::GLOW_DOWNSAMPLE_FRAGMENT, "glow");
+    blur_ = build_program(vs, glsl::GLOW_BLUR_FRAGMENT, "flou");
+    tonemap_ = build_program(vs, glsl::TONEMAP_FRAGMENT, "tonemap");
+    fxaa_ = build_program(vs, glsl::FXAA_FRAGMENT, "fxaa");
+    if (!valid()) return;
+    sampler(downsample_, "u_source", 0);
+    down_ = {glGetUniformLocation(downsample_, "u_source_texel"), glGetUniformLocation(downsample_, "u_bright_pass"),
+             glGetUniformLocation(downsample_, "u_glow")};
+    sampler(blur_, "u_source", 0);
+    blur_at_.step = glGetUniformLocation(blur_, "u_step");
+    const char* samplers[] = {"u_hdr", "u_glow0", "u_glow1", "u_glow2", "u_glow3", "u_glow4", "u_lut"};
+    for (int i = 0; i < 7; ++i) sampler(tonemap_, samplers[i], i);
+    tone_ = {glGetUniformLocation(tonemap_, "u_tonemap"),     glGetUniformLocation(tonemap_, "u_exposure"),
+             glGetUniformLocation(tonemap_, "u_glow_on"),     glGetUniformLocation(tonemap_, "u_glow_weights"),
+             glGetUniformLocation(tonemap_, "u_glow_weight4"), glGetUniformLocation(tonemap_, "u_adjust"),
+             glGetUniformLocation(tonemap_, "u_lut_params")};
+    sampler(fxaa_, "u_source", 0);
+    fxaa_at_.texel = glGetUniformLocation(fxaa_, "u_texel");
+}
+
+GlPost::~GlPost() {
+    for (const GLuint p : {downsample_, blur_, tonemap_, fxaa_}) {
+        if (p) glDeleteProgram(p);
+    }
+    glDeleteVertexArrays(1, &vao_);
+}
+
+void GlPost::draw_fullscreen() const {
+    glBindVertexArray(vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+void GlPost::run(const EnvironmentSettings& environment, const GlTargets& targets, bool fxaa, GLuint lut, int lut_size) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    if (environment.glow.enabled) glow(environment, targets);
+    tonemap(environment, targets, lut, lut_size);
+    int last = 0;
+    if (fxaa) {
+        target(targets.ldr(1));
+        glUseProgram(fxaa_);
+        const glm::ivec2 size = targets.ldr(0).size;
+        glUniform2f(fxaa_at_.texel, 1.0f / static_cast<float>(size.x), 1.0f / static_cast<float>(size.y));
+        bind_texture(0, targets.ldr(0).color);
+        draw_fullscreen();
+        last = 1;
+    }
+    const GlColorTarget& from = targets.ldr(last);
+    const GlColorTarget& to = targets.output();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.fbo);
+    glBlitFramebuffer(0, 0, from.size.x, from.size.y, 0, 0, to.size.x, to.size.y, GL_COLOR_BUFFER_BIT,
+                      from.size == to.size ? GL_NEAREST : GL_LINEAR);
+}
+
+void GlPost::glow(const EnvironmentSettings& environment, const GlTargets& targets) const {
+    const GlowSettings& g = environment.glow;
+    glUseProgram(downsample_);
+    glUniform4f(down_.glow, g.hdr_threshold, g.hdr_scale * g.strength, g.bloom, environment.exposure);
+    GLuint source = targets.hdr().color;
+    glm::ivec2 source_size = targets.hdr().size;
+    for (int level = 0; level < GLOW_LEVELS; ++level) {
+        const GlColorTarget& out = targets.glow(level, 0);
+        target(out);
+        glUseProgram(downsample_);
+        glUniform2f(down_.texel, 0.5f / static_cast<float>(source_size.x), 0.5f / static_cast<float>(source_size.y));
+        glUniform1i(down_.bright, level == 0 ? 1 : 0);
+        bind_texture(0, source);
+        draw_fullscreen();
+        // Blur across, then down; the level keeps its result in its first target.
+        glUseProgram(blur_);
+        target(targets.glow(level, 1));
+        glUniform2f(blur_at_.step, 1.0f / static_cast<float>(out.size.x), 0.0f);
+        bind_texture(0, out.color);
+        draw_fullscreen();
+        target(out);
+        glUniform2f(blur_at_.step, 0.0f, 1.0f / static_cast<float>(out.size.y));
+        bind_texture(0, targets.glow(level, 1).color);
+        draw_fullscreen();
+        source = out.color;
+        source_size = out.size;
+    }
+}
+
+void GlPost::tonemap(const EnvironmentSettings& environment, const GlTargets& targets, GLuint lut, int lut_size) const {
+    target(targets.ldr(0));
+    glUseProgram(tonemap_);
+    glUniform1i(tone_.tonemap, static_cast<int>(environment.tonemap));
+    glUniform2f(tone_.exposure, environment.exposure, std::max(environment.white, 0.01f));
+    const GlowSettings& g = environment.glow;
+    glUniform1i(tone_.glow_on, g.enabled ? 1 : 0);
+    const float k = g.intensity;
+    glUniform4f(tone_.weights, g.levels[0] * k, g.levels[1] * k, g.levels[2] * k, g.levels[3] * k);
+    glUniform1f(tone_.weight4, g.levels[4] * k);
+    const AdjustmentSettings& a = environment.adjustments;
+    glUniform4f(tone_.adjust, a.enabled ? 1.0f : 0.0f, a.brightness, a.contrast, a.saturation);
+    glUniform2f(tone_.lut_params, lut ? 1.0f : 0.0f, static_cast<float>(std::max(lut_size, 2)));
+    bind_texture(0, targets.hdr().color);
+    for (int level = 0; level < GLOW_LEVELS; ++level) bind_texture(static_cast<GLenum>(1 + level), targets.glow(level, 0).color);
+    bind_texture(6, lut, GL_TEXTURE_3D);
+    draw_fullscreen();
+}
+
+}  // namespace engine::render

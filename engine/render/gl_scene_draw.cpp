@@ -1,0 +1,243 @@
+// The GlBackend's scene passes: frame uniforms, shadow cascades, opaque, sky, transparent.
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/render/gl_backend.h"
+
+namespace engine::render {
+namespace {
+
+glm::vec3 to_linear(glm::vec3 c) {
+    glm::vec3 out;
+    for (int i = 0; i < 3; ++i) {
+        out[i] = c[i] <= 0.04045f ? c[i] / 12.92f : std::pow((c[i] + 0.055f) / 1.055f, 2.4f);
+    }
+    return out;
+}
+
+const ShaderValue* find_value(const std::vector<NamedValue>& list, const UniformSlot& slot) {
+    for (const NamedValue& entry : list) {
+        if (entry.hash == slot.hash && entry.name == slot.name) return &entry.value;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void GlBackend::fill_frame(const SceneState& state, const FramePlan& plan) {
+    const EnvironmentSettings& env = state.environment;
+    FrameUniforms& f = frame_;
+    f.view = plan.camera.view;
+    f.projection = plan.camera.projection;
+    f.view_projection = plan.camera.view_projection;
+    f.inv_view_projection = glm::inverse(plan.camera.view_projection);
+    f.camera_time = glm::vec4(plan.camera.position, state.time);
+    const bool ortho = plan.camera.settings.projection == Projection::orthographic;
+    f.camera_forward = glm::vec4(-glm::normalize(glm::vec3(plan.camera.transform[2])), ortho ? 1.0f : 0.0f);
+    f.sun_direction = glm::vec4(0.0f);
+    f.sun_color = glm::vec4(0.0f);
+    if (plan.sun != NO_INDEX) {
+        const LightRecord& sun = state.lights.at(plan.sun);
+        f.sun_direction = glm::vec4(glm::normalize(glm::vec3(sun.transform[2])), 1.0f);
+        f.sun_color = glm::vec4(to_linear(sun.settings.color) * sun.settings.energy, sun.settings.specular);
+    }
+    f.ambient = glm::vec4(to_linear(env.ambient_color) * env.ambient_energy, 0.0f);
+    const FogSettings& fog = env.fog;
+    f.fog_color = glm::vec4(to_linear(fog.light_color) * fog.light_energy, fog.enabled ? 1.0f : 0.0f);
+    f.fog_params = glm::vec4(fog.begin, fog.end, std::max(fog.curve, 0.01f), std::clamp(fog.density, 0.0f, 1.0f));
+    f.fog_params2 = glm::vec4(std::clamp(fog.sky_affect, 0.0f, 1.0f), fog.sun_scatter, 0.0f, 0.0f);
+    f.shadow_params = glm::vec4(0.0f);
+    if (plan.cascade_count > 0) {
+        const LightSettings& sun = state.lights.at(plan.sun).settings;
+        const glm::vec2 atlas(plan.atlas_size);
+        for (int c = 0; c < plan.cascade_count; ++c) {
+            const CascadePlan& cascade = plan.cascades[c];
+            f.shadow_matrix[c] = cascade.view_projection;
+            f.shadow_splits[c] = cascade.split_far;
+            f.shadow_rects[c] = glm::vec4(glm::vec2(cascade.atlas_rect.x, cascade.atlas_rect.y) / atlas,
+                                          glm::vec2(cascade.atlas_rect.z, cascade.atlas_rect.w) / atlas);
+            f.shadow_texel[c] = cascade.texel_size;
+        }
+        const float max_distance = plan.cascades[plan.cascade_count - 1].split_far;
+        f.shadow_params = glm::vec4(static_cast<float>(plan.cascade_count), std::clamp(sun.shadow_opacity, 0.0f, 1.0f),
+                                    max_distance, std::clamp(sun.directional_shadow.fade_start, 0.0f, 1.0f) * max_distance);
+        f.shadow_misc = glm::vec4(sun.directional_shadow.bias, 0.0f, 0.0f, 0.0f);
+    }
+    f.screen = glm::vec4(plan.width, plan.height, 1.0f / static_cast<float>(plan.width), 1.0f / static_cast<float>(plan.height));
+    glBindBuffer(GL_UNIFORM_BUFFER, frame_ubo_);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameUniforms), &frame_);
+}
+
+void GlBackend::fill_lights(const SceneState& state, const FramePlan& plan) {
+    const size_t count = std::min(plan.lights.size(), static_cast<size_t>(MAX_FRAME_LIGHTS));
+    for (size_t i = 0; i < count; ++i) {
+        const LightRecord& light = state.lights.at(plan.lights[i]);
+        const LightSettings& s = light.settings;
+        lights_.position[i] = glm::vec4(glm::vec3(light.transform[3]), std::max(s.range, 0.001f));
+        lights_.color[i] = glm::vec4(to_linear(s.color) * s.energy, s.specular);
+        const float cone = light.type == LightType::spot ? std::cos(glm::radians(std::clamp(s.spot_angle, 0.1f, 89.9f))) : -2.0f;
+        lights_.direction[i] = glm::vec4(-glm::normalize(glm::vec3(light.transform[2])), cone);
+        lights_.params[i] = glm::vec4(s.attenuation, s.spot_attenuation, 0.0f, 0.0f);
+    }
+    if (count == 0) return;
+    // Four arrays of MAX_FRAME_LIGHTS: upload the used head of each.
+    glBindBuffer(GL_UNIFORM_BUFFER, light_ubo_);
+    const size_t block = sizeof(glm::vec4) * MAX_FRAME_LIGHTS;
+    const size_t used = sizeof(glm::vec4) * count;
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(used), lights_.position.data());
+    glBufferSubData(GL_UNIFORM_BUFFER, static_cast<GLintptr>(block), static_cast<GLsizeiptr>(used), lights_.color.data());
+    glBufferSubData(GL_UNIFORM_BUFFER, static_cast<GLintptr>(2 * block), static_cast<GLsizeiptr>(used), lights_.direction.data());
+    glBufferSubData(GL_UNIFORM_BUFFER, static_cast<GLintptr>(3 * block), static_cast<GLsizeiptr>(used), lights_.params.data());
+}
+
+void GlBackend::shadow_pass(const SceneState& state, const FramePlan& plan) {
+    ensure_atlas(plan.atlas_size);
+    glBindFramebuffer(GL_FRAMEBUFFER, atlas_fbo_);
+    glViewport(0, 0, atlas_size_.x, atlas_size_.y);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    for (int c = 0; c < plan.cascade_count; ++c) {
+        const CascadePlan& cascade = plan.cascades[c];
+        glViewport(cascade.atlas_rect.x, cascade.atlas_rect.y, cascade.atlas_rect.z, cascade.atlas_rect.w);
+        draw_items(state, plan.shadow_items, cascade.first_item, cascade.item_count, Pass::depth, &cascade);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void GlBackend::scene_pass(const SceneState& state, const FramePlan& plan, const GlTargets& targets) {
+    const EnvironmentSettings& env = state.environment;
+    glBindFramebuffer(GL_FRAMEBUFFER, targets.hdr().fbo);
+    glViewport(0, 0, plan.width, plan.height);
+    const glm::vec3 clear = env.background == Background::clear_color ? to_linear(env.clear_color) : glm::vec3(0.0f);
+    glClearColor(clear.r, clear.g, clear.b, 1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, plan.cascade_count > 0 ? atlas_ : 0);
+    draw_items(state, plan.opaque, 0, static_cast<uint32_t>(plan.opaque.size()), Pass::color, nullptr);
+    if (env.background == Background::sky) draw_sky(state);
+    if (!plan.transparent.empty()) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glDepthFunc(GL_LESS);
+        draw_items(state, plan.transparent, 0, static_cast<uint32_t>(plan.transparent.size()), Pass::color, nullptr);
+        glDisable(GL_BLEND);
+    }
+    glDepthMask(GL_TRUE);
+}
+
+void GlBackend::draw_sky(const SceneState& state) {
+    const SkySettings& sky = state.environment.sky;
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    bound_.cull = -1;
+    glUseProgram(sky_program_);
+    bound_.program = nullptr;
+    const float k = sky.energy;
+    glUniform3fv(sky_at_.top, 1, glm::value_ptr(to_linear(sky.top_color) * k));
+    glUniform3fv(sky_at_.horizon, 1, glm::value_ptr(to_linear(sky.horizon_color) * k));
+    glUniform3fv(sky_at_.ground_horizon, 1, glm::value_ptr(to_linear(sky.ground_horizon_color) * k));
+    glUniform3fv(sky_at_.ground_bottom, 1, glm::value_ptr(to_linear(sky.ground_bottom_color) * k));
+    glUniform4f(sky_at_.params, sky.curve, glm::radians(std::max(sky.sun_disc_size, 0.0f)) * 0.5f, sky.sun_disc_energy, 0.0f);
+    post_->draw_fullscreen();
+    glDepthFunc(GL_LESS);
+}
+
+void GlBackend::draw_items(const SceneState& state, const std::vector<DrawItem>& items, uint32_t first,
+                           uint32_t count, Pass pass, const CascadePlan* cascade) {
+    bound_ = Bound{};
+    // Plain meshes read these as their per-instance attributes: identity, white, no custom data.
+    glVertexAttrib4f(5, 1, 0, 0, 0);
+    glVertexAttrib4f(6, 0, 1, 0, 0);
+    glVertexAttrib4f(7, 0, 0, 1, 0);
+    glVertexAttrib4f(8, 1, 1, 1, 1);
+    glVertexAttrib4f(9, 0, 0, 0, 0);
+    for (uint32_t k = first; k < first + count; ++k) {
+        const DrawItem& item = items[k];
+        const MaterialPrograms& programs = programs_->for_material(state, item.material);
+        const GlSceneProgram* program = pass == Pass::depth ? programs.depth : programs.color;
+        const InstanceRecord& instance = state.instances.at(item.instance);
+        const bool program_changed = program != bound_.program;
+        if (program_changed) {
+            glUseProgram(program->id);
+            if (cascade) {
+                glUniformMatrix4fv(program->light_view_projection, 1, GL_FALSE, glm::value_ptr(cascade->view_projection));
+            }
+        }
+        if (program_changed || item.material != bound_.material || bound_.instance_params || !instance.params.empty()) {
+            bind_material(state, *program, item.material, instance);
+            glUniform1f(program->alpha_scissor, programs.alpha_scissor);
+            bound_.program = program;
+            bound_.material = item.material;
+            bound_.instance_params = !instance.params.empty();
+        }
+        set_cull(programs.cull, bound_);
+        glUniformMatrix4fv(program->model, 1, GL_FALSE, glm::value_ptr(instance.transform));
+        if (pass == Pass::color && program->light_count >= 0) {
+            GLint indices[MAX_LIGHTS_PER_OBJECT] = {};
+            for (int i = 0; i < item.light_count; ++i) indices[i] = item.lights[i];
+            glUniform1i(program->light_count, item.light_count);
+            glUniform4iv(program->light_index, MAX_LIGHTS_PER_OBJECT / 4, indices);
+        }
+        draw_surface(state, item);
+    }
+    glBindVertexArray(0);
+}
+
+void GlBackend::bind_material(const SceneState& state, const GlSceneProgram& program, uint32_t material,
+                              const InstanceRecord& instance) {
+    const MaterialRecord& record = material == NO_INDEX ? default_material_ : state.materials.at(material);
+    for (const UniformSlot& slot : program.slots) {
+        const ShaderValue* value = instance.params.empty() ? nullptr : find_value(instance.params, slot);
+        if (!value) value = find_value(record.params, slot);
+        if (!value) value = find_value(state.globals, slot);
+        const TextureId* texture = value ? std::get_if<TextureId>(value) : nullptr;
+        set_uniform(slot, value, texture ? resources_->texture(*texture) : 0, resources_->white_texture());
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void GlBackend::draw_surface(const SceneState& state, const DrawItem& item) {
+    const MeshId mesh = state.meshes.id_at(item.mesh);
+    const GlSurface* surface = resources_->surface(mesh, item.surface);
+    if (!surface) return;
+    if (item.multimesh != NO_INDEX) {
+        const GLuint vao = resources_->multimesh_vao(state, item.multimesh, item.surface);
+        if (!vao) return;
+        glBindVertexArray(vao);
+        const auto n = static_cast<GLsizei>(item.instance_count);
+        if (surface->indexed) glDrawElementsInstanced(GL_TRIANGLES, surface->count, GL_UNSIGNED_INT, nullptr, n);
+        else glDrawArraysInstanced(GL_TRIANGLES, 0, surface->count, n);
+        return;
+    }
+    glBindVertexArray(surface->vao);
+    if (surface->indexed) glDrawElements(GL_TRIANGLES, surface->count, GL_UNSIGNED_INT, nullptr);
+    else glDrawArrays(GL_TRIANGLES, 0, surface->count);
+}
+
+void GlBackend::set_cull(CullMode mode, Bound& bound) const {
+    const int wanted = static_cast<int>(mode);
+    if (bound.cull == wanted) return;
+    bound.cull = wanted;
+    if (mode == CullMode::disabled) {
+        glDisable(GL_CULL_FACE);
+        return;
+    }
+    glEnable(GL_CULL_FACE);
+    glCullFace(mode == CullMode::back ? GL_BACK : GL_FRONT);
+}
+
+}  // namespace engine::render

@@ -1,0 +1,468 @@
+#include "engine/render/gl_shader_sources.h"
+
+namespace engine::render::glsl {
+
+const char* const FRAME_BLOCK = R"(
+#define MAX_LIGHTS 128
+#define PI 3.14159265
+layout(std140) uniform FrameData {
+    mat4 u_view;
+    mat4 u_projection;
+    mat4 u_view_projection;
+    mat4 u_inv_view_projection;
+    mat4 u_shadow_matrix[4];
+    vec4 u_camera_time;      // camera position, time
+    vec4 u_camera_forward;   // forward, 1 for orthographic
+    vec4 u_sun_direction;    // towards the sun, 1 when the sun lights
+    vec4 u_sun_color;        // linear colour * energy, specular
+    vec4 u_ambient;          // linear colour * energy
+    vec4 u_fog_color;        // linear colour * energy, 1 when fog is on
+    vec4 u_fog_params;       // begin, end, curve, density
+    vec4 u_fog_params2;      // sky affect, sun scatter
+    vec4 u_shadow_splits;    // far distance of each cascade
+    vec4 u_shadow_params;    // cascade count, opacity, max distance, fade start
+    vec4 u_shadow_rects[4];  // atlas offset and scale of each cascade
+    vec4 u_shadow_texel;     // metres per texel of each cascade
+    vec4 u_shadow_misc;      // bias in texels
+    vec4 u_screen;           // width, height, 1 / width, 1 / height
+};
+layout(std140) uniform LightData {
+    vec4 u_light_position[MAX_LIGHTS];   // position, range
+    vec4 u_light_color[MAX_LIGHTS];      // linear colour * energy, specular
+    vec4 u_light_direction[MAX_LIGHTS];  // direction it shines, cosine of the cone (-2 for omni)
+    vec4 u_light_params[MAX_LIGHTS];     // attenuation, spot attenuation
+};
+)";
+
+const char* const SCENE_VERTEX_HEAD = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec2 a_uv;
+layout(location = 4) in vec2 a_uv2;
+layout(location = 5) in vec4 a_inst_row0;
+layout(location = 6) in vec4 a_inst_row1;
+layout(location = 7) in vec4 a_inst_row2;
+layout(location = 8) in vec4 a_inst_color;
+layout(location = 9) in vec4 a_inst_custom;
+uniform mat4 u_model;
+uniform mat4 u_light_view_projection;
+out vec3 v_world;
+out vec3 v_normal;
+out vec4 v_color;
+out vec2 v_uv;
+out vec2 v_uv2;
+out vec4 v_custom;
+)";
+
+const char* const SCENE_VERTEX_MAIN_BEGIN = R"(
+void main() {
+    mat4 inst = mat4(vec4(a_inst_row0.x, a_inst_row1.x, a_inst_row2.x, 0.0),
+                     vec4(a_inst_row0.y, a_inst_row1.y, a_inst_row2.y, 0.0),
+                     vec4(a_inst_row0.z, a_inst_row1.z, a_inst_row2.z, 0.0),
+                     vec4(a_inst_row0.w, a_inst_row1.w, a_inst_row2.w, 1.0));
+    mat4 MODEL_MATRIX = u_model * inst;
+    vec3 VERTEX = a_position;
+    vec3 NORMAL = a_normal;
+    vec4 COLOR = a_color * a_inst_color;
+    vec2 UV = a_uv;
+    vec2 UV2 = a_uv2;
+    vec4 INSTANCE_CUSTOM = a_inst_custom;
+    float TIME = u_camera_time.w;
+    {
+)";
+
+const char* const SCENE_VERTEX_MAIN_END = R"(
+    }
+    vec4 world = MODEL_MATRIX * vec4(VERTEX, 1.0);
+    v_world = world.xyz;
+    v_normal = transpose(inverse(mat3(MODEL_MATRIX))) * NORMAL;
+    v_color = COLOR;
+    v_uv = UV;
+    v_uv2 = UV2;
+    v_custom = INSTANCE_CUSTOM;
+#ifdef DEPTH_ONLY
+    gl_Position = u_light_view_projection * world;
+#else
+    gl_Position = u_view_projection * world;
+#endif
+}
+)";
+
+const char* const SCENE_FRAGMENT_HEAD = R"(
+in vec3 v_world;
+in vec3 v_normal;
+in vec4 v_color;
+in vec2 v_uv;
+in vec2 v_uv2;
+in vec4 v_custom;
+uniform sampler2DShadow u_shadow_atlas;
+uniform int u_light_count;
+uniform ivec4 u_light_index[2];
+uniform float u_alpha_scissor;
+out vec4 o_color;
+
+vec3 srgb_to_linear(vec3 c) {
+    return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
+}
+
+float sun_shadow(vec3 world, vec3 normal) {
+    int count = int(u_shadow_params.x);
+    if (count == 0) return 1.0;
+    float depth = dot(world - u_camera_time.xyz, u_camera_forward.xyz);
+    if (depth > u_shadow_params.z) return 1.0;
+    int c = 0;
+    while (c < count - 1 && depth > u_shadow_splits[c]) ++c;
+    vec3 p = world + normal * (u_shadow_texel[c] * u_shadow_misc.x);
+    vec3 ndc = (u_shadow_matrix[c] * vec4(p, 1.0)).xyz * 0.5 + 0.5;
+    if (ndc.z >= 1.0) return 1.0;
+    vec2 uv = u_shadow_rects[c].xy + clamp(ndc.xy, 0.0, 1.0) * u_shadow_rects[c].zw;
+    vec2 texel = 1.0 / vec2(textureSize(u_shadow_atlas, 0));
+    float lit = 0.0;
+    for (int y = -1; y <= 1; ++y) {
+        for (int x = -1; x <= 1; ++x) {
+            lit += texture(u_shadow_atlas, vec3(uv + vec2(x, y) * texel, ndc.z));
+        }
+    }
+    lit /= 9.0;
+    float fade = smoothstep(u_shadow_params.w, u_shadow_params.z, depth);
+    return mix(1.0, mix(lit, 1.0, fade), u_shadow_params.y);
+}
+
+vec3 brdf(vec3 n, vec3 v, vec3 l, vec3 albedo, float roughness, float metallic, float specular) {
+    float ndl = max(dot(n, l), 0.0);
+    if (ndl <= 0.0) return vec3(0.0);
+    vec3 h = normalize(l + v);
+    float ndh = max(dot(n, h), 0.0);
+    float ndv = max(dot(n, v), 1e-4);
+    float a = max(roughness * roughness, 0.002);
+    float a2 = a * a;
+    float d = ndh * ndh * (a2 - 1.0) + 1.0;
+    float distribution = a2 / (PI * d * d);
+    float k = (roughness + 1.0) * (roughness + 1.0) / 8.0;
+    float geometry = ndv / (ndv * (1.0 - k) + k) * ndl / (ndl * (1.0 - k) + k);
+    vec3 f0 = mix(vec3(0.04), albedo, metallic);
+    vec3 fresnel = f0 + (1.0 - f0) * pow(1.0 - max(dot(h, v), 0.0), 5.0);
+    vec3 spec = distribution * geometry * fresnel / (4.0 * ndv * ndl + 1e-4);
+    vec3 diffuse = (1.0 - fresnel) * (1.0 - metallic) * albedo;
+    // Light energy 1 gives a white matte face its full colour, hence no 1/pi on the diffuse.
+    return (diffuse + spec * PI * specular * 2.0) * ndl;
+}
+
+vec3 light_contribution(int i, vec3 world, vec3 n, vec3 v, vec3 albedo, float roughness, float metallic) {
+    vec3 to_light = u_light_position[i].xyz - world;
+    float dist = length(to_light);
+    float range = u_light_position[i].w;
+    if (dist >= range) return vec3(0.0);
+    vec3 l = to_light / max(dist, 1e-4);
+    float nd = dist / range;
+    nd *= nd;
+    nd *= nd;
+    nd = max(1.0 - nd, 0.0);
+    float attenuation = nd * nd * pow(max(dist, 1e-4), -u_light_params[i].x);
+    float cone = u_light_direction[i].w;
+    if (cone > -1.5) {
+        float s = max(dot(-l, u_light_direction[i].xyz), cone);
+        float rim = max(1e-4, (1.0 - s) / (1.0 - cone));
+        attenuation *= 1.0 - pow(rim, u_light_params[i].y);
+    }
+    return brdf(n, v, l, albedo, roughness, metallic, u_light_color[i].w) * u_light_color[i].rgb * attenuation;
+}
+
+vec3 shade(vec3 albedo, float roughness, float metallic, vec3 n, vec3 v, vec3 world) {
+    vec3 color = albedo * (1.0 - metallic * 0.5) * u_ambient.rgb;
+    if (u_sun_direction.w > 0.5) {
+        vec3 sun = brdf(n, v, u_sun_direction.xyz, albedo, roughness, metallic, u_sun_color.w);
+        color += sun * u_sun_color.rgb * sun_shadow(world, normalize(v_normal));
+    }
+    for (int k = 0; k < u_light_count; ++k) {
+        color += light_contribution(u_light_index[k >> 2][k & 3], world, n, v, albedo, roughness, metallic);
+    }
+    return color;
+}
+
+vec3 apply_fog(vec3 color, vec3 world) {
+    if (u_fog_color.w < 0.5) return color;
+    vec3 offset = world - u_camera_time.xyz;
+    float dist = length(offset);
+    float t = clamp((dist - u_fog_params.x) / max(u_fog_params.y - u_fog_params.x, 1e-3), 0.0, 1.0);
+    float amount = pow(t, u_fog_params.z) * u_fog_params.w;
+    vec3 fog = u_fog_color.rgb;
+    if (u_sun_direction.w > 0.5) {
+        float towards_sun = max(dot(offset / max(dist, 1e-4), u_sun_direction.xyz), 0.0);
+        fog += u_sun_color.rgb * u_fog_params2.y * pow(towards_sun, 8.0);
+    }
+    return mix(color, fog, amount);
+}
+)";
+
+const char* const SCENE_FRAGMENT_MAIN_BEGIN = R"(
+void main() {
+    vec3 ALBEDO = vec3(1.0);
+    float ALPHA = 1.0;
+    float ROUGHNESS = 1.0;
+    float METALLIC = 0.0;
+    vec3 EMISSION = vec3(0.0);
+    bool FRONT_FACING = gl_FrontFacing;
+    vec3 NORMAL = normalize(v_normal) * (gl_FrontFacing ? 1.0 : -1.0);
+    vec2 UV = v_uv;
+    vec2 UV2 = v_uv2;
+    vec4 COLOR = v_color;
+    vec3 WORLD_POSITION = v_world;
+    vec3 VIEW = u_camera_forward.w > 0.5 ? -u_camera_forward.xyz : normalize(u_camera_time.xyz - v_world);
+    vec4 INSTANCE_CUSTOM = v_custom;
+    vec2 SCREEN_UV = gl_FragCoord.xy * u_screen.zw;
+    float TIME = u_camera_time.w;
+#if !defined(DEPTH_ONLY) || defined(ALPHA_SCISSOR)
+    {
+)";
+
+const char* const SCENE_FRAGMENT_MAIN_END = R"(
+    }
+#endif
+#ifdef ALPHA_SCISSOR
+    if (ALPHA < u_alpha_scissor) discard;
+#endif
+#ifdef DEPTH_ONLY
+    o_color = vec4(1.0);
+#else
+#ifdef UNSHADED
+    vec3 color = ALBEDO + EMISSION;
+#else
+    vec3 color = shade(ALBEDO, ROUGHNESS, METALLIC, normalize(NORMAL), VIEW, WORLD_POSITION) + EMISSION;
+#endif
+    color = apply_fog(color, WORLD_POSITION);
+#ifdef ALPHA_BLEND
+    o_color = vec4(color, clamp(ALPHA, 0.0, 1.0));
+#else
+    o_color = vec4(color, 1.0);
+#endif
+#endif
+}
+)";
+
+const char* const STANDARD_DECLARATIONS = R"(
+uniform vec4 albedo_color;
+uniform sampler2D albedo_texture;
+uniform float roughness;
+uniform float metallic;
+uniform vec3 emission;
+uniform float emission_energy;
+)";
+
+const char* const STANDARD_FRAGMENT = R"(
+    ALBEDO = srgb_to_linear(albedo_color.rgb);
+    ALPHA = albedo_color.a;
+#ifdef USE_TEXTURE
+    vec4 texel = texture(albedo_texture, UV);
+    ALBEDO *= texel.rgb;
+    ALPHA *= texel.a;
+#endif
+#ifdef USE_VERTEX_COLOR
+#ifdef VERTEX_COLOR_SRGB
+    ALBEDO *= srgb_to_linear(COLOR.rgb);
+#else
+    ALBEDO *= COLOR.rgb;
+#endif
+    ALPHA *= COLOR.a;
+#endif
+    ROUGHNESS = roughness;
+    METALLIC = metallic;
+    EMISSION = srgb_to_linear(emission) * emission_energy;
+)";
+
+const char* const FULLSCREEN_VERTEX = R"(#version 330 core
+out vec2 v_uv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    v_uv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+}
+)";
+
+const char* const SKY_FRAGMENT = R"(
+in vec2 v_uv;
+out vec4 o_color;
+uniform vec3 u_top;
+uniform vec3 u_horizon;
+uniform vec3 u_ground_horizon;
+uniform vec3 u_ground_bottom;
+uniform vec4 u_sky_params;  // curve, disc half angle in radians, disc energy
+void main() {
+    vec4 near = u_inv_view_projection * vec4(v_uv * 2.0 - 1.0, -1.0, 1.0);
+    vec4 far = u_inv_view_projection * vec4(v_uv * 2.0 - 1.0, 1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - near.xyz / near.w);
+    float c = 1.0 - acos(clamp(abs(dir.y), 0.0, 1.0)) / (PI * 0.5);
+    float k = clamp(1.0 - pow(1.0 - c, 1.0 / max(u_sky_params.x, 1e-3)), 0.0, 1.0);
+    vec3 color = dir.y >= 0.0 ? mix(u_horizon, u_top, k) : mix(u_ground_horizon, u_ground_bottom, k);
+    if (u_sun_direction.w > 0.5 && u_sky_params.y > 0.0) {
+        float angle = acos(clamp(dot(dir, u_sun_direction.xyz), -1.0, 1.0));
+        float disc = 1.0 - smoothstep(u_sky_params.y * 0.8, u_sky_params.y, angle);
+        color = mix(color, u_sun_color.rgb * u_sky_params.z, disc);
+    }
+    if (u_fog_color.w > 0.5) color = mix(color, u_fog_color.rgb, u_fog_params2.x * u_fog_params.w);
+    o_color = vec4(color, 1.0);
+}
+)";
+
+const char* const GLOW_DOWNSAMPLE_FRAGMENT = R"(#version 330 core
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_source;
+uniform vec2 u_source_texel;
+uniform int u_bright_pass;
+uniform vec4 u_glow;  // threshold, scale, bloom, exposure
+void main() {
+    vec2 o = u_source_texel;
+    vec3 c = 0.25 * (texture(u_source, v_uv + vec2(-o.x, -o.y)).rgb + texture(u_source, v_uv + vec2(o.x, -o.y)).rgb +
+                     texture(u_source, v_uv + vec2(-o.x, o.y)).rgb + texture(u_source, v_uv + vec2(o.x, o.y)).rgb);
+    if (u_bright_pass == 1) {
+        c *= u_glow.w;
+        float luma = max(c.r, max(c.g, c.b));
+        vec3 over = c * (max(luma - u_glow.x, 0.0) / max(luma, 1e-4));
+        c = over * u_glow.y + c * u_glow.z;
+    }
+    o_color = vec4(c, 1.0);
+}
+)";
+
+const char* const GLOW_BLUR_FRAGMENT = R"(#version 330 core
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_source;
+uniform vec2 u_step;  // one texel along the blur axis
+void main() {
+    // Nine-tap gaussian folded into five bilinear fetches.
+    vec3 c = texture(u_source, v_uv).rgb * 0.227027;
+    c += texture(u_source, v_uv + u_step * 1.384615).rgb * 0.316216;
+    c += texture(u_source, v_uv - u_step * 1.384615).rgb * 0.316216;
+    c += texture(u_source, v_uv + u_step * 3.230769).rgb * 0.070270;
+    c += texture(u_source, v_uv - u_step * 3.230769).rgb * 0.070270;
+    o_color = vec4(c, 1.0);
+}
+)";
+
+const char* const TONEMAP_FRAGMENT = R"(#version 330 core
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_hdr;
+uniform sampler2D u_glow0;
+uniform sampler2D u_glow1;
+uniform sampler2D u_glow2;
+uniform sampler2D u_glow3;
+uniform sampler2D u_glow4;
+uniform sampler3D u_lut;
+uniform int u_tonemap;       // 0 linear, 1 reinhard, 2 filmic, 3 aces
+uniform vec2 u_exposure;     // exposure, white
+uniform int u_glow_on;
+uniform vec4 u_glow_weights; // levels 0..3, multiplied by the intensity
+uniform float u_glow_weight4;
+uniform vec4 u_adjust;       // on, brightness, contrast, saturation
+uniform vec2 u_lut_params;   // on, size
+
+vec3 filmic(vec3 x) {
+    const float A = 0.22, B = 0.30, C = 0.10, D = 0.20, E = 0.01, F = 0.30;
+    return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F;
+}
+
+vec3 aces(vec3 x) {
+    // A fit of the ACES reference transform, brighter mid-tones than filmic.
+    return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
+}
+
+vec3 tonemap(vec3 c, float white) {
+    if (u_tonemap == 1) return c * (1.0 + c / (white * white)) / (1.0 + c);
+    if (u_tonemap == 2) return filmic(c * 2.0) / filmic(vec3(max(white, 1.0) * 2.0));
+    if (u_tonemap == 3) return aces(c) / aces(vec3(max(white, 1.0)));
+    return c;
+}
+
+vec3 linear_to_srgb(vec3 c) {
+    c = clamp(c, 0.0, 1.0);
+    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
+
+void main() {
+    vec3 c = texture(u_hdr, v_uv).rgb * u_exposure.x;
+    if (u_glow_on == 1) {
+        c += texture(u_glow0, v_uv).rgb * u_glow_weights.x + texture(u_glow1, v_uv).rgb * u_glow_weights.y +
+             texture(u_glow2, v_uv).rgb * u_glow_weights.z + texture(u_glow3, v_uv).rgb * u_glow_weights.w +
+             texture(u_glow4, v_uv).rgb * u_glow_weight4;
+    }
+    c = linear_to_srgb(tonemap(max(c, vec3(0.0)), u_exposure.y));
+    if (u_adjust.x > 0.5) {
+        c *= u_adjust.y;
+        c = mix(vec3(0.5), c, u_adjust.z);
+        c = mix(vec3(dot(c, vec3(0.2126, 0.7152, 0.0722))), c, u_adjust.w);
+        c = clamp(c, 0.0, 1.0);
+        if (u_lut_params.x > 0.5) {
+            float n = u_lut_params.y;
+            c = texture(u_lut, c * ((n - 1.0) / n) + 0.5 / n).rgb;
+        }
+    }
+    o_color = vec4(c, 1.0);
+}
+)";
+
+const char* const FXAA_FRAGMENT = R"(#version 330 core
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_source;
+uniform vec2 u_texel;
+
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+
+void main() {
+    // Blur along the local edge: the edge direction comes from the luma of the four diagonal
+    // neighbours, and a wide blur is kept only if it stays within the neighbourhood's range.
+    vec3 centre = texture(u_source, v_uv).rgb;
+    float l_nw = luma(texture(u_source, v_uv + vec2(-1.0, -1.0) * u_texel).rgb);
+    float l_ne = luma(texture(u_source, v_uv + vec2(1.0, -1.0) * u_texel).rgb);
+    float l_sw = luma(texture(u_source, v_uv + vec2(-1.0, 1.0) * u_texel).rgb);
+    float l_se = luma(texture(u_source, v_uv + vec2(1.0, 1.0) * u_texel).rgb);
+    float l_m = luma(centre);
+    float lo = min(l_m, min(min(l_nw, l_ne), min(l_sw, l_se)));
+    float hi = max(l_m, max(max(l_nw, l_ne), max(l_sw, l_se)));
+    if (hi - lo < max(0.0312, hi * 0.125)) {
+        o_color = vec4(centre, 1.0);
+        return;
+    }
+    vec2 dir = vec2(-((l_nw + l_ne) - (l_sw + l_se)), (l_nw + l_sw) - (l_ne + l_se));
+    float damp = max((l_nw + l_ne + l_sw + l_se) * 0.03125, 1.0 / 128.0);
+    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + damp), vec2(-8.0), vec2(8.0)) * u_texel;
+    vec3 narrow = 0.5 * (texture(u_source, v_uv - dir / 6.0).rgb + texture(u_source, v_uv + dir / 6.0).rgb);
+    vec3 wide = narrow * 0.5 + 0.25 * (texture(u_source, v_uv - dir * 0.5).rgb + texture(u_source, v_uv + dir * 0.5).rgb);
+    float l_wide = luma(wide);
+    o_color = vec4((l_wide < lo || l_wide > hi) ? narrow : wide, 1.0);
+}
+)";
+
+const char* const CANVAS_VERTEX = R"(#version 330 core
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_abgr;
+uniform vec2 u_size;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_abgr.wzyx;
+    gl_Position = vec4(a_position.x / u_size.x * 2.0 - 1.0, 1.0 - a_position.y / u_size.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* const CANVAS_FRAGMENT = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 o_color;
+uniform sampler2D u_image;
+uniform int u_mode;  // 0 colour only, 1 RGBA image, 2 coverage image
+void main() {
+    vec4 c = v_color;
+    if (u_mode == 1) c *= texture(u_image, v_uv);
+    else if (u_mode == 2) c.a *= texture(u_image, v_uv).r;
+    o_color = c;
+}
+)";
+
+}  // namespace engine::render::glsl
