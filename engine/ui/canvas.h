@@ -67,7 +67,7 @@ public:
 
     // Images the canvas keeps for the game, from straight-alpha RGBA pixels (width * height * 4).
     [[nodiscard]] ImageId add_image(int width, int height, std::span<const uint8_t> rgba);
-    bool update_image(ImageId id, std::span<const uint8_t> rgba);
+    [[nodiscard]] bool update_image(ImageId id, std::span<const uint8_t> rgba);
     // The image stays valid for the frame already built; it is freed at the next begin_frame().
     void remove_image(ImageId id);
     [[nodiscard]] const render::CanvasImage* find_image(ImageId id) const;

@@ -67,7 +67,7 @@ public:
     float shape_run(std::string_view text, size_t begin, size_t end, int pixel_size, float pen_x,
                     std::vector<PlacedGlyph>& glyphs, std::vector<float>& advances) const;
     // Coverage of a glyph, dilated by `outline` px when above 0; false when it cannot be drawn.
-    bool rasterize(uint32_t glyph, int pixel_size, float outline, GlyphBitmap& out) const;
+    [[nodiscard]] bool rasterize(uint32_t glyph, int pixel_size, float outline, GlyphBitmap& out) const;
 
 private:
     struct FreeTypeState;
