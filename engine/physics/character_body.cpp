@@ -1,0 +1,274 @@
+#include "engine/physics/character_body.h"
+
+#include <algorithm>
+#include <cmath>
+
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/gtx/quaternion.hpp>
+
+#include "engine/physics/bt_convert.h"
+#include "engine/physics/query_callbacks.h"
+#include "engine/physics/world_impl.h"
+
+namespace engine::physics {
+namespace {
+
+// Bullet's convex sweeps stop up to this far short of the surface (m).
+constexpr float SWEEP_TOLERANCE = 0.001f;
+// Below this a motion is no motion (m).
+constexpr float MIN_MOTION = 1e-6f;
+// Floors up to this much steeper than the limit still count, against rounding (rad).
+constexpr float FLOOR_ANGLE_SLACK = 0.01f;
+constexpr int RECOVERY_PASSES = 4;
+
+bool is_finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+glm::vec3 without(glm::vec3 v, glm::vec3 axis) { return v - axis * glm::dot(v, axis); }
+
+// Removes the part of v that goes into a surface of normal n.
+glm::vec3 clip_into(glm::vec3 v, glm::vec3 n) { return v - n * std::min(0.0f, glm::dot(v, n)); }
+
+}  // namespace
+
+struct CharacterBody::Sweep {
+    bool hit = false;
+    float fraction = 1.0f;
+    SlideCollision collision;
+};
+
+CharacterBody::CharacterBody(PhysicsWorld& physics_world, const CharacterSettings& character_settings)
+    : world(physics_world), settings(character_settings) {
+    settings.radius = std::isfinite(settings.radius) && settings.radius > 0.01f ? settings.radius : 0.3f;
+    settings.height = std::max(std::isfinite(settings.height) ? settings.height : 0.0f, 2.0f * settings.radius);
+    settings.max_slides = std::clamp(settings.max_slides, 1, MAX_SLIDES);
+    settings.safe_margin = std::clamp(std::isfinite(settings.safe_margin) ? settings.safe_margin : 0.001f, 0.0f, 0.05f);
+    const float up_length = glm::length(settings.up);
+    settings.up = up_length > 1e-6f && std::isfinite(up_length) ? settings.up / up_length : glm::vec3(0, 1, 0);
+    feet = is_finite(settings.position) ? settings.position : glm::vec3(0.0f);
+
+    BodySettings body_settings;
+    body_settings.kind = BodyKind::character;
+    body_settings.pose.position = feet;
+    body_settings.layer = settings.layer;
+    body_settings.mask = settings.mask;
+    body_settings.user_data = settings.user_data;
+    body_settings.shapes.push_back(ShapePart{Shape::capsule(settings.radius, settings.height),
+                                             Pose{settings.up * capsule_half_height(),
+                                                  glm::rotation(glm::vec3(0, 1, 0), settings.up)},
+                                             "", false});
+    body = world.impl->create(body_settings, BodyOwner::character);
+}
+
+CharacterBody::~CharacterBody() { world.impl->destroy(body); }
+
+void CharacterBody::set_position(glm::vec3 position) {
+    if (!is_finite(position)) return;
+    feet = position;
+    place(true);
+}
+
+void CharacterBody::set_velocity(glm::vec3 velocity) {
+    if (is_finite(velocity)) current_velocity = velocity;
+}
+
+const SlideCollision& CharacterBody::slide_collision(int index) const {
+    return collisions[static_cast<std::size_t>(std::clamp(index, 0, MAX_SLIDES - 1))];
+}
+
+glm::vec3 CharacterBody::last_slide_normal() const {
+    return slide_count > 0 ? collisions[static_cast<std::size_t>(slide_count - 1)].normal : glm::vec3(0.0f);
+}
+
+void CharacterBody::set_up_direction(glm::vec3 up) {
+    const float length = glm::length(up);
+    if (!(length > 1e-6f) || !std::isfinite(length)) return;
+    settings.up = up / length;
+    if (BodyRecord* record = world.impl->store.get(body)) {
+        record->parts[0].local = Pose{settings.up * capsule_half_height(), glm::rotation(glm::vec3(0, 1, 0), settings.up)};
+        place(true);
+    }
+}
+
+void CharacterBody::set_floor_max_angle(float radians) {
+    if (std::isfinite(radians)) settings.floor_max_angle = std::clamp(radians, 0.0f, 3.14159265f);
+}
+
+void CharacterBody::set_floor_snap_length(float metres) {
+    if (std::isfinite(metres)) settings.floor_snap_length = std::max(0.0f, metres);
+}
+
+LayerMask CharacterBody::layer() const { return world.layer(body); }
+LayerMask CharacterBody::mask() const { return world.mask(body); }
+void CharacterBody::set_layer(LayerMask layer) { world.set_layer(body, layer); }
+void CharacterBody::set_mask(LayerMask mask) { world.set_mask(body, mask); }
+void CharacterBody::add_collision_exception(BodyHandle other) { world.add_collision_exception(body, other); }
+void CharacterBody::remove_collision_exception(BodyHandle other) { world.remove_collision_exception(body, other); }
+
+void CharacterBody::place(bool teleport) {
+    BodyRecord* record = world.impl->store.get(body);
+    if (!record) return;
+    record->pose.position = feet;
+    world.impl->place_parts(*record, teleport);
+}
+
+bool CharacterBody::is_floor(glm::vec3 normal) const {
+    return glm::dot(normal, settings.up) >= std::cos(settings.floor_max_angle + FLOOR_ANGLE_SLACK);
+}
+
+bool CharacterBody::is_ceiling(glm::vec3 normal) const {
+    return glm::dot(normal, -settings.up) >= std::cos(settings.floor_max_angle + FLOOR_ANGLE_SLACK);
+}
+
+CharacterBody::Sweep CharacterBody::sweep(glm::vec3 motion) const {
+    Sweep result;
+    PhysicsWorld::Impl& impl = *world.impl;
+    const BodyRecord* record = impl.store.get(body);
+    if (!record || glm::length(motion) < MIN_MOTION) return result;
+    const auto* shape = static_cast<const btConvexShape*>(record->parts[0].shape);
+    const btTransform from = to_bt(Pose{feet, {}}) * to_bt(record->parts[0].local);
+    btTransform to = from;
+    to.setOrigin(from.getOrigin() + to_bt(motion));
+    const HitFilter filter{&impl.store, QueryFilter{record->mask, {}, false}, body};
+    SweepCallback callback(to_bt(motion), filter);
+    impl.world->convexSweepTest(shape, from, to, callback);
+    if (!callback.hit_object) return result;
+    result.hit = true;
+    result.fraction = callback.m_closestHitFraction;
+    result.collision.body = impl.store.handle_of_slot(callback.hit_object->getUserIndex());
+    result.collision.shape = impl.shape_index(*callback.hit_object, callback.child);
+    result.collision.point = to_glm(callback.hit_point);
+    result.collision.normal = to_glm(callback.hit_normal);
+    return result;
+}
+
+void CharacterBody::recover_from_penetration() {
+    PhysicsWorld::Impl& impl = *world.impl;
+    BodyRecord* record = impl.store.get(body);
+    if (!record || record->mask == NO_LAYERS) return;
+    btCollisionObject& object = *record->parts[0].object;
+    const HitFilter filter{&impl.store, QueryFilter{record->mask, {}, false}, body};
+    for (int pass = 0; pass < RECOVERY_PASSES; ++pass) {
+        PenetrationCallback callback(object, filter);
+        impl.world->contactTest(&object, callback);
+        if (callback.count == 0) return;
+        // Each contact pushes only what the pushes before it have not already covered.
+        glm::vec3 correction(0.0f);
+        for (int i = 0; i < callback.count; ++i) {
+            const auto& point = callback.points[static_cast<std::size_t>(i)];
+            const glm::vec3 normal = to_glm(point.normal);
+            const float needed = point.depth + settings.safe_margin - glm::dot(correction, normal);
+            if (needed > 0.0f) correction += normal * needed;
+        }
+        feet += correction;
+        place(false);
+    }
+}
+
+void CharacterBody::classify(const SlideCollision& hit) {
+    if (slide_count < MAX_SLIDES) collisions[static_cast<std::size_t>(slide_count++)] = hit;
+    if (is_floor(hit.normal)) {
+        on_floor = true;
+        floor_n = hit.normal;
+    } else if (is_ceiling(hit.normal)) {
+        on_ceiling = true;
+    } else {
+        on_wall = true;
+        wall_n = hit.normal;
+    }
+}
+
+// What is left of the motion after meeting a surface; the velocity loses what it stops.
+glm::vec3 CharacterBody::slide_remainder(glm::vec3 remainder, glm::vec3 normal, bool grounded) {
+    if (is_floor(normal)) return along_floor(remainder, normal);
+    const glm::vec3 flat = without(normal, settings.up);
+    if (is_ceiling(normal) || !settings.floor_block_on_wall || glm::length(flat) < 1e-4f) {
+        current_velocity = clip_into(current_velocity, normal);
+        return clip_into(remainder, normal);
+    }
+    return along_wall(remainder, normal, glm::normalize(flat), grounded);
+}
+
+glm::vec3 CharacterBody::along_floor(glm::vec3 remainder, glm::vec3 normal) {
+    const glm::vec3 up = settings.up;
+    if (glm::dot(current_velocity, up) < 0.0f) current_velocity = without(current_velocity, up);
+    // Keep the heading and horizontal length, tilted into the floor's plane.
+    const glm::vec3 across = without(remainder, up);
+    if (glm::length(across) < MIN_MOTION) return glm::vec3(0.0f);
+    return across - up * (glm::dot(across, normal) / glm::dot(up, normal));
+}
+
+// A wall, however tilted, is upright for the body: pushing into it never lifts the body, so
+// steep slopes are not climbed; falling against one slides down its face.
+glm::vec3 CharacterBody::along_wall(glm::vec3 remainder, glm::vec3 normal, glm::vec3 wall, bool grounded) {
+    const glm::vec3 up = settings.up;
+    if (glm::dot(current_velocity, up) > 0.0f) {
+        current_velocity = up * glm::dot(current_velocity, up) + without(clip_into(current_velocity, normal), up);
+    } else {
+        current_velocity = clip_into(current_velocity, wall);
+    }
+    glm::vec3 rest = clip_into(remainder, wall);
+    const float rise = glm::dot(rest, up);
+    if (rise > 0.0f && grounded) rest = without(rest, up);
+    if (rise < 0.0f) rest = up * rise + without(clip_into(rest, normal), up);
+    return rest;
+}
+
+bool CharacterBody::snap_to_floor() {
+    const glm::vec3 up = settings.up;
+    const glm::vec3 start = feet;
+    const float reach = settings.floor_snap_length + 2.0f * (settings.safe_margin + SWEEP_TOLERANCE);
+    const Sweep down = sweep(-up * reach);
+    if (!down.hit) return false;
+    glm::vec3 floor = down.collision.normal;
+    if (!is_floor(floor)) {
+        // Rounding a step edge, the capsule touches the edge before the floor below it: it
+        // stays on the floor while a floor lies under its feet within the snap length.
+        const PhysicsWorld::Impl& impl = *world.impl;
+        const glm::vec3 centre = feet + up * settings.radius;
+        const glm::vec3 end = centre - up * (settings.radius + reach);
+        const HitFilter filter{&impl.store, QueryFilter{mask(), {}, false}, body};
+        RayCallback ray(to_bt(centre), to_bt(end), filter);
+        impl.world->rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
+        if (!ray.hasHit()) return false;
+        floor = glm::normalize(to_glm(ray.m_hitNormalWorld));
+        if (!is_floor(floor)) return false;
+    }
+    // Backing off along up rather than the normal keeps a body standing on a slope in place.
+    feet = start - up * std::max(0.0f, reach * down.fraction - settings.safe_margin);
+    on_floor = true;
+    floor_n = floor;
+    return true;
+}
+
+void CharacterBody::move_and_slide(float dt) {
+    if (!(std::isfinite(dt) && dt > 0.0f) || !world.is_valid(body)) return;
+    const glm::vec3 up = settings.up;
+    const bool was_on_floor = on_floor;
+    const bool moving_up = glm::dot(current_velocity, up) > 0.0f;
+    on_floor = on_wall = on_ceiling = false;
+    floor_n = wall_n = glm::vec3(0.0f);
+    slide_count = 0;
+    recover_from_penetration();
+
+    // A body only pulled down onto a floor stays where it lands instead of sliding down it.
+    const bool only_falling = glm::length(without(current_velocity, up)) < 1e-3f && !moving_up;
+    glm::vec3 motion = current_velocity * dt;
+    for (int i = 0; i < settings.max_slides && glm::length(motion) > MIN_MOTION; ++i) {
+        const Sweep hit = sweep(motion);
+        feet += motion * hit.fraction;
+        if (!hit.hit) break;
+        feet += hit.collision.normal * settings.safe_margin;
+        classify(hit.collision);
+        if (on_floor && settings.floor_stop_on_slope && only_falling) {
+            current_velocity = without(current_velocity, up);
+            break;
+        }
+        motion = slide_remainder(motion * (1.0f - hit.fraction), hit.collision.normal, was_on_floor || on_floor);
+    }
+    if (!on_floor && was_on_floor && !moving_up && snap_to_floor() && glm::dot(current_velocity, up) < 0.0f) {
+        current_velocity = without(current_velocity, up);
+    }
+    place(false);
+}
+
+}  // namespace engine::physics
