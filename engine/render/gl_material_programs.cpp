@@ -123,8 +123,10 @@ MaterialPrograms GlMaterialPrograms::resolve(const SceneState& state, const Mate
         out.cull = shader->code.cull;
         out.alpha_scissor = shader->code.alpha_scissor_threshold;
     }
-    if (!out.color || out.color->id == 0) out.color = default_.color;
-    if (!out.depth || out.depth->id == 0) out.depth = default_.depth;
+    if (!out.color || out.color->id == 0 || !out.depth || out.depth->id == 0) {
+        out = default_;
+        out.fallback = true;
+    }
     return out;
 }
 

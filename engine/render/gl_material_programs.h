@@ -19,6 +19,7 @@ struct MaterialPrograms {
     Transparency transparency = Transparency::opaque;
     CullMode cull = CullMode::back;
     float alpha_scissor = 0.5f;
+    bool fallback = false;  // the material's own program does not build: draw with the default material
 };
 
 class GlMaterialPrograms {

@@ -178,7 +178,7 @@ void GlBackend::draw_items(const SceneState& state, const std::vector<DrawItem>&
             }
         }
         if (program_changed || item.material != bound_.material || bound_.instance_params || !instance.params.empty()) {
-            bind_material(state, *program, item.material, instance);
+            bind_material(state, *program, programs.fallback ? NO_INDEX : item.material, instance);
             glUniform1f(program->alpha_scissor, programs.alpha_scissor);
             bound_.program = program;
             bound_.material = item.material;

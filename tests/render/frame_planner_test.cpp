@@ -1,28 +1,11 @@
 // What the null back end decides: culling, visibility ranges, shadow casting modes, instancing
 // and statistics. These run everywhere, display or not.
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include <gtest/gtest.h>
 
 #include "engine/render/render_server.h"
+#include "tests/render/allocation_counter.h"
 #include "tests/render/test_scene.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace engine::render {
 namespace {
@@ -240,12 +223,12 @@ TEST_F(NullScene, SettledFramesDoNotAllocate) {
     server.light_set_transform(lamp, at({0, 2, -8}));
     frame();
     frame();
-    const long before = allocations.load();
+    const long before = testing::allocation_count();
     for (int i = 0; i < 5; ++i) {
         server.camera_set_transform(camera, at({0.1f * float(i), 0, 0}));
         frame();
     }
-    EXPECT_EQ(allocations.load(), before);
+    EXPECT_EQ(testing::allocation_count(), before);
 }
 
 }  // namespace

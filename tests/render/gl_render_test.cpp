@@ -1,0 +1,420 @@
+// Pictures only a working renderer gets right, drawn off screen through SDL's off-screen
+// driver. Without GL here these tests skip; the null back end's tests still run.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/io/image.h"
+#include "engine/render/render_server.h"
+#include "engine/render/view_math.h"
+#include "tests/render/allocation_counter.h"
+#include "tests/render/test_scene.h"
+
+namespace engine::render {
+namespace {
+
+using testing::at;
+using testing::box_arrays;
+using testing::looking_at;
+using testing::shining;
+
+constexpr int WIDTH = 320;
+constexpr int HEIGHT = 180;
+
+RenderServerSettings settings(BackendChoice backend) {
+    RenderServerSettings s;
+    s.backend = backend;
+    s.offscreen = backend == BackendChoice::gl;
+    s.width = WIDTH;
+    s.height = HEIGHT;
+    s.vsync = false;
+    return s;
+}
+
+float luma(glm::vec3 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+// The shadow scene: a ground, a slab floating above it, a tilted sun, a camera looking down.
+struct ShadowScene {
+    static constexpr glm::vec3 SUN{0.4f, -1.0f, 0.0f};
+    static constexpr glm::vec3 SHADOWED{2.5f, 0.0f, 0.0f};  // under the slab's shadow, not under the slab
+    static constexpr glm::vec3 LIT{-3.0f, 0.0f, 0.0f};
+
+    explicit ShadowScene(RenderServer& server) {
+        StandardMaterial grey;
+        grey.albedo_color = {0.5f, 0.5f, 0.5f, 1.0f};
+        const MaterialId material = server.material_create(grey);
+        const MeshId ground_mesh = server.mesh_create();
+        server.mesh_add_surface(ground_mesh, box_arrays({30, 0.5f, 30}), material);
+        ground = server.instance_create();
+        server.instance_set_mesh(ground, ground_mesh);
+        server.instance_set_transform(ground, at({0, -0.5f, 0}));
+        const MeshId slab_mesh = server.mesh_create();
+        server.mesh_add_surface(slab_mesh, box_arrays({2, 0.1f, 2}), material);
+        slab = server.instance_create();
+        server.instance_set_mesh(slab, slab_mesh);
+        server.instance_set_transform(slab, at({0, 3, 0}));
+        sun = server.light_create(LightType::directional);
+        sun_settings.shadows = true;
+        sun_settings.directional_shadow.splits = 2;
+        sun_settings.directional_shadow.max_distance = 60.0f;
+        sun_settings.directional_shadow.atlas_size = 2048;
+        server.light_set(sun, sun_settings);
+        server.light_set_transform(sun, shining(SUN));
+        camera = server.camera_create();
+        server.camera_set_transform(camera, looking_at({0, 6, 10}, {0, 0, 0}));
+        server.viewport_set_camera(server.main_viewport(), camera);
+    }
+
+    InstanceId ground, slab;
+    LightId sun;
+    LightSettings sun_settings;
+    CameraId camera;
+};
+
+class GlScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server = std::make_unique<RenderServer>(settings(BackendChoice::gl));
+        if (!server->is_gl()) GTEST_SKIP() << "OpenGL 3.3 indisponible ici : tests d'image sautés";
+    }
+
+    // Pixel (top row first) where a world point shows through the camera last placed by look().
+    [[nodiscard]] glm::ivec2 pixel_of(glm::vec3 world) const {
+        const glm::mat4 projection = camera_projection(CameraSettings{}, float(WIDTH) / float(HEIGHT));
+        const glm::vec4 clip = projection * view_ * glm::vec4(world, 1.0f);
+        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        return {int((ndc.x * 0.5f + 0.5f) * WIDTH), int((0.5f - ndc.y * 0.5f) * HEIGHT)};
+    }
+
+    void look(CameraId camera, glm::vec3 eye, glm::vec3 target) {
+        server->camera_set_transform(camera, looking_at(eye, target));
+        view_ = glm::inverse(looking_at(eye, target));
+    }
+
+    [[nodiscard]] static glm::vec3 color_at(const Image& image, glm::ivec2 p) {
+        const size_t i = (static_cast<size_t>(p.y) * image.width + p.x) * 4;
+        return glm::vec3(image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]) / 255.0f;
+    }
+
+    [[nodiscard]] Image frame() {
+        server->draw();
+        return server->viewport_get_image(server->main_viewport());
+    }
+
+    std::unique_ptr<RenderServer> server;
+    glm::mat4 view_{1.0f};
+};
+
+TEST_F(GlScene, SunlitGroundIsBrighterThanTheSameGroundInShadow) {
+    ShadowScene scene(*server);
+    look(scene.camera, {0, 6, 10}, {0, 0, 0});
+    const Image shadowed = frame();
+    ASSERT_EQ(shadowed.width, WIDTH);
+    ASSERT_EQ(shadowed.height, HEIGHT);
+    const float lit = luma(color_at(shadowed, pixel_of(ShadowScene::LIT)));
+    const float dark = luma(color_at(shadowed, pixel_of(ShadowScene::SHADOWED)));
+    EXPECT_GT(lit, dark + 0.15f) << "lit " << lit << " shadowed " << dark;
+    // The darkness is the slab's shadow: without shadows both points of the ground match.
+    scene.sun_settings.shadows = false;
+    server->light_set(scene.sun, scene.sun_settings);
+    const Image plain = frame();
+    EXPECT_NEAR(luma(color_at(plain, pixel_of(ShadowScene::SHADOWED))), lit, 0.03f);
+    // A caster that casts shadows only is not seen, but still shades the ground.
+    scene.sun_settings.shadows = true;
+    server->light_set(scene.sun, scene.sun_settings);
+    server->instance_set_cast_shadows(scene.slab, ShadowCasting::shadows_only);
+    const Image ghost = frame();
+    EXPECT_LT(luma(color_at(ghost, pixel_of(ShadowScene::SHADOWED))), lit - 0.15f);
+    EXPECT_EQ(server->viewport_get_stats(server->main_viewport()).visible.objects, 1u);
+}
+
+TEST_F(GlScene, FogThickensWithDistance) {
+    const CameraId camera = server->camera_create();
+    look(camera, {0, 0, 0}, {0, 0, -1});
+    server->viewport_set_camera(server->main_viewport(), camera);
+    EnvironmentSettings env;
+    env.background = Background::clear_color;
+    env.clear_color = {0, 0, 0};
+    env.tonemap = ToneMapper::linear;
+    env.fog.enabled = true;
+    env.fog.light_color = {1, 1, 1};
+    env.fog.begin = 0.0f;
+    env.fog.end = 100.0f;
+    env.fog.curve = 1.0f;
+    server->environment_set(env);
+    StandardMaterial black;
+    black.albedo_color = {0, 0, 0, 1};
+    black.unshaded = true;
+    const MaterialId material = server->material_create(black);
+    const MeshId cube = server->mesh_create();
+    server->mesh_add_surface(cube, box_arrays(glm::vec3(1.0f)), material);
+    const float distances[] = {10, 30, 60};
+    std::vector<glm::vec3> centres;
+    for (int k = 0; k < 3; ++k) {
+        const float d = distances[k];
+        const glm::vec3 centre{float(k - 1) * 0.3f * d, 0, -d};
+        const InstanceId id = server->instance_create();
+        server->instance_set_mesh(id, cube);
+        server->instance_set_transform(id, glm::scale(at(centre), glm::vec3(0.1f * d)));
+        centres.push_back(centre);
+    }
+    const Image image = frame();
+    float previous = -1.0f;
+    for (const glm::vec3& centre : centres) {
+        const float value = color_at(image, pixel_of(centre)).r;
+        // The front face is nine tenths of the way to the centre; linear fog over 100 m.
+        const float fog = 0.9f * glm::length(centre) / 100.0f;
+        const float expected = fog <= 0.0031308f ? fog * 12.92f : 1.055f * std::pow(fog, 1.0f / 2.4f) - 0.055f;
+        EXPECT_NEAR(value, expected, 0.04f) << "at " << glm::length(centre) << " m";
+        EXPECT_GT(value, previous);
+        previous = value;
+    }
+    env.fog.enabled = false;
+    server->environment_set(env);
+    EXPECT_LT(color_at(frame(), pixel_of(centres[2])).r, 0.02f);
+}
+
+TEST_F(GlScene, NullBackEndCountsTheSameFrameAsGl) {
+    RenderServer null_server(settings(BackendChoice::null));
+    for (RenderServer* s : {server.get(), &null_server}) {
+        ShadowScene scene(*s);
+        // Add instancing, a visibility range and a culled object so that every rule is exercised.
+        const MeshId cube = s->mesh_create();
+        s->mesh_add_surface(cube, box_arrays(glm::vec3(0.2f)));
+        const MultimeshId crowd = s->multimesh_create();
+        s->multimesh_set_mesh(crowd, cube);
+        s->multimesh_allocate(crowd, 200);
+        for (uint32_t i = 0; i < 200; ++i) s->multimesh_instance_set_transform(crowd, i, at({float(i % 20) - 10, 0.2f, -float(i / 20)}));
+        const InstanceId crowd_instance = s->instance_create();
+        s->instance_set_multimesh(crowd_instance, crowd);
+        const InstanceId far = s->instance_create();
+        s->instance_set_mesh(far, cube);
+        s->instance_set_transform(far, at({0, 0, -20}));
+        s->instance_set_visibility_range(far, {.begin = 0, .end = 15});
+        const InstanceId behind = s->instance_create();
+        s->instance_set_mesh(behind, cube);
+        s->instance_set_transform(behind, at({0, 0, 40}));
+        s->draw();
+    }
+    const RenderStats gl = server->viewport_get_stats(server->main_viewport());
+    const RenderStats null = null_server.viewport_get_stats(null_server.main_viewport());
+    EXPECT_EQ(gl, null);
+    EXPECT_GT(gl.visible.draw_calls, 0u);
+    EXPECT_GT(gl.shadow.draw_calls, 0u);
+}
+
+TEST_F(GlScene, CanvasRectanglesLandOnTheirPixels) {
+    // No camera: the 3D image is black, the canvas is drawn over it.
+    CanvasImage coverage;
+    coverage.id = 7;
+    coverage.width = coverage.height = 4;
+    coverage.channels = 1;
+    coverage.pixels.assign(16, 255);
+    coverage.version = 1;
+    CanvasDrawList list;
+    const auto rect = [&](float x0, float y0, float x1, float y1, uint32_t rgba, const CanvasImage* image, CanvasClip clip) {
+        const uint32_t base = static_cast<uint32_t>(list.vertices.size());
+        list.vertices.push_back({x0, y0, 0, 0, rgba});
+        list.vertices.push_back({x1, y0, 1, 0, rgba});
+        list.vertices.push_back({x1, y1, 1, 1, rgba});
+        list.vertices.push_back({x0, y1, 0, 1, rgba});
+        const uint32_t first = static_cast<uint32_t>(list.indices.size());
+        for (const uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) list.indices.push_back(base + i);
+        list.commands.push_back({first, 6, image, clip});
+    };
+    rect(10, 10, 50, 40, 0xff0000ffu, nullptr, {});               // opaque red
+    rect(60, 10, 100, 40, 0x0000ff80u, nullptr, {});              // half-transparent blue
+    rect(110, 10, 200, 40, 0x00ff00ffu, nullptr, {120, 15, 20, 10});  // green, clipped
+    rect(210, 10, 250, 40, 0xffff00ffu, &coverage, {});           // yellow through a coverage mask
+    server->set_canvas(&list);
+    Image image = frame();
+    const auto rgb = [&](int x, int y) { return glm::ivec3(glm::round(color_at(image, {x, y}) * 255.0f)); };
+    EXPECT_EQ(rgb(30, 25), glm::ivec3(255, 0, 0));
+    EXPECT_EQ(rgb(5, 5), glm::ivec3(0, 0, 0));
+    EXPECT_NEAR(rgb(80, 25).b, 128, 2);
+    EXPECT_EQ(rgb(130, 20), glm::ivec3(0, 255, 0));  // inside the clip
+    EXPECT_EQ(rgb(115, 20), glm::ivec3(0, 0, 0));    // outside it
+    EXPECT_EQ(rgb(130, 30), glm::ivec3(0, 0, 0));
+    EXPECT_EQ(rgb(230, 25), glm::ivec3(255, 255, 0));
+    // New pixels reach the screen only with a new version.
+    coverage.pixels.assign(16, 0);
+    image = frame();
+    EXPECT_EQ(rgb(230, 25), glm::ivec3(255, 255, 0));
+    ++coverage.version;
+    image = frame();
+    EXPECT_EQ(rgb(230, 25), glm::ivec3(0, 0, 0));
+    server->set_canvas(nullptr);
+}
+
+TEST_F(GlScene, CustomShadersReadInstanceMaterialAndGlobalParameters) {
+    const CameraId camera = server->camera_create();
+    look(camera, {0, 0, 5}, {0, 0, 0});
+    server->viewport_set_camera(server->main_viewport(), camera);
+    EnvironmentSettings env;
+    env.background = Background::clear_color;
+    env.tonemap = ToneMapper::linear;
+    server->environment_set(env);
+    ShaderCode code;
+    code.declarations = "uniform vec3 tint;\nuniform float night;\n";
+    code.fragment = "ALBEDO = tint * (1.0 - night);";
+    code.unshaded = true;
+    const MaterialId material = server->material_create_custom(server->shader_create(code));
+    server->material_set_param(material, "tint", glm::vec3(1, 0, 0));
+    const MeshId cube = server->mesh_create();
+    server->mesh_add_surface(cube, box_arrays(glm::vec3(0.5f)), material);
+    const InstanceId left = server->instance_create();
+    server->instance_set_mesh(left, cube);
+    server->instance_set_transform(left, at({-1, 0, 0}));
+    const InstanceId right = server->instance_create();
+    server->instance_set_mesh(right, cube);
+    server->instance_set_transform(right, at({1, 0, 0}));
+    server->instance_set_shader_parameter(right, "tint", glm::vec3(0, 1, 0));
+    server->global_shader_parameter_set("night", 0.0f);
+    Image image = frame();
+    EXPECT_GT(color_at(image, pixel_of({-1, 0, 0.5f})).r, 0.95f);
+    EXPECT_GT(color_at(image, pixel_of({1, 0, 0.5f})).g, 0.95f);
+    EXPECT_LT(color_at(image, pixel_of({1, 0, 0.5f})).r, 0.05f);
+    server->global_shader_parameter_set("night", 1.0f);
+    image = frame();
+    EXPECT_LT(color_at(image, pixel_of({-1, 0, 0.5f})).r, 0.05f);
+
+    // A shader that does not compile is reported and its objects fall back to the default material.
+    std::vector<std::string> warnings;
+    log::set_sink([&](log::Level, bool, std::string_view line) { warnings.emplace_back(line); });
+    ShaderCode broken;
+    broken.fragment = "ALBEDO = undefined_thing;";
+    server->instance_set_material_override(left, server->material_create_custom(server->shader_create(broken)));
+    image = frame();
+    log::clear_sink();
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.front().rfind("GlBackend : ", 0), 0u) << warnings.front();
+    EXPECT_GT(luma(color_at(image, pixel_of({-1, 0, 0.5f}))), 0.05f);
+}
+
+TEST_F(GlScene, MultimeshInstancesCarryTheirOwnTransformAndColour) {
+    const CameraId camera = server->camera_create();
+    look(camera, {0, 0, 6}, {0, 0, 0});
+    server->viewport_set_camera(server->main_viewport(), camera);
+    EnvironmentSettings env;
+    env.background = Background::clear_color;
+    env.tonemap = ToneMapper::linear;
+    server->environment_set(env);
+    StandardMaterial painted;
+    painted.use_vertex_color = true;
+    painted.unshaded = true;
+    const MeshId cube = server->mesh_create();
+    server->mesh_add_surface(cube, box_arrays(glm::vec3(0.4f)), server->material_create(painted));
+    const MultimeshId row = server->multimesh_create();
+    server->multimesh_set_mesh(row, cube);
+    server->multimesh_allocate(row, 3);
+    const glm::vec4 colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    for (uint32_t i = 0; i < 3; ++i) {
+        server->multimesh_instance_set_transform(row, i, at({float(i) * 1.5f - 1.5f, 0, 0}));
+        server->multimesh_instance_set_color(row, i, colours[i]);
+    }
+    const InstanceId id = server->instance_create();
+    server->instance_set_multimesh(id, row);
+    server->instance_set_transform(id, at({0, 0.5f, 0}));
+    const Image image = frame();
+    for (uint32_t i = 0; i < 3; ++i) {
+        const glm::vec3 c = color_at(image, pixel_of({float(i) * 1.5f - 1.5f, 0.5f, 0.4f}));
+        EXPECT_NEAR(glm::distance(c, glm::vec3(colours[i])), 0.0f, 0.05f) << "instance " << i;
+    }
+    EXPECT_EQ(server->viewport_get_stats(server->main_viewport()).visible.draw_calls, 1u);
+}
+
+TEST_F(GlScene, ColourGradingTableAppliesToTheWholeImage) {
+    // A two-texel table that sends every colour to the same green.
+    std::vector<uint8_t> table;
+    for (int i = 0; i < 8; ++i) table.insert(table.end(), {0, 200, 0, 255});
+    EnvironmentSettings env;
+    env.adjustments.enabled = true;
+    env.adjustments.color_correction = server->texture_create_lut(2, table);
+    server->environment_set(env);
+    const CameraId camera = server->camera_create();
+    server->viewport_set_camera(server->main_viewport(), camera);
+    const Image image = frame();
+    const glm::vec3 c = color_at(image, {WIDTH / 2, HEIGHT / 4});
+    EXPECT_NEAR(c.g, 200.0f / 255.0f, 0.02f);
+    EXPECT_LT(c.r + c.b, 0.02f);
+}
+
+TEST_F(GlScene, OffscreenViewportKeepsItsSizeAtReducedRenderScale) {
+    const CameraId camera = server->camera_create();
+    look(camera, {0, 0, 4}, {0, 0, 0});
+    StandardMaterial red;
+    red.albedo_color = {1, 0, 0, 1};
+    red.unshaded = true;
+    const MeshId cube = server->mesh_create();
+    server->mesh_add_surface(cube, box_arrays(glm::vec3(1.0f)), server->material_create(red));
+    const InstanceId id = server->instance_create();
+    server->instance_set_mesh(id, cube);
+    const ViewportId mirror = server->viewport_create(200, 100);
+    server->viewport_set_camera(mirror, camera);
+    server->viewport_set_render_scale(mirror, 0.5f);
+    server->viewport_set_screen_aa(mirror, ScreenAa::fxaa);
+    server->draw();
+    const Image image = server->viewport_get_image(mirror);
+    ASSERT_EQ(image.width, 200);
+    ASSERT_EQ(image.height, 100);
+    const glm::vec3 centre = color_at(image, {100, 50});
+    EXPECT_GT(centre.r, 0.9f);
+    EXPECT_LT(centre.g, 0.1f);
+    // The main view has no camera: it stays black.
+    EXPECT_LT(luma(color_at(server->viewport_get_image(server->main_viewport()), {WIDTH / 2, HEIGHT / 2})), 0.01f);
+}
+
+TEST_F(GlScene, SettledFramesDoNotAllocate) {
+    ShadowScene scene(*server);
+    look(scene.camera, {0, 6, 10}, {0, 0, 0});
+    const MeshId cube = server->mesh_create();
+    server->mesh_add_surface(cube, box_arrays(glm::vec3(0.2f)));
+    const MultimeshId crowd = server->multimesh_create();
+    server->multimesh_set_mesh(crowd, cube);
+    server->multimesh_allocate(crowd, 100);
+    const InstanceId id = server->instance_create();
+    server->instance_set_multimesh(id, crowd);
+    const LightId lamp = server->light_create(LightType::omni);
+    server->light_set_transform(lamp, at({0, 2, 2}));
+    EnvironmentSettings env;
+    env.glow.enabled = true;
+    env.fog.enabled = true;
+    server->environment_set(env);
+    CanvasDrawList list;
+    list.vertices = {{0, 0, 0, 0, 0xffffffffu}, {10, 0, 0, 0, 0xffffffffu}, {10, 10, 0, 0, 0xffffffffu}};
+    list.indices = {0, 1, 2};
+    list.commands.push_back({0, 3, nullptr, {}});
+    server->set_canvas(&list);
+    server->viewport_set_screen_aa(server->main_viewport(), ScreenAa::fxaa);
+    for (int i = 0; i < 3; ++i) server->draw();
+    const long before = testing::allocation_count();
+    for (int i = 0; i < 5; ++i) {
+        server->multimesh_instance_set_transform(crowd, 0, at({0.1f * float(i), 0, 0}));
+        server->draw();
+    }
+    EXPECT_EQ(testing::allocation_count(), before);
+    server->set_canvas(nullptr);
+}
+
+TEST_F(GlScene, ScreenshotFileHoldsTheReadBackImage) {
+    ShadowScene scene(*server);
+    look(scene.camera, {0, 6, 10}, {0, 0, 0});
+    server->draw();
+    const Image image = server->viewport_get_image(server->main_viewport());
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "brumaline_render_test" / "shot.png";
+    std::filesystem::remove(path);
+    ASSERT_TRUE(server->viewport_save_png(server->main_viewport(), path));
+    const auto read = io::read_png(path, "test", 4);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->width, image.width);
+    EXPECT_EQ(read->height, image.height);
+    EXPECT_EQ(read->bytes, image.rgba);
+    std::filesystem::remove_all(path.parent_path());
+}
+
+}  // namespace
+}  // namespace engine::render
