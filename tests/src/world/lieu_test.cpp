@@ -35,6 +35,7 @@ TEST_F(LieuTest, ChoosesTheAskedPlaceOnlyWhenItExists) {
     write("lieux/autre/lieu.json", "{}");
     fs::create_directories(data / "lieux" / "vide");
     write("secret/lieu.json", "{}");
+    write("lieu.json", "{}");
     const std::vector<Case> cases = {
         {{}, "nantes", ""},
         {{"--lieu="}, "nantes", ""},
@@ -43,6 +44,7 @@ TEST_F(LieuTest, ChoosesTheAskedPlaceOnlyWhenItExists) {
         // A place id never reaches outside the places folder.
         {{"--lieu=../secret"}, "nantes",
          "Lieu : « ../secret » introuvable dans " + lieux() + ", lieu par défaut"},
+        {{"--lieu=.."}, "nantes", "Lieu : « .. » introuvable dans " + lieux() + ", lieu par défaut"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
