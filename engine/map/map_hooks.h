@@ -1,0 +1,39 @@
+#pragma once
+// What the game plugs into the map streaming component. Every operation does nothing by
+// default; the comment of each says on which thread the component calls it.
+
+#include <memory>
+#include <string>
+
+#include <glm/vec3.hpp>
+
+#include "tools/citygen/tile_data.h"
+
+namespace engine::map {
+
+using TileData = citygen::TileData;
+class TileNode;
+
+class MapTileHooks {
+public:
+    virtual ~MapTileHooks() = default;
+
+    // Main thread, once, before the first tile is asked of the workers.
+    virtual void warm_up() {}
+    // Worker thread, before the tile's layers are meshed. `origin` is the tile's world corner.
+    virtual void begin_worker(const TileData& /*data*/, glm::dvec3 /*origin*/) {}
+    // Worker thread, after the layers: whatever this returns is handed to `tile_ready`.
+    virtual std::shared_ptr<void> end_worker(const TileData& /*data*/, glm::dvec3 /*origin*/) { return nullptr; }
+    // Worker thread: the key under which the tile's computed results are cached ("" for none).
+    virtual std::string results_key(const TileData& /*data*/) { return {}; }
+    // Main thread, before the tile node is built from the worker's meshes.
+    virtual void prepare(const TileData& /*data*/, glm::dvec3 /*origin*/) {}
+    // Main thread, once the tile node stands in the tree with its layers.
+    virtual void tile_ready(TileNode& /*tile*/, const std::shared_ptr<void>& /*worker_result*/) {}
+    // Main thread, just before a tile leaves the tree.
+    virtual void release(TileNode& /*tile*/) {}
+    // Main thread, when every tile of the window is built (each time the window fills up).
+    virtual void all_tiles_built() {}
+};
+
+}  // namespace engine::map

@@ -1,0 +1,462 @@
+#include "engine/map/map_streamer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/io/file_system.h"
+#include "engine/jobs/worker_pool.h"
+#include "engine/map/map_coords.h"
+#include "engine/os/clock.h"
+#include "engine/scene3d/collision_shape3d.h"
+#include "engine/scene3d/mesh_instance3d.h"
+#include "engine/scene3d/static_body3d.h"
+#include "tools/citygen/tile_reader.h"
+
+namespace engine::map {
+
+namespace {
+
+// Layers of a tile, in the order their materials are made.
+constexpr const char* LAYER_NAMES[] = {"Ground", "Areas", "Roads", "Water", "Buildings"};
+
+int layer_index(const std::string& name) {
+    for (int i = 0; i < static_cast<int>(std::size(LAYER_NAMES)); ++i) {
+        if (name == LAYER_NAMES[i]) return i;
+    }
+    return 0;
+}
+
+}  // namespace
+
+MapStreamer::MapStreamer(MapStreamerSettings settings, std::string name)
+    : Node3D(std::move(name)), config(std::move(settings)) {}
+
+MapStreamer::~MapStreamer() { wait_for_workers(); }
+
+double MapStreamer::tile_size() { return TILE_SIZE; }
+
+std::optional<TileData> MapStreamer::decode_tile_body(std::string_view body) {
+    return citygen::decode_tile_body(body, "Map");
+}
+
+std::filesystem::path MapStreamer::tile_file(const std::filesystem::path& dir, int x, int y) {
+    return dir / citygen::tile_file_name(ZOOM, x, y);
+}
+
+void MapStreamer::add_hooks(std::shared_ptr<MapTileHooks> h) {
+    if (h) hooks.push_back(std::move(h));
+}
+
+void MapStreamer::_ready() {
+    set_process(true);
+    scan_tiles();
+}
+
+void MapStreamer::_exit_tree() {
+    wait_for_workers();
+    Node3D::_exit_tree();
+}
+
+void MapStreamer::wait_for_workers() {
+    for (auto& [key, handle] : tasks) handle.wait();
+    tasks.clear();
+}
+
+void MapStreamer::scan_tiles() {
+    existing.clear();
+    const auto prefix = format("tile_%d_", ZOOM);
+    const auto listing = io::list_dir(config.tiles_dir);
+    for (const auto& entry : listing ? *listing : std::vector<io::DirEntry>{}) {
+        int x = 0;
+        int y = 0;
+        const std::string& n = entry.name;
+        if (n.rfind(prefix, 0) != 0) continue;
+        if (std::sscanf(n.c_str() + prefix.size(), "%d_%d", &x, &y) == 2) existing.insert({x, y});
+    }
+    if (existing.empty()) log::warning("Map", "aucune tuile préparée dans " + config.tiles_dir.string());
+}
+
+bool MapStreamer::tile_exists(int x, int y) const { return existing.count({x, y}) > 0; }
+
+int MapStreamer::loading_threads() const { return jobs::WorkerPool::shared().thread_count(); }
+
+glm::dvec3 MapStreamer::tile_origin(int x, int y) const {
+    const glm::dvec2 xz = tile_to_world(glm::dvec2(x, y), config.reference_tile);
+    return {xz.x, 0.0, xz.y};
+}
+
+glm::ivec2 MapStreamer::tile_of_world(double x, double z) const {
+    const glm::dvec2 t = world_to_tile(glm::dvec2(x, z), config.reference_tile);
+    return {static_cast<int>(std::floor(t.x)), static_cast<int>(std::floor(t.y))};
+}
+
+// --- window
+
+void MapStreamer::request_centre(glm::dvec2 centre_xz, glm::dvec2 start_xz) {
+    if (!is_inside_tree()) scan_tiles();
+    started = true;
+    set_window(tile_of_world(centre_xz.x, centre_xz.y));
+
+    // The start zone: the window, or the tiles within the radius around the start.
+    start_zone.clear();
+    const int radius = config.loading_mode ? config.loading_radius : config.sync_radius;
+    const glm::ivec2 s = tile_of_world(start_xz.x, start_xz.y);
+    for (const Key& k : wanted) {
+        if (radius < 0 || (std::abs(k.first - s.x) <= radius && std::abs(k.second - s.y) <= radius)) start_zone.insert(k);
+    }
+    // Nearest the start point first.
+    std::sort(queue.begin(), queue.end(), [&](const Key& a, const Key& b) {
+        const bool za = start_zone.count(a) > 0;
+        const bool zb = start_zone.count(b) > 0;
+        if (za != zb) return za;
+        const int da = std::abs(a.first - s.x) + std::abs(a.second - s.y);
+        const int db = std::abs(b.first - s.x) + std::abs(b.second - s.y);
+        return da < db;
+    });
+    if (!config.deferred_start) {
+        // No loading screen: the start zone (or the synchronous radius) is built now.
+        submit_builds();
+        while (!is_start_zone_loaded()) {
+            bool waiting = false;
+            for (const Key& k : start_zone) waiting |= in_flight.count(k) > 0;
+            if (!waiting && ready.empty() && queue.empty()) break;
+            for (auto& [key, handle] : tasks) {
+                if (start_zone.count(key)) handle.wait();
+            }
+            collect_finished();
+            apply_finished(1 << 30);
+            submit_builds();
+        }
+    }
+}
+
+void MapStreamer::set_window(glm::ivec2 centre_tile_pos) {
+    centre = centre_tile_pos;
+    if (config.fixed_rect) {
+        window = *config.fixed_rect;
+    } else {
+        const int h = std::max(0, config.half_size);
+        window = TileRect{centre.x - h, centre.y - h, 2 * h + 1, 2 * h + 1};
+    }
+    wanted.clear();
+    for (int y = window.y; y < window.y + window.height; ++y) {
+        for (int x = window.x; x < window.x + window.width; ++x) {
+            if (tile_exists(x, y)) wanted.insert({x, y});
+        }
+    }
+    complete_reported = false;
+    queue_missing();
+    retire_outside();
+}
+
+void MapStreamer::queue_missing() {
+    queue.clear();
+    auto want = [&](const Key& k) {
+        if (!shown.count(k) && !in_flight.count(k)) queue.push_back(k);
+    };
+    for (const Key& k : requested) want(k);
+    for (const Key& k : wanted) {
+        if (!requested.count(k)) want(k);
+    }
+    const glm::ivec2 c = centre;
+    std::stable_sort(queue.begin(), queue.end(), [c](const Key& a, const Key& b) {
+        return std::abs(a.first - c.x) + std::abs(a.second - c.y) < std::abs(b.first - c.x) + std::abs(b.second - c.y);
+    });
+}
+
+void MapStreamer::retire_outside() {
+    const TileRect keep{window.x - config.keep_margin, window.y - config.keep_margin,
+                        window.width + 2 * config.keep_margin, window.height + 2 * config.keep_margin};
+    for (const auto& [key, node] : shown) {
+        if (!keep.contains(key.first, key.second) && !requested.count(key) &&
+            std::find(retiring.begin(), retiring.end(), key) == retiring.end()) {
+            retiring.push_back(key);
+        }
+    }
+}
+
+void MapStreamer::flush_retired() {
+    for (const Key& key : retiring) {
+        auto it = shown.find(key);
+        if (it == shown.end()) continue;
+        TileNode* node = it->second;
+        for (const auto& h : hooks) h->release(*node);
+        shown.erase(it);
+        remove_child(node).reset();
+    }
+    retiring.clear();
+}
+
+// --- building
+
+void MapStreamer::submit_builds() {
+    if (!warmed) {
+        warmed = true;
+        for (const auto& h : hooks) h->warm_up();
+    }
+    const int cap = config.max_in_flight > 0 ? config.max_in_flight : std::max(1, loading_threads());
+    while (!queue.empty() && static_cast<int>(in_flight.size()) < cap) {
+        const Key key = queue.front();
+        queue.pop_front();
+        if (shown.count(key) || in_flight.count(key)) continue;
+        in_flight.insert(key);
+        const std::filesystem::path path = tile_file(config.tiles_dir, key.first, key.second);
+        const glm::dvec3 origin = tile_origin(key.first, key.second);
+        auto job = [path, origin, key, height_fn = height, hook_list = hooks, box = inbox]() {
+            const int64_t t0 = os::Clock::now_usec();
+            std::optional<TileData> data = citygen::read_tile_file(path);
+            if (!data) {
+                std::lock_guard guard(box->lock);
+                box->failed.push_back(key);
+                return;
+            }
+            auto shared = std::make_shared<const TileData>(std::move(*data));
+            for (const auto& h : hook_list) h->begin_worker(*shared, origin);
+            TileBuild build = mesh_tile(shared, origin, height_fn);
+            for (const auto& h : hook_list) {
+                build.hook_results.push_back(h->end_worker(*shared, origin));
+                if (build.results_key.empty()) build.results_key = h->results_key(*shared);
+            }
+            build.build_usec = os::Clock::now_usec() - t0;
+            std::lock_guard guard(box->lock);
+            box->done.push_back(std::move(build));
+        };
+        tasks[key] = jobs::WorkerPool::shared().submit(format("tuile %d,%d", key.first, key.second), std::move(job),
+                                                       start_zone.count(key) ? 5 : 0);
+    }
+}
+
+void MapStreamer::collect_finished() {
+    std::vector<TileBuild> finished;
+    std::vector<Key> broken;
+    {
+        std::lock_guard guard(inbox->lock);
+        finished.swap(inbox->done);
+        broken.swap(inbox->failed);
+    }
+    for (const Key& k : broken) {
+        in_flight.erase(k);
+        tasks.erase(k);
+        // A tile that cannot be read is no longer wanted, so that the window can complete.
+        existing.erase(k);
+        wanted.erase(k);
+        start_zone.erase(k);
+        requested.erase(k);
+        log::warning("Map", format("tuile %d,%d illisible, ignorée", k.first, k.second));
+    }
+    for (TileBuild& b : finished) {
+        const Key k{b.x, b.y};
+        in_flight.erase(k);
+        tasks.erase(k);
+        built_ok.insert(k);
+        worker_usec += b.build_usec;
+        ready.push_back(std::move(b));
+    }
+}
+
+void MapStreamer::apply_finished(int budget) {
+    // Start-zone tiles stand first.
+    std::stable_partition(ready.begin(), ready.end(), [&](const TileBuild& b) { return start_zone.count({b.x, b.y}) > 0; });
+    int applied = 0;
+    while (!ready.empty() && applied < budget) {
+        TileBuild b = std::move(ready.front());
+        ready.erase(ready.begin());
+        const Key k{b.x, b.y};
+        const TileRect keep{window.x - config.keep_margin, window.y - config.keep_margin,
+                            window.width + 2 * config.keep_margin, window.height + 2 * config.keep_margin};
+        if (shown.count(k) || (!keep.contains(k.first, k.second) && !requested.count(k))) continue;
+        apply(std::move(b));
+        ++applied;
+    }
+}
+
+void MapStreamer::make_materials() {
+    if (!layer_materials.empty()) return;
+    for (size_t i = 0; i < std::size(LAYER_NAMES); ++i) {
+        render::StandardMaterial m;
+        m.use_vertex_color = true;
+        m.roughness = std::string(LAYER_NAMES[i]) == "Water" ? 0.15f : 0.9f;
+        layer_materials.push_back(std::make_shared<Material>(m));
+    }
+}
+
+void MapStreamer::apply(TileBuild b) {
+    make_materials();
+    for (const auto& h : hooks) h->prepare(*b.data, b.origin);
+    auto node = std::make_unique<TileNode>(b.x, b.y, b.data);
+    node->key = b.results_key;
+    node->set_position(glm::vec3(b.origin));
+    for (TileLayer& layer : b.layers) {
+        auto mesh = std::make_shared<Mesh>();
+        mesh->add_surface(layer.arrays, layer_materials[static_cast<size_t>(layer_index(layer.name))]->id());
+        node->emplace_child<MeshInstance3D>(layer.name, std::move(mesh));
+    }
+    auto body = std::make_unique<StaticBody3D>("Collisions");
+    for (TileCollider& c : b.colliders) {
+        body->emplace_child<CollisionShape3D>(c.name, physics::Shape::triangle_mesh(std::move(c.mesh)));
+    }
+    body->add_to_group("building_colliders");
+    node->add_child(std::move(body));
+    building_count += static_cast<int>(b.data->buildings.size());
+    road_count += static_cast<int>(b.data->roads.size());
+    ++built_tiles;
+    TileNode* raw = add(std::move(node));
+    raw->loaded = true;
+    shown[{b.x, b.y}] = raw;
+    for (size_t i = 0; i < hooks.size(); ++i) {
+        hooks[i]->tile_ready(*raw, i < b.hook_results.size() ? b.hook_results[i] : nullptr);
+    }
+}
+
+void MapStreamer::build_all_now() {
+    queue_missing();
+    while (!queue.empty() || !in_flight.empty() || !ready.empty()) {
+        submit_builds();
+        for (auto& [key, handle] : tasks) handle.wait();
+        collect_finished();
+        apply_finished(1 << 30);
+    }
+    check_complete();
+}
+
+void MapStreamer::_process(double) {
+    if (!started) return;
+    if (config.following && !config.fixed_rect) {
+        if (const Node3D* target = follow.get()) {
+            const glm::vec3 p = target->global_position();
+            const glm::ivec2 t = tile_of_world(p.x, p.z);
+            if (t != centre) {
+                ++recentres;
+                set_window(t);
+            }
+        }
+    }
+    collect_finished();
+    const bool fast = config.loading_mode || boost > 0;
+    apply_finished(fast ? config.apply_per_frame_fast : config.apply_per_frame);
+    submit_builds();
+    if (!retiring.empty()) flush_retired();
+    check_complete();
+}
+
+void MapStreamer::check_complete() {
+    const bool all = is_all_loaded();
+    if (all && !complete_reported) {
+        complete_reported = true;
+        for (const auto& h : hooks) h->all_tiles_built();
+        all_tiles_loaded.emit();
+    }
+}
+
+// --- queries
+
+bool MapStreamer::is_start_zone_loaded() const {
+    if (!started) return false;
+    for (const Key& k : start_zone) {
+        if (!shown.count(k)) return false;
+    }
+    return true;
+}
+
+bool MapStreamer::is_all_loaded() const {
+    if (!started) return false;
+    for (const Key& k : wanted) {
+        if (!shown.count(k)) return false;
+    }
+    return true;
+}
+
+int MapStreamer::pending_count() const {
+    int n = 0;
+    for (const Key& k : wanted) n += shown.count(k) ? 0 : 1;
+    return n;
+}
+
+LoadingCounts MapStreamer::loading_counts() const {
+    LoadingCounts c;
+    c.total = static_cast<int>(start_zone.size());
+    for (const Key& k : start_zone) {
+        if (shown.count(k)) {
+            ++c.shown;
+            ++c.built;
+        } else if (built_ok.count(k)) {
+            ++c.built;
+        }
+    }
+    return c;
+}
+
+TileNode* MapStreamer::tile_at(double x, double z) const {
+    const glm::ivec2 t = tile_of_world(x, z);
+    const auto it = shown.find({t.x, t.y});
+    return it == shown.end() ? nullptr : it->second;
+}
+
+std::vector<MapStreamer::Key> MapStreamer::keys_in(double x, double z, double radius) const {
+    // Tiles whose square comes within `radius` of the point.
+    std::vector<Key> out;
+    const glm::dvec2 t = world_to_tile(glm::dvec2(x, z), config.reference_tile);
+    const double r = std::max(0.0, radius) / TILE_SIZE;
+    for (int ty = static_cast<int>(std::floor(t.y - r)); ty <= static_cast<int>(std::floor(t.y + r)); ++ty) {
+        for (int tx = static_cast<int>(std::floor(t.x - r)); tx <= static_cast<int>(std::floor(t.x + r)); ++tx) {
+            const double dx = std::max({tx - t.x, 0.0, t.x - (tx + 1)});
+            const double dy = std::max({ty - t.y, 0.0, t.y - (ty + 1)});
+            if (dx * dx + dy * dy <= r * r && tile_exists(tx, ty)) out.push_back({tx, ty});
+        }
+    }
+    return out;
+}
+
+std::vector<TileNode*> MapStreamer::tiles_in(double x, double z, double radius) const {
+    std::vector<TileNode*> out;
+    for (const Key& k : keys_in(x, z, radius)) {
+        if (auto it = shown.find(k); it != shown.end()) out.push_back(it->second);
+    }
+    return out;
+}
+
+std::vector<TileNode*> MapStreamer::tiles() const {
+    std::vector<TileNode*> out;
+    out.reserve(shown.size());
+    for (const auto& [k, node] : shown) out.push_back(node);
+    return out;
+}
+
+bool MapStreamer::is_area_loaded(double x, double z, double radius) const {
+    for (const Key& k : keys_in(x, z, radius)) {
+        if (!shown.count(k)) return false;
+    }
+    return true;
+}
+
+void MapStreamer::request_area(double x, double z, double radius) {
+    for (const Key& k : keys_in(x, z, radius)) requested.insert(k);
+    queue_missing();
+}
+
+double MapStreamer::area_progress(double x, double z, double radius) const {
+    const std::vector<Key> keys = keys_in(x, z, radius);
+    if (keys.empty()) return 1.0;
+    int n = 0;
+    for (const Key& k : keys) n += shown.count(k) ? 1 : 0;
+    return static_cast<double>(n) / static_cast<double>(keys.size());
+}
+
+std::string MapStreamer::tile_results_report() const {
+    return format("%d tuiles construites (%d bâtiments, %d routes) en %.1f s de calcul", built_tiles, building_count,
+                  road_count, static_cast<double>(worker_usec.load()) / 1e6);
+}
+
+int64_t MapStreamer::static_memory_bytes() const {
+    int64_t bytes = 0;
+    for (const auto& [k, node] : shown) {
+        const TileData& d = node->data();
+        bytes += static_cast<int64_t>(d.buildings.size() * sizeof(citygen::TileBuilding) + d.roads.size() * sizeof(citygen::TileRoad));
+    }
+    return bytes;
+}
+
+}  // namespace engine::map

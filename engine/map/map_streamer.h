@@ -1,0 +1,184 @@
+#pragma once
+// The map streaming component: keeps a window of zoom-16 map tiles built around a centre (or a
+// fixed rectangle of tiles), reading the prepared tile files and meshing them on worker
+// threads, then standing each tile in the tree as a TileNode on the main thread.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/signal.h"
+#include "engine/jobs/task_handle.h"
+#include "engine/map/map_hooks.h"
+#include "engine/map/tile_mesher.h"
+#include "engine/map/tile_node.h"
+#include "engine/physics/physics_types.h"
+#include "engine/scene3d/node3d.h"
+
+namespace engine {
+class Material;
+}
+
+namespace engine::map {
+
+struct TileRect {
+    int x = 0;       // first column
+    int y = 0;       // first row
+    int width = 0;   // tiles
+    int height = 0;  // tiles
+    [[nodiscard]] bool contains(int tx, int ty) const {
+        return tx >= x && ty >= y && tx < x + width && ty < y + height;
+    }
+    [[nodiscard]] bool empty() const { return width <= 0 || height <= 0; }
+};
+
+struct LoadingCounts {
+    int built = 0;   // start-zone tiles meshed by the workers
+    int shown = 0;   // start-zone tiles standing in the tree
+    int total = 0;   // tiles of the start zone
+};
+
+struct MapStreamerSettings {
+    std::filesystem::path tiles_dir;            // folder of the prepared tile files
+    glm::dvec2 reference_tile{0.0};             // fractional tile position of the world origin
+    int sync_radius = 0;                        // tiles around the start built during the centre request; -1: all
+    bool following = true;                      // the window follows `follow_target`
+    std::optional<TileRect> fixed_rect;         // a fixed window on these tiles instead of a square
+    bool far_ring_wait = false;                 // wait for the far ring before reporting complete
+    int half_size = 3;                          // tiles: the window is (2 × half_size + 1) on a side
+    int keep_margin = 0;                        // tiles kept built beyond the window
+    int far_ring_size = 0;                      // tiles of the far ring, 0 for none
+    bool deferred_start = false;                // build the start zone over the next frames
+    bool loading_mode = false;                  // a loading screen is up: build faster
+    int loading_radius = 1;                     // tiles of the start zone in loading mode; -1: the window
+    int apply_per_frame = 2;                    // tiles stood in the tree per frame, normally
+    int apply_per_frame_fast = 16;              // in loading mode or during a build boost
+    int max_in_flight = 0;                      // worker builds at once; 0: the pool's thread count
+};
+
+class MapStreamer : public Node3D {
+public:
+    explicit MapStreamer(MapStreamerSettings settings = {}, std::string name = "Map");
+    ~MapStreamer() override;
+
+    // --- static services
+    [[nodiscard]] static double tile_size();
+    [[nodiscard]] static std::optional<TileData> decode_tile_body(std::string_view body);
+    [[nodiscard]] static std::filesystem::path tile_file(const std::filesystem::path& dir, int x, int y);
+
+    // --- settings (before the centre request)
+    [[nodiscard]] MapStreamerSettings& settings() { return config; }
+    [[nodiscard]] const MapStreamerSettings& settings() const { return config; }
+    void set_height_function(HeightFunction fn) { height = std::move(fn); }
+    void add_hooks(std::shared_ptr<MapTileHooks> hooks);
+    // The node whose position the following window tracks.
+    void set_follow_target(const Node3D* target) { follow = ObjectRef<Node3D>(target); }
+    [[nodiscard]] glm::dvec2 reference_position() const { return config.reference_tile; }
+
+    // Centres the window on `centre` (world x/z, m) and builds the start zone around `start`.
+    void request_centre(glm::dvec2 centre, glm::dvec2 start);
+
+    // --- queries
+    [[nodiscard]] bool is_start_zone_loaded() const;
+    [[nodiscard]] bool is_all_loaded() const;
+    [[nodiscard]] int pending_count() const;
+    [[nodiscard]] int retiring_count() const { return static_cast<int>(retiring.size()); }
+    [[nodiscard]] LoadingCounts loading_counts() const;
+    [[nodiscard]] TileNode* tile_at(double x, double z) const;
+    [[nodiscard]] std::vector<TileNode*> tiles_in(double x, double z, double radius) const;
+    [[nodiscard]] std::vector<TileNode*> tiles() const;
+    [[nodiscard]] bool is_area_loaded(double x, double z, double radius) const;
+    void request_area(double x, double z, double radius);
+    [[nodiscard]] double area_progress(double x, double z, double radius) const;
+    void begin_build_boost() { ++boost; }
+    void end_build_boost() { boost = boost > 0 ? boost - 1 : 0; }
+    // Builds everything pending now, waiting for the workers.
+    void build_all_now();
+    void flush_retired();
+    [[nodiscard]] TileRect window_rect() const { return window; }
+    // Tiles of the window that exist on disk.
+    [[nodiscard]] int tile_count() const { return static_cast<int>(wanted.size()); }
+    [[nodiscard]] glm::ivec2 centre_tile() const { return centre; }
+    [[nodiscard]] int recentre_count() const { return recentres; }
+    [[nodiscard]] bool tile_exists(int x, int y) const;
+    [[nodiscard]] int loading_threads() const;
+    // "N tuiles construites (B bâtiments, R routes) en S s de calcul".
+    [[nodiscard]] std::string tile_results_report() const;
+    [[nodiscard]] int64_t static_memory_bytes() const;
+
+    // Emitted each time every tile of the window stands built.
+    Signal<> all_tiles_loaded;
+
+protected:
+    void _ready() override;
+    void _process(double delta) override;
+    void _exit_tree() override;
+
+private:
+    using Key = std::pair<int, int>;
+
+    void scan_tiles();
+    void set_window(glm::ivec2 centre_tile_pos);
+    void queue_missing();
+    void submit_builds();
+    void apply_finished(int budget);
+    void collect_finished();
+    void wait_for_workers();
+    void apply(TileBuild build);
+    void retire_outside();
+    void check_complete();
+    [[nodiscard]] glm::dvec3 tile_origin(int x, int y) const;
+    [[nodiscard]] glm::ivec2 tile_of_world(double x, double z) const;
+    [[nodiscard]] std::vector<Key> keys_in(double x, double z, double radius) const;
+    void make_materials();
+
+    MapStreamerSettings config;
+    HeightFunction height;
+    std::vector<std::shared_ptr<MapTileHooks>> hooks;
+    ObjectRef<Node3D> follow;
+    std::set<Key> existing;            // tiles with a file
+    std::set<Key> wanted;              // tiles of the window that exist
+    std::set<Key> start_zone;
+    std::set<Key> requested;           // areas asked for outside the window
+    std::deque<Key> queue;             // to submit, nearest first
+    std::set<Key> in_flight;
+    std::vector<TileBuild> ready;      // meshed, waiting to stand in the tree
+    std::map<Key, TileNode*> shown;    // children
+    std::set<Key> built_ok;            // meshed by a worker at least once (for the counts)
+    std::vector<Key> retiring;
+    TileRect window;
+    glm::ivec2 centre{0, 0};
+    int recentres = 0;
+    int boost = 0;
+    bool started = false;
+    bool complete_reported = false;
+    bool warmed = false;
+
+    // Worker results, handed over under the inbox's lock; the inbox outlives the node for
+    // builds still running when it goes.
+    struct Inbox {
+        std::mutex lock;
+        std::vector<TileBuild> done;
+        std::vector<Key> failed;
+    };
+    std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
+    std::map<Key, jobs::TaskHandle> tasks;
+
+    int built_tiles = 0;
+    int building_count = 0;
+    int road_count = 0;
+    std::atomic<int64_t> worker_usec{0};
+    std::vector<std::shared_ptr<Material>> layer_materials;
+};
+
+}  // namespace engine::map

@@ -1,0 +1,296 @@
+#include "engine/map/tile_mesher.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/format.h"
+#include "engine/core/rng.h"
+#include "engine/map/map_coords.h"
+#include "engine/ui/triangulate.h"
+
+// Faces are wound counter-clockwise seen from their front (the outside of a wall, the sky for
+// the ground), so that cross(b - a, c - a) is the outward normal.
+
+namespace engine::map {
+namespace {
+
+using citygen::TilePoint;
+
+struct Sampler {
+    const HeightFunction& height;
+    glm::dvec3 origin;
+    [[nodiscard]] float at(float lx, float lz) const {
+        return height ? static_cast<float>(height(origin.x + lx, origin.z + lz)) : 0.0f;
+    }
+};
+
+glm::vec4 rgb(uint32_t hex) {
+    return {((hex >> 16) & 0xff) / 255.0f, ((hex >> 8) & 0xff) / 255.0f, (hex & 0xff) / 255.0f, 1.0f};
+}
+
+void add_triangle(render::SurfaceArrays& a, glm::vec3 p0, glm::vec3 p1, glm::vec3 p2, glm::vec4 colour) {
+    const glm::vec3 n = glm::normalize(glm::cross(p1 - p0, p2 - p0));
+    const auto base = static_cast<uint32_t>(a.positions.size());
+    for (const glm::vec3& p : {p0, p1, p2}) {
+        a.positions.push_back(p);
+        a.normals.push_back(std::isfinite(n.x) ? n : glm::vec3(0, 1, 0));
+        a.colors.push_back(colour);
+    }
+    a.indices.insert(a.indices.end(), {base, base + 1, base + 2});
+}
+
+// Quad p0 p1 p2 p3 in counter-clockwise order seen from its front.
+void add_quad(render::SurfaceArrays& a, glm::vec3 p0, glm::vec3 p1, glm::vec3 p2, glm::vec3 p3, glm::vec4 colour) {
+    add_triangle(a, p0, p1, p2, colour);
+    add_triangle(a, p0, p2, p3, colour);
+}
+
+// --- ground
+
+void mesh_ground(const Sampler& s, const TileMesherSettings& settings, float size, TileLayer& layer,
+                 physics::TriangleMesh& collider) {
+    const int n = std::max(1, settings.ground_cells);
+    const float step = size / static_cast<float>(n);
+    auto& a = layer.arrays;
+    for (int j = 0; j <= n; ++j) {
+        for (int i = 0; i <= n; ++i) {
+            const float x = static_cast<float>(i) * step;
+            const float z = static_cast<float>(j) * step;
+            const glm::vec3 p(x, s.at(x, z), z);
+            // Normal from the slope on both axes.
+            const float hx = s.at(x + 0.5f * step, z) - s.at(x - 0.5f * step, z);
+            const float hz = s.at(x, z + 0.5f * step) - s.at(x, z - 0.5f * step);
+            a.positions.push_back(p);
+            a.normals.push_back(glm::normalize(glm::vec3(-hx, step, -hz)));
+            a.colors.push_back(rgb(0x8a8f7a));
+            collider.vertices.push_back(p);
+        }
+    }
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            const auto v00 = static_cast<uint32_t>(j * (n + 1) + i);
+            const uint32_t v10 = v00 + 1;
+            const auto v01 = static_cast<uint32_t>(v00 + n + 1);
+            const uint32_t v11 = v01 + 1;
+            // Seen from above (+y) with x east and z south, (v00, v01, v11) turns counter-clockwise.
+            for (uint32_t idx : {v00, v01, v11, v00, v11, v10}) {
+                a.indices.push_back(idx);
+                collider.indices.push_back(idx);
+            }
+        }
+    }
+}
+
+// --- flat polygons draped on the ground or at a level
+
+std::vector<glm::vec2> ring_points(const citygen::TileRing& ring) {
+    std::vector<glm::vec2> pts;
+    pts.reserve(ring.size());
+    for (const TilePoint& p : ring) pts.emplace_back(p.x, p.z);
+    return pts;
+}
+
+// Triangles of a ring facing up; `y_of` gives each vertex its height.
+template <class HeightOf>
+void add_polygon_up(render::SurfaceArrays& a, const citygen::TileRing& ring, glm::vec4 colour, HeightOf y_of,
+                    std::vector<uint32_t>& scratch_idx, std::vector<uint32_t>& scratch_rem) {
+    if (ring.size() < 3) return;
+    const std::vector<glm::vec2> pts = ring_points(ring);
+    scratch_idx.clear();
+    engine::ui::triangulate(pts, 0, scratch_idx, scratch_rem);
+    for (size_t t = 0; t + 2 < scratch_idx.size(); t += 3) {
+        glm::vec3 p[3];
+        for (int k = 0; k < 3; ++k) {
+            const glm::vec2 q = pts[scratch_idx[t + static_cast<size_t>(k)]];
+            p[k] = glm::vec3(q.x, y_of(q.x, q.y), q.y);
+        }
+        // Keep the face towards the sky whatever the ring's winding.
+        if (glm::cross(p[1] - p[0], p[2] - p[0]).y < 0) std::swap(p[1], p[2]);
+        add_triangle(a, p[0], p[1], p[2], colour);
+    }
+}
+
+glm::vec4 area_colour(citygen::AreaKind kind) {
+    using K = citygen::AreaKind;
+    switch (kind) {
+        case K::park: case K::garden: return rgb(0x6f9a52);
+        case K::grass: return rgb(0x7fa860);
+        case K::forest: return rgb(0x4f7a3c);
+        case K::cemetery: return rgb(0x86907a);
+        case K::pedestrian: return rgb(0xc9c0ae);
+        case K::parking: return rgb(0x8c8c8c);
+        case K::railway: return rgb(0x8a7f72);
+        default: return rgb(0xa59c88);
+    }
+}
+
+// --- roads
+
+glm::vec4 road_colour(citygen::RoadKind kind) {
+    using K = citygen::RoadKind;
+    switch (kind) {
+        case K::pedestrian: case K::footway: case K::steps: return rgb(0xbdb5a4);
+        case K::cycleway: return rgb(0x9a6f6a);
+        case K::path: return rgb(0xb59f7c);
+        default: return rgb(0x4a4b4f);
+    }
+}
+
+void add_ribbon(render::SurfaceArrays& a, const Sampler& s, const citygen::TileRoad& road, float lift) {
+    const auto& pts = road.points;
+    if (pts.size() < 2) return;
+    const float half = std::max(road.width, 1.0f) * 0.5f;
+    const glm::vec4 colour = road_colour(road.kind);
+    auto side = [&](size_t i) {
+        // Mitred offset at each point, capped so that sharp turns do not spike.
+        const glm::vec2 p(pts[i].x, pts[i].z);
+        const glm::vec2 prev = i > 0 ? glm::vec2(pts[i - 1].x, pts[i - 1].z) : p;
+        const glm::vec2 next = i + 1 < pts.size() ? glm::vec2(pts[i + 1].x, pts[i + 1].z) : p;
+        glm::vec2 d_in = p - prev;
+        glm::vec2 d_out = next - p;
+        if (glm::length(d_in) < 1e-4f) d_in = d_out;
+        if (glm::length(d_out) < 1e-4f) d_out = d_in;
+        const glm::vec2 n_in = glm::normalize(glm::vec2(-d_in.y, d_in.x));
+        const glm::vec2 n_out = glm::normalize(glm::vec2(-d_out.y, d_out.x));
+        glm::vec2 m = n_in + n_out;
+        const float len = glm::length(m);
+        m = len > 1e-4f ? m / len : n_out;
+        const float cos_half = std::max(glm::dot(m, n_out), 0.5f);
+        return m * (half / cos_half);
+    };
+    glm::vec2 prev_offset = side(0);
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        const glm::vec2 next_offset = side(i + 1);
+        const glm::vec2 p0(pts[i].x, pts[i].z);
+        const glm::vec2 p1(pts[i + 1].x, pts[i + 1].z);
+        if (glm::length(p1 - p0) < 1e-4f) continue;
+        auto lifted = [&](glm::vec2 q) { return glm::vec3(q.x, s.at(q.x, q.y) + lift, q.y); };
+        glm::vec3 l0 = lifted(p0 + prev_offset), r0 = lifted(p0 - prev_offset);
+        glm::vec3 l1 = lifted(p1 + next_offset), r1 = lifted(p1 - next_offset);
+        glm::vec3 q[4] = {r0, r1, l1, l0};
+        if (glm::cross(q[1] - q[0], q[2] - q[0]).y < 0) std::swap(q[1], q[3]);
+        add_quad(a, q[0], q[1], q[2], q[3], colour);
+        prev_offset = next_offset;
+    }
+}
+
+// --- buildings
+
+glm::vec4 building_colour(const citygen::TileBuilding& b) {
+    using K = citygen::BuildingKind;
+    uint32_t base = 0xd9d0bf;  // tuffeau and render of the old centre
+    switch (b.kind) {
+        case K::industrial: base = 0x9c9a94; break;
+        case K::church: case K::monument: base = 0xcfc6b2; break;
+        case K::commercial: case K::retail: base = 0xc8c2b8; break;
+        case K::house: base = 0xe2d6c2; break;
+        default: break;
+    }
+    glm::vec4 c = rgb(base);
+    // Neighbouring façades differ a little.
+    Rng rng(mix_seed(b.id, 0x6275696c64ULL));
+    const float shade = static_cast<float>(rng.range(0.86, 1.06));
+    return glm::vec4(glm::clamp(glm::vec3(c) * shade, 0.0f, 1.0f), 1.0f);
+}
+
+struct BuildingOut {
+    render::SurfaceArrays& arrays;
+    std::vector<TileCollider>& colliders;
+    std::vector<uint32_t>& scratch_idx;
+    std::vector<uint32_t>& scratch_rem;
+};
+
+void add_building(BuildingOut& out, const Sampler& s, const citygen::TileBuilding& b, float default_height) {
+    if (b.rings.empty() || b.rings.front().size() < 3) return;
+    const citygen::TileRing& outer = b.rings.front();
+    float ground = std::numeric_limits<float>::max();
+    for (const TilePoint& p : outer) ground = std::min(ground, s.at(p.x, p.z));
+    const float top = ground + (b.height > 0 ? b.height : default_height);
+    const float bottom = ground + b.min_height;
+    const glm::vec4 wall = building_colour(b);
+    const glm::vec4 roof = glm::vec4(glm::vec3(wall) * 0.72f, 1.0f);
+
+    const size_t first = out.arrays.positions.size();
+    const size_t first_index = out.arrays.indices.size();
+    // Is the ring clockwise seen from above? Walls must face away from the inside.
+    float area2 = 0;
+    for (size_t i = 0; i < outer.size(); ++i) {
+        const TilePoint& a = outer[i];
+        const TilePoint& c = outer[(i + 1) % outer.size()];
+        area2 += a.x * c.z - c.x * a.z;
+    }
+    for (const citygen::TileRing& ring : b.rings) {
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const TilePoint& a = ring[i];
+            const TilePoint& c = ring[(i + 1) % ring.size()];
+            glm::vec3 p0(a.x, bottom, a.z), p1(c.x, bottom, c.z), p2(c.x, top, c.z), p3(a.x, top, a.z);
+            // Outward for the outline, inward (towards the courtyard) for holes: the ring order
+            // tells which side is out.
+            const bool hole = &ring != &outer;
+            const bool flip = (area2 > 0) != hole;
+            if (flip) {
+                add_quad(out.arrays, p1, p0, p3, p2, wall);
+            } else {
+                add_quad(out.arrays, p0, p1, p2, p3, wall);
+            }
+        }
+    }
+    add_polygon_up(out.arrays, outer, roof, [top](float, float) { return top; }, out.scratch_idx, out.scratch_rem);
+
+    // The collider is the same faces.
+    auto mesh = std::make_shared<physics::TriangleMesh>();
+    mesh->vertices.assign(out.arrays.positions.begin() + static_cast<std::ptrdiff_t>(first), out.arrays.positions.end());
+    for (size_t k = first_index; k < out.arrays.indices.size(); ++k) {
+        mesh->indices.push_back(out.arrays.indices[k] - static_cast<uint32_t>(first));
+    }
+    out.colliders.push_back(TileCollider{format("Building_%llu", static_cast<unsigned long long>(b.id)), std::move(mesh)});
+}
+
+}  // namespace
+
+TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin, const HeightFunction& height,
+                    const TileMesherSettings& settings) {
+    TileBuild build;
+    build.x = data->x;
+    build.y = data->y;
+    build.origin = origin;
+    const Sampler s{height, origin};
+    const float size = data->tile_size > 0 ? data->tile_size : static_cast<float>(TILE_SIZE);
+    std::vector<uint32_t> scratch_idx;
+    std::vector<uint32_t> scratch_rem;
+
+    TileLayer ground{"Ground", {}};
+    auto ground_mesh = std::make_shared<physics::TriangleMesh>();
+    mesh_ground(s, settings, size, ground, *ground_mesh);
+
+    TileLayer areas{"Areas", {}};
+    for (const citygen::TileArea& area : data->areas) {
+        if (area.rings.empty()) continue;
+        add_polygon_up(areas.arrays, area.rings.front(), area_colour(area.kind),
+                       [&](float x, float z) { return s.at(x, z) + settings.area_lift; }, scratch_idx, scratch_rem);
+    }
+
+    TileLayer roads{"Roads", {}};
+    for (const citygen::TileRoad& road : data->roads) add_ribbon(roads.arrays, s, road, settings.road_lift);
+
+    TileLayer water{"Water", {}};
+    for (const citygen::TileWater& w : data->water) {
+        add_polygon_up(water.arrays, w.ring, rgb(0x3f6470), [&](float, float) { return w.level; }, scratch_idx,
+                       scratch_rem);
+    }
+
+    TileLayer buildings{"Buildings", {}};
+    BuildingOut out{buildings.arrays, build.colliders, scratch_idx, scratch_rem};
+    build.colliders.push_back(TileCollider{"Ground", std::move(ground_mesh)});
+    for (const citygen::TileBuilding& b : data->buildings) add_building(out, s, b, settings.default_height);
+
+    for (TileLayer* layer : {&ground, &areas, &roads, &water, &buildings}) {
+        if (!layer->arrays.positions.empty()) build.layers.push_back(std::move(*layer));
+    }
+    build.data = std::move(data);
+    return build;
+}
+
+}  // namespace engine::map

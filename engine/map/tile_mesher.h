@@ -1,0 +1,56 @@
+#pragma once
+// Worker-side building of one tile: from its prepared data to the arrays of its layers and the
+// faces of its colliders. Pure computation on the inputs given by value; safe on any thread.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/map/map_hooks.h"
+#include "engine/physics/physics_types.h"
+#include "engine/render/mesh_arrays.h"
+
+namespace engine::map {
+
+// Ground height at a world x/z (metres). Must be safe to call from several threads at once.
+using HeightFunction = std::function<double(double x, double z)>;
+
+struct TileMesherSettings {
+    int ground_cells = 24;          // ground grid cells along a tile edge
+    float road_lift = 0.06f;        // m, roads above the ground they lie on
+    float area_lift = 0.03f;        // m, parks and squares above the ground
+    float default_height = 9.0f;    // m, a building whose height is unknown
+};
+
+// One meshed layer of a tile.
+struct TileLayer {
+    std::string name;                // node name: "Ground", "Areas", "Roads", "Buildings", "Water"
+    render::SurfaceArrays arrays;    // tile-local metres (origin at the tile's north-west corner)
+};
+
+// One collision shape of a tile, in tile-local metres.
+struct TileCollider {
+    std::string name;                                   // "Ground", "Building_<n>"
+    std::shared_ptr<const physics::TriangleMesh> mesh;  // faces, usable from both sides
+};
+
+struct TileBuild {
+    int x = 0;
+    int y = 0;
+    std::shared_ptr<const TileData> data;
+    glm::dvec3 origin{0.0};                   // world position of the tile's north-west corner
+    std::vector<TileLayer> layers;            // only layers with triangles
+    std::vector<TileCollider> colliders;
+    std::string results_key;
+    std::vector<std::shared_ptr<void>> hook_results;  // one per hook, in hook order
+    int64_t build_usec = 0;                   // time spent on the worker
+};
+
+// Meshes every layer and collider of `data` standing at `origin`.
+[[nodiscard]] TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin,
+                                  const HeightFunction& height, const TileMesherSettings& settings = {});
+
+}  // namespace engine::map

@@ -1,0 +1,141 @@
+#include "src/essais/test_monitor.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/map/map_streamer.h"
+#include "engine/os/clock.h"
+#include "engine/os/machine.h"
+
+namespace game {
+
+namespace {
+
+// A monitor made by start() but not yet in the tree: a second start in the same frame answers it.
+engine::ObjectRef<TestMonitor>& pending_monitor() {
+    static engine::ObjectRef<TestMonitor> ref;
+    return ref;
+}
+
+constexpr double MARGIN_SHARE = 0.03;  // HUD margin, share of the smaller screen side
+
+}  // namespace
+
+TestMonitor::TestMonitor(std::string title, double limit) : CanvasItem("TestMonitor", LAYER), run_title(std::move(title)), stall_s(limit) {
+    add_to_group(GROUP);
+    set_process_mode(engine::ProcessMode::always);
+    set_process(true);
+}
+
+TestMonitor* TestMonitor::find(engine::SceneTree& tree) { return tree.first_in_group<TestMonitor>(GROUP); }
+
+TestMonitor* TestMonitor::start(engine::SceneTree& tree, std::string title) {
+    if (TestMonitor* existing = find(tree)) return existing;
+    if (TestMonitor* pending = pending_monitor().get()) return pending;
+    auto owned = std::make_shared<std::unique_ptr<TestMonitor>>(
+        std::make_unique<TestMonitor>(std::move(title), stall_from_args(engine::os::UserArgs::current())));
+    TestMonitor* monitor = owned->get();
+    pending_monitor() = engine::ObjectRef<TestMonitor>(monitor);
+    tree.call_deferred([&tree, owned] { tree.root()->add_child(std::move(*owned)); });
+    return monitor;
+}
+
+void TestMonitor::progress(engine::SceneTree& tree, std::string_view step) {
+    if (TestMonitor* m = find(tree)) m->mark(step);
+}
+
+void TestMonitor::set_title(engine::SceneTree& tree, std::string title) {
+    if (TestMonitor* m = find(tree)) {
+        m->run_title = std::move(title);
+        m->mark("début");
+    }
+}
+
+void TestMonitor::hide_banner(engine::SceneTree& tree, bool hidden) {
+    if (TestMonitor* m = find(tree)) m->set_visible(!hidden);
+}
+
+double TestMonitor::stall_from_args(const engine::os::UserArgs& args) {
+    const auto value = args.value_of("--test-stall=");
+    if (!value) return STALL_S;
+    char* end = nullptr;
+    const double v = std::strtod(value->c_str(), &end);
+    // A text that is no number reads as 0, which turns the watch off, as does a negative limit.
+    if (end == value->c_str()) return 0.0;
+    return std::max(0.0, v);
+}
+
+bool TestMonitor::is_stalled(int64_t last_ms, int64_t now_ms, double limit_s) {
+    return limit_s > 0 && static_cast<double>(now_ms - last_ms) > limit_s * 1000.0;
+}
+
+engine::ui::Rect TestMonitor::banner_rect() const { return has_banner ? banner : engine::ui::Rect{}; }
+
+void TestMonitor::mark(std::string_view step) {
+    last_progress_ms = engine::os::Clock::msec_since_launch();
+    if (!step.empty()) current_step = std::string(step);
+}
+
+void TestMonitor::_enter_tree() {
+    if (pending_monitor().get() == this) pending_monitor().reset();
+    last_progress_ms = engine::os::Clock::msec_since_launch();
+    has_banner = !engine::os::Machine::is_headless();
+}
+
+engine::map::MapStreamer* TestMonitor::map() {
+    if (auto* m = map_ref.get()) return m;
+    // Looking the map up walks the whole tree: do it at most once a second.
+    const int64_t now = engine::os::Clock::msec_since_launch();
+    if (now < next_map_search_ms || !tree()) return nullptr;
+    next_map_search_ms = now + 1000;
+    map_ref = engine::ObjectRef<engine::map::MapStreamer>(
+        dynamic_cast<engine::map::MapStreamer*>(tree()->root()->find_child("Map", true)));
+    return map_ref.get();
+}
+
+void TestMonitor::_process(double) {
+    if (stalled) return;
+    if (engine::map::MapStreamer* m = map()) {
+        const int pending = m->pending_count();
+        if (pending != last_pending) {
+            last_pending = pending;
+            mark({});
+        }
+    }
+    const int64_t now = engine::os::Clock::msec_since_launch();
+    if (!is_stalled(last_progress_ms, now, stall_s)) return;
+    stalled = true;
+    const std::string message = engine::format("TEST BLOQUÉ : %s, aucune progression depuis %.0f s (étape : %s)",
+                                               run_title.c_str(), stall_s, current_step.c_str());
+    engine::log::error("TestMonitor", message);
+    engine::log::report(message);
+    engine::log::report(engine::format("SCENARIO FAIL %s: bloqué (%s)", run_title.c_str(), current_step.c_str()));
+    tree()->quit(STALL_EXIT);
+}
+
+std::string TestMonitor::banner_text() const {
+    const std::string tiles = last_pending > 0 ? engine::format(" — carte : %d tuile(s) en attente", last_pending) : "";
+    const double idle_s = static_cast<double>(engine::os::Clock::msec_since_launch() - last_progress_ms) / 1000.0;
+    return engine::format("Test automatique : %s — %s%s (%.0f s)", run_title.c_str(), current_step.c_str(), tiles.c_str(),
+                          idle_s);
+}
+
+void TestMonitor::_draw(engine::ui::Canvas& canvas, glm::vec2 screen_size) {
+    if (!has_banner) return;
+    const float m = std::min(screen_size.x, screen_size.y) * static_cast<float>(MARGIN_SHARE);
+    const std::string text = banner_text();
+    const engine::ui::Font& font = default_font();
+    const auto metrics = font.measure(text, 18.0f);
+    banner = engine::ui::Rect{m, m, metrics.width, metrics.height};
+    engine::ui::TextStyle style;
+    style.size = 18;
+    style.color = {1.0f, 0.92f, 0.3f, 1.0f};
+    style.outline_width = 6;
+    canvas.text(font, {m, m + metrics.ascent}, text, style);
+}
+
+}  // namespace game

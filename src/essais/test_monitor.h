@@ -1,0 +1,71 @@
+#pragma once
+// TestMonitor: the stall watchdog of automated runs. It ends the process with code 2 when
+// nothing has progressed for its limit, and on a screen shows a one-line banner with the run's
+// title, its current step, the map's waiting tiles and the seconds since the last progress.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/core/object.h"
+#include "engine/os/user_args.h"
+#include "engine/scene2d/canvas_item.h"
+#include "engine/ui/canvas_types.h"
+
+namespace engine {
+class SceneTree;
+namespace map {
+class MapStreamer;
+}
+}  // namespace engine
+
+namespace game {
+
+class TestMonitor : public engine::CanvasItem {
+public:
+    static constexpr const char* GROUP = "test_monitor";
+    static constexpr double STALL_S = 180.0;  // s, default stall limit
+    static constexpr int STALL_EXIT = 2;      // exit code of a stalled run
+    static constexpr int LAYER = 128;
+
+    explicit TestMonitor(std::string title, double stall_s);
+
+    // The monitor, created (and added under the root at the end of the frame) when none exists.
+    static TestMonitor* start(engine::SceneTree& tree, std::string title);
+    static void progress(engine::SceneTree& tree, std::string_view step = {});
+    static void set_title(engine::SceneTree& tree, std::string title);
+    static void hide_banner(engine::SceneTree& tree, bool hidden);
+    [[nodiscard]] static double stall_from_args(const engine::os::UserArgs& args);
+    [[nodiscard]] static bool is_stalled(int64_t last_ms, int64_t now_ms, double limit_s);
+    [[nodiscard]] static TestMonitor* find(engine::SceneTree& tree);
+
+    // Empty (zero size) without a banner, that is on a headless display.
+    [[nodiscard]] engine::ui::Rect banner_rect() const;
+    void mark(std::string_view step);
+    [[nodiscard]] const std::string& title() const { return run_title; }
+    [[nodiscard]] const std::string& step() const { return current_step; }
+    [[nodiscard]] double stall_limit() const { return stall_s; }
+
+    void _draw(engine::ui::Canvas& canvas, glm::vec2 screen_size) override;
+
+protected:
+    void _enter_tree() override;
+    void _process(double delta) override;
+
+private:
+    [[nodiscard]] engine::map::MapStreamer* map();
+    [[nodiscard]] std::string banner_text() const;
+
+    std::string run_title;
+    double stall_s = STALL_S;
+    std::string current_step = "démarrage";
+    int64_t last_progress_ms = 0;
+    int last_pending = -1;
+    bool has_banner = false;
+    bool stalled = false;
+    engine::ui::Rect banner;
+    engine::ObjectRef<engine::map::MapStreamer> map_ref;
+    int64_t next_map_search_ms = 0;
+};
+
+}  // namespace game
