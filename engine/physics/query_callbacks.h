@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/physics/world_impl.h"
@@ -13,7 +14,10 @@ namespace engine::physics {
 class RayCallback : public btCollisionWorld::ClosestRayResultCallback {
 public:
     RayCallback(const btVector3& from, const btVector3& to, const HitFilter& filter)
-        : ClosestRayResultCallback(from, to), filter(filter) {}
+        : ClosestRayResultCallback(from, to), filter(filter) {
+        // Bullet's default ray against convex shapes stops up to about a centimetre short.
+        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
     bool needsCollision(btBroadphaseProxy* proxy) const override;
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normal_in_world) override;
 

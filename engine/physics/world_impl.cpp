@@ -72,6 +72,12 @@ PhysicsWorld::Impl::Impl(const WorldSettings& world_settings) : settings(world_s
                                                       configuration.get());
     world->setGravity(to_bt(settings.gravity));
     world->getPairCache()->setOverlapFilterCallback(&pair_filter);
+    world->setInternalTickCallback(&Impl::before_tick, this, true);
+}
+
+void PhysicsWorld::Impl::before_tick(btDynamicsWorld* world, btScalar step) {
+    auto* self = static_cast<Impl*>(world->getWorldUserInfo());
+    for (btActionInterface* vehicle : self->vehicles) vehicle->updateAction(world, step);
 }
 
 PhysicsWorld::Impl::~Impl() {

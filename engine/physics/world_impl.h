@@ -58,6 +58,9 @@ struct PhysicsWorld::Impl {
     void gather_contacts();
 
     [[nodiscard]] int shape_index(const btCollisionObject& object, int child_index) const;
+    // Vehicles push their bodies before Bullet integrates a step, so the velocity read after the
+    // step is the one the body moved with.
+    static void before_tick(btDynamicsWorld* world, btScalar step);
 
     WorldSettings settings;
     BodyStore store;
@@ -68,6 +71,7 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::vector<std::uint32_t> reporting_slots;   // bodies with contact lists or area lists to refresh
+    std::vector<btActionInterface*> vehicles;
 };
 
 }  // namespace engine::physics
