@@ -46,6 +46,9 @@ private:
     void feed_wheel(const SDL_MouseWheelEvent& w);
     void feed_finger(const SDL_TouchFingerEvent& f, Uint32 type);
     void feed_pad_event(const SDL_Event& e);
+    void feed_pad_button(SDL_JoystickID instance, int button, bool pressed, bool from_controller);
+    void feed_pad_axis(SDL_JoystickID instance, int axis, Sint16 value, bool from_controller);
+    [[nodiscard]] bool reports(int slot, bool from_controller) const;
 
     void open_device(int device_index);
     void close_device(SDL_JoystickID instance);
@@ -212,39 +215,41 @@ void SdlInputBridge::feed_finger(const SDL_TouchFingerEvent& f, Uint32 type) {
 void SdlInputBridge::feed_pad_event(const SDL_Event& e) {
     switch (e.type) {
         case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP: {
-            const int slot = slot_of(e.cbutton.which);
-            if (slot < 0) return;
-            Input::parse_input_event(InputEvent::joy_press(static_cast<JoyButton>(e.cbutton.button),
-                                                           e.cbutton.state == SDL_PRESSED, slot));
+        case SDL_CONTROLLERBUTTONUP:
+            feed_pad_button(e.cbutton.which, e.cbutton.button, e.cbutton.state == SDL_PRESSED, true);
             return;
-        }
-        case SDL_CONTROLLERAXISMOTION: {
-            const int slot = slot_of(e.caxis.which);
-            if (slot < 0) return;
-            const float v = std::clamp(static_cast<float>(e.caxis.value) * AXIS_SCALE, -1.0f, 1.0f);
-            Input::parse_input_event(InputEvent::joy_move(static_cast<JoyAxis>(e.caxis.axis), v, slot));
+        case SDL_CONTROLLERAXISMOTION:
+            feed_pad_axis(e.caxis.which, e.caxis.axis, e.caxis.value, true);
             return;
-        }
         case SDL_JOYBUTTONDOWN:
-        case SDL_JOYBUTTONUP: {
-            // Pads with a mapping report through the controller events above.
-            const int slot = slot_of(e.jbutton.which);
-            if (slot < 0 || pads[static_cast<size_t>(slot)].controller) return;
-            Input::parse_input_event(InputEvent::joy_press(static_cast<JoyButton>(e.jbutton.button),
-                                                           e.jbutton.state == SDL_PRESSED, slot));
+        case SDL_JOYBUTTONUP:
+            feed_pad_button(e.jbutton.which, e.jbutton.button, e.jbutton.state == SDL_PRESSED, false);
             return;
-        }
-        case SDL_JOYAXISMOTION: {
-            const int slot = slot_of(e.jaxis.which);
-            if (slot < 0 || pads[static_cast<size_t>(slot)].controller) return;
-            const float v = std::clamp(static_cast<float>(e.jaxis.value) * AXIS_SCALE, -1.0f, 1.0f);
-            Input::parse_input_event(InputEvent::joy_move(static_cast<JoyAxis>(e.jaxis.axis), v, slot));
+        case SDL_JOYAXISMOTION:
+            feed_pad_axis(e.jaxis.which, e.jaxis.axis, e.jaxis.value, false);
             return;
-        }
         default:
             return;
     }
+}
+
+// SDL reports a mapped pad twice, as a controller and as a raw joystick: only the controller
+// events count for it; a pad without a mapping has only its raw events.
+bool SdlInputBridge::reports(int slot, bool from_controller) const {
+    return slot >= 0 && (pads[static_cast<size_t>(slot)].controller != nullptr) == from_controller;
+}
+
+void SdlInputBridge::feed_pad_button(SDL_JoystickID instance, int button, bool pressed, bool from_controller) {
+    const int slot = slot_of(instance);
+    if (!reports(slot, from_controller)) return;
+    Input::parse_input_event(InputEvent::joy_press(static_cast<JoyButton>(button), pressed, slot));
+}
+
+void SdlInputBridge::feed_pad_axis(SDL_JoystickID instance, int axis, Sint16 value, bool from_controller) {
+    const int slot = slot_of(instance);
+    if (!reports(slot, from_controller)) return;
+    const float v = std::clamp(static_cast<float>(value) * AXIS_SCALE, -1.0f, 1.0f);
+    Input::parse_input_event(InputEvent::joy_move(static_cast<JoyAxis>(axis), v, slot));
 }
 
 int SdlInputBridge::slot_of(SDL_JoystickID instance) const {
