@@ -1,0 +1,7 @@
+#include "src/services/skate_actions.h"
+
+namespace game {
+
+void SkateActions::ensure() { add_missing_actions(ACTIONS); }
+
+}  // namespace game
