@@ -1,8 +1,11 @@
 #include "engine/physics/physics_world.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
 namespace engine::physics {
@@ -24,6 +27,13 @@ BodySettings box_body(BodyKind kind, glm::vec3 position, glm::vec3 half, LayerMa
 
 BodyHandle add_ground(PhysicsWorld& world) {
     return world.create_body(box_body(BodyKind::static_body, {0, -0.5f, 0}, {50, 0.5f, 50}));
+}
+
+BodySettings crate_at(glm::vec3 position, LayerMask layer = WORLD, LayerMask mask = WORLD) {
+    BodySettings settings = box_body(BodyKind::rigid, position, {0.5f, 0.5f, 0.5f}, layer);
+    settings.mask = mask;
+    settings.mass = 20.0f;
+    return settings;
 }
 
 void run(PhysicsWorld& world, float seconds) {
@@ -221,6 +231,182 @@ TEST(PhysicsWorldShapes, TriangleMeshIsSolidFromBothSides) {
     const auto swept_up = world.cast_shape({QueryShape::sphere(0.2f), Pose{{0, -1, 0}, {}}, {0, 1, 0}, {}});
     ASSERT_TRUE(swept_up);
     EXPECT_NEAR(swept_up->fraction, 0.4f, 1e-2f);
+}
+
+TEST_F(QueryFixture, RaysAtAnAngleHitConvexShapesWhereTheyAre) {
+    const BodyHandle ball = world.create_body(
+        BodySettings{BodyKind::static_body, Pose{{0, 0, 10}, {}}, {ShapePart{Shape::sphere(1.0f), {}, "", false}}});
+    for (const float degrees : {0.0f, 20.0f, 45.0f, 70.0f}) {
+        SCOPED_TRACE(degrees);
+        const float a = glm::radians(degrees);
+        // Onto the near wall's upper face (y = 2) and onto the ball's top, coming down at an angle.
+        const glm::vec3 top(2.0f, 2.0f, 0.0f);
+        const glm::vec3 dir(std::sin(a), -std::cos(a), 0.0f);
+        const auto wall = world.cast_ray({top - dir * 3.0f, top + dir * 3.0f, {WORLD, {}}});
+        ASSERT_TRUE(wall);
+        EXPECT_NEAR(wall->point.y, 2.0f, 1e-3f);
+        EXPECT_NEAR(wall->point.x, 2.0f, 1e-3f);
+        const glm::vec3 pole(0.0f, 1.0f, 10.0f);
+        const auto on_ball = world.cast_ray({pole - dir * 3.0f, pole + dir * 3.0f, {WORLD, {}}});
+        ASSERT_TRUE(on_ball);
+        EXPECT_EQ(on_ball->body, ball);
+        EXPECT_NEAR(glm::length(on_ball->point - glm::vec3(0, 0, 10)), 1.0f, 1e-3f);
+    }
+}
+
+TEST(PhysicsWorldLayers, BodiesCollideWhenEitherMaskHoldsTheOthersLayer) {
+    struct Case {
+        const char* name;
+        LayerMask layer_a, mask_a, layer_b, mask_b;
+        bool collide;
+    };
+    const std::vector<Case> cases = {
+        {"same layer and mask", WORLD, WORLD, WORLD, WORLD, true},
+        {"a sees b", VEHICLES, PEDESTRIANS, PEDESTRIANS, NO_LAYERS, true},
+        {"b sees a", VEHICLES, NO_LAYERS, PEDESTRIANS, VEHICLES, true},
+        {"neither sees the other", VEHICLES, VEHICLES, PEDESTRIANS, PEDESTRIANS, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsWorld world;
+        world.set_gravity({0, 0, 0});
+        const BodyHandle a = world.create_body(crate_at({0, 0, 0}, c.layer_a, c.mask_a));
+        BodySettings moving = crate_at({3, 0, 0}, c.layer_b, c.mask_b);
+        moving.linear_velocity = {-4, 0, 0};
+        const BodyHandle b = world.create_body(moving);
+        run(world, 1.5f);
+        const float gap = world.pose(a).position.x - world.pose(b).position.x;
+        if (c.collide) {
+            EXPECT_LT(gap, -0.98f);   // b stayed on its side of a
+        } else {
+            EXPECT_GT(gap, 2.0f);     // b went through a
+        }
+    }
+}
+
+TEST(PhysicsWorldRigid, ContactsAreReportedUpToTheMaximumWithNormalsTowardTheReporter) {
+    PhysicsWorld world;
+    const BodyHandle ground = add_ground(world);
+    BodySettings plank = box_body(BodyKind::rigid, {0, 0.1f, 0}, {3, 0.1f, 1});
+    plank.mass = 50.0f;
+    plank.max_contacts_reported = 2;
+    const BodyHandle reporter = world.create_body(plank);
+    for (const float x : {-2.0f, 0.0f, 2.0f}) ASSERT_FALSE(world.create_body(crate_at({x, 0.75f, 0})).is_null());
+    run(world, 1.0f);
+
+    const auto contacts = world.contacts(reporter);
+    ASSERT_EQ(contacts.size(), 2u);
+    EXPECT_NE(contacts[0].other, contacts[1].other);
+    for (const Contact& contact : contacts) {
+        const bool from_ground = contact.other == ground;
+        EXPECT_NEAR(contact.normal.y, from_ground ? 1.0f : -1.0f, 1e-3f);
+    }
+    EXPECT_NEAR(world.pose(reporter).position.y, 0.1f, 0.02f);
+
+    world.set_max_contacts_reported(reporter, 8);
+    world.step(PhysicsWorld::TICK);
+    EXPECT_EQ(world.contacts(reporter).size(), 4u);
+    world.set_max_contacts_reported(reporter, 0);
+    world.step(PhysicsWorld::TICK);
+    EXPECT_TRUE(world.contacts(reporter).empty());
+}
+
+TEST(PhysicsWorldRigid, CustomCentreOfMassKeepsThePoseOfTheBodyOrigin) {
+    PhysicsWorld world;
+    world.set_gravity({0, 0, 0});
+    BodySettings settings = crate_at({1, 2, 3});
+    settings.custom_center_of_mass = true;
+    settings.center_of_mass = {0, -0.4f, 0};
+    const BodyHandle body = world.create_body(settings);
+    EXPECT_NEAR(glm::length(world.pose(body).position - glm::vec3(1, 2, 3)), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(world.center_of_mass(body) - glm::vec3(1, 1.6f, 3)), 0.0f, 1e-5f);
+    const Pose turned{{0, 5, 0}, glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1))};
+    world.set_pose(body, turned);
+    EXPECT_NEAR(glm::length(world.pose(body).position - turned.position), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(world.center_of_mass(body) - glm::vec3(0.4f, 5, 0)), 0.0f, 1e-5f);
+    // A ray still finds the box where its shape was placed, around the origin.
+    const auto hit = world.cast_ray({{0, 10, 0}, {0, 0, 0}, {}});
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->point.y, 5.5f, 1e-3f);
+}
+
+TEST(PhysicsWorldRigid, SleepAndFreezeHoldABodyUntilReleased) {
+    PhysicsWorld world;
+    add_ground(world);
+    const BodyHandle crate = world.create_body(crate_at({0, 3, 0}));
+    world.set_sleeping(crate, true);
+    run(world, 1.0f);
+    EXPECT_TRUE(world.is_sleeping(crate));
+    EXPECT_NEAR(world.pose(crate).position.y, 3.0f, 1e-5f);
+    world.apply_central_impulse(crate, {0, 1, 0});
+    EXPECT_FALSE(world.is_sleeping(crate));
+    run(world, 2.0f);
+    EXPECT_NEAR(world.pose(crate).position.y, 0.5f, 0.02f);
+
+    world.set_frozen(crate, true);
+    world.set_pose(crate, Pose{{0, 3, 0}, {}});
+    world.set_linear_velocity(crate, {5, 0, 0});
+    run(world, 1.0f);
+    EXPECT_TRUE(world.is_frozen(crate));
+    EXPECT_NEAR(world.pose(crate).position.y, 3.0f, 1e-5f);
+    EXPECT_EQ(world.linear_velocity(crate), glm::vec3(0.0f));
+    // Frozen, it is static: another crate lands on it.
+    const BodyHandle other = world.create_body(crate_at({0, 5, 0}));
+    run(world, 1.5f);
+    EXPECT_NEAR(world.pose(other).position.y, 4.0f, 0.02f);
+    world.set_frozen(crate, false);
+    run(world, 2.0f);
+    EXPECT_NEAR(world.pose(crate).position.y, 0.5f, 0.02f);
+}
+
+TEST(PhysicsWorldKinematic, MovedBodyPushesRigidBodiesWithTheSpeedOfItsMotion) {
+    PhysicsWorld world;
+    add_ground(world);
+    const BodyHandle pusher = world.create_body(box_body(BodyKind::kinematic, {-2, 0.5f, 0}, {0.5f, 0.5f, 2}));
+    const BodyHandle crate = world.create_body(crate_at({0, 0.5f, 0}));
+    run(world, 0.5f);
+    for (int i = 0; i < 60; ++i) {
+        Pose pose = world.pose(pusher);
+        pose.position.x += 3.0f * PhysicsWorld::TICK;   // 3 m/s
+        world.set_pose(pusher, pose);
+        world.step(PhysicsWorld::TICK);
+    }
+    EXPECT_NEAR(world.pose(pusher).position.x, 1.0f, 1e-4f);
+    EXPECT_GT(world.pose(crate).position.x, 1.9f);   // ahead of the pusher's face
+    EXPECT_GT(world.linear_velocity(crate).x, 2.0f);
+}
+
+TEST(PhysicsWorldAreas, AreaListsEachBodyInsideOnceAndOnlyWhatItsMaskHolds) {
+    PhysicsWorld world;
+    world.set_gravity({0, 0, 0});
+    BodySettings zone = box_body(BodyKind::area, {0, 0, 0}, {2, 2, 2});
+    zone.shapes.push_back(ShapePart{Shape::box({2, 2, 2}), Pose{{1, 0, 0}, {}}, "", false});   // overlapping parts
+    zone.layer = layer_bit(5);
+    zone.mask = PEDESTRIANS;
+    const BodyHandle area = world.create_body(zone);
+    const BodyHandle walker = world.create_body(crate_at({0.5f, 0, 0}, PEDESTRIANS, NO_LAYERS));
+    const BodyHandle car = world.create_body(crate_at({-0.5f, 0, 0}, VEHICLES, NO_LAYERS));
+    BodySettings leaving = crate_at({0, 0, 1}, PEDESTRIANS, NO_LAYERS);
+    leaving.linear_velocity = {0, 0, 10};
+    const BodyHandle runner = world.create_body(leaving);
+    world.step(PhysicsWorld::TICK);
+
+    auto inside = world.bodies_in_area(area);
+    EXPECT_EQ(std::count(inside.begin(), inside.end(), walker), 1);
+    EXPECT_EQ(std::count(inside.begin(), inside.end(), runner), 1);
+    EXPECT_EQ(std::count(inside.begin(), inside.end(), car), 0);
+    // Areas are not solid and queries skip them unless asked.
+    EXPECT_FALSE(world.cast_ray({{-5, 1.5f, 1.5f}, {5, 1.5f, 1.5f}, {}}));
+    EXPECT_TRUE(world.cast_ray({{-5, 1.5f, 1.5f}, {5, 1.5f, 1.5f}, {ALL_LAYERS, {}, true}}));
+
+    run(world, 0.5f);
+    inside = world.bodies_in_area(area);
+    EXPECT_EQ(inside.size(), 1u);
+    EXPECT_EQ(std::count(inside.begin(), inside.end(), runner), 0);
+
+    world.remove_body(walker);
+    world.step(PhysicsWorld::TICK);
+    EXPECT_TRUE(world.bodies_in_area(area).empty());
 }
 
 }  // namespace
