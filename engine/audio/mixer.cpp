@@ -110,6 +110,28 @@ void Mixer::mix_voice(int index, int frames) {
     shared_.position_serial[static_cast<size_t>(index)].store(r.serial, std::memory_order_release);
 }
 
+namespace {
+
+// Frames between two clip frames that both exist: no bounds or loop checks needed, which is
+// where nearly all the mixing time goes.
+template <int CHANNELS>
+void render_run(const std::int16_t* samples, double& position, double step, float* dst, int count,
+                glm::vec2& gain, glm::vec2 gain_step) {
+    for (int i = 0; i < count; ++i) {
+        const auto at = static_cast<std::int64_t>(position);
+        const float t = static_cast<float>(position - static_cast<double>(at));
+        const std::int16_t* a = samples + at * CHANNELS;
+        const float left = (a[0] + (a[CHANNELS] - a[0]) * t) * SAMPLE_SCALE;
+        const float right = CHANNELS == 2 ? (a[1] + (a[CHANNELS + 1] - a[1]) * t) * SAMPLE_SCALE : left;
+        dst[i * 2] += left * gain.x;
+        dst[i * 2 + 1] += right * gain.y;
+        gain += gain_step;
+        position += step;
+    }
+}
+
+}  // namespace
+
 void Mixer::render_clip(const VoiceParams& p, VoiceRuntime& r, float* dst, int frames, double step,
                         glm::vec2 gain, glm::vec2 gain_step) {
     const AudioClip& clip = *p.clip;
@@ -119,7 +141,8 @@ void Mixer::render_clip(const VoiceParams& p, VoiceRuntime& r, float* dst, int f
     const double loop_length = static_cast<double>(loop_end - loop_begin);
     const bool loops = p.loop && loop_length > 0.0;
     const std::int64_t end = loops ? loop_end : total;
-    for (int i = 0; i < frames; ++i) {
+    int i = 0;
+    while (i < frames) {
         if (r.position >= static_cast<double>(end) || r.position < 0.0) {
             if (!loops || r.position < 0.0) {
                 r.done = true;
@@ -127,6 +150,16 @@ void Mixer::render_clip(const VoiceParams& p, VoiceRuntime& r, float* dst, int f
             }
             r.position = loop_begin + std::fmod(r.position - loop_begin, loop_length);
         }
+        // Whole frames before the read point reaches the last frame of the region.
+        const double room = static_cast<double>(end - 1) - r.position;
+        const int run = room > 0.0 ? static_cast<int>(std::min(room / step, static_cast<double>(frames - i))) : 0;
+        if (run > 0) {
+            if (clip.channels() == 2) render_run<2>(clip.samples(), r.position, step, dst + i * 2, run, gain, gain_step);
+            else render_run<1>(clip.samples(), r.position, step, dst + i * 2, run, gain, gain_step);
+            i += run;
+            continue;
+        }
+        // The last frame: it blends into the loop's start, or into silence.
         const auto at = static_cast<std::int64_t>(r.position);
         const float t = static_cast<float>(r.position - static_cast<double>(at));
         const std::int64_t after = at + 1 < end ? at + 1 : (loops ? loop_begin : -1);
@@ -137,6 +170,7 @@ void Mixer::render_clip(const VoiceParams& p, VoiceRuntime& r, float* dst, int f
         dst[i * 2 + 1] += v.y;
         gain += gain_step;
         r.position += step;
+        ++i;
     }
     if (!loops && r.position >= static_cast<double>(total)) r.done = true;
 }
