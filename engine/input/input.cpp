@@ -45,8 +45,19 @@ void recompute(ActionState& a, std::uint64_t frame) {
     a.raw_strength = raw;
 }
 
-// Follows the map: new actions get a state, removed ones lose it, and an action whose
-// bindings changed lets go of what its devices held (a removed binding can send no release).
+// Keeps what the action's devices hold through bindings it still has; a removed binding can
+// send no release, so what it held is let go now.
+void keep_bound_contributions(ActionState& a, std::span<const InputBinding> bindings, std::uint64_t frame) {
+    for (int c = a.contribution_count - 1; c >= 0; --c) {
+        const InputBinding& held = a.contributions[static_cast<size_t>(c)].binding;
+        if (std::find(bindings.begin(), bindings.end(), held) != bindings.end()) continue;
+        a.contributions[static_cast<size_t>(c)] = a.contributions[static_cast<size_t>(--a.contribution_count)];
+    }
+    recompute(a, frame);
+}
+
+// Follows the map: new actions get a state, removed ones lose it, changed ones keep only
+// what their remaining bindings hold.
 void sync_actions(State& s) {
     if (s.map_revision_seen == s.map.revision()) return;
     std::vector<ActionState> next(s.map.action_count());
@@ -57,10 +68,7 @@ void sync_actions(State& s) {
                                       [&](const ActionState& a) { return a.name == name; });
         if (old != s.actions.end()) {
             next[i] = std::move(*old);
-            if (next[i].map_revision != revision) {
-                next[i].contribution_count = 0;
-                recompute(next[i], s.frame);
-            }
+            if (next[i].map_revision != revision) keep_bound_contributions(next[i], s.map.bindings_at(i), s.frame);
         } else {
             next[i].name = name;
         }
@@ -79,11 +87,11 @@ ActionState* find_action(std::string_view name) {
     return nullptr;
 }
 
-void set_contribution(ActionState& a, int binding, int device, const BindingMatch& m) {
+void set_contribution(ActionState& a, const InputBinding& binding, int device, const BindingMatch& m) {
     int at = -1;
     for (int i = 0; i < a.contribution_count; ++i) {
         const Contribution& c = a.contributions[static_cast<size_t>(i)];
-        if (c.binding == binding && c.device == device) at = i;
+        if (c.device == device && c.binding == binding) at = i;
     }
     const bool holds = m.pressed || m.raw_strength > 0.0f;
     if (!holds) {
@@ -107,7 +115,8 @@ void apply_to_actions(State& s, const InputEvent& event) {
             a.code_strength = m.match.strength;
         } else {
             if (event.echo) continue;
-            set_contribution(a, m.binding_index, event.device, m.match);
+            const InputBinding& binding = s.map.bindings_at(i)[static_cast<size_t>(m.binding_index)];
+            set_contribution(a, binding, event.device, m.match);
         }
         recompute(a, s.frame);
     }
@@ -117,14 +126,10 @@ void apply_to_actions(State& s, const InputEvent& event) {
 
 void detail::release_joypad(State& s, int device) {
     sync_actions(s);
-    for (size_t i = 0; i < s.actions.size(); ++i) {
-        ActionState& a = s.actions[i];
-        const std::span<const InputBinding> bindings = s.map.bindings(a.name);
+    for (ActionState& a : s.actions) {
         for (int c = a.contribution_count - 1; c >= 0; --c) {
             const Contribution& held = a.contributions[static_cast<size_t>(c)];
-            const bool from_pad = held.binding >= 0 && static_cast<size_t>(held.binding) < bindings.size() &&
-                                  bindings[static_cast<size_t>(held.binding)].is_joypad();
-            if (from_pad && held.device == device) {
+            if (held.binding.is_joypad() && held.device == device) {
                 a.contributions[static_cast<size_t>(c)] = a.contributions[static_cast<size_t>(--a.contribution_count)];
             }
         }

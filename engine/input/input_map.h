@@ -63,6 +63,7 @@ public:
     [[nodiscard]] size_t action_count() const { return actions_.size(); }
     [[nodiscard]] const std::string& action_name(size_t i) const { return actions_[i].name; }
     [[nodiscard]] ActionMatch match_at(size_t i, const InputEvent& event) const;
+    [[nodiscard]] std::span<const InputBinding> bindings_at(size_t i) const { return actions_[i].bindings; }
 
 private:
     struct Action {

@@ -14,7 +14,7 @@ namespace engine::input::detail {
 
 // One device control holding an action down (or leaning on it below the dead zone).
 struct Contribution {
-    int binding = -1;
+    InputBinding binding;
     int device = 0;
     float strength = 0.0f;
     float raw_strength = 0.0f;

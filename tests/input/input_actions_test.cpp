@@ -217,12 +217,22 @@ TEST_F(InputActions, RemovedBindingsLetGoOfWhatTheyHeld) {
     InputMap& m = Input::map();
     m.add_action("accelerate", 0.05f);
     const InputBinding trigger = InputBinding::joy_direction(JoyAxis::trigger_right, +1);
+    const InputBinding up = InputBinding::logical_key(KEY_UP);
     m.add_binding("accelerate", trigger);
+    m.add_binding("accelerate", up);
     Input::joy_connection_changed(0, true);
     Input::begin_frame();
     Input::parse_input_event(InputEvent::joy_move(JoyAxis::trigger_right, 1.0f, 0));
-    ASSERT_TRUE(Input::is_action_pressed("accelerate"));
+    Input::parse_input_event(InputEvent::key(KEY_UP, SCANCODE_UP, true));
+    // A binding added while the action is held leaves the holds alone.
+    m.add_binding("accelerate", InputBinding::joy_press(JoyButton::a));
+    Input::begin_frame();
+    EXPECT_TRUE(Input::is_action_pressed("accelerate"));
     m.erase_binding("accelerate", trigger);
+    Input::begin_frame();
+    EXPECT_TRUE(Input::is_action_pressed("accelerate")) << "the key still holds it";
+    EXPECT_FALSE(Input::is_action_just_released("accelerate"));
+    m.erase_binding("accelerate", up);
     Input::begin_frame();
     EXPECT_FALSE(Input::is_action_pressed("accelerate"));
     EXPECT_TRUE(Input::is_action_just_released("accelerate"));
