@@ -1,0 +1,122 @@
+// Bridge decks with their profiles, ramps and roads, and the road underpasses.
+
+#include <cmath>
+
+#include "tools/citygen/city_model.h"
+
+namespace citygen {
+
+namespace {
+
+constexpr double APPROACH = 40.0;  // m of road laid on the ground beyond each deck end
+
+Road bridge_road(const BridgeDef& d) {
+    Road r;
+    r.info.name = d.name;
+    r.info.surface = "asphalt";
+    if (d.kind == "foot") {
+        r.info.kind = RoadKind::footway;
+        r.info.width = static_cast<float>(d.width - 1.0);
+        r.info.lanes = 0;
+        r.info.maxspeed = 0;
+        return r;
+    }
+    r.info.kind = d.width >= 24.0 ? RoadKind::primary : RoadKind::secondary;
+    r.info.width = static_cast<float>(d.width - 6.0);
+    r.info.lanes = d.width >= 24.0 ? 4 : 2;
+    r.info.maxspeed = 50;
+    r.info.flags = ROAD_SIDEWALK_LEFT | ROAD_SIDEWALK_RIGHT | ROAD_LIT;
+    return r;
+}
+
+Deck make_deck(const BridgeDef& d, const Terrain& terrain) {
+    Deck deck;
+    deck.def = d;
+    deck.a = to_map(d.a);
+    deck.b = to_map(d.b);
+    deck.outline = segment_box(deck.a, deck.b, 0.5 * d.width);
+    const double len = (deck.b - deck.a).length();
+    const double ha = terrain.height(d.a) + d.lift;
+    const double hb = terrain.height(d.b) + d.lift;
+    // A parabolic arch from end to end: no kink at mid-span, a gentle grade at the ends.
+    const int n = std::max(6, static_cast<int>(std::ceil(len / 10.0)));
+    for (int k = 0; k <= n; ++k) {
+        const double t = len * k / n;
+        const double f = 2.0 * t / len - 1.0;
+        const double h = ha + (hb - ha) * t / len + (d.mid - 0.5 * (ha + hb)) * (1.0 - f * f);
+        deck.profile.emplace_back(std::round(t * 100.0) / 100.0, std::round(h * 100.0) / 100.0);
+    }
+    if (d.ramp > 0.0) {
+        const Vec2 u = (deck.b - deck.a).normalized();
+        const Vec2 ea = deck.a - u * d.ramp;
+        const Vec2 eb = deck.b + u * d.ramp;
+        deck.ramps.push_back({deck.a, ea, 0.5 * d.width, ha, terrain.height(to_lonlat(ea))});
+        deck.ramps.push_back({deck.b, eb, 0.5 * d.width, hb, terrain.height(to_lonlat(eb))});
+    }
+    return deck;
+}
+
+}  // namespace
+
+void lay_bridges_and_underpasses(CityModel& city, LayoutContext& ctx) {
+    std::uint64_t id = 820000001;
+    for (const BridgeDef& d : bridges()) {
+        Deck deck = make_deck(d, ctx.terrain);
+        if (d.kind != "rail") {
+            Road on_deck = bridge_road(d);
+            on_deck.info.id = id++;
+            on_deck.info.flags |= ROAD_BRIDGE;
+            on_deck.info.layer = 1;
+            on_deck.line = {deck.a, deck.b};
+            register_road(city, ctx, on_deck);
+            const Vec2 u = (deck.b - deck.a).normalized();
+            Road ground = bridge_road(d);
+            add_road_pieces(city, ctx, ground, {deck.a - u * APPROACH, deck.a}, 10.0, id,
+                            [&](Vec2 p) { return ctx.dry(p, 0.5); });
+            add_road_pieces(city, ctx, ground, {deck.b, deck.b + u * APPROACH}, 10.0, id,
+                            [&](Vec2 p) { return ctx.dry(p, 0.5); });
+        }
+        city.decks.push_back(std::move(deck));
+    }
+    for (const UnderpassDef& u : underpasses()) {
+        const Polyline axis = to_map(u.axis);
+        Road r;
+        r.info.name = u.name;
+        r.info.kind = u.highway == "secondary" ? RoadKind::secondary : RoadKind::tertiary;
+        r.info.width = static_cast<float>(u.width);
+        r.info.lanes = 2;
+        r.info.maxspeed = 50;
+        r.info.surface = "asphalt";
+        const auto piece = [&](std::size_t from, std::size_t to, bool covered) {
+            Road p = r;
+            p.info.id = u.way * 10 + (covered ? 1 : (from == 0 ? 0 : 2));
+            p.info.flags = covered ? static_cast<std::uint8_t>(ROAD_TUNNEL | ROAD_LIT) : ROAD_LIT;
+            p.info.layer = covered ? -1 : 0;
+            p.line.assign(axis.begin() + static_cast<std::ptrdiff_t>(from), axis.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+            register_road(city, ctx, std::move(p));
+        };
+        const auto cf = static_cast<std::size_t>(u.covered_from);
+        const auto ct = static_cast<std::size_t>(u.covered_to);
+        piece(0, cf, false);
+        piece(cf, ct, true);
+        piece(ct, axis.size() - 1, false);
+        for (std::size_t i = 1; i < axis.size(); ++i) ctx.barriers.add(segment_box(axis[i - 1], axis[i], 0.5 * u.width + 5.0));
+        city.underpasses.push_back(u);
+    }
+}
+
+std::vector<Mound> underpass_mounds() {
+    std::vector<Mound> out;
+    for (const UnderpassDef& u : underpasses()) {
+        Mound m;
+        const auto all = to_map(u.axis);
+        m.line.assign(all.begin() + u.covered_from, all.begin() + u.covered_to + 1);
+        m.half = 0.5 * u.width + 8.0;
+        m.height = u.mound;
+        m.ramp = std::min(25.0, 0.3 * polyline_length(m.line));
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+}  // namespace citygen

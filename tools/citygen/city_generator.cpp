@@ -1,0 +1,108 @@
+#include "tools/citygen/city_generator.h"
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/io/atomic_file.h"
+#include "engine/io/json_file.h"
+#include "tools/citygen/city_export.h"
+#include "tools/citygen/tile_format.h"
+
+namespace citygen {
+
+namespace {
+
+// The raster and heightmap cover the zone with a margin, so that the far ring around it has
+// ground and water too.
+RasterBox box_of(const Zone& zone) {
+    constexpr double MARGIN = 0.006;  // degrees
+    const LonLat nw = to_lonlat({zone.min_x * TILE_SIZE_M, zone.min_y * TILE_SIZE_M});
+    const LonLat se = to_lonlat({(zone.max_x + 1) * TILE_SIZE_M, (zone.max_y + 1) * TILE_SIZE_M});
+    const auto round3 = [](double v, bool up) { return (up ? std::ceil(v * 1000.0) : std::floor(v * 1000.0)) / 1000.0; };
+    return {round3(nw.lon - MARGIN, false), round3(se.lat - MARGIN, false), round3(se.lon + MARGIN, true),
+            round3(nw.lat + MARGIN, true), 5.0};
+}
+
+struct Layout {
+    RasterBox box;
+    std::unique_ptr<WaterRaster> raster;
+    std::unique_ptr<Terrain> terrain;
+    CityModel city;
+};
+
+Layout lay_out(const Zone& zone, std::uint64_t seed, int threads) {
+    Layout out;
+    out.box = box_of(zone);
+    out.city.zone = zone;
+    out.city.seed = seed;
+    out.city.bodies = water_bodies();
+    out.raster = std::make_unique<WaterRaster>(out.city.bodies, out.box);
+    out.terrain = std::make_unique<Terrain>(*out.raster, out.city.bodies, underpass_mounds(), seed);
+    // The water mirror is a film of water on the esplanade: its level is the ground's.
+    for (WaterBodyDef& b : out.city.bodies) {
+        if (b.kind == "basin" && !b.polygons.empty() && !b.polygons.front().empty()) {
+            b.level = std::round((out.terrain->height(b.polygons.front().front()) + b.depth) * 100.0) / 100.0;
+        }
+    }
+    LayoutContext ctx(*out.raster, *out.terrain);
+    lay_landmarks_and_areas(out.city, ctx);
+    lay_bridges_and_underpasses(out.city, ctx);
+    lay_streets(out.city, ctx);
+    const std::vector<Ring> courtyards = lay_districts(out.city, ctx, threads);
+    lay_dressing(out.city, ctx, courtyards);
+    return out;
+}
+
+}  // namespace
+
+std::optional<Zone> read_zone(const std::filesystem::path& zone_file) {
+    const std::optional<engine::io::Json> doc = engine::io::read_json(zone_file, "CityGen");
+    if (!doc || !doc->is_object() || !doc->contains("tiles") || !(*doc)["tiles"].is_object()) {
+        engine::log::warning("CityGen", "zone de jeu illisible : " + zone_file.string());
+        return std::nullopt;
+    }
+    const engine::io::Json& t = (*doc)["tiles"];
+    for (const char* key : {"min_x", "min_y", "max_x", "max_y"}) {
+        if (!t.contains(key) || !t[key].is_number()) {
+            engine::log::warning("CityGen", "zone de jeu sans " + std::string(key) + " : " + zone_file.string());
+            return std::nullopt;
+        }
+    }
+    Zone z{t["min_x"].get<int>(), t["min_y"].get<int>(), t["max_x"].get<int>(), t["max_y"].get<int>()};
+    if (z.max_x < z.min_x || z.max_y < z.min_y || z.count() > 4096) {
+        engine::log::warning("CityGen", "zone de jeu vide ou trop grande : " + zone_file.string());
+        return std::nullopt;
+    }
+    return z;
+}
+
+CityModel lay_out_city(const Zone& zone, std::uint64_t seed, int threads) {
+    return std::move(lay_out(zone, seed, threads).city);
+}
+
+std::optional<CityReport> generate_city(const CitySettings& settings) {
+    const auto start = std::chrono::steady_clock::now();
+    const Layout layout = lay_out(settings.zone, settings.seed, settings.threads);
+    const CityModel& city = layout.city;
+    const std::filesystem::path& dir = settings.out_dir;
+    const bool ok = write_tiles(city, dir, settings.threads) &&
+                    write_heightmap(*layout.terrain, layout.box, dir, settings.threads) &&
+                    write_water(city, *layout.raster, dir) && write_bridges(city, dir) && write_underpasses(city, dir);
+    if (!ok) return std::nullopt;
+    CityReport report;
+    report.tiles = settings.zone.count();
+    report.buildings = city.buildings.size();
+    report.roads = city.roads.size();
+    report.trees = city.trees.size();
+    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The stamp tells the setup script which seed and zone the files were made for.
+    const std::string stamp = engine::format("seed=%llu zone=%d,%d,%d,%d\n", static_cast<unsigned long long>(settings.seed),
+                                             settings.zone.min_x, settings.zone.min_y, settings.zone.max_x, settings.zone.max_y);
+    if (!engine::io::write_file_atomic(dir / ".generated", stamp, "CityGen")) return std::nullopt;
+    return report;
+}
+
+}  // namespace citygen

@@ -1,0 +1,151 @@
+#pragma once
+// The whole demo city in map metres, as the layout phases build it, and the context they
+// share: the water raster, the terrain and the indexes that keep features apart.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/citygen/geometry.h"
+#include "tools/citygen/nantes_map.h"
+#include "tools/citygen/spatial_index.h"
+#include "tools/citygen/terrain.h"
+#include "tools/citygen/tile_data.h"
+#include "tools/citygen/water_raster.h"
+
+namespace citygen {
+
+// Inclusive rectangle of zoom-16 tiles.
+struct Zone {
+    int min_x = 0, min_y = 0, max_x = -1, max_y = -1;
+    [[nodiscard]] bool has(int x, int y) const { return x >= min_x && x <= max_x && y >= min_y && y <= max_y; }
+    [[nodiscard]] int count() const { return (max_x - min_x + 1) * (max_y - min_y + 1); }
+};
+
+struct Road {
+    TileRoad info;       // attributes; info.points stays empty
+    Polyline line;
+    bool trees = false;  // tree alignments along both sides
+};
+
+struct Building {
+    TileBuilding info;  // attributes; info.rings stays empty
+    std::vector<Ring> rings;
+};
+
+struct Area {
+    TileArea info;
+    std::vector<Ring> rings;
+    double tree_spacing = 0.0;  // m
+};
+
+struct WaterPiece {
+    std::size_t body = 0;  // index into CityModel::bodies
+    Ring ring;
+};
+
+struct Tree {
+    Vec2 pos;
+    std::uint8_t species = 7;
+    float height = 10.0F;        // m
+    float crown_radius = 3.0F;   // m
+};
+
+struct Pitch {
+    TilePitch info;
+    Ring ring;
+};
+
+struct Ramp {
+    Vec2 start, end;     // map metres: at the deck end, and inland
+    double half_width = 0.0;
+    double z = 0.0;      // m at the start
+    double z_end = 0.0;  // m at the end
+};
+
+struct Deck {
+    BridgeDef def;
+    Vec2 a, b;
+    Ring outline;
+    std::vector<std::pair<double, double>> profile;  // (m along the axis, world height)
+    std::vector<Ramp> ramps;
+};
+
+struct CityModel {
+    Zone zone;
+    std::uint64_t seed = 0;
+    std::vector<WaterBodyDef> bodies;
+    std::vector<WaterPiece> water;
+    std::vector<Road> roads;
+    std::vector<Building> buildings;
+    std::vector<Area> areas;
+    std::vector<Tree> trees;
+    std::vector<Pitch> pitches;
+    std::vector<Deck> decks;
+    std::vector<UnderpassDef> underpasses;
+};
+
+// What the layout phases consult while they place things.
+class LayoutContext {
+public:
+    LayoutContext(const WaterRaster& water_raster, const Terrain& ground) : water(water_raster), terrain(ground) {}
+
+    // No water within `margin` metres (landmark basins do not count).
+    [[nodiscard]] bool dry(Vec2 p, double margin) const;
+    // A building may stand on every point of the ring.
+    [[nodiscard]] bool plot_free(const Ring& ring) const;
+    // A street of the grid may pass at p.
+    [[nodiscard]] bool street_free(Vec2 p) const;
+    [[nodiscard]] bool near_clear_point(Vec2 p, double margin) const;
+
+    const WaterRaster& water;
+    const Terrain& terrain;
+    SegmentIndex roads{32.0};   // every road centre line with its half width
+    RingIndex landmarks{32.0};  // landmark footprints
+    RingIndex barriers{32.0};   // parks, gardens, railways, underpass works: no street, no building
+    RingIndex plazas{32.0};     // squares and car parks: no building, no grid street
+    RingIndex built{32.0};      // every building footprint, once placed
+    std::vector<std::pair<Vec2, double>> clear;  // points kept free of buildings, with radius
+};
+
+// Adds a road, cut where `ok` refuses a point (sampled every 3 m); pieces shorter than
+// `min_piece` metres are dropped. Each piece gets its own id from `next_id`.
+template <class Ok>
+void add_road_pieces(CityModel& city, LayoutContext& ctx, const Road& proto, const Polyline& line,
+                     double min_piece, std::uint64_t& next_id, Ok ok);
+
+// The layout phases, in the order the generator runs them.
+void lay_landmarks_and_areas(CityModel& city, LayoutContext& ctx);
+void lay_bridges_and_underpasses(CityModel& city, LayoutContext& ctx);
+void lay_streets(CityModel& city, LayoutContext& ctx);
+// Returns the courtyards left inside the blocks (for the trees).
+[[nodiscard]] std::vector<Ring> lay_districts(CityModel& city, LayoutContext& ctx, int threads);
+void lay_dressing(CityModel& city, LayoutContext& ctx, const std::vector<Ring>& courtyards);
+
+// Shared by the phases: a road's sampled pieces.
+[[nodiscard]] std::vector<Polyline> cut_line(const Polyline& samples, const std::vector<bool>& keep,
+                                             double min_piece);
+[[nodiscard]] Polyline resample(const Polyline& line, double step);
+void register_road(CityModel& city, LayoutContext& ctx, Road road);
+
+template <class Ok>
+void add_road_pieces(CityModel& city, LayoutContext& ctx, const Road& proto, const Polyline& line,
+                     double min_piece, std::uint64_t& next_id, Ok ok) {
+    const Polyline samples = resample(line, 3.0);
+    std::vector<bool> keep(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) keep[i] = ok(samples[i]);
+    for (Polyline& piece : cut_line(samples, keep, min_piece)) {
+        Road r = proto;
+        r.info.id = next_id++;
+        r.line = std::move(piece);
+        register_road(city, ctx, std::move(r));
+    }
+}
+
+}  // namespace citygen
+
+namespace citygen {
+// The ground raised over each underpass, known before the terrain is made.
+[[nodiscard]] std::vector<Mound> underpass_mounds();
+}  // namespace citygen

@@ -1,0 +1,16 @@
+#pragma once
+// Encodes TileData into a prepared map tile file (the inverse of tile_reader.h). The bytes
+// depend only on the data: the same tile always gives the same file.
+
+#include <string>
+
+#include "tools/citygen/tile_data.h"
+
+namespace citygen {
+
+// The body before compression.
+[[nodiscard]] std::string encode_tile_body(const TileData& tile);
+// The whole file: id, version and the zstd-compressed body.
+[[nodiscard]] std::string encode_tile_file(const TileData& tile);
+
+}  // namespace citygen
