@@ -40,6 +40,14 @@ uint64_t batch_key(uint32_t material, uint32_t mesh, uint32_t surface) {
            (surface & 0xffu);
 }
 
+// Opaque draws keep their material together, and within one material go near to far so that
+// hidden pixels are rejected by depth before they are shaded.
+uint64_t opaque_key(uint32_t material, float distance, uint32_t mesh, uint32_t surface) {
+    const auto bucket = static_cast<uint64_t>(std::clamp(std::sqrt(std::max(distance, 0.0f)) * 32.0f, 0.0f, 4095.0f));
+    return (static_cast<uint64_t>(material & 0xfffffu) << 44) | (bucket << 32) |
+           (static_cast<uint64_t>(mesh & 0xffffffu) << 8) | (surface & 0xffu);
+}
+
 float box_distance(glm::vec3 p, const Aabb& box) {
     return glm::length(glm::max(glm::max(box.min - p, p - box.max), glm::vec3(0.0f)));
 }
@@ -245,7 +253,7 @@ void FramePlanner::add_instance(SceneState& state, uint32_t index, const Aabb& b
         item.surface = s;
         item.triangles = surface.triangle_count;
         item.material = resolve_material(state, instance, surface);
-        item.sort_key = batch_key(item.material, item.mesh, s);
+        item.sort_key = opaque_key(item.material, item.distance, item.mesh, s);
         if (material_transparency(state, item.material) == Transparency::alpha_blend) plan.transparent.push_back(item);
         else plan.opaque.push_back(item);
     }

@@ -118,13 +118,11 @@ float sun_shadow(vec3 world, vec3 normal) {
     if (ndc.z >= 1.0) return 1.0;
     vec2 uv = u_shadow_rects[c].xy + clamp(ndc.xy, 0.0, 1.0) * u_shadow_rects[c].zw;
     vec2 texel = 1.0 / vec2(textureSize(u_shadow_atlas, 0));
-    float lit = 0.0;
-    for (int y = -1; y <= 1; ++y) {
-        for (int x = -1; x <= 1; ++x) {
-            lit += texture(u_shadow_atlas, vec3(uv + vec2(x, y) * texel, ndc.z));
-        }
-    }
-    lit /= 9.0;
+    // Four filtered comparisons half a texel apart: a soft 3x3 footprint for four fetches.
+    float lit = 0.25 * (texture(u_shadow_atlas, vec3(uv + vec2(-0.5, -0.5) * texel, ndc.z)) +
+                        texture(u_shadow_atlas, vec3(uv + vec2(0.5, -0.5) * texel, ndc.z)) +
+                        texture(u_shadow_atlas, vec3(uv + vec2(-0.5, 0.5) * texel, ndc.z)) +
+                        texture(u_shadow_atlas, vec3(uv + vec2(0.5, 0.5) * texel, ndc.z)));
     float fade = smoothstep(u_shadow_params.w, u_shadow_params.z, depth);
     return mix(1.0, mix(lit, 1.0, fade), u_shadow_params.y);
 }
