@@ -48,10 +48,11 @@ public:
 
     // The actions whose key the player may change, in the order the pause menu lists them.
     static constexpr std::array<std::string_view, 24> REMAPPABLE_ACTIONS = {
-        "move_forward", "move_back",    "move_left",    "move_right",  "jump",         "sprint",
-        "interact",     "horn",         "toggle_key_help", "headlights", "phone",      "flip_vehicle",
-        "dodge",        "attack_punch", "attack_kick",  "skate_toggle", "skate_flip",  "skate_grab",
-        "skate_manual", "home_edit",    "home_rotate",  "home_colour", "home_store",   "home_undo"};
+        "move_forward", "move_back", "move_left", "move_right",
+        "jump", "sprint", "interact", "horn", "toggle_key_help", "headlights", "phone",
+        "flip_vehicle", "dodge", "attack_punch", "attack_kick",
+        "skate_toggle", "skate_flip", "skate_grab", "skate_manual",
+        "home_edit", "home_rotate", "home_colour", "home_store", "home_undo"};
 
     static constexpr std::array<MouseButtonName, 3> MOUSE_NAMES = {{
         {engine::input::MouseButton::left, "Clic gauche"},

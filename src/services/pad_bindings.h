@@ -24,60 +24,60 @@ struct PadAxisRow {
 
 class PadBindings {
 public:
-    using B = engine::input::JoyButton;
-    using A = engine::input::JoyAxis;
+    using Button = engine::input::JoyButton;
+    using Axis = engine::input::JoyAxis;
 
     static constexpr std::array<PadButtonRow, 19> BUTTONS = {{
-        {"jump", B::a},
-        {"ui_accept", B::a},
-        {"ui_cancel", B::b},
-        {"dodge", B::b},
-        {"vehicle_exit", B::b},
-        {"interact", B::y},
-        {"attack_punch", B::x},
-        {"attack_kick", B::right_shoulder},
-        {"handbrake", B::right_shoulder},
-        {"horn", B::left_shoulder},
-        {"heli_left", B::left_shoulder},
-        {"heli_right", B::right_shoulder},
-        {"crouch", B::right_stick},
-        {"flip_vehicle", B::left_stick},
-        {"phone", B::dpad_up},
-        {"headlights", B::dpad_right},
-        {"toggle_key_help", B::dpad_left},
-        {"pause", B::start},
-        {"open_places", B::back},
+        {"jump", Button::a},
+        {"ui_accept", Button::a},
+        {"ui_cancel", Button::b},
+        {"dodge", Button::b},
+        {"vehicle_exit", Button::b},
+        {"interact", Button::y},
+        {"attack_punch", Button::x},
+        {"attack_kick", Button::right_shoulder},
+        {"handbrake", Button::right_shoulder},
+        {"horn", Button::left_shoulder},
+        {"heli_left", Button::left_shoulder},
+        {"heli_right", Button::right_shoulder},
+        {"crouch", Button::right_stick},
+        {"flip_vehicle", Button::left_stick},
+        {"phone", Button::dpad_up},
+        {"headlights", Button::dpad_right},
+        {"toggle_key_help", Button::dpad_left},
+        {"pause", Button::start},
+        {"open_places", Button::back},
     }};
 
     static constexpr std::array<PadAxisRow, 14> AXES = {{
-        {"move_left", A::left_x, -1.0f},
-        {"move_right", A::left_x, 1.0f},
-        {"move_forward", A::left_y, -1.0f},
-        {"move_back", A::left_y, 1.0f},
-        {"steer_left", A::left_x, -1.0f},
-        {"steer_right", A::left_x, 1.0f},
-        {"accelerate", A::trigger_right, 1.0f},
-        {"brake", A::trigger_left, 1.0f},
-        {"heli_up", A::trigger_right, 1.0f},
-        {"heli_down", A::trigger_left, 1.0f},
-        {"look_left", A::right_x, -1.0f},
-        {"look_right", A::right_x, 1.0f},
-        {"look_up", A::right_y, -1.0f},
-        {"look_down", A::right_y, 1.0f},
+        {"move_left", Axis::left_x, -1.0f},
+        {"move_right", Axis::left_x, 1.0f},
+        {"move_forward", Axis::left_y, -1.0f},
+        {"move_back", Axis::left_y, 1.0f},
+        {"steer_left", Axis::left_x, -1.0f},
+        {"steer_right", Axis::left_x, 1.0f},
+        {"accelerate", Axis::trigger_right, 1.0f},
+        {"brake", Axis::trigger_left, 1.0f},
+        {"heli_up", Axis::trigger_right, 1.0f},
+        {"heli_down", Axis::trigger_left, 1.0f},
+        {"look_left", Axis::right_x, -1.0f},
+        {"look_right", Axis::right_x, 1.0f},
+        {"look_up", Axis::right_y, -1.0f},
+        {"look_down", Axis::right_y, 1.0f},
     }};
 
     // Android pads report the triggers as raw buttons too (15 brakes, 16 accelerates).
     static constexpr std::array<PadButtonRow, 4> ANDROID_TRIGGER_BUTTONS = {{
-        {"brake", static_cast<B>(15)},
-        {"heli_down", static_cast<B>(15)},
-        {"accelerate", static_cast<B>(16)},
-        {"heli_up", static_cast<B>(16)},
+        {"brake", static_cast<Button>(15)},
+        {"heli_down", static_cast<Button>(15)},
+        {"accelerate", static_cast<Button>(16)},
+        {"heli_up", static_cast<Button>(16)},
     }};
 
     // Actions driven by a stick; they get PadStick::DEADZONE.
     static constexpr std::array<std::string_view, 12> STICK_ACTIONS = {
-        "move_left",  "move_right", "move_forward", "move_back", "steer_left", "steer_right",
-        "heli_left",  "heli_right", "look_left",    "look_right", "look_up",   "look_down"};
+        "move_left", "move_right", "move_forward", "move_back", "steer_left", "steer_right",
+        "heli_left", "heli_right", "look_left", "look_right", "look_up", "look_down"};
     // Actions driven by a trigger; they get TRIGGER_DEADZONE.
     static constexpr std::array<std::string_view, 4> TRIGGER_ACTIONS = {"accelerate", "brake", "heli_up",
                                                                        "heli_down"};
