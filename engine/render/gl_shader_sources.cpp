@@ -76,7 +76,11 @@ const char* const SCENE_VERTEX_MAIN_END = R"(
     }
     vec4 world = MODEL_MATRIX * vec4(VERTEX, 1.0);
     v_world = world.xyz;
-    v_normal = transpose(inverse(mat3(MODEL_MATRIX))) * NORMAL;
+#ifndef DEPTH_ONLY
+    // The cofactor matrix: the inverse transpose up to a scale, which the fragment normalises away.
+    mat3 m = mat3(MODEL_MATRIX);
+    v_normal = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1])) * NORMAL;
+#endif
     v_color = COLOR;
     v_uv = UV;
     v_uv2 = UV2;

@@ -10,8 +10,8 @@
 #include "engine/core/log.h"
 #include "engine/io/image.h"
 #include "engine/render/render_server.h"
-#include "engine/render/view_math.h"
 #include "tests/render/allocation_counter.h"
+#include "tests/render/gl_fixture.h"
 #include "tests/render/test_scene.h"
 
 namespace engine::render {
@@ -21,21 +21,11 @@ using testing::at;
 using testing::box_arrays;
 using testing::looking_at;
 using testing::shining;
-
-constexpr int WIDTH = 320;
-constexpr int HEIGHT = 180;
-
-RenderServerSettings settings(BackendChoice backend) {
-    RenderServerSettings s;
-    s.backend = backend;
-    s.offscreen = backend == BackendChoice::gl;
-    s.width = WIDTH;
-    s.height = HEIGHT;
-    s.vsync = false;
-    return s;
-}
-
-float luma(glm::vec3 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+using testing::GlScene;
+using testing::HEIGHT;
+using testing::WIDTH;
+using testing::luma;
+using testing::settings;
 
 // The shadow scene: a ground, a slab floating above it, a tilted sun, a camera looking down.
 struct ShadowScene {
@@ -73,40 +63,6 @@ struct ShadowScene {
     LightId sun;
     LightSettings sun_settings;
     CameraId camera;
-};
-
-class GlScene : public ::testing::Test {
-protected:
-    void SetUp() override {
-        server = std::make_unique<RenderServer>(settings(BackendChoice::gl));
-        if (!server->is_gl()) GTEST_SKIP() << "OpenGL 3.3 indisponible ici : tests d'image sautés";
-    }
-
-    // Pixel (top row first) where a world point shows through the camera last placed by look().
-    [[nodiscard]] glm::ivec2 pixel_of(glm::vec3 world) const {
-        const glm::mat4 projection = camera_projection(CameraSettings{}, float(WIDTH) / float(HEIGHT));
-        const glm::vec4 clip = projection * view_ * glm::vec4(world, 1.0f);
-        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
-        return {int((ndc.x * 0.5f + 0.5f) * WIDTH), int((0.5f - ndc.y * 0.5f) * HEIGHT)};
-    }
-
-    void look(CameraId camera, glm::vec3 eye, glm::vec3 target) {
-        server->camera_set_transform(camera, looking_at(eye, target));
-        view_ = glm::inverse(looking_at(eye, target));
-    }
-
-    [[nodiscard]] static glm::vec3 color_at(const Image& image, glm::ivec2 p) {
-        const size_t i = (static_cast<size_t>(p.y) * image.width + p.x) * 4;
-        return glm::vec3(image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]) / 255.0f;
-    }
-
-    [[nodiscard]] Image frame() {
-        server->draw();
-        return server->viewport_get_image(server->main_viewport());
-    }
-
-    std::unique_ptr<RenderServer> server;
-    glm::mat4 view_{1.0f};
 };
 
 TEST_F(GlScene, SunlitGroundIsBrighterThanTheSameGroundInShadow) {

@@ -1,0 +1,156 @@
+// Materials and lights on screen: transparency, textures, face culling, omni and spot lights,
+// glow. Skipped without GL, like the other picture tests.
+
+#include <gtest/gtest.h>
+
+#include "engine/render/render_server.h"
+#include "tests/render/gl_fixture.h"
+#include "tests/render/test_scene.h"
+
+namespace engine::render {
+namespace {
+
+using testing::at;
+using testing::box_arrays;
+using testing::GlScene;
+using testing::luma;
+
+// One quad in the plane z = 0, facing +z.
+SurfaceArrays quad(float half) {
+    SurfaceArrays a;
+    a.positions = {{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}};
+    a.normals.assign(4, {0, 0, 1});
+    a.uvs = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    a.indices = {0, 1, 2, 0, 2, 3};
+    return a;
+}
+
+glm::vec3 srgb(glm::vec3 linear) {
+    glm::vec3 out;
+    for (int i = 0; i < 3; ++i) {
+        out[i] = linear[i] <= 0.0031308f ? linear[i] * 12.92f : 1.055f * std::pow(linear[i], 1.0f / 2.4f) - 0.055f;
+    }
+    return out;
+}
+
+class GlMaterials : public GlScene {
+protected:
+    InstanceId place(const SurfaceArrays& arrays, const StandardMaterial& material, glm::vec3 position) {
+        const MeshId mesh = server->mesh_create();
+        server->mesh_add_surface(mesh, arrays, server->material_create(material));
+        const InstanceId id = server->instance_create();
+        server->instance_set_mesh(id, mesh);
+        server->instance_set_transform(id, at(position));
+        return id;
+    }
+};
+
+TEST_F(GlMaterials, TransparencyModes) {
+    (void)main_camera({0, 0, 5}, {0, 0, 0});
+    plain_environment({0, 0, 1});
+    StandardMaterial blend;
+    blend.albedo_color = {1, 0, 0, 0.5f};
+    blend.unshaded = true;
+    blend.transparency = Transparency::alpha_blend;
+    place(quad(0.6f), blend, {-1.5f, 0, 0});
+    // Opaque ignores alpha.
+    StandardMaterial opaque = blend;
+    opaque.transparency = Transparency::opaque;
+    place(quad(0.6f), opaque, {0, 1.2f, 0});
+    // A texture whose left half is solid white and right half empty, cut at alpha 0.5.
+    TextureData holes;
+    holes.width = 2;
+    holes.height = 1;
+    holes.pixels = {255, 255, 255, 255, 255, 255, 255, 0};
+    holes.mipmaps = false;
+    holes.filter = false;
+    StandardMaterial cut;
+    cut.albedo_texture = server->texture_create(holes);
+    cut.unshaded = true;
+    cut.transparency = Transparency::alpha_scissor;
+    place(quad(0.6f), cut, {1.5f, 0, 0});
+    const Image image = frame();
+    const glm::vec3 half_red = color_at(image, pixel_of({-1.5f, 0, 0}));
+    EXPECT_NEAR(half_red.r, srgb(glm::vec3(0.5f)).r, 0.03f);
+    EXPECT_NEAR(half_red.b, srgb(glm::vec3(0.5f)).b, 0.03f);
+    EXPECT_GT(color_at(image, pixel_of({0, 1.2f, 0})).r, 0.97f);
+    EXPECT_LT(color_at(image, pixel_of({0, 1.2f, 0})).b, 0.03f);
+    EXPECT_GT(luma(color_at(image, pixel_of({1.2f, 0, 0}))), 0.97f);            // kept
+    EXPECT_EQ(color_at(image, pixel_of({1.8f, 0, 0})), glm::vec3(0, 0, 1));  // cut away
+}
+
+TEST_F(GlMaterials, CullModesChooseTheVisibleSide) {
+    plain_environment();
+    StandardMaterial white;
+    white.unshaded = true;
+    const InstanceId id = place(quad(1.0f), white, {0, 0, 0});
+    const struct {
+        CullMode cull;
+        float camera_z;  // > 0: in front of the quad
+        bool seen;
+    } cases[] = {{CullMode::back, 3, true},       {CullMode::back, -3, false}, {CullMode::front, 3, false},
+                 {CullMode::front, -3, true},     {CullMode::disabled, 3, true}, {CullMode::disabled, -3, true}};
+    for (const auto& c : cases) {
+        white.cull = c.cull;
+        server->instance_set_material_override(id, server->material_create(white));
+        (void)main_camera({0, 0, c.camera_z}, {0, 0, 0});
+        const float value = luma(color_at(frame(), pixel_of({0, 0, 0})));
+        EXPECT_EQ(value > 0.5f, c.seen) << "cull " << int(c.cull) << " from z " << c.camera_z;
+    }
+}
+
+TEST_F(GlMaterials, OmniAndSpotLightsReachOnlyTheirRange) {
+    (void)main_camera({0, 9, 9}, {0, 0, 0});
+    plain_environment();
+    StandardMaterial grey;
+    grey.albedo_color = {0.8f, 0.8f, 0.8f, 1};
+    place(box_arrays({20, 0.5f, 20}), grey, {0, -0.5f, 0});
+    const LightId omni = server->light_create(LightType::omni);
+    LightSettings lamp;
+    lamp.range = 3.0f;
+    lamp.energy = 3.0f;
+    server->light_set(omni, lamp);
+    server->light_set_transform(omni, at({-3, 1, 0}));
+    const LightId spot = server->light_create(LightType::spot);
+    LightSettings cone;
+    cone.range = 10.0f;
+    cone.energy = 8.0f;
+    cone.spot_angle = 20.0f;
+    server->light_set(spot, cone);
+    server->light_set_transform(spot, testing::looking_at({3, 4, 0}, {3, 0, 0}));
+    const Image image = frame();
+    const auto value = [&](glm::vec3 p) { return luma(color_at(image, pixel_of(p))); };
+    EXPECT_GT(value({-3, 0, 0}), 0.3f);    // under the lamp
+    EXPECT_LT(value({-3, 0, -4}), 0.02f);  // past its range
+    EXPECT_GT(value({3, 0, 0}), 0.3f);     // inside the cone
+    EXPECT_LT(value({5.5f, 0, 0}), 0.02f); // outside it, within range
+    // Hidden lights light nothing.
+    lamp.visible = false;
+    server->light_set(omni, lamp);
+    EXPECT_LT(luma(color_at(frame(), pixel_of({-3, 0, 0}))), 0.02f);
+}
+
+TEST_F(GlMaterials, GlowSpreadsAroundBrightPixels) {
+    (void)main_camera({0, 0, 6}, {0, 0, 0});
+    EnvironmentSettings env;
+    env.background = Background::clear_color;
+    env.clear_color = {0, 0, 0};
+    env.ambient_energy = 0.0f;
+    server->environment_set(env);
+    StandardMaterial lamp;
+    lamp.albedo_color = {0, 0, 0, 1};
+    lamp.emission = {1, 0.9f, 0.6f};
+    lamp.emission_energy = 12.0f;
+    place(box_arrays(glm::vec3(0.3f)), lamp, {0, 0, 0});
+    const glm::vec3 beside{0.8f, 0, 0.3f};
+    const float without = luma(color_at(frame(), pixel_of(beside)));
+    env.glow.enabled = true;
+    server->environment_set(env);
+    const Image glowing = frame();
+    EXPECT_LT(without, 0.01f);
+    EXPECT_GT(luma(color_at(glowing, pixel_of(beside))), without + 0.05f);
+    EXPECT_GT(luma(color_at(glowing, pixel_of({0, 0, 0.3f}))), 0.9f);
+}
+
+}  // namespace
+}  // namespace engine::render
