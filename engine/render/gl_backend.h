@@ -70,6 +70,7 @@ private:
     [[nodiscard]] GlTargets* targets_for(ViewportId viewport);
     [[nodiscard]] const GlTargets* find_targets(ViewportId viewport) const;
     void fill_frame(const SceneState& state, const FramePlan& plan);
+    void fill_shadows(const SceneState& state, const FramePlan& plan);
     void fill_lights(const SceneState& state, const FramePlan& plan);
     void shadow_pass(const SceneState& state, const FramePlan& plan);
     void scene_pass(const SceneState& state, const FramePlan& plan, const GlTargets& targets);

@@ -49,26 +49,30 @@ void GlBackend::fill_frame(const SceneState& state, const FramePlan& plan) {
     f.fog_color = glm::vec4(to_linear(fog.light_color) * fog.light_energy, fog.enabled ? 1.0f : 0.0f);
     f.fog_params = glm::vec4(fog.begin, fog.end, std::max(fog.curve, 0.01f), std::clamp(fog.density, 0.0f, 1.0f));
     f.fog_params2 = glm::vec4(std::clamp(fog.sky_affect, 0.0f, 1.0f), fog.sun_scatter, 0.0f, 0.0f);
-    f.shadow_params = glm::vec4(0.0f);
-    if (plan.cascade_count > 0) {
-        const LightSettings& sun = state.lights.at(plan.sun).settings;
-        const glm::vec2 atlas(plan.atlas_size);
-        for (int c = 0; c < plan.cascade_count; ++c) {
-            const CascadePlan& cascade = plan.cascades[c];
-            f.shadow_matrix[c] = cascade.view_projection;
-            f.shadow_splits[c] = cascade.split_far;
-            f.shadow_rects[c] = glm::vec4(glm::vec2(cascade.atlas_rect.x, cascade.atlas_rect.y) / atlas,
-                                          glm::vec2(cascade.atlas_rect.z, cascade.atlas_rect.w) / atlas);
-            f.shadow_texel[c] = cascade.texel_size;
-        }
-        const float max_distance = plan.cascades[plan.cascade_count - 1].split_far;
-        f.shadow_params = glm::vec4(static_cast<float>(plan.cascade_count), std::clamp(sun.shadow_opacity, 0.0f, 1.0f),
-                                    max_distance, std::clamp(sun.directional_shadow.fade_start, 0.0f, 1.0f) * max_distance);
-        f.shadow_misc = glm::vec4(sun.directional_shadow.bias, 0.0f, 0.0f, 0.0f);
-    }
+    fill_shadows(state, plan);
     f.screen = glm::vec4(plan.width, plan.height, 1.0f / static_cast<float>(plan.width), 1.0f / static_cast<float>(plan.height));
     glBindBuffer(GL_UNIFORM_BUFFER, frame_ubo_);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameUniforms), &frame_);
+}
+
+void GlBackend::fill_shadows(const SceneState& state, const FramePlan& plan) {
+    FrameUniforms& f = frame_;
+    f.shadow_params = glm::vec4(0.0f);
+    if (plan.cascade_count == 0) return;
+    const LightSettings& sun = state.lights.at(plan.sun).settings;
+    const glm::vec2 atlas(plan.atlas_size);
+    for (int c = 0; c < plan.cascade_count; ++c) {
+        const CascadePlan& cascade = plan.cascades[c];
+        f.shadow_matrix[c] = cascade.view_projection;
+        f.shadow_splits[c] = cascade.split_far;
+        f.shadow_rects[c] = glm::vec4(glm::vec2(cascade.atlas_rect.x, cascade.atlas_rect.y) / atlas,
+                                      glm::vec2(cascade.atlas_rect.z, cascade.atlas_rect.w) / atlas);
+        f.shadow_texel[c] = cascade.texel_size;
+    }
+    const float max_distance = plan.cascades[plan.cascade_count - 1].split_far;
+    f.shadow_params = glm::vec4(static_cast<float>(plan.cascade_count), std::clamp(sun.shadow_opacity, 0.0f, 1.0f),
+                                max_distance, std::clamp(sun.directional_shadow.fade_start, 0.0f, 1.0f) * max_distance);
+    f.shadow_misc = glm::vec4(sun.directional_shadow.bias, 0.0f, 0.0f, 0.0f);
 }
 
 void GlBackend::fill_lights(const SceneState& state, const FramePlan& plan) {
