@@ -118,11 +118,15 @@ void lay_alleys(CityModel& city, LayoutContext& ctx, const Grid& g, std::uint64_
                 r.info.width = 3.5F;
                 r.info.lanes = 1;
                 add_road_pieces(city, ctx, r, {g.frame.at(g.a(k) + inset, bm), centre}, 10.0, id, ok);
-            } else if (rng.chance(0.12)) {
+            } else if (rng.chance(d.old_town ? 0.5 : 0.12)) {
+                // Passages through the block, many in the old town.
                 r.info.kind = RoadKind::footway;
                 r.info.width = 3.0F;
                 r.info.surface = "paving_stones";
                 add_road_pieces(city, ctx, r, {g.frame.at(am, g.b(l) + inset), g.frame.at(am, g.b(l + 1) - inset)}, 10.0, id, ok);
+                if (d.old_town && rng.chance(0.4)) {
+                    add_road_pieces(city, ctx, r, {g.frame.at(g.a(k) + inset, bm), g.frame.at(g.a(k + 1) - inset, bm)}, 10.0, id, ok);
+                }
             }
         }
     }

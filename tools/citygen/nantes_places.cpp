@@ -129,9 +129,10 @@ std::vector<AreaDef> areas() {
         {"Île de Versailles", AK::garden, rect_around({-1.5546, 47.2282}, 90.0, 40.0, 25.0), 10.0},
         {"Square Élisa-Mercœur", AK::park, circle_around({-1.5600, 47.2228}, 40.0, 10), 12.0},
         {"Parc de la Crapaudine", AK::park, rect_around({-1.5300, 47.1930}, 160.0, 110.0, 10.0), 15.0},
-        {"Voies de la gare", AK::railway, rect_around({-1.5250, 47.2170}, 2000.0, 26.0, 87.0), 0.0},
-        {"Voie ferrée de l'île", AK::railway, {{-1.5462, 47.2160}, {-1.5452, 47.2160}, {-1.5448, 47.2072}, {-1.5455, 47.2004}, {-1.5472, 47.1974}, {-1.5480, 47.1900},
-                                                {-1.5490, 47.1900}, {-1.5482, 47.1974}, {-1.5466, 47.2004}, {-1.5460, 47.2072}, {-1.5464, 47.2100}}, 0.0},
+        {"Voies de la gare", AK::railway, rect_around({-1.5215, 47.2169}, 3600.0, 30.0, 88.0), 0.0},
+        {"Voie ferrée de Pont-Résal", AK::railway, {{-1.5461, 47.2160}, {-1.5456, 47.2160}, {-1.5457, 47.2102}, {-1.5462, 47.2102}}, 0.0},
+        {"Viaduc de Mangin", AK::railway, {{-1.5458, 47.2069}, {-1.5453, 47.2069}, {-1.5460, 47.2006}, {-1.5465, 47.2006}}, 0.0},
+        {"Voie ferrée de Rezé", AK::railway, {{-1.5466, 47.1972}, {-1.5461, 47.1972}, {-1.5478, 47.1880}, {-1.5484, 47.1880}}, 0.0},
     };
 }
 
@@ -204,8 +205,8 @@ std::vector<DistrictDef> districts() {
         {"Chantenay", R::north, -1.6150, -1.5705, 47.2045, 47.2420, 14.0, 78.0, RK::residential, 7.0, 1, 3, 7.0, 11.0, 9.0, 13.0, BK::house, BK::apartments, 0.3, true},
         {"Sainte-Anne", R::north, -1.5790, -1.5705, 47.1890, 47.2045, 38.0, 70.0, RK::residential, 7.0, 2, 4, 7.0, 11.0, 10.0, 14.0, BK::apartments, BK::house, 0.3, true},
         {"Quai de la Fosse", R::north, -1.5705, -1.5640, 47.2040, 47.2160, 28.0, 64.0, RK::residential, 8.0, 3, 5, 8.0, 12.0, 12.0, 16.0, BK::apartments, BK::retail, 0.15, true},
-        {"Graslin", R::north, -1.5640, -1.5565, 47.2080, 47.2165, -14.0, 58.0, RK::residential, 8.0, 4, 6, 7.0, 11.0, 12.0, 16.0, BK::apartments, BK::retail, 0.25, true},
-        {"Bouffay", R::north, -1.5565, -1.5462, 47.2080, 47.2205, 10.0, 52.0, RK::living_street, 7.0, 3, 6, 6.0, 10.0, 11.0, 15.0, BK::apartments, BK::retail, 0.3, true},
+        {"Graslin", R::north, -1.5640, -1.5565, 47.2080, 47.2165, -14.0, 58.0, RK::residential, 8.0, 4, 6, 6.0, 10.0, 12.0, 16.0, BK::apartments, BK::retail, 0.25, true},
+        {"Bouffay", R::north, -1.5565, -1.5462, 47.2080, 47.2205, 10.0, 52.0, RK::living_street, 7.0, 3, 6, 5.0, 9.0, 11.0, 15.0, BK::apartments, BK::retail, 0.3, true},
         {"Viarme", R::north, -1.5705, -1.5565, 47.2165, 47.2420, 12.0, 72.0, RK::residential, 8.0, 2, 5, 7.0, 12.0, 10.0, 15.0, BK::apartments, BK::house, 0.3, true},
         {"Saint-Félix", R::north, -1.5565, -1.5462, 47.2205, 47.2420, 2.0, 76.0, RK::residential, 8.0, 2, 5, 7.0, 12.0, 10.0, 15.0, BK::apartments, BK::house, 0.3, true},
         {"Richebourg", R::north, -1.5462, -1.4950, 47.2080, 47.2420, -8.0, 84.0, RK::residential, 8.0, 2, 6, 8.0, 14.0, 10.0, 16.0, BK::apartments, BK::house, 0.3, true},

@@ -1,0 +1,374 @@
+// Generates the whole demo city into temporary folders and reads it back as the game would:
+// the tiles, the heightmap, the water mask and the JSON files, against the hand-written place
+// and tables of the source data folder.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+#include "engine/io/file_system.h"
+#include "engine/io/image.h"
+#include "engine/io/json_file.h"
+#include "tools/citygen/city_generator.h"
+#include "tools/citygen/geometry.h"
+#include "tools/citygen/tile_reader.h"
+
+namespace citygen {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::io::Json;
+
+const fs::path SOURCE_DATA = fs::path(BRUMALINE_SOURCE_DIR) / "data";
+
+Json read(const fs::path& p) {
+    const auto j = engine::io::read_json(p, "Test");
+    return j ? *j : Json();
+}
+
+LonLat lonlat_of(const Json& pair) { return {pair[0].get<double>(), pair[1].get<double>()}; }
+
+// The city as the game would read it from one data folder.
+class City {
+public:
+    explicit City(const fs::path& dir) : root(dir) {
+        water = read(dir / "hydro" / "water.json");
+        mask = engine::io::read_png(dir / "hydro" / "water_mask.png", "Test", 2);
+        meta = read(dir / "terrain" / "processed" / "heightmap_5m_metadata.json");
+        heights = engine::io::read_file(dir / "terrain" / "processed" / "heightmap_5m.raw").value_or("");
+        zone = read_zone(SOURCE_DATA / "zone.json").value_or(Zone{});
+        for (int y = zone.min_y; y <= zone.max_y; ++y) {
+            for (int x = zone.min_x; x <= zone.max_x; ++x) {
+                auto t = read_tile_file(dir / "tiles3d" / "twm" / tile_file_name(16, x, y));
+                if (t) tiles.emplace(std::make_pair(x, y), std::move(*t));
+            }
+        }
+    }
+
+    // Body number of the mask under a point, by the game's lookup (0: dry).
+    [[nodiscard]] int body_at(LonLat p) const {
+        const Json& b = water["bbox"];
+        const double step = water["mask_step_m"].get<double>();
+        const double dlat = step / 111320.0;
+        const double dlon = step / (111320.0 * std::cos(0.5 * (b[1].get<double>() + b[3].get<double>()) * M_PI / 180.0));
+        const double fx = (p.lon - b[0].get<double>()) / dlon;
+        const double fy = (b[3].get<double>() - p.lat) / dlat;
+        if (!mask || fx < 0 || fy < 0 || fx >= mask->width || fy >= mask->height) return 0;
+        const std::size_t i = (static_cast<std::size_t>(fy) * mask->width + static_cast<std::size_t>(fx)) * 2;
+        return mask->bytes[i] + 256 * mask->bytes[i + 1];
+    }
+    [[nodiscard]] std::string body_kind(int n) const { return n == 0 ? "" : water["bodies"][n - 1]["kind"].get<std::string>(); }
+    [[nodiscard]] bool wet(LonLat p) const {
+        const int n = body_at(p);
+        return n != 0 && body_kind(n) != "basin";
+    }
+
+    // Heightmap sample with the game's bilinear rule.
+    [[nodiscard]] double ground(LonLat p) const {
+        const int w = meta["width"].get<int>();
+        const int h = meta["height"].get<int>();
+        const Json& b = meta["bbox"];
+        const double u = (p.lon - b["min_lon"].get<double>()) / (b["max_lon"].get<double>() - b["min_lon"].get<double>()) * w;
+        const double v = (b["max_lat"].get<double>() - p.lat) / (b["max_lat"].get<double>() - b["min_lat"].get<double>()) * h;
+        const double lo = meta["min_elevation"].get<double>();
+        const double k = (meta["max_elevation"].get<double>() - lo) / 65535.0;
+        const auto raw = [&](int x, int y) {
+            x = std::clamp(x, 0, w - 1);
+            y = std::clamp(y, 0, h - 1);
+            const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 2;
+            return (static_cast<unsigned char>(heights[i]) | (static_cast<unsigned char>(heights[i + 1]) << 8)) * k + lo;
+        };
+        const int x0 = static_cast<int>(u), y0 = static_cast<int>(v);
+        const double fx = u - std::floor(u), fy = v - std::floor(v);
+        const double h0 = raw(x0, y0) * (1 - fx) + raw(x0 + 1, y0) * fx;
+        const double h1 = raw(x0, y0 + 1) * (1 - fx) + raw(x0 + 1, y0 + 1) * fx;
+        return h0 * (1 - fy) + h1 * fy;
+    }
+
+    // Whether a building footprint (outside its courtyards) covers the point.
+    [[nodiscard]] bool in_building(LonLat p) const {
+        const Vec2 m = to_map(p);
+        const int tx = static_cast<int>(std::floor(m.x / TILE_SIZE_M));
+        const int ty = static_cast<int>(std::floor(m.z / TILE_SIZE_M));
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const auto it = tiles.find({tx + dx, ty + dy});
+                if (it == tiles.end()) continue;
+                const Vec2 local{m.x - (tx + dx) * TILE_SIZE_M, m.z - (ty + dy) * TILE_SIZE_M};
+                for (const TileBuilding& b : it->second.buildings) {
+                    if (b.min_height > 0.0F) continue;
+                    bool inside = contains(b.rings[0], local);
+                    for (std::size_t r = 1; r < b.rings.size() && inside; ++r) inside = !contains(b.rings[r], local);
+                    if (inside) return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    [[nodiscard]] bool in_zone(LonLat p) const {
+        const Vec2 m = to_map(p);
+        return zone.has(static_cast<int>(std::floor(m.x / TILE_SIZE_M)), static_cast<int>(std::floor(m.z / TILE_SIZE_M)));
+    }
+
+    fs::path root;
+    Json water;
+    std::optional<engine::io::Image> mask;
+    Json meta;
+    std::string heights;
+    Zone zone;
+    std::map<std::pair<int, int>, TileData> tiles;
+
+private:
+    static bool contains(const TileRing& ring, Vec2 p) {
+        Ring r;
+        for (const TilePoint& q : ring) r.push_back({q.x, q.z});
+        return point_in_ring(r, p);
+    }
+};
+
+double metres(LonLat a, LonLat b) { return (to_map(a) - to_map(b)).length(); }
+
+class GeneratedCity : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const fs::path base = fs::temp_directory_path() / ("citygen_test_" + std::to_string(::getpid()));
+        many = base / "many_threads";
+        one = base / "one_thread";
+        ok_many = generate_city({many, zone(), 20160415, 8}).has_value();
+        city = std::make_unique<City>(many);
+    }
+    static Zone zone() { return read_zone(SOURCE_DATA / "zone.json").value_or(Zone{}); }
+    static void TearDownTestSuite() {
+        city.reset();
+        std::error_code ec;
+        fs::remove_all(many.parent_path(), ec);
+    }
+
+    static inline fs::path many;
+    static inline fs::path one;
+    static inline bool ok_many = false;
+    static inline std::unique_ptr<City> city;
+};
+
+TEST_F(GeneratedCity, IsByteIdenticalWhateverTheThreadCount) {
+    ASSERT_TRUE(ok_many);
+    ASSERT_TRUE(generate_city({one, zone(), 20160415, 1}).has_value());
+    std::size_t files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(many)) {
+        if (!e.is_regular_file()) continue;
+        const fs::path rel = fs::relative(e.path(), many);
+        SCOPED_TRACE(rel.string());
+        const auto a = engine::io::read_file(e.path());
+        const auto b = engine::io::read_file(one / rel);
+        ASSERT_TRUE(a && b);
+        EXPECT_TRUE(*a == *b);
+        ++files;
+    }
+    EXPECT_EQ(files, static_cast<std::size_t>(city->zone.count()) + 10U);
+    EXPECT_EQ(city->tiles.size(), static_cast<std::size_t>(city->zone.count()));
+}
+
+TEST_F(GeneratedCity, StartPointStandsOnLandNearPlaceDuCommerce) {
+    const Json place = read(SOURCE_DATA / "lieux" / "nantes" / "lieu.json");
+    const LonLat start{place["depart"]["lon"].get<double>(), place["depart"]["lat"].get<double>()};
+    const LonLat commerce{-1.5580, 47.2130};
+    EXPECT_LT(metres(start, commerce), 400.0);
+    EXPECT_TRUE(city->in_zone(start));
+    // The player lands 3 m east of the point.
+    for (const double east : {0.0, 3.0}) {
+        const LonLat p{start.lon + east / 75640.0, start.lat};
+        EXPECT_FALSE(city->wet(p));
+        EXPECT_FALSE(city->in_building(p));
+        EXPECT_GT(city->ground(p), 5.0);
+    }
+}
+
+TEST_F(GeneratedCity, DensityAroundTheStartAndOverTheZoneIsLikeTheCentre) {
+    const Json place = read(SOURCE_DATA / "lieux" / "nantes" / "lieu.json");
+    const Vec2 start = to_map({place["depart"]["lon"].get<double>(), place["depart"]["lat"].get<double>()});
+    std::size_t near_tiles = 0, near_buildings = 0, near_roads = 0, buildings = 0, roads = 0;
+    for (const auto& [key, tile] : city->tiles) {
+        buildings += tile.buildings.size();
+        roads += tile.roads.size();
+        // Tiles whose centre lies within 450 m: the strictest reading of "around the player".
+        const Vec2 centre{(key.first + 0.5) * TILE_SIZE_M, (key.second + 0.5) * TILE_SIZE_M};
+        if ((centre - start).length() > 450.0) continue;
+        ++near_tiles;
+        near_buildings += tile.buildings.size();
+        near_roads += tile.roads.size();
+        EXPECT_FALSE(tile.buildings.empty() || tile.roads.empty() || tile.areas.empty());
+    }
+    EXPECT_GE(near_tiles, 4U);
+    EXPECT_GE(near_buildings, 1500U);
+    EXPECT_GE(near_roads, 500U);
+    EXPECT_GE(buildings, 10000U);
+    EXPECT_GE(roads, 3000U);
+}
+
+TEST_F(GeneratedCity, BridgesSpanWaterFromLandToLand) {
+    const Json bridges = read(many / "hydro" / "bridges.json");
+    ASSERT_TRUE(bridges.contains("bridges"));
+    int crossed = 0;
+    for (const Json& d : bridges["bridges"]) {
+        SCOPED_TRACE(d["name"].get<std::string>());
+        const LonLat a = lonlat_of(d["axis"][0]);
+        const LonLat b = lonlat_of(d["axis"][1]);
+        EXPECT_FALSE(city->wet(a));
+        EXPECT_FALSE(city->wet(b));
+        EXPECT_TRUE(city->wet({0.5 * (a.lon + b.lon), 0.5 * (a.lat + b.lat)}));
+        EXPECT_GE(d["outline"].size(), 4U);
+        const std::string qid = d["wikidata"].get<std::string>();
+        if (qid != "Q3396452" && qid != "Q3396561") continue;
+        EXPECT_EQ(d["kind"], "road");
+        ++crossed;
+        // High above the Loire wherever the deck is over water, and a clear run-up on dry
+        // ground, free of buildings, before each end.
+        const double len = metres(a, b);
+        for (const Json& st : d["profile"]) {
+            const double t = st[0].get<double>() / len;
+            if (city->wet({a.lon + (b.lon - a.lon) * t, a.lat + (b.lat - a.lat) * t})) {
+                EXPECT_GT(st[1].get<double>(), 7.0);
+            }
+        }
+        for (const double back : {12.0, 40.0}) {
+            for (const auto& [end, away] : {std::pair{a, b}, std::pair{b, a}}) {
+                const double f = -back / len;
+                const LonLat p{end.lon + (away.lon - end.lon) * f, end.lat + (away.lat - end.lat) * f};
+                EXPECT_FALSE(city->wet(p));
+                EXPECT_FALSE(city->in_building(p));
+            }
+        }
+    }
+    EXPECT_EQ(crossed, 2);
+}
+
+TEST_F(GeneratedCity, TeleportDestinationsLieInTheZoneOnOpenGround) {
+    const Json table = read(SOURCE_DATA / "teleport_locations.json");
+    ASSERT_EQ(table["locations"].size(), 19U);
+    for (const Json& row : table["locations"]) {
+        SCOPED_TRACE(row["id"].get<std::string>());
+        const LonLat p{row["lon"].get<double>(), row["lat"].get<double>()};
+        EXPECT_TRUE(city->in_zone(p));
+        EXPECT_FALSE(city->wet(p));
+        EXPECT_FALSE(city->in_building(p));
+        if (row.contains("car_lon")) {
+            EXPECT_FALSE(city->wet({row["car_lon"].get<double>(), row["car_lat"].get<double>()}));
+        }
+    }
+}
+
+TEST_F(GeneratedCity, ViewpointsStandOnTheGroundTheyExpect) {
+    const Json table = read(SOURCE_DATA / "viewpoints.json");
+    const Json bridges = read(many / "hydro" / "bridges.json");
+    for (const Json& vp : table["viewpoints"]) {
+        const std::string id = vp["id"].get<std::string>();
+        SCOPED_TRACE(id);
+        const LonLat p{vp["lon"].get<double>(), vp["lat"].get<double>()};
+        EXPECT_TRUE(city->in_zone(p));
+        if (vp.value("eau", false)) {
+            EXPECT_TRUE(city->wet(p));
+        } else if (vp.contains("sol")) {
+            // A view from a deck: a deck passes over the point at about that height.
+            double best = 1e9;
+            for (const Json& d : bridges["bridges"]) {
+                const LonLat a = lonlat_of(d["axis"][0]);
+                const LonLat b = lonlat_of(d["axis"][1]);
+                const Vec2 pa = to_map(a), pb = to_map(b), pp = to_map(p);
+                if (distance_to_segment(pp, pa, pb) > 8.0) continue;
+                const double t = (pp - pa).dot(pb - pa) / (pb - pa).dot(pb - pa) * (pb - pa).length();
+                for (std::size_t i = 1; i < d["profile"].size(); ++i) {
+                    const double t0 = d["profile"][i - 1][0].get<double>(), t1 = d["profile"][i][0].get<double>();
+                    if (t < t0 || t > t1) continue;
+                    const double h0 = d["profile"][i - 1][1].get<double>(), h1 = d["profile"][i][1].get<double>();
+                    best = std::min(best, std::abs(h0 + (h1 - h0) * (t - t0) / (t1 - t0) - vp["sol"].get<double>()));
+                }
+            }
+            EXPECT_LT(best, 0.6);
+        } else if (vp["alt"].get<double>() < 20.0 && id != "pommeraye_verriere") {
+            EXPECT_FALSE(city->wet(p));
+            EXPECT_FALSE(city->in_building(p));
+        }
+    }
+}
+
+TEST_F(GeneratedCity, UnderpassesHaveGroundOverTheirCoveredStretch) {
+    const Json doc = read(many / "roads" / "underpasses.json");
+    ASSERT_FALSE(doc["underpasses"].empty());
+    for (const Json& u : doc["underpasses"]) {
+        const Json& axis = u["axis"];
+        const int i0 = u["covered"][0].get<int>(), i1 = u["covered"][1].get<int>();
+        ASSERT_TRUE(i0 >= 0 && i0 < i1 && i1 < static_cast<int>(axis.size()));
+        const LonLat p0 = lonlat_of(axis[i0]), p1 = lonlat_of(axis[i1]);
+        const double e0 = city->ground(p0), e1 = city->ground(p1);
+        double rise = 0.0;
+        for (int k = 1; k < 20; ++k) {
+            const double t = k / 20.0;
+            const LonLat p{p0.lon + (p1.lon - p0.lon) * t, p0.lat + (p1.lat - p0.lat) * t};
+            rise = std::max(rise, city->ground(p) - (e0 + (e1 - e0) * t));
+        }
+        EXPECT_GE(rise, 1.5) << u["tags"]["name"].get<std::string>();
+    }
+}
+
+TEST_F(GeneratedCity, ReliefRisesFromTheQuaysToTheNorth) {
+    const double commerce = city->ground({-1.5578, 47.2132});
+    const double quay = city->ground({-1.5640, 47.2099});
+    const double donatien = city->ground({-1.5430, 47.2287});
+    const double river = city->ground({-1.5600, 47.2088});
+    EXPECT_GT(commerce, 6.0);
+    EXPECT_LT(commerce, 11.0);
+    EXPECT_NEAR(quay, 7.5, 1.0);
+    EXPECT_GT(donatien, commerce + 8.0);
+    EXPECT_LT(river, 3.0);
+    EXPECT_NEAR(city->ground({-1.5540, 47.2054}), 7.9, 1.0);  // the Île de Nantes is flat
+}
+
+TEST_F(GeneratedCity, ForcedQuayLaddersStandOnAShore) {
+    const Json doc = read(SOURCE_DATA / "hydro" / "quay_ladders.json");
+    ASSERT_FALSE(doc["echelles"].empty());
+    for (const Json& e : doc["echelles"]) {
+        SCOPED_TRACE(e["nom"].get<std::string>());
+        const LonLat p{e["lon"].get<double>(), e["lat"].get<double>()};
+        bool water = false, land = false;
+        for (int a = 0; a < 32; ++a) {
+            for (const double r : {5.0, 15.0, 30.0}) {
+                const LonLat q{p.lon + std::cos(a * M_PI / 16) * r / 75640.0, p.lat + std::sin(a * M_PI / 16) * r / 111320.0};
+                const int n = city->body_at(q);
+                water = water || (n != 0 && city->body_kind(n) == "river");
+                land = land || n == 0;
+            }
+        }
+        EXPECT_TRUE(water && land);
+    }
+}
+
+TEST_F(GeneratedCity, WaterFileAndMaskAgree) {
+    ASSERT_TRUE(city->mask.has_value());
+    const Json& b = city->water["bbox"];
+    const double step = city->water["mask_step_m"].get<double>();
+    const double dlat = step / 111320.0;
+    const double dlon = step / (111320.0 * std::cos(0.5 * (b[1].get<double>() + b[3].get<double>()) * M_PI / 180.0));
+    EXPECT_NEAR(city->mask->width, (b[2].get<double>() - b[0].get<double>()) / dlon, 1.0);
+    EXPECT_NEAR(city->mask->height, (b[3].get<double>() - b[1].get<double>()) / dlat, 1.0);
+    bool mirror = false;
+    for (const Json& body : city->water["bodies"]) {
+        for (const char* key : {"id", "kind", "level", "depth", "polygons"}) EXPECT_TRUE(body.contains(key)) << key;
+        mirror = mirror || body["id"] == "way/383110658";
+    }
+    EXPECT_TRUE(mirror);
+    const int loire = city->body_at({-1.5600, 47.2088});
+    ASSERT_NE(loire, 0);
+    EXPECT_EQ(city->water["bodies"][loire - 1]["kind"], "river");
+    EXPECT_DOUBLE_EQ(city->water["bodies"][loire - 1]["level"].get<double>(), 3.0);
+    EXPECT_EQ(city->body_at({-1.5540, 47.2054}), 0);  // the island is dry
+    // The heightmap file holds exactly its metadata's samples.
+    EXPECT_EQ(city->heights.size(), static_cast<std::size_t>(city->meta["width"].get<int>() * city->meta["height"].get<int>() * 2));
+}
+
+}  // namespace
+}  // namespace citygen

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Generates the demo city's large data files into data/ with the already built generator,
+# only when one of them is missing or older than the generator or the play zone file.
+#   tools/generate_city.sh [BUILD_DIR]     (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR=${1:-build}
+GENERATOR="$BUILD_DIR/tools/brumaline-citygen"
+STAMP=data/.generated
+INPUTS=("$GENERATOR" data/zone.json)
+OUTPUTS=(
+  "$STAMP"
+  data/tiles3d/index.json
+  data/terrain/processed/heightmap_5m.raw
+  data/terrain/processed/heightmap_5m_metadata.json
+  data/hydro/water.json
+  data/hydro/water_mask.png
+  data/hydro/rives.json
+  data/hydro/bridges.json
+  data/roads/underpasses.json
+)
+
+if [ ! -x "$GENERATOR" ]; then
+  echo "generate_city.sh : générateur introuvable ($GENERATOR) ; lancez d'abord la construction" >&2
+  exit 1
+fi
+
+up_to_date=1
+for out in "${OUTPUTS[@]}"; do
+  [ -e "$out" ] || { up_to_date=0; break; }
+done
+if ((up_to_date)); then
+  for in in "${INPUTS[@]}"; do
+    [ "$STAMP" -nt "$in" ] || { up_to_date=0; break; }
+  done
+fi
+if ((up_to_date)); then
+  exit 0
+fi
+
+echo "generate_city.sh : génération de la ville de démonstration" >&2
+# The stamp goes first so that an interrupted run is redone next time.
+rm -f "$STAMP"
+"$GENERATOR" --out=data --zone=data/zone.json --threads="$(nproc)"
