@@ -168,7 +168,7 @@ void dress_building(TileBuilding& b, const DistrictDef& d, Pcg32& rng) {
     }
 }
 
-struct RowSpec {
+struct RowPlan {
     double sa, sb;   // start, frame metres
     double da, db;   // direction along the row
     double na, nb;   // inward normal
@@ -176,7 +176,7 @@ struct RowSpec {
     double depth;    // m
 };
 
-void cut_row(const Grid& g, const RowSpec& row, Pcg32& rng, std::vector<Ring>& plots) {
+void cut_row(const Grid& g, const RowPlan& row, Pcg32& rng, std::vector<Ring>& plots) {
     const DistrictDef& d = *g.def;
     double x = 0.0;
     while (row.length - x >= d.frontage_min * 0.8) {

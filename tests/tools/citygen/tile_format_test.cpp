@@ -119,7 +119,9 @@ TEST(TileFormat, RefusesDamagedFiles) {
     wrong_id[0] = 'X';
     std::string wrong_version = good;
     wrong_version[2] = static_cast<char>(TILE_FILE_VERSION + 1);
-    std::string huge_count = body.substr(0, 8);  // header, then a count no data could hold
+    // The 11 header bytes (zoom, x and y as 1, 3 and 3 bytes, the size as 4), then a string
+    // count that no data could hold.
+    std::string huge_count = body.substr(0, 11);
     huge_count += std::string("\xff\xff\xff\xff\x0f", 5);
     std::string bad_string = body;
     const struct {
