@@ -152,5 +152,31 @@ TEST_F(GlMaterials, GlowSpreadsAroundBrightPixels) {
     EXPECT_GT(luma(color_at(glowing, pixel_of({0, 0, 0.3f}))), 0.9f);
 }
 
+TEST_F(GlMaterials, SkyGradientAndSunDisc) {
+    EnvironmentSettings env;
+    env.tonemap = ToneMapper::linear;
+    env.sky.top_color = {0.1f, 0.3f, 0.7f};
+    env.sky.horizon_color = {0.8f, 0.6f, 0.5f};
+    env.sky.ground_horizon_color = {0.1f, 0.1f, 0.1f};
+    env.sky.sun_disc_size = 2.0f;
+    server->environment_set(env);
+    const LightId sun = server->light_create(LightType::directional);
+    server->light_set_transform(sun, testing::shining({0, -1, -1}));
+    const CameraId camera = main_camera({0, 0, 0}, {0, 0, -1});
+    const glm::ivec2 centre{testing::WIDTH / 2, testing::HEIGHT / 2};
+    // Just above and just below the horizon.
+    Image image = frame();
+    EXPECT_LT(glm::distance(color_at(image, centre - glm::ivec2(0, 2)), env.sky.horizon_color), 0.03f);
+    EXPECT_LT(glm::distance(color_at(image, centre + glm::ivec2(0, 2)), env.sky.ground_horizon_color), 0.03f);
+    look(camera, {0, 0, 0}, {0.001f, 1, 0});
+    EXPECT_LT(glm::distance(color_at(frame(), centre), env.sky.top_color), 0.03f);
+    // Towards the sun the disc is far brighter than the sky a few degrees beside it.
+    look(camera, {0, 0, 0}, {0, 1, 1});
+    image = frame();
+    EXPECT_GT(luma(color_at(image, centre)), 0.98f);
+    look(camera, {0, 0, 0}, {0.15f, 1, 1});
+    EXPECT_LT(luma(color_at(frame(), centre)), 0.8f);
+}
+
 }  // namespace
 }  // namespace engine::render

@@ -1,6 +1,7 @@
 // Pictures only a working renderer gets right, drawn off screen through SDL's off-screen
 // driver. Without GL here these tests skip; the null back end's tests still run.
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -370,6 +371,46 @@ TEST_F(GlScene, ScreenshotFileHoldsTheReadBackImage) {
     EXPECT_EQ(read->height, image.height);
     EXPECT_EQ(read->bytes, image.rgba);
     std::filesystem::remove_all(path.parent_path());
+}
+
+// Saves and restores environment variables around a test.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_) setenv(name_, old_.c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+TEST(RenderBackendChoice, AutomaticChoiceFollowsTheDisplay) {
+    ScopedEnv display("DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    {
+        ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+        RenderServer server(settings(BackendChoice::automatic));
+        EXPECT_FALSE(server.is_gl()) << "no display and no off-screen request";
+        EXPECT_EQ(server.display_driver_name(), "headless");
+        EXPECT_EQ(server.window_size(), glm::ivec2(WIDTH, HEIGHT));
+    }
+    {
+        ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+        EXPECT_FALSE(RenderServer(settings(BackendChoice::automatic)).is_gl());
+    }
+    ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+    RenderServer server(settings(BackendChoice::automatic));
+    if (!server.is_gl()) GTEST_SKIP() << "OpenGL 3.3 indisponible ici";
+    EXPECT_EQ(server.display_driver_name(), "offscreen");
+    EXPECT_EQ(server.window_size(), glm::ivec2(WIDTH, HEIGHT));
 }
 
 }  // namespace
