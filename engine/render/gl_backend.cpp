@@ -108,6 +108,7 @@ void GlBackend::render_viewport(const SceneState& state, ViewportId viewport, co
         targets.set_has_image();
         return;
     }
+    targets.begin_timing();
     fill_frame(state, plan);
     fill_lights(state, plan);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, frame_ubo_);
@@ -119,7 +120,13 @@ void GlBackend::render_viewport(const SceneState& state, ViewportId viewport, co
     const GLuint lut_texture = lut && lut->depth > 0 ? resources_->texture(adjust.color_correction) : 0;
     const ViewportRecord& record = *state.viewports.get(viewport);
     post_->run(state.environment, targets, record.aa == ScreenAa::fxaa, lut_texture, lut ? lut->depth : 0);
+    targets.end_timing();
     targets.set_has_image();
+}
+
+float GlBackend::render_time_ms(ViewportId viewport) const {
+    const GlTargets* targets = find_targets(viewport);
+    return targets ? targets->render_time_ms() : 0.0f;
 }
 
 void GlBackend::draw_canvas(ViewportId main, const CanvasDrawList& list) {

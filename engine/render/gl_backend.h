@@ -41,6 +41,7 @@ public:
     void draw_canvas(ViewportId main, const CanvasDrawList& list) override;
     void present(ViewportId main, glm::ivec2 window_size) override;
     [[nodiscard]] Image read_image(ViewportId viewport) const override;
+    [[nodiscard]] float render_time_ms(ViewportId viewport) const override;
 
     // std140 mirrors of the shaders' uniform blocks.
     struct FrameUniforms {

@@ -34,7 +34,32 @@ bool complete(const GlColorTarget& t) {
 
 }  // namespace
 
-GlTargets::~GlTargets() { release(); }
+GlTargets::~GlTargets() {
+    release();
+    if (queries_[0]) glDeleteQueries(static_cast<GLsizei>(queries_.size()), queries_.data());
+}
+
+void GlTargets::begin_timing() {
+    if (!queries_[0]) glGenQueries(static_cast<GLsizei>(queries_.size()), queries_.data());
+    const GLuint query = queries_[next_query_];
+    if (query_pending_[next_query_]) {
+        GLint available = 0;
+        glGetQueryObjectiv(query, GL_QUERY_RESULT_AVAILABLE, &available);
+        if (available) {
+            GLuint64 nanoseconds = 0;
+            glGetQueryObjectui64v(query, GL_QUERY_RESULT, &nanoseconds);
+            render_time_ms_ = static_cast<float>(static_cast<double>(nanoseconds) / 1e6);
+        }
+    }
+    // A query still running is reused anyway: that frame simply goes unmeasured.
+    glBeginQuery(GL_TIME_ELAPSED, query);
+    query_pending_[next_query_] = true;
+}
+
+void GlTargets::end_timing() {
+    glEndQuery(GL_TIME_ELAPSED);
+    next_query_ = (next_query_ + 1) % static_cast<int>(queries_.size());
+}
 
 void GlTargets::release() {
     free_target(hdr_);

@@ -35,6 +35,11 @@ public:
     [[nodiscard]] bool has_image() const { return has_image_; }
     void set_has_image() { has_image_ = true; }
 
+    // GPU time of the viewport's passes, read a few frames late so that the CPU never waits.
+    void begin_timing();
+    void end_timing();
+    [[nodiscard]] float render_time_ms() const { return render_time_ms_; }
+
 private:
     void release();
 
@@ -46,6 +51,10 @@ private:
     glm::ivec2 scene_size_{0};
     glm::ivec2 output_size_{0};
     bool has_image_ = false;
+    std::array<GLuint, 3> queries_{};
+    std::array<bool, 3> query_pending_{};
+    int next_query_ = 0;
+    float render_time_ms_ = 0.0f;
 };
 
 }  // namespace engine::render

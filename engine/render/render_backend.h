@@ -40,6 +40,8 @@ public:
     virtual void draw_canvas(ViewportId /*main*/, const CanvasDrawList&) {}
     virtual void present(ViewportId /*main*/, glm::ivec2 /*window_size*/) {}
     [[nodiscard]] virtual Image read_image(ViewportId) const { return {}; }
+    // Milliseconds the GPU spent on the viewport's 3D passes lately; 0 while unmeasured.
+    [[nodiscard]] virtual float render_time_ms(ViewportId) const { return 0.0f; }
 };
 
 }  // namespace engine::render

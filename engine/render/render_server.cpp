@@ -205,6 +205,10 @@ RenderStats RenderServer::viewport_get_stats(ViewportId viewport) const {
     return record ? record->stats : RenderStats{};
 }
 
+float RenderServer::viewport_get_render_time_ms(ViewportId viewport) const {
+    return state_.viewports.get(viewport) ? backend_->render_time_ms(viewport) : 0.0f;
+}
+
 Image RenderServer::viewport_get_image(ViewportId viewport) const {
     if (!state_.viewports.get(viewport)) return {};
     return backend_->read_image(viewport);

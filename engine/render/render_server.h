@@ -136,6 +136,8 @@ public:
     void viewport_set_screen_aa(ViewportId viewport, ScreenAa aa);
     [[nodiscard]] glm::ivec2 viewport_get_size(ViewportId viewport) const;
     [[nodiscard]] RenderStats viewport_get_stats(ViewportId viewport) const;  // last drawn frame
+    // GPU milliseconds of the viewport's 3D passes, a few frames old; 0 on null or unmeasured.
+    [[nodiscard]] float viewport_get_render_time_ms(ViewportId viewport) const;
     // The last drawn image (the main one with the canvas over it), top row first; empty on null.
     [[nodiscard]] Image viewport_get_image(ViewportId viewport) const;
     // That image as a PNG file, written atomically; false (writing nothing) on null.

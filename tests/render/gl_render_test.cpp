@@ -357,6 +357,18 @@ TEST_F(GlScene, SettledFramesDoNotAllocate) {
     server->set_canvas(nullptr);
 }
 
+TEST_F(GlScene, RenderTimeIsMeasuredOnGlOnly) {
+    ShadowScene scene(*server);
+    RenderServer null_server(settings(BackendChoice::null));
+    ShadowScene null_scene(null_server);
+    for (int i = 0; i < 8; ++i) {
+        server->draw();
+        null_server.draw();
+    }
+    EXPECT_GT(server->viewport_get_render_time_ms(server->main_viewport()), 0.0f);
+    EXPECT_EQ(null_server.viewport_get_render_time_ms(null_server.main_viewport()), 0.0f);
+}
+
 TEST_F(GlScene, ScreenshotFileHoldsTheReadBackImage) {
     ShadowScene scene(*server);
     look(scene.camera, {0, 6, 10}, {0, 0, 0});
