@@ -14,6 +14,7 @@
 #include "src/services/graphics_quality.h"
 #include "src/services/key_bindings.h"
 #include "src/services/pad_settings.h"
+#include "src/socle/game_info.h"
 #include "src/systems/startup_profile.h"
 
 namespace fs = std::filesystem;
@@ -30,16 +31,16 @@ engine::ObjectRef<SettingsManager>& current() {
     return ref;
 }
 
-// The game's display name. Seam: GameInfo::display_name() of src/socle takes over here.
-std::string game_display_name() { return "Brumaline"; }
-
 std::optional<fs::path> settings_file(std::string_view path) {
     return engine::os::Folders::user_path(path);
 }
 
 }  // namespace
 
-SettingsManager::SettingsManager() : Node(std::string(NODE_NAME)) { current() = engine::ObjectRef<SettingsManager>(this); }
+SettingsManager::SettingsManager(engine::render::RenderServer* window)
+    : Node(std::string(NODE_NAME)), window_server(window) {
+    current() = engine::ObjectRef<SettingsManager>(this);
+}
 
 SettingsManager::~SettingsManager() {
     if (current().object_id() == instance_id()) current().reset();
@@ -51,7 +52,9 @@ void SettingsManager::_ready() { start(); }
 
 void SettingsManager::start() {
     StartupProfile::mark(SERVICES_READY_MILESTONE);
-    title = engine::os::Machine::is_headless() ? std::string() : game_display_name();
+    if (!engine::os::Machine::is_headless()) title = GameInfo::display_name();
+    if (window_server != nullptr) GameInfo::apply_window_title(*window_server);
+    window_server = nullptr;
     ensure_input_actions();
     load_settings();
 

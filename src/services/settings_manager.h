@@ -25,6 +25,10 @@
 #include "engine/io/config_file.h"
 #include "src/services/stored_values.h"
 
+namespace engine::render {
+class RenderServer;
+}
+
 namespace game {
 
 class SettingsManager : public engine::Node {
@@ -41,7 +45,9 @@ public:
     // The start-up milestone recorded once the global services have started.
     static constexpr std::string_view SERVICES_READY_MILESTONE = "services globaux prêts";
 
-    SettingsManager();
+    // `window`: the render server whose window shows the game's title, used once at start and
+    // not kept; nullptr when the program has none yet.
+    explicit SettingsManager(engine::render::RenderServer* window = nullptr);
     ~SettingsManager() override;
 
     // The service while it exists (the last one made), else nullptr.
@@ -133,6 +139,7 @@ private:
     void apply_master_volume() const;
     void apply_bus_volumes() const;
 
+    engine::render::RenderServer* window_server = nullptr;  // until start only
     std::string title;
 };
 

@@ -9,6 +9,7 @@
 #include "services_fixture.h"
 #include "src/services/drive_settings.h"
 #include "src/services/pad_settings.h"
+#include "src/socle/game_info.h"
 
 namespace game {
 namespace {
@@ -39,6 +40,17 @@ TEST_F(SettingsManagerTest, WithoutFileTheLocaleAndMachineDecideAndNothingIsWrit
 
     setenv("LANG", "de_DE.UTF-8", 1);
     EXPECT_EQ(start_run().current_preset, "qwerty");
+}
+
+TEST_F(SettingsManagerTest, TheWindowShowsTheGamesNameUnlessHeadless) {
+    EXPECT_EQ(start_run().window_title(), "");
+    const std::filesystem::path data = root / "data";
+    std::filesystem::create_directories(data);
+    ASSERT_TRUE(engine::io::write_file_atomic(data / "titre.json", R"({"nom": "  Nantes la nuit "})", "test"));
+    GameInfo::reset();
+    engine::os::Machine::set_display_driver("x11");
+    EXPECT_EQ(start_run({"--data-dir=" + data.string()}).window_title(), "Nantes la nuit");
+    GameInfo::reset();
 }
 
 TEST_F(SettingsManagerTest, ForcedQualityIsForThisRunOnly) {
