@@ -26,6 +26,7 @@
 #include "engine/render/scene_state.h"
 #include "engine/render/shader_value.h"
 #include "engine/render/texture_data.h"
+#include "engine/render/viewport_settings.h"
 #include "engine/render/window.h"
 
 namespace engine::render {

@@ -18,10 +18,9 @@
 #include "engine/render/render_stats.h"
 #include "engine/render/shader_value.h"
 #include "engine/render/slot_pool.h"
+#include "engine/render/viewport_settings.h"
 
 namespace engine::render {
-
-enum class ScreenAa { off, fxaa };
 
 // 32-bit FNV-1a of a parameter name; uniforms are matched by it.
 [[nodiscard]] uint32_t param_hash(std::string_view name);
