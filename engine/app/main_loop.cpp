@@ -4,27 +4,84 @@
 #include <chrono>
 #include <thread>
 
+#include <SDL.h>
+
+#include "engine/audio/audio_server.h"
+#include "engine/input/input.h"
+#include "engine/input/sdl_input_bridge.h"
 #include "engine/jobs/main_thread.h"
 #include "engine/jobs/main_thread_queue.h"
 #include "engine/os/clock.h"
+#include "engine/os/machine.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/canvas_draw_list.h"
+#include "engine/render/render_server.h"
+#include "engine/scene2d/canvas_item.h"
+#include "engine/scene3d/world3d.h"
+#include "engine/ui/canvas.h"
 
 namespace engine {
 
-MainLoop::MainLoop(MainLoopSettings s) : settings(s), scene_tree(std::make_unique<SceneTree>()) {
+MainLoop::MainLoop(MainLoopSettings s) : settings(std::move(s)) {
     jobs::init_main_thread();
     os::Clock::start();
+    render::RenderServerSettings rs;
+    rs.window_title = settings.window_title;
+    if (!settings.platform) rs.backend = render::BackendChoice::null;
+    render_server = std::make_unique<render::RenderServer>(rs);
+    physics_world = std::make_unique<physics::PhysicsWorld>();
+    World3D::install(render_server.get(), physics_world.get());
+    canvas = std::make_unique<ui::Canvas>();
+    draw_list = std::make_unique<render::CanvasDrawList>();
+    scene_tree = std::make_unique<SceneTree>();
+    // The world steps once per tick, before the nodes read it and set what moves next.
+    scene_tree->physics_frame.connect([this] { physics_world->step(physics::PhysicsWorld::TICK); });
+    if (settings.platform) {
+        if (SDL_WasInit(SDL_INIT_EVENTS) == 0) SDL_InitSubSystem(SDL_INIT_EVENTS);
+        input::sdl::start();
+        input_started = true;
+        render_server->set_event_callback([](const SDL_Event& e) { input::sdl::feed_sdl_event(e); });
+        audio_started = audio::AudioServer::start();
+    }
 }
 
 MainLoop::~MainLoop() {
     // Nodes may still post results while they leave: drop them with the tree.
     scene_tree.reset();
     jobs::MainThreadQueue::shared().clear();
+    if (audio_started) audio::AudioServer::stop();
+    if (input_started) input::sdl::stop();
+    World3D::install(nullptr, nullptr);
+    physics_world.reset();
+    render_server.reset();
+}
+
+void MainLoop::pump_events() {
+    input::Input::begin_frame();
+    render_server->pump_events();
+    if (render_server->quit_requested()) scene_tree->quit(0);
+    // The game polls actions; queued events are not dispatched to nodes.
+    input::InputEvent event;
+    while (input::Input::next_event(event)) {
+    }
+}
+
+void MainLoop::draw(double delta) {
+    canvas->begin_frame();
+    const glm::ivec2 size = render_server->window_size();
+    CanvasItem::draw_all(*scene_tree, *canvas, glm::vec2(size));
+    canvas->build(*draw_list);
+    render_server->set_canvas(draw_list.get());
+    render_server->draw(static_cast<float>(delta));
 }
 
 void MainLoop::frame(double delta) {
+    pump_events();
     // Results of worker tasks land before the frame's processing reads them.
     jobs::run_main_thread_queue();
     scene_tree->iteration(delta);
+    if (audio_started) audio::AudioServer::update();
+    draw(delta);
 }
 
 int MainLoop::run() {

@@ -1,33 +1,60 @@
 #pragma once
-// The program's main loop: one scene tree, run frame after frame with wall-clock deltas until
-// the game asks to quit; the process then exits with the game's exit code.
+// The program's main loop: the platform (window and renderer, physics, input, audio) and one
+// scene tree, run frame after frame with wall-clock deltas until the game asks to quit; the
+// process then exits with the game's exit code.
 
-#include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/core/scene_tree.h"
 
 namespace engine {
 
+namespace render {
+class RenderServer;
+struct CanvasDrawList;
+}  // namespace render
+namespace physics {
+class PhysicsWorld;
+}
+namespace ui {
+class Canvas;
+}
+
 struct MainLoopSettings {
-    double max_fps = 60.0;     // frames per second when nothing else paces the loop (headless)
-    double max_delta = 0.25;   // s; a longer frame (a stall, a debugger) counts as this long
+    double max_fps = 60.0;      // frames per second when nothing else paces the loop (no vsync, headless)
+    double max_delta = 0.25;    // s; a longer frame (a stall, a debugger) counts as this long
+    std::string window_title = "Brumaline";
+    bool platform = true;       // open the window, audio and pads (tests run without)
 };
 
 class MainLoop {
 public:
     explicit MainLoop(MainLoopSettings settings = {});
     ~MainLoop();
+    MainLoop(const MainLoop&) = delete;
+    MainLoop& operator=(const MainLoop&) = delete;
 
     [[nodiscard]] SceneTree& tree() { return *scene_tree; }
+    [[nodiscard]] render::RenderServer* render() { return render_server.get(); }
+    [[nodiscard]] physics::PhysicsWorld& physics() { return *physics_world; }
     // Runs until quit; returns the exit code.
     int run();
-    // One frame of `delta` seconds: the engine's per-frame services, then the tree.
+    // One frame of `delta` seconds: events, worker results, the tree, the overlay and drawing.
     void frame(double delta);
 
 private:
+    void pump_events();
+    void draw(double delta);
+
     MainLoopSettings settings;
+    std::unique_ptr<render::RenderServer> render_server;
+    std::unique_ptr<physics::PhysicsWorld> physics_world;
+    std::unique_ptr<ui::Canvas> canvas;
+    std::unique_ptr<render::CanvasDrawList> draw_list;
     std::unique_ptr<SceneTree> scene_tree;
+    bool audio_started = false;
+    bool input_started = false;
 };
 
 }  // namespace engine

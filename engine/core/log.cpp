@@ -45,6 +45,10 @@ void error(std::string_view class_name, std::string_view message) {
     emit(Level::error, false, join(class_name, message));
 }
 
+void warning_line(std::string_view line) { emit(Level::warning, false, line); }
+
+void error_line(std::string_view line) { emit(Level::error, false, line); }
+
 void info(std::string_view line) { emit(Level::info, false, line); }
 
 void report(std::string_view line) { emit(Level::info, true, line); }

@@ -14,6 +14,9 @@ enum class Level { info, warning, error };
 // Standard error: "ClassName : message".
 void warning(std::string_view class_name, std::string_view message);
 void error(std::string_view class_name, std::string_view message);
+// Standard error, a line the game words itself in full ("LoadingScreen: plan inconnu ...").
+void warning_line(std::string_view line);
+void error_line(std::string_view line);
 // Standard error, for progress lines that are not warnings.
 void info(std::string_view line);
 // Standard output, flushed: report lines such as "SCENARIO PASS ...".

@@ -418,6 +418,10 @@ std::vector<TileNode*> MapStreamer::tiles_in(double x, double z, double radius) 
     return out;
 }
 
+int MapStreamer::tile_count_in(double x, double z, double radius) const {
+    return static_cast<int>(keys_in(x, z, radius).size());
+}
+
 std::vector<TileNode*> MapStreamer::tiles() const {
     std::vector<TileNode*> out;
     out.reserve(shown.size());

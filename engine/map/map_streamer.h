@@ -96,6 +96,8 @@ public:
     [[nodiscard]] LoadingCounts loading_counts() const;
     [[nodiscard]] TileNode* tile_at(double x, double z) const;
     [[nodiscard]] std::vector<TileNode*> tiles_in(double x, double z, double radius) const;
+    // Tiles with a file within `radius` of the point, built or not.
+    [[nodiscard]] int tile_count_in(double x, double z, double radius) const;
     [[nodiscard]] std::vector<TileNode*> tiles() const;
     [[nodiscard]] bool is_area_loaded(double x, double z, double radius) const;
     void request_area(double x, double z, double radius);

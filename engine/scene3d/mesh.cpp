@@ -5,6 +5,23 @@
 
 namespace engine {
 
+uint32_t digest32(const void* data, size_t bytes) {
+    uint32_t h = 2166136261u;
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < bytes; ++i) {
+        h ^= p[i];
+        h *= 16777619u;
+    }
+    return h;
+}
+
+namespace {
+template <class T>
+uint32_t digest_of(const std::vector<T>& v) {
+    return digest32(v.data(), v.size() * sizeof(T));
+}
+}  // namespace
+
 Mesh::Mesh() {
     if (auto* rs = World3D::current().render) mesh = rs->mesh_create();
 }
@@ -16,6 +33,10 @@ Mesh::~Mesh() {
 void Mesh::add_surface(const render::SurfaceArrays& arrays, render::MaterialId material) {
     ++surfaces;
     triangles += arrays.triangle_count();
+    surface_digests.push_back(SurfaceDigest{static_cast<uint32_t>(arrays.positions.size()),
+                                            static_cast<uint32_t>(arrays.indices.size()), digest_of(arrays.positions),
+                                            digest_of(arrays.indices), digest_of(arrays.normals), digest_of(arrays.uvs),
+                                            digest_of(arrays.colors)});
     if (auto* rs = World3D::current().render) rs->mesh_add_surface(mesh, arrays, material);
 }
 

@@ -11,6 +11,21 @@
 
 namespace engine {
 
+// What is kept of each surface once it is uploaded: its sizes and digests of its arrays, so
+// that two builds of the same geometry can be compared without keeping the arrays.
+struct SurfaceDigest {
+    uint32_t vertex_count = 0;
+    uint32_t index_count = 0;
+    uint32_t positions = 0;  // 32-bit FNV-1a of the array's bytes
+    uint32_t indices = 0;
+    uint32_t normals = 0;
+    uint32_t uvs = 0;
+    uint32_t colors = 0;
+};
+
+// 32-bit FNV-1a over raw bytes.
+[[nodiscard]] uint32_t digest32(const void* data, size_t bytes);
+
 class Mesh {
 public:
     Mesh();
@@ -22,9 +37,11 @@ public:
     [[nodiscard]] int surface_count() const { return surfaces; }
     [[nodiscard]] uint32_t triangle_count() const { return triangles; }
     [[nodiscard]] render::MeshId id() const { return mesh; }
+    [[nodiscard]] const std::vector<SurfaceDigest>& digests() const { return surface_digests; }
 
 private:
     render::MeshId mesh;
+    std::vector<SurfaceDigest> surface_digests;
     int surfaces = 0;
     uint32_t triangles = 0;
 };

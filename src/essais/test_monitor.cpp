@@ -1,6 +1,7 @@
 #include "src/essais/test_monitor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -64,9 +65,15 @@ double TestMonitor::stall_from_args(const engine::os::UserArgs& args) {
     if (!value) return STALL_S;
     char* end = nullptr;
     const double v = std::strtod(value->c_str(), &end);
-    // A text that is no number reads as 0, which turns the watch off, as does a negative limit.
-    if (end == value->c_str()) return 0.0;
-    return std::max(0.0, v);
+    // A text that is no number reads as 0, which turns the watch off, as does a negative limit;
+    // say so, since such a run would never end by itself if it hung.
+    const bool number = end != value->c_str() && *end == '\0' && std::isfinite(v);
+    if (!number || v < 0) {
+        engine::log::warning("TestMonitor", "--test-stall=" + *value +
+                                                " n'est pas une durée positive : surveillance des blocages coupée");
+        return 0.0;
+    }
+    return v;
 }
 
 bool TestMonitor::is_stalled(int64_t last_ms, int64_t now_ms, double limit_s) {

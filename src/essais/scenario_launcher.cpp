@@ -1,0 +1,364 @@
+#include "src/essais/scenario_launcher.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/input/input.h"
+#include "engine/input/input_event.h"
+#include "engine/io/file_system.h"
+#include "engine/io/image.h"
+#include "engine/map/map_streamer.h"
+#include "engine/os/clock.h"
+#include "engine/os/folders.h"
+#include "engine/os/machine.h"
+#include "engine/render/render_server.h"
+#include "engine/scene3d/world3d.h"
+#include "src/essais/reset_contracts.h"
+#include "src/essais/scenario_table.h"
+#include "src/essais/test_monitor.h"
+#include "src/player/player.h"
+#include "src/profiles/wallet.h"
+#include "src/scenes/world_builders.h"
+#include "src/systems/startup_profile.h"
+
+namespace game {
+
+namespace {
+
+double seconds_since_launch() { return static_cast<double>(engine::os::Clock::msec_since_launch()) / 1000.0; }
+
+std::string join(const std::vector<std::string>& parts, std::string_view sep) {
+    std::string out;
+    for (const std::string& p : parts) {
+        if (!out.empty()) out += sep;
+        out += p;
+    }
+    return out;
+}
+
+// Content of tiles: buildings and roads of their data, and their meshed layers.
+struct TileSum {
+    int buildings = 0;
+    int roads = 0;
+    int layers = 0;
+};
+
+TileSum sum_tiles(const std::vector<engine::map::TileNode*>& tiles, bool built_only) {
+    TileSum s;
+    for (const engine::map::TileNode* t : tiles) {
+        if (built_only && !t->is_loaded()) continue;
+        s.buildings += static_cast<int>(t->data().buildings.size());
+        s.roads += static_cast<int>(t->data().roads.size());
+        s.layers += t->meshed_layer_count();
+    }
+    return s;
+}
+
+}  // namespace
+
+ScenarioLauncher::ScenarioLauncher() : Node("ScenarioRunner") {}
+
+std::vector<std::string> ScenarioLauncher::parse_scenarios(const engine::os::UserArgs& args) {
+    std::vector<std::string> names;
+    const auto list = args.value_of("--scenario=");
+    if (!list) return names;
+    size_t start = 0;
+    while (start <= list->size()) {
+        const size_t comma = list->find(',', start);
+        const std::string part = list->substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!part.empty()) names.push_back(part);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return names;
+}
+
+void ScenarioLauncher::_enter_tree() {
+    names_to_run = parse_scenarios(engine::os::UserArgs::current());
+    if (names_to_run.empty()) return;
+    set_process_mode(engine::ProcessMode::always);
+    TestMonitor::start(*tree(), join(names_to_run, ","));
+    tree()->call_deferred(this, [this] { start(_run_all(names_to_run)); });
+}
+
+// --- ready
+
+engine::Task<void> ScenarioLauncher::world_extras_built(engine::SceneTree& tree) {
+    engine::Node* nantes = tree.root()->find_child("Nantes", true);
+    if (!nantes) co_return;
+    const engine::ObjectRef<engine::Node> city(nantes);
+    auto child = [city](std::string_view name) { return city ? city->find_child(name) : nullptr; };
+    if (child("Bridges")) {
+        co_await engine::until([child] {
+            auto* b = dynamic_cast<BridgesProgress*>(child("Bridges"));
+            return !b || b->all_built();
+        });
+    }
+    if (child("Landmarks")) {
+        co_await engine::until([child] {
+            auto* l = dynamic_cast<LandmarksProgress*>(child("Landmarks"));
+            return !l || l->all_placed();
+        });
+    }
+    for (const char* name : {"TramNetwork", "BusNetwork"}) {
+        if (!child(name)) continue;
+        co_await engine::until([child, name] {
+            auto* n = dynamic_cast<NetworkReadiness*>(child(name));
+            return !n || n->ready_all();
+        });
+    }
+}
+
+engine::Task<void> ScenarioLauncher::settle() {
+    co_await engine::seconds(SETTLE_DELAY, {.during_pause = true});
+}
+
+engine::Task<void> ScenarioLauncher::wait_ready() {
+    _waiting_for("attente de « jouable »");
+    co_await engine::until([] { return StartupProfile::mark_ms("jouable") >= 0; });
+    TestMonitor::progress(*tree(), "jouable");
+    _waiting_for("attente des ponts, monuments, tram et bus (all_built, all_placed, ready_all)");
+    co_await world_extras_built(*tree());
+    co_await settle();
+}
+
+engine::Task<void> ScenarioLauncher::_run_all(std::vector<std::string> names) {
+    const double t0 = seconds_since_launch();
+    co_await wait_ready();
+    TestMonitor::progress(*tree(), "carte prête");
+    engine::map::MapStreamer* map = _map();
+    _waiting_for(engine::format("carte prête en %.1f s (jeu lancé depuis %.1f s) ; %s", seconds_since_launch() - t0,
+                                seconds_since_launch(), map ? map->tile_results_report().c_str() : ""));
+    _save_initial_state();
+    int passed = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) co_await _reset_world();
+        TestMonitor::progress(*tree(), "début de " + names[i]);
+        const double s0 = seconds_since_launch();
+        if (co_await _run(names[i])) ++passed;
+        _waiting_for(engine::format("%s en %.1f s", names[i].c_str(), seconds_since_launch() - s0));
+    }
+    engine::log::report(engine::format("SCENARIOS %d/%d PASS en %.1f s depuis le lancement", passed,
+                                       static_cast<int>(names.size()), seconds_since_launch()));
+    tree()->quit(passed == static_cast<int>(names.size()) ? 0 : 1);
+}
+
+engine::Task<bool> ScenarioLauncher::_run(std::string name) {
+    _failures.clear();
+    TestMonitor::set_title(*tree(), name);
+    if (std::find(FULL_MAP.begin(), FULL_MAP.end(), name) != FULL_MAP.end()) {
+        co_await _wait_full_map();
+    } else {
+        _check_world();
+    }
+    const bool known = co_await ScenarioTable::run(*this, name);
+    if (!known) _fail("scénario inconnu");
+    if (_failures.empty()) {
+        engine::log::report("SCENARIO PASS " + name);
+        co_return true;
+    }
+    engine::log::report(engine::format("SCENARIO FAIL %s: %s", name.c_str(), join(_failures, "; ").c_str()));
+    co_return false;
+}
+
+// --- world check
+
+void ScenarioLauncher::_check_world(bool full) {
+    engine::map::MapStreamer* map = _map();
+    if (!_check(map != nullptr, "carte présente")) return;
+    std::vector<engine::map::TileNode*> set;
+    int in_set = 0;
+    const char* place = full ? "dans les tuiles" : "autour du joueur";
+    if (full) {
+        set = map->tiles();
+        in_set = std::max(map->tile_count(), static_cast<int>(set.size()));
+    } else {
+        glm::dvec2 p(0.0);
+        if (auto* player = tree()->first_in_group<engine::Node3D>("player")) {
+            const glm::vec3 g = player->global_position();
+            p = {g.x, g.z};
+        }
+        set = map->tiles_in(p.x, p.y, PLAYER_AREA);
+        // Tiles of the area that exist but do not stand yet count in the set as not built.
+        in_set = map->tile_count_in(p.x, p.y, PLAYER_AREA);
+    }
+    int built = 0;
+    for (const auto* t : set) built += t->is_loaded() ? 1 : 0;
+    const TileSum sum = sum_tiles(set, true);
+    const int minimum = full ? map->tile_count() : 4;
+    _check(built >= minimum && built == in_set, engine::format("tuiles construites %s (%d sur %d)", place, built, in_set));
+    _check(sum.buildings >= (full ? 10000 : 1500), engine::format("bâtiments %s (%d)", place, sum.buildings));
+    _check(sum.roads >= (full ? 3000 : 500), engine::format("routes %s (%d)", place, sum.roads));
+    _check(sum.layers >= 3 * built, engine::format("couches maillées %s (%d)", place, sum.layers));
+}
+
+engine::Task<void> ScenarioLauncher::_wait_full_map() {
+    engine::ObjectRef<engine::map::MapStreamer> map(_map());
+    if (!_check(map.alive(), "carte présente")) co_return;
+    double waited = 0;
+    map->begin_build_boost();
+    while (map && !map->is_all_loaded() && waited < AREA_TIMEOUT) {
+        co_await engine::next_frame();
+        waited += tree()->process_delta();
+    }
+    if (map) map->end_build_boost();
+    _check(map && map->is_all_loaded(), engine::format("carte complète construite (%.1f s)", waited));
+    _check_world(true);
+}
+
+// --- reset
+
+void ScenarioLauncher::_save_initial_state() {
+    if (auto* player = tree()->first_in_group<engine::Node3D>("player")) _initial.player = player->global_transform();
+    if (auto* clock = tree()->first_in_group<WorldClock>("day_night")) {
+        _initial.time = clock->current_time();
+        _initial.time_speed = clock->time_speed();
+    }
+}
+
+void ScenarioLauncher::reset_player() {
+    auto* player = tree()->first_in_group<Player>(Player::GROUP);
+    if (!player) return;
+    player->theft().cancel();
+    if (player->riding_tram()) player->leave_tram();
+    if (player->boarding()) player->_cancel_boarding();
+    if (player->is_driving()) player->exit_vehicle();
+    if (engine::Camera3D* cam = player->camera()) cam->make_current();
+    if (_initial.player) player->set_global_transform(*_initial.player);
+    player->set_velocity(glm::vec3(0.0f));
+    player->change_state("Idle");
+}
+
+engine::Task<void> ScenarioLauncher::_reset_world() {
+    engine::SceneTree& t = *tree();
+    t.set_time_scale(1.0);
+    if (auto* traffic = dynamic_cast<TrafficSwitch*>(t.root()->find_child("Traffic", true))) traffic->set_enabled(true);
+    engine::input::InputMap& actions = engine::input::Input::map();
+    for (size_t i = 0; i < actions.action_count(); ++i) engine::input::Input::action_release(actions.action_name(i));
+    t.for_each_in_group<WorldJumpListener>("rides", [](WorldJumpListener& l) { l.on_world_jump(); });
+    t.for_each_in_group<WorldJumpListener>("missions", [](WorldJumpListener& l) { l.on_world_jump(); });
+    if (Wallet* wallet = Wallet::find(t)) wallet->reset();
+    reset_player();
+    t.for_each_in_group<SpawnResettable>("vehicles", [](SpawnResettable& v) { v.reset_to_spawn(); });
+    t.for_each_in_group<ScriptedDuty>("helico_medical", [](ScriptedDuty& h) { h.reset_to_auto(); });
+    if (auto* clock = t.first_in_group<WorldClock>("day_night"); clock && _initial.time) {
+        clock->set_time_speed(_initial.time_speed.value_or(clock->time_speed()));
+        clock->set_time(*_initial.time);
+    }
+    if (engine::Node* spawner = t.root()->find_child("NPCSpawner", true)) {
+        spawner->set_process_mode(engine::ProcessMode::inherit);
+        if (auto* population = dynamic_cast<PedestrianPopulation*>(spawner)) {
+            population->despawn_all();
+            population->set_auto_spawn(true);
+        }
+    }
+    co_await settle();
+}
+
+// --- checks and waits
+
+bool ScenarioLauncher::_check(bool condition, std::string_view label) {
+    TestMonitor::progress(*tree(), label);
+    if (condition) {
+        engine::log::report("  ok: " + std::string(label));
+    } else {
+        _fail(label);
+    }
+    return condition;
+}
+
+void ScenarioLauncher::_fail(std::string_view reason) {
+    _failures.emplace_back(reason);
+    engine::log::warning_line("Scenario: échec : " + std::string(reason));
+}
+
+void ScenarioLauncher::_progress(std::string_view label) { TestMonitor::progress(*tree(), label); }
+
+void ScenarioLauncher::_waiting_for(std::string_view label) { engine::log::report("Scenario: " + std::string(label)); }
+
+engine::Task<bool> ScenarioLauncher::_wait_until(std::function<bool()> predicate, double seconds) {
+    double budget = std::min(seconds, TIMEOUT);
+    while (budget > 0) {
+        if (predicate()) co_return true;
+        co_await engine::physics_frame();
+        budget -= tree()->physics_step() * tree()->get_time_scale();
+    }
+    co_return predicate();
+}
+
+engine::Task<void> ScenarioLauncher::_wait_sim(double seconds) {
+    double left = seconds;
+    while (left > 1e-9) {
+        co_await engine::physics_frame();
+        left -= tree()->physics_step() * tree()->get_time_scale();
+    }
+}
+
+engine::Task<bool> ScenarioLauncher::_wait_area(glm::dvec2 p, double radius, std::string label) {
+    engine::ObjectRef<engine::map::MapStreamer> map(_map());
+    if (!map) {
+        _check(false, "carte présente");
+        co_return false;
+    }
+    const double t0 = seconds_since_launch();
+    if (!map->is_area_loaded(p.x, p.y, radius)) {
+        map->request_area(p.x, p.y, radius);
+        map->begin_build_boost();
+        double waited = 0;
+        while (map && !map->is_area_loaded(p.x, p.y, radius) && waited < AREA_TIMEOUT) {
+            co_await engine::next_frame();
+            waited += tree()->process_delta();
+        }
+        if (map) map->end_build_boost();
+    }
+    if (!map) co_return false;
+    const bool loaded = map->is_area_loaded(p.x, p.y, radius);
+    const auto tiles = map->tiles_in(p.x, p.y, radius);
+    const TileSum sum = sum_tiles(tiles, false);
+    const int content = sum.buildings + sum.roads;
+    _check(loaded && content > 0 && sum.layers >= 3 * static_cast<int>(tiles.size()),
+           engine::format("zone %s construite (%d tuiles, %d bâtiments et routes, %d couches maillées, %.1f s)",
+                          label.c_str(), static_cast<int>(tiles.size()), content, sum.layers, seconds_since_launch() - t0));
+    co_return loaded;
+}
+
+engine::map::MapStreamer* ScenarioLauncher::_map() const {
+    return tree() ? dynamic_cast<engine::map::MapStreamer*>(tree()->root()->find_child("Map", true)) : nullptr;
+}
+
+bool ScenarioLauncher::_map_settled() const {
+    const engine::map::MapStreamer* map = _map();
+    return !map || (map->is_all_loaded() && map->retiring_count() == 0);
+}
+
+engine::Task<void> ScenarioLauncher::_capture(std::string step) {
+    if (engine::os::Machine::is_headless()) co_return;
+    auto* rs = engine::World3D::current().render;
+    if (!rs) co_return;
+    TestMonitor::progress(*tree(), "capture " + step);
+    TestMonitor::hide_banner(*tree(), true);
+    const uint64_t drawn = rs->frames_drawn();
+    co_await engine::until([rs, drawn] { return rs->frames_drawn() >= drawn + 2; });
+    const std::filesystem::path folder = engine::os::Folders::data_dir().parent_path() / "captures";
+    if (engine::io::make_dirs(folder, "ScenarioLauncher")) {
+        const engine::render::Image shot = rs->viewport_get_image(rs->main_viewport());
+        const engine::io::Image png{shot.width, shot.height, 4, shot.rgba};
+        (void)engine::io::write_png(folder / ("scenario_" + step + ".png"), png, "ScenarioLauncher");
+    }
+    TestMonitor::hide_banner(*tree(), false);
+}
+
+void ScenarioLauncher::_press_interact() {
+    engine::input::Input::parse_input_event(engine::input::InputEvent::action_event("interact", true, 1.0f));
+    engine::input::Input::parse_input_event(engine::input::InputEvent::action_event("interact", false, 0.0f));
+}
+
+std::string ScenarioLauncher::_user_arg(std::string_view prefix, std::string_view fallback) {
+    const auto v = engine::os::UserArgs::current().value_of(prefix);
+    return v ? *v : std::string(fallback);
+}
+
+}  // namespace game

@@ -1,0 +1,89 @@
+#pragma once
+// ScenarioLauncher: the scenario runner, the global node "ScenarioRunner". Idle unless the
+// command line names scenarios with "--scenario="; then it waits until the game is playable
+// and the slow builders are ready, runs each scenario through the table with a world check,
+// resets the world between two, prints a verdict line per scenario and a summary, and quits
+// with 0 when all passed, 1 otherwise. A scenario judges the game only through the checks and
+// waits below.
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/node.h"
+#include "engine/core/task.h"
+#include "engine/os/user_args.h"
+#include "engine/scene3d/node3d.h"
+
+namespace engine {
+class SceneTree;
+namespace map {
+class MapStreamer;
+}
+}  // namespace engine
+
+namespace game {
+
+class ScenarioLauncher : public engine::Node {
+public:
+    static constexpr double SETTLE_DELAY = 2.0;    // s
+    static constexpr double TIMEOUT = 180.0;       // s, longest _wait_until
+    static constexpr double AREA_TIMEOUT = 120.0;  // s, longest wait for an area or the whole map
+    static constexpr double PLAYER_AREA = 450.0;   // m, radius of the world check
+    static constexpr std::array<std::string_view, 5> FULL_MAP{"perf", "perf_ab", "shadows", "helico_perf", "eau_perf"};
+
+    ScenarioLauncher();
+
+    // --- class level
+    [[nodiscard]] static std::vector<std::string> parse_scenarios(const engine::os::UserArgs& args);
+    [[nodiscard]] static engine::Task<void> world_extras_built(engine::SceneTree& tree);
+
+    // --- the run
+    engine::Task<void> _run_all(std::vector<std::string> names);
+    engine::Task<bool> _run(std::string name);
+    engine::Task<void> _reset_world();
+    void _check_world(bool full = false);
+    engine::Task<void> _wait_full_map();
+    void _save_initial_state();
+
+    // --- checks and waits for scenarios
+    bool _check(bool condition, std::string_view label);
+    void _fail(std::string_view reason);
+    void _progress(std::string_view label);
+    void _waiting_for(std::string_view label);
+    [[nodiscard]] engine::Task<bool> _wait_until(std::function<bool()> predicate, double seconds);
+    [[nodiscard]] engine::Task<void> _wait_sim(double seconds);
+    [[nodiscard]] engine::Task<bool> _wait_area(glm::dvec2 p, double radius, std::string label);
+    [[nodiscard]] engine::map::MapStreamer* _map() const;
+    [[nodiscard]] bool _map_settled() const;
+    [[nodiscard]] engine::Task<void> _capture(std::string step);
+    void _press_interact();
+    [[nodiscard]] static std::string _user_arg(std::string_view prefix, std::string_view fallback = {});
+
+    // The failures of the scenario now running, in the order recorded.
+    std::vector<std::string> _failures;
+
+protected:
+    void _enter_tree() override;
+
+private:
+    struct InitialState {
+        std::optional<engine::Transform3D> player;
+        std::optional<double> time;
+        std::optional<double> time_speed;
+    };
+
+    engine::Task<void> wait_ready();
+    engine::Task<void> settle();
+    void reset_player();
+
+    InitialState _initial;
+    std::vector<std::string> names_to_run;
+};
+
+}  // namespace game

@@ -1,0 +1,59 @@
+#pragma once
+// Player: the player character's node ("Player", group "player"). This is the part of it that
+// the start road and the automated runs use: its place and velocity, what it drives or rides,
+// and the operations that take it out of them. Walking, swimming and the rest of its body come
+// with the player's own area.
+
+#include <string>
+
+#include <glm/vec3.hpp>
+
+#include "engine/scene3d/camera3d.h"
+#include "engine/scene3d/node3d.h"
+
+namespace game {
+
+// The player's car-theft attempt; with nothing running, cancelling does nothing.
+class CarTheft {
+public:
+    [[nodiscard]] bool running() const { return active; }
+    void cancel() { active = false; }
+
+private:
+    bool active = false;
+};
+
+class Player : public engine::Node3D {
+public:
+    static constexpr const char* GROUP = "player";
+
+    Player();
+
+    [[nodiscard]] bool is_driving() const { return current_vehicle_node.alive(); }
+    [[nodiscard]] engine::Node3D* current_vehicle() const { return current_vehicle_node.get(); }
+    [[nodiscard]] engine::Node3D* riding_tram() const { return riding.get(); }
+    [[nodiscard]] bool boarding() const { return boarding_ride; }
+    [[nodiscard]] CarTheft& theft() { return car_theft; }
+    [[nodiscard]] engine::Camera3D* camera() const { return player_camera; }
+    [[nodiscard]] glm::vec3 velocity() const { return speed; }
+    void set_velocity(glm::vec3 v) { speed = v; }
+    [[nodiscard]] const std::string& get_current_state() const { return state; }
+    void change_state(std::string name) { state = std::move(name); }
+
+    // Out of the driven vehicle, the ridden vehicle, or the walk to a ride's door; each does
+    // nothing when there is nothing to leave.
+    void exit_vehicle();
+    void leave_tram();
+    void _cancel_boarding();
+
+private:
+    engine::ObjectRef<engine::Node3D> current_vehicle_node;
+    engine::ObjectRef<engine::Node3D> riding;
+    bool boarding_ride = false;
+    CarTheft car_theft;
+    engine::Camera3D* player_camera = nullptr;  // a child: lives as long as the player
+    glm::vec3 speed{0.0f};
+    std::string state = "Idle";
+};
+
+}  // namespace game

@@ -1,0 +1,47 @@
+#include "src/systems/furniture_quality.h"
+
+#include <mutex>
+
+#include "engine/os/user_args.h"
+#include "src/services/settings_manager.h"
+
+namespace game {
+
+namespace {
+
+struct State {
+    std::mutex lock;
+    std::string forced;
+    std::string remembered;  // the settings' preset, once found
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+}  // namespace
+
+std::string FurnitureQuality::preset() {
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    if (!s.forced.empty()) return s.forced;
+    if (auto q = engine::os::UserArgs::current().value_of("--quality=")) return *q;
+    if (s.remembered.empty()) {
+        if (const SettingsManager* settings = SettingsManager::instance()) s.remembered = settings->graphics_quality;
+    }
+    return s.remembered;
+}
+
+void FurnitureQuality::set_override(std::string_view preset) {
+    std::lock_guard guard(state().lock);
+    state().forced = std::string(preset);
+}
+
+void FurnitureQuality::clear() {
+    std::lock_guard guard(state().lock);
+    state().forced.clear();
+    state().remembered.clear();
+}
+
+}  // namespace game

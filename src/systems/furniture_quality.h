@@ -1,0 +1,19 @@
+#pragma once
+// FurnitureQuality: the quality preset that sizes the world content (map window, furniture
+// ranges): a preset forced by the game, else "--quality=", else the settings service's
+// graphics quality. Street dressing reads its ranges from it when that area lands.
+
+#include <string>
+#include <string_view>
+
+namespace game {
+
+class FurnitureQuality {
+public:
+    // "" when nothing is known yet (no override, no argument, no settings service).
+    [[nodiscard]] static std::string preset();
+    static void set_override(std::string_view preset);
+    static void clear();
+};
+
+}  // namespace game

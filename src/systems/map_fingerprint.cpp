@@ -1,0 +1,162 @@
+#include "src/systems/map_fingerprint.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <typeinfo>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/io/atomic_file.h"
+#include "engine/io/hashing.h"
+#include "engine/map/map_streamer.h"
+#include "engine/os/clock.h"
+#include "engine/os/user_args.h"
+#include "engine/scene3d/collision_shape3d.h"
+#include "engine/scene3d/mesh_instance3d.h"
+
+namespace game {
+
+namespace {
+
+std::string number(double v) { return engine::format("%.6g", v); }
+
+std::string transform_text(const engine::Transform3D& t) {
+    std::string out = "[";
+    for (int c = 0; c < 3; ++c) {
+        out += "(" + number(t.basis[c].x) + ", " + number(t.basis[c].y) + ", " + number(t.basis[c].z) + "), ";
+    }
+    return out + "(" + number(t.origin.x) + ", " + number(t.origin.y) + ", " + number(t.origin.z) + ")]";
+}
+
+std::string shape_text(const engine::physics::Shape& s) {
+    using K = engine::physics::ShapeKind;
+    switch (s.kind) {
+        case K::triangle_mesh:
+            if (!s.mesh) return "0";
+            return std::to_string(engine::digest32(s.mesh->vertices.data(), s.mesh->vertices.size() * sizeof(glm::vec3)) ^
+                                  engine::digest32(s.mesh->indices.data(), s.mesh->indices.size() * sizeof(uint32_t)));
+        case K::convex_hull:
+            return std::to_string(engine::digest32(s.points.data(), s.points.size() * sizeof(glm::vec3)));
+        default: {
+            const std::string form = engine::format("%d %g %g %g %g %g", static_cast<int>(s.kind), s.half_extents.x,
+                                                    s.half_extents.y, s.half_extents.z, s.radius, s.height);
+            return std::to_string(engine::digest32(form.data(), form.size()));
+        }
+    }
+}
+
+std::string describe(const engine::Node& n) {
+    std::string d = "[" + MapFingerprint::class_name(n);
+    if (const auto* n3 = dynamic_cast<const engine::Node3D*>(&n)) {
+        d += ", " + transform_text(n3->transform()) + ", " + (n3->is_visible() ? "true" : "false");
+    }
+    if (const auto* mi = dynamic_cast<const engine::MeshInstance3D*>(&n); mi && mi->mesh()) {
+        for (const engine::SurfaceDigest& s : mi->mesh()->digests()) {
+            d += engine::format(", [%u, %u, %u, %u, %u, %u, %u]", s.vertex_count, s.index_count, s.positions, s.indices,
+                                s.normals, s.uvs, s.colors);
+        }
+    } else if (const auto* cs = dynamic_cast<const engine::CollisionShape3D*>(&n)) {
+        d += ", " + shape_text(cs->shape());
+    }
+    return d + "]";
+}
+
+// "@MeshInstance3D@42" and the like become "MeshInstance3D".
+std::string reduce_auto_names(const std::string& path) {
+    static const std::regex automatic("@([A-Za-z0-9_]+)@[0-9]+");
+    return std::regex_replace(path, automatic, "$1");
+}
+
+bool is_skater_path(const std::string& path) {
+    static const std::regex skater("(^|/)Skater[0-9]+(/|$)");
+    return std::regex_search(path, skater);
+}
+
+void visit(const engine::Node& n, const std::string& prefix, MapFingerprint::Lines& out) {
+    for (const auto& c : n.get_children()) {
+        if (c->is_queued_for_deletion()) continue;
+        const std::string path = prefix.empty() ? c->name() : prefix + "/" + c->name();
+        const std::string key = reduce_auto_names(path);
+        out[key] = is_skater_path(path) ? MapFingerprint::class_name(*c) : describe(*c);
+        visit(*c, path, out);
+    }
+}
+
+}  // namespace
+
+std::string MapFingerprint::class_name(const engine::Node& node) {
+    const char* mangled = typeid(node).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : mangled;
+    const size_t colon = name.rfind("::");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+std::optional<std::string> MapFingerprint::requested_path() {
+    auto v = engine::os::UserArgs::current().value_of("--empreinte-carte=");
+    if (!v || v->empty()) return std::nullopt;
+    return v;
+}
+
+bool MapFingerprint::settled(const engine::map::MapStreamer&) {
+    // Skater spots come with skateboarding; until then there is nothing to wait for.
+    return true;
+}
+
+engine::Task<bool> MapFingerprint::wait_settled(engine::SceneTree& tree, int max_ms) {
+    const int64_t t0 = engine::os::Clock::msec_since_launch();
+    for (;;) {
+        auto* map = dynamic_cast<engine::map::MapStreamer*>(tree.root()->find_child("Map", true));
+        if (!map || settled(*map)) {
+            co_await engine::next_frame();
+            co_return true;
+        }
+        if (engine::os::Clock::msec_since_launch() - t0 > max_ms) co_return false;
+        co_await engine::next_frame();
+    }
+}
+
+MapFingerprint::Lines MapFingerprint::of_tile(const engine::Node& tile) {
+    Lines out;
+    visit(tile, "", out);
+    return out;
+}
+
+MapFingerprint::Lines MapFingerprint::of_map(const engine::map::MapStreamer& map) {
+    Lines out;
+    // Lines are keyed, so the file's order never depends on the order tiles were built in.
+    for (const engine::map::TileNode* tile : map.tiles()) {
+        for (auto& [key, value] : of_tile(*tile)) out[tile->name() + "/" + key] = std::move(value);
+    }
+    return out;
+}
+
+std::string MapFingerprint::text(const Lines& lines) {
+    std::string body;
+    for (const auto& [key, value] : lines) body += key + "\t" + value + "\n";
+    return body;
+}
+
+std::string MapFingerprint::summary(const Lines& lines) {
+    std::string body = text(lines);
+    if (!body.empty()) body.pop_back();
+    return engine::format("%d nœuds, md5 %s", static_cast<int>(lines.size()), engine::io::md5_hex(body).c_str());
+}
+
+std::string MapFingerprint::write(const engine::map::MapStreamer& map, const std::string& path) {
+    const Lines lines = of_map(map);
+    // A map without tiles still writes its one line feed.
+    std::string body = text(lines);
+    if (body.empty()) body = "\n";
+    if (!engine::io::write_file_atomic(path, body, "MapFingerprint")) {
+        engine::log::warning_line("MapFingerprint: écriture impossible " + path);
+    }
+    return summary(lines);
+}
+
+}  // namespace game
