@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtx/quaternion.hpp>
 
 #include "engine/physics/bt_convert.h"
+#include "engine/physics/move_neighbourhood.h"
 #include "engine/physics/query_callbacks.h"
 #include "engine/physics/world_impl.h"
 
@@ -20,6 +22,8 @@ constexpr float MIN_MOTION = 1e-6f;
 // Floors up to this much steeper than the limit still count, against rounding (rad).
 constexpr float FLOOR_ANGLE_SLACK = 0.01f;
 constexpr int RECOVERY_PASSES = 4;
+// Room gathered around a move beyond its own length and snap (m): covers pushes and margins.
+constexpr float NEIGHBOURHOOD_PAD = 0.1f;
 
 bool is_finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -64,6 +68,7 @@ CharacterBody::~CharacterBody() { world.impl->destroy(body); }
 void CharacterBody::set_position(glm::vec3 position) {
     if (!is_finite(position)) return;
     feet = position;
+    check_static = true;
     place(true);
 }
 
@@ -85,6 +90,7 @@ void CharacterBody::set_up_direction(glm::vec3 up) {
     settings.up = up / length;
     if (BodyRecord* record = world.impl->store.get(body)) {
         record->parts[0].local = Pose{settings.up * capsule_half_height(), glm::rotation(glm::vec3(0, 1, 0), settings.up)};
+        check_static = true;
         place(true);
     }
 }
@@ -100,7 +106,10 @@ void CharacterBody::set_floor_snap_length(float metres) {
 LayerMask CharacterBody::layer() const { return world.layer(body); }
 LayerMask CharacterBody::mask() const { return world.mask(body); }
 void CharacterBody::set_layer(LayerMask layer) { world.set_layer(body, layer); }
-void CharacterBody::set_mask(LayerMask mask) { world.set_mask(body, mask); }
+void CharacterBody::set_mask(LayerMask mask) {
+    world.set_mask(body, mask);
+    check_static = true;
+}
 void CharacterBody::add_collision_exception(BodyHandle other) { world.add_collision_exception(body, other); }
 void CharacterBody::remove_collision_exception(BodyHandle other) { world.remove_collision_exception(body, other); }
 
@@ -130,7 +139,16 @@ CharacterBody::Sweep CharacterBody::sweep(glm::vec3 motion) const {
     to.setOrigin(from.getOrigin() + to_bt(motion));
     const HitFilter filter{&impl.store, QueryFilter{record->mask, {}, false}, body};
     SweepCallback callback(to_bt(motion), filter);
-    impl.world->convexSweepTest(shape, from, to, callback);
+    btVector3 lo, hi, end_lo, end_hi;
+    shape->getAabb(from, lo, hi);
+    shape->getAabb(to, end_lo, end_hi);
+    lo.setMin(end_lo);
+    hi.setMax(end_hi);
+    if (near_gathered && impl.neighbourhood->covers(lo, hi)) {
+        impl.neighbourhood->sweep(*shape, from, to, callback);
+    } else {
+        impl.world->convexSweepTest(shape, from, to, callback);
+    }
     if (!callback.hit_object) return result;
     result.hit = true;
     result.fraction = callback.m_closestHitFraction;
@@ -147,9 +165,19 @@ void CharacterBody::recover_from_penetration() {
     if (!record || record->mask == NO_LAYERS) return;
     btCollisionObject& object = *record->parts[0].object;
     const HitFilter filter{&impl.store, QueryFilter{record->mask, {}, false}, body};
+    // Static geometry only moves into the body when the body is placed, or, by a hair, in the
+    // corners of the last move; whatever else moves is checked every time.
+    const bool include_static = check_static || slide_count > 0;
+    check_static = false;
     for (int pass = 0; pass < RECOVERY_PASSES; ++pass) {
-        PenetrationCallback callback(object, filter);
-        impl.world->contactTest(&object, callback);
+        PenetrationCallback callback(object, filter, include_static);
+        btVector3 lo, hi;
+        object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
+        if (near_gathered && impl.neighbourhood->covers(lo, hi)) {
+            impl.neighbourhood->contacts(*impl.world, object, include_static, callback);
+        } else {
+            impl.world->contactTest(&object, callback);
+        }
         if (callback.count == 0) return;
         // Each contact pushes only what the pushes before it have not already covered.
         glm::vec3 correction(0.0f);
@@ -213,25 +241,50 @@ glm::vec3 CharacterBody::along_wall(glm::vec3 remainder, glm::vec3 normal, glm::
     return rest;
 }
 
+std::optional<CharacterBody::FloorBelow> CharacterBody::floor_below(float reach) const {
+    const PhysicsWorld::Impl& impl = *world.impl;
+    const glm::vec3 up = settings.up;
+    const glm::vec3 centre = feet + up * settings.radius;
+    const glm::vec3 end = centre - up * (settings.radius + reach);
+    const HitFilter filter{&impl.store, QueryFilter{mask(), {}, false}, body};
+    RayCallback ray(to_bt(centre), to_bt(end), filter);
+    btVector3 lo = ray.m_rayFromWorld;
+    btVector3 hi = ray.m_rayFromWorld;
+    lo.setMin(ray.m_rayToWorld);
+    hi.setMax(ray.m_rayToWorld);
+    if (near_gathered && impl.neighbourhood->covers(lo, hi)) {
+        impl.neighbourhood->ray(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
+    } else {
+        impl.world->rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
+    }
+    if (!ray.hasHit()) return std::nullopt;
+    const glm::vec3 normal = glm::normalize(to_glm(ray.m_hitNormalWorld));
+    if (!is_floor(normal)) return std::nullopt;
+    // How far the lowest sphere may drop before it rests on that plane.
+    const float distance = ray.m_closestHitFraction * (settings.radius + reach);
+    return FloorBelow{normal, distance - settings.radius / glm::dot(normal, up)};
+}
+
 bool CharacterBody::snap_to_floor() {
     const glm::vec3 up = settings.up;
     const glm::vec3 start = feet;
-    const float reach = settings.floor_snap_length + 2.0f * (settings.safe_margin + SWEEP_TOLERANCE);
+    const float resting = 2.0f * (settings.safe_margin + SWEEP_TOLERANCE);
+    const float reach = settings.floor_snap_length + resting;
+    // Usual case, cheaper than a sweep: the body already rests on a floor right under it.
+    const std::optional<FloorBelow> below = floor_below(reach);
+    if (below && below->drop <= resting) {
+        on_floor = true;
+        floor_n = below->normal;
+        return true;
+    }
     const Sweep down = sweep(-up * reach);
     if (!down.hit) return false;
     glm::vec3 floor = down.collision.normal;
     if (!is_floor(floor)) {
         // Rounding a step edge, the capsule touches the edge before the floor below it: it
         // stays on the floor while a floor lies under its feet within the snap length.
-        const PhysicsWorld::Impl& impl = *world.impl;
-        const glm::vec3 centre = feet + up * settings.radius;
-        const glm::vec3 end = centre - up * (settings.radius + reach);
-        const HitFilter filter{&impl.store, QueryFilter{mask(), {}, false}, body};
-        RayCallback ray(to_bt(centre), to_bt(end), filter);
-        impl.world->rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
-        if (!ray.hasHit()) return false;
-        floor = glm::normalize(to_glm(ray.m_hitNormalWorld));
-        if (!is_floor(floor)) return false;
+        if (!below) return false;
+        floor = below->normal;
     }
     // Backing off along up rather than the normal keeps a body standing on a slope in place.
     feet = start - up * std::max(0.0f, reach * down.fraction - settings.safe_margin);
@@ -240,15 +293,28 @@ bool CharacterBody::snap_to_floor() {
     return true;
 }
 
+void CharacterBody::gather_neighbourhood(float reach) {
+    PhysicsWorld::Impl& impl = *world.impl;
+    const BodyRecord* record = impl.store.get(body);
+    const btCollisionObject& object = *record->parts[0].object;
+    btVector3 lo, hi;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
+    const btVector3 pad(reach, reach, reach);
+    const HitFilter filter{&impl.store, QueryFilter{record->mask, {}, false}, body};
+    near_gathered = record->mask != NO_LAYERS && impl.neighbourhood->gather(*impl.world, filter, lo - pad, hi + pad);
+}
+
 void CharacterBody::move_and_slide(float dt) {
     if (!(std::isfinite(dt) && dt > 0.0f) || !world.is_valid(body)) return;
     const glm::vec3 up = settings.up;
     const bool was_on_floor = on_floor;
     const bool moving_up = glm::dot(current_velocity, up) > 0.0f;
+    // Every query of this move looks at what lies within its reach, gathered once.
+    gather_neighbourhood(glm::length(current_velocity) * dt + settings.floor_snap_length + NEIGHBOURHOOD_PAD);
+    recover_from_penetration();
     on_floor = on_wall = on_ceiling = false;
     floor_n = wall_n = glm::vec3(0.0f);
     slide_count = 0;
-    recover_from_penetration();
 
     // A body only pulled down onto a floor stays where it lands instead of sliding down it.
     const bool only_falling = glm::length(without(current_velocity, up)) < 1e-3f && !moving_up;
@@ -268,6 +334,7 @@ void CharacterBody::move_and_slide(float dt) {
     if (!on_floor && was_on_floor && !moving_up && snap_to_floor() && glm::dot(current_velocity, up) < 0.0f) {
         current_velocity = without(current_velocity, up);
     }
+    near_gathered = false;
     place(false);
 }
 

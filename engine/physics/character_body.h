@@ -4,6 +4,7 @@
 // The body's position is the bottom of the capsule (the feet). The world must outlive it.
 
 #include <array>
+#include <optional>
 
 #include "engine/physics/physics_world.h"
 
@@ -77,8 +78,14 @@ public:
 
 private:
     struct Sweep;
+    struct FloorBelow {
+        glm::vec3 normal;
+        float drop;   // m the capsule can go down before resting on it
+    };
     [[nodiscard]] Sweep sweep(glm::vec3 motion) const;
+    [[nodiscard]] std::optional<FloorBelow> floor_below(float reach) const;
     void place(bool teleport);
+    void gather_neighbourhood(float reach);
     void recover_from_penetration();
     void classify(const SlideCollision& hit);
     [[nodiscard]] bool is_floor(glm::vec3 normal) const;
@@ -101,6 +108,8 @@ private:
     glm::vec3 wall_n{0.0f};
     std::array<SlideCollision, MAX_SLIDES> collisions{};
     int slide_count = 0;
+    bool check_static = true;   // the next recovery also looks at static geometry
+    bool near_gathered = false; // the world's move neighbourhood holds this body's surroundings
 };
 
 }  // namespace engine::physics

@@ -71,6 +71,7 @@ btScalar OverlapCallback::addSingleResult(btManifoldPoint& point, const btCollis
 
 bool PenetrationCallback::needsCollision(btBroadphaseProxy* proxy) const {
     const btCollisionObject& object = proxy_object(proxy);
+    if (!include_static && kind_of(object) == BodyKind::static_body) return false;
     return &object != &query && filter.accepts(object);
 }
 

@@ -69,7 +69,8 @@ class PenetrationCallback : public btCollisionWorld::ContactResultCallback {
 public:
     static constexpr int MAX_POINTS = 16;
 
-    PenetrationCallback(const btCollisionObject& query, const HitFilter& filter) : query(query), filter(filter) {}
+    PenetrationCallback(const btCollisionObject& query, const HitFilter& filter, bool include_static)
+        : query(query), filter(filter), include_static(include_static) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override;
     btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int part0, int index0,
                              const btCollisionObjectWrapper* wrap1, int part1, int index1) override;
@@ -84,6 +85,7 @@ public:
 private:
     const btCollisionObject& query;
     const HitFilter& filter;
+    bool include_static;
 };
 
 }  // namespace engine::physics

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/physics/bt_convert.h"
+#include "engine/physics/move_neighbourhood.h"
 
 namespace engine::physics {
 namespace {
@@ -63,7 +64,8 @@ bool HitFilter::accepts(const btCollisionObject& object) const {
     return self_record && other && !excepted(*self_record, self, *other, handle);
 }
 
-PhysicsWorld::Impl::Impl(const WorldSettings& world_settings) : settings(world_settings) {
+PhysicsWorld::Impl::Impl(const WorldSettings& world_settings)
+    : settings(world_settings), neighbourhood(std::make_unique<MoveNeighbourhood>()) {
     configuration = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
     broadphase = std::make_unique<btDbvtBroadphase>();

@@ -37,6 +37,8 @@ struct HitFilter {
     [[nodiscard]] bool accepts(const btCollisionObject& object) const;
 };
 
+class MoveNeighbourhood;
+
 struct PhysicsWorld::Impl {
     explicit Impl(const WorldSettings& settings);
     ~Impl();
@@ -72,6 +74,7 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::vector<std::uint32_t> reporting_slots;   // bodies with contact lists or area lists to refresh
     std::vector<btActionInterface*> vehicles;
+    std::unique_ptr<MoveNeighbourhood> neighbourhood;   // scratch of the character move under way
 };
 
 }  // namespace engine::physics

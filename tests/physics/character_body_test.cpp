@@ -1,5 +1,6 @@
 #include "engine/physics/character_body.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -14,17 +15,26 @@ constexpr float DT = PhysicsWorld::TICK;
 constexpr float GRAVITY = 9.8f * 2.0f;   // the player falls at twice the world's gravity
 constexpr float PI = 3.14159265f;
 
-// A floor made of one triangle mesh: the profile y(x) extruded across z in [-5, 5].
-// Two points at the same x make an upright face.
-BodyHandle add_profile(PhysicsWorld& world, const std::vector<glm::vec2>& profile) {
-    auto mesh = std::make_shared<TriangleMesh>();
-    for (const glm::vec2 p : profile) {
-        mesh->vertices.push_back({p.x, p.y, -5.0f});
-        mesh->vertices.push_back({p.x, p.y, 5.0f});
+// A floor made of one triangle mesh: the profile y(x) extruded across z in [-5, 5], cut into
+// cells of about `cell` metres (0: one strip). Two points at the same x make an upright face.
+BodyHandle add_profile(PhysicsWorld& world, const std::vector<glm::vec2>& profile, float cell = 0.0f) {
+    std::vector<glm::vec2> points{profile.front()};
+    for (std::size_t i = 1; i < profile.size(); ++i) {
+        const glm::vec2 a = profile[i - 1], b = profile[i];
+        const int pieces = cell > 0.0f ? std::max(1, static_cast<int>(std::abs(b.x - a.x) / cell)) : 1;
+        for (int k = 1; k <= pieces; ++k) points.push_back(a + (b - a) * (static_cast<float>(k) / static_cast<float>(pieces)));
     }
-    for (std::uint32_t i = 0; i + 1 < profile.size(); ++i) {
-        const std::uint32_t a = 2 * i, b = 2 * i + 1, c = 2 * i + 2, d = 2 * i + 3;
-        mesh->indices.insert(mesh->indices.end(), {a, b, c, c, b, d});
+    const int strips = cell > 0.0f ? static_cast<int>(10.0f / cell) : 1;
+    auto mesh = std::make_shared<TriangleMesh>();
+    for (const glm::vec2 p : points) {
+        for (int k = 0; k <= strips; ++k) mesh->vertices.push_back({p.x, p.y, -5.0f + 10.0f * static_cast<float>(k) / static_cast<float>(strips)});
+    }
+    const auto row = static_cast<std::uint32_t>(strips + 1);
+    for (std::uint32_t i = 0; i + 1 < points.size(); ++i) {
+        for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(strips); ++k) {
+            const std::uint32_t a = i * row + k, b = a + 1, c = a + row, d = c + 1;
+            mesh->indices.insert(mesh->indices.end(), {a, b, c, c, b, d});
+        }
     }
     BodySettings settings;
     settings.shapes.push_back(ShapePart{Shape::triangle_mesh(mesh), {}, "", false});
@@ -132,18 +142,23 @@ TEST(CharacterBodyFloor, StaysSnappedWalkingDownASlopeAndOffAStep) {
         {"0.3 m step down", {{-10, 0}, {3, 0}, {3, -0.3f}, {30, -0.3f}}, -0.3f},
         {"two 0.3 m steps", {{-10, 0}, {3, 0}, {3, -0.3f}, {4, -0.3f}, {4, -0.6f}, {30, -0.6f}}, -0.6f},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PhysicsWorld world;
-        add_profile(world, c.profile);
-        CharacterBody body(world, walker_at({0, 0.01f, 0}));
-        walk(world, body, {0, 0, 0}, 0.2f);
-        ASSERT_TRUE(body.is_on_floor());
-        const Walk w = walk(world, body, {5, 0, 0}, 2.0f);
-        EXPECT_EQ(w.ticks_off_floor, 0);
-        EXPECT_NEAR(body.position().y, c.end_height, 0.01f);
-        EXPECT_NEAR(body.position().x, 10.0f, 0.3f);
-        EXPECT_NEAR(body.floor_normal().y, 1.0f, 1e-3f);
+    // A finely cut mesh holds more triangles near the body than a move gathers at once, so the
+    // same walks also go through the world's own queries.
+    for (const float cell : {0.0f, 0.15f}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(cell);
+            PhysicsWorld world;
+            add_profile(world, c.profile, cell);
+            CharacterBody body(world, walker_at({0, 0.01f, 0}));
+            walk(world, body, {0, 0, 0}, 0.2f);
+            ASSERT_TRUE(body.is_on_floor());
+            const Walk w = walk(world, body, {5, 0, 0}, 2.0f);
+            EXPECT_EQ(w.ticks_off_floor, 0);
+            EXPECT_NEAR(body.position().y, c.end_height, 0.01f);
+            EXPECT_NEAR(body.position().x, 10.0f, 0.3f);
+            EXPECT_NEAR(body.floor_normal().y, 1.0f, 1e-3f);
+        }
     }
 }
 
