@@ -21,7 +21,13 @@ TEST(TestMonitor, StallLimitFromArguments) {
         {{"--test-stall=abc"}, 0.0},
         {{"--test-stall=12.5", "--test-stall=99"}, 12.5},
     };
+    int warnings = 0;
+    engine::log::set_sink([&](engine::log::Level level, bool, std::string_view) {
+        warnings += level == engine::log::Level::warning ? 1 : 0;
+    });
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(TestMonitor::stall_from_args(engine::os::UserArgs(c.args)), c.expected);
+    engine::log::clear_sink();
+    EXPECT_EQ(warnings, 2) << "the negative and the non-numeric limits are reported";
     EXPECT_TRUE(TestMonitor::is_stalled(0, 30001, 30));
     EXPECT_FALSE(TestMonitor::is_stalled(0, 30000, 30));
     EXPECT_FALSE(TestMonitor::is_stalled(0, 1000000, 0)) << "a limit of 0 turns the watch off";

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/io/atomic_file.h"
+#include "engine/map/map_coords.h"
+#include "engine/map/map_streamer.h"
+#include "src/essais/scenario_launcher.h"
+#include "src/essais/scenario_table.h"
+#include "src/player/player.h"
+#include "src/profiles/save_section.h"
+#include "src/systems/startup_profile.h"
+#include "tools/citygen/tile_reader.h"
+#include "tools/citygen/tile_writer.h"
+
+using namespace game;
+
+namespace {
+
+constexpr int X0 = 32483;
+constexpr int Y0 = 22992;
+
+// A 3 × 3 block of small tiles dense enough for the world check around the player.
+std::filesystem::path write_tiles() {
+    const auto dir = std::filesystem::temp_directory_path() / "brumaline_runner_tiles";
+    std::filesystem::create_directories(dir);
+    for (int ty = Y0; ty < Y0 + 3; ++ty) {
+        for (int tx = X0; tx < X0 + 3; ++tx) {
+            citygen::TileData t;
+            t.x = tx;
+            t.y = ty;
+            t.tile_size = static_cast<float>(engine::map::TILE_SIZE);
+            for (int i = 0; i < 200; ++i) {
+                const float x = 10.0f + 20.0f * static_cast<float>(i % 20);
+                const float z = 10.0f + 20.0f * static_cast<float>(i / 20);
+                citygen::TileBuilding b;
+                b.id = static_cast<uint64_t>(tx * 1000 + i);
+                b.height = 12;
+                b.rings = {{{x, z}, {x + 8, z}, {x + 8, z + 8}, {x, z + 8}}};
+                t.buildings.push_back(b);
+            }
+            for (int r = 0; r < 60; ++r) {
+                citygen::TileRoad road;
+                road.width = 6;
+                road.points = {{5.0f, 5.0f + 6.0f * static_cast<float>(r)}, {400.0f, 5.0f + 6.0f * static_cast<float>(r)}};
+                t.roads.push_back(road);
+            }
+            const std::string bytes = citygen::encode_tile_file(t);
+            EXPECT_TRUE(engine::io::write_file_atomic(dir / citygen::tile_file_name(16, tx, ty), bytes, "test"));
+        }
+    }
+    return dir;
+}
+
+// Counts the world jumps, which the reset between two scenarios sends to group "rides".
+class RideService : public engine::Node, public WorldJumpListener {
+public:
+    RideService() : Node("Rides") { add_to_group("rides"); }
+    void on_world_jump() override { ++jumps; }
+    int jumps = 0;
+};
+
+struct RunResult {
+    int exit_code = -1;
+    std::vector<std::string> out;
+    int jumps = 0;
+    [[nodiscard]] bool printed(std::string_view line) const {
+        return std::find(out.begin(), out.end(), line) != out.end();
+    }
+};
+
+// The game reduced to what the runner looks at: the city with its map, the player at the
+// centre of the tiles, and "jouable" already reached.
+RunResult run_scenarios(const std::string& names) {
+    static const std::filesystem::path tiles = write_tiles();
+    engine::os::UserArgs::set_current(engine::os::UserArgs({"--scenario=" + names}));
+    StartupProfile::reset();
+    RunResult run;
+    engine::log::set_sink([&](engine::log::Level, bool to_stdout, std::string_view line) {
+        if (to_stdout) run.out.emplace_back(line);
+    });
+    {
+        engine::SceneTree tree;
+        auto* rides = tree.root()->emplace_child<RideService>();
+        auto* nantes = tree.root()->emplace_child<engine::Node3D>("Nantes");
+        const glm::dvec2 ref(X0, Y0);
+        engine::map::MapStreamerSettings s;
+        s.tiles_dir = tiles;
+        s.reference_tile = ref;
+        s.half_size = 1;
+        s.sync_radius = -1;
+        auto* map = nantes->add(std::make_unique<engine::map::MapStreamer>(s));
+        const double centre = 1.5 * engine::map::TILE_SIZE;
+        map->request_centre({centre, centre}, {centre, centre});
+        tree.root()->emplace_child<Player>()->set_position({static_cast<float>(centre), 0, static_cast<float>(centre)});
+        tree.root()->emplace_child<ScenarioLauncher>();
+        StartupProfile::mark("jouable");
+        for (int i = 0; i < 20000 && !tree.quit_requested(); ++i) tree.iteration(1.0 / 60);
+        run.exit_code = tree.quit_requested() ? tree.exit_code() : -1;
+        run.jumps = rides->jumps;
+    }
+    engine::log::clear_sink();
+    engine::os::UserArgs::set_current(engine::os::UserArgs());
+    return run;
+}
+
+engine::Task<void> passing(ScenarioLauncher& r) {
+    co_await r._wait_sim(0.5);
+    r._check(true, "tout va bien");
+}
+
+engine::Task<void> failing(ScenarioLauncher& r) {
+    r._check(false, "le tram n'est pas venu");
+    co_return;
+}
+
+}  // namespace
+
+TEST(ScenarioLauncher, NamesFromTheFirstScenarioArgument) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {{"--scenario=a,b"}, {"a", "b"}},
+        {{"--scenario="}, {}},
+        {{"--scenario=,,"}, {}},
+        {{"--scenario=a,,b,a"}, {"a", "b", "a"}},
+        {{"--scenario=x", "--scenario=y"}, {"x"}},
+        {{"--scenarios"}, {}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ScenarioLauncher::parse_scenarios(engine::os::UserArgs(c.args)), c.names);
+}
+
+TEST(ScenarioLauncher, AnUnknownNameFailsAfterThePassingWorldCheck) {
+    const RunResult run = run_scenarios("xyz");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.printed("  ok: tuiles construites autour du joueur (9 sur 9)"));
+    EXPECT_TRUE(run.printed("  ok: bâtiments autour du joueur (1800)"));
+    EXPECT_TRUE(run.printed("  ok: routes autour du joueur (540)"));
+    EXPECT_TRUE(run.printed("  ok: couches maillées autour du joueur (27)"));
+    EXPECT_TRUE(run.printed("SCENARIO FAIL xyz: scénario inconnu"));
+    ASSERT_FALSE(run.out.empty());
+    EXPECT_EQ(run.out.back().rfind("SCENARIOS 0/1 PASS en ", 0), 0u) << run.out.back();
+}
+
+TEST(ScenarioLauncher, TwoScenariosOneResetBetweenThemAndTheSummary) {
+    ScenarioTable::add_for_tests("passe", passing);
+    ScenarioTable::add_for_tests("echoue", failing);
+    const RunResult run = run_scenarios("passe,echoue");
+    ScenarioTable::remove_for_tests("passe");
+    ScenarioTable::remove_for_tests("echoue");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.jumps, 1) << "the world is reset between two scenarios, not before the first";
+    EXPECT_TRUE(run.printed("SCENARIO PASS passe"));
+    EXPECT_TRUE(run.printed("SCENARIO FAIL echoue: le tram n'est pas venu"));
+    EXPECT_EQ(run.out.back().rfind("SCENARIOS 1/2 PASS en ", 0), 0u) << run.out.back();
+}
+
+TEST(ScenarioLauncher, WaitUntilCountsGameTimeAndCapsAtTheTimeout) {
+    engine::SceneTree tree;
+    auto* runner = tree.root()->emplace_child<ScenarioLauncher>();  // idle: no scenario named
+    struct Case {
+        double seconds;
+        bool holds;
+        int expected_calls;   // -1: don't care
+        double min_waited;    // s of game time
+    };
+    const Case cases[] = {
+        {10.0, true, 1, 0.0},    // already true: no tick
+        {0.0, false, 1, 0.0},    // no budget: asked exactly once
+        {600.0, false, -1, 179.9},  // capped at 180 s
+    };
+    for (const Case& c : cases) {
+        int calls = 0;
+        bool result = true;
+        bool done = false;
+        const double t0 = tree.game_time();
+        runner->start([](ScenarioLauncher* r, Case cc, int* n, bool* res, bool* fin) -> engine::Task<void> {
+            *res = co_await r->_wait_until([cc, n] { ++*n; return cc.holds; }, cc.seconds);
+            *fin = true;
+        }(runner, c, &calls, &result, &done));
+        tree.set_time_scale(4.0);  // game time: the wait lasts a quarter of its seconds in frames
+        for (int i = 0; i < 20000 && !done; ++i) tree.iteration(1.0 / 60);
+        tree.set_time_scale(1.0);
+        ASSERT_TRUE(done);
+        EXPECT_EQ(result, c.holds);
+        if (c.expected_calls >= 0) {
+            EXPECT_EQ(calls, c.expected_calls) << c.seconds;
+        }
+        EXPECT_GE(tree.game_time() - t0, c.min_waited);
+        EXPECT_LT(tree.game_time() - t0, c.min_waited + 1.0);
+    }
+}
