@@ -108,7 +108,8 @@ void GlBackend::render_viewport(const SceneState& state, ViewportId viewport, co
         targets.set_has_image();
         return;
     }
-    targets.begin_timing();
+    const ViewportRecord& record = *state.viewports.get(viewport);
+    if (record.measure_render_time) targets.begin_timing();
     fill_frame(state, plan);
     fill_lights(state, plan);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, frame_ubo_);
@@ -118,9 +119,8 @@ void GlBackend::render_viewport(const SceneState& state, ViewportId viewport, co
     const AdjustmentSettings& adjust = state.environment.adjustments;
     const TextureRecord* lut = adjust.enabled ? state.textures.get(adjust.color_correction) : nullptr;
     const GLuint lut_texture = lut && lut->depth > 0 ? resources_->texture(adjust.color_correction) : 0;
-    const ViewportRecord& record = *state.viewports.get(viewport);
     post_->run(state.environment, targets, record.aa == ScreenAa::fxaa, lut_texture, lut ? lut->depth : 0);
-    targets.end_timing();
+    if (record.measure_render_time) targets.end_timing();
     targets.set_has_image();
 }
 

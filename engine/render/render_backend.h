@@ -42,6 +42,8 @@ public:
     [[nodiscard]] virtual Image read_image(ViewportId) const { return {}; }
     // Milliseconds the GPU spent on the viewport's 3D passes lately; 0 while unmeasured.
     [[nodiscard]] virtual float render_time_ms(ViewportId) const { return 0.0f; }
+    // Shader programs compiled and linked so far.
+    [[nodiscard]] virtual uint64_t pipeline_compilations() const { return 0; }
 };
 
 }  // namespace engine::render

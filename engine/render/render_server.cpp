@@ -125,9 +125,22 @@ void RenderServer::draw(float delta_seconds) {
     ++state_.frames_drawn;
 }
 
+uint64_t RenderServer::pipeline_compilations() const { return backend_->pipeline_compilations(); }
+
 void RenderServer::render_viewport(ViewportId id) {
     ViewportRecord& viewport = *state_.viewports.get(id);
     planner_.plan(state_, viewport, plan_);
+    if (!viewport.draw_3d) {
+        // Keep the lists' storage for the frames that draw again.
+        plan_.has_camera = false;
+        plan_.opaque.clear();
+        plan_.transparent.clear();
+        plan_.shadow_items.clear();
+        plan_.lights.clear();
+        plan_.cascade_count = 0;
+        plan_.stats = {};
+        viewport.stats = {};
+    }
     backend_->render_viewport(state_, id, plan_);
 }
 
@@ -187,6 +200,10 @@ void RenderServer::viewport_set_active(ViewportId viewport, bool active) {
     if (ViewportRecord* record = state_.viewports.get(viewport)) record->active = active;
 }
 
+void RenderServer::viewport_set_3d_enabled(ViewportId viewport, bool enabled) {
+    if (ViewportRecord* record = state_.viewports.get(viewport)) record->draw_3d = enabled;
+}
+
 void RenderServer::viewport_set_render_scale(ViewportId viewport, float scale) {
     if (ViewportRecord* record = state_.viewports.get(viewport)) record->render_scale = std::clamp(scale, 0.25f, 1.0f);
 }
@@ -203,6 +220,10 @@ glm::ivec2 RenderServer::viewport_get_size(ViewportId viewport) const {
 RenderStats RenderServer::viewport_get_stats(ViewportId viewport) const {
     const ViewportRecord* record = state_.viewports.get(viewport);
     return record ? record->stats : RenderStats{};
+}
+
+void RenderServer::viewport_set_measure_render_time(ViewportId viewport, bool on) {
+    if (ViewportRecord* record = state_.viewports.get(viewport)) record->measure_render_time = on;
 }
 
 float RenderServer::viewport_get_render_time_ms(ViewportId viewport) const {

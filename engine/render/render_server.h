@@ -65,6 +65,8 @@ public:
     void set_canvas(const CanvasDrawList* list);        // drawn over the main viewport; must live until draw()
     void draw(float delta_seconds = 0.0f);              // renders every active viewport and presents
     [[nodiscard]] uint64_t frames_drawn() const { return state_.frames_drawn; }
+    // Shader pipelines compiled since start (the first use of a material and mesh layout).
+    [[nodiscard]] uint64_t pipeline_compilations() const;
 
     // Meshes.
     [[nodiscard]] MeshId mesh_create();
@@ -133,10 +135,14 @@ public:
     void viewport_set_size(ViewportId viewport, int width, int height);  // off-screen ones only
     void viewport_set_camera(ViewportId viewport, CameraId camera);
     void viewport_set_active(ViewportId viewport, bool active);
+    // While off, the viewport draws no 3D at all (a loading screen covers it).
+    void viewport_set_3d_enabled(ViewportId viewport, bool enabled);
     void viewport_set_render_scale(ViewportId viewport, float scale);  // 0.25 .. 1, enlarged bilinearly
     void viewport_set_screen_aa(ViewportId viewport, ScreenAa aa);
     [[nodiscard]] glm::ivec2 viewport_get_size(ViewportId viewport) const;
     [[nodiscard]] RenderStats viewport_get_stats(ViewportId viewport) const;  // last drawn frame
+    // GPU time measurement is off until asked for.
+    void viewport_set_measure_render_time(ViewportId viewport, bool on);
     // GPU milliseconds of the viewport's 3D passes, a few frames old; 0 on null or unmeasured.
     [[nodiscard]] float viewport_get_render_time_ms(ViewportId viewport) const;
     // The last drawn image (the main one with the canvas over it), top row first; empty on null.

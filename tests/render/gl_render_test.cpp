@@ -361,6 +361,8 @@ TEST_F(GlScene, RenderTimeIsMeasuredOnGlOnly) {
     ShadowScene scene(*server);
     RenderServer null_server(settings(BackendChoice::null));
     ShadowScene null_scene(null_server);
+    server->viewport_set_measure_render_time(server->main_viewport(), true);
+    null_server.viewport_set_measure_render_time(null_server.main_viewport(), true);
     for (int i = 0; i < 8; ++i) {
         server->draw();
         null_server.draw();
