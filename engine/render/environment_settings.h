@@ -16,10 +16,10 @@ enum class ToneMapper { linear, reinhard, filmic, aces };
 // A gradient sky: the upper half goes from horizon to top, the lower from ground horizon to
 // ground bottom. The sun disc follows the directional light.
 struct SkySettings {
-    glm::vec3 top_color{0.12f, 0.33f, 0.73f};
-    glm::vec3 horizon_color{0.52f, 0.67f, 0.84f};
-    glm::vec3 ground_horizon_color{0.52f, 0.67f, 0.84f};
-    glm::vec3 ground_bottom_color{0.2f, 0.17f, 0.13f};
+    glm::vec3 top_color{0.12f, 0.33f, 0.73f};            // straight up
+    glm::vec3 horizon_color{0.52f, 0.67f, 0.84f};        // just above the horizon
+    glm::vec3 ground_horizon_color{0.52f, 0.67f, 0.84f}; // just below it
+    glm::vec3 ground_bottom_color{0.2f, 0.17f, 0.13f};   // straight down
     float curve = 0.15f;            // exponent shaping the gradient (smaller: sharper horizon)
     float energy = 1.0f;            // multiplier of the sky colours
     float sun_disc_size = 1.0f;     // degrees of the disc's diameter; 0 hides it
@@ -27,8 +27,8 @@ struct SkySettings {
 };
 
 struct FogSettings {
-    bool enabled = false;
-    glm::vec3 light_color{0.52f, 0.67f, 0.84f};
+    bool enabled = false;                        // depth fog on objects (and the sky, by sky_affect)
+    glm::vec3 light_color{0.52f, 0.67f, 0.84f};  // colour of the fog
     float light_energy = 1.0f;  // multiplier of the colour
     float density = 1.0f;       // 0 .. 1, the strongest share of fog colour
     float begin = 10.0f;        // metres from the camera where fog starts
@@ -39,7 +39,7 @@ struct FogSettings {
 };
 
 struct GlowSettings {
-    bool enabled = false;
+    bool enabled = false;         // bloom around bright pixels
     float intensity = 0.8f;       // multiplier of the glow added to the image
     float strength = 1.0f;        // multiplier inside the blur
     float bloom = 0.0f;           // 0 .. 1, share of the whole image that glows
@@ -49,21 +49,21 @@ struct GlowSettings {
 };
 
 struct AdjustmentSettings {
-    bool enabled = false;
-    float brightness = 1.0f;
-    float contrast = 1.0f;
-    float saturation = 1.0f;
+    bool enabled = false;         // applies everything below, after tone mapping
+    float brightness = 1.0f;      // multiplier of the colour
+    float contrast = 1.0f;        // 1 unchanged, above 1 away from mid grey
+    float saturation = 1.0f;      // 0 grey, 1 unchanged, above 1 more vivid
     TextureId color_correction;   // 3D lookup table (texture_create_lut); none: no grading
 };
 
 struct EnvironmentSettings {
     Background background = Background::sky;
-    glm::vec3 clear_color{0.3f, 0.3f, 0.3f};
+    glm::vec3 clear_color{0.3f, 0.3f, 0.3f};       // background when not drawing the sky
     SkySettings sky;
-    glm::vec3 ambient_color{0.63f, 0.67f, 0.75f};
+    glm::vec3 ambient_color{0.63f, 0.67f, 0.75f};  // light from every direction
     float ambient_energy = 0.5f;  // multiplier of the ambient colour
     FogSettings fog;
-    ToneMapper tonemap = ToneMapper::filmic;
+    ToneMapper tonemap = ToneMapper::filmic;  // curve from linear light to the screen
     float exposure = 1.0f;        // multiplier before tone mapping
     float white = 1.0f;           // linear white point of the filmic, ACES and Reinhard curves
     GlowSettings glow;
