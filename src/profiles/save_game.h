@@ -36,7 +36,7 @@ class Wallet;
 struct SnapshotSources {
     const SavePlayer* player = nullptr;     // the player, or none
     const SaveClock* cycle = nullptr;       // the day and night cycle, or none
-    std::string place;                      // name of the place of the save, "" for none
+    std::string place{};                    // name of the place of the save, "" for none
     const SaveSection* wallet = nullptr;    // else the global node "Wallet"
     const SaveSection* rides = nullptr;     // else the first node of group "rides"
     const SaveSection* missions = nullptr;  // else the first node of group "missions"

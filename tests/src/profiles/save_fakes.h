@@ -1,0 +1,148 @@
+#pragma once
+// Stand-ins for the nodes that take part in a save: they keep a state to give and take back,
+// and write every call they receive into one shared journal, so that tests can see the order.
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/node.h"
+#include "src/profiles/save_bodies.h"
+#include "src/profiles/save_clock.h"
+#include "src/profiles/save_section.h"
+
+namespace game {
+
+using Journal = std::vector<std::string>;
+
+// A section owner of any group ("rides", "missions", "key_help", "cab").
+class FakeSection : public engine::Node, public SaveSection, public WorldJumpListener {
+public:
+    FakeSection(std::string name, Journal& journal, engine::io::Json state)
+        : engine::Node(std::move(name)), journal(journal), state(std::move(state)) {}
+    [[nodiscard]] engine::io::Json to_save() const override { return state; }
+    void from_save(const engine::io::Json& d) override {
+        journal.push_back(name() + ".from_save");
+        state = d;
+    }
+    void on_world_jump() override { journal.push_back(name() + ".on_world_jump"); }
+
+    Journal& journal;
+    engine::io::Json state;
+};
+
+class FakeHome : public engine::Node, public HomeSaveSection {
+public:
+    FakeHome(Journal& journal, engine::io::Json state) : engine::Node("Home"), journal(journal), state(std::move(state)) {}
+    [[nodiscard]] engine::io::Json to_save() const override { return state; }
+    void from_save(const engine::io::Json& d) override {
+        journal.push_back("Home.from_save");
+        state = d;
+    }
+    [[nodiscard]] std::optional<glm::dvec3> save_position() const override { return door; }
+
+    Journal& journal;
+    engine::io::Json state;
+    std::optional<glm::dvec3> door;  // set while the player is inside
+};
+
+class FakeClock : public engine::Node, public SaveClock {
+public:
+    explicit FakeClock(Journal& journal) : engine::Node("DayNight"), journal(journal) {}
+    [[nodiscard]] SaveDate date() const override { return day; }
+    [[nodiscard]] double current_time() const override { return hour; }
+    [[nodiscard]] double time_speed() const override { return speed; }
+    [[nodiscard]] std::string weather() const override { return sky; }
+    [[nodiscard]] engine::io::Json weather_save() const override { return weather_state; }
+    [[nodiscard]] SaveDate parse_date(std::string_view text) const override {
+        SaveDate d;
+        if (std::sscanf(std::string(text).c_str(), "%d-%d-%d", &d.year, &d.month, &d.day) != 3) return SaveDate{};
+        return d;
+    }
+    void set_date(SaveDate d) override {
+        journal.push_back("clock.set_date");
+        day = d;
+    }
+    void set_time_speed(double s) override {
+        journal.push_back("clock.set_time_speed");
+        speed = s;
+    }
+    void set_weather(std::string_view kind) override {
+        journal.push_back("clock.set_weather");
+        sky = kind;
+    }
+    bool weather_restore(const engine::io::Json& d) override {
+        journal.push_back("clock.weather_restore");
+        weather_state = d;
+        return true;
+    }
+    void set_time(double h) override {
+        journal.push_back("clock.set_time");
+        hour = h;
+    }
+
+    Journal& journal;
+    SaveDate day;
+    double hour = 12.0;
+    double speed = 60.0;
+    std::string sky = "clear";
+    engine::io::Json weather_state = engine::io::Json::object();
+};
+
+class FakeCar : public engine::Node, public SaveCar {
+public:
+    FakeCar(std::string name, Journal& journal) : engine::Node(std::move(name)), journal(journal) {}
+    [[nodiscard]] glm::dvec3 save_origin() const override { return origin; }
+    [[nodiscard]] double save_yaw() const override { return yaw; }
+    [[nodiscard]] bool is_occupied() const override { return occupied; }
+    void place_at(glm::dvec3 p, double y) override {
+        journal.push_back(name() + ".place_at");
+        origin = p;
+        yaw = y;
+    }
+
+    Journal& journal;
+    glm::dvec3 origin{0.0};
+    double yaw = 0.0;
+    bool occupied = false;
+};
+
+class FakePlayer : public engine::Node, public SavePlayer {
+public:
+    explicit FakePlayer(Journal& journal) : engine::Node("Player"), journal(journal) {}
+    [[nodiscard]] glm::dvec3 save_origin() const override { return origin; }
+    [[nodiscard]] double save_yaw() const override { return yaw; }
+    [[nodiscard]] bool is_driving() const override { return car != nullptr; }
+    [[nodiscard]] SaveCar* current_car() const override { return car; }
+    [[nodiscard]] bool riding_tram() const override { return on_tram; }
+    void leave_tram() override {
+        journal.push_back("player.leave_tram");
+        on_tram = false;
+    }
+    void exit_vehicle() override {
+        journal.push_back("player.exit_vehicle");
+        if (car) static_cast<FakeCar*>(car)->occupied = false;
+        car = nullptr;
+    }
+    [[nodiscard]] bool can_enter_vehicle(const SaveCar&) const override { return true; }
+    void enter_vehicle(SaveCar& c) override {
+        journal.push_back("player.enter_vehicle");
+        car = &c;
+        static_cast<FakeCar&>(c).occupied = true;
+        origin = c.save_origin();
+    }
+    void place_at(glm::dvec3 p, double y) override {
+        journal.push_back("player.place_at");
+        origin = p;
+        yaw = y;
+    }
+
+    Journal& journal;
+    glm::dvec3 origin{0.0};
+    double yaw = 0.0;
+    SaveCar* car = nullptr;
+    bool on_tram = false;
+};
+
+}  // namespace game
