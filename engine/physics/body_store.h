@@ -35,6 +35,7 @@ struct BodyRecord {
     LayerMask mask = 0;
     std::uint64_t user_data = 0;
     Pose pose;                                   // authoritative for every kind but rigid
+    glm::vec3 surface_velocity{0.0f};            // static bodies
     std::vector<PartRecord> parts;
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::vector<std::unique_ptr<btStridingMeshInterface>> mesh_interfaces;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtx/quaternion.hpp>
@@ -128,7 +129,7 @@ bool CharacterBody::is_ceiling(glm::vec3 normal) const {
     return glm::dot(normal, -settings.up) >= std::cos(settings.floor_max_angle + FLOOR_ANGLE_SLACK);
 }
 
-CharacterBody::Sweep CharacterBody::sweep(glm::vec3 motion) const {
+CharacterBody::Sweep CharacterBody::sweep(glm::vec3 motion, BodyHandle ignore) const {
     Sweep result;
     PhysicsWorld::Impl& impl = *world.impl;
     const BodyRecord* record = impl.store.get(body);
@@ -137,7 +138,7 @@ CharacterBody::Sweep CharacterBody::sweep(glm::vec3 motion) const {
     const btTransform from = to_bt(Pose{feet, {}}) * to_bt(record->parts[0].local);
     btTransform to = from;
     to.setOrigin(from.getOrigin() + to_bt(motion));
-    const HitFilter filter{&impl.store, QueryFilter{record->mask, {}, false}, body};
+    const HitFilter filter{&impl.store, QueryFilter{record->mask, std::span<const BodyHandle>(&ignore, ignore.is_null() ? 0 : 1), false}, body};
     SweepCallback callback(to_bt(motion), filter);
     btVector3 lo, hi, end_lo, end_hi;
     shape->getAabb(from, lo, hi);
@@ -197,6 +198,7 @@ void CharacterBody::classify(const SlideCollision& hit) {
     if (is_floor(hit.normal)) {
         on_floor = true;
         floor_n = hit.normal;
+        floor_handle = hit.body;
     } else if (is_ceiling(hit.normal)) {
         on_ceiling = true;
     } else {
@@ -262,7 +264,8 @@ std::optional<CharacterBody::FloorBelow> CharacterBody::floor_below(float reach)
     if (!is_floor(normal)) return std::nullopt;
     // How far the lowest sphere may drop before it rests on that plane.
     const float distance = ray.m_closestHitFraction * (settings.radius + reach);
-    return FloorBelow{normal, distance - settings.radius / glm::dot(normal, up)};
+    return FloorBelow{normal, distance - settings.radius / glm::dot(normal, up),
+                      impl.store.handle_of_slot(ray.m_collisionObject->getUserIndex())};
 }
 
 bool CharacterBody::snap_to_floor() {
@@ -275,22 +278,32 @@ bool CharacterBody::snap_to_floor() {
     if (below && below->drop <= resting) {
         on_floor = true;
         floor_n = below->normal;
+        floor_handle = below->body;
         return true;
     }
     const Sweep down = sweep(-up * reach);
     if (!down.hit) return false;
     glm::vec3 floor = down.collision.normal;
+    BodyHandle floor_owner = down.collision.body;
     if (!is_floor(floor)) {
         // Rounding a step edge, the capsule touches the edge before the floor below it: it
         // stays on the floor while a floor lies under its feet within the snap length.
         if (!below) return false;
         floor = below->normal;
+        floor_owner = below->body;
     }
     // Backing off along up rather than the normal keeps a body standing on a slope in place.
     feet = start - up * std::max(0.0f, reach * down.fraction - settings.safe_margin);
     on_floor = true;
     floor_n = floor;
+    floor_handle = floor_owner;
     return true;
+}
+
+void CharacterBody::ride(glm::vec3 motion, BodyHandle carrier) {
+    const Sweep hit = sweep(motion, carrier);
+    feet += motion * hit.fraction;
+    if (hit.hit) feet += hit.collision.normal * settings.safe_margin;
 }
 
 void CharacterBody::gather_neighbourhood(float reach) {
@@ -309,12 +322,18 @@ void CharacterBody::move_and_slide(float dt) {
     const glm::vec3 up = settings.up;
     const bool was_on_floor = on_floor;
     const bool moving_up = glm::dot(current_velocity, up) > 0.0f;
+    // What the body stood on carries it: an escalator's moving treads, a moving deck.
+    const BodyHandle carrier = was_on_floor ? floor_handle : BodyHandle{};
+    platform = world.is_valid(carrier) ? world.velocity_at(carrier, feet) : glm::vec3(0.0f);
     // Every query of this move looks at what lies within its reach, gathered once.
-    gather_neighbourhood(glm::length(current_velocity) * dt + settings.floor_snap_length + NEIGHBOURHOOD_PAD);
+    const float travel = (glm::length(current_velocity) + glm::length(platform)) * dt;
+    gather_neighbourhood(travel + settings.floor_snap_length + NEIGHBOURHOOD_PAD);
     recover_from_penetration();
     on_floor = on_wall = on_ceiling = false;
     floor_n = wall_n = glm::vec3(0.0f);
+    floor_handle = {};
     slide_count = 0;
+    if (glm::length(platform) > 0.0f) ride(platform * dt, carrier);
 
     // A body only pulled down onto a floor stays where it lands instead of sliding down it.
     const bool only_falling = glm::length(without(current_velocity, up)) < 1e-3f && !moving_up;

@@ -58,6 +58,10 @@ public:
     [[nodiscard]] bool is_on_ceiling() const { return on_ceiling; }
     [[nodiscard]] glm::vec3 floor_normal() const { return floor_n; }   // zero off the floor
     [[nodiscard]] glm::vec3 wall_normal() const { return wall_n; }     // zero off walls
+    // What the body stands on (null off the floor), and how that carried it in the last move:
+    // a static body's surface velocity, a kinematic or rigid body's motion (m/s).
+    [[nodiscard]] BodyHandle floor_body() const { return floor_handle; }
+    [[nodiscard]] glm::vec3 platform_velocity() const { return platform; }
     [[nodiscard]] int slide_collision_count() const { return slide_count; }
     [[nodiscard]] const SlideCollision& slide_collision(int index) const;
     // Normal of the last slide collision of the last move; zero when it met nothing.
@@ -81,8 +85,10 @@ private:
     struct FloorBelow {
         glm::vec3 normal;
         float drop;   // m the capsule can go down before resting on it
+        BodyHandle body;
     };
-    [[nodiscard]] Sweep sweep(glm::vec3 motion) const;
+    [[nodiscard]] Sweep sweep(glm::vec3 motion, BodyHandle ignore = {}) const;
+    void ride(glm::vec3 motion, BodyHandle carrier);
     [[nodiscard]] std::optional<FloorBelow> floor_below(float reach) const;
     void place(bool teleport);
     void gather_neighbourhood(float reach);
@@ -106,6 +112,8 @@ private:
     bool on_ceiling = false;
     glm::vec3 floor_n{0.0f};
     glm::vec3 wall_n{0.0f};
+    BodyHandle floor_handle;
+    glm::vec3 platform{0.0f};
     std::array<SlideCollision, MAX_SLIDES> collisions{};
     int slide_count = 0;
     bool check_static = true;   // the next recovery also looks at static geometry

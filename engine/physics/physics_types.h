@@ -88,6 +88,7 @@ struct BodySettings {
     std::uint64_t user_data = 0;                 // the owner's id, handed back by queries
     float friction = 0.5f;                       // surface friction coefficient
     float restitution = 0.0f;                    // bounciness 0..1
+    glm::vec3 surface_velocity{0.0f};            // static bodies: how their surface moves, carrying characters on it (m/s)
     // Rigid bodies only.
     float mass = 1.0f;                           // kg
     bool custom_center_of_mass = false;          // when false the centre of mass is the body's origin
@@ -159,7 +160,8 @@ struct OverlapHit {
     std::uint64_t user_data = 0;
 };
 
-// A shape moved by translation from `pose` to `to`.
+// A shape moved by translation from `pose` to `to`. A surface that the shape already touches and
+// moves away from, or along, does not stop it.
 struct SweepQuery {
     QueryShape shape;
     Pose pose;

@@ -26,6 +26,7 @@ BodyHandle PhysicsWorld::Impl::create(const BodySettings& body_settings, BodyOwn
     record.mask = body_settings.mask;
     record.user_data = body_settings.user_data;
     record.max_contacts = std::max(0, body_settings.max_contacts_reported);
+    record.surface_velocity = is_finite(body_settings.surface_velocity) ? body_settings.surface_velocity : glm::vec3(0.0f);
     if (!build_body(record, body_settings, static_cast<int>(handle.index), settings)) {
         store.release(handle);
         return {};

@@ -46,6 +46,10 @@ public:
     [[nodiscard]] std::uint64_t user_data(BodyHandle body) const;
     void set_user_data(BodyHandle body, std::uint64_t user_data);
     void set_friction(BodyHandle body, float friction);
+    // Velocity of the body's material at a world point: a static body's surface velocity, the
+    // motion of a kinematic or rigid one (m/s).
+    [[nodiscard]] glm::vec3 velocity_at(BodyHandle body, glm::vec3 world_point) const;
+    void set_surface_velocity(BodyHandle body, glm::vec3 velocity);
 
     // Two bodies with an exception between them neither collide nor see each other in
     // character moves and vehicle wheels.

@@ -64,6 +64,20 @@ void PhysicsWorld::apply_impulse(BodyHandle body, glm::vec3 impulse, glm::vec3 w
     rigid->activate(true);
 }
 
+glm::vec3 PhysicsWorld::velocity_at(BodyHandle body, glm::vec3 world_point) const {
+    const BodyRecord* record = impl->store.get(body);
+    if (!record || !is_finite(world_point)) return glm::vec3(0.0f);
+    if (record->kind == BodyKind::static_body) return record->surface_velocity;
+    const btRigidBody* moving = record->rigid ? record->rigid.get() : btRigidBody::upcast(record->parts[0].object.get());
+    if (!moving || record->frozen) return glm::vec3(0.0f);
+    return to_glm(moving->getVelocityInLocalPoint(to_bt(world_point) - moving->getCenterOfMassPosition()));
+}
+
+void PhysicsWorld::set_surface_velocity(BodyHandle body, glm::vec3 velocity) {
+    BodyRecord* record = impl->store.get(body);
+    if (record && record->kind == BodyKind::static_body && is_finite(velocity)) record->surface_velocity = velocity;
+}
+
 float PhysicsWorld::mass(BodyHandle body) const {
     const BodyRecord* record = impl->store.get(body);
     return record && record->rigid ? record->mass : 0.0f;

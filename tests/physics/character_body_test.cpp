@@ -238,6 +238,36 @@ TEST(CharacterBodyFloor, FallingOntoASlopeStopsThereAndStandingStillDoesNotSlide
     EXPECT_NEAR(landed.x, 0.0f, 0.01f);
 }
 
+TEST(CharacterBodyFloor, IsCarriedByMovingTreadsAndMovingDecks) {
+    for (const bool deck : {false, true}) {
+        SCOPED_TRACE(deck ? "kinematic deck moving east" : "static treads moving north");
+        PhysicsWorld world;
+        BodySettings floor;
+        floor.kind = deck ? BodyKind::kinematic : BodyKind::static_body;
+        floor.pose.position = {0, -0.5f, 0};
+        floor.shapes.push_back(ShapePart{Shape::box({20, 0.5f, 20}), {}, "", false});
+        floor.surface_velocity = {0, 0, -1};
+        const BodyHandle carrier = world.create_body(floor);
+        CharacterBody body(world, walker_at({0, 0, 0}));
+        walk(world, body, {0, 0, 0}, 0.2f);
+        const glm::vec3 start = body.position();
+        const glm::vec3 expected = deck ? glm::vec3(2, 0, 0) : glm::vec3(0, 0, -1);
+        for (int i = 0; i < 60; ++i) {
+            if (deck) world.set_pose(carrier, Pose{world.pose(carrier).position + expected * DT, {}});
+            body.set_velocity({0, 0, 0});
+            body.move_and_slide(DT);
+            world.step(DT);
+        }
+        EXPECT_TRUE(body.is_on_floor());
+        EXPECT_EQ(body.floor_body(), carrier);
+        EXPECT_NEAR(glm::length(body.platform_velocity() - expected), 0.0f, 1e-3f);
+        // One tick behind a deck that only tells its speed once it has moved.
+        const float lag = deck ? glm::length(expected) * DT : 0.0f;
+        EXPECT_NEAR(glm::length(body.position() - start - expected), lag, 0.01f);
+        EXPECT_EQ(body.velocity(), glm::vec3(0.0f));   // carried, not pushed
+    }
+}
+
 TEST(CharacterBodyCeiling, HeadHitStopsTheRise) {
     PhysicsWorld world;
     add_box(world, {0, -0.5f, 0}, {10, 0.5f, 10});

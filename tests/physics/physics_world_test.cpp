@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
+
+#include "engine/core/log.h"
 
 namespace engine::physics {
 namespace {
@@ -64,7 +67,11 @@ TEST(PhysicsWorldHandles, RemovedBodyHandleIsStaleEvenAfterItsSlotIsReused) {
     EXPECT_EQ(hit->body, second);
 }
 
-TEST(PhysicsWorldHandles, BadSettingsGiveNullHandle) {
+TEST(PhysicsWorldHandles, BadSettingsGiveNullHandleAndAWarning) {
+    std::vector<std::string> warnings;
+    log::set_sink([&](log::Level level, bool, std::string_view line) {
+        if (level == log::Level::warning) warnings.emplace_back(line);
+    });
     PhysicsWorld world;
     BodySettings empty;
     EXPECT_TRUE(world.create_body(empty).is_null());
@@ -79,7 +86,12 @@ TEST(PhysicsWorldHandles, BadSettingsGiveNullHandle) {
     broken->indices = {0, 1, 7};
     bad_index.shapes[0].shape = Shape::triangle_mesh(broken);
     EXPECT_TRUE(world.create_body(bad_index).is_null());
+    BodySettings flat_box = box_body(BodyKind::static_body, {}, {1, 0, 1});
+    EXPECT_TRUE(world.create_body(flat_box).is_null());
+    log::clear_sink();
     EXPECT_EQ(world.body_count(), 0);
+    ASSERT_EQ(warnings.size(), 4u);
+    for (const std::string& line : warnings) EXPECT_EQ(line.rfind("PhysicsWorld : ", 0), 0u) << line;
 }
 
 // Three walls across the x axis at x = 2 (world), 4 (pedestrians), 6 (vehicles).
