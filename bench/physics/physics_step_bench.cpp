@@ -2,6 +2,7 @@
 // one triangle mesh, on a ground mesh), 20 cars driving, 200 rigid bodies and 300 walkers moved
 // with move-and-slide, then the world's step.
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -115,11 +116,14 @@ struct City {
     void add_walkers() {
         for (int i = 0; i < 300; ++i) {
             CharacterSettings settings;
-            // On the pavement along the blocks; one in three heads slantwise into a wall.
-            settings.position = {street_x(i % 60) - STREET * 0.5f + 1.0f, 0.0f, 60.0f + static_cast<float>(i / 60) * 35.0f};
+            // On the pavements, 1 m from the walls; one in three heads slantwise into the wall
+            // east of it and slides along, the others walk along the street.
+            const bool slanted = i % 3 == 0;
+            const float side = slanted ? STREET * 0.5f - 1.0f : 1.0f - STREET * 0.5f;
+            settings.position = {street_x(i % 60) + side, 0.0f, 60.0f + static_cast<float>(i / 60) * 35.0f};
             settings.floor_snap_length = 0.3f;
             walkers.push_back(std::make_unique<CharacterBody>(world, settings));
-            walk_velocity.push_back(i % 3 == 0 ? glm::vec3(-2.0f, 0, 4.0f) : glm::vec3(0, 0, i % 2 ? 1.4f : -1.4f));
+            walk_velocity.push_back(slanted ? glm::vec3(2.0f, 0, 4.0f) : glm::vec3(0, 0, i % 2 ? 1.4f : -1.4f));
         }
     }
 
@@ -157,9 +161,21 @@ void BM_CityTick(benchmark::State& state) {
     City city(state.range(0) == 0);
     for (int i = 0; i < 300; ++i) city.tick();   // 5 s: cars under way, props settled
     for (auto _ : state) city.tick();
+    // What the figure stands for: walkers still on the street, cars still driving.
     int sleeping = 0;
     for (const BodyHandle prop : city.props) sleeping += city.world.is_sleeping(prop) ? 1 : 0;
+    int grounded = 0;
+    int sliding = 0;
+    for (const auto& walker : city.walkers) {
+        grounded += walker->is_on_floor() && std::abs(walker->position().y) < 0.01f ? 1 : 0;
+        sliding += walker->is_on_wall() ? 1 : 0;
+    }
+    float speed = 0.0f;
+    for (const auto& car : city.cars) speed += car->forward_speed() / static_cast<float>(city.cars.size());
     state.counters["props_asleep"] = sleeping;
+    state.counters["walkers_on_street"] = grounded;
+    state.counters["walkers_on_wall"] = sliding;
+    state.counters["car_speed_ms"] = speed;
     state.SetLabel(state.range(0) == 0 ? "props may sleep" : "props kept awake");
 }
 BENCHMARK(BM_CityTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
