@@ -9,6 +9,8 @@
 
 namespace engine::physics {
 
+static_assert(sizeof(btScalar) == sizeof(float), "Bullet must be built in single precision");
+
 [[nodiscard]] inline btVector3 to_bt(glm::vec3 v) { return {v.x, v.y, v.z}; }
 [[nodiscard]] inline glm::vec3 to_glm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 [[nodiscard]] inline btQuaternion to_bt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }

@@ -133,7 +133,7 @@ CharacterBody::Sweep CharacterBody::sweep(glm::vec3 motion, BodyHandle ignore) c
     Sweep result;
     PhysicsWorld::Impl& impl = *world.impl;
     const BodyRecord* record = impl.store.get(body);
-    if (!record || glm::length(motion) < MIN_MOTION) return result;
+    if (!record || record->mask == NO_LAYERS || glm::length(motion) < MIN_MOTION) return result;
     const auto* shape = static_cast<const btConvexShape*>(record->parts[0].shape);
     const btTransform from = to_bt(Pose{feet, {}}) * to_bt(record->parts[0].local);
     btTransform to = from;

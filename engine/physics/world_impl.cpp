@@ -148,44 +148,48 @@ void PhysicsWorld::Impl::gather_contacts() {
     }
     const int count = dispatcher->getNumManifolds();
     for (int i = 0; i < count; ++i) {
-        const btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
-        const int points = manifold->getNumContacts();
-        if (points == 0) continue;
-        const btCollisionObject* a = manifold->getBody0();
-        const btCollisionObject* b = manifold->getBody1();
-        const BodyHandle ha = store.handle_of_slot(a->getUserIndex());
-        const BodyHandle hb = store.handle_of_slot(b->getUserIndex());
-        if (ha.is_null() || hb.is_null()) continue;
-        int deepest = 0;
-        for (int p = 1; p < points; ++p) {
-            if (manifold->getContactPoint(p).getDistance() < manifold->getContactPoint(deepest).getDistance()) deepest = p;
-        }
-        const btManifoldPoint& point = manifold->getContactPoint(deepest);
-        BodyRecord& ra = records[ha.index];
-        BodyRecord& rb = records[hb.index];
-        if (ra.kind == BodyKind::area || rb.kind == BodyKind::area) {
-            if (point.getDistance() > 0.0f) continue;
-            BodyRecord& area = ra.kind == BodyKind::area ? ra : rb;
-            const BodyHandle inside = ra.kind == BodyKind::area ? hb : ha;
-            if (!contains(area.inside, inside)) area.inside.push_back(inside);
-            continue;
-        }
-        if (point.getDistance() > CONTACT_SLOP) continue;
-        const glm::vec3 normal_b_to_a = to_glm(point.m_normalWorldOnB);
-        const glm::vec3 where = to_glm((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f);
-        const float impulse = point.getAppliedImpulse();
-        const auto report = [&](BodyRecord& self, BodyHandle other, int own_shape, int other_shape, glm::vec3 normal) {
-            if (static_cast<int>(self.contacts.size()) >= self.max_contacts) return;
-            for (const Contact& known : self.contacts) {
-                if (known.other == other) return;
-            }
-            self.contacts.push_back(Contact{other, own_shape, other_shape, where, normal, impulse});
-        };
-        const int shape_a = shape_index(*a, point.m_index0);
-        const int shape_b = shape_index(*b, point.m_index1);
-        if (ra.max_contacts > 0) report(ra, hb, shape_a, shape_b, normal_b_to_a);
-        if (rb.max_contacts > 0) report(rb, ha, shape_b, shape_a, -normal_b_to_a);
+        const btPersistentManifold& manifold = *dispatcher->getManifoldByIndexInternal(i);
+        if (manifold.getNumContacts() > 0) gather_manifold(manifold);
     }
+}
+
+// One manifold, by its deepest point: an area holding a body, or a contact of reporting bodies.
+void PhysicsWorld::Impl::gather_manifold(const btPersistentManifold& manifold) {
+    const btCollisionObject& a = *manifold.getBody0();
+    const btCollisionObject& b = *manifold.getBody1();
+    const BodyHandle ha = store.handle_of_slot(a.getUserIndex());
+    const BodyHandle hb = store.handle_of_slot(b.getUserIndex());
+    if (ha.is_null() || hb.is_null()) return;
+    int deepest = 0;
+    for (int p = 1; p < manifold.getNumContacts(); ++p) {
+        if (manifold.getContactPoint(p).getDistance() < manifold.getContactPoint(deepest).getDistance()) deepest = p;
+    }
+    const btManifoldPoint& point = manifold.getContactPoint(deepest);
+    BodyRecord& ra = store.all()[ha.index];
+    BodyRecord& rb = store.all()[hb.index];
+    if (ra.kind == BodyKind::area || rb.kind == BodyKind::area) {
+        BodyRecord& area = ra.kind == BodyKind::area ? ra : rb;
+        const BodyHandle inside = ra.kind == BodyKind::area ? hb : ha;
+        if (point.getDistance() <= 0.0f && !contains(area.inside, inside)) area.inside.push_back(inside);
+        return;
+    }
+    if (point.getDistance() > CONTACT_SLOP) return;
+    Contact contact;
+    contact.point = to_glm((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f);
+    contact.impulse = point.getAppliedImpulse();
+    const int shape_a = shape_index(a, point.m_index0);
+    const int shape_b = shape_index(b, point.m_index1);
+    const glm::vec3 b_to_a = to_glm(point.m_normalWorldOnB);
+    if (ra.max_contacts > 0) report(ra, Contact{hb, shape_a, shape_b, contact.point, b_to_a, contact.impulse});
+    if (rb.max_contacts > 0) report(rb, Contact{ha, shape_b, shape_a, contact.point, -b_to_a, contact.impulse});
+}
+
+void PhysicsWorld::Impl::report(BodyRecord& self, const Contact& contact) {
+    if (static_cast<int>(self.contacts.size()) >= self.max_contacts) return;
+    for (const Contact& known : self.contacts) {
+        if (known.other == contact.other) return;
+    }
+    self.contacts.push_back(contact);
 }
 
 }  // namespace engine::physics

@@ -56,8 +56,10 @@ struct PhysicsWorld::Impl {
     void place_parts(BodyRecord& record, bool teleport);
     // Reads the pose of a rigid body from Bullet.
     [[nodiscard]] Pose rigid_pose(const BodyRecord& record) const;
-    // After a step: contacts of reporting bodies and the contents of areas.
+    // After a step: contacts of reporting bodies (one per touching body) and the contents of areas.
     void gather_contacts();
+    void gather_manifold(const btPersistentManifold& manifold);
+    static void report(BodyRecord& self, const Contact& contact);
 
     [[nodiscard]] int shape_index(const btCollisionObject& object, int child_index) const;
     // Vehicles push their bodies before Bullet integrates a step, so the velocity read after the
