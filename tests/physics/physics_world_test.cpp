@@ -1,4 +1,5 @@
 #include "engine/physics/physics_world.h"
+#include "engine/physics/character_body.h"
 
 #include <algorithm>
 #include <array>
@@ -401,22 +402,28 @@ TEST(PhysicsWorldAreas, AreaListsEachBodyInsideOnceAndOnlyWhatItsMaskHolds) {
     BodySettings leaving = crate_at({0, 0, 1}, PEDESTRIANS, NO_LAYERS);
     leaving.linear_velocity = {0, 0, 10};
     const BodyHandle runner = world.create_body(leaving);
+    CharacterSettings player;
+    player.position = {1, -1, 0};
+    player.layer = PEDESTRIANS;
+    CharacterBody standing(world, player);
     world.step(PhysicsWorld::TICK);
 
     auto inside = world.bodies_in_area(area);
     EXPECT_EQ(std::count(inside.begin(), inside.end(), walker), 1);
     EXPECT_EQ(std::count(inside.begin(), inside.end(), runner), 1);
     EXPECT_EQ(std::count(inside.begin(), inside.end(), car), 0);
+    EXPECT_EQ(std::count(inside.begin(), inside.end(), standing.handle()), 1);
     // Areas are not solid and queries skip them unless asked.
     EXPECT_FALSE(world.cast_ray({{-5, 1.5f, 1.5f}, {5, 1.5f, 1.5f}, {}}));
     EXPECT_TRUE(world.cast_ray({{-5, 1.5f, 1.5f}, {5, 1.5f, 1.5f}, {ALL_LAYERS, {}, true}}));
 
     run(world, 0.5f);
     inside = world.bodies_in_area(area);
-    EXPECT_EQ(inside.size(), 1u);
+    EXPECT_EQ(inside.size(), 2u);
     EXPECT_EQ(std::count(inside.begin(), inside.end(), runner), 0);
 
     world.remove_body(walker);
+    standing.set_position({10, 0, 0});
     world.step(PhysicsWorld::TICK);
     EXPECT_TRUE(world.bodies_in_area(area).empty());
 }
