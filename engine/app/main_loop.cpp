@@ -58,8 +58,18 @@ MainLoop::~MainLoop() {
 
 void MainLoop::pump_events() {
     input::Input::begin_frame();
-    render_server->pump_events();
-    if (render_server->quit_requested()) scene_tree->quit(0);
+    if (render_server->is_gl()) {
+        render_server->pump_events();
+        if (render_server->quit_requested()) scene_tree->quit(0);
+    } else if (input_started) {
+        // No window pumps the queue: do it here, so that pads and an interrupt (SDL turns
+        // SIGINT and SIGTERM into a quit event) still reach the game.
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) scene_tree->quit(0);
+            input::sdl::feed_sdl_event(e);
+        }
+    }
     // The game polls actions; queued events are not dispatched to nodes.
     input::InputEvent event;
     while (input::Input::next_event(event)) {

@@ -1,0 +1,270 @@
+#include "src/scenes/main_scene.h"
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/input/input.h"
+#include "engine/map/map_coords.h"
+#include "engine/map/map_streamer.h"
+#include "engine/os/folders.h"
+#include "engine/os/user_args.h"
+#include "engine/scene/scene_registry.h"
+#include "engine/scene3d/collision_shape3d.h"
+#include "engine/scene3d/mesh_instance3d.h"
+#include "engine/scene3d/static_body3d.h"
+#include "src/player/player.h"
+#include "src/scenes/world/map_config.h"
+#include "src/systems/map_fingerprint.h"
+#include "src/services/settings_manager.h"
+#include "src/essais/reset_contracts.h"
+#include "src/essais/scenario_launcher.h"
+#include "src/systems/startup_profile.h"
+#include "src/systems/surface_height.h"
+#include "src/systems/terrain_manager.h"
+#include "src/ui/loading_screen.h"
+#include "src/ui/pause_menu.h"
+#include "src/world/lieu.h"
+
+namespace game {
+
+namespace {
+
+// The map streaming component as the world node holds it, reading the prepared tiles of the
+// data folder and the terrain's heights.
+std::unique_ptr<engine::map::MapStreamer> make_map() {
+    engine::map::MapStreamerSettings s;
+    s.tiles_dir = engine::os::Folders::data_dir() / "tiles3d" / "twm";
+    auto map = std::make_unique<engine::map::MapStreamer>(s);
+    map->set_height_function([](double x, double z) { return TerrainManager::get_height_at(glm::dvec3(x, 0.0, z)); });
+    return map;
+}
+
+std::unique_ptr<engine::Node> build_main_scene() {
+    auto main = std::make_unique<Main>();
+    auto nantes = std::make_unique<MapConfig>();
+    nantes->add_child(make_map());
+    main->add_child(std::move(nantes));
+    main->emplace_child<Player>();
+    main->emplace_child<PauseMenu>();
+    return main;
+}
+
+}  // namespace
+
+Main::Main() : Node3D("Main") {}
+
+void Main::register_scene() { engine::SceneRegistry::add(SCENE_PATH, build_main_scene); }
+
+engine::map::MapStreamer* Main::map() const {
+    const Node* nantes = find_child("Nantes");
+    return nantes ? dynamic_cast<engine::map::MapStreamer*>(nantes->find_child("Map")) : nullptr;
+}
+
+Player* Main::player() const { return dynamic_cast<Player*>(find_child("Player")); }
+
+void Main::_ready() {
+    set_process(true);
+    start(start_sequence());
+}
+
+engine::Task<void> Main::start_sequence() {
+    add_to_group("capture_menu");
+    if (auto* menu = dynamic_cast<PauseMenu*>(find_child("PauseMenu"))) menu->set_main(this);
+    if (const SettingsManager* settings = SettingsManager::instance()) apply_graphics_quality(settings->graphics_quality);
+    co_await engine::frames(2);
+
+    if (engine::map::MapStreamer* m = map()) {
+        reference = m->reference_position();
+        const bool hold = LoadingScreen::active();
+        if (hold) {
+            if (Player* p = player()) p->set_process_mode(engine::ProcessMode::disabled);
+        }
+        const engine::ObjectRef<engine::map::MapStreamer> map_ref(m);
+        co_await engine::until([map_ref] { return !map_ref || map_ref->is_start_zone_loaded(); });
+        StartupProfile::mark("zone de départ construite");
+        TerrainManager::set_reference_position(reference);
+        // The vehicle spawner comes with the cars; without it nothing is spawned.
+        place_player_at_start();
+    }
+    StartupProfile::mark("monde posé");
+    co_await LoadingScreen::wait_done(*tree());
+    if (Player* p = player()) p->set_process_mode(engine::ProcessMode::inherit);
+    StartupProfile::mark("jouable");
+    if (auto* menu = dynamic_cast<PauseMenu*>(find_child("PauseMenu"))) menu->offer_continue();
+    co_await engine::frames(5);
+    StartupProfile::print_report_once();
+    co_await after_start();
+}
+
+void Main::place_player_at_start() {
+    Player* p = player();
+    if (!p) return;
+    const glm::dvec2 depart = Lieu::depart_gps();
+    const glm::dvec2 xz = (engine::map::lonlat_to_tile(depart.x, depart.y) - reference) * engine::map::MapStreamer::tile_size();
+    const double x = xz.x + 3.0;
+    const double z = xz.y;
+    const double y = SurfaceHeight::at(x, z) + 2.0;
+    p->set_global_position(glm::vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)));
+    p->set_velocity(glm::vec3(0.0f));
+}
+
+void Main::respawn_at_start() {
+    Player* p = player();
+    if (!p) return;
+    if (p->is_driving()) p->exit_vehicle();
+    if (p->riding_tram()) p->leave_tram();
+    place_player_at_start();
+}
+
+engine::Task<void> Main::after_start() {
+    const engine::os::UserArgs& args = engine::os::UserArgs::current();
+    if (engine::map::MapStreamer* m = map(); m && MapFingerprint::requested_path()) {
+        engine::ObjectRef<engine::map::MapStreamer> map_ref(m);
+        if (!m->is_all_loaded()) {
+            co_await engine::signal(m->all_tiles_loaded);
+            co_await engine::frames(3);
+        }
+        co_await MapFingerprint::wait_settled(*tree());
+        if (map_ref) {
+            const std::string path = *MapFingerprint::requested_path();
+            const std::string summary = MapFingerprint::write(*map_ref.get(), path);
+            engine::log::report(engine::format("Empreinte de la carte : %s -> %s", summary.c_str(), path.c_str()));
+        }
+    }
+    if (args.has_flag("--quit-after-startup")) {
+        co_await ScenarioLauncher::world_extras_built(*tree());
+        // The far ring and the tile finishing come with their own areas; their wait and its
+        // line ("Anneau lointain : ...") join here with them.
+        tree()->quit(0);
+        co_return;
+    }
+    if (args.has_flag("--quit-after-map")) {
+        engine::map::MapStreamer* m = map();
+        if (!m) co_return;
+        if (!m->is_all_loaded()) co_await engine::signal(m->all_tiles_loaded);
+        StartupProfile::print_report("carte complète");
+        engine::map::MapStreamer* again = map();
+        const long long mib = again ? static_cast<long long>(again->static_memory_bytes() / 1048576) : 0;
+        engine::log::report(engine::format("Carte complète : mémoire statique %lld Mo", mib));
+        tree()->quit(0);
+    }
+}
+
+engine::Task<void> Main::_on_vehicle_drowned(engine::Node3D* vehicle, engine::Node*) {
+    // Without the death transfer (it comes with the player's area), the car is put back after 3 s.
+    const engine::ObjectRef<engine::Node3D> car(vehicle);
+    co_await engine::seconds(3.0);
+    if (auto* resettable = dynamic_cast<SpawnResettable*>(car.get())) resettable->reset_to_spawn();
+}
+
+void Main::apply_graphics_quality(const std::string& preset) {
+    // The presets' rendering values come with the renderer's quality area; the nodes that
+    // follow the preset are told now.
+    tree()->for_each_in_group<QualityListener>("graphics_quality", [&](QualityListener& l) { l.apply_quality(preset); });
+}
+
+void Main::open_menu_for_capture(const std::string& page) {
+    if (page == "test") {
+        if (SettingsManager* settings = SettingsManager::instance()) settings->set_test_mode(true);
+    }
+    if (auto* menu = dynamic_cast<PauseMenu*>(find_child("PauseMenu"))) menu->open(page);
+}
+
+void Main::_process(double) {
+    if (engine::input::Input::is_action_just_pressed("toggle_map")) toggle_map();
+    if (engine::input::Input::is_action_just_pressed("toggle_collisions")) toggle_collisions();
+}
+
+void Main::toggle_map() {
+    const std::vector<engine::Node*> tiles = tree()->nodes_in_group("ground_tiles");
+    if (tiles.empty()) return;
+    auto* first = dynamic_cast<engine::Node3D*>(tiles.front());
+    const bool show = first ? !first->is_visible() : true;
+    for (engine::Node* n : tiles) {
+        if (auto* n3 = dynamic_cast<engine::Node3D*>(n)) n3->set_visible(show);
+    }
+}
+
+namespace {
+
+bool is_building_shape(const engine::Node& n) { return n.name().rfind("Building_", 0) == 0; }
+
+// The debug mesh of a box or convex shape; other shapes get none.
+std::shared_ptr<engine::Mesh> debug_mesh_for(const engine::CollisionShape3D& shape) {
+    const engine::physics::Shape& s = shape.shape();
+    engine::render::SurfaceArrays a;
+    if (s.kind == engine::physics::ShapeKind::box) {
+        const glm::vec3 h = s.half_extents;
+        const glm::vec3 c[8] = {{-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, h.y, -h.z}, {-h.x, h.y, -h.z},
+                                {-h.x, -h.y, h.z},  {h.x, -h.y, h.z},  {h.x, h.y, h.z},  {-h.x, h.y, h.z}};
+        const uint32_t faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 4, 7, 3}, {1, 2, 6, 5}, {3, 7, 6, 2}, {0, 1, 5, 4}};
+        for (const auto& f : faces) {
+            const auto base = static_cast<uint32_t>(a.positions.size());
+            for (uint32_t k : f) a.positions.push_back(c[k]);
+            a.indices.insert(a.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        }
+    } else if (s.kind == engine::physics::ShapeKind::convex_hull) {
+        if (s.points.size() < 4) return nullptr;
+        glm::vec3 centre(0.0f);
+        for (const glm::vec3& p : s.points) centre += p;
+        centre /= static_cast<float>(s.points.size());
+        for (size_t i = 0; i < s.points.size(); ++i) {
+            a.positions.push_back(centre);
+            a.positions.push_back(s.points[i]);
+            a.positions.push_back(s.points[(i + 1) % s.points.size()]);
+        }
+    } else {
+        return nullptr;
+    }
+    static const auto material = [] {
+        engine::render::StandardMaterial m;
+        m.albedo_color = {1.0f, 0.3f, 0.3f, 0.4f};
+        m.transparency = engine::render::Transparency::alpha_blend;
+        m.cull = engine::render::CullMode::disabled;
+        return std::make_shared<engine::Material>(m);
+    }();
+    auto mesh = std::make_shared<engine::Mesh>();
+    mesh->add_surface(a, material->id());
+    return mesh;
+}
+
+}  // namespace
+
+void Main::toggle_collisions() {
+    const std::vector<engine::Node*> bodies = tree()->nodes_in_group("building_colliders");
+    if (bodies.empty()) {
+        engine::log::report("[Debug] Aucun collider de bâtiment trouvé");
+        return;
+    }
+    // The new state is read from the first body alone.
+    bool on = true;
+    if (auto* first = dynamic_cast<engine::StaticBody3D*>(bodies.front())) {
+        for (engine::CollisionShape3D* shape : first->shapes()) {
+            if (is_building_shape(*shape)) {
+                on = shape->is_disabled();
+                break;
+            }
+        }
+    }
+    for (engine::Node* n : bodies) {
+        auto* body = dynamic_cast<engine::StaticBody3D*>(n);
+        if (!body) continue;
+        for (engine::CollisionShape3D* shape : body->shapes()) {
+            if (is_building_shape(*shape)) {
+                engine::ObjectRef<engine::CollisionShape3D> ref(shape);
+                tree()->call_deferred(shape, [ref, on] {
+                    if (ref) ref->set_disabled(!on);
+                });
+            }
+            if (shape->name() == "Ground" || shape->name() == "Walls") continue;
+            auto* debug = dynamic_cast<engine::MeshInstance3D*>(shape->find_child("DebugMesh"));
+            if (!debug && on) {
+                debug = shape->emplace_child<engine::MeshInstance3D>("DebugMesh", debug_mesh_for(*shape));
+            }
+            if (debug) debug->set_visible(on);
+        }
+    }
+    engine::log::report(std::string("[Debug] Collisions bâtiments: ") + (on ? "ON" : "OFF"));
+}
+
+}  // namespace game

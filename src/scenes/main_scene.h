@@ -1,0 +1,63 @@
+#pragma once
+// Main: the root of the main scene ("scenes/main"). It owns the world and the player; its start
+// sequence takes the game from the scene's creation to "jouable": wait for the map's start
+// zone, give the world its origin, place the player at the start point, record "monde posé",
+// wait for the loading screen, free the player and record "jouable".
+
+#include <string>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/task.h"
+#include "engine/scene3d/node3d.h"
+
+namespace engine::map {
+class MapStreamer;
+}
+
+namespace game {
+
+class Player;
+
+// Nodes of group "graphics_quality" follow the quality preset the player picks.
+class QualityListener {
+public:
+    virtual ~QualityListener() = default;
+    virtual void apply_quality(const std::string& preset) = 0;
+};
+
+class Main : public engine::Node3D {
+public:
+    static constexpr const char* SCENE_PATH = "scenes/main";
+
+    Main();
+
+    // Registers the main scene's factory under SCENE_PATH.
+    static void register_scene();
+
+    // The world origin as fractional map-tile coordinates (zero until the map gives it).
+    [[nodiscard]] glm::dvec2 map_reference_position() const { return reference; }
+
+    void respawn_at_start();
+    engine::Task<void> _on_vehicle_drowned(engine::Node3D* vehicle, engine::Node* driver);
+    void apply_graphics_quality(const std::string& preset);
+    void open_menu_for_capture(const std::string& page);
+    // The two debug toggles: raster ground tiles, building collisions.
+    void toggle_map();
+    void toggle_collisions();
+
+protected:
+    void _ready() override;
+    void _process(double delta) override;
+
+private:
+    engine::Task<void> start_sequence();
+    engine::Task<void> after_start();
+    [[nodiscard]] engine::map::MapStreamer* map() const;
+    [[nodiscard]] Player* player() const;
+    void place_player_at_start();
+
+    glm::dvec2 reference{0.0};
+};
+
+}  // namespace game

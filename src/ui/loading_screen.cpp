@@ -1,0 +1,385 @@
+#include "src/ui/loading_screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/map/map_streamer.h"
+#include "engine/os/clock.h"
+#include "engine/os/machine.h"
+#include "engine/render/render_server.h"
+#include "engine/scene/background_loader.h"
+#include "engine/scene3d/camera3d.h"
+#include "engine/scene3d/world3d.h"
+#include "src/essais/test_monitor.h"
+#include "src/scenes/world_builders.h"
+#include "src/systems/play_zone.h"
+#include "src/systems/startup_profile.h"
+
+namespace game {
+
+namespace {
+
+struct ClassState {
+    bool active = false;
+    double last_total = -1.0;
+    engine::ObjectRef<LoadingScreen> running;
+};
+
+ClassState& state() {
+    static ClassState s;
+    return s;
+}
+
+int64_t now_ms() { return engine::os::Clock::msec_since_launch(); }
+
+engine::render::RenderServer* renderer() { return engine::World3D::current().render; }
+
+// While loading, the main view shows only the loading screen: the world is not drawn.
+void set_world_drawn(bool drawn) {
+    if (auto* rs = renderer()) rs->viewport_set_3d_enabled(rs->main_viewport(), drawn);
+}
+
+engine::Node* child_of(engine::Node* parent, std::string_view name) { return parent ? parent->find_child(name) : nullptr; }
+
+}  // namespace
+
+// --- class level
+
+bool LoadingScreen::active() { return state().active; }
+double LoadingScreen::last_total() { return state().last_total; }
+LoadingScreen* LoadingScreen::instance() { return state().running.get(); }
+
+void LoadingScreen::reset_state() { state() = ClassState{}; }
+
+engine::Task<void> LoadingScreen::wait_done(engine::SceneTree&) {
+    if (!state().active) co_return;
+    LoadingScreen* screen = state().running.get();
+    if (!screen) co_return;
+    co_await engine::signal(screen->finished);
+}
+
+bool LoadingScreen::yield_after(int64_t frame_start_usec) {
+    if (!state().active) return true;
+    return engine::os::Clock::usec_since_launch() - frame_start_usec >= BUILD_BUDGET_US;
+}
+
+std::string LoadingScreen::plan_name(const engine::os::UserArgs& args) {
+    constexpr std::string_view prefix = "--chargement=";
+    for (const std::string& a : args.all()) {
+        if (a.rfind(prefix, 0) != 0) continue;
+        const std::string value = a.substr(prefix.size());
+        for (const Plan& p : PLANS) {
+            if (value == p.name) return value;
+        }
+        engine::log::warning_line(engine::format("LoadingScreen: plan inconnu %s (depart, large, carte)", value.c_str()));
+    }
+    return DEFAULT_PLAN;
+}
+
+int LoadingScreen::plan_radius(const engine::os::UserArgs& args) {
+    const std::string name = plan_name(args);
+    for (const Plan& p : PLANS) {
+        if (name == p.name) return p.radius;
+    }
+    return -1;
+}
+
+int LoadingScreen::compilations() {
+    auto* rs = renderer();
+    return rs ? static_cast<int>(rs->pipeline_compilations()) : 0;
+}
+
+int LoadingScreen::planned_tiles(int radius) {
+    const TileRect zone = PlayZone::tile_rect();
+    if (radius < 0) return zone.w * zone.h;
+    return std::min(2 * radius + 1, zone.w) * std::min(2 * radius + 1, zone.h);
+}
+
+// --- node
+
+LoadingScreen::LoadingScreen() : CanvasItem("Chargement", 1000) {
+    set_process_mode(engine::ProcessMode::always);
+}
+
+LoadingScreen::~LoadingScreen() {
+    if (state().running.get() == this) state().active = false;
+}
+
+void LoadingScreen::_enter_tree() {
+    state().active = true;
+    state().running = engine::ObjectRef<LoadingScreen>(this);
+    headless = engine::os::Machine::is_headless();
+    const auto& args = engine::os::UserArgs::current();
+    plan = plan_name(args);
+    std::map<std::string, double, std::less<>> weights;
+    weights["tuiles"] = TILE_SECONDS * planned_tiles(plan_radius(args));
+    loading = LoadingProgress(weights);
+    if (headless || args.has_flag("--sans-prechauffage")) loading.skip("shaders");
+    set_world_drawn(false);
+    // A path that names no scene is reported unreadable by the run.
+    (void)engine::BackgroundLoader::request(main_scene_path);
+    tree()->call_deferred(this, [this] { start(run()); });
+}
+
+void LoadingScreen::_exit_tree() {
+    if (state().running.get() == this) state().active = false;
+}
+
+engine::Task<void> LoadingScreen::wait_drawn() {
+    if (headless) co_return;
+    auto* rs = renderer();
+    if (!rs) co_return;
+    const uint64_t seen = rs->frames_drawn();
+    co_await engine::until([rs, seen] { return rs->frames_drawn() > seen; });
+}
+
+engine::Task<void> LoadingScreen::run() {
+    co_await engine::next_frame();
+    co_await wait_drawn();
+    StartupProfile::mark("écran de chargement");
+    engine::log::report(engine::format("Chargement : écran affiché %.2f s après le lancement (plan %s)",
+                                       static_cast<double>(now_ms()) / 1000.0, plan.c_str()));
+
+    const int64_t read_start = StartupProfile::begin();
+    while (engine::BackgroundLoader::status(main_scene_path) == engine::LoadStatus::in_progress) {
+        loading.set_stage("donnees", 0.85 * engine::BackgroundLoader::progress(main_scene_path));
+        co_await engine::next_frame();
+    }
+    StartupProfile::end("chargement/lecture de la scène principale", read_start);
+    loading.set_stage("donnees", 0.85);
+    co_await wait_drawn();
+
+    std::unique_ptr<engine::Node> scene = engine::BackgroundLoader::take(main_scene_path);
+    if (!scene) {
+        engine::log::error_line("LoadingScreen: " + main_scene_path + " illisible");
+        tree()->quit(2);
+        co_return;
+    }
+    const int64_t make_start = StartupProfile::begin();
+    engine::Node* root = tree()->root();
+    engine::Node* main_node = root->add_child(std::move(scene));
+    main_root = engine::ObjectRef<engine::Node>(main_node);
+    if (adopt_as_current) tree()->set_current_scene(main_node);
+    root->move_child(this, root->child_count());
+    StartupProfile::end("chargement/instanciation de la scène principale", make_start);
+    complete("donnees", 1.0);
+    best_since_ms = now_ms();
+
+    while (!loading.is_done()) {
+        poll_world();
+        const bool world_ready = loading.current() == "shaders" || loading.is_done();
+        if (!warm_started && world_ready) co_await warm_up();
+        if (!warming) stall_guard();
+        if (loading.is_done()) break;
+        co_await engine::next_frame();
+    }
+    engine::log::report(report_line());
+    co_await finish();
+}
+
+void LoadingScreen::complete(std::string_view id, double value) {
+    const bool was_done = loading.stage(id) >= 1.0;
+    loading.set_stage(id, value);
+    if (was_done || loading.stage(id) < 1.0) return;
+    stage_ends[std::string(id)] = now_ms();
+    std::string lower = LoadingProgress::label(id);
+    // The labels' capitals are plain ASCII letters.
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    StartupProfile::mark("chargement : " + lower);
+    TestMonitor::progress(*tree(), "chargement : " + std::string(id));
+}
+
+void LoadingScreen::poll_world() {
+    engine::Node* main_node = main_root.get();
+    engine::Node* nantes = child_of(main_node, "Nantes");
+    auto* map = dynamic_cast<engine::map::MapStreamer*>(child_of(nantes, "Map"));
+    if (map) {
+        const engine::map::LoadingCounts c = map->loading_counts();
+        if (c.total > 0) {
+            complete("tuiles", static_cast<double>(c.built + c.shown) / (2.0 * c.total));
+            if (c.shown != last_shown) {
+                last_shown = c.shown;
+                TestMonitor::progress(*tree(), engine::format("chargement : tuiles %d/%d", c.shown, c.total));
+            }
+        }
+    } else {
+        complete("tuiles", 1.0);
+    }
+    if (world_placed_ms < 0) {
+        if (StartupProfile::mark_ms("monde posé") < 0) return;
+        world_placed_ms = now_ms();
+    }
+
+    double b = 1.0;
+    if (auto* bridges = dynamic_cast<BridgesProgress*>(child_of(nantes, "Bridges"))) {
+        b = bridges->all_built() ? 1.0 : bridges->total() < 0 ? 0.0 : static_cast<double>(bridges->built()) / std::max(bridges->total(), 1);
+    }
+    double l = 1.0;
+    if (auto* landmarks = dynamic_cast<LandmarksProgress*>(child_of(nantes, "Landmarks"))) {
+        l = landmarks->all_placed() ? 1.0 : static_cast<double>(landmarks->handled()) / std::max(landmarks->landmark_count(), 1);
+    }
+    complete("ponts", (b + l) / 2.0);
+
+    int networks = 0;
+    for (const char* name : {"TramNetwork", "BusNetwork", "TrainNetwork"}) {
+        auto* n = dynamic_cast<NetworkReadiness*>(child_of(nantes, name));
+        networks += (!n || n->ready_all()) ? 1 : 0;
+    }
+    complete("transports", networks / 3.0);
+
+    auto* traffic = dynamic_cast<NetworkReadiness*>(child_of(nantes, "Traffic"));
+    complete("circulation", (!traffic || traffic->ready_all()) ? 1.0 : 0.0);
+
+    double share = 1.0;
+    if (auto* npc = dynamic_cast<PopulationFill*>(main_node ? main_node->find_child("NPCSpawner", true) : nullptr)) {
+        share = std::clamp(npc->fill_ratio() / PASSANTS_SHARE, 0.0, 1.0);
+    }
+    if (now_ms() - world_placed_ms > PASSANTS_MAX_MS && loading.stage("circulation") >= 1.0) share = 1.0;
+    complete("passants", share);
+}
+
+void LoadingScreen::stall_guard() {
+    const double t = loading.total();
+    if (t > best_seen) {
+        best_seen = t;
+        best_since_ms = now_ms();
+        return;
+    }
+    if (now_ms() - best_since_ms <= STALL_MS) return;
+    const std::string stuck = loading.current();
+    engine::log::warning_line(engine::format("LoadingScreen: étape « %s » bloquée depuis %d s, on passe", stuck.c_str(), STALL_MS / 1000));
+    complete(stuck, 1.0);
+    best_since_ms = now_ms();
+}
+
+std::vector<WarmView> LoadingScreen::warm_views() {
+    return LoadingWarmViews::views(*tree(), main_root.get(), LoadingWarmViews::start_only_for(engine::os::UserArgs::current(), false));
+}
+
+engine::Task<void> LoadingScreen::warm_up() {
+    warm_started = true;
+    set_world_drawn(true);
+    if (loading.stage("shaders") >= 1.0) co_return;
+    warming = true;
+    const int64_t t0 = StartupProfile::begin();
+    engine::ObjectRef<engine::Camera3D> previous(engine::Camera3D::current());
+    auto* camera = tree()->root()->emplace_child<engine::Camera3D>("CameraPrechauffage", engine::render::CameraSettings{.far = 4000.0f});
+    camera->make_current();
+    const std::vector<WarmView> views = warm_views();
+    const int before = compilations();
+    for (size_t i = 0; i < views.size(); ++i) {
+        const WarmView& v = views[i];
+        engine::Transform3D t;
+        t.origin = v.position;
+        const glm::vec3 d = v.target - v.position;
+        if (glm::length(d) > 0.01f) {
+            const glm::vec3 dir = glm::normalize(d);
+            const glm::vec3 up = std::abs(dir.y) >= 0.99f ? glm::vec3(0, 0, -1) : glm::vec3(0, 1, 0);
+            t = engine::Transform3D::looking_at(v.position, v.target, up);
+        }
+        camera->set_transform(t);
+        const int64_t view_start = now_ms();
+        int stable = 0;
+        int last = compilations();
+        while (stable < WARM_STABLE_FRAMES && now_ms() - view_start < WARM_VIEW_MAX_MS) {
+            co_await wait_drawn();
+            co_await engine::next_frame();
+            const int c = compilations();
+            stable = c == last ? stable + 1 : 0;
+            last = c;
+        }
+        complete("shaders", static_cast<double>(i + 1) / static_cast<double>(views.size()));
+    }
+    warm_views_done = static_cast<int>(views.size());
+    warm_compiled = compilations() - before;
+    if (engine::Camera3D* p = previous.get()) p->make_current();
+    tree()->root()->remove_child(camera).reset();
+    StartupProfile::end("chargement/précompilation", t0);
+    complete("shaders", 1.0);
+    warming = false;
+}
+
+engine::Task<void> LoadingScreen::finish() {
+    set_world_drawn(true);
+    engine::Node* nantes = child_of(main_root.get(), "Nantes");
+    if (auto* map = dynamic_cast<engine::map::MapStreamer*>(child_of(nantes, "Map"))) map->settings().loading_mode = false;
+    if (!headless) {
+        const int64_t t0 = now_ms();
+        while (alpha > 0.0f) {
+            co_await engine::next_frame();
+            alpha = 1.0f - static_cast<float>(static_cast<double>(now_ms() - t0) / 1000.0 / FADE_SECONDS);
+        }
+    }
+    state().active = false;
+    state().last_total = loading.total();
+    finished.emit();
+    queue_free();
+}
+
+std::string LoadingScreen::report_line() const {
+    std::string stages;
+    for (const auto& s : LoadingProgress::STAGES) {
+        const auto it = stage_ends.find(s.id);
+        if (it == stage_ends.end()) continue;
+        if (!stages.empty()) stages += ", ";
+        stages += engine::format("%s %.1f s", s.id, static_cast<double>(it->second) / 1000.0);
+    }
+    return engine::format("Chargement : fini %.1f s après le lancement (plan %s ; %s) ; précompilation : %d vues, %d pipelines",
+                          static_cast<double>(now_ms()) / 1000.0, plan.c_str(), stages.c_str(), warm_views_done, warm_compiled);
+}
+
+void LoadingScreen::_draw(engine::ui::Canvas& canvas, glm::vec2 screen) {
+    // A plain screen until its presentation lands: dark ground, the stage and a bar.
+    const float a = std::clamp(alpha, 0.0f, 1.0f);
+    canvas.rect({0, 0, screen.x, screen.y}, {.fill = {0.06f, 0.07f, 0.09f, a}, .anti_aliased = false});
+    const float w = screen.x * 0.5f;
+    const float x = (screen.x - w) * 0.5f;
+    const float y = screen.y * 0.75f;
+    const float t = static_cast<float>(loading.total());
+    canvas.rect({x, y, w, 10}, {.fill = {1, 1, 1, 0.15f * a}, .radius = 5});
+    canvas.rect({x, y, w * t, 10}, {.fill = {1.0f, 0.92f, 0.3f, a}, .radius = 5});
+    engine::ui::TextStyle style{.size = 20, .color = {1, 1, 1, a}};
+    canvas.text(default_font(), {x, y - 16}, LoadingProgress::label(loading.current()), style);
+}
+
+// --- warm views
+
+bool LoadingWarmViews::start_only_for(const engine::os::UserArgs& args, bool phone) {
+    if (args.has_flag(ARG_TOUT)) return false;
+    return args.has_flag(ARG_DEPART) || phone;
+}
+
+std::vector<engine::Node3D*> LoadingWarmViews::targets(engine::SceneTree& tree, engine::Node* main) {
+    // Trams, buses, trains, the first vehicle, the helicopter and the first pedestrian come with
+    // their own areas; until then the list holds what the tree already offers.
+    std::vector<engine::Node3D*> out;
+    if (auto* v = tree.first_in_group<engine::Node3D>("vehicles")) out.push_back(v);
+    if (auto* h = tree.first_in_group<engine::Node3D>("helico_medical")) out.push_back(h);
+    (void)main;
+    return out;
+}
+
+std::vector<WarmView> LoadingWarmViews::views(engine::SceneTree& tree, engine::Node* main, bool start_only) {
+    glm::vec3 p(0.0f);
+    if (auto* player = tree.first_in_group<engine::Node3D>("player")) p = player->global_position();
+    const glm::vec3 eye = p + glm::vec3(0, 1.7f, 0);
+    std::vector<WarmView> out;
+    for (int k = 0; k < 8; ++k) {
+        const float a = 2.0f * static_cast<float>(M_PI) * static_cast<float>(k) / 8.0f;
+        out.push_back({eye, eye + glm::vec3(std::sin(a), -0.08f, -std::cos(a)) * 10.0f});
+    }
+    if (start_only) return out;
+    out.push_back({p + glm::vec3(-150, 180, 220), p});
+    out.push_back({p + glm::vec3(300, 500, -200), p + glm::vec3(-300, 0, 200)});
+    for (engine::Node3D* t : targets(tree, main)) {
+        const glm::vec3 q = t->global_position();
+        out.push_back({q + glm::vec3(9, 4, 9), q + glm::vec3(0, 1, 0)});
+    }
+    return out;
+}
+
+}  // namespace game

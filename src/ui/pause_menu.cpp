@@ -1,0 +1,18 @@
+#include "src/ui/pause_menu.h"
+
+#include "engine/core/scene_tree.h"
+
+namespace game {
+
+PauseMenu::PauseMenu() : Node("PauseMenu") {
+    set_process_mode(engine::ProcessMode::always);
+    add_to_group("sauvegarde");
+}
+
+void PauseMenu::open(const std::string& page) {
+    current_page = page;
+    opened = true;
+    if (tree()) tree()->set_pause(true);
+}
+
+}  // namespace game

@@ -1,0 +1,29 @@
+# Runs the game once headless and checks its exit code and what it printed.
+#   cmake -DGAME=... -DARGS="a;b" -DEXPECT_EXIT=0 -DEXPECT="re1;re2" -DREJECT="re" -DUSER_DIR=... -P run_game.cmake
+set(ENV{SDL_AUDIODRIVER} dummy)
+unset(ENV{SDL_VIDEODRIVER})
+unset(ENV{DISPLAY})
+unset(ENV{WAYLAND_DISPLAY})
+file(REMOVE_RECURSE "${USER_DIR}")
+execute_process(
+  COMMAND "${GAME}" "--user-dir=${USER_DIR}" ${ARGS}
+  RESULT_VARIABLE code
+  OUTPUT_VARIABLE out
+  ERROR_VARIABLE err
+  TIMEOUT 600)
+message("${out}")
+if(NOT "${code}" STREQUAL "${EXPECT_EXIT}")
+  message("${err}")
+  message(FATAL_ERROR "exit code ${code}, expected ${EXPECT_EXIT}")
+endif()
+foreach(re IN LISTS EXPECT)
+  if(NOT out MATCHES "${re}")
+    message("${err}")
+    message(FATAL_ERROR "missing from the output: ${re}")
+  endif()
+endforeach()
+foreach(re IN LISTS REJECT)
+  if(out MATCHES "${re}")
+    message(FATAL_ERROR "unexpected in the output: ${re}")
+  endif()
+endforeach()

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/scene_tree.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/render_server.h"
+#include "engine/scene3d/camera3d.h"
+#include "engine/scene3d/collision_shape3d.h"
+#include "engine/scene3d/mesh_instance3d.h"
+#include "engine/scene3d/static_body3d.h"
+#include "engine/scene3d/world3d.h"
+
+using namespace engine;
+
+namespace {
+
+// A null renderer and a physics world installed for the test's lifetime.
+class Scene3DTest : public ::testing::Test {
+protected:
+    Scene3DTest() : render(render::RenderServerSettings{.backend = render::BackendChoice::null}) {
+        World3D::install(&render, &physics);
+    }
+    ~Scene3DTest() override { World3D::install(nullptr, nullptr); }
+
+    render::RenderServer render;
+    physics::PhysicsWorld physics;
+    SceneTree tree;
+};
+
+render::SurfaceArrays quad() {
+    render::SurfaceArrays a;
+    a.positions = {{-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, {1, 0, -1}};
+    a.indices = {0, 1, 2, 0, 2, 3};
+    return a;
+}
+
+std::optional<physics::RayHit> ray_down(const physics::PhysicsWorld& w, float x, float z) {
+    return w.cast_ray(physics::RayQuery{{x, 50, z}, {x, -50, z}, {}});
+}
+
+}  // namespace
+
+TEST_F(Scene3DTest, GlobalTransformsFollowAncestorsThroughPlainNodes) {
+    auto* a = tree.root()->emplace_child<Node3D>("A");
+    auto* plain = a->emplace_child<Node>("Plain");
+    auto* b = plain->add(std::make_unique<Node3D>("B"));
+    a->set_position({10, 0, 0});
+    b->set_position({0, 2, 0});
+    EXPECT_EQ(b->global_position(), glm::vec3(10, 2, 0));
+    Transform3D turn;
+    turn.basis = glm::mat3(glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(0, 1, 0)));
+    turn.origin = {10, 0, 0};
+    a->set_transform(turn);
+    b->set_position({1, 0, 0});
+    const glm::vec3 p = b->global_position();
+    EXPECT_NEAR(p.x, 10, 1e-5);
+    EXPECT_NEAR(p.z, -1, 1e-5);  // +x turned 90° about y points to -z
+    b->set_global_position({0, 0, 0});
+    EXPECT_NEAR(glm::length(b->global_position()), 0, 1e-5);
+}
+
+TEST_F(Scene3DTest, MeshInstancesAreDrawnWhileVisibleInTheTree) {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->add_surface(quad());
+    auto* cam = tree.root()->emplace_child<Camera3D>("Cam");
+    cam->set_transform(Transform3D::looking_at({0, 5, 5}, {0, 0, 0}));
+    auto* group = tree.root()->emplace_child<Node3D>("Group");
+    group->emplace_child<MeshInstance3D>("A", mesh);
+    group->emplace_child<MeshInstance3D>("B", mesh)->set_position({0.5f, 0, 0});
+    render.draw();
+    EXPECT_EQ(render.viewport_get_stats(render.main_viewport()).visible.objects, 2u);
+    group->set_visible(false);
+    render.draw();
+    EXPECT_EQ(render.viewport_get_stats(render.main_viewport()).visible.objects, 0u);
+    group->set_visible(true);
+    tree.root()->remove_child(group).reset();
+    render.draw();
+    EXPECT_EQ(render.viewport_get_stats(render.main_viewport()).visible.objects, 0u) << "freed instances leave the renderer";
+}
+
+TEST_F(Scene3DTest, StaticBodyShapesCollideUntilDisabledAndMoveWithTheNode) {
+    auto body = std::make_unique<StaticBody3D>("Tile");
+    auto* ground = body->emplace_child<CollisionShape3D>("Ground", physics::Shape::box({5, 0.5f, 5}));
+    body->emplace_child<CollisionShape3D>("Building_1", physics::Shape::box({1, 5, 1}))->set_position({3, 5, 3});
+    auto* b = tree.root()->add(std::move(body));
+    ASSERT_EQ(b->shapes().size(), 2u);
+    auto hit = ray_down(physics, 3, 3);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->point.y, 10, 1e-3);  // the building's roof
+    b->shapes()[1]->set_disabled(true);
+    hit = ray_down(physics, 3, 3);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->point.y, 0.5, 1e-3);  // the ground under it
+    ground->set_disabled(true);
+    EXPECT_FALSE(ray_down(physics, 3, 3));
+    ground->set_disabled(false);
+    b->set_position({100, 0, 0});
+    EXPECT_FALSE(ray_down(physics, 3, 3));
+    EXPECT_TRUE(ray_down(physics, 100, 0));
+    tree.root()->remove_child(b).reset();
+    EXPECT_EQ(physics.body_count(), 0);
+}

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/map/map_coords.h"
+#include "engine/map/map_streamer.h"
+#include "engine/os/folders.h"
+#include "engine/scene/scene_registry.h"
+#include "src/player/player.h"
+#include "src/scenes/main_scene.h"
+#include "src/scenes/world/map_config.h"
+#include "src/systems/play_zone.h"
+#include "src/systems/startup_profile.h"
+#include "src/systems/terrain_manager.h"
+#include "src/world/lieu.h"
+
+using namespace game;
+
+namespace {
+
+// The real game's statics, pointed at the demo city and cleared around each test.
+class MainSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override { use({"--data-dir=" BRUMALINE_DATA_DIR, "--map-follow", "--map-size=1"}); }
+    void TearDown() override {
+        engine::log::clear_sink();
+        use({});
+    }
+    static void use(std::vector<std::string> args) {
+        engine::os::UserArgs::set_current(engine::os::UserArgs(std::move(args)));
+        engine::os::Folders::reset();
+        Lieu::clear();
+        PlayZone::clear();
+        TerrainManager::clear();
+        StartupProfile::reset();
+    }
+    void capture() {
+        engine::log::set_sink([this](engine::log::Level, bool to_stdout, std::string_view line) {
+            if (to_stdout) out.emplace_back(line);
+        });
+    }
+    [[nodiscard]] int printed_starting(std::string_view prefix) const {
+        return static_cast<int>(std::count_if(out.begin(), out.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    }
+    std::vector<std::string> out;
+};
+
+}  // namespace
+
+TEST_F(MainSceneTest, WithoutLoadingScreenTheWorldIsPlacedAndPlayable) {
+    if (!std::filesystem::exists(BRUMALINE_DATA_DIR "/tiles3d/twm")) GTEST_SKIP() << "demo city not generated";
+    capture();
+    TerrainManager::start();
+    Main::register_scene();
+    engine::SceneTree tree;
+    engine::Node* main = tree.root()->add_child(engine::SceneRegistry::instantiate(Main::SCENE_PATH));
+    ASSERT_NE(main, nullptr);
+    for (int i = 0; i < 600 && StartupProfile::mark_ms("jouable") < 0; ++i) tree.iteration(1.0 / 60);
+    for (int i = 0; i < 10; ++i) tree.iteration(1.0 / 60);
+
+    const int64_t zone = StartupProfile::mark_ms("zone de départ construite");
+    const int64_t placed = StartupProfile::mark_ms("monde posé");
+    const int64_t playable = StartupProfile::mark_ms("jouable");
+    ASSERT_GE(zone, 0);
+    EXPECT_LE(zone, placed);
+    EXPECT_LE(placed, playable);
+    EXPECT_EQ(printed_starting("Zone de départ prête : "), 1);
+    EXPECT_GE(printed_starting("Tuile tile_3d_"), 1);
+
+    // 3 m east of the start point, 2 m above the ground there, at rest.
+    auto* player = dynamic_cast<Player*>(main->find_child("Player"));
+    ASSERT_NE(player, nullptr);
+    const glm::dvec2 depart = Lieu::depart_gps();
+    const glm::dvec2 xz = TerrainManager::gps_to_world(depart.x, depart.y);
+    const glm::vec3 p = player->global_position();
+    EXPECT_NEAR(p.x, xz.x + 3.0, 1e-3);
+    EXPECT_NEAR(p.z, xz.y, 1e-3);
+    EXPECT_NEAR(p.y, TerrainManager::get_height_at({xz.x + 3.0, 0.0, xz.y}) + 2.0, 1e-3);
+    EXPECT_EQ(player->velocity(), glm::vec3(0.0f));
+    EXPECT_TRUE(player->can_process()) << "the player is never held without a loading screen";
+
+    // A respawn puts it back there.
+    player->set_position({0, 50, 0});
+    dynamic_cast<Main*>(main)->respawn_at_start();
+    EXPECT_NEAR(player->global_position().x, xz.x + 3.0, 1e-3);
+    engine::SceneRegistry::clear();
+}
+
+TEST_F(MainSceneTest, AScenarioRunWithoutItsServiceEndsWithCodeThree) {
+    use({"--data-dir=" BRUMALINE_DATA_DIR, "--scenario=x"});
+    capture();
+    engine::SceneTree tree;
+    tree.root()->emplace_child<MapConfig>();  // no "ScenarioRunner" under the root
+    EXPECT_TRUE(tree.quit_requested());
+    EXPECT_EQ(tree.exit_code(), 3);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.front().rfind("SCENARIO FAIL démarrage: ScenarioRunner ne compile pas", 0), 0u);
+}
