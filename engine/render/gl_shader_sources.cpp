@@ -145,10 +145,10 @@ vec3 brdf(vec3 n, vec3 v, vec3 l, vec3 albedo, float roughness, float metallic, 
     float geometry = ndv / (ndv * (1.0 - k) + k) * ndl / (ndl * (1.0 - k) + k);
     vec3 f0 = mix(vec3(0.04), albedo, metallic);
     vec3 fresnel = f0 + (1.0 - f0) * pow(1.0 - max(dot(h, v), 0.0), 5.0);
-    vec3 spec = distribution * geometry * fresnel / (4.0 * ndv * ndl + 1e-4);
+    vec3 highlight = distribution * geometry * fresnel / (4.0 * ndv * ndl + 1e-4);
     vec3 diffuse = (1.0 - fresnel) * (1.0 - metallic) * albedo;
     // Light energy 1 gives a white matte face its full colour, hence no 1/pi on the diffuse.
-    return (diffuse + spec * PI * specular * 2.0) * ndl;
+    return (diffuse + highlight * PI * specular * 2.0) * ndl;
 }
 
 vec3 light_contribution(int i, vec3 world, vec3 n, vec3 v, vec3 albedo, float roughness, float metallic) {
