@@ -7,6 +7,7 @@
 #include "src/profiles/content_policy.h"
 #include "src/profiles/wallet.h"
 #include "src/services/audio_buses.h"
+#include "src/services/project_actions.h"
 #include "src/scenes/main_scene.h"
 #include "src/services/settings_manager.h"
 #include "src/socle/game_info.h"
@@ -22,6 +23,7 @@ void add_global_services(engine::MainLoop& loop) {
     for (std::string_view bus : game::AudioBuses::ADJUSTABLE) {
         if (bus != game::AudioBuses::MASTER) engine::audio::AudioServer::add_bus(bus);
     }
+    game::ProjectActions::declare();
     engine::Node* root = loop.tree().root();
     root->add_child(std::make_unique<game::SettingsManager>(loop.render()));
     root->emplace_child<game::ContentPolicy>();

@@ -104,6 +104,7 @@ private:
     engine::Task<void> finish();
     void poll_world();
     void stall_guard();
+    [[nodiscard]] int64_t game_ms() const;
     void complete(std::string_view id, double value);
     [[nodiscard]] std::string report_line() const;
 

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/scene/scene_registry.h"
+#include "src/scenes/world_builders.h"
+#include "src/systems/play_zone.h"
+#include "src/systems/startup_profile.h"
+#include "src/ui/loading_screen.h"
+
+using namespace game;
+
+namespace {
+
+// Bridges that never get built.
+class StuckBridges : public engine::Node, public BridgesProgress {
+public:
+    StuckBridges() : Node("Bridges") {}
+    bool all_built() const override { return false; }
+    int built() const override { return 0; }
+    int total() const override { return 10; }
+};
+
+// A main scene that places its world at once and whose bridges never finish.
+class StuckMain : public engine::Node {
+public:
+    StuckMain() : Node("Main") { emplace_child<engine::Node>("Nantes")->emplace_child<StuckBridges>(); }
+
+protected:
+    void _ready() override { StartupProfile::mark("monde posé"); }
+};
+
+}  // namespace
+
+TEST(LoadingScreen, AStuckStageIsForcedAfterNinetySecondsOfGameTime) {
+    StartupProfile::reset();
+    LoadingScreen::reset_state();
+    engine::SceneRegistry::add("scenes/test_stuck", [] { return std::make_unique<StuckMain>(); });
+    std::vector<std::string> warnings;
+    std::vector<std::string> out;
+    engine::log::set_sink([&](engine::log::Level level, bool to_stdout, std::string_view line) {
+        if (to_stdout) out.emplace_back(line);
+        else if (level == engine::log::Level::warning && line.rfind("LoadingScreen", 0) == 0) warnings.emplace_back(line);
+    });
+    bool finished = false;
+    double forced_at = -1;
+    {
+        engine::SceneTree tree;
+        auto screen = std::make_unique<LoadingScreen>();
+        screen->main_scene_path = "scenes/test_stuck";
+        screen->finished.connect([&] { finished = true; });
+        tree.root()->add_child(std::move(screen));
+        EXPECT_TRUE(LoadingScreen::active());
+        for (int i = 0; i < 8000 && !finished; ++i) {
+            tree.iteration(1.0 / 60);
+            if (forced_at < 0 && !warnings.empty()) forced_at = tree.game_time();
+            // The scene is read on a worker: give it a moment in the first frames.
+            if (i < 50) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_FALSE(tree.quit_requested());
+    }
+    engine::log::clear_sink();
+    engine::SceneRegistry::clear();
+    ASSERT_TRUE(finished);
+    EXPECT_FALSE(LoadingScreen::active());
+    EXPECT_DOUBLE_EQ(LoadingScreen::last_total(), 1.0);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "LoadingScreen: étape « ponts » bloquée depuis 90 s, on passe");
+    EXPECT_GT(forced_at, 90.0);
+    EXPECT_LT(forced_at, 91.0);
+    EXPECT_GE(StartupProfile::mark_ms("chargement : ponts et monuments"), 0) << "a forced stage records its milestone";
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back().rfind("Chargement : fini ", 0), 0u);
+}
