@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "engine/core/log.h"
@@ -24,7 +26,7 @@ constexpr int Y0 = 22992;
 
 // A 3 × 3 block of small tiles dense enough for the world check around the player.
 std::filesystem::path write_tiles() {
-    const auto dir = std::filesystem::temp_directory_path() / "brumaline_runner_tiles";
+    const auto dir = std::filesystem::temp_directory_path() / ("brumaline_runner_tiles_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     for (int ty = Y0; ty < Y0 + 3; ++ty) {
         for (int tx = X0; tx < X0 + 3; ++tx) {
