@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "engine/io/atomic_file.h"
 #include "engine/io/hashing.h"
 #include "profiles_fixture.h"
@@ -25,8 +23,7 @@ TEST_F(PlayerProfilesTest, CreateCleansTheNameAndNumbersRepeatedIds) {
     EXPECT_EQ(first["prenom"], "Léa");
     EXPECT_EQ(first["id"], "léa");
     EXPECT_EQ(first["type"], "enfant");
-    EXPECT_TRUE(std::regex_match(first["cree"].get<std::string>(),
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")));
+    EXPECT_TRUE(is_timestamp(first["cree"].get<std::string>())) << first["cree"];
     EXPECT_EQ(PlayerProfiles::create(d, "Léa", "adulte")["id"], "léa_2");
     EXPECT_EQ(PlayerProfiles::create(d, "LÉA", "tout_public")["id"], "léa_3");
     EXPECT_EQ(d["actif"], "léa_3");
@@ -100,7 +97,8 @@ TEST_F(PlayerProfilesTest, ParentalCodes) {
     ASSERT_TRUE(PlayerProfiles::set_code(d, "0042"));
     EXPECT_TRUE(PlayerProfiles::has_code(d));
     const std::string salt = d["verrou"]["sel"];
-    EXPECT_TRUE(std::regex_match(salt, std::regex("[0-9a-f]{16}")));
+    EXPECT_EQ(salt.size(), 16u);
+    EXPECT_EQ(salt.find_first_not_of("0123456789abcdef"), std::string::npos) << salt;
     EXPECT_EQ(d["verrou"]["hache"], engine::io::sha256_hex(salt + ":0042"));
     EXPECT_EQ(d.dump().find("0042"), std::string::npos);
     EXPECT_TRUE(PlayerProfiles::check_code(d, "0042"));

@@ -82,6 +82,17 @@ protected:
         return false;
     }
 
+    // "2026-01-02T03:04:05": digits where the stamp has digits.
+    [[nodiscard]] static bool is_timestamp(std::string_view s) {
+        constexpr std::string_view SHAPE = "dddd-dd-ddTdd:dd:dd";
+        if (s.size() != SHAPE.size()) return false;
+        for (size_t i = 0; i < s.size(); ++i) {
+            const bool digit = s[i] >= '0' && s[i] <= '9';
+            if (SHAPE[i] == 'd' ? !digit : s[i] != SHAPE[i]) return false;
+        }
+        return true;
+    }
+
     std::filesystem::path root;
     std::vector<std::string> warnings;
 };

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <regex>
 
 #include "engine/core/format.h"
 #include "engine/io/atomic_file.h"
@@ -75,8 +74,7 @@ TEST_F(SaveGameFiles, WriteStampsTheFileAndKeepsThePreviousOne) {
     const std::string text = read_text(main());
     EXPECT_EQ(text.rfind("{\n\t\"format\": \"tarvenol\",\n\t\"version\": 3,\n\t\"saved_at\": \"", 0), 0u);
     const Json written = Json::parse(text);
-    EXPECT_TRUE(std::regex_match(written["saved_at"].get<std::string>(),
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")));
+    EXPECT_TRUE(is_timestamp(written["saved_at"].get<std::string>())) << written["saved_at"];
 
     ASSERT_TRUE(SaveGame::write(content("B")));
     EXPECT_EQ(place_of(Json::parse(read_text(main()))), "B");
