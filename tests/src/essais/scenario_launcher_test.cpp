@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
-#include "engine/io/atomic_file.h"
 #include "engine/map/map_coords.h"
 #include "engine/map/map_streamer.h"
 #include "src/essais/scenario_launcher.h"
@@ -14,8 +11,7 @@
 #include "src/player/player.h"
 #include "src/profiles/save_section.h"
 #include "src/systems/startup_profile.h"
-#include "tools/citygen/tile_reader.h"
-#include "tools/citygen/tile_writer.h"
+#include "tests/support/tile_fixture.h"
 
 using namespace game;
 
@@ -25,36 +21,7 @@ constexpr int X0 = 32483;
 constexpr int Y0 = 22992;
 
 // A 3 × 3 block of small tiles dense enough for the world check around the player.
-std::filesystem::path write_tiles() {
-    const auto dir = std::filesystem::temp_directory_path() / ("brumaline_runner_tiles_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    for (int ty = Y0; ty < Y0 + 3; ++ty) {
-        for (int tx = X0; tx < X0 + 3; ++tx) {
-            citygen::TileData t;
-            t.x = tx;
-            t.y = ty;
-            t.tile_size = static_cast<float>(engine::map::TILE_SIZE);
-            for (int i = 0; i < 200; ++i) {
-                const float x = 10.0f + 20.0f * static_cast<float>(i % 20);
-                const float z = 10.0f + 20.0f * static_cast<float>(i / 20);
-                citygen::TileBuilding b;
-                b.id = static_cast<uint64_t>(tx * 1000 + i);
-                b.height = 12;
-                b.rings = {{{x, z}, {x + 8, z}, {x + 8, z + 8}, {x, z + 8}}};
-                t.buildings.push_back(b);
-            }
-            for (int r = 0; r < 60; ++r) {
-                citygen::TileRoad road;
-                road.width = 6;
-                road.points = {{5.0f, 5.0f + 6.0f * static_cast<float>(r)}, {400.0f, 5.0f + 6.0f * static_cast<float>(r)}};
-                t.roads.push_back(road);
-            }
-            const std::string bytes = citygen::encode_tile_file(t);
-            EXPECT_TRUE(engine::io::write_file_atomic(dir / citygen::tile_file_name(16, tx, ty), bytes, "test"));
-        }
-    }
-    return dir;
-}
+std::filesystem::path write_tiles() { return test_support::write_tile_block("brumaline_runner_tiles"); }
 
 // Counts the world jumps, which the reset between two scenarios sends to group "rides".
 class RideService : public engine::Node, public WorldJumpListener {

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/map/map_coords.h"
+#include "engine/map/map_streamer.h"
+#include "engine/scene3d/collision_shape3d.h"
+#include "engine/scene3d/static_body3d.h"
+#include "tests/support/tile_fixture.h"
+
+using namespace engine;
+using namespace engine::map;
+
+namespace {
+
+constexpr int X0 = 32483;
+constexpr int Y0 = 22992;
+
+// Records the order in which the component calls the hooks, and on which thread.
+class Journal : public MapTileHooks {
+public:
+    void warm_up() override { add("warm_up"); }
+    void begin_worker(const TileData&, glm::dvec3) override { ++workers; }
+    std::shared_ptr<void> end_worker(const TileData& d, glm::dvec3) override {
+        return std::make_shared<int>(d.x);
+    }
+    void prepare(const TileData&, glm::dvec3) override { ++prepared; }
+    void tile_ready(TileNode& tile, const std::shared_ptr<void>& r) override {
+        ready_matches += r && *static_cast<int*>(r.get()) == tile.tile_x() ? 1 : 0;
+    }
+    void release(TileNode&) override { ++released; }
+    void all_tiles_built() override { ++complete; }
+
+    void add(const char* what) { calls.emplace_back(what); }
+    std::vector<std::string> calls;
+    std::atomic<int> workers{0};
+    int prepared = 0;
+    int ready_matches = 0;
+    int released = 0;
+    int complete = 0;
+};
+
+class MapStreamerTest : public ::testing::Test {
+protected:
+    MapStreamer* make_map(const std::function<void(MapStreamerSettings&)>& configure) {
+        MapStreamerSettings s;
+        configure(s);
+        s.tiles_dir = tiles;
+        s.reference_tile = glm::dvec2(X0, Y0);
+        auto* map = tree.root()->add(std::make_unique<MapStreamer>(s));
+        map->add_hooks(journal);
+        return map;
+    }
+    void frames_until(const std::function<bool()>& done, int max = 3000) {
+        for (int i = 0; i < max && !done(); ++i) {
+            tree.iteration(1.0 / 60);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    // World x/z of the centre of tile (X0 + dx, Y0 + dy).
+    static glm::dvec2 centre_of(int dx, int dy) { return {(dx + 0.5) * TILE_SIZE, (dy + 0.5) * TILE_SIZE}; }
+
+    std::filesystem::path tiles = test_support::write_tile_block("brumaline_map_tiles", {.columns = 5, .rows = 3, .buildings = 20, .roads = 5});
+    std::shared_ptr<Journal> journal = std::make_shared<Journal>();
+    SceneTree tree;
+};
+
+}  // namespace
+
+TEST_F(MapStreamerTest, AFixedWindowBuiltAtOnceStandsWithItsLayersAndColliders) {
+    MapStreamer* map = make_map([](MapStreamerSettings& s) {
+        s.sync_radius = -1;
+        s.fixed_rect = TileRect{X0, Y0, 3, 2};
+    });
+    int signalled = 0;
+    map->all_tiles_loaded.connect([&] { ++signalled; });
+    map->request_centre({0, 0}, centre_of(1, 1));
+    tree.iteration(1.0 / 60);
+    EXPECT_TRUE(map->is_start_zone_loaded());
+    EXPECT_TRUE(map->is_all_loaded());
+    EXPECT_EQ(map->tile_count(), 6);
+    EXPECT_EQ(map->pending_count(), 0);
+    EXPECT_EQ(signalled, 1);
+    EXPECT_EQ(journal->complete, 1);
+    EXPECT_EQ(journal->calls, (std::vector<std::string>{"warm_up"}));
+    EXPECT_EQ(journal->workers.load(), 6);
+    EXPECT_EQ(journal->prepared, 6);
+    EXPECT_EQ(journal->ready_matches, 6) << "each worker result comes back with its own tile";
+
+    TileNode* tile = map->tile_at(centre_of(2, 1).x, centre_of(2, 1).y);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->name(), "tile_3d_32485_22993");
+    EXPECT_EQ(tile->data().buildings.size(), 20u);
+    EXPECT_GE(tile->meshed_layer_count(), 3);
+    for (const char* layer : {"Ground", "Roads", "Buildings"}) EXPECT_NE(tile->find_child(layer), nullptr) << layer;
+    EXPECT_NEAR(tile->position().x, 2 * TILE_SIZE, 1e-3);
+    auto* body = dynamic_cast<StaticBody3D*>(tile->find_child("Collisions"));
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->is_in_group("building_colliders"));
+    EXPECT_EQ(body->shapes().size(), 21u);  // the ground and one shape per building
+    EXPECT_EQ(body->shapes()[0]->name(), "Ground");
+    EXPECT_EQ(body->shapes()[1]->name().rfind("Building_", 0), 0u);
+    EXPECT_EQ(map->tile_at(centre_of(4, 1).x, centre_of(4, 1).y), nullptr) << "outside the window";
+    EXPECT_EQ(map->tiles_in(centre_of(0, 0).x, centre_of(0, 0).y, 10).size(), 1u);
+    EXPECT_EQ(map->tile_count_in(centre_of(1, 1).x, centre_of(1, 1).y, TILE_SIZE), 9);
+}
+
+TEST_F(MapStreamerTest, ALoadingWindowBuildsItsStartZoneFirstThenFollowsItsTarget) {
+    MapStreamer* map = make_map([](MapStreamerSettings& s) {
+        s.half_size = 1;
+        s.deferred_start = true;
+        s.loading_mode = true;
+        s.loading_radius = 0;
+    });
+    auto* target = tree.root()->emplace_child<Node3D>("Player");
+    target->set_position({static_cast<float>(centre_of(1, 1).x), 0, static_cast<float>(centre_of(1, 1).y)});
+    map->set_follow_target(target);
+    map->request_centre(centre_of(1, 1), centre_of(1, 1));
+    EXPECT_FALSE(map->is_start_zone_loaded()) << "a deferred start builds over the next frames";
+    EXPECT_EQ(map->loading_counts().total, 1);
+    frames_until([&] { return map->is_start_zone_loaded(); });
+    ASSERT_TRUE(map->is_start_zone_loaded());
+    frames_until([&] { return map->is_all_loaded(); });
+    ASSERT_TRUE(map->is_all_loaded());
+    EXPECT_EQ(map->tiles().size(), 9u);
+    const LoadingCounts counts = map->loading_counts();
+    EXPECT_EQ(counts.built, 1);
+    EXPECT_EQ(counts.shown, 1);
+
+    // The target walks two tiles east: the window follows, the west column goes.
+    target->set_position({static_cast<float>(centre_of(3, 1).x), 0, static_cast<float>(centre_of(3, 1).y)});
+    tree.iteration(1.0 / 60);
+    EXPECT_EQ(map->recentre_count(), 1);
+    EXPECT_EQ(map->centre_tile(), glm::ivec2(X0 + 3, Y0 + 1));
+    frames_until([&] { return map->is_all_loaded(); });
+    EXPECT_TRUE(map->is_all_loaded());
+    EXPECT_EQ(map->tile_count(), 9);
+    EXPECT_EQ(map->tile_at(centre_of(0, 1).x, centre_of(0, 1).y), nullptr);
+    EXPECT_EQ(journal->released, 6);
+}
+
+TEST_F(MapStreamerTest, AnUnreadableTileIsDroppedAndTheWindowStillCompletes) {
+    {
+        std::ofstream broken(tiles / citygen::tile_file_name(16, X0 + 1, Y0), std::ios::binary | std::ios::trunc);
+        broken << "BT\x01 not a tile";
+    }
+    std::vector<std::string> warnings;
+    log::set_sink([&](log::Level level, bool, std::string_view line) {
+        if (level == log::Level::warning) warnings.emplace_back(line);
+    });
+    MapStreamer* map = make_map([](MapStreamerSettings& s) {
+        s.fixed_rect = TileRect{X0, Y0, 3, 1};
+        s.deferred_start = true;
+    });
+    map->request_centre({0, 0}, centre_of(0, 0));
+    frames_until([&] { return map->is_all_loaded(); });
+    log::clear_sink();
+    EXPECT_TRUE(map->is_all_loaded());
+    EXPECT_EQ(map->tiles().size(), 2u);
+    EXPECT_FALSE(map->tile_exists(X0 + 1, Y0));
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
+        return w == "Map : tuile 32484,22992 illisible, ignorée";
+    }));
+}
+
+TEST_F(MapStreamerTest, AnAreaAskedOutsideTheWindowIsBuiltAndKept) {
+    MapStreamer* map = make_map([](MapStreamerSettings& s) {
+        s.fixed_rect = TileRect{X0, Y0, 1, 1};
+        s.deferred_start = true;
+    });
+    map->request_centre({0, 0}, centre_of(0, 0));
+    frames_until([&] { return map->is_all_loaded(); });
+    const glm::dvec2 far = centre_of(4, 2);
+    EXPECT_FALSE(map->is_area_loaded(far.x, far.y, 10));
+    EXPECT_DOUBLE_EQ(map->area_progress(far.x, far.y, 10), 0.0);
+    map->request_area(far.x, far.y, 10);
+    map->begin_build_boost();
+    frames_until([&] { return map->is_area_loaded(far.x, far.y, 10); });
+    map->end_build_boost();
+    EXPECT_TRUE(map->is_area_loaded(far.x, far.y, 10));
+    for (int i = 0; i < 10; ++i) tree.iteration(1.0 / 60);
+    EXPECT_NE(map->tile_at(far.x, far.y), nullptr) << "a requested tile is not retired";
+    EXPECT_EQ(map->retiring_count(), 0);
+}
