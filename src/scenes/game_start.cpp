@@ -1,0 +1,33 @@
+#include "src/scenes/game_start.h"
+
+#include "engine/app/main_loop.h"
+#include "engine/audio/audio_server.h"
+#include "src/essais/scenario_launcher.h"
+#include "src/profiles/content_policy.h"
+#include "src/profiles/wallet.h"
+#include "src/scenes/main_scene.h"
+#include "src/services/audio_buses.h"
+#include "src/services/project_actions.h"
+#include "src/services/settings_manager.h"
+#include "src/systems/terrain_manager.h"
+#include "src/ui/loading_screen.h"
+
+namespace game {
+
+void start_game(engine::MainLoop& loop) {
+    Main::register_scene();
+    // The buses exist before the settings give them their volumes.
+    for (std::string_view bus : AudioBuses::ADJUSTABLE) {
+        if (bus != AudioBuses::MASTER) engine::audio::AudioServer::add_bus(bus);
+    }
+    ProjectActions::declare();
+    engine::Node* root = loop.tree().root();
+    root->add_child(std::make_unique<SettingsManager>(loop.render()));
+    root->emplace_child<ContentPolicy>();
+    root->emplace_child<Wallet>();
+    TerrainManager::start();
+    root->emplace_child<ScenarioLauncher>();
+    root->emplace_child<LoadingScreen>();
+}
+
+}  // namespace game
