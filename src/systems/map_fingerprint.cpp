@@ -4,7 +4,8 @@
 
 #include <cstdlib>
 #include <memory>
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <typeinfo>
 
 #include "engine/core/format.h"
@@ -65,15 +66,43 @@ std::string describe(const engine::Node& n) {
     return d + "]";
 }
 
+bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
 // "@MeshInstance3D@42" and the like become "MeshInstance3D".
 std::string reduce_auto_names(const std::string& path) {
-    static const std::regex automatic("@([A-Za-z0-9_]+)@[0-9]+");
-    return std::regex_replace(path, automatic, "$1");
+    std::string out;
+    out.reserve(path.size());
+    for (size_t i = 0; i < path.size();) {
+        if (path[i] == '@') {
+            size_t word_end = i + 1;
+            while (word_end < path.size() && is_word_char(path[word_end])) ++word_end;
+            size_t digits_end = word_end + 1;
+            while (digits_end < path.size() && is_digit(path[digits_end])) ++digits_end;
+            if (word_end > i + 1 && word_end < path.size() && path[word_end] == '@' && digits_end > word_end + 1) {
+                out.append(path, i + 1, word_end - i - 1);
+                i = digits_end;
+                continue;
+            }
+        }
+        out += path[i++];
+    }
+    return out;
 }
 
+// A whole segment "Skater" followed by digits, anywhere in the path.
 bool is_skater_path(const std::string& path) {
-    static const std::regex skater("(^|/)Skater[0-9]+(/|$)");
-    return std::regex_search(path, skater);
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view segment(path.data() + start, end - start);
+        if (segment.size() > 6 && segment.substr(0, 6) == "Skater" &&
+            std::all_of(segment.begin() + 6, segment.end(), is_digit)) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
 void visit(const engine::Node& n, const std::string& prefix, MapFingerprint::Lines& out) {

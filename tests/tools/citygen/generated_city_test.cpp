@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "src/profiles/teleport_locations_data.h"
+
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -248,16 +250,15 @@ TEST_F(GeneratedCity, BridgesSpanWaterFromLandToLand) {
 }
 
 TEST_F(GeneratedCity, TeleportDestinationsLieInTheZoneOnOpenGround) {
-    const Json table = read(SOURCE_DATA / "teleport_locations.json");
-    ASSERT_EQ(table["locations"].size(), 19U);
-    for (const Json& row : table["locations"]) {
-        SCOPED_TRACE(row["id"].get<std::string>());
-        const LonLat p{row["lon"].get<double>(), row["lat"].get<double>()};
+    // The game's own table of destinations.
+    for (const game::TeleportLocation& row : game::TeleportLocationsData::LOCATIONS) {
+        SCOPED_TRACE(std::string(row.id));
+        const LonLat p{row.lon, row.lat};
         EXPECT_TRUE(city->in_zone(p));
         EXPECT_FALSE(city->wet(p));
         EXPECT_FALSE(city->in_building(p));
-        if (row.contains("car_lon")) {
-            EXPECT_FALSE(city->wet({row["car_lon"].get<double>(), row["car_lat"].get<double>()}));
+        if (row.car) {
+            EXPECT_FALSE(city->wet({row.car->x, row.car->y}));
         }
     }
 }
