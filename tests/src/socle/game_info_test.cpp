@@ -1,6 +1,6 @@
 #include "src/socle/game_info.h"
 
-#include "tests/src/socle/socle_fixture.h"
+#include "tests/support/data_folder_fixture.h"
 
 namespace game {
 namespace {

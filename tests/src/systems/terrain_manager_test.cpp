@@ -5,7 +5,7 @@
 
 #include "engine/core/format.h"
 #include "engine/map/map_coords.h"
-#include "tests/src/systems/systems_fixture.h"
+#include "tests/support/data_folder_fixture.h"
 
 namespace fs = std::filesystem;
 

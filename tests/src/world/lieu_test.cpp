@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/src/world/world_fixture.h"
+#include "tests/support/data_folder_fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         data = std::filesystem::temp_directory_path() /
-               ("brumaline_socle_" + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" +
+               ("brumaline_data_" + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" +
                 info->name());
         std::filesystem::remove_all(data);
         std::filesystem::create_directories(data);
