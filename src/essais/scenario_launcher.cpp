@@ -9,7 +9,6 @@
 #include "engine/input/input.h"
 #include "engine/input/input_event.h"
 #include "engine/io/file_system.h"
-#include "engine/io/image.h"
 #include "engine/map/map_streamer.h"
 #include "engine/os/clock.h"
 #include "engine/os/folders.h"
@@ -344,9 +343,7 @@ engine::Task<void> ScenarioLauncher::_capture(std::string step) {
     co_await engine::until([rs, drawn] { return rs->frames_drawn() >= drawn + 2; });
     const std::filesystem::path folder = engine::os::Folders::data_dir().parent_path() / "captures";
     if (engine::io::make_dirs(folder, "ScenarioLauncher")) {
-        const engine::render::Image shot = rs->viewport_get_image(rs->main_viewport());
-        const engine::io::Image png{shot.width, shot.height, 4, shot.rgba};
-        (void)engine::io::write_png(folder / ("scenario_" + step + ".png"), png, "ScenarioLauncher");
+        (void)rs->viewport_save_png(rs->main_viewport(), folder / ("scenario_" + step + ".png"));
     }
     TestMonitor::hide_banner(*tree(), false);
 }
