@@ -278,6 +278,7 @@ void MapStreamer::make_materials() {
     for (size_t i = 0; i < std::size(LAYER_NAMES); ++i) {
         render::StandardMaterial m;
         m.use_vertex_color = true;
+        m.vertex_color_is_srgb = true;  // the layer colours are picked as sRGB
         m.roughness = std::string(LAYER_NAMES[i]) == "Water" ? 0.15f : 0.9f;
         layer_materials.push_back(std::make_shared<Material>(m));
     }

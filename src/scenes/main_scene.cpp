@@ -10,6 +10,7 @@
 #include "engine/os/user_args.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/scene3d/collision_shape3d.h"
+#include "engine/scene3d/light3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "src/player/player.h"
@@ -39,8 +40,25 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     return map;
 }
 
+// The sun of a late-spring afternoon over the Loire, until the day and night cycle moves it,
+// and the world environment the quality presets adjust.
+void add_sky_and_sun(engine::Node& main) {
+    engine::render::LightSettings sun;
+    sun.color = {1.0f, 0.96f, 0.88f};
+    sun.energy = 1.0f;
+    sun.shadows = true;
+    auto* light = main.emplace_child<engine::Light3D>("Soleil", engine::render::LightType::directional, sun);
+    light->set_transform(engine::Transform3D::looking_at({0, 0, 0}, {-0.45f, -0.62f, -0.64f}));
+    engine::render::EnvironmentSettings env;
+    env.fog.enabled = true;
+    env.fog.begin = 600.0f;
+    env.fog.end = 3500.0f;
+    main.emplace_child<engine::WorldEnvironment>(env);
+}
+
 std::unique_ptr<engine::Node> build_main_scene() {
     auto main = std::make_unique<Main>();
+    add_sky_and_sun(*main);
     auto nantes = std::make_unique<MapConfig>();
     nantes->add_child(make_map());
     main->add_child(std::move(nantes));
