@@ -193,6 +193,15 @@ void LoadingScreen::complete(std::string_view id, double value) {
     TestMonitor::progress(*tree(), "chargement : " + std::string(id));
 }
 
+engine::Node* LoadingScreen::find_spawner(engine::Node* main_node) {
+    if (engine::Node* found = spawner.get()) return found;
+    // The search walks the whole world (every tile and its shapes): not every frame.
+    if (!main_node || spawner_search_countdown-- > 0) return nullptr;
+    spawner_search_countdown = 30;
+    spawner = engine::ObjectRef<engine::Node>(main_node->find_child("NPCSpawner", true));
+    return spawner.get();
+}
+
 void LoadingScreen::poll_world() {
     engine::Node* main_node = main_root.get();
     engine::Node* nantes = child_of(main_node, "Nantes");
@@ -235,7 +244,7 @@ void LoadingScreen::poll_world() {
     complete("circulation", (!traffic || traffic->ready_all()) ? 1.0 : 0.0);
 
     double share = 1.0;
-    if (auto* npc = dynamic_cast<PopulationFill*>(main_node ? main_node->find_child("NPCSpawner", true) : nullptr)) {
+    if (auto* npc = dynamic_cast<PopulationFill*>(find_spawner(main_node))) {
         share = std::clamp(npc->fill_ratio() / PASSANTS_SHARE, 0.0, 1.0);
     }
     if (now_ms() - world_placed_ms > PASSANTS_MAX_MS && loading.stage("circulation") >= 1.0) share = 1.0;

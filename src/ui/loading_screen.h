@@ -103,6 +103,7 @@ private:
     engine::Task<void> warm_up();
     engine::Task<void> finish();
     void poll_world();
+    [[nodiscard]] engine::Node* find_spawner(engine::Node* main_node);
     void stall_guard();
     [[nodiscard]] int64_t game_ms() const;
     void complete(std::string_view id, double value);
@@ -122,6 +123,8 @@ private:
     bool warm_started = false;
     bool warming = false;
     float alpha = 1.0f;
+    engine::ObjectRef<engine::Node> spawner;  // "NPCSpawner" once found
+    int spawner_search_countdown = 0;         // frames until the next search for it
 };
 
 }  // namespace game
