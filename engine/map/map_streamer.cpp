@@ -297,7 +297,9 @@ void MapStreamer::apply(TileBuild b) {
     }
     auto body = std::make_unique<StaticBody3D>("Collisions");
     for (TileCollider& c : b.colliders) {
-        body->emplace_child<CollisionShape3D>(c.name, physics::Shape::triangle_mesh(std::move(c.mesh)));
+        physics::Shape shape = c.mesh ? physics::Shape::triangle_mesh(std::move(c.mesh))
+                                      : physics::Shape::convex_hull(std::move(c.hull));
+        body->emplace_child<CollisionShape3D>(c.name, std::move(shape));
     }
     body->add_to_group("building_colliders");
     node->add_child(std::move(body));

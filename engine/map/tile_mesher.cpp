@@ -212,8 +212,6 @@ void add_building(BuildingOut& out, const Sampler& s, const citygen::TileBuildin
     const glm::vec4 wall = building_colour(b);
     const glm::vec4 roof = glm::vec4(glm::vec3(wall) * 0.72f, 1.0f);
 
-    const size_t first = out.arrays.positions.size();
-    const size_t first_index = out.arrays.indices.size();
     // Is the ring clockwise seen from above? Walls must face away from the inside.
     float area2 = 0;
     for (size_t i = 0; i < outer.size(); ++i) {
@@ -239,13 +237,15 @@ void add_building(BuildingOut& out, const Sampler& s, const citygen::TileBuildin
     }
     add_polygon_up(out.arrays, outer, roof, [top](float, float) { return top; }, out.scratch_idx, out.scratch_rem);
 
-    // The collider is the same faces.
-    auto mesh = std::make_shared<physics::TriangleMesh>();
-    mesh->vertices.assign(out.arrays.positions.begin() + static_cast<std::ptrdiff_t>(first), out.arrays.positions.end());
-    for (size_t k = first_index; k < out.arrays.indices.size(); ++k) {
-        mesh->indices.push_back(out.arrays.indices[k] - static_cast<uint32_t>(first));
+    // A hull per building is cheap to build and to test against; a courtyard or a recess of the
+    // outline is filled by it.
+    TileCollider collider{format("Building_%llu", static_cast<unsigned long long>(b.id)), nullptr, {}};
+    collider.hull.reserve(outer.size() * 2);
+    for (const TilePoint& p : outer) {
+        collider.hull.emplace_back(p.x, bottom, p.z);
+        collider.hull.emplace_back(p.x, top, p.z);
     }
-    out.colliders.push_back(TileCollider{format("Building_%llu", static_cast<unsigned long long>(b.id)), std::move(mesh)});
+    out.colliders.push_back(std::move(collider));
 }
 
 }  // namespace
@@ -283,7 +283,7 @@ TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin, con
 
     TileLayer buildings{"Buildings", {}};
     BuildingOut out{buildings.arrays, build.colliders, scratch_idx, scratch_rem};
-    build.colliders.push_back(TileCollider{"Ground", std::move(ground_mesh)});
+    build.colliders.push_back(TileCollider{"Ground", std::move(ground_mesh), {}});
     for (const citygen::TileBuilding& b : data->buildings) add_building(out, s, b, settings.default_height);
 
     for (TileLayer* layer : {&ground, &areas, &roads, &water, &buildings}) {

@@ -31,10 +31,12 @@ struct TileLayer {
     render::SurfaceArrays arrays;    // tile-local metres (origin at the tile's north-west corner)
 };
 
-// One collision shape of a tile, in tile-local metres.
+// One collision shape of a tile, in tile-local metres: the ground's faces, or a building's
+// convex hull (its outline at the foot and at the top of its walls).
 struct TileCollider {
     std::string name;                                   // "Ground", "Building_<n>"
-    std::shared_ptr<const physics::TriangleMesh> mesh;  // faces, usable from both sides
+    std::shared_ptr<const physics::TriangleMesh> mesh;  // faces, usable from both sides; or
+    std::vector<glm::vec3> hull;                        // hull points when there is no mesh
 };
 
 struct TileBuild {
