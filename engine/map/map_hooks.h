@@ -14,6 +14,16 @@ namespace engine::map {
 using TileData = citygen::TileData;
 class TileNode;
 
+struct TileRect;
+
+// The map's child "FarRing": simplified tiles kept beyond the window. The map tells it, on the
+// main thread, each time the window is set or moves.
+class FarRingHook {
+public:
+    virtual ~FarRingHook() = default;
+    virtual void window_changed(const TileRect& window, int ring_size) = 0;
+};
+
 class MapTileHooks {
 public:
     virtual ~MapTileHooks() = default;

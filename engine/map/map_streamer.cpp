@@ -150,6 +150,9 @@ void MapStreamer::set_window(glm::ivec2 centre_tile_pos) {
     complete_reported = false;
     queue_missing();
     retire_outside();
+    if (config.far_ring_size > 0) {
+        if (auto* ring = dynamic_cast<FarRingHook*>(find_child("FarRing"))) ring->window_changed(window, config.far_ring_size);
+    }
 }
 
 void MapStreamer::queue_missing() {

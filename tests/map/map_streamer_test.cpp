@@ -143,6 +143,29 @@ TEST_F(MapStreamerTest, ALoadingWindowBuildsItsStartZoneFirstThenFollowsItsTarge
     EXPECT_EQ(journal->released, 6);
 }
 
+TEST_F(MapStreamerTest, TheFarRingHearsOfEachWindow) {
+    struct Ring : Node, FarRingHook {
+        Ring() : Node("FarRing") {}
+        void window_changed(const TileRect& w, int size) override {
+            windows.push_back(w);
+            sizes.push_back(size);
+        }
+        std::vector<TileRect> windows;
+        std::vector<int> sizes;
+    };
+    MapStreamer* map = make_map([](MapStreamerSettings& s) {
+        s.half_size = 1;
+        s.far_ring_size = 12;
+        s.deferred_start = true;
+    });
+    auto* ring = map->add(std::make_unique<Ring>());
+    map->request_centre(centre_of(1, 1), centre_of(1, 1));
+    ASSERT_EQ(ring->windows.size(), 1u);
+    EXPECT_EQ(ring->windows[0].x, X0);
+    EXPECT_EQ(ring->windows[0].width, 3);
+    EXPECT_EQ(ring->sizes[0], 12);
+}
+
 TEST_F(MapStreamerTest, AnUnreadableTileIsDroppedAndTheWindowStillCompletes) {
     {
         std::ofstream broken(tiles / citygen::tile_file_name(16, X0 + 1, Y0), std::ios::binary | std::ios::trunc);
