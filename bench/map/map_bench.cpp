@@ -12,7 +12,8 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/world3d.h"
-#include "tools/citygen/tile_reader.h"
+#include "engine/map/tile_reader.h"
+#include "engine/map/tile_writer.h"
 
 using namespace engine;
 
@@ -25,7 +26,7 @@ constexpr int CY = 22993;
 double flat(double, double) { return 7.5; }
 
 void BM_MeshCentreTile(benchmark::State& state) {
-    const auto data = citygen::read_tile_file(map::MapStreamer::tile_file(TILES, CX, CY));
+    const auto data = engine::map::read_tile_file(map::MapStreamer::tile_file(TILES, CX, CY));
     if (!data) {
         state.SkipWithError("demo city not generated");
         return;

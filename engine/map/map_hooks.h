@@ -7,11 +7,10 @@
 
 #include <glm/vec3.hpp>
 
-#include "tools/citygen/tile_data.h"
+#include "engine/map/tile_data.h"
 
 namespace engine::map {
 
-using TileData = citygen::TileData;
 class TileNode;
 
 struct TileRect;

@@ -13,7 +13,7 @@
 #include "engine/scene3d/collision_shape3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
-#include "tools/citygen/tile_reader.h"
+#include "engine/map/tile_reader.h"
 
 namespace engine::map {
 
@@ -39,11 +39,11 @@ MapStreamer::~MapStreamer() { wait_for_workers(); }
 double MapStreamer::tile_size() { return TILE_SIZE; }
 
 std::optional<TileData> MapStreamer::decode_tile_body(std::string_view body) {
-    return citygen::decode_tile_body(body, "Map");
+    return map::decode_tile_body(body, "Map");
 }
 
 std::filesystem::path MapStreamer::tile_file(const std::filesystem::path& dir, int x, int y) {
-    return dir / citygen::tile_file_name(ZOOM, x, y);
+    return dir / tile_file_name(ZOOM, x, y);
 }
 
 void MapStreamer::add_hooks(std::shared_ptr<MapTileHooks> h) {
@@ -210,7 +210,7 @@ void MapStreamer::submit_builds() {
         const glm::dvec3 origin = tile_origin(key.first, key.second);
         auto job = [path, origin, key, height_fn = height, hook_list = hooks, box = inbox]() {
             const int64_t t0 = os::Clock::now_usec();
-            std::optional<TileData> data = citygen::read_tile_file(path);
+            std::optional<TileData> data = read_tile_file(path);
             if (!data) {
                 std::lock_guard guard(box->lock);
                 box->failed.push_back(key);
@@ -464,7 +464,7 @@ int64_t MapStreamer::static_memory_bytes() const {
     int64_t bytes = 0;
     for (const auto& [k, node] : shown) {
         const TileData& d = node->data();
-        bytes += static_cast<int64_t>(d.buildings.size() * sizeof(citygen::TileBuilding) + d.roads.size() * sizeof(citygen::TileRoad));
+        bytes += static_cast<int64_t>(d.buildings.size() * sizeof(TileBuilding) + d.roads.size() * sizeof(TileRoad));
     }
     return bytes;
 }

@@ -16,7 +16,6 @@
 namespace engine::map {
 namespace {
 
-using citygen::TilePoint;
 
 struct Sampler {
     const HeightFunction& height;
@@ -85,7 +84,7 @@ void mesh_ground(const Sampler& s, const TileMesherSettings& settings, float siz
 
 // --- flat polygons draped on the ground or at a level
 
-std::vector<glm::vec2> ring_points(const citygen::TileRing& ring) {
+std::vector<glm::vec2> ring_points(const TileRing& ring) {
     std::vector<glm::vec2> pts;
     pts.reserve(ring.size());
     for (const TilePoint& p : ring) pts.emplace_back(p.x, p.z);
@@ -94,7 +93,7 @@ std::vector<glm::vec2> ring_points(const citygen::TileRing& ring) {
 
 // Triangles of a ring facing up; `y_of` gives each vertex its height.
 template <class HeightOf>
-void add_polygon_up(render::SurfaceArrays& a, const citygen::TileRing& ring, glm::vec4 colour, HeightOf y_of,
+void add_polygon_up(render::SurfaceArrays& a, const TileRing& ring, glm::vec4 colour, HeightOf y_of,
                     std::vector<uint32_t>& scratch_idx, std::vector<uint32_t>& scratch_rem) {
     if (ring.size() < 3) return;
     const std::vector<glm::vec2> pts = ring_points(ring);
@@ -112,8 +111,8 @@ void add_polygon_up(render::SurfaceArrays& a, const citygen::TileRing& ring, glm
     }
 }
 
-glm::vec4 area_colour(citygen::AreaKind kind) {
-    using K = citygen::AreaKind;
+glm::vec4 area_colour(AreaKind kind) {
+    using K = AreaKind;
     switch (kind) {
         case K::park: case K::garden: return rgb(0x6f9a52);
         case K::grass: return rgb(0x7fa860);
@@ -128,8 +127,8 @@ glm::vec4 area_colour(citygen::AreaKind kind) {
 
 // --- roads
 
-glm::vec4 road_colour(citygen::RoadKind kind) {
-    using K = citygen::RoadKind;
+glm::vec4 road_colour(RoadKind kind) {
+    using K = RoadKind;
     switch (kind) {
         case K::pedestrian: case K::footway: case K::steps: return rgb(0xbdb5a4);
         case K::cycleway: return rgb(0x9a6f6a);
@@ -138,7 +137,7 @@ glm::vec4 road_colour(citygen::RoadKind kind) {
     }
 }
 
-void add_ribbon(render::SurfaceArrays& a, const Sampler& s, const citygen::TileRoad& road, float lift) {
+void add_ribbon(render::SurfaceArrays& a, const Sampler& s, const TileRoad& road, float lift) {
     const auto& pts = road.points;
     if (pts.size() < 2) return;
     const float half = std::max(road.width, 1.0f) * 0.5f;
@@ -178,8 +177,8 @@ void add_ribbon(render::SurfaceArrays& a, const Sampler& s, const citygen::TileR
 
 // --- buildings
 
-glm::vec4 building_colour(const citygen::TileBuilding& b) {
-    using K = citygen::BuildingKind;
+glm::vec4 building_colour(const TileBuilding& b) {
+    using K = BuildingKind;
     uint32_t base = 0xd9d0bf;  // tuffeau and render of the old centre
     switch (b.kind) {
         case K::industrial: base = 0x9c9a94; break;
@@ -202,9 +201,9 @@ struct BuildingOut {
     std::vector<uint32_t>& scratch_rem;
 };
 
-void add_building(BuildingOut& out, const Sampler& s, const citygen::TileBuilding& b, float default_height) {
+void add_building(BuildingOut& out, const Sampler& s, const TileBuilding& b, float default_height) {
     if (b.rings.empty() || b.rings.front().size() < 3) return;
-    const citygen::TileRing& outer = b.rings.front();
+    const TileRing& outer = b.rings.front();
     float ground = std::numeric_limits<float>::max();
     for (const TilePoint& p : outer) ground = std::min(ground, s.at(p.x, p.z));
     const float top = ground + (b.height > 0 ? b.height : default_height);
@@ -219,7 +218,7 @@ void add_building(BuildingOut& out, const Sampler& s, const citygen::TileBuildin
         const TilePoint& c = outer[(i + 1) % outer.size()];
         area2 += a.x * c.z - c.x * a.z;
     }
-    for (const citygen::TileRing& ring : b.rings) {
+    for (const TileRing& ring : b.rings) {
         for (size_t i = 0; i < ring.size(); ++i) {
             const TilePoint& a = ring[i];
             const TilePoint& c = ring[(i + 1) % ring.size()];
@@ -266,17 +265,17 @@ TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin, con
     mesh_ground(s, settings, size, ground, *ground_mesh);
 
     TileLayer areas{"Areas", {}};
-    for (const citygen::TileArea& area : data->areas) {
+    for (const TileArea& area : data->areas) {
         if (area.rings.empty()) continue;
         add_polygon_up(areas.arrays, area.rings.front(), area_colour(area.kind),
                        [&](float x, float z) { return s.at(x, z) + settings.area_lift; }, scratch_idx, scratch_rem);
     }
 
     TileLayer roads{"Roads", {}};
-    for (const citygen::TileRoad& road : data->roads) add_ribbon(roads.arrays, s, road, settings.road_lift);
+    for (const TileRoad& road : data->roads) add_ribbon(roads.arrays, s, road, settings.road_lift);
 
     TileLayer water{"Water", {}};
-    for (const citygen::TileWater& w : data->water) {
+    for (const TileWater& w : data->water) {
         add_polygon_up(water.arrays, w.ring, rgb(0x3f6470), [&](float, float) { return w.level; }, scratch_idx,
                        scratch_rem);
     }
@@ -284,7 +283,7 @@ TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin, con
     TileLayer buildings{"Buildings", {}};
     BuildingOut out{buildings.arrays, build.colliders, scratch_idx, scratch_rem};
     build.colliders.push_back(TileCollider{"Ground", std::move(ground_mesh), {}});
-    for (const citygen::TileBuilding& b : data->buildings) add_building(out, s, b, settings.default_height);
+    for (const TileBuilding& b : data->buildings) add_building(out, s, b, settings.default_height);
 
     for (TileLayer* layer : {&ground, &areas, &roads, &water, &buildings}) {
         if (!layer->arrays.positions.empty()) build.layers.push_back(std::move(*layer));

@@ -168,7 +168,7 @@ TEST_F(MapStreamerTest, TheFarRingHearsOfEachWindow) {
 
 TEST_F(MapStreamerTest, AnUnreadableTileIsDroppedAndTheWindowStillCompletes) {
     {
-        std::ofstream broken(tiles / citygen::tile_file_name(16, X0 + 1, Y0), std::ios::binary | std::ios::trunc);
+        std::ofstream broken(tiles / tile_file_name(16, X0 + 1, Y0), std::ios::binary | std::ios::trunc);
         broken << "BT\x01 not a tile";
     }
     std::vector<std::string> warnings;

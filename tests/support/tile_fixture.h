@@ -9,8 +9,8 @@
 
 #include "engine/io/atomic_file.h"
 #include "engine/map/map_coords.h"
-#include "tools/citygen/tile_reader.h"
-#include "tools/citygen/tile_writer.h"
+#include "engine/map/tile_reader.h"
+#include "engine/map/tile_writer.h"
 
 namespace test_support {
 
@@ -23,22 +23,22 @@ struct TileBlock {
     int roads = 60;      // per tile
 };
 
-inline citygen::TileData make_tile(int tx, int ty, const TileBlock& block) {
-    citygen::TileData t;
+inline engine::map::TileData make_tile(int tx, int ty, const TileBlock& block) {
+    engine::map::TileData t;
     t.x = tx;
     t.y = ty;
     t.tile_size = static_cast<float>(engine::map::TILE_SIZE);
     for (int i = 0; i < block.buildings; ++i) {
         const float x = 10.0f + 20.0f * static_cast<float>(i % 20);
         const float z = 10.0f + 20.0f * static_cast<float>(i / 20);
-        citygen::TileBuilding b;
+        engine::map::TileBuilding b;
         b.id = static_cast<uint64_t>(tx) * 1000u + static_cast<uint64_t>(i);
         b.height = 12;
         b.rings = {{{x, z}, {x + 8, z}, {x + 8, z + 8}, {x, z + 8}}};
         t.buildings.push_back(b);
     }
     for (int r = 0; r < block.roads; ++r) {
-        citygen::TileRoad road;
+        engine::map::TileRoad road;
         road.width = 6;
         const float z = 5.0f + 6.0f * static_cast<float>(r);
         road.points = {{5.0f, z}, {400.0f, z}};
@@ -54,8 +54,8 @@ inline std::filesystem::path write_tile_block(const std::string& name, const Til
     std::filesystem::create_directories(dir);
     for (int ty = block.y0; ty < block.y0 + block.rows; ++ty) {
         for (int tx = block.x0; tx < block.x0 + block.columns; ++tx) {
-            const std::string bytes = citygen::encode_tile_file(make_tile(tx, ty, block));
-            (void)engine::io::write_file_atomic(dir / citygen::tile_file_name(16, tx, ty), bytes, "test");
+            const std::string bytes = engine::map::encode_tile_file(make_tile(tx, ty, block));
+            (void)engine::io::write_file_atomic(dir / engine::map::tile_file_name(16, tx, ty), bytes, "test");
         }
     }
     return dir;

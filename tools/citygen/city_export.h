@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tools/citygen/city_model.h"
-#include "tools/citygen/tile_data.h"
+#include "tools/citygen/map_format.h"
 
 namespace citygen {
 

@@ -9,7 +9,7 @@
 #include "engine/io/atomic_file.h"
 #include "engine/io/json_file.h"
 #include "tools/citygen/city_export.h"
-#include "tools/citygen/tile_format.h"
+#include "tools/citygen/map_format.h"
 
 namespace citygen {
 

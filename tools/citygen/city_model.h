@@ -11,7 +11,7 @@
 #include "tools/citygen/nantes_map.h"
 #include "tools/citygen/spatial_index.h"
 #include "tools/citygen/terrain.h"
-#include "tools/citygen/tile_data.h"
+#include "tools/citygen/map_format.h"
 #include "tools/citygen/water_raster.h"
 
 namespace citygen {

@@ -6,7 +6,7 @@
 #include "engine/io/json_file.h"
 #include "tools/citygen/city_export.h"
 #include "tools/citygen/parallel.h"
-#include "tools/citygen/tile_format.h"
+#include "tools/citygen/map_format.h"
 
 namespace citygen {
 

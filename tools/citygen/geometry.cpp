@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numbers>
 
-#include "tools/citygen/tile_format.h"
+#include "tools/citygen/map_format.h"
 
 namespace citygen {
 

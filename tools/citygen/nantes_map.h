@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tools/citygen/geometry.h"
-#include "tools/citygen/tile_data.h"
+#include "tools/citygen/map_format.h"
 
 namespace citygen {
 

@@ -17,7 +17,7 @@
 #include "engine/io/json_file.h"
 #include "tools/citygen/city_generator.h"
 #include "tools/citygen/geometry.h"
-#include "tools/citygen/tile_reader.h"
+#include "tools/citygen/map_format.h"
 
 namespace citygen {
 namespace {

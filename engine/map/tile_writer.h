@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "tools/citygen/tile_data.h"
+#include "engine/map/tile_data.h"
 
-namespace citygen {
+namespace engine::map {
 
 // The body before compression.
 [[nodiscard]] std::string encode_tile_body(const TileData& tile);
 // The whole file: id, version and the zstd-compressed body.
 [[nodiscard]] std::string encode_tile_file(const TileData& tile);
 
-}  // namespace citygen
+}  // namespace engine::map

@@ -4,10 +4,12 @@
 
 #include "engine/core/log.h"
 #include "engine/io/compression.h"
-#include "tools/citygen/tile_reader.h"
-#include "tools/citygen/tile_writer.h"
+#include "engine/map/map_coords.h"
+#include "engine/map/tile_format.h"
+#include "engine/map/tile_reader.h"
+#include "engine/map/tile_writer.h"
 
-namespace citygen {
+namespace engine::map {
 namespace {
 
 // One of everything, with negative and fractional coordinates and non-ASCII names.
@@ -15,7 +17,7 @@ TileData sample_tile() {
     TileData t;
     t.x = 32485;
     t.y = 22993;
-    t.tile_size = static_cast<float>(TILE_SIZE_M);
+    t.tile_size = static_cast<float>(TILE_SIZE);
     TileBuilding b;
     b.id = 100000123;
     b.kind = BuildingKind::commercial;
@@ -172,4 +174,4 @@ TEST(TileFormat, ReferenceToAMissingStringIsDamage) {
 }
 
 }  // namespace
-}  // namespace citygen
+}  // namespace engine::map

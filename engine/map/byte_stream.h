@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace citygen {
+namespace engine::map {
 
 class ByteWriter {
 public:
@@ -104,4 +104,4 @@ private:
     bool failed = false;
 };
 
-}  // namespace citygen
+}  // namespace engine::map

@@ -1,4 +1,4 @@
-#include "tools/citygen/tile_reader.h"
+#include "engine/map/tile_reader.h"
 
 #include <string>
 #include <vector>
@@ -7,9 +7,9 @@
 #include "engine/core/log.h"
 #include "engine/io/compression.h"
 #include "engine/io/file_system.h"
-#include "tools/citygen/byte_stream.h"
+#include "engine/map/byte_stream.h"
 
-namespace citygen {
+namespace engine::map {
 
 std::string tile_file_name(int zoom, int x, int y) {
     return engine::format("tile_%d_%d_%d.twm", zoom, x, y);
@@ -204,4 +204,4 @@ std::optional<TileData> read_tile_file(const std::filesystem::path& path) {
     return decode_tile_file(*bytes, path.string());
 }
 
-}  // namespace citygen
+}  // namespace engine::map

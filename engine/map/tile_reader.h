@@ -7,10 +7,10 @@
 #include <optional>
 #include <string_view>
 
-#include "tools/citygen/tile_data.h"
-#include "tools/citygen/tile_format.h"
+#include "engine/map/tile_data.h"
+#include "engine/map/tile_format.h"
 
-namespace citygen {
+namespace engine::map {
 
 // The whole file: id, version, then the compressed body. `what` names the source in warnings.
 [[nodiscard]] std::optional<TileData> decode_tile_file(std::string_view file_bytes,
@@ -21,4 +21,4 @@ namespace citygen {
 // Reads and decodes a file; a missing file gives nullopt without a warning.
 [[nodiscard]] std::optional<TileData> read_tile_file(const std::filesystem::path& path);
 
-}  // namespace citygen
+}  // namespace engine::map

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace citygen {
+namespace engine::map {
 
 struct TilePoint {
     float x = 0.0F;  // metres east of the tile's north-west corner
@@ -123,4 +123,4 @@ struct TileData {
 // The map's "highway" text of a road class ("primary", "footway" ...).
 [[nodiscard]] const char* highway_tag(RoadKind kind);
 
-}  // namespace citygen
+}  // namespace engine::map

@@ -1,14 +1,14 @@
-#include "tools/citygen/tile_writer.h"
+#include "engine/map/tile_writer.h"
 
 #include <cmath>
 #include <map>
 #include <string_view>
 
 #include "engine/io/compression.h"
-#include "tools/citygen/byte_stream.h"
-#include "tools/citygen/tile_format.h"
+#include "engine/map/byte_stream.h"
+#include "engine/map/tile_format.h"
 
-namespace citygen {
+namespace engine::map {
 
 namespace {
 
@@ -159,4 +159,4 @@ std::string encode_tile_file(const TileData& tile) {
     return file;
 }
 
-}  // namespace citygen
+}  // namespace engine::map
