@@ -9,8 +9,7 @@
 
 #include "tools/citygen/city_export.h"
 #include "tools/citygen/city_generator.h"
-#include "tools/citygen/tile_reader.h"
-#include "tools/citygen/tile_writer.h"
+#include "tools/citygen/map_format.h"
 
 namespace {
 
