@@ -194,4 +194,6 @@ void GlBackend::ensure_atlas(glm::ivec2 size) {
     glReadBuffer(GL_NONE);
 }
 
+uint64_t GlBackend::pipeline_compilations() const { return programs_linked(); }
+
 }  // namespace engine::render

@@ -42,6 +42,7 @@ public:
     void present(ViewportId main, glm::ivec2 window_size) override;
     [[nodiscard]] Image read_image(ViewportId viewport) const override;
     [[nodiscard]] float render_time_ms(ViewportId viewport) const override;
+    [[nodiscard]] uint64_t pipeline_compilations() const override;
 
     // std140 mirrors of the shaders' uniform blocks.
     struct FrameUniforms {

@@ -1,5 +1,7 @@
 #include "engine/render/gl_program.h"
 
+#include <atomic>
+
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/format.h"
@@ -46,7 +48,14 @@ bool is_sampler(GLenum type) { return type == GL_SAMPLER_2D || type == GL_SAMPLE
 
 }  // namespace
 
+namespace {
+std::atomic<uint64_t> links{0};
+}  // namespace
+
+uint64_t programs_linked() { return links.load(); }
+
 GLuint build_program(const std::string& vertex, const std::string& fragment, std::string_view label) {
+    ++links;
     const GLuint vs = compile(GL_VERTEX_SHADER, vertex, label);
     const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragment, label) : 0;
     if (!vs || !fs) {

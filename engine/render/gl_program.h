@@ -38,6 +38,8 @@ struct GlSceneProgram {
 // Finds the engine uniforms and the user uniforms of a linked program, binds its blocks and
 // assigns texture units (0 is the shadow atlas).
 void introspect_scene_program(GlSceneProgram& program);
+// Programs compiled and linked since start (what a pipeline warm-up counts).
+[[nodiscard]] uint64_t programs_linked();
 
 // Sets one uniform from a value; a value of the wrong kind, or none, sets zero.
 void set_uniform(const UniformSlot& slot, const ShaderValue* value, GLuint texture, GLuint fallback_texture);
