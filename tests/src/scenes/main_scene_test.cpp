@@ -5,6 +5,8 @@
 #include "engine/map/map_coords.h"
 #include "engine/map/map_streamer.h"
 #include "engine/os/folders.h"
+#include "engine/scene3d/collision_shape3d.h"
+#include "engine/scene3d/static_body3d.h"
 #include "engine/scene/scene_registry.h"
 #include "src/player/player.h"
 #include "src/scenes/main_scene.h"
@@ -95,4 +97,42 @@ TEST_F(MainSceneTest, AScenarioRunWithoutItsServiceEndsWithCodeThree) {
     EXPECT_EQ(tree.exit_code(), 3);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.front().rfind("SCENARIO FAIL démarrage: ScenarioRunner ne compile pas", 0), 0u);
+}
+
+TEST_F(MainSceneTest, TheCollisionToggleFlipsBuildingShapesAndMakesDebugMeshesOnce) {
+    capture();
+    engine::SceneTree tree;
+    auto* main = tree.root()->emplace_child<Main>();
+    auto body = std::make_unique<engine::StaticBody3D>("Tile");
+    body->add_to_group("building_colliders");
+    body->emplace_child<engine::CollisionShape3D>("Ground", engine::physics::Shape::box({50, 1, 50}));
+    body->emplace_child<engine::CollisionShape3D>("Building_1", engine::physics::Shape::box({5, 5, 5}));
+    body->emplace_child<engine::CollisionShape3D>(
+        "Building_2", engine::physics::Shape::convex_hull({{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 9, 4}}));
+    auto* b = tree.root()->add(std::move(body));
+    tree.iteration(1.0 / 60);
+
+    auto disabled = [&](int i) { return b->shapes()[static_cast<size_t>(i)]->is_disabled(); };
+    auto debug_of = [&](int i) { return b->shapes()[static_cast<size_t>(i)]->find_child("DebugMesh"); };
+    main->toggle_collisions();
+    tree.iteration(1.0 / 60);  // the shapes change at the end of the frame
+    EXPECT_EQ(out.back(), "[Debug] Collisions bâtiments: OFF");
+    EXPECT_TRUE(disabled(1));
+    EXPECT_TRUE(disabled(2));
+    EXPECT_FALSE(disabled(0)) << "the ground stays";
+    EXPECT_EQ(debug_of(1), nullptr);
+
+    main->toggle_collisions();
+    tree.iteration(1.0 / 60);
+    EXPECT_EQ(out.back(), "[Debug] Collisions bâtiments: ON");
+    EXPECT_FALSE(disabled(1));
+    engine::Node* box_debug = debug_of(1);
+    ASSERT_NE(box_debug, nullptr);
+    ASSERT_NE(debug_of(2), nullptr);
+    EXPECT_EQ(debug_of(0), nullptr) << "no debug mesh for the ground";
+
+    main->toggle_collisions();
+    tree.iteration(1.0 / 60);
+    EXPECT_EQ(debug_of(1), box_debug) << "made once, then only hidden and shown";
+    EXPECT_FALSE(dynamic_cast<engine::Node3D*>(box_debug)->is_visible());
 }
