@@ -57,14 +57,14 @@ bool LoadingProgress::is_done() const {
     return std::all_of(values.begin(), values.end(), [](double v) { return v >= 1.0; });
 }
 
-std::string LoadingProgress::current() const {
+std::string_view LoadingProgress::current() const {
     for (size_t i = 0; i < STAGES.size(); ++i) {
         if (values[i] < 1.0) return STAGES[i].id;
     }
     return {};
 }
 
-std::string LoadingProgress::label(std::string_view id) {
+std::string_view LoadingProgress::label(std::string_view id) {
     const int i = index_of(id);
     return i < 0 ? "Prêt" : STAGES[static_cast<size_t>(i)].label;
 }

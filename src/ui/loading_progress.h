@@ -36,8 +36,8 @@ public:
     [[nodiscard]] double total() const;
     [[nodiscard]] bool is_done() const;
     // The first stage below 1 in table order, "" when all are complete.
-    [[nodiscard]] std::string current() const;
-    [[nodiscard]] static std::string label(std::string_view id);
+    [[nodiscard]] std::string_view current() const;
+    [[nodiscard]] static std::string_view label(std::string_view id);
 
 private:
     [[nodiscard]] static int index_of(std::string_view id);

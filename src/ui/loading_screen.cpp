@@ -186,7 +186,7 @@ void LoadingScreen::complete(std::string_view id, double value) {
     loading.set_stage(id, value);
     if (was_done || loading.stage(id) < 1.0) return;
     stage_ends[std::string(id)] = now_ms();
-    std::string lower = LoadingProgress::label(id);
+    std::string lower(LoadingProgress::label(id));
     // The labels' capitals are plain ASCII letters.
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     StartupProfile::mark("chargement : " + lower);
@@ -264,8 +264,9 @@ void LoadingScreen::stall_guard() {
         return;
     }
     if (game_ms() - best_since_ms <= STALL_MS) return;
-    const std::string stuck = loading.current();
-    engine::log::warning_line(engine::format("LoadingScreen: étape « %s » bloquée depuis %d s, on passe", stuck.c_str(), STALL_MS / 1000));
+    const std::string_view stuck = loading.current();
+    engine::log::warning_line(engine::format("LoadingScreen: étape « %.*s » bloquée depuis %d s, on passe",
+                                             static_cast<int>(stuck.size()), stuck.data(), STALL_MS / 1000));
     complete(stuck, 1.0);
     best_since_ms = game_ms();
 }
