@@ -295,7 +295,7 @@ void MapStreamer::apply(TileBuild b) {
     node->set_position(glm::vec3(b.origin));
     for (TileLayer& layer : b.layers) {
         auto mesh = std::make_shared<Mesh>();
-        mesh->add_surface(layer.arrays, layer_materials[static_cast<size_t>(layer_index(layer.name))]->id());
+        mesh->add_surface(layer.arrays, layer_materials[static_cast<size_t>(layer_index(layer.name))]->id(), layer.digest);
         node->emplace_child<MeshInstance3D>(layer.name, std::move(mesh));
     }
     auto body = std::make_unique<StaticBody3D>("Collisions");

@@ -260,33 +260,35 @@ TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin, con
     std::vector<uint32_t> scratch_idx;
     std::vector<uint32_t> scratch_rem;
 
-    TileLayer ground{"Ground", {}};
+    TileLayer ground{"Ground", {}, {}};
     auto ground_mesh = std::make_shared<physics::TriangleMesh>();
     mesh_ground(s, settings, size, ground, *ground_mesh);
 
-    TileLayer areas{"Areas", {}};
+    TileLayer areas{"Areas", {}, {}};
     for (const TileArea& area : data->areas) {
         if (area.rings.empty()) continue;
         add_polygon_up(areas.arrays, area.rings.front(), area_colour(area.kind),
                        [&](float x, float z) { return s.at(x, z) + settings.area_lift; }, scratch_idx, scratch_rem);
     }
 
-    TileLayer roads{"Roads", {}};
+    TileLayer roads{"Roads", {}, {}};
     for (const TileRoad& road : data->roads) add_ribbon(roads.arrays, s, road, settings.road_lift);
 
-    TileLayer water{"Water", {}};
+    TileLayer water{"Water", {}, {}};
     for (const TileWater& w : data->water) {
         add_polygon_up(water.arrays, w.ring, rgb(0x3f6470), [&](float, float) { return w.level; }, scratch_idx,
                        scratch_rem);
     }
 
-    TileLayer buildings{"Buildings", {}};
+    TileLayer buildings{"Buildings", {}, {}};
     BuildingOut out{buildings.arrays, build.colliders, scratch_idx, scratch_rem};
     build.colliders.push_back(TileCollider{"Ground", std::move(ground_mesh), {}});
     for (const TileBuilding& b : data->buildings) add_building(out, s, b, settings.default_height);
 
     for (TileLayer* layer : {&ground, &areas, &roads, &water, &buildings}) {
-        if (!layer->arrays.positions.empty()) build.layers.push_back(std::move(*layer));
+        if (layer->arrays.positions.empty()) continue;
+        layer->digest = digest_of(layer->arrays);
+        build.layers.push_back(std::move(*layer));
     }
     build.data = std::move(data);
     return build;

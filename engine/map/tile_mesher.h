@@ -12,6 +12,7 @@
 #include "engine/map/map_hooks.h"
 #include "engine/physics/physics_types.h"
 #include "engine/render/mesh_arrays.h"
+#include "engine/scene3d/mesh.h"
 
 namespace engine::map {
 
@@ -29,6 +30,7 @@ struct TileMesherSettings {
 struct TileLayer {
     std::string name;                // node name: "Ground", "Areas", "Roads", "Buildings", "Water"
     render::SurfaceArrays arrays;    // tile-local metres (origin at the tile's north-west corner)
+    SurfaceDigest digest;            // of `arrays`, computed on the worker
 };
 
 // One collision shape of a tile, in tile-local metres: the ground's faces, or a building's

@@ -17,10 +17,16 @@ uint32_t digest32(const void* data, size_t bytes) {
 
 namespace {
 template <class T>
-uint32_t digest_of(const std::vector<T>& v) {
+uint32_t digest_of_array(const std::vector<T>& v) {
     return digest32(v.data(), v.size() * sizeof(T));
 }
 }  // namespace
+
+SurfaceDigest digest_of(const render::SurfaceArrays& a) {
+    return SurfaceDigest{static_cast<uint32_t>(a.positions.size()), static_cast<uint32_t>(a.indices.size()),
+                         digest_of_array(a.positions), digest_of_array(a.indices), digest_of_array(a.normals),
+                         digest_of_array(a.uvs), digest_of_array(a.colors)};
+}
 
 Mesh::Mesh() {
     if (auto* rs = World3D::current().render) mesh = rs->mesh_create();
@@ -31,12 +37,13 @@ Mesh::~Mesh() {
 }
 
 void Mesh::add_surface(const render::SurfaceArrays& arrays, render::MaterialId material) {
+    add_surface(arrays, material, digest_of(arrays));
+}
+
+void Mesh::add_surface(const render::SurfaceArrays& arrays, render::MaterialId material, const SurfaceDigest& digest) {
     ++surfaces;
     triangles += arrays.triangle_count();
-    surface_digests.push_back(SurfaceDigest{static_cast<uint32_t>(arrays.positions.size()),
-                                            static_cast<uint32_t>(arrays.indices.size()), digest_of(arrays.positions),
-                                            digest_of(arrays.indices), digest_of(arrays.normals), digest_of(arrays.uvs),
-                                            digest_of(arrays.colors)});
+    surface_digests.push_back(digest);
     if (auto* rs = World3D::current().render) rs->mesh_add_surface(mesh, arrays, material);
 }
 

@@ -25,6 +25,8 @@ struct SurfaceDigest {
 
 // 32-bit FNV-1a over raw bytes.
 [[nodiscard]] uint32_t digest32(const void* data, size_t bytes);
+// The digest of a surface's arrays (costly on large arrays: workers compute it ahead).
+[[nodiscard]] SurfaceDigest digest_of(const render::SurfaceArrays& arrays);
 
 class Mesh {
 public:
@@ -34,6 +36,8 @@ public:
     Mesh& operator=(const Mesh&) = delete;
 
     void add_surface(const render::SurfaceArrays& arrays, render::MaterialId material = {});
+    // The same with the arrays' digest already computed.
+    void add_surface(const render::SurfaceArrays& arrays, render::MaterialId material, const SurfaceDigest& digest);
     [[nodiscard]] int surface_count() const { return surfaces; }
     [[nodiscard]] uint32_t triangle_count() const { return triangles; }
     [[nodiscard]] render::MeshId id() const { return mesh; }
