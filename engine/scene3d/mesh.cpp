@@ -1,18 +1,31 @@
 #include "engine/scene3d/mesh.h"
 
+#include <cstring>
+
 #include "engine/render/render_server.h"
 #include "engine/scene3d/world3d.h"
 
 namespace engine {
 
 uint32_t digest32(const void* data, size_t bytes) {
-    uint32_t h = 2166136261u;
     const auto* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < bytes; ++i) {
-        h ^= p[i];
-        h *= 16777619u;
+    uint64_t h = 0x9e3779b97f4a7c15ULL ^ bytes;
+    auto mix = [&h](uint64_t word) {
+        h = (h ^ word) * 0xff51afd7ed558ccdULL;
+        h ^= h >> 32;
+    };
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p + i, 8);
+        mix(word);
     }
-    return h;
+    if (i < bytes) {
+        uint64_t word = 0;
+        std::memcpy(&word, p + i, bytes - i);
+        mix(word);
+    }
+    return static_cast<uint32_t>(h ^ (h >> 29));
 }
 
 namespace {

@@ -16,14 +16,14 @@ namespace engine {
 struct SurfaceDigest {
     uint32_t vertex_count = 0;
     uint32_t index_count = 0;
-    uint32_t positions = 0;  // 32-bit FNV-1a of the array's bytes
+    uint32_t positions = 0;  // digest32 of the array's bytes
     uint32_t indices = 0;
     uint32_t normals = 0;
     uint32_t uvs = 0;
     uint32_t colors = 0;
 };
 
-// 32-bit FNV-1a over raw bytes.
+// A 32-bit digest of raw bytes, eight at a time: equal bytes give equal digests on every run.
 [[nodiscard]] uint32_t digest32(const void* data, size_t bytes);
 // The digest of a surface's arrays (costly on large arrays: workers compute it ahead).
 [[nodiscard]] SurfaceDigest digest_of(const render::SurfaceArrays& arrays);
