@@ -103,6 +103,8 @@ engine::Task<void> Main::start_sequence() {
         TerrainManager::set_reference_position(reference);
         // The vehicle spawner comes with the cars; without it nothing is spawned.
         place_player_at_start();
+        // A following window follows the player from now on.
+        if (map_ref) map_ref->set_follow_target(player());
     }
     StartupProfile::mark("monde posé");
     co_await LoadingScreen::wait_done(*tree());
