@@ -253,7 +253,7 @@ std::shared_ptr<engine::Mesh> debug_mesh_for(const engine::CollisionShape3D& sha
 void Main::toggle_collisions() {
     const std::vector<engine::Node*> bodies = tree()->nodes_in_group("building_colliders");
     if (bodies.empty()) {
-        engine::log::report("[Debug] Aucun collider de bâtiment trouvé");
+        engine::log::info("[Debug] Aucun collider de bâtiment trouvé");
         return;
     }
     // The new state is read from the first body alone.
@@ -284,7 +284,7 @@ void Main::toggle_collisions() {
             if (debug) debug->set_visible(on);
         }
     }
-    engine::log::report(std::string("[Debug] Collisions bâtiments: ") + (on ? "ON" : "OFF"));
+    engine::log::info(std::string("[Debug] Collisions bâtiments: ") + (on ? "ON" : "OFF"));
 }
 
 }  // namespace game

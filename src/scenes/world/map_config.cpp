@@ -102,8 +102,8 @@ void MapConfig::configure(engine::map::MapStreamer& map) {
     const glm::dvec2 ref = engine::map::lonlat_to_tile(Lieu::lon("repere"), Lieu::lat("repere"));
     s.reference_tile = ref;
     TerrainManager::set_reference_position(ref);
-    engine::log::report(engine::format("Position de référence: (%.6f, %.6f)", ref.x, ref.y));
-    engine::log::report(engine::format("TILE_SIZE: %.4f", engine::map::MapStreamer::tile_size()));
+    engine::log::info(engine::format("Position de référence: (%.6f, %.6f)", ref.x, ref.y));
+    engine::log::info(engine::format("TILE_SIZE: %.4f", engine::map::MapStreamer::tile_size()));
 
     const std::string preset = FurnitureQuality::preset();
     const WindowPlan plan = MapWindow::plan_here(preset);
@@ -121,7 +121,7 @@ void MapConfig::configure(engine::map::MapStreamer& map) {
     const char* kind = follow ? " qui suit le joueur" : s.fixed_rect ? " : toute la carte" : " fixe";
     const MachineDescription m = MapWindow::machine();
     const int side = 2 * s.half_size + 1;
-    engine::log::report(engine::format("Carte : fenêtre de %d × %d tuiles%s (préréglage %s ; %d cœurs, %lld Mo de RAM, GPU %s), %d tuiles jouables",
+    engine::log::info(engine::format("Carte : fenêtre de %d × %d tuiles%s (préréglage %s ; %d cœurs, %lld Mo de RAM, GPU %s), %d tuiles jouables",
                                        side, side, kind, preset.c_str(), m.cores, static_cast<long long>(m.ram_mb),
                                        m.integrated ? "intégré" : "dédié", PlayZone::tile_count()));
 
@@ -130,7 +130,7 @@ void MapConfig::configure(engine::map::MapStreamer& map) {
         s.deferred_start = true;
         s.loading_mode = true;
         s.loading_radius = loading_radius(args, follow, plan.start, s.sync_radius);
-        engine::log::report(engine::format("Carte : %d fil(s) de calcul des tuiles pendant le chargement (%d cœurs%s)",
+        engine::log::info(engine::format("Carte : %d fil(s) de calcul des tuiles pendant le chargement (%d cœurs%s)",
                                            map.loading_threads(), m.cores, BUILD_NOTE));
     }
 
@@ -142,7 +142,7 @@ void MapConfig::configure(engine::map::MapStreamer& map) {
     if (s.deferred_start) return;
 
     StartupProfile::mark("zone de départ construite");
-    engine::log::report(engine::format("Zone de départ prête : %.1f s après le lancement (%d tuiles sur %d en attente), mémoire statique %lld Mo",
+    engine::log::info(engine::format("Zone de départ prête : %.1f s après le lancement (%d tuiles sur %d en attente), mémoire statique %lld Mo",
                                        seconds_since_launch(), map.pending_count(), map.tile_count(),
                                        static_cast<long long>(static_mib(map))));
     start(report_tiles());
@@ -150,7 +150,7 @@ void MapConfig::configure(engine::map::MapStreamer& map) {
 
 void MapConfig::on_all_tiles_loaded() {
     auto* map = dynamic_cast<engine::map::MapStreamer*>(find_child("Map"));
-    engine::log::report(engine::format("Carte complète : %.1f s après le lancement, %s", seconds_since_launch(),
+    engine::log::info(engine::format("Carte complète : %.1f s après le lancement, %s", seconds_since_launch(),
                                        map ? map->tile_results_report().c_str() : ""));
 }
 
@@ -162,7 +162,7 @@ engine::Task<void> MapConfig::report_tiles() {
         if (c->name().rfind("tile_", 0) != 0) continue;
         auto* tile = dynamic_cast<engine::Node3D*>(c.get());
         const glm::vec3 p = tile ? tile->position() : glm::vec3(0.0f);
-        engine::log::report(engine::format("Tuile %s position: (%.1f, %.1f, %.1f)", c->name().c_str(), p.x, p.y, p.z));
+        engine::log::info(engine::format("Tuile %s position: (%.1f, %.1f, %.1f)", c->name().c_str(), p.x, p.y, p.z));
     }
 }
 

@@ -37,9 +37,7 @@ protected:
         StartupProfile::reset();
     }
     void capture() {
-        engine::log::set_sink([this](engine::log::Level, bool to_stdout, std::string_view line) {
-            if (to_stdout) out.emplace_back(line);
-        });
+        engine::log::set_sink([this](engine::log::Level, bool, std::string_view line) { out.emplace_back(line); });
     }
     [[nodiscard]] int printed_starting(std::string_view prefix) const {
         return static_cast<int>(std::count_if(out.begin(), out.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
