@@ -15,7 +15,7 @@ class TileNode;
 
 struct TileRect;
 
-// The map's child "FarRing": simplified tiles kept beyond the window. The map tells it, on the
+// The far ring, the map's child "Lointain": simplified tiles kept beyond the window. The map tells it, on the
 // main thread, each time the window is set or moves.
 class FarRingHook {
 public:

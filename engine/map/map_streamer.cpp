@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -151,14 +152,23 @@ void MapStreamer::set_window(glm::ivec2 centre_tile_pos) {
     queue_missing();
     retire_outside();
     if (config.far_ring_size > 0) {
-        if (auto* ring = dynamic_cast<FarRingHook*>(find_child("FarRing"))) ring->window_changed(window, config.far_ring_size);
+        if (auto* ring = dynamic_cast<FarRingHook*>(find_child("Lointain"))) ring->window_changed(window, config.far_ring_size);
     }
+}
+
+TileRect MapStreamer::keep_rect() const {
+    return TileRect{window.x - config.keep_margin, window.y - config.keep_margin, window.width + 2 * config.keep_margin,
+                    window.height + 2 * config.keep_margin};
+}
+
+bool MapStreamer::underway(const Key& k) const {
+    return shown.count(k) > 0 || in_flight.count(k) > 0 || ready_keys.count(k) > 0;
 }
 
 void MapStreamer::queue_missing() {
     queue.clear();
     auto want = [&](const Key& k) {
-        if (!shown.count(k) && !in_flight.count(k)) queue.push_back(k);
+        if (!underway(k)) queue.push_back(k);
     };
     for (const Key& k : requested) want(k);
     for (const Key& k : wanted) {
@@ -171,8 +181,7 @@ void MapStreamer::queue_missing() {
 }
 
 void MapStreamer::retire_outside() {
-    const TileRect keep{window.x - config.keep_margin, window.y - config.keep_margin,
-                        window.width + 2 * config.keep_margin, window.height + 2 * config.keep_margin};
+    const TileRect keep = keep_rect();
     for (const auto& [key, node] : shown) {
         if (!keep.contains(key.first, key.second) && !requested.count(key) &&
             std::find(retiring.begin(), retiring.end(), key) == retiring.end()) {
@@ -182,9 +191,12 @@ void MapStreamer::retire_outside() {
 }
 
 void MapStreamer::flush_retired() {
+    const TileRect keep = keep_rect();
     for (const Key& key : retiring) {
         auto it = shown.find(key);
         if (it == shown.end()) continue;
+        // Wanted again since it was marked (the window came back, or an area asks for it).
+        if (keep.contains(key.first, key.second) || requested.count(key)) continue;
         TileNode* node = it->second;
         for (const auto& h : hooks) h->release(*node);
         shown.erase(it);
@@ -204,28 +216,41 @@ void MapStreamer::submit_builds() {
     while (!queue.empty() && static_cast<int>(in_flight.size()) < cap) {
         const Key key = queue.front();
         queue.pop_front();
-        if (shown.count(key) || in_flight.count(key)) continue;
+        if (underway(key)) continue;
         in_flight.insert(key);
         const std::filesystem::path path = tile_file(config.tiles_dir, key.first, key.second);
         const glm::dvec3 origin = tile_origin(key.first, key.second);
         auto job = [path, origin, key, height_fn = height, hook_list = hooks, box = inbox]() {
             const int64_t t0 = os::Clock::now_usec();
-            std::optional<TileData> data = read_tile_file(path);
-            if (!data) {
-                std::lock_guard guard(box->lock);
+            std::optional<TileBuild> built;
+            // Whatever goes wrong in a hook or the mesher, the tile must come back, built or failed,
+            // or the window would wait for it for ever.
+            try {
+                if (std::optional<TileData> data = read_tile_file(path)) {
+                    auto shared = std::make_shared<const TileData>(std::move(*data));
+                    for (const auto& h : hook_list) h->begin_worker(*shared, origin);
+                    built = mesh_tile(shared, origin, height_fn);
+                    for (const auto& h : hook_list) {
+                        built->hook_results.push_back(h->end_worker(*shared, origin));
+                        if (built->results_key.empty()) built->results_key = h->results_key(*shared);
+                    }
+                }
+            } catch (const std::exception& e) {
+                log::warning("Map", format("tuile %d,%d : %s", key.first, key.second, e.what()));
+                built.reset();
+            } catch (...) {
+                built.reset();
+            }
+            std::lock_guard guard(box->lock);
+            if (!built) {
                 box->failed.push_back(key);
                 return;
             }
-            auto shared = std::make_shared<const TileData>(std::move(*data));
-            for (const auto& h : hook_list) h->begin_worker(*shared, origin);
-            TileBuild build = mesh_tile(shared, origin, height_fn);
-            for (const auto& h : hook_list) {
-                build.hook_results.push_back(h->end_worker(*shared, origin));
-                if (build.results_key.empty()) build.results_key = h->results_key(*shared);
-            }
-            build.build_usec = os::Clock::now_usec() - t0;
-            std::lock_guard guard(box->lock);
-            box->done.push_back(std::move(build));
+            // The tile is the one asked for, whatever its body says.
+            built->x = key.first;
+            built->y = key.second;
+            built->build_usec = os::Clock::now_usec() - t0;
+            box->done.push_back(std::move(*built));
         };
         tasks[key] = jobs::WorkerPool::shared().submit(format("tuile %d,%d", key.first, key.second), std::move(job),
                                                        start_zone.count(key) ? 5 : 0);
@@ -256,6 +281,7 @@ void MapStreamer::collect_finished() {
         tasks.erase(k);
         built_ok.insert(k);
         worker_usec += b.build_usec;
+        ready_keys.insert(k);
         ready.push_back(std::move(b));
     }
 }
@@ -268,8 +294,8 @@ void MapStreamer::apply_finished(int budget) {
         TileBuild b = std::move(ready.front());
         ready.erase(ready.begin());
         const Key k{b.x, b.y};
-        const TileRect keep{window.x - config.keep_margin, window.y - config.keep_margin,
-                            window.width + 2 * config.keep_margin, window.height + 2 * config.keep_margin};
+        ready_keys.erase(k);
+        const TileRect keep = keep_rect();
         if (shown.count(k) || (!keep.contains(k.first, k.second) && !requested.count(k))) continue;
         apply(std::move(b));
         ++applied;
@@ -336,6 +362,8 @@ void MapStreamer::_process(double) {
             const glm::ivec2 t = tile_of_world(p.x, p.z);
             if (t != centre) {
                 ++recentres;
+                // Areas asked for around the old place go with it.
+                requested.clear();
                 set_window(t);
             }
         }
@@ -425,7 +453,9 @@ std::vector<TileNode*> MapStreamer::tiles_in(double x, double z, double radius) 
 }
 
 int MapStreamer::tile_count_in(double x, double z, double radius) const {
-    return static_cast<int>(keys_in(x, z, radius).size());
+    int n = 0;
+    for (const Key& k : keys_in(x, z, radius)) n += (wanted.count(k) || requested.count(k) || shown.count(k)) ? 1 : 0;
+    return n;
 }
 
 std::vector<TileNode*> MapStreamer::tiles() const {

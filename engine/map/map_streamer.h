@@ -96,7 +96,7 @@ public:
     [[nodiscard]] LoadingCounts loading_counts() const;
     [[nodiscard]] TileNode* tile_at(double x, double z) const;
     [[nodiscard]] std::vector<TileNode*> tiles_in(double x, double z, double radius) const;
-    // Tiles with a file within `radius` of the point, built or not.
+    // Tiles of the window (or asked for) within `radius` of the point, built or not.
     [[nodiscard]] int tile_count_in(double x, double z, double radius) const;
     [[nodiscard]] std::vector<TileNode*> tiles() const;
     [[nodiscard]] bool is_area_loaded(double x, double z, double radius) const;
@@ -142,6 +142,9 @@ private:
     [[nodiscard]] glm::dvec3 tile_origin(int x, int y) const;
     [[nodiscard]] glm::ivec2 tile_of_world(double x, double z) const;
     [[nodiscard]] std::vector<Key> keys_in(double x, double z, double radius) const;
+    [[nodiscard]] TileRect keep_rect() const;
+    // Built, being built or waiting to stand: nothing to ask of the workers.
+    [[nodiscard]] bool underway(const Key& k) const;
     void make_materials();
 
     MapStreamerSettings config;
@@ -155,6 +158,7 @@ private:
     std::deque<Key> queue;             // to submit, nearest first
     std::set<Key> in_flight;
     std::vector<TileBuild> ready;      // meshed, waiting to stand in the tree
+    std::set<Key> ready_keys;          // the tiles of `ready`
     std::map<Key, TileNode*> shown;    // children
     std::set<Key> built_ok;            // meshed by a worker at least once (for the counts)
     std::vector<Key> retiring;

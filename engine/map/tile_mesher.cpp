@@ -137,20 +137,22 @@ glm::vec4 road_colour(RoadKind kind) {
     }
 }
 
-void add_ribbon(render::SurfaceArrays& a, const Sampler& s, const TileRoad& road, float lift) {
-    const auto& pts = road.points;
+void add_ribbon(render::SurfaceArrays& a, const Sampler& s, const TileRoad& road, float lift,
+                std::vector<glm::vec2>& pts) {
+    // Repeated points would give no direction: keep each point once.
+    pts.clear();
+    for (const TilePoint& p : road.points) {
+        const glm::vec2 q(p.x, p.z);
+        if (pts.empty() || glm::length(q - pts.back()) >= 1e-4f) pts.push_back(q);
+    }
     if (pts.size() < 2) return;
     const float half = std::max(road.width, 1.0f) * 0.5f;
     const glm::vec4 colour = road_colour(road.kind);
     auto side = [&](size_t i) {
         // Mitred offset at each point, capped so that sharp turns do not spike.
-        const glm::vec2 p(pts[i].x, pts[i].z);
-        const glm::vec2 prev = i > 0 ? glm::vec2(pts[i - 1].x, pts[i - 1].z) : p;
-        const glm::vec2 next = i + 1 < pts.size() ? glm::vec2(pts[i + 1].x, pts[i + 1].z) : p;
-        glm::vec2 d_in = p - prev;
-        glm::vec2 d_out = next - p;
-        if (glm::length(d_in) < 1e-4f) d_in = d_out;
-        if (glm::length(d_out) < 1e-4f) d_out = d_in;
+        const glm::vec2 p = pts[i];
+        const glm::vec2 d_in = i > 0 ? p - pts[i - 1] : pts[i + 1] - p;
+        const glm::vec2 d_out = i + 1 < pts.size() ? pts[i + 1] - p : d_in;
         const glm::vec2 n_in = glm::normalize(glm::vec2(-d_in.y, d_in.x));
         const glm::vec2 n_out = glm::normalize(glm::vec2(-d_out.y, d_out.x));
         glm::vec2 m = n_in + n_out;
@@ -159,16 +161,13 @@ void add_ribbon(render::SurfaceArrays& a, const Sampler& s, const TileRoad& road
         const float cos_half = std::max(glm::dot(m, n_out), 0.5f);
         return m * (half / cos_half);
     };
+    auto lifted = [&](glm::vec2 q) { return glm::vec3(q.x, s.at(q.x, q.y) + lift, q.y); };
     glm::vec2 prev_offset = side(0);
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
         const glm::vec2 next_offset = side(i + 1);
-        const glm::vec2 p0(pts[i].x, pts[i].z);
-        const glm::vec2 p1(pts[i + 1].x, pts[i + 1].z);
-        if (glm::length(p1 - p0) < 1e-4f) continue;
-        auto lifted = [&](glm::vec2 q) { return glm::vec3(q.x, s.at(q.x, q.y) + lift, q.y); };
-        glm::vec3 l0 = lifted(p0 + prev_offset), r0 = lifted(p0 - prev_offset);
-        glm::vec3 l1 = lifted(p1 + next_offset), r1 = lifted(p1 - next_offset);
-        glm::vec3 q[4] = {r0, r1, l1, l0};
+        const glm::vec2 p0 = pts[i];
+        const glm::vec2 p1 = pts[i + 1];
+        glm::vec3 q[4] = {lifted(p0 - prev_offset), lifted(p1 - next_offset), lifted(p1 + next_offset), lifted(p0 + prev_offset)};
         if (glm::cross(q[1] - q[0], q[2] - q[0]).y < 0) std::swap(q[1], q[3]);
         add_quad(a, q[0], q[1], q[2], q[3], colour);
         prev_offset = next_offset;
@@ -272,7 +271,8 @@ TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin, con
     }
 
     TileLayer roads{"Roads", {}, {}};
-    for (const TileRoad& road : data->roads) add_ribbon(roads.arrays, s, road, settings.road_lift);
+    std::vector<glm::vec2> road_points;
+    for (const TileRoad& road : data->roads) add_ribbon(roads.arrays, s, road, settings.road_lift, road_points);
 
     TileLayer water{"Water", {}, {}};
     for (const TileWater& w : data->water) {

@@ -209,7 +209,18 @@ namespace {
 
 bool is_building_shape(const engine::Node& n) { return n.name().rfind("Building_", 0) == 0; }
 
-// The debug mesh of a box or convex shape; other shapes get none.
+enum class DebugMeshKind { none, empty, mesh };
+
+// Which debug node a shape gets: a mesh for a box or a convex shape of at least four points, the
+// node alone for a smaller convex shape, nothing for any other shape.
+DebugMeshKind debug_kind(const engine::CollisionShape3D& shape) {
+    const engine::physics::Shape& s = shape.shape();
+    if (s.kind == engine::physics::ShapeKind::box) return DebugMeshKind::mesh;
+    if (s.kind != engine::physics::ShapeKind::convex_hull) return DebugMeshKind::none;
+    return s.points.size() >= 4 ? DebugMeshKind::mesh : DebugMeshKind::empty;
+}
+
+// The debug mesh of a box or convex shape (a triangle fan around its points' centroid).
 std::shared_ptr<engine::Mesh> debug_mesh_for(const engine::CollisionShape3D& shape) {
     const engine::physics::Shape& s = shape.shape();
     engine::render::SurfaceArrays a;
@@ -229,9 +240,16 @@ std::shared_ptr<engine::Mesh> debug_mesh_for(const engine::CollisionShape3D& sha
         for (const glm::vec3& p : s.points) centre += p;
         centre /= static_cast<float>(s.points.size());
         for (size_t i = 0; i < s.points.size(); ++i) {
-            a.positions.push_back(centre);
-            a.positions.push_back(s.points[i]);
-            a.positions.push_back(s.points[(i + 1) % s.points.size()]);
+            const glm::vec3 p0 = centre;
+            const glm::vec3 p1 = s.points[i];
+            const glm::vec3 p2 = s.points[(i + 1) % s.points.size()];
+            const glm::vec3 c = glm::cross(p1 - p0, p2 - p0);
+            const float len = glm::length(c);
+            const glm::vec3 n = len > 1e-6f ? c / len : glm::vec3(0, 1, 0);
+            for (const glm::vec3& p : {p0, p1, p2}) {
+                a.positions.push_back(p);
+                a.normals.push_back(n);
+            }
         }
     } else {
         return nullptr;
@@ -279,7 +297,10 @@ void Main::toggle_collisions() {
             if (shape->name() == "Ground" || shape->name() == "Walls") continue;
             auto* debug = dynamic_cast<engine::MeshInstance3D*>(shape->find_child("DebugMesh"));
             if (!debug && on) {
-                debug = shape->emplace_child<engine::MeshInstance3D>("DebugMesh", debug_mesh_for(*shape));
+                const DebugMeshKind kind = debug_kind(*shape);
+                if (kind == DebugMeshKind::none) continue;
+                debug = shape->emplace_child<engine::MeshInstance3D>(
+                    "DebugMesh", kind == DebugMeshKind::mesh ? debug_mesh_for(*shape) : nullptr);
             }
             if (debug) debug->set_visible(on);
         }

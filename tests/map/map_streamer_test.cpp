@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <stdexcept>
 #include <fstream>
 #include <thread>
 
@@ -106,7 +108,7 @@ TEST_F(MapStreamerTest, AFixedWindowBuiltAtOnceStandsWithItsLayersAndColliders) 
     EXPECT_EQ(body->shapes()[1]->name().rfind("Building_", 0), 0u);
     EXPECT_EQ(map->tile_at(centre_of(4, 1).x, centre_of(4, 1).y), nullptr) << "outside the window";
     EXPECT_EQ(map->tiles_in(centre_of(0, 0).x, centre_of(0, 0).y, 10).size(), 1u);
-    EXPECT_EQ(map->tile_count_in(centre_of(1, 1).x, centre_of(1, 1).y, TILE_SIZE), 9);
+    EXPECT_EQ(map->tile_count_in(centre_of(1, 1).x, centre_of(1, 1).y, TILE_SIZE), 6) << "only the window's tiles count";
 }
 
 TEST_F(MapStreamerTest, ALoadingWindowBuildsItsStartZoneFirstThenFollowsItsTarget) {
@@ -145,7 +147,7 @@ TEST_F(MapStreamerTest, ALoadingWindowBuildsItsStartZoneFirstThenFollowsItsTarge
 
 TEST_F(MapStreamerTest, TheFarRingHearsOfEachWindow) {
     struct Ring : Node, FarRingHook {
-        Ring() : Node("FarRing") {}
+        Ring() : Node("Lointain") {}
         void window_changed(const TileRect& w, int size) override {
             windows.push_back(w);
             sizes.push_back(size);
@@ -164,6 +166,59 @@ TEST_F(MapStreamerTest, TheFarRingHearsOfEachWindow) {
     EXPECT_EQ(ring->windows[0].x, X0);
     EXPECT_EQ(ring->windows[0].width, 3);
     EXPECT_EQ(ring->sizes[0], 12);
+}
+
+TEST_F(MapStreamerTest, ATileWaitingToStandIsNotBuiltAgainWhenTheWindowMoves) {
+    MapStreamer* map = make_map([](MapStreamerSettings& s) {
+        s.half_size = 1;
+        s.deferred_start = true;
+        s.apply_per_frame = 0;  // nothing stands: every build waits in the queue of ready tiles
+    });
+    auto* target = tree.root()->emplace_child<Node3D>("Player");
+    target->set_position({static_cast<float>(centre_of(1, 1).x), 0, static_cast<float>(centre_of(1, 1).y)});
+    map->set_follow_target(target);
+    map->request_centre(centre_of(1, 1), centre_of(1, 1));
+    frames_until([&] { return journal->workers.load() == 9; });
+    for (int i = 0; i < 20; ++i) tree.iteration(1.0 / 60);
+    target->set_position({static_cast<float>(centre_of(2, 1).x), 0, static_cast<float>(centre_of(2, 1).y)});
+    frames_until([&] { return journal->workers.load() >= 12; });
+    for (int i = 0; i < 20; ++i) tree.iteration(1.0 / 60);
+    EXPECT_EQ(journal->workers.load(), 12) << "12 distinct tiles, each built once";
+}
+
+TEST_F(MapStreamerTest, AHookThatThrowsFailsItsTileWithoutHangingTheStart) {
+    struct Throwing : MapTileHooks {
+        void begin_worker(const TileData& d, glm::dvec3) override {
+            if (d.x == X0 + 1) throw std::runtime_error("panne");
+        }
+    };
+    log::set_sink([](log::Level, bool, std::string_view) {});
+    MapStreamer* map = make_map([](MapStreamerSettings& s) {
+        s.sync_radius = -1;
+        s.fixed_rect = TileRect{X0, Y0, 3, 1};
+    });
+    map->add_hooks(std::make_shared<Throwing>());
+    map->request_centre({0, 0}, centre_of(1, 0));  // built at once: this must return
+    tree.iteration(1.0 / 60);
+    log::clear_sink();
+    EXPECT_TRUE(map->is_all_loaded());
+    EXPECT_EQ(map->tiles().size(), 2u);
+}
+
+TEST_F(MapStreamerTest, RoadsWithRepeatedPointsMeshWithoutNans) {
+    auto data = std::make_shared<TileData>();
+    data->tile_size = static_cast<float>(TILE_SIZE);
+    TileRoad road;
+    road.width = 6;
+    road.points = {{10, 10}, {10, 10}, {50, 10}, {50, 10}, {50, 60}};
+    data->roads.push_back(road);
+    const TileBuild b = mesh_tile(data, glm::dvec3(0.0), [](double, double) { return 1.0; });
+    const auto layer = std::find_if(b.layers.begin(), b.layers.end(), [](const TileLayer& l) { return l.name == "Roads"; });
+    ASSERT_NE(layer, b.layers.end());
+    EXPECT_EQ(layer->arrays.triangle_count(), 4u);  // two segments
+    for (const glm::vec3& p : layer->arrays.positions) {
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    }
 }
 
 TEST_F(MapStreamerTest, AnUnreadableTileIsDroppedAndTheWindowStillCompletes) {

@@ -149,6 +149,7 @@ void MapConfig::configure(engine::map::MapStreamer& map) {
 }
 
 void MapConfig::on_all_tiles_loaded() {
+    StartupProfile::mark("toutes les tuiles construites");
     auto* map = dynamic_cast<engine::map::MapStreamer*>(find_child("Map"));
     engine::log::info(engine::format("Carte complète : %.1f s après le lancement, %s", seconds_since_launch(),
                                        map ? map->tile_results_report().c_str() : ""));
