@@ -34,8 +34,14 @@ MainLoop::MainLoop(MainLoopSettings s) : settings(std::move(s)) {
     canvas = std::make_unique<ui::Canvas>();
     draw_list = std::make_unique<render::CanvasDrawList>();
     scene_tree = std::make_unique<SceneTree>();
-    // The world steps once per tick, before the nodes read it and set what moves next.
-    scene_tree->physics_frame.connect([this] { physics_world->step(physics::PhysicsWorld::TICK); });
+    // The world steps once per tick, before the nodes read it and set what moves next; it stands
+    // still while the game is paused and follows the time scale.
+    scene_tree->physics_frame.connect([this] {
+        const double scale = scene_tree->get_time_scale();
+        if (!scene_tree->is_paused() && scale > 0) {
+            physics_world->step(static_cast<float>(physics::PhysicsWorld::TICK * scale));
+        }
+    });
     if (settings.platform) {
         if (SDL_WasInit(SDL_INIT_EVENTS) == 0) SDL_InitSubSystem(SDL_INIT_EVENTS);
         input::sdl::start();

@@ -27,6 +27,7 @@ Node* Node::add_child(std::unique_ptr<Node> node) {
     raw->parent_node = this;
     children.push_back(std::move(node));
     raw->invalidate_mode_cache();
+    raw->_parent_changed();
     if (scene_tree) {
         raw->propagate_enter_tree(scene_tree);
         raw->propagate_ready();
@@ -35,14 +36,23 @@ Node* Node::add_child(std::unique_ptr<Node> node) {
 }
 
 std::unique_ptr<Node> Node::remove_child(Node* node) {
-    auto it = std::find_if(children.begin(), children.end(),
-                           [node](const std::unique_ptr<Node>& c) { return c.get() == node; });
+    auto find = [this, node] {
+        return std::find_if(children.begin(), children.end(),
+                            [node](const std::unique_ptr<Node>& c) { return c.get() == node; });
+    };
+    auto it = find();
     if (it == children.end()) return nullptr;
-    if (node->scene_tree) node->propagate_exit_tree();
+    if (node->scene_tree) {
+        node->propagate_exit_tree();
+        // Exit callbacks may have added or removed children: look again.
+        it = find();
+        if (it == children.end()) return nullptr;
+    }
     std::unique_ptr<Node> owned = std::move(*it);
     children.erase(it);
     owned->parent_node = nullptr;
     owned->invalidate_mode_cache();
+    owned->_parent_changed();
     return owned;
 }
 
@@ -227,7 +237,8 @@ void Node::propagate_ready() {
 
 void Node::propagate_exit_tree() {
     for (size_t i = children.size(); i-- > 0;) {
-        if (children[i]->scene_tree) children[i]->propagate_exit_tree();
+        // A child's exit may remove some of its earlier siblings.
+        if (i < children.size() && children[i]->scene_tree) children[i]->propagate_exit_tree();
     }
     _exit_tree();
     tree_exiting.emit();

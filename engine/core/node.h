@@ -70,8 +70,8 @@ public:
     [[nodiscard]] bool is_inside_tree() const { return scene_tree != nullptr; }
     [[nodiscard]] SceneTree* tree() const { return scene_tree; }
     [[nodiscard]] bool is_ready() const { return ready_done; }
-    // Removed and deleted at the end of the frame (at once when outside a tree and parentless
-    // nodes cannot be deleted by anyone but their owner, so they are only marked).
+    // Removed and deleted at the end of the frame. A node outside a tree is only marked: it is
+    // deleted at the end of the frame in which it enters one.
     void queue_free();
     [[nodiscard]] bool is_queued_for_deletion() const { return queued_for_deletion; }
 
@@ -116,6 +116,8 @@ protected:
     virtual void _exit_tree() {}
     virtual void _process(double /*delta*/) {}
     virtual void _physics_process(double /*delta*/) {}
+    // The node was given to another parent, or taken from one.
+    virtual void _parent_changed() {}
 
 private:
     friend class SceneTree;

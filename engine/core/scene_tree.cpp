@@ -39,6 +39,7 @@ void SceneTree::call_deferred(const Object* owner, std::function<void()> fn) {
 
 void SceneTree::iteration(double real_delta) {
     if (real_delta < 0 || !std::isfinite(real_delta)) real_delta = 0;
+    scheduler.begin_frame();
     run_physics(real_delta);
 
     last_real_delta = real_delta;
@@ -60,6 +61,7 @@ void SceneTree::run_physics(double real_delta) {
         accumulator -= step;
         ++steps;
         ++ticks;
+        scheduler.begin_tick();
         physics_frame.emit();
         run_list(physics_list, true, step * time_scale);
         scheduler.on_physics_tick();

@@ -59,6 +59,8 @@ public:
     }
 
     void emit(Args... args) {
+        // A callback may free the object that holds this signal: notice it and stop touching it.
+        const std::weak_ptr<void> alive = lifetime();
         ++emitting;
         const size_t count = slots.size();
         for (size_t i = 0; i < count; ++i) {
@@ -73,6 +75,7 @@ public:
                 stale = true;
             }
             slots[i].fn(args...);
+            if (alive.expired()) return;
         }
         --emitting;
         compact();

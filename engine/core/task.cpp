@@ -14,6 +14,8 @@ void suspend_on(TaskContext* ctx, std::coroutine_handle<> h, WaitKind kind) {
     if (!ctx) std::terminate();
     ctx->leaf = h;
     ctx->wait = kind;
+    ctx->since_frame = ctx->scheduler->frame;
+    ctx->since_tick = ctx->scheduler->tick;
 }
 
 }  // namespace detail
@@ -91,7 +93,7 @@ void TaskScheduler::on_physics_tick() {
     const size_t count = contexts.size();
     for (size_t i = 0; i < count; ++i) {
         detail::TaskContext& ctx = *contexts[i];
-        if (ctx.root && ctx.wait == detail::WaitKind::physics) resume(ctx);
+        if (ctx.root && ctx.wait == detail::WaitKind::physics && ctx.since_tick < tick) resume(ctx);
     }
     --passes;
     compact();
@@ -108,6 +110,8 @@ void TaskScheduler::on_frame(double real_delta, double scaled_delta, bool paused
             kill(ctx);
             continue;
         }
+        // A wait begun during this frame's processing is served from the next frame.
+        if (ctx.since_frame >= frame) continue;
         switch (ctx.wait) {
             case detail::WaitKind::frame:
                 resume(ctx);

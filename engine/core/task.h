@@ -47,6 +47,8 @@ struct TaskContext {
     std::coroutine_handle<> root;  // destroyed by the scheduler
     std::coroutine_handle<> leaf;  // the coroutine suspended on `wait`
     WaitKind wait = WaitKind::none;
+    uint64_t since_frame = 0;  // the scheduler's frame when the wait began
+    uint64_t since_tick = 0;   // the scheduler's tick when the wait began
     double remaining = 0;  // s, for seconds waits
     SecondsOptions seconds_options;
     std::function<bool()> predicate;
@@ -200,7 +202,8 @@ class SignalWait {
 public:
     explicit SignalWait(Signal<Args...>& s) : sig(&s), sig_alive(s.lifetime()) {}
     SignalWait(SignalWait&& other) noexcept
-        : sig(other.sig), sig_alive(std::move(other.sig_alive)), connection(std::exchange(other.connection, 0)) {}
+        : sig(other.sig), sig_alive(std::move(other.sig_alive)), connection(std::exchange(other.connection, 0)),
+          task_id(other.task_id), scheduler(other.scheduler) {}
     SignalWait(const SignalWait&) = delete;
     ~SignalWait() {
         if (connection && !sig_alive.expired()) sig->disconnect(connection);
@@ -211,9 +214,10 @@ public:
     void await_suspend(std::coroutine_handle<P> h) {
         detail::TaskContext* ctx = detail::context_of(h);
         detail::suspend_on(ctx, h, detail::WaitKind::signal);
-        const uint64_t task_id = ctx->id;
-        TaskScheduler* scheduler = ctx->scheduler;
-        connection = sig->connect_one_shot(nullptr, [this, task_id, scheduler](Args... args) {
+        task_id = ctx->id;
+        scheduler = ctx->scheduler;
+        // Only `this` is captured, so that the connection fits std::function's own storage.
+        connection = sig->connect_one_shot(nullptr, [this](Args... args) {
             connection = 0;
             values.emplace(args...);
             resume_task(scheduler, task_id);
@@ -235,6 +239,8 @@ private:
     Signal<Args...>* sig;
     std::weak_ptr<void> sig_alive;
     ConnectionId connection = 0;
+    uint64_t task_id = 0;
+    TaskScheduler* scheduler = nullptr;
     std::optional<std::tuple<std::decay_t<Args>...>> values;
 };
 
@@ -266,7 +272,10 @@ public:
     [[nodiscard]] bool is_running(TaskId id) const;
     [[nodiscard]] size_t running_count() const;
 
-    // Called by the scene tree: after each physics tick, and once per frame.
+    // Called by the scene tree: at the start of a frame and of a tick, after each physics tick,
+    // and once per frame. A wait begun during a frame (or tick) is served from the next one.
+    void begin_frame() { ++frame; }
+    void begin_tick() { ++tick; }
     void on_physics_tick();
     void on_frame(double real_delta, double scaled_delta, bool paused);
     // Destroys every task (the tree is shutting down).
@@ -286,6 +295,8 @@ private:
 
     std::vector<std::unique_ptr<detail::TaskContext>> contexts;
     uint64_t last_id = 0;
+    uint64_t frame = 0;  // frames begun
+    uint64_t tick = 0;   // ticks begun
     int passes = 0;  // > 0 while iterating `contexts`
 };
 

@@ -39,7 +39,9 @@ bool BackgroundLoader::request(std::string path) {
     {
         std::lock_guard guard(loads().lock);
         auto& slot = loads().by_path[path];
-        if (slot && slot->status == LoadStatus::in_progress) return true;
+        // A load under way, or done and not taken yet, answers the request: replacing it could
+        // leave its scene to be destroyed on the loader thread.
+        if (slot && slot->status != LoadStatus::failed) return true;
         slot = load;
     }
     load->task = jobs::WorkerPool::shared().submit("scène " + path, [load, path] {

@@ -11,14 +11,19 @@ class StaticBody3D;
 class CollisionShape3D : public Node3D {
 public:
     CollisionShape3D(std::string name, physics::Shape shape);
+    ~CollisionShape3D() override;
 
     [[nodiscard]] const physics::Shape& shape() const { return shape_data; }
     // A disabled shape collides with nothing; the change reaches the body at once.
     void set_disabled(bool disabled);
     [[nodiscard]] bool is_disabled() const { return disabled; }
 
+protected:
+    void _exit_tree() override;
+
 private:
     friend class StaticBody3D;
+    void leave_body();
 
     physics::Shape shape_data;
     bool disabled = false;

@@ -44,6 +44,7 @@ public:
 protected:
     void _enter_tree() override;
     void _exit_tree() override;
+    void _parent_changed() override { invalidate_global(); }
     // Called when the global transform or the visibility in the tree changed (subclasses that
     // mirror themselves into the renderer or physics override these).
     virtual void _global_transform_changed() {}

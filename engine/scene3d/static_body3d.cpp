@@ -23,6 +23,19 @@ physics::Pose to_pose(const Transform3D& t) {
 CollisionShape3D::CollisionShape3D(std::string name, physics::Shape shape)
     : Node3D(std::move(name)), shape_data(std::move(shape)) {}
 
+CollisionShape3D::~CollisionShape3D() { leave_body(); }
+
+void CollisionShape3D::_exit_tree() {
+    leave_body();
+    Node3D::_exit_tree();
+}
+
+void CollisionShape3D::leave_body() {
+    if (body) body->shape_left(*this);
+    body = nullptr;
+    index = -1;
+}
+
 void CollisionShape3D::set_disabled(bool d) {
     if (disabled == d) return;
     disabled = d;
@@ -53,7 +66,7 @@ void StaticBody3D::rebuild() {
 }
 
 void StaticBody3D::create_body() {
-    parts.clear();
+    destroy_body();
     physics::BodySettings s;
     s.kind = config.kinematic ? physics::BodyKind::kinematic : physics::BodyKind::static_body;
     s.pose = to_pose(global_transform());
@@ -75,12 +88,20 @@ void StaticBody3D::create_body() {
 
 void StaticBody3D::destroy_body() {
     for (CollisionShape3D* shape : parts) {
+        if (!shape) continue;
         shape->body = nullptr;
         shape->index = -1;
     }
     parts.clear();
     if (world() && world()->is_valid(handle)) world()->remove_body(handle);
     handle = {};
+}
+
+void StaticBody3D::shape_left(const CollisionShape3D& shape) {
+    if (shape.index < 0 || static_cast<size_t>(shape.index) >= parts.size()) return;
+    parts[static_cast<size_t>(shape.index)] = nullptr;
+    // What it took up in the world goes with it.
+    if (world() && world()->is_valid(handle)) world()->set_shape_disabled(handle, shape.index, true);
 }
 
 void StaticBody3D::shape_disabled_changed(const CollisionShape3D& shape) {

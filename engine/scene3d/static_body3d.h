@@ -23,7 +23,8 @@ public:
 
     [[nodiscard]] physics::BodyHandle body() const { return handle; }
     [[nodiscard]] const StaticBodySettings& settings() const { return config; }
-    // Shapes in body order (the order of the children when the body was made).
+    // Shapes in body order (the order of the children when the body was made); a shape that has
+    // left the body since is nullptr until the next rebuild.
     [[nodiscard]] const std::vector<CollisionShape3D*>& shapes() const { return parts; }
     // Rebuilds the body from the current children (after adding or removing shapes).
     void rebuild();
@@ -39,6 +40,7 @@ private:
     void create_body();
     void destroy_body();
     void shape_disabled_changed(const CollisionShape3D& shape);
+    void shape_left(const CollisionShape3D& shape);
 
     StaticBodySettings config;
     physics::BodyHandle handle;

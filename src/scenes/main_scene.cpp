@@ -278,7 +278,7 @@ void Main::toggle_collisions() {
     bool on = true;
     if (auto* first = dynamic_cast<engine::StaticBody3D*>(bodies.front())) {
         for (engine::CollisionShape3D* shape : first->shapes()) {
-            if (is_building_shape(*shape)) {
+            if (shape && is_building_shape(*shape)) {
                 on = shape->is_disabled();
                 break;
             }
@@ -288,6 +288,7 @@ void Main::toggle_collisions() {
         auto* body = dynamic_cast<engine::StaticBody3D*>(n);
         if (!body) continue;
         for (engine::CollisionShape3D* shape : body->shapes()) {
+            if (!shape) continue;
             if (is_building_shape(*shape)) {
                 engine::ObjectRef<engine::CollisionShape3D> ref(shape);
                 tree()->call_deferred(shape, [ref, on] {

@@ -105,3 +105,19 @@ TEST(Node, MetadataAndGroupsOutsideTheTree) {
     in->remove_from_group("tiles");
     EXPECT_EQ(tree.first_in_group("tiles"), nullptr);
 }
+
+TEST(Node, ExitCallbacksThatReshapeTheParentDoNotBreakTheRemoval) {
+    SceneTree tree;
+    Node* parent = tree.root()->emplace_child<Node>("Parent");
+    parent->emplace_child<Node>("Before");
+    Node* leaving = parent->emplace_child<Node>("Leaving");
+    // Leaving drops debris beside itself and takes its elder sibling with it.
+    leaving->tree_exiting.connect([parent] {
+        for (int i = 0; i < 32; ++i) parent->emplace_child<Node>("Debris");
+        parent->remove_child(parent->find_child("Before")).reset();
+    });
+    std::unique_ptr<Node> removed = parent->remove_child(leaving);
+    ASSERT_EQ(removed.get(), leaving);
+    EXPECT_EQ(parent->child_count(), 32u);
+    EXPECT_EQ(parent->find_child("Leaving"), nullptr);
+}

@@ -60,3 +60,17 @@ TEST(Signal, DisconnectOwnerDropsOnlyItsConnections) {
     EXPECT_EQ(heard_b, 1);
     EXPECT_TRUE(sig.is_connected(cb));
 }
+
+TEST(Signal, ACallbackMayFreeTheSignalsOwner) {
+    struct Door : Node {
+        Door() : Node("Door") {}
+        Signal<> opened;
+    };
+    auto door = std::make_unique<Door>();
+    int later = 0;
+    door->opened.connect([&] { door.reset(); });
+    door->opened.connect([&] { ++later; });
+    door->opened.emit();  // must not touch the freed signal
+    EXPECT_EQ(door, nullptr);
+    EXPECT_EQ(later, 0);
+}

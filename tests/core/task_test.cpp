@@ -152,3 +152,30 @@ TEST(Task, UntilAndPhysicsFrameWaits) {
     tree.iteration(FRAME);
     EXPECT_EQ(ticks_seen, 3);
 }
+
+TEST(Task, AWaitBegunDuringAFrameIsServedFromTheNextOne) {
+    // A node that starts a two-frame wait from its own processing.
+    class Starter : public Node {
+    public:
+        Starter() : Node("Starter") { set_process(true); }
+        std::vector<uint64_t> resumed_at;
+
+    protected:
+        void _process(double) override {
+            if (started) return;
+            started = true;
+            start([](Starter* self) -> Task<void> {
+                co_await frames(2);
+                self->resumed_at.push_back(self->tree()->frame_count());
+            }(this));
+        }
+
+    private:
+        bool started = false;
+    };
+    SceneTree tree;
+    auto* n = tree.root()->emplace_child<Starter>();
+    for (int i = 0; i < 5; ++i) tree.iteration(1.0 / 60);
+    ASSERT_EQ(n->resumed_at.size(), 1u);
+    EXPECT_EQ(n->resumed_at[0], 2u) << "started in frame 0, two whole frames later";
+}

@@ -101,3 +101,37 @@ TEST_F(Scene3DTest, StaticBodyShapesCollideUntilDisabledAndMoveWithTheNode) {
     tree.root()->remove_child(b).reset();
     EXPECT_EQ(physics.body_count(), 0);
 }
+
+TEST_F(Scene3DTest, ShapesThatLeaveTheirBodyAndRebuildsStaySound) {
+    auto* b = tree.root()->add(std::make_unique<StaticBody3D>("Tile"));
+    auto* keep = b->emplace_child<CollisionShape3D>("Ground", physics::Shape::box({5, 0.5f, 5}));
+    b->rebuild();
+    b->rebuild();
+    EXPECT_EQ(physics.body_count(), 1) << "a rebuild replaces the body";
+    auto* gone = b->emplace_child<CollisionShape3D>("Building_1", physics::Shape::box({1, 5, 1}));
+    gone->set_position({3, 5, 3});
+    b->rebuild();
+    ASSERT_TRUE(ray_down(physics, 3, 3));
+    EXPECT_NEAR(ray_down(physics, 3, 3)->point.y, 10, 1e-3);
+    b->remove_child(gone).reset();
+    EXPECT_EQ(b->shapes()[1], nullptr);
+    EXPECT_NEAR(ray_down(physics, 3, 3)->point.y, 0.5, 1e-3) << "the removed shape no longer collides";
+    b->rebuild();
+    EXPECT_EQ(b->shapes().size(), 1u);
+    EXPECT_EQ(b->shapes()[0], keep);
+}
+
+TEST_F(Scene3DTest, AMovedSubtreeTakesItsNewParentsPlace) {
+    auto a = std::make_unique<Node3D>("A");
+    a->set_position({10, 0, 0});
+    auto b = std::make_unique<Node3D>("B");
+    b->set_position({1, 0, 0});
+    auto c = std::make_unique<Node3D>("C");
+    Node3D* child = c->add(std::make_unique<Node3D>("Child"));
+    EXPECT_EQ(child->global_position(), glm::vec3(0, 0, 0));
+    b->add_child(c->remove_child(child));
+    EXPECT_EQ(child->global_position(), glm::vec3(1, 0, 0));
+    Node3D* moved = a->add(std::move(b));
+    EXPECT_EQ(child->global_position(), glm::vec3(11, 0, 0)) << "outside any tree too";
+    (void)moved;
+}
