@@ -21,6 +21,10 @@ public:
     using Callback = std::function<void(Args...)>;
 
     Signal() = default;
+    ~Signal() {
+        // An emission under way learns that the signal is gone.
+        if (destroyed_flag) *destroyed_flag = true;
+    }
     Signal(const Signal&) = delete;
     Signal& operator=(const Signal&) = delete;
 
@@ -60,7 +64,9 @@ public:
 
     void emit(Args... args) {
         // A callback may free the object that holds this signal: notice it and stop touching it.
-        const std::weak_ptr<void> alive = lifetime();
+        bool destroyed = false;
+        bool* const outer = destroyed_flag;
+        destroyed_flag = &destroyed;
         ++emitting;
         const size_t count = slots.size();
         for (size_t i = 0; i < count; ++i) {
@@ -75,8 +81,12 @@ public:
                 stale = true;
             }
             slots[i].fn(args...);
-            if (alive.expired()) return;
+            if (destroyed) {
+                if (outer) *outer = true;
+                return;
+            }
         }
+        destroyed_flag = outer;
         --emitting;
         compact();
     }
@@ -139,6 +149,7 @@ private:
     ConnectionId last_id = 0;
     int emitting = 0;
     bool stale = false;  // some slot is inactive and waits to be erased
+    bool* destroyed_flag = nullptr;  // set by the innermost emission under way
     std::shared_ptr<void> alive_token;
 };
 
