@@ -213,6 +213,7 @@ void Node::start(Task<void> task) {
         log::error("Node", "start : « " + node_name + " » n'est pas dans l'arbre, tâche ignorée");
         return;
     }
+    has_tasks = true;
     scene_tree->tasks().start(this, std::move(task));
 }
 
@@ -242,6 +243,11 @@ void Node::propagate_exit_tree() {
     }
     _exit_tree();
     tree_exiting.emit();
+    // A node's tasks end when it leaves the tree.
+    if (has_tasks) {
+        scene_tree->tasks().cancel_owned(instance_id());
+        has_tasks = false;
+    }
     scene_tree->on_node_exited(this);
     scene_tree = nullptr;
 }

@@ -102,7 +102,8 @@ public:
     void set_process_priority(int priority);
     [[nodiscard]] int process_priority() const { return priority; }
 
-    // --- tasks: a task belongs to this node and is destroyed, never resumed, once it is freed
+    // --- tasks: a task belongs to this node and is destroyed, never resumed, once the node
+    // leaves the tree or is freed
     void start(Task<void> task);
 
     // --- signals
@@ -141,6 +142,7 @@ private:
     bool physics_enabled = false;
     bool ready_done = false;
     bool queued_for_deletion = false;
+    bool has_tasks = false;  // started a task since it entered the tree
 };
 
 }  // namespace engine

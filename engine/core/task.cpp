@@ -76,7 +76,7 @@ void TaskScheduler::kill(detail::TaskContext& ctx) {
 
 void TaskScheduler::resume(detail::TaskContext& ctx) {
     if (!ctx.root || ctx.finished) return;
-    if (!owner_alive(ctx)) {
+    if (ctx.cancelled || !owner_alive(ctx)) {
         kill(ctx);
         return;
     }
@@ -85,7 +85,21 @@ void TaskScheduler::resume(detail::TaskContext& ctx) {
     ++passes;
     ctx.leaf.resume();
     --passes;
-    if (ctx.finished) kill(ctx);
+    if (ctx.finished || ctx.cancelled) kill(ctx);
+}
+
+void TaskScheduler::cancel_owned(ObjectId owner) {
+    for (const auto& c : contexts) {
+        if (!c->root || c->owner != owner) continue;
+        // While any task runs, this one may be on the stack: it cannot be destroyed under itself
+        // and goes at the next sweep instead (it is never resumed again).
+        if (passes > 0) {
+            c->cancelled = true;
+        } else {
+            kill(*c);
+        }
+    }
+    compact();
 }
 
 void TaskScheduler::on_physics_tick() {
@@ -93,7 +107,11 @@ void TaskScheduler::on_physics_tick() {
     const size_t count = contexts.size();
     for (size_t i = 0; i < count; ++i) {
         detail::TaskContext& ctx = *contexts[i];
-        if (ctx.root && ctx.wait == detail::WaitKind::physics && ctx.since_tick < tick) resume(ctx);
+        if (ctx.root && ctx.cancelled) {
+            kill(ctx);
+        } else if (ctx.root && ctx.wait == detail::WaitKind::physics && ctx.since_tick < tick) {
+            resume(ctx);
+        }
     }
     --passes;
     compact();
@@ -105,8 +123,8 @@ void TaskScheduler::on_frame(double real_delta, double scaled_delta, bool paused
     for (size_t i = 0; i < count; ++i) {
         detail::TaskContext& ctx = *contexts[i];
         if (!ctx.root) continue;
-        // Tasks of freed owners go now, whatever they wait on.
-        if (!owner_alive(ctx)) {
+        // Tasks of freed or departed owners go now, whatever they wait on.
+        if (ctx.cancelled || !owner_alive(ctx)) {
             kill(ctx);
             continue;
         }
@@ -135,6 +153,7 @@ void TaskScheduler::on_frame(double real_delta, double scaled_delta, bool paused
 void TaskScheduler::resume_from_signal(TaskId id) {
     detail::TaskContext* ctx = find(id);
     if (!ctx || ctx->wait != detail::WaitKind::signal) return;
+    if (ctx->cancelled) return;  // swept at the next pass
     resume(*ctx);
     compact();
 }

@@ -53,6 +53,7 @@ struct TaskContext {
     SecondsOptions seconds_options;
     std::function<bool()> predicate;
     bool finished = false;
+    bool cancelled = false;  // its owner left the tree while it ran: destroyed at its next wait
 };
 
 struct PromiseBase {
@@ -280,6 +281,8 @@ public:
     void on_frame(double real_delta, double scaled_delta, bool paused);
     // Destroys every task (the tree is shutting down).
     void clear();
+    // Ends the tasks of `owner` (it leaves the tree); one that is running ends at its next wait.
+    void cancel_owned(ObjectId owner);
 
     // Resumes a task whose signal came (only if it still waits on it and its owner lives).
     void resume_from_signal(TaskId id);

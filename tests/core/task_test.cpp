@@ -179,3 +179,24 @@ TEST(Task, AWaitBegunDuringAFrameIsServedFromTheNextOne) {
     ASSERT_EQ(n->resumed_at.size(), 1u);
     EXPECT_EQ(n->resumed_at[0], 2u) << "started in frame 0, two whole frames later";
 }
+
+TEST(Task, TasksEndWhenTheirNodeLeavesTheTreeEvenFromWithin) {
+    SceneTree tree;
+    auto* n = tree.root()->emplace_child<Node>("Walker");
+    std::vector<std::string> journal;
+    n->start([](std::vector<std::string>* out) -> Task<void> {
+        co_await next_frame();
+        out->push_back("never");
+    }(&journal));
+    // This one takes its own node out of the tree, then reaches a wait: it ends there.
+    n->start([](Node* self, std::vector<std::string>* out) -> Task<void> {
+        std::unique_ptr<Node> kept = self->tree()->root()->remove_child(self);
+        out->push_back("removed itself");
+        co_await next_frame();
+        out->push_back("never either");
+        (void)kept;
+    }(n, &journal));
+    for (int i = 0; i < 3; ++i) tree.iteration(1.0 / 60);
+    EXPECT_EQ(journal, (std::vector<std::string>{"removed itself"}));
+    EXPECT_EQ(tree.tasks().running_count(), 0u);
+}
