@@ -140,8 +140,10 @@ bool ContentPolicy::at_least(std::string_view k) const { return rank(current_kin
 fs::path ContentPolicy::save_path() const {
     const auto id = current_profile.find("id");
     if (id != current_profile.end() && id->is_string() && !id->get_ref<const std::string&>().empty()) {
-        // An id the store would not accept names no file: the single save is used instead.
-        if (auto path = PlayerProfiles::save_path(id->get_ref<const std::string&>())) return *path;
+        // An id the store would not accept names no file, and must not share the single save
+        // with the players who have none: an empty path, which saving refuses.
+        auto path = PlayerProfiles::save_path(id->get_ref<const std::string&>());
+        return path ? *path : fs::path();
     }
     return SaveGame::default_path();
 }

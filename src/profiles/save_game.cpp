@@ -151,6 +151,17 @@ bool SaveGame::write(const Json& data, const fs::path& path) {
             if (key != "format" && key != "version" && key != "saved_at") copy[key] = value;
         }
     }
+    // A save that would be refused when read back must not push the good one out of ".bak".
+    if (!valid_position(json_fields::object_or_empty(copy, "player"))) {
+        warn("sauvegarde sans position valable du joueur, non écrite");
+        return false;
+    }
+    // After a crash between the two renames the newest save is only its ".tmp": make it the
+    // save again before the write reuses that name.
+    const fs::path tmp = engine::io::tmp_path_of(path);
+    if (!engine::io::file_exists(path) && engine::io::file_exists(tmp)) {
+        (void)engine::io::move_file(tmp, path, LOG_CLASS);
+    }
     std::string text = engine::io::dump_json(copy);
     text.push_back('\n');
     return engine::io::write_file_atomic(path, text, LOG_CLASS, {.keep_backup = true, .make_parent = true});

@@ -1,4 +1,5 @@
 #include "src/profiles/content_policy.h"
+#include "src/profiles/save_game.h"
 
 #include <gtest/gtest.h>
 
@@ -171,9 +172,11 @@ TEST_F(ContentPolicySavePath, ProfileFileWhenTheProfileHasAnId) {
     EXPECT_EQ(policy.save_path(), user_dir() / "profils" / "lea.json");
     policy.set_profile(Json{{"prenom", "Sans id"}, {"type", "enfant"}});
     EXPECT_EQ(policy.save_path(), user_dir() / "sauvegarde.json");
-    // An id that could lead out of the profiles folder names no file of its own.
+    // An id that could lead out of the profiles folder names no file at all: not even the
+    // single save, which belongs to the players without a profile.
     policy.set_profile(Json{{"id", "../../etc/x"}, {"type", "enfant"}});
-    EXPECT_EQ(policy.save_path(), user_dir() / "sauvegarde.json");
+    EXPECT_TRUE(policy.save_path().empty());
+    EXPECT_FALSE(SaveGame::write(Json{{"player", Json::object()}}, policy.save_path()));
     EXPECT_TRUE(warned("PlayerProfiles : identifiant de profil refusé"));
 }
 

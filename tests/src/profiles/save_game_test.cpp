@@ -296,3 +296,31 @@ TEST(SaveGameSummary, PlaceDateAndHour) {
 
 }  // namespace
 }  // namespace game
+
+namespace game {
+namespace {
+
+TEST_F(SaveGameFiles, ASaveThatWouldBeRefusedIsNeverWritten) {
+    ASSERT_TRUE(SaveGame::write(content("bonne")));
+    ASSERT_TRUE(SaveGame::write(content("meilleure")));
+    Json broken = content("cassée");
+    broken.erase("player");
+    EXPECT_FALSE(SaveGame::write(broken));
+    EXPECT_EQ(place_of(SaveGame::read()), "meilleure");
+    EXPECT_EQ(place_of(Json::parse(read_text(bak()))), "bonne") << "the backup is not pushed out";
+}
+
+TEST_F(SaveGameFiles, TheNewestSaveLeftAsTmpByACrashSurvivesAFailedWrite) {
+    ASSERT_TRUE(SaveGame::write(content("ancienne")));
+    ASSERT_TRUE(SaveGame::write(content("récente")));
+    // A crash between the two renames of a write leaves the newest save only as ".tmp".
+    fs::rename(main(), tmp());
+    ASSERT_EQ(place_of(SaveGame::read()), "récente");
+    engine::io::set_atomic_write_fault_for_tests(engine::io::AtomicWriteFault::midway);
+    EXPECT_FALSE(SaveGame::write(content("perdue")));
+    engine::io::set_atomic_write_fault_for_tests(engine::io::AtomicWriteFault::none);
+    EXPECT_EQ(place_of(SaveGame::read()), "récente");
+}
+
+}  // namespace
+}  // namespace game
