@@ -76,14 +76,14 @@ bool write_tmp(const fs::path& tmp, std::string_view bytes, bool& opened, WriteE
     return sync_and_close(fd, error);
 }
 
-// The previous file becomes the backup; when that fails it is dropped, so that the rename
-// below can still put the new one in place.
-void move_to_backup(const fs::path& path) {
+// The previous file becomes the backup; true when it was moved there. When the move fails
+// it stays in place, and the rename below replaces it all the same.
+bool move_to_backup(const fs::path& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return;
+    if (::stat(path.c_str(), &st) != 0) return false;
     const fs::path bak = bak_path_of(path);
     ::unlink(bak.c_str());
-    if (std::rename(path.c_str(), bak.c_str()) != 0) ::unlink(path.c_str());
+    return std::rename(path.c_str(), bak.c_str()) == 0;
 }
 
 bool rename_into_place(const fs::path& tmp, const fs::path& path, WriteError& error) {
@@ -128,9 +128,11 @@ bool write_file_atomic(const fs::path& path, std::string_view bytes, std::string
     bool opened = false;
     bool ok = !options.make_parent || ensure_parent(path, error);
     ok = ok && write_tmp(tmp, bytes, opened, error);
-    if (ok && options.keep_backup) move_to_backup(path);
+    const bool backed_up = ok && options.keep_backup && move_to_backup(path);
     ok = ok && rename_into_place(tmp, path, error);
     if (!ok) {
+        // The previous file goes back in place of its backup.
+        if (backed_up) (void)std::rename(bak_path_of(path).c_str(), path.c_str());
         // A ".tmp" that this write did not open may be an earlier run's only copy: left alone.
         if (opened) ::unlink(tmp.c_str());
         log::warning(warn_as, "écriture impossible (" + path.string() + " : " + error.step + ", " +

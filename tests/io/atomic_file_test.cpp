@@ -44,17 +44,20 @@ TEST_F(AtomicFileTest, AnInterruptedWriteLeavesTheOldFileAndNoTmp) {
     const AtomicWriteFault faults[] = {AtomicWriteFault::midway, AtomicWriteFault::sync,
                                        AtomicWriteFault::rename};
     const std::string big(100000, 'n');
-    for (const AtomicWriteFault fault : faults) {
-        const auto path = dir / "settings.cfg";
-        set_atomic_write_fault_for_tests(AtomicWriteFault::none);
-        ASSERT_TRUE(write_file_atomic(path, "ancien", "SettingsManager"));
-        set_atomic_write_fault_for_tests(fault);
-        warnings.clear();
-        EXPECT_FALSE(write_file_atomic(path, big, "SettingsManager"));
-        EXPECT_EQ(contents(path), "ancien");
-        EXPECT_FALSE(std::filesystem::exists(tmp_path_of(path)));
-        ASSERT_EQ(warnings.size(), 1U);
-        EXPECT_EQ(warnings[0].rfind("SettingsManager : écriture impossible (" + path.string(), 0), 0U);
+    for (const bool keep_backup : {false, true}) {
+        for (const AtomicWriteFault fault : faults) {
+            const auto path = dir / "settings.cfg";
+            const AtomicWriteOptions options{.keep_backup = keep_backup};
+            set_atomic_write_fault_for_tests(AtomicWriteFault::none);
+            ASSERT_TRUE(write_file_atomic(path, "ancien", "SettingsManager", options));
+            set_atomic_write_fault_for_tests(fault);
+            warnings.clear();
+            EXPECT_FALSE(write_file_atomic(path, big, "SettingsManager", options));
+            EXPECT_EQ(contents(path), "ancien") << keep_backup;
+            EXPECT_FALSE(std::filesystem::exists(tmp_path_of(path)));
+            ASSERT_EQ(warnings.size(), 1U);
+            EXPECT_EQ(warnings[0].rfind("SettingsManager : écriture impossible (" + path.string(), 0), 0U);
+        }
     }
     // The higher-level writers go through the same path.
     set_atomic_write_fault_for_tests(AtomicWriteFault::midway);
