@@ -33,6 +33,15 @@ struct DStreamFree {
     void operator()(ZSTD_DStream* s) const { ZSTD_freeDStream(s); }
 };
 
+// A compressor answers nothing when it failed: the file is then left as it was.
+bool write_compressed(const fs::path& path, std::string_view packed, std::string_view warn_as) {
+    if (packed.empty()) {
+        log::warning(warn_as, "écriture impossible (" + path.string() + " : compression)");
+        return false;
+    }
+    return write_file_atomic(path, packed, warn_as);
+}
+
 }  // namespace
 
 std::string gzip_compress(std::string_view bytes, int level) {
@@ -119,7 +128,7 @@ std::optional<std::string> read_gzip_file(const fs::path& path, std::string_view
 }
 
 bool write_gzip_file(const fs::path& path, std::string_view bytes, std::string_view warn_as, int level) {
-    return write_file_atomic(path, gzip_compress(bytes, level), warn_as);
+    return write_compressed(path, gzip_compress(bytes, level), warn_as);
 }
 
 std::optional<std::string> read_zstd_file(const fs::path& path, std::string_view warn_as) {
@@ -129,7 +138,7 @@ std::optional<std::string> read_zstd_file(const fs::path& path, std::string_view
 }
 
 bool write_zstd_file(const fs::path& path, std::string_view bytes, std::string_view warn_as, int level) {
-    return write_file_atomic(path, zstd_compress(bytes, level), warn_as);
+    return write_compressed(path, zstd_compress(bytes, level), warn_as);
 }
 
 }  // namespace engine::io

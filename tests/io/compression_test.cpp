@@ -86,5 +86,16 @@ TEST_F(CompressionTest, FilesRoundTripAndDamagedFilesWarn) {
     EXPECT_EQ(warnings[0].rfind("TileCache : " + (dir / "cut.bin").string() + " endommagé", 0), 0U);
 }
 
+TEST_F(CompressionTest, AFailedCompressionWritesNothing) {
+    const auto path = dir / "roofs.json.gz";
+    ASSERT_TRUE(write_gzip_file(path, "ancien", "LidarRoofs"));
+    warnings.clear();
+    // zlib refuses a level above 9.
+    EXPECT_FALSE(write_gzip_file(path, "nouveau", "LidarRoofs", 42));
+    EXPECT_EQ(read_gzip_file(path, "LidarRoofs"), "ancien");
+    ASSERT_EQ(warnings.size(), 1U);
+    EXPECT_EQ(warnings[0].rfind("LidarRoofs : écriture impossible (" + path.string(), 0), 0U);
+}
+
 }  // namespace
 }  // namespace engine::io
