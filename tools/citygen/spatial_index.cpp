@@ -1,98 +1,70 @@
 #include "tools/citygen/spatial_index.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace citygen {
 
-void SegmentIndex::add(Vec2 a, Vec2 b, double half, int tag) {
-    const int id = static_cast<int>(segs.size());
-    segs.push_back({a, b, half, tag});
-    max_half = std::max(max_half, half);
-    const Rect r = bounds_of({a, b}).grown(half);
-    for (auto cx = static_cast<std::int64_t>(std::floor(r.min_x / cell)); cx <= std::floor(r.max_x / cell); ++cx) {
-        for (auto cz = static_cast<std::int64_t>(std::floor(r.min_z / cell)); cz <= std::floor(r.max_z / cell); ++cz) {
-            cells[key(cx, cz)].push_back(id);
-        }
+void CellGrid::add(const Rect& r, int id) {
+    for (auto cx = cell_of(r.min_x); cx <= cell_of(r.max_x); ++cx) {
+        for (auto cz = cell_of(r.min_z); cz <= cell_of(r.max_z); ++cz) cells_[key(cx, cz)].push_back(id);
     }
 }
 
+void SegmentIndex::add(Vec2 a, Vec2 b, double half, int tag) {
+    grid.add(bounds_of({a, b}).grown(half), static_cast<int>(segs.size()));
+    segs.push_back({a, b, half, tag});
+}
+
 double SegmentIndex::clearance(const Ring& ring, double reach) const {
-    const Rect r = bounds_of(ring).grown(reach);
     double best = 1e30;
-    for (auto cx = static_cast<std::int64_t>(std::floor(r.min_x / cell)); cx <= std::floor(r.max_x / cell); ++cx) {
-        for (auto cz = static_cast<std::int64_t>(std::floor(r.min_z / cell)); cz <= std::floor(r.max_z / cell); ++cz) {
-            const auto it = cells.find(key(cx, cz));
-            if (it == cells.end()) continue;
-            for (const int id : it->second) {
-                const Seg& s = segs[static_cast<std::size_t>(id)];
-                best = std::min(best, segment_ring_distance(s.a, s.b, ring) - s.half);
-            }
+    grid.any_cell(bounds_of(ring).grown(reach), [&](const std::vector<int>& ids) {
+        for (const int id : ids) {
+            const Seg& s = segs[static_cast<std::size_t>(id)];
+            best = std::min(best, segment_ring_distance(s.a, s.b, ring) - s.half);
         }
-    }
+        return false;
+    });
     return best;
 }
 
 double SegmentIndex::clearance(Vec2 p, double reach) const {
     double best = 1e30;
-    const std::int64_t c0x = static_cast<std::int64_t>(std::floor((p.x - reach) / cell));
-    const std::int64_t c1x = static_cast<std::int64_t>(std::floor((p.x + reach) / cell));
-    const std::int64_t c0z = static_cast<std::int64_t>(std::floor((p.z - reach) / cell));
-    const std::int64_t c1z = static_cast<std::int64_t>(std::floor((p.z + reach) / cell));
-    for (std::int64_t cx = c0x; cx <= c1x; ++cx) {
-        for (std::int64_t cz = c0z; cz <= c1z; ++cz) {
-            const auto it = cells.find(key(cx, cz));
-            if (it == cells.end()) continue;
-            for (const int id : it->second) {
-                const Seg& s = segs[static_cast<std::size_t>(id)];
-                best = std::min(best, distance_to_segment(p, s.a, s.b) - s.half);
-            }
+    grid.any_cell(Rect{p.x, p.z, p.x, p.z}.grown(reach), [&](const std::vector<int>& ids) {
+        for (const int id : ids) {
+            const Seg& s = segs[static_cast<std::size_t>(id)];
+            best = std::min(best, distance_to_segment(p, s.a, s.b) - s.half);
         }
-    }
+        return false;
+    });
     return best;
 }
 
 bool SegmentIndex::parallel_near(Vec2 p, Vec2 dir, double gap, double min_cos) const {
     const Vec2 d = dir.normalized();
-    const std::int64_t c0x = static_cast<std::int64_t>(std::floor((p.x - gap) / cell));
-    const std::int64_t c1x = static_cast<std::int64_t>(std::floor((p.x + gap) / cell));
-    const std::int64_t c0z = static_cast<std::int64_t>(std::floor((p.z - gap) / cell));
-    const std::int64_t c1z = static_cast<std::int64_t>(std::floor((p.z + gap) / cell));
-    for (std::int64_t cx = c0x; cx <= c1x; ++cx) {
-        for (std::int64_t cz = c0z; cz <= c1z; ++cz) {
-            const auto it = cells.find(key(cx, cz));
-            if (it == cells.end()) continue;
-            for (const int id : it->second) {
-                const Seg& s = segs[static_cast<std::size_t>(id)];
-                if (distance_to_segment(p, s.a, s.b) - s.half > gap) continue;
-                if (std::abs((s.b - s.a).normalized().dot(d)) >= min_cos) return true;
-            }
+    return grid.any_cell(Rect{p.x, p.z, p.x, p.z}.grown(gap), [&](const std::vector<int>& ids) {
+        for (const int id : ids) {
+            const Seg& s = segs[static_cast<std::size_t>(id)];
+            if (distance_to_segment(p, s.a, s.b) - s.half > gap) continue;
+            if (std::abs((s.b - s.a).normalized().dot(d)) >= min_cos) return true;
         }
-    }
-    return false;
+        return false;
+    });
 }
 
 void RingIndex::add(const Ring& ring) {
     if (ring.size() < 3) return;
-    const int id = static_cast<int>(rings.size());
-    rings.push_back(ring);
     const Rect r = bounds_of(ring);
+    grid.add(r, static_cast<int>(rings.size()));
+    rings.push_back(ring);
     boxes.push_back(r);
-    for (auto cx = static_cast<std::int64_t>(std::floor(r.min_x / cell)); cx <= std::floor(r.max_x / cell); ++cx) {
-        for (auto cz = static_cast<std::int64_t>(std::floor(r.min_z / cell)); cz <= std::floor(r.max_z / cell); ++cz) {
-            cells[key(cx, cz)].push_back(id);
-        }
-    }
 }
 
 std::vector<int> RingIndex::candidates(const Rect& r) const {
     std::vector<int> out;
-    for (auto cx = static_cast<std::int64_t>(std::floor(r.min_x / cell)); cx <= std::floor(r.max_x / cell); ++cx) {
-        for (auto cz = static_cast<std::int64_t>(std::floor(r.min_z / cell)); cz <= std::floor(r.max_z / cell); ++cz) {
-            const auto it = cells.find(key(cx, cz));
-            if (it != cells.end()) out.insert(out.end(), it->second.begin(), it->second.end());
-        }
-    }
+    grid.any_cell(r, [&](const std::vector<int>& ids) {
+        out.insert(out.end(), ids.begin(), ids.end());
+        return false;
+    });
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
