@@ -52,6 +52,22 @@ float box_distance(glm::vec3 p, const Aabb& box) {
     return glm::length(glm::max(glm::max(box.min - p, p - box.max), glm::vec3(0.0f)));
 }
 
+// The mesh an instance draws, with the item's source fields filled in (the instance, its mesh,
+// its multimesh and how many copies it draws); null when it draws nothing.
+const MeshRecord* draw_source(const SceneState& state, uint32_t index, DrawItem& item) {
+    const InstanceRecord& instance = state.instances.at(index);
+    const MultimeshRecord* multimesh = state.multimeshes.get(instance.multimesh);
+    const MeshId mesh_id = multimesh ? multimesh->mesh : instance.mesh;
+    const MeshRecord& mesh = *state.meshes.get(mesh_id);
+    const uint32_t count = multimesh ? multimesh->drawn_count() : 1;
+    if (count == 0 || mesh.surfaces.empty()) return nullptr;
+    item.instance = index;
+    item.mesh = mesh_id.index;
+    item.multimesh = multimesh ? instance.multimesh.index : NO_INDEX;
+    item.instance_count = count;
+    return &mesh;
+}
+
 }  // namespace
 
 void FramePlanner::plan(SceneState& state, ViewportRecord& viewport, FramePlan& plan) {
@@ -234,17 +250,11 @@ uint8_t FramePlanner::range_state(SceneState& state, uint32_t index, const Viewp
 }
 
 void FramePlanner::add_instance(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan) {
-    const InstanceRecord& instance = state.instances.at(index);
-    const MultimeshRecord* multimesh = state.multimeshes.get(instance.multimesh);
-    const MeshId mesh_id = multimesh ? multimesh->mesh : instance.mesh;
-    const MeshRecord& mesh = *state.meshes.get(mesh_id);
-    const uint32_t count = multimesh ? multimesh->drawn_count() : 1;
-    if (count == 0 || mesh.surfaces.empty()) return;
     DrawItem item;
-    item.instance = index;
-    item.mesh = mesh_id.index;
-    item.multimesh = multimesh ? instance.multimesh.index : NO_INDEX;
-    item.instance_count = count;
+    const MeshRecord* source = draw_source(state, index, item);
+    if (!source) return;
+    const MeshRecord& mesh = *source;
+    const InstanceRecord& instance = state.instances.at(index);
     item.distance = glm::length(box.center() - plan.camera.position);
     choose_lights(state, box, plan, item);
     for (uint32_t s = 0; s < mesh.surfaces.size(); ++s) {
@@ -261,12 +271,11 @@ void FramePlanner::add_instance(SceneState& state, uint32_t index, const Aabb& b
 }
 
 void FramePlanner::add_casters(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan) {
+    DrawItem source_item;
+    const MeshRecord* source = draw_source(state, index, source_item);
+    if (!source) return;
+    const MeshRecord& mesh = *source;
     const InstanceRecord& instance = state.instances.at(index);
-    const MultimeshRecord* multimesh = state.multimeshes.get(instance.multimesh);
-    const MeshId mesh_id = multimesh ? multimesh->mesh : instance.mesh;
-    const MeshRecord& mesh = *state.meshes.get(mesh_id);
-    const uint32_t count = multimesh ? multimesh->drawn_count() : 1;
-    if (count == 0 || mesh.surfaces.empty()) return;
     const Aabb light_box = transform_aabb(light_view_, box);
     for (int c = 0; c < plan.cascade_count; ++c) {
         const CascadeFit& fit = fits_[c];
@@ -277,11 +286,7 @@ void FramePlanner::add_casters(SceneState& state, uint32_t index, const Aabb& bo
             continue;
         }
         caster_top_[c] = std::max(caster_top_[c], std::min(light_box.max.z, fit.center.z + fit.radius + CASTER_REACH));
-        DrawItem item;
-        item.instance = index;
-        item.mesh = mesh_id.index;
-        item.multimesh = multimesh ? instance.multimesh.index : NO_INDEX;
-        item.instance_count = count;
+        DrawItem item = source_item;
         item.cascade = static_cast<uint8_t>(c);
         for (uint32_t s = 0; s < mesh.surfaces.size(); ++s) {
             const SurfaceRecord& surface = mesh.surfaces[s];
