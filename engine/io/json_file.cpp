@@ -16,6 +16,11 @@ void warn_unreadable(std::string_view caller, std::string_view what, std::string
 
 }  // namespace
 
+const Json& empty_object() {
+    static const Json empty = Json::object();
+    return empty;
+}
+
 std::optional<Json> parse_json(std::string_view text, std::string_view caller, std::string_view what) {
     // The parser's own exceptions stay inside this function; any error is the warning.
     try {

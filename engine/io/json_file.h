@@ -19,6 +19,9 @@ struct JsonWriteStyle {
     char indent_char = '\t'; // the character repeated for indentation
 };
 
+// One shared empty dictionary, for lookups that fall back to "no keys".
+[[nodiscard]] const Json& empty_object();
+
 // Parses JSON text; `what` names the source in the warning (a path or a label).
 [[nodiscard]] std::optional<Json> parse_json(std::string_view text, std::string_view caller,
                                              std::string_view what);

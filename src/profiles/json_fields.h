@@ -31,9 +31,8 @@ using engine::io::Json;
 
 // The dictionary under `key`, or an empty one.
 [[nodiscard]] inline const Json& object_or_empty(const Json& d, std::string_view key) {
-    static const Json empty = Json::object();
     const Json* v = find(d, key);
-    return v && v->is_object() ? *v : empty;
+    return v && v->is_object() ? *v : engine::io::empty_object();
 }
 
 }  // namespace game::json_fields

@@ -10,6 +10,7 @@
 #include "engine/io/file_system.h"
 #include "engine/io/hashing.h"
 #include "engine/os/folders.h"
+#include "src/profiles/json_fields.h"
 #include "src/profiles/profile_text.h"
 #include "src/profiles/save_game.h"
 #include "src/profiles/store_files.h"
@@ -23,15 +24,12 @@ namespace {
 constexpr std::string_view LOG_CLASS = "PlayerProfiles";
 constexpr std::string_view FALLBACK_ID = "joueur";
 
-bool is_text(const Json& d, std::string_view key) {
-    const auto it = d.find(key);
-    return it != d.end() && it->is_string();
-}
+bool is_text(const Json& d, std::string_view key) { return json_fields::text(d, key) != nullptr; }
 
 const std::string& text_at(const Json& d, std::string_view key) {
     static const std::string none;
-    const auto it = d.find(key);
-    return it != d.end() && it->is_string() ? it->get_ref<const std::string&>() : none;
+    const std::string* text = json_fields::text(d, key);
+    return text ? *text : none;
 }
 
 bool is_type(std::string_view type) {

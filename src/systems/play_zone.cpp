@@ -44,11 +44,6 @@ State& state() {
     return s;
 }
 
-const Json& empty_dict() {
-    static const Json empty = Json::object();
-    return empty;
-}
-
 Json read_zone_file() {
     const std::optional<std::filesystem::path> path = engine::os::Folders::data_path(PlayZone::FILE_NAME);
     if (!path || !engine::io::file_exists(*path)) return Json::object();
@@ -59,7 +54,7 @@ Json read_zone_file() {
 const Json& data_locked(State& s) {
     if (s.zone_ready.load(std::memory_order_relaxed)) return s.zone;
     Json read = read_zone_file();
-    if (read.empty()) return empty_dict();
+    if (read.empty()) return engine::io::empty_object();
     s.zone = std::move(read);
     s.derived_ready.store(false, std::memory_order_relaxed);
     s.zone_ready.store(true, std::memory_order_release);

@@ -35,11 +35,6 @@ State& state() {
     return s;
 }
 
-const Json& empty_dict() {
-    static const Json empty = Json::object();
-    return empty;
-}
-
 // Ids and file names from data or the command line name one entry of their folder, never a
 // path: nothing they hold may lead outside it.
 bool is_plain_name(std::string_view name) {
@@ -222,7 +217,7 @@ std::string Lieu::nom() {
 const Json& Lieu::section(std::string_view name) {
     const Json& d = description();
     const auto it = d.find(name);
-    return it != d.end() && it->is_object() ? *it : empty_dict();
+    return it != d.end() && it->is_object() ? *it : engine::io::empty_object();
 }
 
 fs::path Lieu::racine() {
