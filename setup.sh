@@ -27,9 +27,10 @@ if ((${#missing[@]})); then
     apt-get update -q
     apt-get install -y -q --no-install-recommends "${missing[@]}"
   else
-    echo "setup.sh : paquets manquants. Lancez d'abord :"
-    echo "  sudo apt-get install ${missing[*]}"
-    exit 1
+    # Not root: the line to run is printed and the build is tried all the same (a missing
+    # tool such as ccache does not stop it).
+    echo "setup.sh : paquets manquants. Lancez en root :" >&2
+    echo "  apt-get install ${missing[*]}" >&2
   fi
 fi
 
