@@ -80,7 +80,8 @@ std::optional<std::vector<DirEntry>> list_dir(const fs::path& dir, std::string_v
 bool make_dirs(const fs::path& dir, std::string_view warn_as) {
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (fs::is_directory(dir)) return true;
+    std::error_code status_ec;
+    if (fs::is_directory(dir, status_ec)) return true;
     warn(warn_as, "création du dossier impossible", dir, ec ? ec.message() : "pas un dossier");
     return false;
 }

@@ -50,5 +50,20 @@ TEST_F(FileSystemTest, MoveReplacesAndRemoveLeavesFolders) {
     EXPECT_FALSE(make_dirs(dir / "profils" / "p1.json"));  // a file is in the way
 }
 
+TEST_F(FileSystemTest, FoldersThatCannotBeReachedAreRefusedWithAWarning) {
+    std::filesystem::create_symlink("boucle", dir / "boucle");
+    const std::filesystem::path unreachable[] = {
+        dir / "boucle" / "cache",         // a link to itself
+        dir / std::string(300, 'n'),      // a name longer than the system allows
+    };
+    for (const std::filesystem::path& path : unreachable) {
+        warnings.clear();
+        EXPECT_FALSE(make_dirs(path, "TileCache")) << path;
+        ASSERT_EQ(warnings.size(), 1U) << path;
+        EXPECT_EQ(warnings[0].rfind("TileCache : création du dossier impossible (", 0), 0U);
+        EXPECT_FALSE(dir_exists(path));
+    }
+}
+
 }  // namespace
 }  // namespace engine::io
