@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -19,10 +20,12 @@ thread_local const std::string* task_name = nullptr;
 
 void name_for_system(const std::string& name) {
     // The kernel keeps at most 15 bytes; cut on a character boundary of UTF-8.
-    std::string cut = name.substr(0, 15);
-    while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xc0) == 0x80) cut.pop_back();
-    if (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0x80) != 0) cut.pop_back();
-    pthread_setname_np(pthread_self(), cut.c_str());
+    std::size_t end = std::min<std::size_t>(name.size(), 15);
+    // A cut that falls on a continuation byte steps back to the start of its character.
+    if (end < name.size()) {
+        while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xc0) == 0x80) --end;
+    }
+    pthread_setname_np(pthread_self(), name.substr(0, end).c_str());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/jobs/worker_pool.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <future>
@@ -136,6 +137,31 @@ TEST(WorkerPool, WorkersKnowTheyAreNotTheMainThread) {
     EXPECT_FALSE(main);
     EXPECT_EQ(name.rfind("travailleur ", 0), 0U);
     EXPECT_EQ(WorkerPool::default_thread_count(), std::max(1, os::Machine::processor_count() - 1));
+}
+
+TEST(ThreadName, TheSystemsCopyIsCutOnACharacterBoundary) {
+    struct Case {
+        std::string name;
+        std::string system;  // what the kernel keeps, 15 bytes at most
+    };
+    const std::vector<Case> cases = {
+        {"travailleur 1", "travailleur 1"},
+        {"réseau é", "réseau é"},                // fits whole, accent last
+        {"chargement tuié", "chargement tui"},   // the cut falls inside "é"
+        {"chargement tuilé", "chargement tuil"}, // the cut falls before "é"
+        {"chargement ab→", "chargement ab"},     // inside a three-byte character
+        {"carte →", "carte →"},
+    };
+    for (const Case& c : cases) {
+        std::string kept;
+        std::thread([&] {
+            set_current_thread_name(c.name);
+            char buffer[16] = {};
+            pthread_getname_np(pthread_self(), buffer, sizeof buffer);
+            kept = buffer;
+        }).join();
+        EXPECT_EQ(kept, c.system) << c.name;
+    }
 }
 
 }  // namespace
