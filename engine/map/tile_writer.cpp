@@ -151,11 +151,13 @@ std::string encode_tile_body(const TileData& tile) {
 }
 
 std::string encode_tile_file(const TileData& tile) {
+    const std::string body = engine::io::zstd_compress(encode_tile_body(tile), BODY_LEVEL);
+    if (body.empty()) return {};
     std::string file;
     file.push_back(static_cast<char>(TILE_FILE_ID & 0xFFU));
     file.push_back(static_cast<char>(TILE_FILE_ID >> 8U));
     file.push_back(static_cast<char>(TILE_FILE_VERSION));
-    file += engine::io::zstd_compress(encode_tile_body(tile), BODY_LEVEL);
+    file += body;
     return file;
 }
 

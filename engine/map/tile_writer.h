@@ -10,7 +10,8 @@ namespace engine::map {
 
 // The body before compression.
 [[nodiscard]] std::string encode_tile_body(const TileData& tile);
-// The whole file: id, version and the zstd-compressed body.
+// The whole file: id, version and the zstd-compressed body; empty when the body cannot be
+// compressed.
 [[nodiscard]] std::string encode_tile_file(const TileData& tile);
 
 }  // namespace engine::map

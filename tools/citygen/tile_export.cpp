@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/core/format.h"
+#include "engine/core/log.h"
 #include "engine/io/atomic_file.h"
 #include "engine/io/json_file.h"
 #include "tools/citygen/city_export.h"
@@ -100,6 +101,10 @@ bool write_tiles(const CityModel& city, const std::filesystem::path& dir, int th
     parallel_for(keys.size(), threads, [&](std::size_t i) {
         const auto [x, y] = keys[i];
         const std::string bytes = encode_tile_file(make_tile(city, x, y));
+        if (bytes.empty()) {
+            engine::log::warning("CityGen", "tuile " + std::to_string(x) + "_" + std::to_string(y) + " : compression impossible");
+            return;
+        }
         ok[i] = engine::io::write_file_atomic(twm / tile_file_name(TILE_ZOOM, x, y), bytes, "CityGen") ? 1 : 0;
     });
     if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return false;
