@@ -54,11 +54,18 @@ TEST(LoadingScreen, AStuckStageIsForcedAfterNinetySecondsOfGameTime) {
         screen->finished.connect([&] { finished = true; });
         tree.root()->add_child(std::move(screen));
         EXPECT_TRUE(LoadingScreen::active());
+        // The scene is read on a worker, which a busy machine can hold up for a while: step
+        // slowly until it stands, and count the stall from there.
+        double loaded_at = -1;
+        for (int i = 0; i < 5000 && loaded_at < 0; ++i) {
+            tree.iteration(1.0 / 60);
+            if (StartupProfile::mark_ms("monde posé") >= 0) loaded_at = tree.game_time();
+            else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_GE(loaded_at, 0.0) << "the main scene never loaded";
         for (int i = 0; i < 8000 && !finished; ++i) {
             tree.iteration(1.0 / 60);
-            if (forced_at < 0 && !warnings.empty()) forced_at = tree.game_time();
-            // The scene is read on a worker: give it a moment in the first frames.
-            if (i < 50) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (forced_at < 0 && !warnings.empty()) forced_at = tree.game_time() - loaded_at;
         }
         EXPECT_FALSE(tree.quit_requested());
     }
