@@ -126,12 +126,12 @@ GLuint GlResources::multimesh_vao(const SceneState& state, uint32_t index, uint3
                      GL_DYNAMIC_DRAW);
         mirror.uploaded_version = record.version;
     }
-    if (mirror.mesh_generation != record.mesh.generation || mirror.mesh_version != mesh->version) {
+    if (mirror.mesh != record.mesh || mirror.mesh_version != mesh->version) {
         for (GLuint& vao : mirror.vaos) {
             if (vao) glDeleteVertexArrays(1, &vao);
         }
         mirror.vaos.assign(mesh->surfaces.size(), 0);
-        mirror.mesh_generation = record.mesh.generation;
+        mirror.mesh = record.mesh;
         mirror.mesh_version = mesh->version;
     }
     if (surface_index >= mirror.vaos.size()) return 0;

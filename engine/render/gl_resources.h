@@ -53,7 +53,7 @@ private:
         uint32_t generation = 0;
         uint32_t uploaded_version = 0;
         GLuint buffer = 0;
-        uint32_t mesh_generation = 0;
+        MeshId mesh;  // the mesh the vertex arrays were built for
         uint32_t mesh_version = 0;
         std::vector<GLuint> vaos;  // per surface of the mesh
     };

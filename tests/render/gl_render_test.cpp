@@ -284,6 +284,29 @@ TEST_F(GlScene, MultimeshInstancesCarryTheirOwnTransformAndColour) {
     EXPECT_EQ(server->viewport_get_stats(server->main_viewport()).visible.draw_calls, 1u);
 }
 
+TEST_F(GlScene, MultimeshDrawsItsNewMeshAfterTheMeshChanges) {
+    // Two meshes at the same generation and version: the instanced draw must follow the switch.
+    main_camera({0, 0, 6}, {0, 0, 0});
+    plain_environment();
+    StandardMaterial red;
+    red.albedo_color = {1, 0, 0, 1};
+    red.unshaded = true;
+    const MaterialId material = server->material_create(red);
+    const MeshId small = server->mesh_create();
+    server->mesh_add_surface(small, box_arrays(glm::vec3(0.2f)), material);
+    const MeshId large = server->mesh_create();
+    server->mesh_add_surface(large, box_arrays(glm::vec3(1.0f)), material);
+    const MultimeshId one = server->multimesh_create();
+    server->multimesh_set_mesh(one, small);
+    server->multimesh_allocate(one, 1);
+    const InstanceId id = server->instance_create();
+    server->instance_set_multimesh(id, one);
+    const glm::ivec2 edge = pixel_of({0.7f, 0, 1.0f});  // inside the large box only
+    EXPECT_LT(color_at(frame(), edge).r, 0.05f);
+    server->multimesh_set_mesh(one, large);
+    EXPECT_GT(color_at(frame(), edge).r, 0.95f);
+}
+
 TEST_F(GlScene, ColourGradingTableAppliesToTheWholeImage) {
     // A two-texel table that sends every colour to the same green.
     std::vector<uint8_t> table;
