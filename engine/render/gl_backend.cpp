@@ -96,8 +96,9 @@ const GlTargets* GlBackend::find_targets(ViewportId viewport) const {
 
 void GlBackend::render_viewport(const SceneState& state, ViewportId viewport, const FramePlan& plan) {
     GlTargets& targets = *targets_for(viewport);
-    if (!targets.ensure({plan.width, plan.height}, {plan.output_width, plan.output_height})) {
-        log::warning("GlBackend", "framebuffer incomplet, vue non dessinée");
+    bool rebuilt = false;
+    if (!targets.ensure({plan.width, plan.height}, {plan.output_width, plan.output_height}, &rebuilt)) {
+        if (rebuilt) log::warning("GlBackend", "framebuffer incomplet, vue non dessinée");
         return;
     }
     if (!plan.has_camera) {

@@ -73,8 +73,10 @@ void GlTargets::release() {
     has_image_ = false;
 }
 
-bool GlTargets::ensure(glm::ivec2 scene_size, glm::ivec2 output_size) {
-    if (scene_size == scene_size_ && output_size == output_size_ && hdr_.fbo) return true;
+bool GlTargets::ensure(glm::ivec2 scene_size, glm::ivec2 output_size, bool* rebuilt) {
+    if (rebuilt) *rebuilt = false;
+    if (scene_size == scene_size_ && output_size == output_size_ && hdr_.fbo) return complete_;
+    if (rebuilt) *rebuilt = true;
     release();
     scene_size_ = scene_size;
     output_size_ = output_size;
@@ -90,10 +92,10 @@ bool GlTargets::ensure(glm::ivec2 scene_size, glm::ivec2 output_size) {
         size = glm::max(size / 2, glm::ivec2(1));
         for (GlColorTarget& t : level) t = make_target(size, GL_RGBA16F, GL_HALF_FLOAT);
     }
-    const bool ok = complete(hdr_) && complete(ldr_[0]) && complete(ldr_[1]) && complete(output_) &&
-                    complete(glow_[0][0]);
+    complete_ = complete(hdr_) && complete(ldr_[0]) && complete(ldr_[1]) && complete(output_) &&
+                complete(glow_[0][0]);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return ok;
+    return complete_;
 }
 
 }  // namespace engine::render

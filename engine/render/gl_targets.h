@@ -25,8 +25,9 @@ public:
     GlTargets(const GlTargets&) = delete;
     GlTargets& operator=(const GlTargets&) = delete;
 
-    // Resizes when needed; false when the framebuffers are incomplete.
-    bool ensure(glm::ivec2 scene_size, glm::ivec2 output_size);
+    // Resizes when needed; false when the framebuffers are incomplete (on every later call
+    // too, until the sizes change). `rebuilt` tells whether this call made them.
+    bool ensure(glm::ivec2 scene_size, glm::ivec2 output_size, bool* rebuilt = nullptr);
 
     [[nodiscard]] const GlColorTarget& hdr() const { return hdr_; }
     [[nodiscard]] const GlColorTarget& ldr(int i) const { return ldr_[i]; }
@@ -51,6 +52,7 @@ private:
     glm::ivec2 scene_size_{0};
     glm::ivec2 output_size_{0};
     bool has_image_ = false;
+    bool complete_ = false;
     std::array<GLuint, 3> queries_{};
     std::array<bool, 3> query_pending_{};
     int next_query_ = 0;

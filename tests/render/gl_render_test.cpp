@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
@@ -408,6 +409,28 @@ TEST_F(GlScene, ScreenshotFileHoldsTheReadBackImage) {
     EXPECT_EQ(read->height, image.height);
     EXPECT_EQ(read->bytes, image.rgba);
     std::filesystem::remove_all(path.parent_path());
+}
+
+TEST_F(GlScene, ViewportTooLargeForGlStaysWithoutAnImage) {
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    ASSERT_GT(max_size, 0);
+    const ViewportId huge = server->viewport_create(max_size * 2, 4);
+    server->viewport_set_camera(huge, server->camera_create());
+    std::vector<std::string> warnings;
+    log::set_sink([&](log::Level, bool, std::string_view line) { warnings.emplace_back(line); });
+    // Not only the frame that made the framebuffers: the later ones are no more complete.
+    for (int i = 0; i < 3; ++i) {
+        server->draw();
+        EXPECT_TRUE(server->viewport_get_image(huge).is_empty()) << "frame " << i;
+    }
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "brumaline_render_test" / "huge.png";
+    EXPECT_FALSE(server->viewport_save_png(huge, path));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    log::clear_sink();
+    EXPECT_FALSE(warnings.empty());
+    while (glGetError() != GL_NO_ERROR) {
+    }
 }
 
 // Saves and restores environment variables around a test.
