@@ -145,7 +145,7 @@ void FramePlanner::fit_cascades(const SceneState& state, FramePlan& plan) {
     const DirectionalShadowSettings& shadow = sun.settings.directional_shadow;
     const float max_distance = std::min(shadow.max_distance, plan.camera.settings.far);
     if (!sun.settings.shadows || max_distance <= plan.camera.settings.near) return;
-    const int count = shadow.splits <= 1 ? 1 : (shadow.splits < 4 ? 2 : 4);
+    const int count = shadow.splits == 1 ? 1 : (shadow.splits == 2 ? 2 : 4);
     const int atlas = std::clamp(shadow.atlas_size, 256, 16384);
     const int tile = count == 1 ? atlas : atlas / 2;
     plan.atlas_size = count == 4 ? glm::ivec2(atlas) : (count == 2 ? glm::ivec2(atlas, tile) : glm::ivec2(atlas));

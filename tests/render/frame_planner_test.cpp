@@ -146,6 +146,30 @@ TEST_F(NullScene, ShadowCastingModesChooseThePasses) {
     EXPECT_EQ(frame().shadow, PassStats{});
 }
 
+TEST_F(NullScene, CascadeCountFollowsTheSplitsSetting) {
+    // A ground wider than the shadow distance lies in every cascade: one shadow object each.
+    const MeshId ground_mesh = server.mesh_create();
+    server.mesh_add_surface(ground_mesh, box_arrays({300, 0.5f, 300}));
+    const InstanceId ground = server.instance_create();
+    server.instance_set_mesh(ground, ground_mesh);
+    server.instance_set_transform(ground, at({0, -2, 0}));
+    const LightId sun = server.light_create(LightType::directional);
+    server.light_set_transform(sun, shining({0.2f, -1.0f, -0.1f}));
+    // 2 or 4; other values read as 4, and 1 as 1.
+    const struct {
+        int splits;
+        uint32_t cascades;
+    } cases[] = {{1, 1}, {2, 2}, {3, 4}, {4, 4}, {0, 4}, {7, 4}};
+    for (const auto& c : cases) {
+        LightSettings s;
+        s.shadows = true;
+        s.directional_shadow.splits = c.splits;
+        s.directional_shadow.max_distance = 100.0f;
+        server.light_set(sun, s);
+        EXPECT_EQ(frame().shadow.objects, c.cascades) << "splits " << c.splits;
+    }
+}
+
 TEST_F(NullScene, CastersOutsideTheViewStillShadowWhatIsSeen) {
     add_sun(4);
     // Behind the camera, between the sun and the ground in view: seen only by the shadow pass.
