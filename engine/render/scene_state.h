@@ -116,7 +116,7 @@ struct ViewportRecord {
     ScreenAa aa = ScreenAa::off;
     CameraId camera;
     bool active = true;
-    bool draw_3d = true;             // false: the viewport shows only its clear colour (and the canvas)
+    bool draw_3d = true;             // false: the viewport shows black under its canvas
     bool main = false;
     bool measure_render_time = false;  // GPU timer queries cost a little on some drivers
     uint32_t range_bit = 0;          // bit of InstanceRecord::in_range_mask, 0: no hysteresis
