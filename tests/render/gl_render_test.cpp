@@ -287,7 +287,7 @@ TEST_F(GlScene, MultimeshInstancesCarryTheirOwnTransformAndColour) {
 
 TEST_F(GlScene, MultimeshDrawsItsNewMeshAfterTheMeshChanges) {
     // Two meshes at the same generation and version: the instanced draw must follow the switch.
-    main_camera({0, 0, 6}, {0, 0, 0});
+    (void)main_camera({0, 0, 6}, {0, 0, 0});
     plain_environment();
     StandardMaterial red;
     red.albedo_color = {1, 0, 0, 1};
