@@ -167,7 +167,7 @@ engine::Task<void> LoadingScreen::run() {
     root->move_child(this, root->child_count());
     StartupProfile::end("chargement/instanciation de la scène principale", make_start);
     complete("donnees", 1.0);
-    best_since_ms = game_ms();
+    best_since_ms = stall_clock();
 
     while (!loading.is_done()) {
         poll_world();
@@ -251,24 +251,22 @@ void LoadingScreen::poll_world() {
     complete("passants", share);
 }
 
-int64_t LoadingScreen::game_ms() const {
-    // The stall clock counts game time, so that a paused or slowed run is not taken for stuck.
-    return tree() ? static_cast<int64_t>(tree()->game_time() * 1000.0) : 0;
-}
-
+// The stall guard reads the run's real clock, not game time: the main loop shortens long
+// frames, so on a machine whose loading frames are slow game time would lag far behind and the
+// run's own stall watch would end it before a stuck stage is ever forced.
 void LoadingScreen::stall_guard() {
     const double t = loading.total();
     if (t > best_seen) {
         best_seen = t;
-        best_since_ms = game_ms();
+        best_since_ms = stall_clock();
         return;
     }
-    if (game_ms() - best_since_ms <= STALL_MS) return;
+    if (stall_clock() - best_since_ms <= STALL_MS) return;
     const std::string_view stuck = loading.current();
     engine::log::warning_line(engine::format("LoadingScreen: étape « %.*s » bloquée depuis %d s, on passe",
                                              static_cast<int>(stuck.size()), stuck.data(), STALL_MS / 1000));
     complete(stuck, 1.0);
-    best_since_ms = game_ms();
+    best_since_ms = stall_clock();
 }
 
 std::vector<WarmView> LoadingScreen::warm_views() {

@@ -14,6 +14,7 @@
 
 #include "engine/core/signal.h"
 #include "engine/core/task.h"
+#include "engine/os/clock.h"
 #include "engine/os/user_args.h"
 #include "engine/scene2d/canvas_item.h"
 #include "src/ui/loading_progress.h"
@@ -64,6 +65,8 @@ public:
 
     // --- options, before entering the tree
     std::string main_scene_path = "scenes/main";
+    // The stall guard's clock in milliseconds: the run's own, unless a test drives it.
+    int64_t (*stall_clock)() = &engine::os::Clock::msec_since_launch;
     bool adopt_as_current = true;
 
     // --- class-level state
@@ -105,7 +108,6 @@ private:
     void poll_world();
     [[nodiscard]] engine::Node* find_spawner(engine::Node* main_node);
     void stall_guard();
-    [[nodiscard]] int64_t game_ms() const;
     void complete(std::string_view id, double value);
     [[nodiscard]] std::string report_line() const;
 

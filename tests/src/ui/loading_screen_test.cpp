@@ -33,9 +33,13 @@ protected:
     void _ready() override { StartupProfile::mark("monde posé"); }
 };
 
+// The stall guard's clock, moved on by the test one frame at a time.
+int64_t fake_ms = 0;
+int64_t fake_clock() { return fake_ms; }
+
 }  // namespace
 
-TEST(LoadingScreen, AStuckStageIsForcedAfterNinetySecondsOfGameTime) {
+TEST(LoadingScreen, AStuckStageIsForcedAfterNinetySeconds) {
     StartupProfile::reset();
     LoadingScreen::reset_state();
     engine::SceneRegistry::add("scenes/test_stuck", [] { return std::make_unique<StuckMain>(); });
@@ -51,21 +55,26 @@ TEST(LoadingScreen, AStuckStageIsForcedAfterNinetySecondsOfGameTime) {
         engine::SceneTree tree;
         auto screen = std::make_unique<LoadingScreen>();
         screen->main_scene_path = "scenes/test_stuck";
+        screen->stall_clock = &fake_clock;
+        fake_ms = 0;
         screen->finished.connect([&] { finished = true; });
         tree.root()->add_child(std::move(screen));
         EXPECT_TRUE(LoadingScreen::active());
         // The scene is read on a worker, which a busy machine can hold up for a while: step
         // slowly until it stands, and count the stall from there.
-        double loaded_at = -1;
-        for (int i = 0; i < 5000 && loaded_at < 0; ++i) {
+        bool loaded = false;
+        for (int i = 0; i < 5000 && !loaded; ++i) {
             tree.iteration(1.0 / 60);
-            if (StartupProfile::mark_ms("monde posé") >= 0) loaded_at = tree.game_time();
-            else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            loaded = StartupProfile::mark_ms("monde posé") >= 0;
+            if (!loaded) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        EXPECT_GE(loaded_at, 0.0) << "the main scene never loaded";
+        EXPECT_TRUE(loaded) << "the main scene never loaded";
+        // Frames of a quarter of a second of real time but the clamped game step: the guard
+        // counts the real time.
         for (int i = 0; i < 8000 && !finished; ++i) {
+            fake_ms += 250;
             tree.iteration(1.0 / 60);
-            if (forced_at < 0 && !warnings.empty()) forced_at = tree.game_time() - loaded_at;
+            if (forced_at < 0 && !warnings.empty()) forced_at = static_cast<double>(fake_ms) / 1000.0;
         }
         EXPECT_FALSE(tree.quit_requested());
     }
@@ -77,7 +86,7 @@ TEST(LoadingScreen, AStuckStageIsForcedAfterNinetySecondsOfGameTime) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "LoadingScreen: étape « ponts » bloquée depuis 90 s, on passe");
     EXPECT_GT(forced_at, 90.0);
-    EXPECT_LT(forced_at, 91.0);
+    EXPECT_LT(forced_at, 92.0);  // the stages before it end within the first frames
     EXPECT_GE(StartupProfile::mark_ms("chargement : ponts et monuments"), 0) << "a forced stage records its milestone";
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back().rfind("Chargement : fini ", 0), 0u);
