@@ -1,6 +1,7 @@
 #include "src/essais/test_monitor.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -23,6 +24,14 @@ engine::ObjectRef<TestMonitor>& pending_monitor() {
 }
 
 constexpr double MARGIN_SHARE = 0.03;  // HUD margin, share of the smaller screen side
+
+// Appends a number as printf would ("%d", or "%.0f" with fixed and 0) without a temporary string.
+template <class T, class... Format>
+void append_number(std::string& out, T value, Format... format) {
+    char digits[32];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, format...);
+    if (error == std::errc()) out.append(digits, end);
+}
 
 }  // namespace
 
@@ -124,25 +133,33 @@ void TestMonitor::_process(double) {
     tree()->quit(STALL_EXIT);
 }
 
-std::string TestMonitor::banner_text() const {
-    const std::string tiles = last_pending > 0 ? engine::format(" — carte : %d tuile(s) en attente", last_pending) : "";
+void TestMonitor::write_banner_text(std::string& out) const {
+    // Written into a kept string: the banner is drawn every frame and must not allocate.
     const double idle_s = static_cast<double>(engine::os::Clock::msec_since_launch() - last_progress_ms) / 1000.0;
-    return engine::format("Test automatique : %s — %s%s (%.0f s)", run_title.c_str(), current_step.c_str(), tiles.c_str(),
-                          idle_s);
+    out.clear();
+    out.append("Test automatique : ").append(run_title).append(" — ").append(current_step);
+    if (last_pending > 0) {
+        out.append(" — carte : ");
+        append_number(out, last_pending);
+        out.append(" tuile(s) en attente");
+    }
+    out.append(" (");
+    append_number(out, idle_s, std::chars_format::fixed, 0);
+    out.append(" s)");
 }
 
 void TestMonitor::_draw(engine::ui::Canvas& canvas, glm::vec2 screen_size) {
     if (!has_banner) return;
     const float m = std::min(screen_size.x, screen_size.y) * static_cast<float>(MARGIN_SHARE);
-    const std::string text = banner_text();
+    write_banner_text(banner_line);
     const engine::ui::Font& font = default_font();
-    const auto metrics = font.measure(text, 18.0f);
+    const auto metrics = font.measure(banner_line, 18.0f);
     banner = engine::ui::Rect{m, m, metrics.width, metrics.height};
     engine::ui::TextStyle style;
     style.size = 18;
     style.color = {1.0f, 0.92f, 0.3f, 1.0f};
     style.outline_width = 6;
-    canvas.text(font, {m, m + metrics.ascent}, text, style);
+    canvas.text(font, {m, m + metrics.ascent}, banner_line, style);
 }
 
 }  // namespace game

@@ -54,7 +54,8 @@ protected:
 
 private:
     [[nodiscard]] engine::map::MapStreamer* map();
-    [[nodiscard]] std::string banner_text() const;
+    // "Test automatique : title — step (n s)", written into `out`.
+    void write_banner_text(std::string& out) const;
 
     std::string run_title;
     double stall_s = STALL_S;
@@ -64,6 +65,7 @@ private:
     bool has_banner = false;
     bool stalled = false;
     engine::ui::Rect banner;
+    std::string banner_line;  // the banner's text, kept to reuse its storage
     engine::ObjectRef<engine::map::MapStreamer> map_ref;
     int64_t next_map_search_ms = 0;
 };
