@@ -28,6 +28,26 @@ void BM_FrameOverTenThousandNodes(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOverTenThousandNodes)->Unit(benchmark::kMicrosecond);
 
+// A whole district of processing nodes leaving at once: the frame that frees them.
+void BM_FreeTenThousandNodes(benchmark::State& state) {
+    SceneTree tree;
+    for (int p = 0; p < 250; ++p) tree.root()->emplace_child<Ticker>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Node* district = tree.root()->emplace_child<Ticker>();
+        for (int p = 0; p < 250; ++p) {
+            Node* parent = district->emplace_child<Ticker>();
+            for (int c = 0; c < 39; ++c) parent->emplace_child<Ticker>();
+        }
+        tree.iteration(1.0 / 60);
+        state.ResumeTiming();
+        district->queue_free();
+        tree.iteration(1.0 / 60);
+    }
+    state.counters["nodes"] = 10000;
+}
+BENCHMARK(BM_FreeTenThousandNodes)->Unit(benchmark::kMillisecond);
+
 void BM_SignalToTenConnections(benchmark::State& state) {
     Signal<int> sig;
     Node owner("owner");

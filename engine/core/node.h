@@ -143,6 +143,9 @@ private:
     bool ready_done = false;
     bool queued_for_deletion = false;
     bool has_tasks = false;  // started a task since it entered the tree
+    // Where the tree's process and physics lists hold this node, for removal without a search.
+    uint32_t process_slot = UINT32_MAX;
+    uint32_t physics_slot = UINT32_MAX;
 };
 
 }  // namespace engine

@@ -72,13 +72,21 @@ void SceneTree::run_physics(double real_delta) {
     }
 }
 
-void SceneTree::run_list(ProcessList& list, bool physics, double delta) {
+void SceneTree::tidy_list(ProcessList& list) {
+    if (list.iterating > 0 || (!list.dirty && !list.unsorted)) return;
+    if (list.dirty) std::erase_if(list.entries, [](const ProcessEntry& e) { return e.node == nullptr; });
     if (list.unsorted) {
         std::stable_sort(list.entries.begin(), list.entries.end(), [](const ProcessEntry& a, const ProcessEntry& b) {
             return a.priority != b.priority ? a.priority < b.priority : a.seq < b.seq;
         });
-        list.unsorted = false;
     }
+    for (size_t i = 0; i < list.entries.size(); ++i) list.entries[i].node->*list.slot = static_cast<uint32_t>(i);
+    list.dirty = false;
+    list.unsorted = false;
+}
+
+void SceneTree::run_list(ProcessList& list, bool physics, double delta) {
+    tidy_list(list);
     ++list.iterating;
     const size_t count = list.entries.size();
     for (size_t i = 0; i < count; ++i) {
@@ -91,10 +99,6 @@ void SceneTree::run_list(ProcessList& list, bool physics, double delta) {
         }
     }
     --list.iterating;
-    if (list.iterating == 0 && list.dirty) {
-        std::erase_if(list.entries, [](const ProcessEntry& e) { return e.node == nullptr; });
-        list.dirty = false;
-    }
 }
 
 void SceneTree::flush_deferred() {
@@ -144,25 +148,21 @@ void SceneTree::on_node_exited(Node* node) {
 }
 
 void SceneTree::list_add(ProcessList& list, Node* node) {
+    node->*list.slot = static_cast<uint32_t>(list.entries.size());
     list.entries.push_back(ProcessEntry{node, node->priority, ++process_seq});
     list.unsorted = true;
 }
 
 void SceneTree::list_remove(ProcessList& list, Node* node) {
-    for (ProcessEntry& e : list.entries) {
-        if (e.node == node) e.node = nullptr;
-    }
+    const uint32_t slot = node->*list.slot;
+    if (slot < list.entries.size() && list.entries[slot].node == node) list.entries[slot].node = nullptr;
+    node->*list.slot = UINT32_MAX;
     list.dirty = true;
-    if (list.iterating == 0) {
-        std::erase_if(list.entries, [](const ProcessEntry& e) { return e.node == nullptr; });
-        list.dirty = false;
-    }
 }
 
 void SceneTree::list_reprioritise(ProcessList& list, Node* node) {
-    for (ProcessEntry& e : list.entries) {
-        if (e.node == node) e.priority = node->priority;
-    }
+    const uint32_t slot = node->*list.slot;
+    if (slot < list.entries.size() && list.entries[slot].node == node) list.entries[slot].priority = node->priority;
     list.unsorted = true;
 }
 

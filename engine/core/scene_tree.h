@@ -107,7 +107,11 @@ private:
         int priority = 0;
         uint64_t seq = 0;
     };
+    // Nodes leaving the list leave a hole, closed before the next run; each node knows its
+    // entry through `slot`, so that a large subtree leaves without a search per node.
     struct ProcessList {
+        explicit ProcessList(uint32_t Node::*slot_member) : slot(slot_member) {}
+        uint32_t Node::*slot;
         std::vector<ProcessEntry> entries;
         bool unsorted = false;
         bool dirty = false;
@@ -127,6 +131,8 @@ private:
     void list_remove(ProcessList& list, Node* node);
     void list_reprioritise(ProcessList& list, Node* node);
     void run_list(ProcessList& list, bool physics, double delta);
+    // Closes the holes and sorts by priority, outside any run of the list.
+    void tidy_list(ProcessList& list);
     void on_node_entered(Node* node);
     void on_node_exited(Node* node);
     void queue_delete(Node* node);
@@ -142,8 +148,8 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, std::unique_ptr<Group>, NameHash, std::equal_to<>> group_map;
-    ProcessList process_list;
-    ProcessList physics_list;
+    ProcessList process_list{&Node::process_slot};
+    ProcessList physics_list{&Node::physics_slot};
     uint64_t process_seq = 0;
     std::vector<Deferred> deferred;
     std::vector<Deferred> deferred_running;

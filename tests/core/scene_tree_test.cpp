@@ -151,6 +151,56 @@ TEST(SceneTree, ProcessPriorityThenEnableOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"early", "first", "second", "late"}));
 }
 
+TEST(SceneTree, ProcessListFollowsChangesBetweenAndDuringFrames) {
+    std::vector<std::string> order;
+    SceneTree tree;
+    Node* root = tree.root();
+    Counter* a = root->emplace_child<Counter>("a", &order);
+    Counter* b = root->emplace_child<Counter>("b", &order);
+    Counter* c = root->emplace_child<Counter>("c", &order);
+    Counter* d = root->emplace_child<Counter>("d", &order);
+    tree.iteration(FRAME);
+    order.clear();
+
+    // Between frames: one leaves the list, one moves to the front, one goes out and back in.
+    b->set_process(false);
+    d->set_process_priority(-1);
+    a->set_process(false);
+    a->set_process(true);
+    tree.iteration(FRAME);
+    EXPECT_EQ(order, (std::vector<std::string>{"d", "c", "a"}));
+    order.clear();
+
+    // During a frame: a node switches off one that comes later and takes another out of the tree.
+    class Switcher : public Node {
+    public:
+        Switcher(Node* off, Node* gone) : Node("switcher"), off_(off), gone_(gone) {
+            set_process(true);
+            set_process_priority(-10);
+        }
+
+    protected:
+        void _process(double) override {
+            if (!off_) return;
+            off_->set_process(false);
+            gone_->parent()->remove_child(gone_).reset();
+            off_ = nullptr;
+        }
+
+    private:
+        Node* off_;
+        Node* gone_;
+    };
+    root->emplace_child<Switcher>(c, d);
+    b->set_process(true);
+    tree.iteration(FRAME);
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b"}));
+    order.clear();
+    c->set_process(true);
+    tree.iteration(FRAME);
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c"}));
+}
+
 TEST(SceneTree, DeferredCallsRunAfterTheFramesWork) {
     std::vector<std::string> order;
     SceneTree tree;
