@@ -174,8 +174,7 @@ engine::Task<void> LoadingScreen::run() {
         const bool world_ready = loading.current() == "shaders" || loading.is_done();
         if (!warm_started && world_ready) co_await warm_up();
         if (!warming) stall_guard();
-        if (loading.is_done()) break;
-        co_await engine::next_frame();
+        co_await engine::next_frame();  // the loading ends in the frame after the world is ready
     }
     engine::log::report(report_line());
     co_await finish();

@@ -51,6 +51,8 @@ TEST(LoadingScreen, AStuckStageIsForcedAfterNinetySeconds) {
     });
     bool finished = false;
     double forced_at = -1;
+    int forced_frame = -1;
+    int finished_frame = -1;
     {
         engine::SceneTree tree;
         auto screen = std::make_unique<LoadingScreen>();
@@ -74,7 +76,11 @@ TEST(LoadingScreen, AStuckStageIsForcedAfterNinetySeconds) {
         for (int i = 0; i < 8000 && !finished; ++i) {
             fake_ms += 250;
             tree.iteration(1.0 / 60);
-            if (forced_at < 0 && !warnings.empty()) forced_at = static_cast<double>(fake_ms) / 1000.0;
+            if (forced_at < 0 && !warnings.empty()) {
+                forced_at = static_cast<double>(fake_ms) / 1000.0;
+                forced_frame = i;
+            }
+            if (finished) finished_frame = i;
         }
         EXPECT_FALSE(tree.quit_requested());
     }
@@ -88,6 +94,7 @@ TEST(LoadingScreen, AStuckStageIsForcedAfterNinetySeconds) {
     EXPECT_GT(forced_at, 90.0);
     EXPECT_LT(forced_at, 92.0);  // the stages before it end within the first frames
     EXPECT_GE(StartupProfile::mark_ms("chargement : ponts et monuments"), 0) << "a forced stage records its milestone";
+    EXPECT_EQ(finished_frame, forced_frame + 1) << "loading ends in the frame after the world is ready";
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back().rfind("Chargement : fini ", 0), 0u);
 }
