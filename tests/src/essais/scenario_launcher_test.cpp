@@ -129,7 +129,7 @@ TEST(ScenarioLauncher, TwoScenariosOneResetBetweenThemAndTheSummary) {
     EXPECT_EQ(run.out.back().rfind("SCENARIOS 1/2 PASS en ", 0), 0u) << run.out.back();
 }
 
-TEST(ScenarioLauncher, WaitUntilCountsGameTimeAndCapsAtTheTimeout) {
+TEST(ScenarioLauncher, WaitUntilCountsGameTimeAndCapsAtTheTimeoutPausedOrNot) {
     engine::SceneTree tree;
     auto* runner = tree.root()->emplace_child<ScenarioLauncher>();  // idle: no scenario named
     struct Case {
@@ -137,11 +137,13 @@ TEST(ScenarioLauncher, WaitUntilCountsGameTimeAndCapsAtTheTimeout) {
         bool holds;
         int expected_calls;   // -1: don't care
         double min_waited;    // s of game time
+        bool paused = false;
     };
     const Case cases[] = {
         {10.0, true, 1, 0.0},    // already true: no tick
         {0.0, false, 1, 0.0},    // no budget: asked exactly once
         {600.0, false, -1, 179.9},  // capped at 180 s
+        {600.0, false, -1, 179.9, true},  // and the wait goes on while the game is paused
     };
     for (const Case& c : cases) {
         int calls = 0;
@@ -153,7 +155,9 @@ TEST(ScenarioLauncher, WaitUntilCountsGameTimeAndCapsAtTheTimeout) {
             *fin = true;
         }(runner, c, &calls, &result, &done));
         tree.set_time_scale(4.0);  // game time: the wait lasts a quarter of its seconds in frames
+        tree.set_pause(c.paused);
         for (int i = 0; i < 20000 && !done; ++i) tree.iteration(1.0 / 60);
+        tree.set_pause(false);
         tree.set_time_scale(1.0);
         ASSERT_TRUE(done);
         EXPECT_EQ(result, c.holds);
