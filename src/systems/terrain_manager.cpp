@@ -23,8 +23,6 @@ namespace {
 
 using engine::io::Json;
 
-constexpr std::string_view LOG_CLASS = "TerrainManager";
-
 struct Heightmap {
     int width = 606;             // samples per row
     int height = 578;            // rows
@@ -77,11 +75,11 @@ bool read_metadata(const fs::path& path, Heightmap& h) {
     try {
         j = Json::parse(*text);
     } catch (const Json::exception& e) {
-        engine::log::error(LOG_CLASS, engine::format("Erreur parsing JSON: %s", e.what()));
+        engine::log::error_line(engine::format("TerrainManager: Erreur parsing JSON: %s", e.what()));
         return false;
     }
     if (!j.is_object()) {
-        engine::log::error(LOG_CLASS, "Erreur parsing JSON: pas un objet");
+        engine::log::error_line("TerrainManager: Erreur parsing JSON: pas un objet");
         return false;
     }
     take_size(j, "width", h.width);
@@ -112,8 +110,8 @@ bool read_samples(const fs::path& path, Heightmap& h) {
         got = in.gcount();
     }
     if (got < expected) {
-        engine::log::error(LOG_CLASS, engine::format("Taille fichier incorrecte: %lld (attendu %lld)",
-                                                     static_cast<long long>(got), static_cast<long long>(expected)));
+        engine::log::error_line(engine::format("TerrainManager: Taille fichier incorrecte: %lld (attendu %lld)",
+                                                      static_cast<long long>(got), static_cast<long long>(expected)));
         return false;
     }
     h.data = std::move(bytes);
@@ -185,8 +183,8 @@ bool TerrainManager::load_heightmap(const fs::path& dir) {
         engine::log::info(engine::format("TerrainManager: Heightmap %dm chargée (%dx%d)", r, h.width, h.height));
         return true;
     }
-    engine::log::warning(LOG_CLASS, engine::format("Aucune heightmap trouvée dans %s", dir.c_str()));
-    engine::log::warning(LOG_CLASS, "Exécuter brumaline-citygen (lancé par ./setup.sh) pour générer les données");
+    engine::log::warning_line(engine::format("TerrainManager: Aucune heightmap trouvée dans %s", dir.c_str()));
+    engine::log::warning_line("TerrainManager: Exécuter brumaline-citygen (lancé par ./setup.sh) pour générer les données");
     return false;
 }
 

@@ -195,7 +195,7 @@ TEST_F(TerrainManagerTest, FinestUsableResolutionWinsAndTheLandVariantFirst) {
              write_samples("heightmap_10m.raw", 7);
          },
          "heightmap_10m.raw",
-         {"TerrainManager : Taille fichier incorrecte: " + std::to_string(W * H * 2 - 1) + " (attendu " +
+         {"TerrainManager: Taille fichier incorrecte: " + std::to_string(W * H * 2 - 1) + " (attendu " +
               expected_bytes + ")",
           "TerrainManager: Heightmap 10m chargée (4x3)"}},
         {"metadata without samples is skipped",
@@ -250,10 +250,10 @@ TEST_F(TerrainManagerTest, NoUsableHeightmapLeavesFlatGroundAndSaysWhatToRun) {
     write_samples("heightmap_25m.raw");
     EXPECT_FALSE(TerrainManager::load_heightmap(dir));
     ASSERT_EQ(logged.size(), 4u);
-    EXPECT_TRUE(logged[0].starts_with("TerrainManager : Erreur parsing JSON: ")) << logged[0];
-    EXPECT_EQ(logged[1], "TerrainManager : Taille fichier incorrecte: 24 (attendu 720000000000)");
-    EXPECT_EQ(logged[2], "TerrainManager : Aucune heightmap trouvée dans " + dir.string());
-    EXPECT_EQ(logged[3], "TerrainManager : Exécuter brumaline-citygen (lancé par ./setup.sh) pour générer les données");
+    EXPECT_TRUE(logged[0].starts_with("TerrainManager: Erreur parsing JSON: ")) << logged[0];
+    EXPECT_EQ(logged[1], "TerrainManager: Taille fichier incorrecte: 24 (attendu 720000000000)");
+    EXPECT_EQ(logged[2], "TerrainManager: Aucune heightmap trouvée dans " + dir.string());
+    EXPECT_EQ(logged[3], "TerrainManager: Exécuter brumaline-citygen (lancé par ./setup.sh) pour générer les données");
     EXPECT_FALSE(TerrainManager::is_loaded());
     EXPECT_TRUE(TerrainManager::heightmap_path().empty());
     EXPECT_EQ(TerrainManager::get_height_at_gps(-1.55, 47.21), 0.0);
