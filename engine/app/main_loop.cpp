@@ -29,6 +29,16 @@ MainLoop::MainLoop(MainLoopSettings s) : settings(std::move(s)) {
     rs.window_title = settings.window_title;
     if (!settings.platform) rs.backend = render::BackendChoice::null;
     render_server = std::make_unique<render::RenderServer>(rs);
+    if (settings.platform) {
+        // What the game reads of the display and the adapter is what the renderer really got:
+        // a display that could not be opened leaves the run headless.
+        os::Machine::set_display_driver(std::string(render_server->display_driver_name()));
+        const render::AdapterText adapter = render_server->adapter();
+        if (!adapter.renderer.empty()) {
+            os::Machine::set_adapter({adapter.renderer, os::Machine::adapter_kind_from_names(adapter.renderer, adapter.vendor),
+                                      adapter.vendor, adapter.version});
+        }
+    }
     physics_world = std::make_unique<physics::PhysicsWorld>();
     World3D::install(render_server.get(), physics_world.get());
     canvas = std::make_unique<ui::Canvas>();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -62,6 +63,29 @@ const char* Machine::adapter_kind_name(AdapterKind kind) {
         case AdapterKind::unknown: break;
     }
     return "unknown";
+}
+
+AdapterKind Machine::adapter_kind_from_names(std::string_view renderer, std::string_view vendor) {
+    std::string text;
+    text.reserve(renderer.size() + vendor.size() + 2);
+    for (const std::string_view part : {renderer, vendor}) {
+        for (const char c : part) text.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        text.push_back(' ');
+    }
+    const auto has = [&text](std::string_view word) { return text.find(word) != std::string::npos; };
+    if (has("llvmpipe") || has("softpipe") || has("swiftshader") || has("software rasterizer")) return AdapterKind::cpu;
+    if (has("virgl") || has("svga3d") || has("vmware") || has("virtualbox") || has("parallels") || has("venus")) {
+        return AdapterKind::virtual_gpu;
+    }
+    if (has("nvidia") || has("geforce") || has("quadro")) return AdapterKind::discrete;
+    if (has("radeon rx") || has("radeon pro") || has("firepro") || has("radeon r9") || has("radeon hd")) {
+        return AdapterKind::discrete;
+    }
+    if (has("intel") && has(" arc")) return AdapterKind::discrete;
+    if (has("intel") || has("radeon") || has("amd") || has("apple") || has("mali") || has("adreno")) {
+        return AdapterKind::integrated;
+    }
+    return AdapterKind::unknown;
 }
 
 std::string Machine::display_driver() {

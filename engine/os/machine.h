@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace engine::os {
 
@@ -32,6 +33,10 @@ public:
     static void set_adapter(AdapterInfo info);
     // "unknown", "integrated", "discrete", "virtual" or "cpu".
     [[nodiscard]] static const char* adapter_kind_name(AdapterKind kind);
+    // The kind of adapter a driver's renderer and vendor texts describe ("NVIDIA GeForce RTX 3060",
+    // "Mesa Intel(R) UHD Graphics 620", "llvmpipe (LLVM 15.0.6, 256 bits)"); unknown when they
+    // name nothing we recognise.
+    [[nodiscard]] static AdapterKind adapter_kind_from_names(std::string_view renderer, std::string_view vendor);
 
     // The display driver in use: the window module's word once set; before that
     // $SDL_VIDEODRIVER when set, else "x11" or "wayland" from $DISPLAY / $WAYLAND_DISPLAY,

@@ -20,6 +20,11 @@ std::unique_ptr<GlBackend> GlBackend::create() {
 }
 
 bool GlBackend::init() {
+    const auto text = [](GLenum name) {
+        const auto* value = reinterpret_cast<const char*>(glGetString(name));
+        return std::string(value ? value : "");
+    };
+    adapter_ = {text(GL_RENDERER), text(GL_VENDOR), text(GL_VERSION)};
     resources_ = std::make_unique<GlResources>();
     programs_ = std::make_unique<GlMaterialPrograms>();
     post_ = std::make_unique<GlPost>();

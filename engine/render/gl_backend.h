@@ -26,6 +26,7 @@ public:
     ~GlBackend() override;
 
     [[nodiscard]] bool is_gl() const override { return true; }
+    [[nodiscard]] AdapterText adapter() const override { return adapter_; }
 
     void mesh_surface_added(MeshId mesh, uint32_t surface, const SurfaceArrays& arrays) override;
     void mesh_cleared(MeshId mesh) override;
@@ -60,6 +61,7 @@ public:
 
 private:
     enum class Pass { depth, color };
+    AdapterText adapter_;
     struct Bound {
         const GlSceneProgram* program = nullptr;
         uint32_t material = NO_INDEX - 1;

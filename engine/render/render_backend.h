@@ -7,6 +7,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/render/adapter_text.h"
 #include "engine/render/canvas_draw_list.h"
 #include "engine/render/frame_planner.h"
 #include "engine/render/image.h"
@@ -23,6 +24,7 @@ public:
     virtual ~RenderBackend() = default;
 
     [[nodiscard]] virtual bool is_gl() const = 0;
+    [[nodiscard]] virtual AdapterText adapter() const { return {}; }
 
     // Resources whose data the scene state does not keep.
     virtual void mesh_surface_added(MeshId, uint32_t /*surface*/, const SurfaceArrays&) {}

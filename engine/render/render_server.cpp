@@ -76,6 +76,8 @@ void RenderServer::start_gl(const RenderServerSettings& settings) {
 
 bool RenderServer::is_gl() const { return backend_->is_gl(); }
 
+AdapterText RenderServer::adapter() const { return backend_->adapter(); }
+
 std::string_view RenderServer::display_driver_name() const {
     return window_ ? window_->driver_name() : std::string_view("headless");
 }

@@ -12,6 +12,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/render/adapter_text.h"
 #include "engine/render/camera_settings.h"
 #include "engine/render/canvas_draw_list.h"
 #include "engine/render/environment_settings.h"
@@ -55,6 +56,7 @@ public:
     // Back end and window.
     [[nodiscard]] bool is_gl() const;
     [[nodiscard]] std::string_view display_driver_name() const;  // SDL's driver, or "headless"
+    [[nodiscard]] AdapterText adapter() const;  // empty texts on the null back end
     void set_window_title(std::string_view title);
     void set_event_callback(EventCallback callback);
     void pump_events();                                 // feeds the callback; tracks resizes

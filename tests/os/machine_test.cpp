@@ -76,6 +76,27 @@ TEST(Machine, DescribesThisMachine) {
     Machine::reset();
 }
 
+TEST(Machine, AdapterKindFromTheDriversNames) {
+    struct Case {
+        const char* renderer;
+        const char* vendor;
+        AdapterKind kind;
+    };
+    const Case cases[] = {
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", "NVIDIA Corporation", AdapterKind::discrete},
+        {"AMD Radeon RX 6700 XT (navi22, LLVM 15.0.6, DRM 3.49)", "AMD", AdapterKind::discrete},
+        {"AMD Radeon Graphics (renoir, LLVM 15.0.6, DRM 3.49)", "AMD", AdapterKind::integrated},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "Intel", AdapterKind::integrated},
+        {"Mesa Intel(R) Arc(tm) A770 Graphics (DG2)", "Intel", AdapterKind::discrete},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", "Mesa", AdapterKind::cpu},
+        {"virgl (Virtio-GPU)", "Mesa", AdapterKind::virtual_gpu},
+        {"SVGA3D; build: RELEASE;  LLVM;", "VMware, Inc.", AdapterKind::virtual_gpu},
+        {"", "", AdapterKind::unknown},
+        {"Mystery 9000", "Nobody", AdapterKind::unknown},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Machine::adapter_kind_from_names(c.renderer, c.vendor), c.kind) << c.renderer;
+}
+
 TEST(Clock, CountsForwardFromLaunch) {
     Clock::start();
     const std::int64_t a = Clock::usec_since_launch();
