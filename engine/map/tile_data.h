@@ -35,7 +35,7 @@ struct TileBuilding {
     float roof_height = 0.0F;                    // m, rise of the roof above the walls
     float min_height = 0.0F;                     // m, underside of a raised part (0: on the ground)
     std::string name;                            // "" for most buildings
-    std::vector<TileRing> rings;                 // outer outline first (clockwise seen from above), then courtyards
+    std::vector<TileRing> rings;                 // outer outline, then courtyards (windings: docs/tile_format.md)
 };
 
 // Ground cover kinds drawn by the ground layer.
