@@ -5,9 +5,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/core/rng.h"
 #include "tools/citygen/city_model.h"
 #include "tools/citygen/parallel.h"
-#include "tools/citygen/pcg32.h"
 
 namespace citygen {
 
@@ -51,9 +51,9 @@ Grid make_grid(const DistrictDef& d, std::size_t index, std::uint64_t seed) {
         bmin = std::min(bmin, p.dot(g.frame.v));
         bmax = std::max(bmax, p.dot(g.frame.v));
     }
-    Pcg32 rng(fnv1a64_mix(fnv1a64(d.name), seed));
-    g.a0 = amin - rng.uniform(0.0, d.block);
-    g.b0 = bmin - rng.uniform(0.0, d.block);
+    engine::Rng rng(engine::mix_seed(engine::stable_hash(d.name), seed));
+    g.a0 = amin - rng.range(0.0, d.block);
+    g.b0 = bmin - rng.range(0.0, d.block);
     g.na = static_cast<int>(std::ceil((amax - g.a0) / d.block));
     g.nb = static_cast<int>(std::ceil((bmax - g.b0) / d.block));
     return g;
@@ -87,8 +87,8 @@ void lay_grid_streets(CityModel& city, LayoutContext& ctx, const Grid& g, std::u
         const int lines = axis == 0 ? g.na : g.nb;
         const int cells = axis == 0 ? g.nb : g.na;
         for (int k = 0; k <= lines; ++k) {
-            Pcg32 rng(fnv1a64_mix(fnv1a64_mix(fnv1a64_mix(seed, g.index), static_cast<std::uint64_t>(axis)), static_cast<std::uint64_t>(k)));
-            const std::string& name = names[static_cast<std::size_t>(rng.range(0, static_cast<int>(names.size()) - 1))];
+            engine::Rng rng(engine::mix_seed(engine::mix_seed(engine::mix_seed(seed, g.index), static_cast<std::uint64_t>(axis)), static_cast<std::uint64_t>(k)));
+            const std::string& name = names[static_cast<std::size_t>(rng.range_int(0, static_cast<int>(names.size()) - 1))];
             const std::int8_t oneway = g.def->old_town && rng.chance(0.5) ? 1 : 0;
             const Road proto = grid_road(*g.def, name, oneway);
             for (int l = 0; l < cells; ++l) {
@@ -109,7 +109,7 @@ void lay_alleys(CityModel& city, LayoutContext& ctx, const Grid& g, std::uint64_
             const double bm = 0.5 * (g.b(l) + g.b(l + 1));
             const Vec2 centre = g.frame.at(am, bm);
             if (!g.inside(centre) || !ctx.street_free(centre)) continue;
-            Pcg32 rng(fnv1a64_mix(fnv1a64_mix(fnv1a64_mix(seed, g.index), static_cast<std::uint64_t>(k)), static_cast<std::uint64_t>(l) + 7777U));
+            engine::Rng rng(engine::mix_seed(engine::mix_seed(engine::mix_seed(seed, g.index), static_cast<std::uint64_t>(k)), static_cast<std::uint64_t>(l) + 7777U));
             Road r;
             r.info.surface = "asphalt";
             const auto ok = [&](Vec2 s) { return g.inside(s) && ctx.street_free(s); };
@@ -144,9 +144,9 @@ struct BlockResult {
 };
 
 // What a plot becomes: its kind, levels, heights and roof.
-void dress_building(TileBuilding& b, const DistrictDef& d, Pcg32& rng) {
+void dress_building(TileBuilding& b, const DistrictDef& d, engine::Rng& rng) {
     b.kind = rng.chance(d.other_share) ? d.other_kind : d.main_kind;
-    int levels = rng.range(d.levels_min, d.levels_max);
+    int levels = static_cast<int>(rng.range_int(d.levels_min, d.levels_max));
     double ground = 4.2, upper = 3.3;
     switch (b.kind) {
         case BuildingKind::house: levels = std::min(levels, 3); ground = 2.9; upper = 2.7; break;
@@ -156,15 +156,15 @@ void dress_building(TileBuilding& b, const DistrictDef& d, Pcg32& rng) {
     }
     b.levels = static_cast<std::uint8_t>(levels);
     b.height = static_cast<float>(ground + upper * (levels - 1));
-    const double r = rng.uniform();
+    const double r = rng.next_double();
     if (d.old_town && b.kind != BuildingKind::industrial) {
         if (r < 0.35) { b.roof_shape = RoofShape::mansard; b.roof_height = 3.0F; }
-        else if (r < 0.75) { b.roof_shape = RoofShape::gabled; b.roof_height = static_cast<float>(rng.uniform(2.5, 4.0)); }
-        else if (r < 0.85) { b.roof_shape = RoofShape::hipped; b.roof_height = static_cast<float>(rng.uniform(2.0, 3.5)); }
+        else if (r < 0.75) { b.roof_shape = RoofShape::gabled; b.roof_height = static_cast<float>(rng.range(2.5, 4.0)); }
+        else if (r < 0.85) { b.roof_shape = RoofShape::hipped; b.roof_height = static_cast<float>(rng.range(2.0, 3.5)); }
         else { b.roof_shape = RoofShape::flat; }
     } else {
         b.roof_shape = r < 0.8 ? RoofShape::flat : RoofShape::gabled;
-        if (b.roof_shape == RoofShape::gabled) b.roof_height = static_cast<float>(rng.uniform(1.5, 3.0));
+        if (b.roof_shape == RoofShape::gabled) b.roof_height = static_cast<float>(rng.range(1.5, 3.0));
     }
 }
 
@@ -176,13 +176,13 @@ struct RowPlan {
     double depth;    // m
 };
 
-void cut_row(const Grid& g, const RowPlan& row, Pcg32& rng, std::vector<Ring>& plots) {
+void cut_row(const Grid& g, const RowPlan& row, engine::Rng& rng, std::vector<Ring>& plots) {
     const DistrictDef& d = *g.def;
     double x = 0.0;
     while (row.length - x >= d.frontage_min * 0.8) {
-        double f = rng.uniform(d.frontage_min, d.frontage_max);
+        double f = rng.range(d.frontage_min, d.frontage_max);
         if (row.length - (x + f) < d.frontage_min) f = row.length - x;
-        const double depth = row.depth * rng.uniform(0.8, 1.0);
+        const double depth = row.depth * rng.range(0.8, 1.0);
         const auto pt = [&](double along, double in) {
             return g.frame.at(row.sa + row.da * along + row.na * in, row.sb + row.db * along + row.nb * in);
         };
@@ -200,8 +200,8 @@ BlockResult build_block(const BlockTask& task, const LayoutContext& ctx, std::ui
     const double va = g.b(task.l) + inset, vb = g.b(task.l + 1) - inset;
     const double lu = ub - ua, lv = vb - va;
     if (lu < 8.0 || lv < 8.0 || !g.inside(g.frame.at(0.5 * (ua + ub), 0.5 * (va + vb)))) return out;
-    Pcg32 rng(fnv1a64_mix(fnv1a64_mix(seed, 0xB10CU), task_index));
-    const double depth = rng.uniform(d.depth_min, d.depth_max);
+    engine::Rng rng(engine::mix_seed(engine::mix_seed(seed, 0xB10CU), task_index));
+    const double depth = rng.range(d.depth_min, d.depth_max);
     std::vector<Ring> plots;
     const bool courtyard = std::min(lu, lv) > 2.0 * depth + 8.0;
     if (courtyard) {
@@ -239,7 +239,7 @@ BlockResult build_block(const BlockTask& task, const LayoutContext& ctx, std::ui
         static const char* const SPORTS[] = {"basketball", "multi", "soccer", "tennis"};
         Pitch p;
         p.info.id = 900500000ULL + task_index;
-        p.info.sport = SPORTS[rng.range(0, 3)];
+        p.info.sport = SPORTS[rng.range_int(0, 3)];
         p.info.surface = p.info.sport == "soccer" ? "artificial_turf" : "asphalt";
         const double am = 0.5 * (ca + cb), bm = 0.5 * (cva + cvb);
         const double hl = std::min(20.0, 0.5 * (cb - ca) - 1.0), hw = std::min(11.0, 0.5 * (cvb - cva) - 1.0);

@@ -1,12 +1,11 @@
 // Named pitches, paths across the parks, and the trees: alignments along the quays and the
 // cours, groves in the parks and a few trees in the courtyards.
 
+#include <algorithm>
 #include <cmath>
 
-#include <algorithm>
-
+#include "engine/core/rng.h"
 #include "tools/citygen/city_model.h"
-#include "tools/citygen/pcg32.h"
 
 namespace citygen {
 
@@ -14,12 +13,12 @@ namespace {
 
 constexpr double STREET_TREE_STEP = 9.0;  // m between trees of an alignment
 
-void add_tree(CityModel& city, Vec2 p, std::uint8_t species, Pcg32& rng) {
+void add_tree(CityModel& city, Vec2 p, std::uint8_t species, engine::Rng& rng) {
     Tree t;
     t.pos = p;
     t.species = species;
-    t.height = static_cast<float>(rng.uniform(8.0, 20.0));
-    t.crown_radius = static_cast<float>(t.height * rng.uniform(0.25, 0.35));
+    t.height = static_cast<float>(rng.range(8.0, 20.0));
+    t.crown_radius = static_cast<float>(t.height * rng.range(0.25, 0.35));
     city.trees.push_back(t);
 }
 
@@ -28,7 +27,7 @@ bool tree_spot_free(const LayoutContext& ctx, Vec2 p) {
            !ctx.landmarks.contains(p);
 }
 
-void lay_street_trees(CityModel& city, const LayoutContext& ctx, Pcg32& rng) {
+void lay_street_trees(CityModel& city, const LayoutContext& ctx, engine::Rng& rng) {
     const std::size_t count = city.roads.size();
     for (std::size_t i = 0; i < count; ++i) {
         const Road& r = city.roads[i];
@@ -47,7 +46,7 @@ void lay_street_trees(CityModel& city, const LayoutContext& ctx, Pcg32& rng) {
     }
 }
 
-void lay_park(CityModel& city, LayoutContext& ctx, const Area& area, std::uint64_t& path_id, Pcg32& rng) {
+void lay_park(CityModel& city, LayoutContext& ctx, const Area& area, std::uint64_t& path_id, engine::Rng& rng) {
     const Ring& ring = area.rings.front();
     const Rect box = bounds_of(ring);
     if (std::abs(signed_area(ring)) > 6000.0) {
@@ -69,8 +68,8 @@ void lay_park(CityModel& city, LayoutContext& ctx, const Area& area, std::uint64
     static const std::uint8_t MIX[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10};
     for (double z = box.min_z + 4.0; z < box.max_z; z += area.tree_spacing) {
         for (double x = box.min_x + 4.0; x < box.max_x; x += area.tree_spacing) {
-            const Vec2 p{x + rng.uniform(-0.35, 0.35) * area.tree_spacing, z + rng.uniform(-0.35, 0.35) * area.tree_spacing};
-            const std::uint8_t species = MIX[rng.range(0, 9)];
+            const Vec2 p{x + rng.range(-0.35, 0.35) * area.tree_spacing, z + rng.range(-0.35, 0.35) * area.tree_spacing};
+            const std::uint8_t species = MIX[rng.range_int(0, 9)];
             if (!point_in_ring(ring, p) || !tree_spot_free(ctx, p) || rng.chance(0.25)) continue;
             add_tree(city, p, species, rng);
         }
@@ -95,7 +94,7 @@ void lay_dressing(CityModel& city, LayoutContext& ctx, const std::vector<Ring>& 
         if (signed_area(p.ring) > 0.0) std::reverse(p.ring.begin(), p.ring.end());
         ctx.landmarks.add(p.ring);  // trees and paths keep off the pitches
     }
-    Pcg32 rng(fnv1a64_mix(fnv1a64("arbres"), city.seed));
+    engine::Rng rng(engine::mix_seed(engine::stable_hash("arbres"), city.seed));
     std::uint64_t path_id = 690000001;
     const std::size_t area_count = city.areas.size();
     for (std::size_t i = 0; i < area_count; ++i) {
@@ -104,10 +103,10 @@ void lay_dressing(CityModel& city, LayoutContext& ctx, const std::vector<Ring>& 
     }
     lay_street_trees(city, ctx, rng);
     for (const Ring& yard : courtyards) {
-        const int n = std::abs(signed_area(yard)) > 400.0 ? rng.range(1, 3) : (rng.chance(0.4) ? 1 : 0);
+        const int n = std::abs(signed_area(yard)) > 400.0 ? static_cast<int>(rng.range_int(1, 3)) : (rng.chance(0.4) ? 1 : 0);
         const Rect b = bounds_of(yard);
         for (int i = 0; i < n; ++i) {
-            const Vec2 p{rng.uniform(b.min_x + 3.0, b.max_x - 3.0), rng.uniform(b.min_z + 3.0, b.max_z - 3.0)};
+            const Vec2 p{rng.range(b.min_x + 3.0, b.max_x - 3.0), rng.range(b.min_z + 3.0, b.max_z - 3.0)};
             if (point_in_ring(yard, p) && !ctx.built.contains(p)) add_tree(city, p, 7, rng);
         }
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/citygen/pcg32.h"
+#include "engine/core/rng.h"
 
 namespace citygen {
 
@@ -20,8 +20,8 @@ double gauss(LonLat p, LonLat c, double radius) {
 
 // Height of a lattice node of the value noise, in [-1, 1].
 double lattice(std::uint64_t seed, std::int64_t i, std::int64_t j) {
-    Pcg32 rng(fnv1a64_mix(fnv1a64_mix(seed, static_cast<std::uint64_t>(i)), static_cast<std::uint64_t>(j)));
-    return rng.uniform(-1.0, 1.0);
+    engine::Rng rng(engine::mix_seed(engine::mix_seed(seed, static_cast<std::uint64_t>(i)), static_cast<std::uint64_t>(j)));
+    return rng.range(-1.0, 1.0);
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ double lattice(std::uint64_t seed, std::int64_t i, std::int64_t j) {
 Terrain::Terrain(const WaterRaster& water_raster, std::vector<WaterBodyDef> water_bodies,
                  std::vector<Mound> ground_mounds, std::uint64_t terrain_seed)
     : water(water_raster), bodies(std::move(water_bodies)), mounds(std::move(ground_mounds)),
-      seed(fnv1a64_mix(fnv1a64("terrain"), terrain_seed)) {}
+      seed(engine::mix_seed(engine::stable_hash("terrain"), terrain_seed)) {}
 
 double Terrain::relief(LonLat p) const {
     switch (region_of(p)) {
