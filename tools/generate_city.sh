@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Generates the demo city's large data files into data/ with the already built generator,
-# only when one of them is missing or older than the generator or the play zone file.
+# only when one of them is missing or older than the generator or the play zone file. The
+# generator's stamp lists every file it wrote.
 #   tools/generate_city.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,27 +10,26 @@ BUILD_DIR=${1:-build}
 GENERATOR="$BUILD_DIR/tools/brumaline-citygen"
 STAMP=data/.generated
 INPUTS=("$GENERATOR" data/zone.json)
-OUTPUTS=(
-  "$STAMP"
-  data/tiles3d/index.json
-  data/terrain/processed/heightmap_5m.raw
-  data/terrain/processed/heightmap_5m_metadata.json
-  data/hydro/water.json
-  data/hydro/water_mask.png
-  data/hydro/rives.json
-  data/hydro/bridges.json
-  data/roads/underpasses.json
-)
 
 if [ ! -x "$GENERATOR" ]; then
   echo "generate_city.sh : générateur introuvable ($GENERATOR) ; lancez d'abord la construction" >&2
   exit 1
 fi
 
-up_to_date=1
-for out in "${OUTPUTS[@]}"; do
-  [ -e "$out" ] || { up_to_date=0; break; }
-done
+up_to_date=0
+if [ -e "$STAMP" ]; then
+  up_to_date=1
+  listed=0
+  while IFS= read -r line; do
+    case "$line" in
+      file=*)
+        listed=1
+        [ -e "data/${line#file=}" ] || { up_to_date=0; break; }
+        ;;
+    esac
+  done < "$STAMP"
+  ((listed)) || up_to_date=0
+fi
 if ((up_to_date)); then
   for in in "${INPUTS[@]}"; do
     [ "$STAMP" -nt "$in" ] || { up_to_date=0; break; }

@@ -1,12 +1,18 @@
 #include "tools/citygen/city_generator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/io/atomic_file.h"
+#include "engine/io/file_system.h"
 #include "engine/io/json_file.h"
 #include "tools/citygen/city_export.h"
 #include "tools/citygen/map_format.h"
@@ -56,6 +62,21 @@ Layout lay_out(const Zone& zone, std::uint64_t seed, int threads) {
     return out;
 }
 
+// Every file below the given folders of `dir`, as sorted paths relative to `dir`.
+std::vector<std::string> files_below(const std::filesystem::path& dir, std::initializer_list<std::string_view> folders) {
+    std::vector<std::string> files;
+    std::vector<std::string> pending(folders.begin(), folders.end());
+    while (!pending.empty()) {
+        const std::string folder = std::move(pending.back());
+        pending.pop_back();
+        for (const engine::io::DirEntry& e : engine::io::list_dir(dir / folder).value_or(std::vector<engine::io::DirEntry>{})) {
+            (e.is_dir ? pending : files).push_back(folder + "/" + e.name);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 }  // namespace
 
 std::optional<Zone> read_zone(const std::filesystem::path& zone_file) {
@@ -98,9 +119,13 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
     report.roads = city.roads.size();
     report.trees = city.trees.size();
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // The stamp tells the setup script which seed and zone the files were made for.
-    const std::string stamp = engine::format("seed=%llu zone=%d,%d,%d,%d\n", static_cast<unsigned long long>(settings.seed),
-                                             settings.zone.min_x, settings.zone.min_y, settings.zone.max_x, settings.zone.max_y);
+    // The stamp tells the setup script which seed and zone the files were made for, and every
+    // file it must find again before it may skip the next generation.
+    std::string stamp = engine::format("seed=%llu zone=%d,%d,%d,%d\n", static_cast<unsigned long long>(settings.seed),
+                                       settings.zone.min_x, settings.zone.min_y, settings.zone.max_x, settings.zone.max_y);
+    for (const std::string& file : files_below(dir, {"tiles3d", "terrain/processed", "hydro", "roads"})) {
+        stamp += "file=" + file + "\n";
+    }
     if (!engine::io::write_file_atomic(dir / ".generated", stamp, "CityGen")) return std::nullopt;
     return report;
 }

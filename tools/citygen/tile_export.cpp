@@ -1,10 +1,14 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/io/atomic_file.h"
+#include "engine/io/file_system.h"
 #include "engine/io/json_file.h"
 #include "tools/citygen/city_export.h"
 #include "tools/citygen/parallel.h"
@@ -108,6 +112,15 @@ bool write_tiles(const CityModel& city, const std::filesystem::path& dir, int th
         ok[i] = engine::io::write_file_atomic(twm / tile_file_name(TILE_ZOOM, x, y), bytes, "CityGen") ? 1 : 0;
     });
     if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return false;
+    // Tiles left from an earlier, larger zone would be read as part of this one.
+    std::set<std::string> wanted;
+    for (const auto& [x, y] : keys) wanted.insert(tile_file_name(TILE_ZOOM, x, y));
+    for (const engine::io::DirEntry& e : engine::io::list_dir(twm, "CityGen").value_or(std::vector<engine::io::DirEntry>{})) {
+        if (!e.is_dir && e.name.ends_with(".twm") && !wanted.contains(e.name) &&
+            !engine::io::remove_file(twm / e.name, "CityGen")) {
+            return false;
+        }
+    }
     engine::io::Json index;
     index["zoom"] = TILE_ZOOM;
     index["tile_size_m"] = TILE_SIZE_M;
