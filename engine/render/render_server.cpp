@@ -1,12 +1,13 @@
 #include "engine/render/render_server.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include <SDL2/SDL.h>
 
 #include "engine/core/log.h"
+#include "engine/os/environment.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/null_backend.h"
 #include "engine/render/png_output.h"
@@ -14,10 +15,7 @@
 namespace engine::render {
 namespace {
 
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
+std::string env(std::string_view name) { return os::env_or(name, ""); }
 
 // GL runs when asked for, or when there is somewhere to draw: a display, or SDL's off-screen
 // driver. SDL itself would fall back to its off-screen driver silently, so the display is
