@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/map/map_coords.h"
 #include "engine/os/folders.h"
@@ -30,10 +32,16 @@ TEST(DemoCity, TheGameReadsThePlaceTheZoneAndTheHeightmap) {
     TerrainManager::set_reference_position(engine::map::lonlat_to_tile(repere.x, repere.y));
     const glm::dvec2 start_xz = TerrainManager::gps_to_world(depart.x, depart.y);
     const double start_height = TerrainManager::get_height_at({start_xz.x, 0.0, start_xz.y});
+    const engine::io::Json bus_minutes = Lieu::regle("transports.intervalle_min.bus");
+    const engine::io::Json tram_stops =
+        Lieu::liste("transports.json").value("tram", engine::io::Json::object()).value("arrets_centre", engine::io::Json());
     engine::log::clear_sink();
 
     EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
     EXPECT_EQ(Lieu::identifiant(), "nantes");
+    EXPECT_EQ(bus_minutes, 10) << "the place's own rule wins over the shared rule file";
+    ASSERT_TRUE(tram_stops.is_array());
+    EXPECT_NE(std::find(tram_stops.begin(), tram_stops.end(), "Commerce"), tram_stops.end());
     EXPECT_TRUE(TerrainManager::is_loaded());
     EXPECT_EQ(zone_tiles, 270);
     EXPECT_TRUE(PlayZone::has_tile(static_cast<int>(start_tile.x), static_cast<int>(start_tile.y)));
