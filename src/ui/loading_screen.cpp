@@ -269,7 +269,8 @@ void LoadingScreen::stall_guard() {
 }
 
 std::vector<WarmView> LoadingScreen::warm_views() {
-    return LoadingWarmViews::views(*tree(), main_root.get(), LoadingWarmViews::start_only_for(engine::os::UserArgs::current(), false));
+    const bool start_only = LoadingWarmViews::start_only_for(engine::os::UserArgs::current(), engine::os::Machine::is_mobile());
+    return LoadingWarmViews::views(*tree(), main_root.get(), start_only);
 }
 
 engine::Task<void> LoadingScreen::warm_up() {
