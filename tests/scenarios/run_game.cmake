@@ -1,5 +1,6 @@
 # Runs the game once headless and checks its exit code and what it printed.
-#   cmake -DGAME=... -DARGS="a;b" -DEXPECT_EXIT=0 -DEXPECT="re1;re2" -DREJECT="re" -DUSER_DIR=... -P run_game.cmake
+#   cmake -DGAME=... -DARGS="a;b" -DEXPECT_EXIT=0 -DEXPECT="re1;re2" -DSTDOUT="re" -DREJECT="re" -DUSER_DIR=...
+#     -P run_game.cmake
 set(ENV{SDL_AUDIODRIVER} dummy)
 unset(ENV{SDL_VIDEODRIVER})
 unset(ENV{DISPLAY})
@@ -22,6 +23,12 @@ foreach(re IN LISTS EXPECT)
   if(NOT all MATCHES "${re}")
     message("${err}")
     message(FATAL_ERROR "missing from the output: ${re}")
+  endif()
+endforeach()
+foreach(re IN LISTS STDOUT)
+  if(NOT out MATCHES "${re}")
+    message("${err}")
+    message(FATAL_ERROR "missing from standard output: ${re}")
   endif()
 endforeach()
 foreach(re IN LISTS REJECT)
