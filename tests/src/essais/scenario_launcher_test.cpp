@@ -80,6 +80,12 @@ engine::Task<void> passing(ScenarioLauncher& r) {
     r._check(true, "tout va bien");
 }
 
+engine::Task<void> area_at_centre(ScenarioLauncher& r) {
+    const double centre = 1.5 * engine::map::TILE_SIZE;
+    const bool built = co_await r._wait_area({centre, centre}, 100.0, "centre");
+    r._check(built, "réponse de la carte");
+}
+
 engine::Task<void> failing(ScenarioLauncher& r) {
     r._check(false, "le tram n'est pas venu");
     co_return;
@@ -129,6 +135,18 @@ TEST(ScenarioLauncher, TwoScenariosOneResetBetweenThemAndTheSummary) {
     EXPECT_EQ(run.out.back().rfind("SCENARIOS 1/2 PASS en ", 0), 0u) << run.out.back();
 }
 
+TEST(ScenarioLauncher, AnAreaWaitChecksTheTilesAroundThePoint) {
+    ScenarioTable::add_for_tests("zone", area_at_centre);
+    const RunResult run = run_scenarios("zone");
+    ScenarioTable::remove_for_tests("zone");
+    EXPECT_EQ(run.exit_code, 0);
+    const auto line = std::find_if(run.out.begin(), run.out.end(),
+                                   [](const std::string& l) { return l.starts_with("  ok: zone centre construite ("); });
+    ASSERT_NE(line, run.out.end()) << testing::PrintToString(run.out);
+    EXPECT_NE(line->find(" bâtiments et routes, "), std::string::npos) << *line;
+    EXPECT_TRUE(run.printed("SCENARIO PASS zone"));
+}
+
 TEST(ScenarioLauncher, WaitUntilCountsGameTimeAndCapsAtTheTimeoutPausedOrNot) {
     engine::SceneTree tree;
     auto* runner = tree.root()->emplace_child<ScenarioLauncher>();  // idle: no scenario named
@@ -167,4 +185,49 @@ TEST(ScenarioLauncher, WaitUntilCountsGameTimeAndCapsAtTheTimeoutPausedOrNot) {
         EXPECT_GE(tree.game_time() - t0, c.min_waited);
         EXPECT_LT(tree.game_time() - t0, c.min_waited + 1.0);
     }
+}
+
+TEST(ScenarioLauncher, ChecksRecordFailuresAndAnAreaWaitWithoutMapFails) {
+    std::vector<std::string> out;
+    std::vector<std::string> warnings;
+    engine::log::set_sink([&](engine::log::Level, bool to_stdout, std::string_view line) {
+        (to_stdout ? out : warnings).emplace_back(line);
+    });
+    bool area = true;
+    bool done = false;
+    {
+        engine::SceneTree tree;
+        auto* runner = tree.root()->emplace_child<ScenarioLauncher>();  // idle: no scenario named
+        EXPECT_TRUE(runner->_check(true, "le pont tient"));
+        EXPECT_FALSE(runner->_check(false, "le bus est passé"));
+        runner->start([](ScenarioLauncher* r, bool* answer, bool* fin) -> engine::Task<void> {
+            *answer = co_await r->_wait_area({0.0, 0.0}, 100.0, "centre");
+            *fin = true;
+        }(runner, &area, &done));
+        for (int i = 0; i < 10 && !done; ++i) tree.iteration(1.0 / 60);
+        EXPECT_EQ(runner->_failures, (std::vector<std::string>{"le bus est passé", "carte présente"}));
+    }
+    engine::log::clear_sink();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(area);
+    EXPECT_EQ(out, (std::vector<std::string>{"  ok: le pont tient"})) << "a failure shows only in the verdict line";
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), "Scenario: échec : le bus est passé"), warnings.end());
+}
+
+TEST(ScenarioLauncher, UserArgTakesTheRestOfTheFirstMatchingArgument) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{}, "09:00,12:30,16:00"},
+        {{"--shadow-times="}, ""},
+        {{"--shadow-times=06:00", "--shadow-times=07:00"}, "06:00"},
+        {{"--shadow-times-x=1"}, "09:00,12:30,16:00"},
+    };
+    for (const Case& c : cases) {
+        engine::os::UserArgs::set_current(engine::os::UserArgs(c.args));
+        EXPECT_EQ(ScenarioLauncher::_user_arg("--shadow-times=", "09:00,12:30,16:00"), c.expected);
+    }
+    engine::os::UserArgs::set_current(engine::os::UserArgs());
 }
