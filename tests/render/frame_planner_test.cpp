@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/render_server.h"
-#include "tests/render/allocation_counter.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/render/test_scene.h"
 
 namespace engine::render {
@@ -247,12 +247,12 @@ TEST_F(NullScene, SettledFramesDoNotAllocate) {
     server.light_set_transform(lamp, at({0, 2, -8}));
     frame();
     frame();
-    const long before = testing::allocation_count();
+    const long before = test_support::allocation_count();
     for (int i = 0; i < 5; ++i) {
         server.camera_set_transform(camera, at({0.1f * float(i), 0, 0}));
         frame();
     }
-    EXPECT_EQ(testing::allocation_count(), before);
+    EXPECT_EQ(test_support::allocation_count(), before);
 }
 
 }  // namespace

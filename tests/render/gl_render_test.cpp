@@ -12,7 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/io/image.h"
 #include "engine/render/render_server.h"
-#include "tests/render/allocation_counter.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/render/gl_fixture.h"
 #include "tests/render/test_scene.h"
 
@@ -372,12 +372,12 @@ TEST_F(GlScene, SettledFramesDoNotAllocate) {
     server->set_canvas(&list);
     server->viewport_set_screen_aa(server->main_viewport(), ScreenAa::fxaa);
     for (int i = 0; i < 3; ++i) server->draw();
-    const long before = testing::allocation_count();
+    const long before = test_support::allocation_count();
     for (int i = 0; i < 5; ++i) {
         server->multimesh_instance_set_transform(crowd, 0, at({0.1f * float(i), 0, 0}));
         server->draw();
     }
-    EXPECT_EQ(testing::allocation_count(), before);
+    EXPECT_EQ(test_support::allocation_count(), before);
     server->set_canvas(nullptr);
 }
 

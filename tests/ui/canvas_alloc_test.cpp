@@ -2,31 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "engine/ui/canvas.h"
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// The replacements pair malloc with free on purpose; the compiler cannot see that.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "tests/support/allocation_counter.h"
 
 namespace engine::ui {
 namespace {
@@ -67,11 +46,9 @@ TEST(CanvasAllocation, WarmFramesDoNotAllocate) {
     draw_frame(canvas, font, picture, list);
     const size_t indices = list.indices.size();
 
-    allocations = 0;
-    counting = true;
+    const long before = test_support::allocation_count();
     draw_frame(canvas, font, picture, list);
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(test_support::allocation_count(), before);
     EXPECT_EQ(list.indices.size(), indices);
     EXPECT_GE(list.commands.size(), 3u);
 }

@@ -3,33 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "engine/core/scene_tree.h"
 #include "engine/os/machine.h"
 #include "engine/ui/canvas.h"
 #include "src/essais/test_monitor.h"
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// The replacements pair malloc with free on purpose; the compiler cannot see that.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "tests/support/allocation_counter.h"
 
 namespace game {
 namespace {
@@ -55,11 +33,9 @@ TEST(TestMonitorAllocation, WarmBannerFramesDoNotAllocate) {
     draw_frame(*monitor, canvas, list);
     ASSERT_GT(monitor->banner_rect().width, 0) << "the banner is drawn";
 
-    allocations = 0;
-    counting = true;
+    const long before = test_support::allocation_count();
     draw_frame(*monitor, canvas, list);
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(test_support::allocation_count(), before);
     engine::os::Machine::reset();
 }
 

@@ -1,4 +1,4 @@
-#include "tests/render/allocation_counter.h"
+#include "tests/support/allocation_counter.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -30,8 +30,8 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
-namespace engine::render::testing {
+namespace test_support {
 
 long allocation_count() { return allocations.load(std::memory_order_relaxed); }
 
-}  // namespace engine::render::testing
+}  // namespace test_support
