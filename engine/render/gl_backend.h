@@ -61,7 +61,6 @@ public:
 
 private:
     enum class Pass { depth, color };
-    AdapterText adapter_;
     struct Bound {
         const GlSceneProgram* program = nullptr;
         uint32_t material = NO_INDEX - 1;
@@ -87,6 +86,7 @@ private:
     void set_cull(CullMode mode, Bound& bound) const;
     void ensure_atlas(glm::ivec2 size);
 
+    AdapterText adapter_;  // what the driver calls itself, read once at start
     std::unique_ptr<GlResources> resources_;
     std::unique_ptr<GlMaterialPrograms> programs_;
     std::unique_ptr<GlPost> post_;
