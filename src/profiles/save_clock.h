@@ -6,22 +6,16 @@
 #include <string_view>
 
 #include "engine/io/json_file.h"
+#include "src/socle/game_clock.h"
 
 namespace game {
-
-// A game date.
-struct SaveDate {
-    int year = 2026;   // four digits
-    int month = 6;     // 1 to 12
-    int day = 21;      // 1 to the month's length
-};
 
 class SaveClock {
 public:
     virtual ~SaveClock() = default;
 
     // The game date.
-    [[nodiscard]] virtual SaveDate date() const = 0;
+    [[nodiscard]] virtual GameDate date() const = 0;
     // Hour of the day, 0 to 23.999.
     [[nodiscard]] virtual double current_time() const = 0;
     // Game seconds per real second; 0 stops the clock.
@@ -32,8 +26,8 @@ public:
     [[nodiscard]] virtual engine::io::Json weather_save() const = 0;
 
     // "year-month-day" to a date; a text not of three parts gives the clock's default date.
-    [[nodiscard]] virtual SaveDate parse_date(std::string_view text) const = 0;
-    virtual void set_date(SaveDate date) = 0;
+    [[nodiscard]] virtual GameDate parse_date(std::string_view text) const = 0;
+    virtual void set_date(GameDate date) = 0;
     // Game seconds per real second.
     virtual void set_time_speed(double speed) = 0;
     virtual void set_weather(std::string_view kind) = 0;

@@ -83,12 +83,12 @@ int leading_int(std::string_view text) {
 
 // Day, month and year of a saved "year-month-day"; the clock's default date when the text
 // has not three parts.
-SaveDate summary_date(std::string_view text) {
+GameDate summary_date(std::string_view text) {
     const size_t first = text.find('-');
     const size_t second = first == std::string_view::npos ? first : text.find('-', first + 1);
     if (second == std::string_view::npos || text.find('-', second + 1) != std::string_view::npos)
-        return SaveDate{};
-    return SaveDate{leading_int(text.substr(0, first)),
+        return GameDate{};
+    return GameDate{leading_int(text.substr(0, first)),
                     leading_int(text.substr(first + 1, second - first - 1)),
                     leading_int(text.substr(second + 1))};
 }
@@ -96,7 +96,7 @@ SaveDate summary_date(std::string_view text) {
 std::string date_line(const Json& world) {
     const std::string* date = json_fields::text(world, "date");
     if (!date) return {};
-    const SaveDate d = summary_date(*date);
+    const GameDate d = summary_date(*date);
     const int month = std::clamp(d.month, 1, 12);
     std::string line = engine::format("%d %s %d", d.day, SaveGame::MONTHS[month - 1].data(), d.year);
     if (const std::optional<double> time = json_fields::number(world, "time")) {

@@ -40,7 +40,7 @@ void add_player(Json& data, const SavePlayer& player) {
 }
 
 Json world_section(const SaveClock& cycle) {
-    const SaveDate d = cycle.date();
+    const GameDate d = cycle.date();
     return Json{{"date", engine::format("%04d-%02d-%02d", d.year, d.month, d.day)},
                 {"time", cycle.current_time()},
                 {"time_speed", cycle.time_speed()},

@@ -50,17 +50,17 @@ public:
 class FakeClock : public engine::Node, public SaveClock {
 public:
     explicit FakeClock(Journal& journal) : engine::Node("DayNight"), journal(journal) {}
-    [[nodiscard]] SaveDate date() const override { return day; }
+    [[nodiscard]] GameDate date() const override { return day; }
     [[nodiscard]] double current_time() const override { return hour; }
     [[nodiscard]] double time_speed() const override { return speed; }
     [[nodiscard]] std::string weather() const override { return sky; }
     [[nodiscard]] engine::io::Json weather_save() const override { return weather_state; }
-    [[nodiscard]] SaveDate parse_date(std::string_view text) const override {
-        SaveDate d;
-        if (std::sscanf(std::string(text).c_str(), "%d-%d-%d", &d.year, &d.month, &d.day) != 3) return SaveDate{};
+    [[nodiscard]] GameDate parse_date(std::string_view text) const override {
+        GameDate d;
+        if (std::sscanf(std::string(text).c_str(), "%d-%d-%d", &d.year, &d.month, &d.day) != 3) return GameDate{};
         return d;
     }
-    void set_date(SaveDate d) override {
+    void set_date(GameDate d) override {
         journal.push_back("clock.set_date");
         day = d;
     }
@@ -83,7 +83,7 @@ public:
     }
 
     Journal& journal;
-    SaveDate day;
+    GameDate day;
     double hour = 12.0;
     double speed = 60.0;
     std::string sky = "clear";
