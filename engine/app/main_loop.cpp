@@ -22,67 +22,67 @@
 
 namespace engine {
 
-MainLoop::MainLoop(MainLoopSettings s) : settings(std::move(s)) {
+MainLoop::MainLoop(MainLoopSettings s) : settings_(std::move(s)) {
     jobs::init_main_thread();
     os::Clock::start();
     render::RenderServerSettings rs;
-    rs.window_title = settings.window_title;
-    if (!settings.platform) rs.backend = render::BackendChoice::null;
-    render_server = std::make_unique<render::RenderServer>(rs);
-    if (settings.platform) {
+    rs.window_title = settings_.window_title;
+    if (!settings_.platform) rs.backend = render::BackendChoice::null;
+    render_server_ = std::make_unique<render::RenderServer>(rs);
+    if (settings_.platform) {
         // What the game reads of the display and the adapter is what the renderer really got:
         // a display that could not be opened leaves the run headless.
-        os::Machine::set_display_driver(std::string(render_server->display_driver_name()));
-        const render::AdapterText adapter = render_server->adapter();
+        os::Machine::set_display_driver(std::string(render_server_->display_driver_name()));
+        const render::AdapterText adapter = render_server_->adapter();
         if (!adapter.renderer.empty()) {
             os::Machine::set_adapter({adapter.renderer, os::Machine::adapter_kind_from_names(adapter.renderer, adapter.vendor),
                                       adapter.vendor, adapter.version});
         }
     }
-    physics_world = std::make_unique<physics::PhysicsWorld>();
-    World3D::install(render_server.get(), physics_world.get());
-    canvas = std::make_unique<ui::Canvas>();
-    draw_list = std::make_unique<render::CanvasDrawList>();
-    scene_tree = std::make_unique<SceneTree>();
+    physics_world_ = std::make_unique<physics::PhysicsWorld>();
+    World3D::install(render_server_.get(), physics_world_.get());
+    canvas_ = std::make_unique<ui::Canvas>();
+    draw_list_ = std::make_unique<render::CanvasDrawList>();
+    scene_tree_ = std::make_unique<SceneTree>();
     // The world steps once per tick, before the nodes read it and set what moves next; it stands
     // still while the game is paused and follows the time scale.
-    scene_tree->physics_frame.connect([this] {
-        const double scale = scene_tree->get_time_scale();
-        if (!scene_tree->is_paused() && scale > 0) {
-            physics_world->step(static_cast<float>(physics::PhysicsWorld::TICK * scale));
+    scene_tree_->physics_frame.connect([this] {
+        const double scale = scene_tree_->get_time_scale();
+        if (!scene_tree_->is_paused() && scale > 0) {
+            physics_world_->step(static_cast<float>(physics::PhysicsWorld::TICK * scale));
         }
     });
-    if (settings.platform) {
+    if (settings_.platform) {
         if (SDL_WasInit(SDL_INIT_EVENTS) == 0) SDL_InitSubSystem(SDL_INIT_EVENTS);
         input::sdl::start();
-        input_started = true;
-        render_server->set_event_callback([](const SDL_Event& e) { input::sdl::feed_sdl_event(e); });
-        audio_started = audio::AudioServer::start();
+        input_started_ = true;
+        render_server_->set_event_callback([](const SDL_Event& e) { input::sdl::feed_sdl_event(e); });
+        audio_started_ = audio::AudioServer::start();
     }
 }
 
 MainLoop::~MainLoop() {
     // Nodes may still post results while they leave: drop them with the tree.
-    scene_tree.reset();
+    scene_tree_.reset();
     jobs::MainThreadQueue::shared().clear();
-    if (audio_started) audio::AudioServer::stop();
-    if (input_started) input::sdl::stop();
+    if (audio_started_) audio::AudioServer::stop();
+    if (input_started_) input::sdl::stop();
     World3D::install(nullptr, nullptr);
-    physics_world.reset();
-    render_server.reset();
+    physics_world_.reset();
+    render_server_.reset();
 }
 
 void MainLoop::pump_events() {
     input::Input::begin_frame();
-    if (render_server->is_gl()) {
-        render_server->pump_events();
-        if (render_server->quit_requested()) scene_tree->quit(0);
-    } else if (input_started) {
+    if (render_server_->is_gl()) {
+        render_server_->pump_events();
+        if (render_server_->quit_requested()) scene_tree_->quit(0);
+    } else if (input_started_) {
         // No window pumps the queue: do it here, so that pads and an interrupt (SDL turns
         // SIGINT and SIGTERM into a quit event) still reach the game.
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) scene_tree->quit(0);
+            if (e.type == SDL_QUIT) scene_tree_->quit(0);
             input::sdl::feed_sdl_event(e);
         }
     }
@@ -93,35 +93,35 @@ void MainLoop::pump_events() {
 }
 
 void MainLoop::draw(double delta) {
-    canvas->begin_frame();
-    const glm::ivec2 size = render_server->window_size();
-    CanvasItem::draw_all(*scene_tree, *canvas, glm::vec2(size));
-    canvas->build(*draw_list);
-    render_server->set_canvas(draw_list.get());
-    render_server->draw(static_cast<float>(delta));
+    canvas_->begin_frame();
+    const glm::ivec2 size = render_server_->window_size();
+    CanvasItem::draw_all(*scene_tree_, *canvas_, glm::vec2(size));
+    canvas_->build(*draw_list_);
+    render_server_->set_canvas(draw_list_.get());
+    render_server_->draw(static_cast<float>(delta));
 }
 
 void MainLoop::frame(double delta) {
     pump_events();
     // Results of worker tasks land before the frame's processing reads them.
     jobs::run_main_thread_queue();
-    scene_tree->iteration(delta);
-    if (audio_started) audio::AudioServer::update();
+    scene_tree_->iteration(delta);
+    if (audio_started_) audio::AudioServer::update();
     draw(delta);
 }
 
 int MainLoop::run() {
-    const int64_t min_frame_usec = settings.max_fps > 0 ? static_cast<int64_t>(1e6 / settings.max_fps) : 0;
+    const int64_t min_frame_usec = settings_.max_fps > 0 ? static_cast<int64_t>(1e6 / settings_.max_fps) : 0;
     int64_t last = os::Clock::now_usec();
-    while (!scene_tree->quit_requested()) {
+    while (!scene_tree_->quit_requested()) {
         const int64_t now = os::Clock::now_usec();
-        const double delta = std::min(static_cast<double>(now - last) * 1e-6, settings.max_delta);
+        const double delta = std::min(static_cast<double>(now - last) * 1e-6, settings_.max_delta);
         last = now;
         frame(delta);
         const int64_t spent = os::Clock::now_usec() - now;
         if (spent < min_frame_usec) std::this_thread::sleep_for(std::chrono::microseconds(min_frame_usec - spent));
     }
-    return scene_tree->exit_code();
+    return scene_tree_->exit_code();
 }
 
 }  // namespace engine

@@ -35,9 +35,9 @@ public:
     MainLoop(const MainLoop&) = delete;
     MainLoop& operator=(const MainLoop&) = delete;
 
-    [[nodiscard]] SceneTree& tree() { return *scene_tree; }
-    [[nodiscard]] render::RenderServer* render() { return render_server.get(); }
-    [[nodiscard]] physics::PhysicsWorld& physics() { return *physics_world; }
+    [[nodiscard]] SceneTree& tree() { return *scene_tree_; }
+    [[nodiscard]] render::RenderServer* render() { return render_server_.get(); }
+    [[nodiscard]] physics::PhysicsWorld& physics() { return *physics_world_; }
     // Runs until quit; returns the exit code.
     int run();
     // One frame of `delta` seconds: events, worker results, the tree, the overlay and drawing.
@@ -47,14 +47,14 @@ private:
     void pump_events();
     void draw(double delta);
 
-    MainLoopSettings settings;
-    std::unique_ptr<render::RenderServer> render_server;
-    std::unique_ptr<physics::PhysicsWorld> physics_world;
-    std::unique_ptr<ui::Canvas> canvas;
-    std::unique_ptr<render::CanvasDrawList> draw_list;
-    std::unique_ptr<SceneTree> scene_tree;
-    bool audio_started = false;
-    bool input_started = false;
+    MainLoopSettings settings_;
+    std::unique_ptr<render::RenderServer> render_server_;
+    std::unique_ptr<physics::PhysicsWorld> physics_world_;
+    std::unique_ptr<ui::Canvas> canvas_;
+    std::unique_ptr<render::CanvasDrawList> draw_list_;
+    std::unique_ptr<SceneTree> scene_tree_;
+    bool audio_started_ = false;
+    bool input_started_ = false;
 };
 
 }  // namespace engine

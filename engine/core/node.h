@@ -35,12 +35,12 @@ public:
     ~Node() override;
 
     // --- hierarchy
-    [[nodiscard]] const std::string& name() const { return node_name; }
+    [[nodiscard]] const std::string& name() const { return node_name_; }
     void set_name(std::string name);
-    [[nodiscard]] Node* parent() const { return parent_node; }
-    [[nodiscard]] size_t child_count() const { return children.size(); }
-    [[nodiscard]] Node* child(size_t index) const { return children[index].get(); }
-    [[nodiscard]] const std::vector<std::unique_ptr<Node>>& get_children() const { return children; }
+    [[nodiscard]] Node* parent() const { return parent_node_; }
+    [[nodiscard]] size_t child_count() const { return children_.size(); }
+    [[nodiscard]] Node* child(size_t index) const { return children_[index].get(); }
+    [[nodiscard]] const std::vector<std::unique_ptr<Node>>& get_children() const { return children_; }
 
     // Adds `node` as the last child and returns it; it enters the tree if this node is in one.
     Node* add_child(std::unique_ptr<Node> node);
@@ -67,19 +67,19 @@ public:
     [[nodiscard]] bool is_ancestor_of(const Node* other) const;
 
     // --- tree membership
-    [[nodiscard]] bool is_inside_tree() const { return scene_tree != nullptr; }
-    [[nodiscard]] SceneTree* tree() const { return scene_tree; }
-    [[nodiscard]] bool is_ready() const { return ready_done; }
+    [[nodiscard]] bool is_inside_tree() const { return scene_tree_ != nullptr; }
+    [[nodiscard]] SceneTree* tree() const { return scene_tree_; }
+    [[nodiscard]] bool is_ready() const { return ready_done_; }
     // Removed and deleted at the end of the frame. A node outside a tree is only marked: it is
     // deleted at the end of the frame in which it enters one.
     void queue_free();
-    [[nodiscard]] bool is_queued_for_deletion() const { return queued_for_deletion; }
+    [[nodiscard]] bool is_queued_for_deletion() const { return queued_for_deletion_; }
 
     // --- groups (kept while outside the tree, registered on entering it)
     void add_to_group(std::string_view group);
     void remove_from_group(std::string_view group);
     [[nodiscard]] bool is_in_group(std::string_view group) const;
-    [[nodiscard]] const std::vector<std::string>& groups() const { return group_names; }
+    [[nodiscard]] const std::vector<std::string>& groups() const { return group_names_; }
 
     // --- metadata: free-form values other areas attach to a node
     void set_meta(std::string_view key, nlohmann::ordered_json value);
@@ -90,17 +90,17 @@ public:
     // --- processing
     void set_process(bool enabled);
     void set_physics_process(bool enabled);
-    [[nodiscard]] bool is_processing() const { return process_enabled; }
-    [[nodiscard]] bool is_physics_processing() const { return physics_enabled; }
+    [[nodiscard]] bool is_processing() const { return process_enabled_; }
+    [[nodiscard]] bool is_physics_processing() const { return physics_enabled_; }
     void set_process_mode(ProcessMode mode);
-    [[nodiscard]] ProcessMode process_mode() const { return mode; }
+    [[nodiscard]] ProcessMode process_mode() const { return mode_; }
     // The mode after resolving `inherit` up the parents.
     [[nodiscard]] ProcessMode effective_process_mode() const;
     // Whether the tree's pause state lets this node run now.
     [[nodiscard]] bool can_process() const;
     // Lower runs first; equal priorities run in the order processing was enabled.
     void set_process_priority(int priority);
-    [[nodiscard]] int process_priority() const { return priority; }
+    [[nodiscard]] int process_priority() const { return priority_; }
 
     // --- tasks: a task belongs to this node and is destroyed, never resumed, once the node
     // leaves the tree or is freed
@@ -128,24 +128,24 @@ private:
     void propagate_exit_tree();
     void invalidate_mode_cache() const;
 
-    std::string node_name;
-    Node* parent_node = nullptr;
-    std::vector<std::unique_ptr<Node>> children;
-    SceneTree* scene_tree = nullptr;
-    std::vector<std::string> group_names;
-    std::unique_ptr<nlohmann::ordered_json> meta;
-    ProcessMode mode = ProcessMode::inherit;
-    mutable ProcessMode cached_mode = ProcessMode::inherit;
-    mutable bool mode_cache_valid = false;  // cache of effective_process_mode()
-    int priority = 0;
-    bool process_enabled = false;
-    bool physics_enabled = false;
-    bool ready_done = false;
-    bool queued_for_deletion = false;
-    bool has_tasks = false;  // started a task since it entered the tree
+    std::string node_name_;
+    Node* parent_node_ = nullptr;
+    std::vector<std::unique_ptr<Node>> children_;
+    SceneTree* scene_tree_ = nullptr;
+    std::vector<std::string> group_names_;
+    std::unique_ptr<nlohmann::ordered_json> meta_;
+    ProcessMode mode_ = ProcessMode::inherit;
+    mutable ProcessMode cached_mode_ = ProcessMode::inherit;
+    mutable bool mode_cache_valid_ = false;  // cache of effective_process_mode()
+    int priority_ = 0;
+    bool process_enabled_ = false;
+    bool physics_enabled_ = false;
+    bool ready_done_ = false;
+    bool queued_for_deletion_ = false;
+    bool has_tasks_ = false;  // started a task since it entered the tree
     // Where the tree's process and physics lists hold this node, for removal without a search.
-    uint32_t process_slot = UINT32_MAX;
-    uint32_t physics_slot = UINT32_MAX;
+    uint32_t process_slot_ = UINT32_MAX;
+    uint32_t physics_slot_ = UINT32_MAX;
 };
 
 }  // namespace engine

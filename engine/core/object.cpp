@@ -22,16 +22,16 @@ Registry& registry() {
 
 }  // namespace
 
-Object::Object() : id(registry().next_id.fetch_add(1)) {
+Object::Object() : id_(registry().next_id.fetch_add(1)) {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
-    r.live.emplace(id, this);
+    r.live.emplace(id_, this);
 }
 
 Object::~Object() {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
-    r.live.erase(id);
+    r.live.erase(id_);
 }
 
 Object* Object::from_id(ObjectId id) {

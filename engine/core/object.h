@@ -16,7 +16,7 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    [[nodiscard]] ObjectId instance_id() const { return id; }
+    [[nodiscard]] ObjectId instance_id() const { return id_; }
 
     // The live object with this id, or nullptr. Main thread only.
     [[nodiscard]] static Object* from_id(ObjectId id);
@@ -24,7 +24,7 @@ public:
     [[nodiscard]] static size_t live_count();
 
 private:
-    ObjectId id = 0;
+    ObjectId id_ = 0;
 };
 
 // A weak handle: resolves to the object while it lives, to nullptr afterwards.
@@ -32,21 +32,21 @@ template <class T>
 class ObjectRef {
 public:
     ObjectRef() = default;
-    ObjectRef(const T* object) : id(object ? object->instance_id() : 0) {}
+    ObjectRef(const T* object) : id_(object ? object->instance_id() : 0) {}
 
     [[nodiscard]] T* get() const {
-        if (id == 0) return nullptr;
-        return dynamic_cast<T*>(Object::from_id(id));
+        if (id_ == 0) return nullptr;
+        return dynamic_cast<T*>(Object::from_id(id_));
     }
     [[nodiscard]] bool alive() const { return get() != nullptr; }
     explicit operator bool() const { return alive(); }
     T* operator->() const { return get(); }
-    [[nodiscard]] ObjectId object_id() const { return id; }
-    void reset() { id = 0; }
+    [[nodiscard]] ObjectId object_id() const { return id_; }
+    void reset() { id_ = 0; }
     bool operator==(const ObjectRef&) const = default;
 
 private:
-    ObjectId id = 0;
+    ObjectId id_ = 0;
 };
 
 }  // namespace engine

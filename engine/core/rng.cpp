@@ -5,16 +5,16 @@ namespace engine {
 Rng::Rng(uint64_t s, uint64_t stream) { seed(s, stream); }
 
 void Rng::seed(uint64_t s, uint64_t stream) {
-    state = 0;
-    inc = (stream << 1u) | 1u;
+    state_ = 0;
+    inc_ = (stream << 1u) | 1u;
     (void)next_u32();
-    state += s;
+    state_ += s;
     (void)next_u32();
 }
 
 uint32_t Rng::next_u32() {
-    const uint64_t old = state;
-    state = old * 6364136223846793005ULL + inc;
+    const uint64_t old = state_;
+    state_ = old * 6364136223846793005ULL + inc_;
     const auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
     const auto rot = static_cast<uint32_t>(old >> 59u);
     return (xorshifted >> rot) | (xorshifted << ((-rot) & 31u));

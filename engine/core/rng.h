@@ -23,8 +23,8 @@ public:
     [[nodiscard]] bool chance(double p);
 
 private:
-    uint64_t state = 0;
-    uint64_t inc = 1;
+    uint64_t state_ = 0;
+    uint64_t inc_ = 1;
 };
 
 // The game's stable text hash: 64-bit FNV-1a over the UTF-8 bytes.

@@ -5,70 +5,70 @@
 
 namespace engine {
 
-SceneTree::SceneTree(SceneTreeSettings s) : settings(s), root_node(std::make_unique<Node>("root")) {
-    step = 1.0 / std::max(1, settings.physics_ticks_per_second);
-    root_node->propagate_enter_tree(this);
-    root_node->propagate_ready();
+SceneTree::SceneTree(SceneTreeSettings s) : settings_(s), root_node_(std::make_unique<Node>("root")) {
+    step_ = 1.0 / std::max(1, settings_.physics_ticks_per_second);
+    root_node_->propagate_enter_tree(this);
+    root_node_->propagate_ready();
 }
 
 SceneTree::~SceneTree() {
-    scheduler.clear();
-    if (root_node->scene_tree) root_node->propagate_exit_tree();
-    root_node.reset();
+    scheduler_.clear();
+    if (root_node_->scene_tree_) root_node_->propagate_exit_tree();
+    root_node_.reset();
 }
 
-Node* SceneTree::current_scene() const { return scene.get(); }
+Node* SceneTree::current_scene() const { return scene_.get(); }
 
-void SceneTree::set_current_scene(Node* s) { scene = ObjectRef<Node>(s); }
+void SceneTree::set_current_scene(Node* s) { scene_ = ObjectRef<Node>(s); }
 
 void SceneTree::quit(int code) {
-    if (quitting) return;
-    quitting = true;
-    quit_code = code;
+    if (quitting_) return;
+    quitting_ = true;
+    quit_code_ = code;
 }
 
-void SceneTree::set_pause(bool p) { paused = p; }
+void SceneTree::set_pause(bool p) { paused_ = p; }
 
-void SceneTree::call_deferred(std::function<void()> fn) { deferred.push_back(Deferred{0, false, std::move(fn)}); }
+void SceneTree::call_deferred(std::function<void()> fn) { deferred_.push_back(Deferred{0, false, std::move(fn)}); }
 
 void SceneTree::call_deferred(const Object* owner, std::function<void()> fn) {
-    deferred.push_back(Deferred{owner ? owner->instance_id() : 0, owner != nullptr, std::move(fn)});
+    deferred_.push_back(Deferred{owner ? owner->instance_id() : 0, owner != nullptr, std::move(fn)});
 }
 
 // --- frame
 
 void SceneTree::iteration(double real_delta) {
     if (real_delta < 0 || !std::isfinite(real_delta)) real_delta = 0;
-    scheduler.begin_frame();
+    scheduler_.begin_frame();
     run_physics(real_delta);
 
-    last_real_delta = real_delta;
-    last_delta = real_delta * time_scale;
-    elapsed_scaled += last_delta;
+    last_real_delta_ = real_delta;
+    last_delta_ = real_delta * time_scale_;
+    elapsed_scaled_ += last_delta_;
     process_frame.emit();
-    run_list(process_list, false, last_delta);
-    scheduler.on_frame(real_delta, last_delta, paused);
+    run_list(process_list_, false, last_delta_);
+    scheduler_.on_frame(real_delta, last_delta_, paused_);
 
     flush_deferred();
     flush_deletions();
-    ++frames;
+    ++frames_;
 }
 
 void SceneTree::run_physics(double real_delta) {
-    accumulator += real_delta;
+    accumulator_ += real_delta;
     int steps = 0;
-    while (accumulator + 1e-9 >= step && steps < settings.max_physics_steps_per_frame) {
-        accumulator -= step;
+    while (accumulator_ + 1e-9 >= step_ && steps < settings_.max_physics_steps_per_frame) {
+        accumulator_ -= step_;
         ++steps;
-        ++ticks;
-        scheduler.begin_tick();
+        ++ticks_;
+        scheduler_.begin_tick();
         physics_frame.emit();
-        run_list(physics_list, true, step * time_scale);
-        scheduler.on_physics_tick();
+        run_list(physics_list_, true, step_ * time_scale_);
+        scheduler_.on_physics_tick();
     }
     // A frame that took too long drops what the cap could not catch up.
-    if (steps == settings.max_physics_steps_per_frame && accumulator >= step) {
-        accumulator = std::fmod(accumulator, step);
+    if (steps == settings_.max_physics_steps_per_frame && accumulator_ >= step_) {
+        accumulator_ = std::fmod(accumulator_, step_);
     }
 }
 
@@ -103,53 +103,53 @@ void SceneTree::run_list(ProcessList& list, bool physics, double delta) {
 
 void SceneTree::flush_deferred() {
     // Calls deferred by deferred calls run in the same flush, up to a guard against loops.
-    for (int round = 0; round < 16 && !deferred.empty(); ++round) {
-        deferred_running.swap(deferred);
-        for (Deferred& d : deferred_running) {
+    for (int round = 0; round < 16 && !deferred_.empty(); ++round) {
+        deferred_running_.swap(deferred_);
+        for (Deferred& d : deferred_running_) {
             if (d.owned && !Object::from_id(d.owner)) continue;
             if (d.fn) d.fn();
         }
-        deferred_running.clear();
+        deferred_running_.clear();
     }
 }
 
-void SceneTree::queue_delete(Node* node) { deletions.push_back(node->instance_id()); }
+void SceneTree::queue_delete(Node* node) { deletions_.push_back(node->instance_id()); }
 
 void SceneTree::flush_deletions() {
-    for (int round = 0; round < 16 && !deletions.empty(); ++round) {
-        deletions_running.swap(deletions);
-        for (ObjectId id : deletions_running) {
+    for (int round = 0; round < 16 && !deletions_.empty(); ++round) {
+        deletions_running_.swap(deletions_);
+        for (ObjectId id : deletions_running_) {
             Node* n = dynamic_cast<Node*>(Object::from_id(id));
-            if (!n || n == root_node.get()) continue;
+            if (!n || n == root_node_.get()) continue;
             if (Node* p = n->parent()) {
                 std::unique_ptr<Node> owned = p->remove_child(n);
                 owned.reset();
             }
         }
-        deletions_running.clear();
+        deletions_running_.clear();
     }
 }
 
 // --- registration
 
 void SceneTree::on_node_entered(Node* node) {
-    for (const std::string& g : node->group_names) group_add(g, node);
-    if (node->process_enabled) list_add(process_list, node);
-    if (node->physics_enabled) list_add(physics_list, node);
-    if (node->queued_for_deletion) queue_delete(node);
+    for (const std::string& g : node->group_names_) group_add(g, node);
+    if (node->process_enabled_) list_add(process_list_, node);
+    if (node->physics_enabled_) list_add(physics_list_, node);
+    if (node->queued_for_deletion_) queue_delete(node);
     node_added.emit(node);
 }
 
 void SceneTree::on_node_exited(Node* node) {
-    for (const std::string& g : node->group_names) group_remove(g, node);
-    if (node->process_enabled) list_remove(process_list, node);
-    if (node->physics_enabled) list_remove(physics_list, node);
+    for (const std::string& g : node->group_names_) group_remove(g, node);
+    if (node->process_enabled_) list_remove(process_list_, node);
+    if (node->physics_enabled_) list_remove(physics_list_, node);
     node_removed.emit(node);
 }
 
 void SceneTree::list_add(ProcessList& list, Node* node) {
     node->*list.slot = static_cast<uint32_t>(list.entries.size());
-    list.entries.push_back(ProcessEntry{node, node->priority, ++process_seq});
+    list.entries.push_back(ProcessEntry{node, node->priority_, ++process_seq_});
     list.unsorted = true;
 }
 
@@ -162,20 +162,20 @@ void SceneTree::list_remove(ProcessList& list, Node* node) {
 
 void SceneTree::list_reprioritise(ProcessList& list, Node* node) {
     const uint32_t slot = node->*list.slot;
-    if (slot < list.entries.size() && list.entries[slot].node == node) list.entries[slot].priority = node->priority;
+    if (slot < list.entries.size() && list.entries[slot].node == node) list.entries[slot].priority = node->priority_;
     list.unsorted = true;
 }
 
 // --- groups
 
 SceneTree::Group* SceneTree::find_group(std::string_view name) const {
-    const auto it = group_map.find(name);
-    return it == group_map.end() ? nullptr : it->second.get();
+    const auto it = group_map_.find(name);
+    return it == group_map_.end() ? nullptr : it->second.get();
 }
 
 void SceneTree::group_add(std::string_view name, Node* node) {
-    auto it = group_map.find(name);
-    if (it == group_map.end()) it = group_map.emplace(std::string(name), std::make_unique<Group>()).first;
+    auto it = group_map_.find(name);
+    if (it == group_map_.end()) it = group_map_.emplace(std::string(name), std::make_unique<Group>()).first;
     it->second->nodes.push_back(node);
 }
 

@@ -31,27 +31,27 @@ public:
     SceneTree& operator=(const SceneTree&) = delete;
 
     // --- lifecycle
-    [[nodiscard]] Node* root() const { return root_node.get(); }
+    [[nodiscard]] Node* root() const { return root_node_.get(); }
     [[nodiscard]] Node* current_scene() const;
     void set_current_scene(Node* scene);
     // Runs one frame of `real_delta` seconds of wall time.
     void iteration(double real_delta);
     // Ends the main loop after this frame; the process exits with `code`.
     void quit(int code = 0);
-    [[nodiscard]] bool quit_requested() const { return quitting; }
-    [[nodiscard]] int exit_code() const { return quit_code; }
+    [[nodiscard]] bool quit_requested() const { return quitting_; }
+    [[nodiscard]] int exit_code() const { return quit_code_; }
 
     // --- time
-    void set_time_scale(double scale) { time_scale = scale < 0 ? 0 : scale; }
-    [[nodiscard]] double get_time_scale() const { return time_scale; }
+    void set_time_scale(double scale) { time_scale_ = scale < 0 ? 0 : scale; }
+    [[nodiscard]] double get_time_scale() const { return time_scale_; }
     void set_pause(bool paused);
-    [[nodiscard]] bool is_paused() const { return paused; }
-    [[nodiscard]] uint64_t frame_count() const { return frames; }
-    [[nodiscard]] uint64_t physics_tick_count() const { return ticks; }
-    [[nodiscard]] double physics_step() const { return step; }  // s, unscaled
-    [[nodiscard]] double process_delta() const { return last_delta; }  // s, scaled
-    [[nodiscard]] double real_delta() const { return last_real_delta; }  // s, wall time
-    [[nodiscard]] double game_time() const { return elapsed_scaled; }  // s, scaled, since start
+    [[nodiscard]] bool is_paused() const { return paused_; }
+    [[nodiscard]] uint64_t frame_count() const { return frames_; }
+    [[nodiscard]] uint64_t physics_tick_count() const { return ticks_; }
+    [[nodiscard]] double physics_step() const { return step_; }  // s, unscaled
+    [[nodiscard]] double process_delta() const { return last_delta_; }  // s, scaled
+    [[nodiscard]] double real_delta() const { return last_real_delta_; }  // s, wall time
+    [[nodiscard]] double game_time() const { return elapsed_scaled_; }  // s, scaled, since start
 
     // --- deferred calls: run after the frame's processing, in the order asked. A call owned by
     // an object is skipped when the object is gone by then.
@@ -86,7 +86,7 @@ public:
     [[nodiscard]] std::vector<Node*> nodes_in_group(std::string_view group) const;
 
     // --- tasks
-    [[nodiscard]] TaskScheduler& tasks() { return scheduler; }
+    [[nodiscard]] TaskScheduler& tasks() { return scheduler_; }
 
     // --- signals
     Signal<> process_frame;  // each frame, before nodes process
@@ -140,33 +140,33 @@ private:
     void flush_deferred();
     void flush_deletions();
 
-    SceneTreeSettings settings;
-    std::unique_ptr<Node> root_node;
-    ObjectRef<Node> scene;
+    SceneTreeSettings settings_;
+    std::unique_ptr<Node> root_node_;
+    ObjectRef<Node> scene_;
     struct NameHash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    std::unordered_map<std::string, std::unique_ptr<Group>, NameHash, std::equal_to<>> group_map;
-    ProcessList process_list{&Node::process_slot};
-    ProcessList physics_list{&Node::physics_slot};
-    uint64_t process_seq = 0;
-    std::vector<Deferred> deferred;
-    std::vector<Deferred> deferred_running;
-    std::vector<ObjectId> deletions;
-    std::vector<ObjectId> deletions_running;
-    TaskScheduler scheduler;
-    double step = 1.0 / 60.0;
-    double accumulator = 0;
-    double time_scale = 1.0;
-    double last_delta = 0;
-    double last_real_delta = 0;
-    double elapsed_scaled = 0;
-    uint64_t frames = 0;
-    uint64_t ticks = 0;
-    int quit_code = 0;
-    bool quitting = false;
-    bool paused = false;
+    std::unordered_map<std::string, std::unique_ptr<Group>, NameHash, std::equal_to<>> group_map_;
+    ProcessList process_list_{&Node::process_slot_};
+    ProcessList physics_list_{&Node::physics_slot_};
+    uint64_t process_seq_ = 0;
+    std::vector<Deferred> deferred_;
+    std::vector<Deferred> deferred_running_;
+    std::vector<ObjectId> deletions_;
+    std::vector<ObjectId> deletions_running_;
+    TaskScheduler scheduler_;
+    double step_ = 1.0 / 60.0;
+    double accumulator_ = 0;
+    double time_scale_ = 1.0;
+    double last_delta_ = 0;
+    double last_real_delta_ = 0;
+    double elapsed_scaled_ = 0;
+    uint64_t frames_ = 0;
+    uint64_t ticks_ = 0;
+    int quit_code_ = 0;
+    bool quitting_ = false;
+    bool paused_ = false;
 };
 
 }  // namespace engine

@@ -23,16 +23,16 @@ public:
     Signal() = default;
     ~Signal() {
         // An emission under way learns that the signal is gone.
-        if (destroyed_flag) *destroyed_flag = true;
+        if (destroyed_flag_) *destroyed_flag_ = true;
     }
     Signal(const Signal&) = delete;
     Signal& operator=(const Signal&) = delete;
 
     // Connects `fn` for as long as `owner` lives (nullptr: until disconnected).
     ConnectionId connect(const Object* owner, Callback fn, bool one_shot = false) {
-        const ConnectionId cid = ++last_id;
+        const ConnectionId cid = ++last_id_;
         // While emitting, `slots` must not move under the running callback.
-        auto& target = emitting > 0 ? pending : slots;
+        auto& target = emitting_ > 0 ? pending_ : slots_;
         target.push_back(Slot{cid, owner ? owner->instance_id() : 0, std::move(fn), one_shot, true});
         return cid;
     }
@@ -42,59 +42,59 @@ public:
     }
 
     void disconnect(ConnectionId cid) {
-        for (auto* list : {&slots, &pending}) {
+        for (auto* list : {&slots_, &pending_}) {
             for (Slot& s : *list) {
                 if (s.id == cid) s.active = false;
             }
         }
-        stale = true;
+        stale_ = true;
         compact();
     }
 
     void disconnect_owner(const Object* owner) {
         if (!owner) return;
-        for (auto* list : {&slots, &pending}) {
+        for (auto* list : {&slots_, &pending_}) {
             for (Slot& s : *list) {
                 if (s.owner == owner->instance_id()) s.active = false;
             }
         }
-        stale = true;
+        stale_ = true;
         compact();
     }
 
     void emit(Args... args) {
         // A callback may free the object that holds this signal: notice it and stop touching it.
         bool destroyed = false;
-        bool* const outer = destroyed_flag;
-        destroyed_flag = &destroyed;
-        ++emitting;
-        const size_t count = slots.size();
+        bool* const outer = destroyed_flag_;
+        destroyed_flag_ = &destroyed;
+        ++emitting_;
+        const size_t count = slots_.size();
         for (size_t i = 0; i < count; ++i) {
-            if (!slots[i].active) continue;
-            if (!owner_alive(slots[i])) {
-                slots[i].active = false;
-                stale = true;
+            if (!slots_[i].active) continue;
+            if (!owner_alive(slots_[i])) {
+                slots_[i].active = false;
+                stale_ = true;
                 continue;
             }
-            if (slots[i].one_shot) {
-                slots[i].active = false;
-                stale = true;
+            if (slots_[i].one_shot) {
+                slots_[i].active = false;
+                stale_ = true;
             }
-            slots[i].fn(args...);
+            slots_[i].fn(args...);
             if (destroyed) {
                 if (outer) *outer = true;
                 return;
             }
         }
-        destroyed_flag = outer;
-        --emitting;
+        destroyed_flag_ = outer;
+        --emitting_;
         compact();
     }
 
     // Live connections (connections of freed owners do not count).
     [[nodiscard]] size_t connection_count() const {
         size_t n = 0;
-        for (const auto* list : {&slots, &pending}) {
+        for (const auto* list : {&slots_, &pending_}) {
             for (const Slot& s : *list) {
                 if (s.active && owner_alive(s)) ++n;
             }
@@ -102,7 +102,7 @@ public:
         return n;
     }
     [[nodiscard]] bool is_connected(ConnectionId cid) const {
-        for (const auto* list : {&slots, &pending}) {
+        for (const auto* list : {&slots_, &pending_}) {
             for (const Slot& s : *list) {
                 if (s.id == cid) return s.active && owner_alive(s);
             }
@@ -113,8 +113,8 @@ public:
     // Expires when the signal is destroyed; lets a waiting task tell whether it may still
     // disconnect itself.
     [[nodiscard]] std::weak_ptr<void> lifetime() {
-        if (!alive_token) alive_token = std::make_shared<char>(0);
-        return alive_token;
+        if (!alive_token_) alive_token_ = std::make_shared<char>(0);
+        return alive_token_;
     }
 
 private:
@@ -131,26 +131,26 @@ private:
     }
 
     void compact() {
-        if (emitting > 0) return;
-        if (stale) {
-            std::erase_if(slots, [](const Slot& s) { return !s.active; });
-            stale = false;
+        if (emitting_ > 0) return;
+        if (stale_) {
+            std::erase_if(slots_, [](const Slot& s) { return !s.active; });
+            stale_ = false;
         }
-        if (!pending.empty()) {
-            for (Slot& s : pending) {
-                if (s.active) slots.push_back(std::move(s));
+        if (!pending_.empty()) {
+            for (Slot& s : pending_) {
+                if (s.active) slots_.push_back(std::move(s));
             }
-            pending.clear();
+            pending_.clear();
         }
     }
 
-    std::vector<Slot> slots;
-    std::vector<Slot> pending;  // connected during an emission
-    ConnectionId last_id = 0;
-    int emitting = 0;
-    bool stale = false;  // some slot is inactive and waits to be erased
-    bool* destroyed_flag = nullptr;  // set by the innermost emission under way
-    std::shared_ptr<void> alive_token;
+    std::vector<Slot> slots_;
+    std::vector<Slot> pending_;  // connected during an emission
+    ConnectionId last_id_ = 0;
+    int emitting_ = 0;
+    bool stale_ = false;  // some slot is inactive and waits to be erased
+    bool* destroyed_flag_ = nullptr;  // set by the innermost emission under way
+    std::shared_ptr<void> alive_token_;
 };
 
 }  // namespace engine

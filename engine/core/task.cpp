@@ -14,8 +14,8 @@ void suspend_on(TaskContext* ctx, std::coroutine_handle<> h, WaitKind kind) {
     if (!ctx) std::terminate();
     ctx->leaf = h;
     ctx->wait = kind;
-    ctx->since_frame = ctx->scheduler->frame;
-    ctx->since_tick = ctx->scheduler->tick;
+    ctx->since_frame = ctx->scheduler->frame_;
+    ctx->since_tick = ctx->scheduler->tick_;
 }
 
 }  // namespace detail
@@ -30,7 +30,7 @@ TaskId TaskScheduler::start(const Object* owner, Task<void> task) {
     auto handle = task.release();
     if (!handle) return 0;
     auto ctx = std::make_unique<detail::TaskContext>();
-    ctx->id = ++last_id;
+    ctx->id = ++last_id_;
     ctx->owner = owner ? owner->instance_id() : 0;
     ctx->scheduler = this;
     ctx->root = handle;
@@ -38,7 +38,7 @@ TaskId TaskScheduler::start(const Object* owner, Task<void> task) {
     handle.promise().context = ctx.get();
     const TaskId id = ctx->id;
     detail::TaskContext& ref = *ctx;
-    contexts.push_back(std::move(ctx));
+    contexts_.push_back(std::move(ctx));
     resume(ref);
     compact();
     return id;
@@ -50,13 +50,13 @@ bool TaskScheduler::is_running(TaskId id) const {
 }
 
 size_t TaskScheduler::running_count() const {
-    return static_cast<size_t>(std::count_if(contexts.begin(), contexts.end(), [this](const auto& c) {
+    return static_cast<size_t>(std::count_if(contexts_.begin(), contexts_.end(), [this](const auto& c) {
         return c->root && !c->finished && owner_alive(*c);
     }));
 }
 
 detail::TaskContext* TaskScheduler::find(TaskId id) const {
-    for (const auto& c : contexts) {
+    for (const auto& c : contexts_) {
         if (c->id == id) return c.get();
     }
     return nullptr;
@@ -82,18 +82,18 @@ void TaskScheduler::resume(detail::TaskContext& ctx) {
     }
     ctx.wait = detail::WaitKind::none;
     ctx.predicate = nullptr;
-    ++passes;
+    ++passes_;
     ctx.leaf.resume();
-    --passes;
+    --passes_;
     if (ctx.finished || ctx.cancelled) kill(ctx);
 }
 
 void TaskScheduler::cancel_owned(ObjectId owner) {
-    for (const auto& c : contexts) {
+    for (const auto& c : contexts_) {
         if (!c->root || c->owner != owner) continue;
         // While any task runs, this one may be on the stack: it cannot be destroyed under itself
         // and goes at the next sweep instead (it is never resumed again).
-        if (passes > 0) {
+        if (passes_ > 0) {
             c->cancelled = true;
         } else {
             kill(*c);
@@ -103,25 +103,25 @@ void TaskScheduler::cancel_owned(ObjectId owner) {
 }
 
 void TaskScheduler::on_physics_tick() {
-    ++passes;
-    const size_t count = contexts.size();
+    ++passes_;
+    const size_t count = contexts_.size();
     for (size_t i = 0; i < count; ++i) {
-        detail::TaskContext& ctx = *contexts[i];
+        detail::TaskContext& ctx = *contexts_[i];
         if (ctx.root && ctx.cancelled) {
             kill(ctx);
-        } else if (ctx.root && ctx.wait == detail::WaitKind::physics && ctx.since_tick < tick) {
+        } else if (ctx.root && ctx.wait == detail::WaitKind::physics && ctx.since_tick < tick_) {
             resume(ctx);
         }
     }
-    --passes;
+    --passes_;
     compact();
 }
 
 void TaskScheduler::on_frame(double real_delta, double scaled_delta, bool paused) {
-    ++passes;
-    const size_t count = contexts.size();
+    ++passes_;
+    const size_t count = contexts_.size();
     for (size_t i = 0; i < count; ++i) {
-        detail::TaskContext& ctx = *contexts[i];
+        detail::TaskContext& ctx = *contexts_[i];
         if (!ctx.root) continue;
         // Tasks of freed or departed owners go now, whatever they wait on.
         if (ctx.cancelled || !owner_alive(ctx)) {
@@ -129,7 +129,7 @@ void TaskScheduler::on_frame(double real_delta, double scaled_delta, bool paused
             continue;
         }
         // A wait begun during this frame's processing is served from the next frame.
-        if (ctx.since_frame >= frame) continue;
+        if (ctx.since_frame >= frame_) continue;
         switch (ctx.wait) {
             case detail::WaitKind::frame:
                 resume(ctx);
@@ -146,7 +146,7 @@ void TaskScheduler::on_frame(double real_delta, double scaled_delta, bool paused
                 break;
         }
     }
-    --passes;
+    --passes_;
     compact();
 }
 
@@ -160,13 +160,13 @@ void TaskScheduler::resume_from_signal(TaskId id) {
 
 void TaskScheduler::clear() {
     // Destroying a frame may run destructors that start nothing, but be safe with indices.
-    for (size_t i = 0; i < contexts.size(); ++i) kill(*contexts[i]);
-    contexts.clear();
+    for (size_t i = 0; i < contexts_.size(); ++i) kill(*contexts_[i]);
+    contexts_.clear();
 }
 
 void TaskScheduler::compact() {
-    if (passes > 0) return;
-    std::erase_if(contexts, [](const auto& c) { return !c->root; });
+    if (passes_ > 0) return;
+    std::erase_if(contexts_, [](const auto& c) { return !c->root; });
 }
 
 }  // namespace engine

@@ -113,41 +113,41 @@ public:
     using Handle = std::coroutine_handle<promise_type>;
 
     Task() = default;
-    explicit Task(Handle h) : handle(h) {}
-    Task(Task&& other) noexcept : handle(std::exchange(other.handle, {})) {}
+    explicit Task(Handle h) : handle_(h) {}
+    Task(Task&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
     Task& operator=(Task&& other) noexcept {
         if (this != &other) {
             destroy();
-            handle = std::exchange(other.handle, {});
+            handle_ = std::exchange(other.handle_, {});
         }
         return *this;
     }
     ~Task() { destroy(); }
 
-    [[nodiscard]] bool valid() const { return static_cast<bool>(handle); }
+    [[nodiscard]] bool valid() const { return static_cast<bool>(handle_); }
 
     // Awaiting a task runs it in the awaiting task's context.
-    bool await_ready() const noexcept { return !handle || handle.done(); }
+    bool await_ready() const noexcept { return !handle_ || handle_.done(); }
     template <class P>
     std::coroutine_handle<> await_suspend(std::coroutine_handle<P> parent) noexcept {
-        handle.promise().context = detail::context_of(parent);
-        handle.promise().continuation = parent;
-        if (handle.promise().context) handle.promise().context->leaf = handle;
-        return handle;
+        handle_.promise().context = detail::context_of(parent);
+        handle_.promise().continuation = parent;
+        if (handle_.promise().context) handle_.promise().context->leaf = handle_;
+        return handle_;
     }
     T await_resume() {
-        if constexpr (!std::is_void_v<T>) return std::move(*handle.promise().value);
+        if constexpr (!std::is_void_v<T>) return std::move(*handle_.promise().value);
     }
 
     // The scheduler takes the coroutine over when the task is started.
-    Handle release() { return std::exchange(handle, {}); }
+    Handle release() { return std::exchange(handle_, {}); }
 
 private:
     void destroy() {
-        if (handle) handle.destroy();
-        handle = {};
+        if (handle_) handle_.destroy();
+        handle_ = {};
     }
-    Handle handle;
+    Handle handle_;
 };
 
 // --- waits
@@ -201,13 +201,13 @@ struct Until {
 template <class... Args>
 class SignalWait {
 public:
-    explicit SignalWait(Signal<Args...>& s) : sig(&s), sig_alive(s.lifetime()) {}
+    explicit SignalWait(Signal<Args...>& s) : sig_(&s), sig_alive_(s.lifetime()) {}
     SignalWait(SignalWait&& other) noexcept
-        : sig(other.sig), sig_alive(std::move(other.sig_alive)), connection(std::exchange(other.connection, 0)),
-          task_id(other.task_id), scheduler(other.scheduler) {}
+        : sig_(other.sig_), sig_alive_(std::move(other.sig_alive_)), connection_(std::exchange(other.connection_, 0)),
+          task_id_(other.task_id_), scheduler_(other.scheduler_) {}
     SignalWait(const SignalWait&) = delete;
     ~SignalWait() {
-        if (connection && !sig_alive.expired()) sig->disconnect(connection);
+        if (connection_ && !sig_alive_.expired()) sig_->disconnect(connection_);
     }
 
     bool await_ready() const noexcept { return false; }
@@ -215,34 +215,34 @@ public:
     void await_suspend(std::coroutine_handle<P> h) {
         detail::TaskContext* ctx = detail::context_of(h);
         detail::suspend_on(ctx, h, detail::WaitKind::signal);
-        task_id = ctx->id;
-        scheduler = ctx->scheduler;
+        task_id_ = ctx->id;
+        scheduler_ = ctx->scheduler;
         // Only `this` is captured, so that the connection fits std::function's own storage.
-        connection = sig->connect_one_shot(nullptr, [this](Args... args) {
-            connection = 0;
-            values.emplace(args...);
-            resume_task(scheduler, task_id);
+        connection_ = sig_->connect_one_shot(nullptr, [this](Args... args) {
+            connection_ = 0;
+            values_.emplace(args...);
+            resume_task(scheduler_, task_id_);
         });
     }
     auto await_resume() {
         if constexpr (sizeof...(Args) == 0) {
             return;
         } else if constexpr (sizeof...(Args) == 1) {
-            return std::get<0>(std::move(*values));
+            return std::get<0>(std::move(*values_));
         } else {
-            return std::move(*values);
+            return std::move(*values_);
         }
     }
 
 private:
     static void resume_task(TaskScheduler* scheduler, uint64_t task_id);
 
-    Signal<Args...>* sig;
-    std::weak_ptr<void> sig_alive;
-    ConnectionId connection = 0;
-    uint64_t task_id = 0;
-    TaskScheduler* scheduler = nullptr;
-    std::optional<std::tuple<std::decay_t<Args>...>> values;
+    Signal<Args...>* sig_;
+    std::weak_ptr<void> sig_alive_;
+    ConnectionId connection_ = 0;
+    uint64_t task_id_ = 0;
+    TaskScheduler* scheduler_ = nullptr;
+    std::optional<std::tuple<std::decay_t<Args>...>> values_;
 };
 
 [[nodiscard]] inline NextFrame next_frame() { return {}; }
@@ -275,8 +275,8 @@ public:
 
     // Called by the scene tree: at the start of a frame and of a tick, after each physics tick,
     // and once per frame. A wait begun during a frame (or tick) is served from the next one.
-    void begin_frame() { ++frame; }
-    void begin_tick() { ++tick; }
+    void begin_frame() { ++frame_; }
+    void begin_tick() { ++tick_; }
     void on_physics_tick();
     void on_frame(double real_delta, double scaled_delta, bool paused);
     // Destroys every task (the tree is shutting down).
@@ -296,11 +296,11 @@ private:
     void kill(detail::TaskContext& ctx);
     void compact();
 
-    std::vector<std::unique_ptr<detail::TaskContext>> contexts;
-    uint64_t last_id = 0;
-    uint64_t frame = 0;  // frames begun
-    uint64_t tick = 0;   // ticks begun
-    int passes = 0;  // > 0 while iterating `contexts`
+    std::vector<std::unique_ptr<detail::TaskContext>> contexts_;
+    uint64_t last_id_ = 0;
+    uint64_t frame_ = 0;  // frames begun
+    uint64_t tick_ = 0;   // ticks begun
+    int passes_ = 0;  // > 0 while iterating `contexts`
 };
 
 template <class... Args>

@@ -4,16 +4,16 @@
 
 namespace engine {
 
-Timer::Timer(TimerSettings settings, std::string name) : Node(std::move(name)), config(settings) {}
+Timer::Timer(TimerSettings settings, std::string name) : Node(std::move(name)), config_(settings) {}
 
 void Timer::_ready() {
-    if (config.autostart) start();
+    if (config_.autostart) start();
 }
 
 void Timer::start(double time) {
-    left = time > 0 ? time : config.wait_time;
-    stopped = false;
-    if (config.physics_clock) {
+    left_ = time > 0 ? time : config_.wait_time;
+    stopped_ = false;
+    if (config_.physics_clock) {
         set_physics_process(true);
     } else {
         set_process(true);
@@ -21,7 +21,7 @@ void Timer::start(double time) {
 }
 
 void Timer::stop() {
-    stopped = true;
+    stopped_ = true;
     set_process(false);
     set_physics_process(false);
 }
@@ -35,15 +35,15 @@ void Timer::_physics_process(double delta) {
 }
 
 void Timer::advance(double scaled_delta, double unscaled_delta) {
-    if (stopped) return;
-    left -= config.ignore_time_scale ? unscaled_delta : scaled_delta;
-    if (left > 1e-9) return;  // frame sums drift by a few ulps
-    if (config.one_shot) {
+    if (stopped_) return;
+    left_ -= config_.ignore_time_scale ? unscaled_delta : scaled_delta;
+    if (left_ > 1e-9) return;  // frame sums drift by a few ulps
+    if (config_.one_shot) {
         stop();
     } else {
         // Keep the period exact over many timeouts.
-        left += config.wait_time > 0 ? config.wait_time : 0;
-        if (left <= 0) left = config.wait_time;
+        left_ += config_.wait_time > 0 ? config_.wait_time : 0;
+        if (left_ <= 0) left_ = config_.wait_time;
     }
     timeout.emit();
 }

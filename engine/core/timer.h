@@ -22,10 +22,10 @@ public:
     // Starts (or restarts) with `time` seconds, or the wait time when `time` <= 0.
     void start(double time = -1);
     void stop();
-    [[nodiscard]] bool is_stopped() const { return stopped; }
-    [[nodiscard]] double time_left() const { return stopped ? 0 : left; }  // s
-    [[nodiscard]] const TimerSettings& settings() const { return config; }
-    void set_wait_time(double seconds) { config.wait_time = seconds; }
+    [[nodiscard]] bool is_stopped() const { return stopped_; }
+    [[nodiscard]] double time_left() const { return stopped_ ? 0 : left_; }  // s
+    [[nodiscard]] const TimerSettings& settings() const { return config_; }
+    void set_wait_time(double seconds) { config_.wait_time = seconds; }
 
     Signal<> timeout;
 
@@ -37,9 +37,9 @@ protected:
 private:
     void advance(double scaled_delta, double unscaled_delta);
 
-    TimerSettings config;
-    double left = 0;
-    bool stopped = true;
+    TimerSettings config_;
+    double left_ = 0;
+    bool stopped_ = true;
 };
 
 }  // namespace engine

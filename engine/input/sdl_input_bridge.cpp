@@ -57,9 +57,9 @@ private:
     [[nodiscard]] int slot_of(SDL_JoystickID instance) const;
     [[nodiscard]] int finger_slot(SDL_FingerID id, bool take);
 
-    bool controllers_up = false;
-    std::array<Pad, MAX_JOYPADS> pads{};
-    std::array<TouchSlot, MAX_FINGERS> fingers{};
+    bool controllers_up_ = false;
+    std::array<Pad, MAX_JOYPADS> pads_{};
+    std::array<TouchSlot, MAX_FINGERS> fingers_{};
 };
 
 SdlInputBridge& bridge() {
@@ -102,20 +102,20 @@ void SdlInputBridge::start() {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         log::warning("Input", std::string("manettes indisponibles (") + SDL_GetError() + ")");
     } else {
-        controllers_up = true;
+        controllers_up_ = true;
         for (int i = 0; i < SDL_NumJoysticks(); ++i) open_device(i);
     }
     Input::set_backend(this);
 }
 
 void SdlInputBridge::stop() {
-    for (const Pad& pad : pads) {
+    for (const Pad& pad : pads_) {
         if (pad.open) close_device(pad.instance);
     }
     Input::set_backend(nullptr);
-    if (controllers_up) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-    controllers_up = false;
-    fingers = {};
+    if (controllers_up_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    controllers_up_ = false;
+    fingers_ = {};
 }
 
 void SdlInputBridge::feed(const SDL_Event& e) {
@@ -185,13 +185,13 @@ void SdlInputBridge::feed_wheel(const SDL_MouseWheelEvent& w) {
 }
 
 int SdlInputBridge::finger_slot(SDL_FingerID id, bool take) {
-    for (size_t i = 0; i < fingers.size(); ++i) {
-        if (fingers[i].used && fingers[i].id == id) return static_cast<int>(i);
+    for (size_t i = 0; i < fingers_.size(); ++i) {
+        if (fingers_[i].used && fingers_[i].id == id) return static_cast<int>(i);
     }
     if (!take) return -1;
-    for (size_t i = 0; i < fingers.size(); ++i) {
-        if (!fingers[i].used) {
-            fingers[i] = {true, id};
+    for (size_t i = 0; i < fingers_.size(); ++i) {
+        if (!fingers_[i].used) {
+            fingers_[i] = {true, id};
             return static_cast<int>(i);
         }
     }
@@ -208,7 +208,7 @@ void SdlInputBridge::feed_finger(const SDL_TouchFingerEvent& f, Uint32 type) {
         return;
     }
     const bool pressed = type == SDL_FINGERDOWN;
-    if (!pressed) fingers[static_cast<size_t>(slot)].used = false;
+    if (!pressed) fingers_[static_cast<size_t>(slot)].used = false;
     Input::parse_input_event(InputEvent::touch_event(slot, pressed, at));
 }
 
@@ -236,7 +236,7 @@ void SdlInputBridge::feed_pad_event(const SDL_Event& e) {
 // SDL reports a mapped pad twice, as a controller and as a raw joystick: only the controller
 // events count for it; a pad without a mapping has only its raw events.
 bool SdlInputBridge::reports(int slot, bool from_controller) const {
-    return slot >= 0 && (pads[static_cast<size_t>(slot)].controller != nullptr) == from_controller;
+    return slot >= 0 && (pads_[static_cast<size_t>(slot)].controller != nullptr) == from_controller;
 }
 
 void SdlInputBridge::feed_pad_button(SDL_JoystickID instance, int button, bool pressed, bool from_controller) {
@@ -253,8 +253,8 @@ void SdlInputBridge::feed_pad_axis(SDL_JoystickID instance, int axis, Sint16 val
 }
 
 int SdlInputBridge::slot_of(SDL_JoystickID instance) const {
-    for (size_t i = 0; i < pads.size(); ++i) {
-        if (pads[i].open && pads[i].instance == instance) return static_cast<int>(i);
+    for (size_t i = 0; i < pads_.size(); ++i) {
+        if (pads_[i].open && pads_[i].instance == instance) return static_cast<int>(i);
     }
     return -1;
 }
@@ -277,8 +277,8 @@ JoyInfo SdlInputBridge::info_of(const Pad& pad) const {
 void SdlInputBridge::open_device(int device_index) {
     const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(device_index);
     if (instance < 0 || slot_of(instance) >= 0) return;
-    const auto free_slot = std::find_if(pads.begin(), pads.end(), [](const Pad& p) { return !p.open; });
-    if (free_slot == pads.end()) return;
+    const auto free_slot = std::find_if(pads_.begin(), pads_.end(), [](const Pad& p) { return !p.open; });
+    if (free_slot == pads_.end()) return;
     Pad pad;
     pad.instance = instance;
     if (SDL_IsGameController(device_index)) pad.controller = SDL_GameControllerOpen(device_index);
@@ -290,13 +290,13 @@ void SdlInputBridge::open_device(int device_index) {
     }
     pad.open = true;
     *free_slot = pad;
-    Input::joy_connection_changed(static_cast<int>(free_slot - pads.begin()), true, info_of(pad));
+    Input::joy_connection_changed(static_cast<int>(free_slot - pads_.begin()), true, info_of(pad));
 }
 
 void SdlInputBridge::close_device(SDL_JoystickID instance) {
     const int slot = slot_of(instance);
     if (slot < 0) return;
-    Pad& pad = pads[static_cast<size_t>(slot)];
+    Pad& pad = pads_[static_cast<size_t>(slot)];
     if (pad.controller) SDL_GameControllerClose(pad.controller);
     else SDL_JoystickClose(pad.joystick);
     pad = Pad{};
@@ -308,7 +308,7 @@ void SdlInputBridge::refresh_mappings() {
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
         const int slot = slot_of(SDL_JoystickGetDeviceInstanceID(i));
         if (slot < 0) continue;
-        Pad& pad = pads[static_cast<size_t>(slot)];
+        Pad& pad = pads_[static_cast<size_t>(slot)];
         if (!pad.controller && SDL_IsGameController(i)) {
             SDL_GameController* controller = SDL_GameControllerOpen(i);
             if (!controller) continue;
@@ -338,8 +338,8 @@ bool SdlInputBridge::add_mapping(std::string_view mapping) {
 }
 
 void SdlInputBridge::vibrate_joy(int device, float weak, float strong, float seconds) {
-    if (device < 0 || device >= MAX_JOYPADS || !pads[static_cast<size_t>(device)].open) return;
-    const Pad& pad = pads[static_cast<size_t>(device)];
+    if (device < 0 || device >= MAX_JOYPADS || !pads_[static_cast<size_t>(device)].open) return;
+    const Pad& pad = pads_[static_cast<size_t>(device)];
     const auto level = [](float v) { return static_cast<Uint16>(std::clamp(v, 0.0f, 1.0f) * 65535.0f); };
     const Uint32 ms = seconds > 0.0f ? static_cast<Uint32>(seconds * 1000.0f) : LONGEST_RUMBLE_MS;
     // SDL names the motors by frequency: the strong one is the low-frequency motor.

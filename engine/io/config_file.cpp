@@ -100,12 +100,12 @@ int ConfigFile::parse(std::string_view text, std::string_view owner, std::string
         bool ok = false;
         if (line.front() == '[') {
             ok = read_section_line(line, section);
-            if (ok && !contents.contains(section)) contents[section] = Json::object();
+            if (ok && !contents_.contains(section)) contents_[section] = Json::object();
         } else {
             std::string key;
             Json value;
             ok = read_key_line(line, key, value);
-            if (ok) contents[section][key] = std::move(value);
+            if (ok) contents_[section][key] = std::move(value);
         }
         if (!ok) {
             ++skipped;
@@ -123,7 +123,7 @@ bool ConfigFile::save(const fs::path& path, std::string_view owner) const {
 std::string ConfigFile::to_text() const {
     std::string out;
     bool first = true;
-    for (const auto& [section, keys] : contents.items()) {
+    for (const auto& [section, keys] : contents_.items()) {
         // Keys outside any section can only be read back before the first header.
         if (!(first && section.empty() && !keys.empty())) {
             if (!first) out += '\n';
@@ -143,7 +143,7 @@ std::string ConfigFile::to_text() const {
 }
 
 bool ConfigFile::has_section(std::string_view section) const {
-    return contents.contains(std::string(section));
+    return contents_.contains(std::string(section));
 }
 
 bool ConfigFile::has_key(std::string_view section, std::string_view key) const {
@@ -151,8 +151,8 @@ bool ConfigFile::has_key(std::string_view section, std::string_view key) const {
 }
 
 const ConfigFile::Value* ConfigFile::find(std::string_view section, std::string_view key) const {
-    const auto s = contents.find(std::string(section));
-    if (s == contents.end()) return nullptr;
+    const auto s = contents_.find(std::string(section));
+    if (s == contents_.end()) return nullptr;
     const auto k = s->find(std::string(key));
     return k == s->end() ? nullptr : &*k;
 }
@@ -200,29 +200,29 @@ std::string ConfigFile::get_text(std::string_view section, std::string_view key,
 
 std::vector<std::string> ConfigFile::sections() const {
     std::vector<std::string> names;
-    for (const auto& [section, keys] : contents.items()) names.push_back(section);
+    for (const auto& [section, keys] : contents_.items()) names.push_back(section);
     return names;
 }
 
 std::vector<std::string> ConfigFile::keys(std::string_view section) const {
     std::vector<std::string> names;
-    const auto s = contents.find(std::string(section));
-    if (s == contents.end()) return names;
+    const auto s = contents_.find(std::string(section));
+    if (s == contents_.end()) return names;
     for (const auto& [key, value] : s->items()) names.push_back(key);
     return names;
 }
 
 void ConfigFile::set(std::string_view section, std::string_view key, Value value) {
-    contents[std::string(section)][std::string(key)] = std::move(value);
+    contents_[std::string(section)][std::string(key)] = std::move(value);
 }
 
 void ConfigFile::erase_key(std::string_view section, std::string_view key) {
-    const auto s = contents.find(std::string(section));
-    if (s != contents.end()) s->erase(std::string(key));
+    const auto s = contents_.find(std::string(section));
+    if (s != contents_.end()) s->erase(std::string(key));
 }
 
-void ConfigFile::erase_section(std::string_view section) { contents.erase(std::string(section)); }
+void ConfigFile::erase_section(std::string_view section) { contents_.erase(std::string(section)); }
 
-void ConfigFile::clear() { contents = Json::object(); }
+void ConfigFile::clear() { contents_ = Json::object(); }
 
 }  // namespace engine::io

@@ -62,7 +62,7 @@ public:
     [[nodiscard]] std::vector<std::string> sections() const;
     [[nodiscard]] std::vector<std::string> keys(std::string_view section) const;
     // The whole contents: an object of sections, each an object of keys.
-    [[nodiscard]] const Json& data() const { return contents; }
+    [[nodiscard]] const Json& data() const { return contents_; }
 
     // Commands. A new key goes to the end of its section, a new section to the end.
     void set(std::string_view section, std::string_view key, Value value);
@@ -71,7 +71,7 @@ public:
     void clear();
 
 private:
-    Json contents = Json::object();
+    Json contents_ = Json::object();
 };
 
 // The one-line text form of a value used by the file (exposed for tests and tools).

@@ -105,12 +105,12 @@ void append_config_value(std::string& out, const Json& value) {
 }
 
 void ConfigTextReader::skip_spaces() {
-    while (!at_end() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+    while (!at_end() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
 }
 
 bool ConfigTextReader::consume(char c) {
     if (peek() != c) return false;
-    ++pos;
+    ++pos_;
     return true;
 }
 
@@ -131,7 +131,7 @@ bool ConfigTextReader::read_value(Json& out, int depth) {
 }
 
 bool ConfigTextReader::read_list(Json& out, int depth) {
-    ++pos;  // '['
+    ++pos_;  // '['
     out = Json::array();
     skip_spaces();
     if (consume(']')) return true;
@@ -146,7 +146,7 @@ bool ConfigTextReader::read_list(Json& out, int depth) {
 }
 
 bool ConfigTextReader::read_dict(Json& out, int depth) {
-    ++pos;  // '{'
+    ++pos_;  // '{'
     out = Json::object();
     skip_spaces();
     if (consume('}')) return true;
@@ -166,11 +166,11 @@ bool ConfigTextReader::read_dict(Json& out, int depth) {
 }
 
 bool ConfigTextReader::read_word_or_number(Json& out) {
-    const std::size_t start = pos;
-    while (!at_end() && (std::isalnum(static_cast<unsigned char>(text[pos])) || text[pos] == '-' ||
-                         text[pos] == '+' || text[pos] == '.'))
-        ++pos;
-    const std::string_view word = text.substr(start, pos - start);
+    const std::size_t start = pos_;
+    while (!at_end() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '-' ||
+                         text_[pos_] == '+' || text_[pos_] == '.'))
+        ++pos_;
+    const std::string_view word = text_.substr(start, pos_ - start);
     if (word.empty()) return false;
     if (word == "true" || word == "false") {
         out = word == "true";
@@ -202,7 +202,7 @@ bool ConfigTextReader::read_quoted(std::string& out) {
     if (!consume('"')) return false;
     out.clear();
     while (!at_end()) {
-        const char c = text[pos++];
+        const char c = text_[pos_++];
         if (c == '"') return true;
         if (c != '\\') {
             out.push_back(c);
@@ -243,7 +243,7 @@ void append_utf8(std::string& out, std::uint32_t cp) {
 
 bool ConfigTextReader::read_escape(std::string& out) {
     if (at_end()) return false;
-    const char c = text[pos++];
+    const char c = text_[pos_++];
     switch (c) {
         case '"': out.push_back('"'); return true;
         case '\\': out.push_back('\\'); return true;
@@ -255,14 +255,14 @@ bool ConfigTextReader::read_escape(std::string& out) {
         default: return false;
     }
     std::uint32_t cp = 0;
-    if (!hex4(text, pos, cp)) return false;
-    pos += 4;
+    if (!hex4(text_, pos_, cp)) return false;
+    pos_ += 4;
     // A UTF-16 surrogate pair written by another tool.
     if (cp >= 0xd800 && cp < 0xdc00) {
         std::uint32_t low = 0;
-        if (text.substr(pos, 2) != "\\u" || !hex4(text, pos + 2, low) || low < 0xdc00 || low >= 0xe000)
+        if (text_.substr(pos_, 2) != "\\u" || !hex4(text_, pos_ + 2, low) || low < 0xdc00 || low >= 0xe000)
             return false;
-        pos += 6;
+        pos_ += 6;
         cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00);
     } else if (cp >= 0xdc00 && cp < 0xe000) {
         return false;

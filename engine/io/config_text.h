@@ -18,16 +18,16 @@ void append_config_quoted(std::string& out, std::string_view text);
 // an unspecified position; callers then give the line up.
 class ConfigTextReader {
 public:
-    explicit ConfigTextReader(std::string_view text) : text(text) {}
+    explicit ConfigTextReader(std::string_view text) : text_(text) {}
 
     [[nodiscard]] bool read_value(Json& out) { return read_value(out, 0); }
     [[nodiscard]] bool read_quoted(std::string& out);
     void skip_spaces();
-    [[nodiscard]] bool at_end() const { return pos >= text.size(); }
-    [[nodiscard]] char peek() const { return at_end() ? '\0' : text[pos]; }
+    [[nodiscard]] bool at_end() const { return pos_ >= text_.size(); }
+    [[nodiscard]] char peek() const { return at_end() ? '\0' : text_[pos_]; }
     [[nodiscard]] bool consume(char c);
     // Characters read so far.
-    [[nodiscard]] std::size_t position() const { return pos; }
+    [[nodiscard]] std::size_t position() const { return pos_; }
 
 private:
     [[nodiscard]] bool read_value(Json& out, int depth);
@@ -36,8 +36,8 @@ private:
     [[nodiscard]] bool read_word_or_number(Json& out);
     [[nodiscard]] bool read_escape(std::string& out);
 
-    std::string_view text;
-    std::size_t pos = 0;
+    std::string_view text_;
+    std::size_t pos_ = 0;
 };
 
 }  // namespace engine::io::detail

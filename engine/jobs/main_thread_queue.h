@@ -25,10 +25,10 @@ public:
     [[nodiscard]] static MainThreadQueue& shared();
 
 private:
-    mutable std::mutex lock;
-    std::vector<std::function<void()>> waiting;
-    std::vector<std::function<void()>> running;  // kept to reuse its storage every frame
-    bool in_run = false;                          // main thread only: a callback called run()
+    mutable std::mutex lock_;
+    std::vector<std::function<void()>> waiting_;
+    std::vector<std::function<void()>> running_;  // kept to reuse its storage every frame
+    bool in_run_ = false;                          // main thread only: a callback called run()
 };
 
 // The shared queue: post from anywhere, run once per frame from the main loop.

@@ -17,7 +17,7 @@ public:
     explicit TaskHandle(std::shared_ptr<detail::TaskState> state);
 
     // Whether it refers to a task.
-    [[nodiscard]] bool valid() const { return state != nullptr; }
+    [[nodiscard]] bool valid() const { return state_ != nullptr; }
     // Whether the task has finished, or was dropped unrun when its pool shut down.
     [[nodiscard]] bool is_done() const;
     // Whether the task's work actually ran (false for a task dropped at shutdown).
@@ -29,7 +29,7 @@ public:
     [[nodiscard]] std::string name() const;
 
 private:
-    std::shared_ptr<detail::TaskState> state;
+    std::shared_ptr<detail::TaskState> state_;
 };
 
 }  // namespace engine::jobs

@@ -23,49 +23,49 @@ int WorkerPool::default_thread_count() { return std::max(1, os::Machine::process
 WorkerPool::WorkerPool(const WorkerPoolSettings& settings) {
     claim_main_thread_if_unset();
     const int count = settings.thread_count > 0 ? settings.thread_count : default_thread_count();
-    workers.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) workers.emplace_back([this, i] { worker_loop(i); });
+    workers_.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) workers_.emplace_back([this, i] { worker_loop(i); });
 }
 
 WorkerPool::~WorkerPool() {
     std::priority_queue<Queued> dropped;
     {
-        std::lock_guard guard(lock);
-        stopping = true;
-        dropped.swap(queue);
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+        dropped.swap(queue_);
     }
-    wake.notify_all();
+    wake_.notify_all();
     // Waiters on a task that will never start must not hang.
     while (!dropped.empty()) {
         dropped.top().state->complete(false);
         dropped.pop();
     }
-    for (std::thread& worker : workers) worker.join();
+    for (std::thread& worker : workers_) worker.join();
 }
 
 TaskHandle WorkerPool::submit(std::string name, std::function<void()> work, int priority) {
     auto state = std::make_shared<detail::TaskState>();
     state->name = std::move(name);
     {
-        std::lock_guard guard(lock);
-        if (stopping || !work) {
+        std::lock_guard guard(lock_);
+        if (stopping_ || !work) {
             state->complete(false);
             return TaskHandle(state);
         }
-        queue.push(Queued{priority, next_order++, state, std::move(work)});
+        queue_.push(Queued{priority, next_order_++, state, std::move(work)});
     }
-    wake.notify_one();
+    wake_.notify_one();
     return TaskHandle(state);
 }
 
 std::size_t WorkerPool::pending() const {
-    std::lock_guard guard(lock);
-    return queue.size();
+    std::lock_guard guard(lock_);
+    return queue_.size();
 }
 
 void WorkerPool::wait_idle() {
-    std::unique_lock guard(lock);
-    idle.wait(guard, [this] { return queue.empty() && running == 0; });
+    std::unique_lock guard(lock_);
+    idle_.wait(guard, [this] { return queue_.empty() && running_ == 0; });
 }
 
 WorkerPool& WorkerPool::shared() {
@@ -81,20 +81,20 @@ void WorkerPool::worker_loop(int index) {
     while (true) {
         Queued task;
         {
-            std::unique_lock guard(lock);
-            wake.wait(guard, [this] { return stopping || !queue.empty(); });
-            if (stopping) return;
+            std::unique_lock guard(lock_);
+            wake_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
             // top() is const: the element is moved out just before it is popped.
-            task = std::move(const_cast<Queued&>(queue.top()));
-            queue.pop();
-            ++running;
+            task = std::move(const_cast<Queued&>(queue_.top()));
+            queue_.pop();
+            ++running_;
         }
         run_task(task);
         {
-            std::lock_guard guard(lock);
-            --running;
+            std::lock_guard guard(lock_);
+            --running_;
         }
-        idle.notify_all();
+        idle_.notify_all();
     }
 }
 

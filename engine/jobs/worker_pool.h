@@ -33,7 +33,7 @@ public:
     // From any thread. `name` labels the task for the profiler and in warnings.
     [[nodiscard]] TaskHandle submit(std::string name, std::function<void()> work, int priority = 0);
 
-    [[nodiscard]] int thread_count() const { return static_cast<int>(workers.size()); }
+    [[nodiscard]] int thread_count() const { return static_cast<int>(workers_.size()); }
     // Tasks queued and not yet started.
     [[nodiscard]] std::size_t pending() const;
     // Blocks until no task is queued or running (tests, shutdown).
@@ -56,14 +56,14 @@ private:
     void worker_loop(int index);
     static void run_task(Queued& task);
 
-    mutable std::mutex lock;
-    std::condition_variable wake;
-    std::condition_variable idle;
-    std::priority_queue<Queued> queue;
-    std::vector<std::thread> workers;
-    std::uint64_t next_order = 0;
-    int running = 0;
-    bool stopping = false;
+    mutable std::mutex lock_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::priority_queue<Queued> queue_;
+    std::vector<std::thread> workers_;
+    std::uint64_t next_order_ = 0;
+    int running_ = 0;
+    bool stopping_ = false;
 };
 
 }  // namespace engine::jobs

@@ -12,7 +12,7 @@ namespace engine::map {
 
 class ByteWriter {
 public:
-    void u8(std::uint8_t v) { bytes.push_back(static_cast<char>(v)); }
+    void u8(std::uint8_t v) { bytes_.push_back(static_cast<char>(v)); }
     void varuint(std::uint64_t v) {
         while (v >= 0x80U) {
             u8(static_cast<std::uint8_t>(v | 0x80U));
@@ -30,35 +30,35 @@ public:
     }
     void text(std::string_view s) {
         varuint(s.size());
-        bytes.append(s);
+        bytes_.append(s);
     }
-    [[nodiscard]] const std::string& data() const { return bytes; }
-    [[nodiscard]] std::string take() { return std::move(bytes); }
+    [[nodiscard]] const std::string& data() const { return bytes_; }
+    [[nodiscard]] std::string take() { return std::move(bytes_); }
 
 private:
-    std::string bytes;
+    std::string bytes_;
 };
 
 class ByteReader {
 public:
-    explicit ByteReader(std::string_view data) : bytes(data) {}
+    explicit ByteReader(std::string_view data) : bytes_(data) {}
 
     [[nodiscard]] std::uint8_t u8() {
-        if (pos >= bytes.size()) {
-            failed = true;
+        if (pos_ >= bytes_.size()) {
+            failed_ = true;
             return 0;
         }
-        return static_cast<std::uint8_t>(bytes[pos++]);
+        return static_cast<std::uint8_t>(bytes_[pos_++]);
     }
     [[nodiscard]] std::uint64_t varuint() {
         std::uint64_t v = 0;
         for (int shift = 0; shift < 70; shift += 7) {
             const std::uint8_t b = u8();
-            if (failed) return 0;
+            if (failed_) return 0;
             v |= static_cast<std::uint64_t>(b & 0x7FU) << shift;
             if ((b & 0x80U) == 0) return v;
         }
-        failed = true;
+        failed_ = true;
         return 0;
     }
     [[nodiscard]] std::int64_t varint() {
@@ -74,12 +74,12 @@ public:
     }
     [[nodiscard]] std::string text() {
         const std::uint64_t n = varuint();
-        if (failed || n > remaining()) {
-            failed = true;
+        if (failed_ || n > remaining()) {
+            failed_ = true;
             return {};
         }
-        std::string s(bytes.substr(pos, n));
-        pos += n;
+        std::string s(bytes_.substr(pos_, n));
+        pos_ += n;
         return s;
     }
     // A count of elements that each take at least `min_bytes`: refused (the reader fails)
@@ -87,21 +87,21 @@ public:
     // huge allocation.
     [[nodiscard]] std::size_t count(std::size_t min_bytes = 1) {
         const std::uint64_t n = varuint();
-        if (failed || n > remaining() / (min_bytes == 0 ? 1 : min_bytes)) {
-            failed = true;
+        if (failed_ || n > remaining() / (min_bytes == 0 ? 1 : min_bytes)) {
+            failed_ = true;
             return 0;
         }
         return static_cast<std::size_t>(n);
     }
     // Marks the data as damaged (a reference that points nowhere, for instance).
-    void fail() { failed = true; }
-    [[nodiscard]] std::size_t remaining() const { return bytes.size() - pos; }
-    [[nodiscard]] bool ok() const { return !failed; }
+    void fail() { failed_ = true; }
+    [[nodiscard]] std::size_t remaining() const { return bytes_.size() - pos_; }
+    [[nodiscard]] bool ok() const { return !failed_; }
 
 private:
-    std::string_view bytes;
-    std::size_t pos = 0;
-    bool failed = false;
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
+    bool failed_ = false;
 };
 
 }  // namespace engine::map

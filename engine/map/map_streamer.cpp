@@ -33,7 +33,7 @@ int layer_index(const std::string& name) {
 }  // namespace
 
 MapStreamer::MapStreamer(MapStreamerSettings settings, std::string name)
-    : Node3D(std::move(name)), config(std::move(settings)) {}
+    : Node3D(std::move(name)), config_(std::move(settings)) {}
 
 MapStreamer::~MapStreamer() { wait_for_workers(); }
 
@@ -48,7 +48,7 @@ std::filesystem::path MapStreamer::tile_file(const std::filesystem::path& dir, i
 }
 
 void MapStreamer::add_hooks(std::shared_ptr<MapTileHooks> h) {
-    if (h) hooks.push_back(std::move(h));
+    if (h) hooks_.push_back(std::move(h));
 }
 
 void MapStreamer::_ready() {
@@ -62,35 +62,35 @@ void MapStreamer::_exit_tree() {
 }
 
 void MapStreamer::wait_for_workers() {
-    for (auto& [key, handle] : tasks) handle.wait();
-    tasks.clear();
+    for (auto& [key, handle] : tasks_) handle.wait();
+    tasks_.clear();
 }
 
 void MapStreamer::scan_tiles() {
-    existing.clear();
+    existing_.clear();
     const auto prefix = format("tile_%d_", ZOOM);
-    const auto listing = io::list_dir(config.tiles_dir);
+    const auto listing = io::list_dir(config_.tiles_dir);
     for (const auto& entry : listing ? *listing : std::vector<io::DirEntry>{}) {
         int x = 0;
         int y = 0;
         const std::string& n = entry.name;
         if (n.rfind(prefix, 0) != 0) continue;
-        if (std::sscanf(n.c_str() + prefix.size(), "%d_%d", &x, &y) == 2) existing.insert({x, y});
+        if (std::sscanf(n.c_str() + prefix.size(), "%d_%d", &x, &y) == 2) existing_.insert({x, y});
     }
-    if (existing.empty()) log::warning("Map", "aucune tuile préparée dans " + config.tiles_dir.string());
+    if (existing_.empty()) log::warning("Map", "aucune tuile préparée dans " + config_.tiles_dir.string());
 }
 
-bool MapStreamer::tile_exists(int x, int y) const { return existing.count({x, y}) > 0; }
+bool MapStreamer::tile_exists(int x, int y) const { return existing_.count({x, y}) > 0; }
 
 int MapStreamer::loading_threads() const { return jobs::WorkerPool::shared().thread_count(); }
 
 glm::dvec3 MapStreamer::tile_origin(int x, int y) const {
-    const glm::dvec2 xz = tile_to_world(glm::dvec2(x, y), config.reference_tile);
+    const glm::dvec2 xz = tile_to_world(glm::dvec2(x, y), config_.reference_tile);
     return {xz.x, 0.0, xz.y};
 }
 
 glm::ivec2 MapStreamer::tile_of_world(double x, double z) const {
-    const glm::dvec2 t = world_to_tile(glm::dvec2(x, z), config.reference_tile);
+    const glm::dvec2 t = world_to_tile(glm::dvec2(x, z), config_.reference_tile);
     return {static_cast<int>(std::floor(t.x)), static_cast<int>(std::floor(t.y))};
 }
 
@@ -98,34 +98,34 @@ glm::ivec2 MapStreamer::tile_of_world(double x, double z) const {
 
 void MapStreamer::request_centre(glm::dvec2 centre_xz, glm::dvec2 start_xz) {
     if (!is_inside_tree()) scan_tiles();
-    started = true;
+    started_ = true;
     set_window(tile_of_world(centre_xz.x, centre_xz.y));
 
     // The start zone: the window, or the tiles within the radius around the start.
-    start_zone.clear();
-    const int radius = config.loading_mode ? config.loading_radius : config.sync_radius;
+    start_zone_.clear();
+    const int radius = config_.loading_mode ? config_.loading_radius : config_.sync_radius;
     const glm::ivec2 s = tile_of_world(start_xz.x, start_xz.y);
-    for (const Key& k : wanted) {
-        if (radius < 0 || (std::abs(k.first - s.x) <= radius && std::abs(k.second - s.y) <= radius)) start_zone.insert(k);
+    for (const Key& k : wanted_) {
+        if (radius < 0 || (std::abs(k.first - s.x) <= radius && std::abs(k.second - s.y) <= radius)) start_zone_.insert(k);
     }
     // Nearest the start point first.
-    std::sort(queue.begin(), queue.end(), [&](const Key& a, const Key& b) {
-        const bool za = start_zone.count(a) > 0;
-        const bool zb = start_zone.count(b) > 0;
+    std::sort(queue_.begin(), queue_.end(), [&](const Key& a, const Key& b) {
+        const bool za = start_zone_.count(a) > 0;
+        const bool zb = start_zone_.count(b) > 0;
         if (za != zb) return za;
         const int da = std::abs(a.first - s.x) + std::abs(a.second - s.y);
         const int db = std::abs(b.first - s.x) + std::abs(b.second - s.y);
         return da < db;
     });
-    if (!config.deferred_start) {
+    if (!config_.deferred_start) {
         // No loading screen: the start zone (or the synchronous radius) is built now.
         submit_builds();
         while (!is_start_zone_loaded()) {
             bool waiting = false;
-            for (const Key& k : start_zone) waiting |= in_flight.count(k) > 0;
-            if (!waiting && ready.empty() && queue.empty()) break;
-            for (auto& [key, handle] : tasks) {
-                if (start_zone.count(key)) handle.wait();
+            for (const Key& k : start_zone_) waiting |= in_flight_.count(k) > 0;
+            if (!waiting && ready_.empty() && queue_.empty()) break;
+            for (auto& [key, handle] : tasks_) {
+                if (start_zone_.count(key)) handle.wait();
             }
             collect_finished();
             apply_finished(1 << 30);
@@ -135,92 +135,92 @@ void MapStreamer::request_centre(glm::dvec2 centre_xz, glm::dvec2 start_xz) {
 }
 
 void MapStreamer::set_window(glm::ivec2 centre_tile_pos) {
-    centre = centre_tile_pos;
-    if (config.fixed_rect) {
-        window = *config.fixed_rect;
+    centre_ = centre_tile_pos;
+    if (config_.fixed_rect) {
+        window_ = *config_.fixed_rect;
     } else {
-        const int h = std::max(0, config.half_size);
-        window = TileRect{centre.x - h, centre.y - h, 2 * h + 1, 2 * h + 1};
+        const int h = std::max(0, config_.half_size);
+        window_ = TileRect{centre_.x - h, centre_.y - h, 2 * h + 1, 2 * h + 1};
     }
-    wanted.clear();
-    for (int y = window.y; y < window.y + window.height; ++y) {
-        for (int x = window.x; x < window.x + window.width; ++x) {
-            if (tile_exists(x, y)) wanted.insert({x, y});
+    wanted_.clear();
+    for (int y = window_.y; y < window_.y + window_.height; ++y) {
+        for (int x = window_.x; x < window_.x + window_.width; ++x) {
+            if (tile_exists(x, y)) wanted_.insert({x, y});
         }
     }
-    complete_reported = false;
+    complete_reported_ = false;
     queue_missing();
     retire_outside();
-    if (config.far_ring_size > 0) {
-        if (auto* ring = dynamic_cast<FarRingHook*>(find_child("Lointain"))) ring->window_changed(window, config.far_ring_size);
+    if (config_.far_ring_size > 0) {
+        if (auto* ring = dynamic_cast<FarRingHook*>(find_child("Lointain"))) ring->window_changed(window_, config_.far_ring_size);
     }
 }
 
 TileRect MapStreamer::keep_rect() const {
-    return TileRect{window.x - config.keep_margin, window.y - config.keep_margin, window.width + 2 * config.keep_margin,
-                    window.height + 2 * config.keep_margin};
+    return TileRect{window_.x - config_.keep_margin, window_.y - config_.keep_margin, window_.width + 2 * config_.keep_margin,
+                    window_.height + 2 * config_.keep_margin};
 }
 
 bool MapStreamer::underway(const Key& k) const {
-    return shown.count(k) > 0 || in_flight.count(k) > 0 || ready_keys.count(k) > 0;
+    return shown_.count(k) > 0 || in_flight_.count(k) > 0 || ready_keys_.count(k) > 0;
 }
 
 void MapStreamer::queue_missing() {
-    queue.clear();
+    queue_.clear();
     auto want = [&](const Key& k) {
-        if (!underway(k)) queue.push_back(k);
+        if (!underway(k)) queue_.push_back(k);
     };
-    for (const Key& k : requested) want(k);
-    for (const Key& k : wanted) {
-        if (!requested.count(k)) want(k);
+    for (const Key& k : requested_) want(k);
+    for (const Key& k : wanted_) {
+        if (!requested_.count(k)) want(k);
     }
-    const glm::ivec2 c = centre;
-    std::stable_sort(queue.begin(), queue.end(), [c](const Key& a, const Key& b) {
+    const glm::ivec2 c = centre_;
+    std::stable_sort(queue_.begin(), queue_.end(), [c](const Key& a, const Key& b) {
         return std::abs(a.first - c.x) + std::abs(a.second - c.y) < std::abs(b.first - c.x) + std::abs(b.second - c.y);
     });
 }
 
 void MapStreamer::retire_outside() {
     const TileRect keep = keep_rect();
-    for (const auto& [key, node] : shown) {
-        if (!keep.contains(key.first, key.second) && !requested.count(key) &&
-            std::find(retiring.begin(), retiring.end(), key) == retiring.end()) {
-            retiring.push_back(key);
+    for (const auto& [key, node] : shown_) {
+        if (!keep.contains(key.first, key.second) && !requested_.count(key) &&
+            std::find(retiring_.begin(), retiring_.end(), key) == retiring_.end()) {
+            retiring_.push_back(key);
         }
     }
 }
 
 void MapStreamer::flush_retired() {
     const TileRect keep = keep_rect();
-    for (const Key& key : retiring) {
-        auto it = shown.find(key);
-        if (it == shown.end()) continue;
+    for (const Key& key : retiring_) {
+        auto it = shown_.find(key);
+        if (it == shown_.end()) continue;
         // Wanted again since it was marked (the window came back, or an area asks for it).
-        if (keep.contains(key.first, key.second) || requested.count(key)) continue;
+        if (keep.contains(key.first, key.second) || requested_.count(key)) continue;
         TileNode* node = it->second;
-        for (const auto& h : hooks) h->release(*node);
-        shown.erase(it);
+        for (const auto& h : hooks_) h->release(*node);
+        shown_.erase(it);
         remove_child(node).reset();
     }
-    retiring.clear();
+    retiring_.clear();
 }
 
 // --- building
 
 void MapStreamer::submit_builds() {
-    if (!warmed) {
-        warmed = true;
-        for (const auto& h : hooks) h->warm_up();
+    if (!warmed_) {
+        warmed_ = true;
+        for (const auto& h : hooks_) h->warm_up();
     }
-    const int cap = config.max_in_flight > 0 ? config.max_in_flight : std::max(1, loading_threads());
-    while (!queue.empty() && static_cast<int>(in_flight.size()) < cap) {
-        const Key key = queue.front();
-        queue.pop_front();
+    const int cap = config_.max_in_flight > 0 ? config_.max_in_flight : std::max(1, loading_threads());
+    while (!queue_.empty() && static_cast<int>(in_flight_.size()) < cap) {
+        const Key key = queue_.front();
+        queue_.pop_front();
         if (underway(key)) continue;
-        in_flight.insert(key);
-        const std::filesystem::path path = tile_file(config.tiles_dir, key.first, key.second);
+        in_flight_.insert(key);
+        const std::filesystem::path path = tile_file(config_.tiles_dir, key.first, key.second);
         const glm::dvec3 origin = tile_origin(key.first, key.second);
-        auto job = [path, origin, key, height_fn = height, hook_list = hooks, box = inbox]() {
+        auto job = [path, origin, key, height_fn = height_, hook_list = hooks_, box = inbox_]() {
             const int64_t t0 = os::Clock::now_usec();
             std::optional<TileBuild> built;
             // Whatever goes wrong in a hook or the mesher, the tile must come back, built or failed,
@@ -252,8 +252,8 @@ void MapStreamer::submit_builds() {
             built->build_usec = os::Clock::now_usec() - t0;
             box->done.push_back(std::move(*built));
         };
-        tasks[key] = jobs::WorkerPool::shared().submit(format("tuile %d,%d", key.first, key.second), std::move(job),
-                                                       start_zone.count(key) ? 5 : 0);
+        tasks_[key] = jobs::WorkerPool::shared().submit(format("tuile %d,%d", key.first, key.second), std::move(job),
+                                                       start_zone_.count(key) ? 5 : 0);
     }
 }
 
@@ -261,67 +261,67 @@ void MapStreamer::collect_finished() {
     std::vector<TileBuild> finished;
     std::vector<Key> broken;
     {
-        std::lock_guard guard(inbox->lock);
-        finished.swap(inbox->done);
-        broken.swap(inbox->failed);
+        std::lock_guard guard(inbox_->lock);
+        finished.swap(inbox_->done);
+        broken.swap(inbox_->failed);
     }
     for (const Key& k : broken) {
-        in_flight.erase(k);
-        tasks.erase(k);
+        in_flight_.erase(k);
+        tasks_.erase(k);
         // A tile that cannot be read is no longer wanted, so that the window can complete.
-        existing.erase(k);
-        wanted.erase(k);
-        start_zone.erase(k);
-        requested.erase(k);
+        existing_.erase(k);
+        wanted_.erase(k);
+        start_zone_.erase(k);
+        requested_.erase(k);
         log::warning("Map", format("tuile %d,%d illisible, ignorée", k.first, k.second));
     }
     for (TileBuild& b : finished) {
         const Key k{b.x, b.y};
-        in_flight.erase(k);
-        tasks.erase(k);
-        built_ok.insert(k);
-        worker_usec += b.build_usec;
-        ready_keys.insert(k);
-        ready.push_back(std::move(b));
+        in_flight_.erase(k);
+        tasks_.erase(k);
+        built_ok_.insert(k);
+        worker_usec_ += b.build_usec;
+        ready_keys_.insert(k);
+        ready_.push_back(std::move(b));
     }
 }
 
 void MapStreamer::apply_finished(int budget) {
     // Start-zone tiles stand first.
-    std::stable_partition(ready.begin(), ready.end(), [&](const TileBuild& b) { return start_zone.count({b.x, b.y}) > 0; });
+    std::stable_partition(ready_.begin(), ready_.end(), [&](const TileBuild& b) { return start_zone_.count({b.x, b.y}) > 0; });
     int applied = 0;
-    while (!ready.empty() && applied < budget) {
-        TileBuild b = std::move(ready.front());
-        ready.erase(ready.begin());
+    while (!ready_.empty() && applied < budget) {
+        TileBuild b = std::move(ready_.front());
+        ready_.erase(ready_.begin());
         const Key k{b.x, b.y};
-        ready_keys.erase(k);
+        ready_keys_.erase(k);
         const TileRect keep = keep_rect();
-        if (shown.count(k) || (!keep.contains(k.first, k.second) && !requested.count(k))) continue;
+        if (shown_.count(k) || (!keep.contains(k.first, k.second) && !requested_.count(k))) continue;
         apply(std::move(b));
         ++applied;
     }
 }
 
 void MapStreamer::make_materials() {
-    if (!layer_materials.empty()) return;
+    if (!layer_materials_.empty()) return;
     for (size_t i = 0; i < std::size(LAYER_NAMES); ++i) {
         render::StandardMaterial m;
         m.use_vertex_color = true;
         m.vertex_color_is_srgb = true;  // the layer colours are picked as sRGB
         m.roughness = std::string(LAYER_NAMES[i]) == "Water" ? 0.15f : 0.9f;
-        layer_materials.push_back(std::make_shared<Material>(m));
+        layer_materials_.push_back(std::make_shared<Material>(m));
     }
 }
 
 void MapStreamer::apply(TileBuild b) {
     make_materials();
-    for (const auto& h : hooks) h->prepare(*b.data, b.origin);
+    for (const auto& h : hooks_) h->prepare(*b.data, b.origin);
     auto node = std::make_unique<TileNode>(b.x, b.y, b.data);
-    node->key = b.results_key;
+    node->key_ = b.results_key;
     node->set_position(glm::vec3(b.origin));
     for (TileLayer& layer : b.layers) {
         auto mesh = std::make_shared<Mesh>();
-        mesh->add_surface(layer.arrays, layer_materials[static_cast<size_t>(layer_index(layer.name))]->id(), layer.digest);
+        mesh->add_surface(layer.arrays, layer_materials_[static_cast<size_t>(layer_index(layer.name))]->id(), layer.digest);
         node->emplace_child<MeshInstance3D>(layer.name, std::move(mesh));
     }
     auto body = std::make_unique<StaticBody3D>("Collisions");
@@ -332,22 +332,22 @@ void MapStreamer::apply(TileBuild b) {
     }
     body->add_to_group("building_colliders");
     node->add_child(std::move(body));
-    building_count += static_cast<int>(b.data->buildings.size());
-    road_count += static_cast<int>(b.data->roads.size());
-    ++built_tiles;
+    building_count_ += static_cast<int>(b.data->buildings.size());
+    road_count_ += static_cast<int>(b.data->roads.size());
+    ++built_tiles_;
     TileNode* raw = add(std::move(node));
-    raw->loaded = true;
-    shown[{b.x, b.y}] = raw;
-    for (size_t i = 0; i < hooks.size(); ++i) {
-        hooks[i]->tile_ready(*raw, i < b.hook_results.size() ? b.hook_results[i] : nullptr);
+    raw->loaded_ = true;
+    shown_[{b.x, b.y}] = raw;
+    for (size_t i = 0; i < hooks_.size(); ++i) {
+        hooks_[i]->tile_ready(*raw, i < b.hook_results.size() ? b.hook_results[i] : nullptr);
     }
 }
 
 void MapStreamer::build_all_now() {
     queue_missing();
-    while (!queue.empty() || !in_flight.empty() || !ready.empty()) {
+    while (!queue_.empty() || !in_flight_.empty() || !ready_.empty()) {
         submit_builds();
-        for (auto& [key, handle] : tasks) handle.wait();
+        for (auto& [key, handle] : tasks_) handle.wait();
         collect_finished();
         apply_finished(1 << 30);
     }
@@ -355,32 +355,32 @@ void MapStreamer::build_all_now() {
 }
 
 void MapStreamer::_process(double) {
-    if (!started) return;
-    if (config.following && !config.fixed_rect) {
-        if (const Node3D* target = follow.get()) {
+    if (!started_) return;
+    if (config_.following && !config_.fixed_rect) {
+        if (const Node3D* target = follow_.get()) {
             const glm::vec3 p = target->global_position();
             const glm::ivec2 t = tile_of_world(p.x, p.z);
-            if (t != centre) {
-                ++recentres;
+            if (t != centre_) {
+                ++recentres_;
                 // Areas asked for around the old place go with it.
-                requested.clear();
+                requested_.clear();
                 set_window(t);
             }
         }
     }
     collect_finished();
-    const bool fast = config.loading_mode || boost > 0;
-    apply_finished(fast ? config.apply_per_frame_fast : config.apply_per_frame);
+    const bool fast = config_.loading_mode || boost_ > 0;
+    apply_finished(fast ? config_.apply_per_frame_fast : config_.apply_per_frame);
     submit_builds();
-    if (!retiring.empty()) flush_retired();
+    if (!retiring_.empty()) flush_retired();
     check_complete();
 }
 
 void MapStreamer::check_complete() {
     const bool all = is_all_loaded();
-    if (all && !complete_reported) {
-        complete_reported = true;
-        for (const auto& h : hooks) h->all_tiles_built();
+    if (all && !complete_reported_) {
+        complete_reported_ = true;
+        for (const auto& h : hooks_) h->all_tiles_built();
         all_tiles_loaded.emit();
     }
 }
@@ -388,35 +388,35 @@ void MapStreamer::check_complete() {
 // --- queries
 
 bool MapStreamer::is_start_zone_loaded() const {
-    if (!started) return false;
-    for (const Key& k : start_zone) {
-        if (!shown.count(k)) return false;
+    if (!started_) return false;
+    for (const Key& k : start_zone_) {
+        if (!shown_.count(k)) return false;
     }
     return true;
 }
 
 bool MapStreamer::is_all_loaded() const {
-    if (!started) return false;
-    for (const Key& k : wanted) {
-        if (!shown.count(k)) return false;
+    if (!started_) return false;
+    for (const Key& k : wanted_) {
+        if (!shown_.count(k)) return false;
     }
     return true;
 }
 
 int MapStreamer::pending_count() const {
     int n = 0;
-    for (const Key& k : wanted) n += shown.count(k) ? 0 : 1;
+    for (const Key& k : wanted_) n += shown_.count(k) ? 0 : 1;
     return n;
 }
 
 LoadingCounts MapStreamer::loading_counts() const {
     LoadingCounts c;
-    c.total = static_cast<int>(start_zone.size());
-    for (const Key& k : start_zone) {
-        if (shown.count(k)) {
+    c.total = static_cast<int>(start_zone_.size());
+    for (const Key& k : start_zone_) {
+        if (shown_.count(k)) {
             ++c.shown;
             ++c.built;
-        } else if (built_ok.count(k)) {
+        } else if (built_ok_.count(k)) {
             ++c.built;
         }
     }
@@ -425,14 +425,14 @@ LoadingCounts MapStreamer::loading_counts() const {
 
 TileNode* MapStreamer::tile_at(double x, double z) const {
     const glm::ivec2 t = tile_of_world(x, z);
-    const auto it = shown.find({t.x, t.y});
-    return it == shown.end() ? nullptr : it->second;
+    const auto it = shown_.find({t.x, t.y});
+    return it == shown_.end() ? nullptr : it->second;
 }
 
 std::vector<MapStreamer::Key> MapStreamer::keys_in(double x, double z, double radius) const {
     // Tiles whose square comes within `radius` of the point.
     std::vector<Key> out;
-    const glm::dvec2 t = world_to_tile(glm::dvec2(x, z), config.reference_tile);
+    const glm::dvec2 t = world_to_tile(glm::dvec2(x, z), config_.reference_tile);
     const double r = std::max(0.0, radius) / TILE_SIZE;
     for (int ty = static_cast<int>(std::floor(t.y - r)); ty <= static_cast<int>(std::floor(t.y + r)); ++ty) {
         for (int tx = static_cast<int>(std::floor(t.x - r)); tx <= static_cast<int>(std::floor(t.x + r)); ++tx) {
@@ -447,33 +447,33 @@ std::vector<MapStreamer::Key> MapStreamer::keys_in(double x, double z, double ra
 std::vector<TileNode*> MapStreamer::tiles_in(double x, double z, double radius) const {
     std::vector<TileNode*> out;
     for (const Key& k : keys_in(x, z, radius)) {
-        if (auto it = shown.find(k); it != shown.end()) out.push_back(it->second);
+        if (auto it = shown_.find(k); it != shown_.end()) out.push_back(it->second);
     }
     return out;
 }
 
 int MapStreamer::tile_count_in(double x, double z, double radius) const {
     int n = 0;
-    for (const Key& k : keys_in(x, z, radius)) n += (wanted.count(k) || requested.count(k) || shown.count(k)) ? 1 : 0;
+    for (const Key& k : keys_in(x, z, radius)) n += (wanted_.count(k) || requested_.count(k) || shown_.count(k)) ? 1 : 0;
     return n;
 }
 
 std::vector<TileNode*> MapStreamer::tiles() const {
     std::vector<TileNode*> out;
-    out.reserve(shown.size());
-    for (const auto& [k, node] : shown) out.push_back(node);
+    out.reserve(shown_.size());
+    for (const auto& [k, node] : shown_) out.push_back(node);
     return out;
 }
 
 bool MapStreamer::is_area_loaded(double x, double z, double radius) const {
     for (const Key& k : keys_in(x, z, radius)) {
-        if (!shown.count(k)) return false;
+        if (!shown_.count(k)) return false;
     }
     return true;
 }
 
 void MapStreamer::request_area(double x, double z, double radius) {
-    for (const Key& k : keys_in(x, z, radius)) requested.insert(k);
+    for (const Key& k : keys_in(x, z, radius)) requested_.insert(k);
     queue_missing();
 }
 
@@ -481,18 +481,18 @@ double MapStreamer::area_progress(double x, double z, double radius) const {
     const std::vector<Key> keys = keys_in(x, z, radius);
     if (keys.empty()) return 1.0;
     int n = 0;
-    for (const Key& k : keys) n += shown.count(k) ? 1 : 0;
+    for (const Key& k : keys) n += shown_.count(k) ? 1 : 0;
     return static_cast<double>(n) / static_cast<double>(keys.size());
 }
 
 std::string MapStreamer::tile_results_report() const {
-    return format("%d tuiles construites (%d bâtiments, %d routes) en %.1f s de calcul", built_tiles, building_count,
-                  road_count, static_cast<double>(worker_usec.load()) / 1e6);
+    return format("%d tuiles construites (%d bâtiments, %d routes) en %.1f s de calcul", built_tiles_, building_count_,
+                  road_count_, static_cast<double>(worker_usec_.load()) / 1e6);
 }
 
 int64_t MapStreamer::static_memory_bytes() const {
     int64_t bytes = 0;
-    for (const auto& [k, node] : shown) {
+    for (const auto& [k, node] : shown_) {
         const TileData& d = node->data();
         bytes += static_cast<int64_t>(d.buildings.size() * sizeof(TileBuilding) + d.roads.size() * sizeof(TileRoad));
     }

@@ -77,13 +77,13 @@ public:
     [[nodiscard]] static std::filesystem::path tile_file(const std::filesystem::path& dir, int x, int y);
 
     // --- settings (before the centre request)
-    [[nodiscard]] MapStreamerSettings& settings() { return config; }
-    [[nodiscard]] const MapStreamerSettings& settings() const { return config; }
-    void set_height_function(HeightFunction fn) { height = std::move(fn); }
+    [[nodiscard]] MapStreamerSettings& settings() { return config_; }
+    [[nodiscard]] const MapStreamerSettings& settings() const { return config_; }
+    void set_height_function(HeightFunction fn) { height_ = std::move(fn); }
     void add_hooks(std::shared_ptr<MapTileHooks> hooks);
     // The node whose position the following window tracks.
-    void set_follow_target(const Node3D* target) { follow = ObjectRef<Node3D>(target); }
-    [[nodiscard]] glm::dvec2 reference_position() const { return config.reference_tile; }
+    void set_follow_target(const Node3D* target) { follow_ = ObjectRef<Node3D>(target); }
+    [[nodiscard]] glm::dvec2 reference_position() const { return config_.reference_tile; }
 
     // Centres the window on `centre` (world x/z, m) and builds the start zone around `start`.
     void request_centre(glm::dvec2 centre, glm::dvec2 start);
@@ -92,7 +92,7 @@ public:
     [[nodiscard]] bool is_start_zone_loaded() const;
     [[nodiscard]] bool is_all_loaded() const;
     [[nodiscard]] int pending_count() const;
-    [[nodiscard]] int retiring_count() const { return static_cast<int>(retiring.size()); }
+    [[nodiscard]] int retiring_count() const { return static_cast<int>(retiring_.size()); }
     [[nodiscard]] LoadingCounts loading_counts() const;
     [[nodiscard]] TileNode* tile_at(double x, double z) const;
     [[nodiscard]] std::vector<TileNode*> tiles_in(double x, double z, double radius) const;
@@ -102,16 +102,16 @@ public:
     [[nodiscard]] bool is_area_loaded(double x, double z, double radius) const;
     void request_area(double x, double z, double radius);
     [[nodiscard]] double area_progress(double x, double z, double radius) const;
-    void begin_build_boost() { ++boost; }
-    void end_build_boost() { boost = boost > 0 ? boost - 1 : 0; }
+    void begin_build_boost() { ++boost_; }
+    void end_build_boost() { boost_ = boost_ > 0 ? boost_ - 1 : 0; }
     // Builds everything pending now, waiting for the workers.
     void build_all_now();
     void flush_retired();
-    [[nodiscard]] TileRect window_rect() const { return window; }
+    [[nodiscard]] TileRect window_rect() const { return window_; }
     // Tiles of the window that exist on disk.
-    [[nodiscard]] int tile_count() const { return static_cast<int>(wanted.size()); }
-    [[nodiscard]] glm::ivec2 centre_tile() const { return centre; }
-    [[nodiscard]] int recentre_count() const { return recentres; }
+    [[nodiscard]] int tile_count() const { return static_cast<int>(wanted_.size()); }
+    [[nodiscard]] glm::ivec2 centre_tile() const { return centre_; }
+    [[nodiscard]] int recentre_count() const { return recentres_; }
     [[nodiscard]] bool tile_exists(int x, int y) const;
     [[nodiscard]] int loading_threads() const;
     // "N tuiles construites (B bâtiments, R routes) en S s de calcul".
@@ -147,28 +147,28 @@ private:
     [[nodiscard]] bool underway(const Key& k) const;
     void make_materials();
 
-    MapStreamerSettings config;
-    HeightFunction height;
-    std::vector<std::shared_ptr<MapTileHooks>> hooks;
-    ObjectRef<Node3D> follow;
-    std::set<Key> existing;            // tiles with a file
-    std::set<Key> wanted;              // tiles of the window that exist
-    std::set<Key> start_zone;
-    std::set<Key> requested;           // areas asked for outside the window
-    std::deque<Key> queue;             // to submit, nearest first
-    std::set<Key> in_flight;
-    std::vector<TileBuild> ready;      // meshed, waiting to stand in the tree
-    std::set<Key> ready_keys;          // the tiles of `ready`
-    std::map<Key, TileNode*> shown;    // children
-    std::set<Key> built_ok;            // meshed by a worker at least once (for the counts)
-    std::vector<Key> retiring;
-    TileRect window;
-    glm::ivec2 centre{0, 0};
-    int recentres = 0;
-    int boost = 0;
-    bool started = false;
-    bool complete_reported = false;
-    bool warmed = false;
+    MapStreamerSettings config_;
+    HeightFunction height_;
+    std::vector<std::shared_ptr<MapTileHooks>> hooks_;
+    ObjectRef<Node3D> follow_;
+    std::set<Key> existing_;            // tiles with a file
+    std::set<Key> wanted_;              // tiles of the window that exist
+    std::set<Key> start_zone_;
+    std::set<Key> requested_;           // areas asked for outside the window
+    std::deque<Key> queue_;             // to submit, nearest first
+    std::set<Key> in_flight_;
+    std::vector<TileBuild> ready_;      // meshed, waiting to stand in the tree
+    std::set<Key> ready_keys_;          // the tiles of `ready`
+    std::map<Key, TileNode*> shown_;    // children
+    std::set<Key> built_ok_;            // meshed by a worker at least once (for the counts)
+    std::vector<Key> retiring_;
+    TileRect window_;
+    glm::ivec2 centre_{0, 0};
+    int recentres_ = 0;
+    int boost_ = 0;
+    bool started_ = false;
+    bool complete_reported_ = false;
+    bool warmed_ = false;
 
     // Worker results, handed over under the inbox's lock; the inbox outlives the node for
     // builds still running when it goes.
@@ -177,14 +177,14 @@ private:
         std::vector<TileBuild> done;
         std::vector<Key> failed;
     };
-    std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
-    std::map<Key, jobs::TaskHandle> tasks;
+    std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
+    std::map<Key, jobs::TaskHandle> tasks_;
 
-    int built_tiles = 0;
-    int building_count = 0;
-    int road_count = 0;
-    std::atomic<int64_t> worker_usec{0};
-    std::vector<std::shared_ptr<Material>> layer_materials;
+    int built_tiles_ = 0;
+    int building_count_ = 0;
+    int road_count_ = 0;
+    std::atomic<int64_t> worker_usec_{0};
+    std::vector<std::shared_ptr<Material>> layer_materials_;
 };
 
 }  // namespace engine::map

@@ -6,7 +6,7 @@
 namespace engine::map {
 
 TileNode::TileNode(int tx, int ty, std::shared_ptr<const TileData> data)
-    : Node3D(node_name(tx, ty)), x(tx), y(ty), tile_data(std::move(data)) {}
+    : Node3D(node_name(tx, ty)), x_(tx), y_(ty), tile_data_(std::move(data)) {}
 
 std::string TileNode::node_name(int x, int y) { return format("tile_3d_%d_%d", x, y); }
 

@@ -16,24 +16,24 @@ public:
 
     [[nodiscard]] static std::string node_name(int x, int y);
 
-    [[nodiscard]] int tile_x() const { return x; }
-    [[nodiscard]] int tile_y() const { return y; }
+    [[nodiscard]] int tile_x() const { return x_; }
+    [[nodiscard]] int tile_y() const { return y_; }
     // True once every layer stands in the tree.
-    [[nodiscard]] bool is_loaded() const { return loaded; }
-    [[nodiscard]] const TileData& data() const { return *tile_data; }
-    [[nodiscard]] const std::shared_ptr<const TileData>& shared_data() const { return tile_data; }
-    [[nodiscard]] const std::string& results_key() const { return key; }
+    [[nodiscard]] bool is_loaded() const { return loaded_; }
+    [[nodiscard]] const TileData& data() const { return *tile_data_; }
+    [[nodiscard]] const std::shared_ptr<const TileData>& shared_data() const { return tile_data_; }
+    [[nodiscard]] const std::string& results_key() const { return key_; }
     // Mesh children that hold at least one surface, anywhere below the tile.
     [[nodiscard]] int meshed_layer_count() const;
 
 private:
     friend class MapStreamer;
 
-    int x = 0;
-    int y = 0;
-    std::shared_ptr<const TileData> tile_data;
-    std::string key;
-    bool loaded = false;
+    int x_ = 0;
+    int y_ = 0;
+    std::shared_ptr<const TileData> tile_data_;
+    std::string key_;
+    bool loaded_ = false;
 };
 
 }  // namespace engine::map

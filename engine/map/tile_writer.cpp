@@ -26,18 +26,18 @@ class StringTable {
 public:
     StringTable() { index_of(""); }
     std::uint64_t index_of(const std::string& s) {
-        const auto [it, added] = ids.try_emplace(s, order.size());
-        if (added) order.push_back(s);
+        const auto [it, added] = ids_.try_emplace(s, order_.size());
+        if (added) order_.push_back(s);
         return it->second;
     }
     void write(ByteWriter& out) const {
-        out.varuint(order.size());
-        for (const std::string& s : order) out.text(s);
+        out.varuint(order_.size());
+        for (const std::string& s : order_) out.text(s);
     }
 
 private:
-    std::map<std::string, std::uint64_t> ids;
-    std::vector<std::string> order;
+    std::map<std::string, std::uint64_t> ids_;
+    std::vector<std::string> order_;
 };
 
 void write_ring(ByteWriter& out, const TileRing& ring) {

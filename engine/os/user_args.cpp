@@ -13,7 +13,7 @@ UserArgs& current_store() {
 
 }  // namespace
 
-UserArgs::UserArgs(std::vector<std::string> args) : args(std::move(args)) {}
+UserArgs::UserArgs(std::vector<std::string> args) : args_(std::move(args)) {}
 
 UserArgs UserArgs::from_command_line(int argc, const char* const* argv) {
     std::vector<std::string> all;
@@ -27,18 +27,18 @@ UserArgs UserArgs::from_command_line(int argc, const char* const* argv) {
 }
 
 bool UserArgs::has_flag(std::string_view name) const {
-    return std::any_of(args.begin(), args.end(), [&](const std::string& a) { return a == name; });
+    return std::any_of(args_.begin(), args_.end(), [&](const std::string& a) { return a == name; });
 }
 
 std::optional<std::string> UserArgs::value_of(std::string_view prefix) const {
-    for (const std::string& a : args) {
+    for (const std::string& a : args_) {
         if (std::string_view(a).starts_with(prefix)) return a.substr(prefix.size());
     }
     return std::nullopt;
 }
 
 bool UserArgs::starts_with_any(std::string_view prefix) const {
-    return std::any_of(args.begin(), args.end(),
+    return std::any_of(args_.begin(), args_.end(),
                        [&](const std::string& a) { return std::string_view(a).starts_with(prefix); });
 }
 

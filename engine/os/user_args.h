@@ -25,7 +25,7 @@ public:
     // Whether any argument begins with `prefix` ("--scenario" matches "--scenario=a,b").
     [[nodiscard]] bool starts_with_any(std::string_view prefix) const;
     // Every user argument, in command-line order.
-    [[nodiscard]] const std::vector<std::string>& all() const { return args; }
+    [[nodiscard]] const std::vector<std::string>& all() const { return args_; }
 
     // The process-wide arguments: main() sets them once before any other thread starts;
     // tests replace them. Empty until set.
@@ -33,7 +33,7 @@ public:
     static void set_current(UserArgs args);
 
 private:
-    std::vector<std::string> args;
+    std::vector<std::string> args_;
 };
 
 }  // namespace engine::os

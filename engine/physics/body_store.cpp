@@ -4,16 +4,16 @@ namespace engine::physics {
 
 BodyHandle BodyStore::allocate() {
     std::uint32_t slot = 0;
-    if (!free_slots.empty()) {
-        slot = free_slots.back();
-        free_slots.pop_back();
+    if (!free_slots_.empty()) {
+        slot = free_slots_.back();
+        free_slots_.pop_back();
     } else {
-        slot = static_cast<std::uint32_t>(records.size());
-        records.emplace_back();
+        slot = static_cast<std::uint32_t>(records_.size());
+        records_.emplace_back();
     }
-    records[slot].alive = true;
-    ++live;
-    return BodyHandle{slot, records[slot].generation};
+    records_[slot].alive = true;
+    ++live_;
+    return BodyHandle{slot, records_[slot].generation};
 }
 
 void BodyStore::release(BodyHandle handle) {
@@ -23,13 +23,13 @@ void BodyStore::release(BodyHandle handle) {
     const std::uint32_t next_generation = record->generation + 1;
     *record = BodyRecord{};
     record->generation = next_generation == 0 ? 1 : next_generation;
-    free_slots.push_back(handle.index);
-    --live;
+    free_slots_.push_back(handle.index);
+    --live_;
 }
 
 BodyRecord* BodyStore::get(BodyHandle handle) {
-    if (handle.index >= records.size()) return nullptr;
-    BodyRecord& record = records[handle.index];
+    if (handle.index >= records_.size()) return nullptr;
+    BodyRecord& record = records_[handle.index];
     return record.alive && record.generation == handle.generation ? &record : nullptr;
 }
 
@@ -38,8 +38,8 @@ const BodyRecord* BodyStore::get(BodyHandle handle) const {
 }
 
 const BodyRecord* BodyStore::at_slot(int slot) const {
-    if (slot < 0 || static_cast<std::size_t>(slot) >= records.size()) return nullptr;
-    const BodyRecord& record = records[static_cast<std::size_t>(slot)];
+    if (slot < 0 || static_cast<std::size_t>(slot) >= records_.size()) return nullptr;
+    const BodyRecord& record = records_[static_cast<std::size_t>(slot)];
     return record.alive ? &record : nullptr;
 }
 

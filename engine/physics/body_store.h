@@ -60,13 +60,13 @@ public:
     // The record of a slot read from a Bullet object; null when the slot is free.
     [[nodiscard]] const BodyRecord* at_slot(int slot) const;
     [[nodiscard]] BodyHandle handle_of_slot(int slot) const;
-    [[nodiscard]] int live_count() const { return live; }
-    [[nodiscard]] std::vector<BodyRecord>& all() { return records; }
+    [[nodiscard]] int live_count() const { return live_; }
+    [[nodiscard]] std::vector<BodyRecord>& all() { return records_; }
 
 private:
-    std::vector<BodyRecord> records;
-    std::vector<std::uint32_t> free_slots;
-    int live = 0;
+    std::vector<BodyRecord> records_;
+    std::vector<std::uint32_t> free_slots_;
+    int live_ = 0;
 };
 
 // Every Bullet object of a body (its rigid body, or one object per shape part).

@@ -46,32 +46,32 @@ public:
     // Moves by velocity × dt with sliding; the velocity loses what walls, floors and ceilings stop.
     void move_and_slide(float dt);
 
-    [[nodiscard]] BodyHandle handle() const { return body; }
-    [[nodiscard]] glm::vec3 position() const { return feet; }
+    [[nodiscard]] BodyHandle handle() const { return body_; }
+    [[nodiscard]] glm::vec3 position() const { return feet_; }
     // Direct placement: no collision on the way, contact state kept.
     void set_position(glm::vec3 position);
-    [[nodiscard]] glm::vec3 velocity() const { return current_velocity; }
+    [[nodiscard]] glm::vec3 velocity() const { return current_velocity_; }
     void set_velocity(glm::vec3 velocity);
 
-    [[nodiscard]] bool is_on_floor() const { return on_floor; }
-    [[nodiscard]] bool is_on_wall() const { return on_wall; }
-    [[nodiscard]] bool is_on_ceiling() const { return on_ceiling; }
-    [[nodiscard]] glm::vec3 floor_normal() const { return floor_n; }   // zero off the floor
-    [[nodiscard]] glm::vec3 wall_normal() const { return wall_n; }     // zero off walls
+    [[nodiscard]] bool is_on_floor() const { return on_floor_; }
+    [[nodiscard]] bool is_on_wall() const { return on_wall_; }
+    [[nodiscard]] bool is_on_ceiling() const { return on_ceiling_; }
+    [[nodiscard]] glm::vec3 floor_normal() const { return floor_n_; }   // zero off the floor
+    [[nodiscard]] glm::vec3 wall_normal() const { return wall_n_; }     // zero off walls
     // What the body stands on (null off the floor), and how that carried it in the last move:
     // a static body's surface velocity, a kinematic or rigid body's motion (m/s).
-    [[nodiscard]] BodyHandle floor_body() const { return floor_handle; }
-    [[nodiscard]] glm::vec3 platform_velocity() const { return platform; }
-    [[nodiscard]] int slide_collision_count() const { return slide_count; }
+    [[nodiscard]] BodyHandle floor_body() const { return floor_handle_; }
+    [[nodiscard]] glm::vec3 platform_velocity() const { return platform_; }
+    [[nodiscard]] int slide_collision_count() const { return slide_count_; }
     [[nodiscard]] const SlideCollision& slide_collision(int index) const;
     // Normal of the last slide collision of the last move; zero when it met nothing.
     [[nodiscard]] glm::vec3 last_slide_normal() const;
 
-    [[nodiscard]] glm::vec3 up_direction() const { return settings.up; }
+    [[nodiscard]] glm::vec3 up_direction() const { return settings_.up; }
     void set_up_direction(glm::vec3 up);
-    [[nodiscard]] float floor_max_angle() const { return settings.floor_max_angle; }
+    [[nodiscard]] float floor_max_angle() const { return settings_.floor_max_angle; }
     void set_floor_max_angle(float radians);
-    [[nodiscard]] float floor_snap_length() const { return settings.floor_snap_length; }
+    [[nodiscard]] float floor_snap_length() const { return settings_.floor_snap_length; }
     void set_floor_snap_length(float metres);
     [[nodiscard]] LayerMask layer() const;
     [[nodiscard]] LayerMask mask() const;
@@ -100,24 +100,24 @@ private:
     [[nodiscard]] glm::vec3 along_floor(glm::vec3 remainder, glm::vec3 normal);
     [[nodiscard]] glm::vec3 along_wall(glm::vec3 remainder, glm::vec3 normal, glm::vec3 wall, bool grounded);
     [[nodiscard]] bool snap_to_floor();
-    [[nodiscard]] float capsule_half_height() const { return settings.height * 0.5f; }
+    [[nodiscard]] float capsule_half_height() const { return settings_.height * 0.5f; }
 
-    PhysicsWorld& world;
-    CharacterSettings settings;
-    BodyHandle body;
-    glm::vec3 feet{0.0f};
-    glm::vec3 current_velocity{0.0f};
-    bool on_floor = false;
-    bool on_wall = false;
-    bool on_ceiling = false;
-    glm::vec3 floor_n{0.0f};
-    glm::vec3 wall_n{0.0f};
-    BodyHandle floor_handle;
-    glm::vec3 platform{0.0f};
-    std::array<SlideCollision, MAX_SLIDES> collisions{};
-    int slide_count = 0;
-    bool check_static = true;   // the next recovery also looks at static geometry
-    bool near_gathered = false; // the world's move neighbourhood holds this body's surroundings
+    PhysicsWorld& world_;
+    CharacterSettings settings_;
+    BodyHandle body_;
+    glm::vec3 feet_{0.0f};
+    glm::vec3 current_velocity_{0.0f};
+    bool on_floor_ = false;
+    bool on_wall_ = false;
+    bool on_ceiling_ = false;
+    glm::vec3 floor_n_{0.0f};
+    glm::vec3 wall_n_{0.0f};
+    BodyHandle floor_handle_;
+    glm::vec3 platform_{0.0f};
+    std::array<SlideCollision, MAX_SLIDES> collisions_{};
+    int slide_count_ = 0;
+    bool check_static_ = true;   // the next recovery also looks at static geometry
+    bool near_gathered_ = false; // the world's move neighbourhood holds this body's surroundings
 };
 
 }  // namespace engine::physics

@@ -42,15 +42,15 @@ bool ray_triangle(const btVector3& from, const btVector3& direction, const btVec
 
 class NeighbourCollector : public btBroadphaseAabbCallback {
 public:
-    NeighbourCollector(MoveNeighbourhood& into, const HitFilter& filter) : into(into), filter(filter) {}
+    NeighbourCollector(MoveNeighbourhood& into, const HitFilter& filter) : into_(into), filter_(filter) {}
 
     bool process(const btBroadphaseProxy* proxy) override {
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (!filter.accepts(*object)) return true;
-        auto& list = is_mesh(*object) ? into.meshes : into.objects;
-        int& count = is_mesh(*object) ? into.mesh_count : into.object_count;
+        if (!filter_.accepts(*object)) return true;
+        auto& list = is_mesh(*object) ? into_.meshes_ : into_.objects_;
+        int& count = is_mesh(*object) ? into_.mesh_count_ : into_.object_count_;
         if (count == MoveNeighbourhood::MAX_OBJECTS) {
-            into.overflow = true;
+            into_.overflow_ = true;
             return false;
         }
         list[static_cast<std::size_t>(count++)] = object;
@@ -58,22 +58,22 @@ public:
     }
 
 private:
-    MoveNeighbourhood& into;
-    const HitFilter& filter;
+    MoveNeighbourhood& into_;
+    const HitFilter& filter_;
 };
 
 class TriangleCollector : public btTriangleCallback {
 public:
-    TriangleCollector(MoveNeighbourhood& into, btCollisionObject& mesh) : into(into), mesh(mesh) {}
+    TriangleCollector(MoveNeighbourhood& into, btCollisionObject& mesh) : into_(into), mesh_(mesh) {}
 
     void processTriangle(btVector3* corners, int, int index) override {
-        if (into.overflow) return;
-        if (into.triangle_count == MoveNeighbourhood::MAX_TRIANGLES) {
-            into.overflow = true;
+        if (into_.overflow_) return;
+        if (into_.triangle_count_ == MoveNeighbourhood::MAX_TRIANGLES) {
+            into_.overflow_ = true;
             return;
         }
-        const btTransform& t = mesh.getWorldTransform();
-        MoveNeighbourhood::Triangle& tri = into.triangles[static_cast<std::size_t>(into.triangle_count)];
+        const btTransform& t = mesh_.getWorldTransform();
+        MoveNeighbourhood::Triangle& tri = into_.triangles_[static_cast<std::size_t>(into_.triangle_count_)];
         tri.a = t * corners[0];
         tri.b = t * corners[1];
         tri.c = t * corners[2];
@@ -86,42 +86,42 @@ public:
         tri.lo.setMin(tri.c);
         tri.hi.setMax(tri.b);
         tri.hi.setMax(tri.c);
-        tri.object = &mesh;
+        tri.object = &mesh_;
         tri.index = index;
-        tri.margin = mesh.getCollisionShape()->getMargin();
-        ++into.triangle_count;
+        tri.margin = mesh_.getCollisionShape()->getMargin();
+        ++into_.triangle_count_;
     }
 
 private:
-    MoveNeighbourhood& into;
-    btCollisionObject& mesh;
+    MoveNeighbourhood& into_;
+    btCollisionObject& mesh_;
 };
 
 bool MoveNeighbourhood::gather(btCollisionWorld& world, const HitFilter& filter, const btVector3& lo, const btVector3& hi) {
-    region_lo = lo;
-    region_hi = hi;
-    object_count = mesh_count = triangle_count = 0;
-    overflow = false;
+    region_lo_ = lo;
+    region_hi_ = hi;
+    object_count_ = mesh_count_ = triangle_count_ = 0;
+    overflow_ = false;
     NeighbourCollector collector(*this, filter);
     world.getBroadphase()->aabbTest(lo, hi, collector);
-    for (int i = 0; i < mesh_count && !overflow; ++i) {
-        if (!gather_triangles(*meshes[static_cast<std::size_t>(i)])) overflow = true;
+    for (int i = 0; i < mesh_count_ && !overflow_; ++i) {
+        if (!gather_triangles(*meshes_[static_cast<std::size_t>(i)])) overflow_ = true;
     }
-    return !overflow;
+    return !overflow_;
 }
 
 bool MoveNeighbourhood::gather_triangles(btCollisionObject& mesh) {
     btVector3 local_lo;
     btVector3 local_hi;
-    btTransformAabb(region_lo, region_hi, 0.0f, mesh.getWorldTransform().inverse(), local_lo, local_hi);
+    btTransformAabb(region_lo_, region_hi_, 0.0f, mesh.getWorldTransform().inverse(), local_lo, local_hi);
     TriangleCollector collector(*this, mesh);
     static_cast<const btConcaveShape*>(mesh.getCollisionShape())->processAllTriangles(&collector, local_lo, local_hi);
-    return !overflow;
+    return !overflow_;
 }
 
 bool MoveNeighbourhood::covers(const btVector3& lo, const btVector3& hi) const {
-    return !overflow && lo.x() >= region_lo.x() && lo.y() >= region_lo.y() && lo.z() >= region_lo.z() &&
-           hi.x() <= region_hi.x() && hi.y() <= region_hi.y() && hi.z() <= region_hi.z();
+    return !overflow_ && lo.x() >= region_lo_.x() && lo.y() >= region_lo_.y() && lo.z() >= region_lo_.z() &&
+           hi.x() <= region_hi_.x() && hi.y() <= region_hi_.y() && hi.z() <= region_hi_.z();
 }
 
 void MoveNeighbourhood::sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to,
@@ -131,15 +131,15 @@ void MoveNeighbourhood::sweep(const btConvexShape& shape, const btTransform& fro
     shape.getAabb(to, end_lo, end_hi);
     lo.setMin(end_lo);
     hi.setMax(end_hi);
-    for (int i = 0; i < object_count; ++i) {
-        btCollisionObject* object = objects[static_cast<std::size_t>(i)];
+    for (int i = 0; i < object_count_; ++i) {
+        btCollisionObject* object = objects_[static_cast<std::size_t>(i)];
         const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
         if (!proxy || !overlaps(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax)) continue;
         btCollisionWorld::objectQuerySingle(&shape, from, to, object, object->getCollisionShape(),
                                             object->getWorldTransform(), callback, 0.0f);
     }
-    for (int i = 0; i < triangle_count; ++i) {
-        const Triangle& tri = triangles[static_cast<std::size_t>(i)];
+    for (int i = 0; i < triangle_count_; ++i) {
+        const Triangle& tri = triangles_[static_cast<std::size_t>(i)];
         if (overlaps(lo, hi, tri.lo, tri.hi)) sweep_triangle(tri, shape, from, to, callback);
     }
 }
@@ -178,16 +178,16 @@ void MoveNeighbourhood::ray(const btVector3& from, const btVector3& to, RayCallb
     hi.setMax(to);
     const btTransform from_t(btQuaternion::getIdentity(), from);
     const btTransform to_t(btQuaternion::getIdentity(), to);
-    for (int i = 0; i < object_count; ++i) {
-        btCollisionObject* object = objects[static_cast<std::size_t>(i)];
+    for (int i = 0; i < object_count_; ++i) {
+        btCollisionObject* object = objects_[static_cast<std::size_t>(i)];
         const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
         if (!proxy || !overlaps(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax)) continue;
         btCollisionWorld::rayTestSingle(from_t, to_t, object, object->getCollisionShape(), object->getWorldTransform(),
                                         callback);
     }
     const btVector3 direction = to - from;
-    for (int i = 0; i < triangle_count; ++i) {
-        const Triangle& tri = triangles[static_cast<std::size_t>(i)];
+    for (int i = 0; i < triangle_count_; ++i) {
+        const Triangle& tri = triangles_[static_cast<std::size_t>(i)];
         float fraction = 1.0f;
         if (!overlaps(lo, hi, tri.lo, tri.hi) || !ray_triangle(from, direction, tri.a, tri.b, tri.c, fraction)) continue;
         if (fraction >= callback.m_closestHitFraction) continue;
@@ -200,12 +200,12 @@ void MoveNeighbourhood::ray(const btVector3& from, const btVector3& to, RayCallb
 
 void MoveNeighbourhood::contacts(btCollisionWorld& world, btCollisionObject& self, bool include_static,
                                  PenetrationCallback& callback) const {
-    for (int i = 0; i < object_count; ++i) {
-        btCollisionObject* object = objects[static_cast<std::size_t>(i)];
+    for (int i = 0; i < object_count_; ++i) {
+        btCollisionObject* object = objects_[static_cast<std::size_t>(i)];
         if (include_static || kind_of(*object) != BodyKind::static_body) world.contactPairTest(&self, object, callback);
     }
-    for (int i = 0; i < mesh_count; ++i) {
-        btCollisionObject* mesh = meshes[static_cast<std::size_t>(i)];
+    for (int i = 0; i < mesh_count_; ++i) {
+        btCollisionObject* mesh = meshes_[static_cast<std::size_t>(i)];
         if (include_static || kind_of(*mesh) != BodyKind::static_body) world.contactPairTest(&self, mesh, callback);
     }
 }

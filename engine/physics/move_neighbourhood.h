@@ -43,15 +43,15 @@ private:
     void sweep_triangle(const Triangle& triangle, const btConvexShape& shape, const btTransform& from,
                         const btTransform& to, SweepCallback& callback) const;
 
-    btVector3 region_lo{0, 0, 0};
-    btVector3 region_hi{0, 0, 0};
-    std::array<btCollisionObject*, MAX_OBJECTS> objects{};
-    int object_count = 0;
-    std::array<btCollisionObject*, MAX_OBJECTS> meshes{};
-    int mesh_count = 0;
-    std::array<Triangle, MAX_TRIANGLES> triangles{};
-    int triangle_count = 0;
-    bool overflow = false;
+    btVector3 region_lo_{0, 0, 0};
+    btVector3 region_hi_{0, 0, 0};
+    std::array<btCollisionObject*, MAX_OBJECTS> objects_{};
+    int object_count_ = 0;
+    std::array<btCollisionObject*, MAX_OBJECTS> meshes_{};
+    int mesh_count_ = 0;
+    std::array<Triangle, MAX_TRIANGLES> triangles_{};
+    int triangle_count_ = 0;
+    bool overflow_ = false;
 };
 
 }  // namespace engine::physics

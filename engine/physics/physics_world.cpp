@@ -49,7 +49,7 @@ void PhysicsWorld::Impl::destroy(BodyHandle handle) {
     store.release(handle);
 }
 
-PhysicsWorld::PhysicsWorld(const WorldSettings& settings) : impl(std::make_unique<Impl>(settings)) {}
+PhysicsWorld::PhysicsWorld(const WorldSettings& settings) : impl_(std::make_unique<Impl>(settings)) {}
 
 PhysicsWorld::~PhysicsWorld() = default;
 
@@ -58,58 +58,58 @@ BodyHandle PhysicsWorld::create_body(const BodySettings& settings) {
         log::warning(WHO, "un corps de personnage se crée par CharacterBody");
         return {};
     }
-    return impl->create(settings, BodyOwner::world);
+    return impl_->create(settings, BodyOwner::world);
 }
 
 void PhysicsWorld::remove_body(BodyHandle body) {
-    const BodyRecord* record = impl->store.get(body);
+    const BodyRecord* record = impl_->store.get(body);
     if (!record) return;
     if (record->owner != BodyOwner::world) {
         log::warning(WHO, "ce corps appartient à un personnage ou un véhicule, non retiré");
         return;
     }
-    impl->destroy(body);
+    impl_->destroy(body);
 }
 
-bool PhysicsWorld::is_valid(BodyHandle body) const { return impl->store.get(body) != nullptr; }
+bool PhysicsWorld::is_valid(BodyHandle body) const { return impl_->store.get(body) != nullptr; }
 
-int PhysicsWorld::body_count() const { return impl->store.live_count(); }
+int PhysicsWorld::body_count() const { return impl_->store.live_count(); }
 
 void PhysicsWorld::step(float dt) {
     if (!(std::isfinite(dt) && dt > 0.0f)) return;
     // One fixed step of exactly dt: the game's tick drives the clock, Bullet does no interpolation.
-    impl->world->stepSimulation(dt, 0);
-    impl->gather_contacts();
+    impl_->world->stepSimulation(dt, 0);
+    impl_->gather_contacts();
 }
 
-glm::vec3 PhysicsWorld::gravity() const { return to_glm(impl->world->getGravity()); }
+glm::vec3 PhysicsWorld::gravity() const { return to_glm(impl_->world->getGravity()); }
 
 void PhysicsWorld::set_gravity(glm::vec3 gravity) {
     if (!is_finite(gravity)) return;
-    impl->settings.gravity = gravity;
-    impl->world->setGravity(to_bt(gravity));
-    for (BodyRecord& record : impl->store.all()) {
+    impl_->settings.gravity = gravity;
+    impl_->world->setGravity(to_bt(gravity));
+    for (BodyRecord& record : impl_->store.all()) {
         if (record.alive && record.rigid) record.rigid->setGravity(to_bt(gravity));
     }
 }
 
 BodyKind PhysicsWorld::kind(BodyHandle body) const {
-    const BodyRecord* record = impl->store.get(body);
+    const BodyRecord* record = impl_->store.get(body);
     return record ? record->kind : BodyKind::static_body;
 }
 
 Pose PhysicsWorld::pose(BodyHandle body) const {
-    const BodyRecord* record = impl->store.get(body);
+    const BodyRecord* record = impl_->store.get(body);
     if (!record) return {};
-    return record->rigid ? impl->rigid_pose(*record) : record->pose;
+    return record->rigid ? impl_->rigid_pose(*record) : record->pose;
 }
 
 void PhysicsWorld::set_pose(BodyHandle body, const Pose& pose) {
-    BodyRecord* record = impl->store.get(body);
+    BodyRecord* record = impl_->store.get(body);
     if (!record || !is_finite(pose.position)) return;
     if (!record->rigid) {
         record->pose = pose;
-        impl->place_parts(*record, record->kind != BodyKind::kinematic);
+        impl_->place_parts(*record, record->kind != BodyKind::kinematic);
         return;
     }
     btRigidBody& rigid = *record->rigid;
@@ -117,75 +117,75 @@ void PhysicsWorld::set_pose(BodyHandle body, const Pose& pose) {
         to_bt(pose) * btTransform(btQuaternion::getIdentity(), to_bt(record->center_of_mass));
     rigid.setWorldTransform(placed);
     rigid.setInterpolationWorldTransform(placed);
-    if (rigid.getBroadphaseHandle()) impl->world->updateSingleAabb(&rigid);
+    if (rigid.getBroadphaseHandle()) impl_->world->updateSingleAabb(&rigid);
     if (!record->frozen) rigid.activate(true);
 }
 
 LayerMask PhysicsWorld::layer(BodyHandle body) const {
-    const BodyRecord* record = impl->store.get(body);
+    const BodyRecord* record = impl_->store.get(body);
     return record ? record->layer : NO_LAYERS;
 }
 
 LayerMask PhysicsWorld::mask(BodyHandle body) const {
-    const BodyRecord* record = impl->store.get(body);
+    const BodyRecord* record = impl_->store.get(body);
     return record ? record->mask : NO_LAYERS;
 }
 
 void PhysicsWorld::set_layer(BodyHandle body, LayerMask layer) {
-    BodyRecord* record = impl->store.get(body);
+    BodyRecord* record = impl_->store.get(body);
     if (!record || record->layer == layer) return;
     record->layer = layer;
-    impl->refresh(*record);
+    impl_->refresh(*record);
 }
 
 void PhysicsWorld::set_mask(BodyHandle body, LayerMask mask) {
-    BodyRecord* record = impl->store.get(body);
+    BodyRecord* record = impl_->store.get(body);
     if (!record || record->mask == mask) return;
     record->mask = mask;
-    impl->refresh(*record);
+    impl_->refresh(*record);
 }
 
 std::uint64_t PhysicsWorld::user_data(BodyHandle body) const {
-    const BodyRecord* record = impl->store.get(body);
+    const BodyRecord* record = impl_->store.get(body);
     return record ? record->user_data : 0;
 }
 
 void PhysicsWorld::set_user_data(BodyHandle body, std::uint64_t user_data) {
-    if (BodyRecord* record = impl->store.get(body)) record->user_data = user_data;
+    if (BodyRecord* record = impl_->store.get(body)) record->user_data = user_data;
 }
 
 void PhysicsWorld::set_friction(BodyHandle body, float friction) {
-    BodyRecord* record = impl->store.get(body);
+    BodyRecord* record = impl_->store.get(body);
     if (!record || !std::isfinite(friction)) return;
     for_each_object(*record, [friction](btCollisionObject& object) { object.setFriction(friction); });
 }
 
 void PhysicsWorld::add_collision_exception(BodyHandle a, BodyHandle b) {
-    BodyRecord* ra = impl->store.get(a);
-    BodyRecord* rb = impl->store.get(b);
+    BodyRecord* ra = impl_->store.get(a);
+    BodyRecord* rb = impl_->store.get(b);
     if (!ra || !rb || a == b || std::find(ra->exceptions.begin(), ra->exceptions.end(), b) != ra->exceptions.end()) {
         return;
     }
     ra->exceptions.push_back(b);
     rb->exceptions.push_back(a);
-    impl->refresh(*ra);
+    impl_->refresh(*ra);
 }
 
 void PhysicsWorld::remove_collision_exception(BodyHandle a, BodyHandle b) {
-    BodyRecord* ra = impl->store.get(a);
-    BodyRecord* rb = impl->store.get(b);
+    BodyRecord* ra = impl_->store.get(a);
+    BodyRecord* rb = impl_->store.get(b);
     if (!ra || !rb || std::erase(ra->exceptions, b) == 0) return;
     std::erase(rb->exceptions, a);
-    impl->refresh(*ra);
+    impl_->refresh(*ra);
 }
 
 int PhysicsWorld::shape_count(BodyHandle body) const {
-    const BodyRecord* record = impl->store.get(body);
+    const BodyRecord* record = impl_->store.get(body);
     return record ? static_cast<int>(record->parts.size()) : 0;
 }
 
 int PhysicsWorld::find_shape(BodyHandle body, std::string_view name) const {
-    const BodyRecord* record = impl->store.get(body);
+    const BodyRecord* record = impl_->store.get(body);
     if (!record || name.empty()) return -1;
     for (std::size_t i = 0; i < record->parts.size(); ++i) {
         if (record->parts[i].name == name) return static_cast<int>(i);
@@ -194,7 +194,7 @@ int PhysicsWorld::find_shape(BodyHandle body, std::string_view name) const {
 }
 
 void PhysicsWorld::set_shape_disabled(BodyHandle body, int shape, bool disabled) {
-    BodyRecord* record = impl->store.get(body);
+    BodyRecord* record = impl_->store.get(body);
     if (!record || shape < 0 || shape >= static_cast<int>(record->parts.size())) return;
     PartRecord& part = record->parts[static_cast<std::size_t>(shape)];
     if (!part.object) {
@@ -204,14 +204,14 @@ void PhysicsWorld::set_shape_disabled(BodyHandle body, int shape, bool disabled)
     if (part.disabled == disabled) return;
     part.disabled = disabled;
     if (disabled) {
-        impl->world->removeCollisionObject(part.object.get());
+        impl_->world->removeCollisionObject(part.object.get());
     } else {
-        impl->attach(*record);
+        impl_->attach(*record);
     }
 }
 
 bool PhysicsWorld::is_shape_disabled(BodyHandle body, int shape) const {
-    const BodyRecord* record = impl->store.get(body);
+    const BodyRecord* record = impl_->store.get(body);
     if (!record || shape < 0 || shape >= static_cast<int>(record->parts.size())) return false;
     return record->parts[static_cast<std::size_t>(shape)].disabled;
 }

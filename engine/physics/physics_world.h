@@ -98,7 +98,7 @@ public:
 private:
     friend class CharacterBody;
     friend class VehicleBody;
-    std::unique_ptr<Impl> impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace engine::physics

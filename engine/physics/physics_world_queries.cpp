@@ -16,18 +16,18 @@ bool is_finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) &&
 
 std::optional<RayHit> PhysicsWorld::cast_ray(const RayQuery& query) const {
     if (!is_finite(query.from) || !is_finite(query.to) || query.from == query.to) return std::nullopt;
-    const HitFilter filter{&impl->store, query.filter, {}};
+    const HitFilter filter{&impl_->store, query.filter, {}};
     RayCallback callback(to_bt(query.from), to_bt(query.to), filter);
-    impl->world->rayTest(callback.m_rayFromWorld, callback.m_rayToWorld, callback);
+    impl_->world->rayTest(callback.m_rayFromWorld, callback.m_rayToWorld, callback);
     if (!callback.hasHit()) return std::nullopt;
     const btCollisionObject& object = *callback.m_collisionObject;
     RayHit hit;
-    hit.body = impl->store.handle_of_slot(object.getUserIndex());
-    hit.shape = impl->shape_index(object, callback.child);
+    hit.body = impl_->store.handle_of_slot(object.getUserIndex());
+    hit.shape = impl_->shape_index(object, callback.child);
     hit.point = to_glm(callback.m_hitPointWorld);
     hit.normal = glm::normalize(to_glm(callback.m_hitNormalWorld));
     hit.fraction = callback.m_closestHitFraction;
-    hit.user_data = impl->store.get(hit.body)->user_data;
+    hit.user_data = impl_->store.get(hit.body)->user_data;
     return hit;
 }
 
@@ -39,9 +39,9 @@ int PhysicsWorld::overlap(const OverlapQuery& query, std::span<OverlapHit> out) 
     probe.setCollisionShape(shape.shape());
     probe.setWorldTransform(to_bt(query.pose));
     probe.setUserIndex(-1);
-    const HitFilter filter{&impl->store, query.filter, {}};
-    OverlapCallback callback(probe, *impl, filter, out);
-    impl->world->contactTest(&probe, callback);
+    const HitFilter filter{&impl_->store, query.filter, {}};
+    OverlapCallback callback(probe, *impl_, filter, out);
+    impl_->world->contactTest(&probe, callback);
     return callback.count;
 }
 
@@ -53,17 +53,17 @@ std::optional<SweepHit> PhysicsWorld::cast_shape(const SweepQuery& query) const 
     if (!shape.shape()) return std::nullopt;
     const btTransform from = to_bt(query.pose);
     const btTransform to(from.getRotation(), to_bt(query.to));
-    const HitFilter filter{&impl->store, query.filter, {}};
+    const HitFilter filter{&impl_->store, query.filter, {}};
     SweepCallback callback(to.getOrigin() - from.getOrigin(), filter);
-    impl->world->convexSweepTest(shape.shape(), from, to, callback);
+    impl_->world->convexSweepTest(shape.shape(), from, to, callback);
     if (!callback.hit_object) return std::nullopt;
     SweepHit hit;
-    hit.body = impl->store.handle_of_slot(callback.hit_object->getUserIndex());
-    hit.shape = impl->shape_index(*callback.hit_object, callback.child);
+    hit.body = impl_->store.handle_of_slot(callback.hit_object->getUserIndex());
+    hit.shape = impl_->shape_index(*callback.hit_object, callback.child);
     hit.fraction = callback.m_closestHitFraction;
     hit.point = to_glm(callback.hit_point);
     hit.normal = to_glm(callback.hit_normal);
-    hit.user_data = impl->store.get(hit.body)->user_data;
+    hit.user_data = impl_->store.get(hit.body)->user_data;
     return hit;
 }
 

@@ -20,7 +20,7 @@ int child_of(const btCollisionWorld::LocalShapeInfo* info) {
 }  // namespace
 
 bool RayCallback::needsCollision(btBroadphaseProxy* proxy) const {
-    return filter.accepts(proxy_object(proxy));
+    return filter_.accepts(proxy_object(proxy));
 }
 
 btScalar RayCallback::addSingleResult(btCollisionWorld::LocalRayResult& result, bool normal_in_world) {
@@ -29,7 +29,7 @@ btScalar RayCallback::addSingleResult(btCollisionWorld::LocalRayResult& result, 
 }
 
 bool SweepCallback::needsCollision(btBroadphaseProxy* proxy) const {
-    return filter.accepts(proxy_object(proxy));
+    return filter_.accepts(proxy_object(proxy));
 }
 
 btScalar SweepCallback::addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normal_in_world) {
@@ -39,7 +39,7 @@ btScalar SweepCallback::addSingleResult(btCollisionWorld::LocalConvexResult& res
     const btScalar length = normal.length();
     if (length < 1e-6f) return m_closestHitFraction;
     normal /= length;
-    if (normal.dot(motion) >= -GRAZE_COSINE * motion.length()) return m_closestHitFraction;
+    if (normal.dot(motion_) >= -GRAZE_COSINE * motion_.length()) return m_closestHitFraction;
     m_closestHitFraction = result.m_hitFraction;
     hit_object = result.m_hitCollisionObject;
     hit_point = result.m_hitPointLocal;
@@ -50,36 +50,36 @@ btScalar SweepCallback::addSingleResult(btCollisionWorld::LocalConvexResult& res
 
 bool OverlapCallback::needsCollision(btBroadphaseProxy* proxy) const {
     const btCollisionObject& object = proxy_object(proxy);
-    return &object != &query && filter.accepts(object);
+    return &object != &query_ && filter_.accepts(object);
 }
 
 btScalar OverlapCallback::addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int index0,
                                           const btCollisionObjectWrapper* wrap1, int, int index1) {
     if (point.getDistance() > 0.0f) return 0;
-    const bool query_first = wrap0->getCollisionObject() == &query;
+    const bool query_first = wrap0->getCollisionObject() == &query_;
     const btCollisionObject& other = *(query_first ? wrap1 : wrap0)->getCollisionObject();
-    const BodyHandle body = world.store.handle_of_slot(other.getUserIndex());
+    const BodyHandle body = world_.store.handle_of_slot(other.getUserIndex());
     if (body.is_null()) return 0;
     for (int i = 0; i < count; ++i) {
-        if (out[static_cast<std::size_t>(i)].body == body) return 0;
+        if (out_[static_cast<std::size_t>(i)].body == body) return 0;
     }
-    if (count >= static_cast<int>(out.size())) return 0;
-    const int shape = world.shape_index(other, query_first ? index1 : index0);
-    out[static_cast<std::size_t>(count++)] = OverlapHit{body, shape, world.store.at_slot(other.getUserIndex())->user_data};
+    if (count >= static_cast<int>(out_.size())) return 0;
+    const int shape = world_.shape_index(other, query_first ? index1 : index0);
+    out_[static_cast<std::size_t>(count++)] = OverlapHit{body, shape, world_.store.at_slot(other.getUserIndex())->user_data};
     return 0;
 }
 
 bool PenetrationCallback::needsCollision(btBroadphaseProxy* proxy) const {
     const btCollisionObject& object = proxy_object(proxy);
-    if (!include_static && kind_of(object) == BodyKind::static_body) return false;
-    return &object != &query && filter.accepts(object);
+    if (!include_static_ && kind_of(object) == BodyKind::static_body) return false;
+    return &object != &query_ && filter_.accepts(object);
 }
 
 btScalar PenetrationCallback::addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int,
                                               const btCollisionObjectWrapper*, int, int) {
     const float depth = -point.getDistance();
     if (depth <= PENETRATION_SLOP) return 0;
-    const btVector3 normal = wrap0->getCollisionObject() == &query ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
+    const btVector3 normal = wrap0->getCollisionObject() == &query_ ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
     if (count < MAX_POINTS) {
         points[static_cast<std::size_t>(count++)] = Point{normal, depth};
         return 0;

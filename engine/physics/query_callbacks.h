@@ -14,7 +14,7 @@ namespace engine::physics {
 class RayCallback : public btCollisionWorld::ClosestRayResultCallback {
 public:
     RayCallback(const btVector3& from, const btVector3& to, const HitFilter& filter)
-        : ClosestRayResultCallback(from, to), filter(filter) {
+        : ClosestRayResultCallback(from, to), filter_(filter) {
         // Bullet's default ray against convex shapes stops up to about a centimetre short.
         m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     }
@@ -24,14 +24,14 @@ public:
     int child = -1;   // compound child index of the closest hit
 
 private:
-    const HitFilter& filter;
+    const HitFilter& filter_;
 };
 
 // Closest hit of a translated convex shape. Surfaces that the motion leaves or runs along do
 // not stop it, so a shape resting against a wall can slide along it.
 class SweepCallback : public btCollisionWorld::ConvexResultCallback {
 public:
-    SweepCallback(const btVector3& motion, const HitFilter& filter) : motion(motion), filter(filter) {}
+    SweepCallback(const btVector3& motion, const HitFilter& filter) : motion_(motion), filter_(filter) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override;
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normal_in_world) override;
 
@@ -41,8 +41,8 @@ public:
     int child = -1;
 
 private:
-    btVector3 motion;
-    const HitFilter& filter;
+    btVector3 motion_;
+    const HitFilter& filter_;
 };
 
 // Bodies touching a query object, each once, up to the room in `out`.
@@ -50,7 +50,7 @@ class OverlapCallback : public btCollisionWorld::ContactResultCallback {
 public:
     OverlapCallback(const btCollisionObject& query, const PhysicsWorld::Impl& world, const HitFilter& filter,
                     std::span<OverlapHit> out)
-        : query(query), world(world), filter(filter), out(out) {}
+        : query_(query), world_(world), filter_(filter), out_(out) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override;
     btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int part0, int index0,
                              const btCollisionObjectWrapper* wrap1, int part1, int index1) override;
@@ -58,10 +58,10 @@ public:
     int count = 0;
 
 private:
-    const btCollisionObject& query;
-    const PhysicsWorld::Impl& world;
-    const HitFilter& filter;
-    std::span<OverlapHit> out;
+    const btCollisionObject& query_;
+    const PhysicsWorld::Impl& world_;
+    const HitFilter& filter_;
+    std::span<OverlapHit> out_;
 };
 
 // Deepest penetration of a query object into what the filter accepts, for pushing it out.
@@ -70,7 +70,7 @@ public:
     static constexpr int MAX_POINTS = 16;
 
     PenetrationCallback(const btCollisionObject& query, const HitFilter& filter, bool include_static)
-        : query(query), filter(filter), include_static(include_static) {}
+        : query_(query), filter_(filter), include_static_(include_static) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override;
     btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int part0, int index0,
                              const btCollisionObjectWrapper* wrap1, int part1, int index1) override;
@@ -83,9 +83,9 @@ public:
     int count = 0;
 
 private:
-    const btCollisionObject& query;
-    const HitFilter& filter;
-    bool include_static;
+    const btCollisionObject& query_;
+    const HitFilter& filter_;
+    bool include_static_;
 };
 
 }  // namespace engine::physics

@@ -101,30 +101,30 @@ btCollisionShape* build_shape(const Shape& shape, BodyRecord& owner, std::string
 QueryShapeHolder::QueryShapeHolder(const QueryShape& shape) {
     switch (shape.kind) {
     case ShapeKind::sphere:
-        if (positive(shape.radius)) built = &storage.emplace<btSphereShape>(shape.radius);
+        if (positive(shape.radius)) built_ = &storage_.emplace<btSphereShape>(shape.radius);
         break;
     case ShapeKind::capsule:
         if (positive(shape.radius) && std::isfinite(shape.height)) {
-            built = &storage.emplace<btCapsuleShape>(shape.radius, std::max(0.0f, shape.height - 2.0f * shape.radius));
+            built_ = &storage_.emplace<btCapsuleShape>(shape.radius, std::max(0.0f, shape.height - 2.0f * shape.radius));
         }
         break;
     case ShapeKind::box:
         if (positive(shape.half_extents.x) && positive(shape.half_extents.y) && positive(shape.half_extents.z)) {
-            built = &storage.emplace<btBoxShape>(to_bt(shape.half_extents));
+            built_ = &storage_.emplace<btBoxShape>(to_bt(shape.half_extents));
         }
         break;
     case ShapeKind::convex_hull: {
         const std::size_t count = shape.points.size();
-        if (count == 0 || count > points.size()) break;
+        if (count == 0 || count > points_.size()) break;
         for (std::size_t i = 0; i < count; ++i) {
             if (!finite(shape.points[i])) return;
-            points[i] = to_bt(shape.points[i]);
+            points_[i] = to_bt(shape.points[i]);
         }
-        auto& cloud = storage.emplace<btConvexPointCloudShape>(points.data(), static_cast<int>(count),
+        auto& cloud = storage_.emplace<btConvexPointCloudShape>(points_.data(), static_cast<int>(count),
                                                                 btVector3(1, 1, 1), false);
         cloud.setMargin(HULL_MARGIN);
         cloud.recalcLocalAabb();
-        built = &cloud;
+        built_ = &cloud;
         break;
     }
     case ShapeKind::triangle_mesh:

@@ -24,12 +24,12 @@ public:
     QueryShapeHolder(const QueryShapeHolder&) = delete;
     QueryShapeHolder& operator=(const QueryShapeHolder&) = delete;
 
-    [[nodiscard]] btConvexShape* shape() { return built; }
+    [[nodiscard]] btConvexShape* shape() { return built_; }
 
 private:
-    std::array<btVector3, QueryShape::MAX_CONVEX_POINTS> points;
-    std::variant<std::monostate, btSphereShape, btCapsuleShape, btBoxShape, btConvexPointCloudShape> storage;
-    btConvexShape* built = nullptr;
+    std::array<btVector3, QueryShape::MAX_CONVEX_POINTS> points_;
+    std::variant<std::monostate, btSphereShape, btCapsuleShape, btBoxShape, btConvexPointCloudShape> storage_;
+    btConvexShape* built_ = nullptr;
 };
 
 }  // namespace engine::physics

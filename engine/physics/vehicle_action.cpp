@@ -10,7 +10,7 @@ btRaycastVehicle::btVehicleTuning no_tuning() { return {}; }
 }  // namespace
 
 VehicleBody::Action::Action(btRigidBody& chassis, VehicleBody::Raycaster& raycaster)
-    : btRaycastVehicle(no_tuning(), &chassis, &raycaster), rays(raycaster) {
+    : btRaycastVehicle(no_tuning(), &chassis, &raycaster), rays_(raycaster) {
     // Right, up and forward axes: x, y, z.
     setCoordinateSystem(0, 1, 2);
 }
@@ -20,7 +20,7 @@ void VehicleBody::Action::add_wheel(const WheelSettings& wheel, glm::vec3 center
     btRaycastVehicle::btVehicleTuning tuning;
     addWheel(to_bt(wheel.connection_point - center_of_mass), btVector3(0, -1, 0), btVector3(-1, 0, 0),
              wheel.rest_length, wheel.radius, tuning, wheel.steers);
-    speeds.push_back(0.0f);
+    speeds_.push_back(0.0f);
     apply(wheel, getNumWheels() - 1);
 }
 
@@ -43,11 +43,11 @@ void VehicleBody::Action::updateAction(btCollisionWorld*, btScalar step) {
     // release all at once on waking.
     const btRigidBody* chassis = getRigidBody();
     if (!chassis->isActive() || chassis->getInvMass() <= 0.0f || step <= 0.0f) return;
-    for (int i = 0; i < getNumWheels(); ++i) speeds[static_cast<std::size_t>(i)] = getWheelInfo(i).m_rotation;
-    rays.begin_update();
+    for (int i = 0; i < getNumWheels(); ++i) speeds_[static_cast<std::size_t>(i)] = getWheelInfo(i).m_rotation;
+    rays_.begin_update();
     updateVehicle(step);
     for (int i = 0; i < getNumWheels(); ++i) {
-        float& speed = speeds[static_cast<std::size_t>(i)];
+        float& speed = speeds_[static_cast<std::size_t>(i)];
         speed = (getWheelInfo(i).m_rotation - speed) / step;
     }
 }

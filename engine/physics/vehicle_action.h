@@ -16,13 +16,13 @@ public:
     Action(btRigidBody& chassis, VehicleBody::Raycaster& raycaster);
 
     void updateAction(btCollisionWorld* world, btScalar step) override;
-    [[nodiscard]] float rotation_speed(int wheel) const { return speeds[static_cast<std::size_t>(wheel)]; }
+    [[nodiscard]] float rotation_speed(int wheel) const { return speeds_[static_cast<std::size_t>(wheel)]; }
     void add_wheel(const WheelSettings& wheel, glm::vec3 center_of_mass);
     void apply(const WheelSettings& settings, int wheel);
 
 private:
-    VehicleBody::Raycaster& rays;
-    std::vector<float> speeds;
+    VehicleBody::Raycaster& rays_;
+    std::vector<float> speeds_;
 };
 
 }  // namespace engine::physics

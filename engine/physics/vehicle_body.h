@@ -51,8 +51,8 @@ public:
     VehicleBody& operator=(const VehicleBody&) = delete;
 
     // The car body, for poses, velocities, sleep, layers and contacts through the world.
-    [[nodiscard]] BodyHandle handle() const { return body; }
-    [[nodiscard]] int wheel_count() const { return static_cast<int>(wheels.size()); }
+    [[nodiscard]] BodyHandle handle() const { return body_; }
+    [[nodiscard]] int wheel_count() const { return static_cast<int>(wheels_.size()); }
     [[nodiscard]] const WheelSettings& wheel_settings(int wheel) const;
     [[nodiscard]] WheelState wheel_state(int wheel) const;
     // World pose of the wheel's centre, turned by its steering and its roll, for drawing it.
@@ -78,11 +78,11 @@ public:
 private:
     [[nodiscard]] bool valid_wheel(int wheel) const { return wheel >= 0 && wheel < wheel_count(); }
 
-    PhysicsWorld& world;
-    BodyHandle body;
-    std::vector<WheelSettings> wheels;
-    std::unique_ptr<Raycaster> raycaster;
-    std::unique_ptr<Action> action;
+    PhysicsWorld& world_;
+    BodyHandle body_;
+    std::vector<WheelSettings> wheels_;
+    std::unique_ptr<Raycaster> raycaster_;
+    std::unique_ptr<Action> action_;
 };
 
 }  // namespace engine::physics

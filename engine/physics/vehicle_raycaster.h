@@ -17,15 +17,15 @@ public:
     Raycaster(PhysicsWorld::Impl& world, BodyHandle chassis, int wheel_count);
 
     // Bullet casts the wheels' rays in wheel order once per update.
-    void begin_update() { next_wheel = 0; }
+    void begin_update() { next_wheel_ = 0; }
     void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override;
-    [[nodiscard]] BodyHandle ground(int wheel) const { return grounds[static_cast<std::size_t>(wheel)]; }
+    [[nodiscard]] BodyHandle ground(int wheel) const { return grounds_[static_cast<std::size_t>(wheel)]; }
 
 private:
-    PhysicsWorld::Impl& world;
-    BodyHandle chassis;
-    std::vector<BodyHandle> grounds;
-    int next_wheel = 0;
+    PhysicsWorld::Impl& world_;
+    BodyHandle chassis_;
+    std::vector<BodyHandle> grounds_;
+    int next_wheel_ = 0;
 };
 
 }  // namespace engine::physics

@@ -42,10 +42,10 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphase
     // Characters sweep for themselves; static and kinematic objects never respond.
     if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return false;
     if ((layer_of(*proxy0) & mask_of(*proxy1)) == 0 && (layer_of(*proxy1) & mask_of(*proxy0)) == 0) return false;
-    const BodyHandle ha = store.handle_of_slot(a->getUserIndex());
-    const BodyHandle hb = store.handle_of_slot(b->getUserIndex());
-    const BodyRecord* ra = store.get(ha);
-    const BodyRecord* rb = store.get(hb);
+    const BodyHandle ha = store_.handle_of_slot(a->getUserIndex());
+    const BodyHandle hb = store_.handle_of_slot(b->getUserIndex());
+    const BodyRecord* ra = store_.get(ha);
+    const BodyRecord* rb = store_.get(hb);
     return ra && rb && !excepted(*ra, ha, *rb, hb);
 }
 

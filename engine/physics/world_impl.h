@@ -14,11 +14,11 @@ namespace engine::physics {
 // areas (which detect what their mask names), and no pairs between two unmoved kinds.
 class PairFilter : public btOverlapFilterCallback {
 public:
-    explicit PairFilter(const BodyStore& store) : store(store) {}
+    explicit PairFilter(const BodyStore& store) : store_(store) {}
     bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
 
 private:
-    const BodyStore& store;
+    const BodyStore& store_;
 };
 
 [[nodiscard]] inline BodyKind kind_of(const btCollisionObject& object) {

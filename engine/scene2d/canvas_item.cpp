@@ -7,15 +7,15 @@
 
 namespace engine {
 
-CanvasItem::CanvasItem(std::string name, int layer) : Node(std::move(name)), draw_layer(layer) {
+CanvasItem::CanvasItem(std::string name, int layer) : Node(std::move(name)), draw_layer_(layer) {
     add_to_group(GROUP);
 }
 
 void CanvasItem::draw_all(SceneTree& tree, ui::Canvas& canvas, glm::vec2 screen_size) {
     // The canvas sorts by layer itself; items draw in group order within a layer.
     tree.for_each_in_group<CanvasItem>(GROUP, [&](CanvasItem& item) {
-        if (!item.visible) return;
-        canvas.set_layer(item.draw_layer);
+        if (!item.visible_) return;
+        canvas.set_layer(item.draw_layer_);
         item._draw(canvas, screen_size);
     });
 }

@@ -16,10 +16,10 @@ public:
 
     explicit CanvasItem(std::string name = "CanvasItem", int layer = 0);
 
-    void set_layer(int layer) { draw_layer = layer; }
-    [[nodiscard]] int layer() const { return draw_layer; }
-    void set_visible(bool v) { visible = v; }
-    [[nodiscard]] bool is_visible() const { return visible; }
+    void set_layer(int layer) { draw_layer_ = layer; }
+    [[nodiscard]] int layer() const { return draw_layer_; }
+    void set_visible(bool v) { visible_ = v; }
+    [[nodiscard]] bool is_visible() const { return visible_; }
 
     // Draws this item (the canvas is already on this item's layer).
     virtual void _draw(ui::Canvas& /*canvas*/, glm::vec2 /*screen_size*/) {}
@@ -33,8 +33,8 @@ public:
 
 
 private:
-    int draw_layer = 0;
-    bool visible = true;
+    int draw_layer_ = 0;
+    bool visible_ = true;
 };
 
 }  // namespace engine

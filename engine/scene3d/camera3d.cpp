@@ -13,20 +13,20 @@ ObjectRef<Camera3D>& current_ref() {
 }
 }  // namespace
 
-Camera3D::Camera3D(std::string name, render::CameraSettings settings) : Node3D(std::move(name)), config(settings) {}
+Camera3D::Camera3D(std::string name, render::CameraSettings settings) : Node3D(std::move(name)), config_(settings) {}
 
 Camera3D::~Camera3D() {
-    if (camera.is_valid() && rs()) rs()->free(camera);
+    if (camera_.is_valid() && rs()) rs()->free(camera_);
 }
 
 void Camera3D::set_settings(const render::CameraSettings& s) {
-    config = s;
-    if (camera.is_valid() && rs()) rs()->camera_set(camera, s);
+    config_ = s;
+    if (camera_.is_valid() && rs()) rs()->camera_set(camera_, s);
 }
 
 void Camera3D::make_current() {
     current_ref() = ObjectRef<Camera3D>(this);
-    if (camera.is_valid() && rs()) rs()->viewport_set_camera(rs()->main_viewport(), camera);
+    if (camera_.is_valid() && rs()) rs()->viewport_set_camera(rs()->main_viewport(), camera_);
 }
 
 bool Camera3D::is_current() const { return current_ref().get() == this; }
@@ -35,7 +35,7 @@ Camera3D* Camera3D::current() { return current_ref().get(); }
 
 void Camera3D::_enter_tree() {
     Node3D::_enter_tree();
-    if (rs() && !camera.is_valid()) camera = rs()->camera_create(config);
+    if (rs() && !camera_.is_valid()) camera_ = rs()->camera_create(config_);
     _global_transform_changed();
     // The first camera to arrive shows itself, as players expect from a fresh scene.
     if (!current_ref().alive() || !current_ref()->is_inside_tree()) make_current();
@@ -43,13 +43,13 @@ void Camera3D::_enter_tree() {
 }
 
 void Camera3D::_exit_tree() {
-    if (camera.is_valid() && rs()) rs()->free(camera);
-    camera = {};
+    if (camera_.is_valid() && rs()) rs()->free(camera_);
+    camera_ = {};
     Node3D::_exit_tree();
 }
 
 void Camera3D::_global_transform_changed() {
-    if (camera.is_valid() && rs() && is_inside_tree()) rs()->camera_set_transform(camera, global_transform().to_mat4());
+    if (camera_.is_valid() && rs() && is_inside_tree()) rs()->camera_set_transform(camera_, global_transform().to_mat4());
 }
 
 }  // namespace engine

@@ -13,7 +13,7 @@ public:
     ~Camera3D() override;
 
     void set_settings(const render::CameraSettings& settings);
-    [[nodiscard]] const render::CameraSettings& settings() const { return config; }
+    [[nodiscard]] const render::CameraSettings& settings() const { return config_; }
     // Shows this camera in the main viewport.
     void make_current();
     [[nodiscard]] bool is_current() const;
@@ -26,8 +26,8 @@ protected:
     void _global_transform_changed() override;
 
 private:
-    render::CameraSettings config;
-    render::CameraId camera;
+    render::CameraSettings config_;
+    render::CameraId camera_;
 };
 
 }  // namespace engine

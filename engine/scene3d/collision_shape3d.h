@@ -13,10 +13,10 @@ public:
     CollisionShape3D(std::string name, physics::Shape shape);
     ~CollisionShape3D() override;
 
-    [[nodiscard]] const physics::Shape& shape() const { return shape_data; }
+    [[nodiscard]] const physics::Shape& shape() const { return shape_data_; }
     // A disabled shape collides with nothing; the change reaches the body at once.
     void set_disabled(bool disabled);
-    [[nodiscard]] bool is_disabled() const { return disabled; }
+    [[nodiscard]] bool is_disabled() const { return disabled_; }
 
 protected:
     void _exit_tree() override;
@@ -25,10 +25,10 @@ private:
     friend class StaticBody3D;
     void leave_body();
 
-    physics::Shape shape_data;
-    bool disabled = false;
-    StaticBody3D* body = nullptr;  // set while the body holds this shape
-    int index = -1;                // the shape's index in that body
+    physics::Shape shape_data_;
+    bool disabled_ = false;
+    StaticBody3D* body_ = nullptr;  // set while the body holds this shape
+    int index_ = -1;                // the shape's index in that body
 };
 
 }  // namespace engine

@@ -15,7 +15,7 @@ public:
     ~Light3D() override;
 
     void set_settings(const render::LightSettings& settings);
-    [[nodiscard]] const render::LightSettings& settings() const { return config; }
+    [[nodiscard]] const render::LightSettings& settings() const { return config_; }
 
 protected:
     void _enter_tree() override;
@@ -26,9 +26,9 @@ protected:
 private:
     void push();
 
-    render::LightType type;
-    render::LightSettings config;
-    render::LightId light;
+    render::LightType type_;
+    render::LightSettings config_;
+    render::LightId light_;
 };
 
 class WorldEnvironment : public Node {
@@ -36,13 +36,13 @@ public:
     explicit WorldEnvironment(render::EnvironmentSettings settings = {}, std::string name = "WorldEnvironment");
 
     void set_settings(const render::EnvironmentSettings& settings);
-    [[nodiscard]] const render::EnvironmentSettings& settings() const { return config; }
+    [[nodiscard]] const render::EnvironmentSettings& settings() const { return config_; }
 
 protected:
     void _enter_tree() override;
 
 private:
-    render::EnvironmentSettings config;
+    render::EnvironmentSettings config_;
 };
 
 }  // namespace engine

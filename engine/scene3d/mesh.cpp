@@ -42,11 +42,11 @@ SurfaceDigest digest_of(const render::SurfaceArrays& a) {
 }
 
 Mesh::Mesh() {
-    if (auto* rs = World3D::current().render) mesh = rs->mesh_create();
+    if (auto* rs = World3D::current().render) mesh_ = rs->mesh_create();
 }
 
 Mesh::~Mesh() {
-    if (auto* rs = World3D::current().render) rs->free(mesh);
+    if (auto* rs = World3D::current().render) rs->free(mesh_);
 }
 
 void Mesh::add_surface(const render::SurfaceArrays& arrays, render::MaterialId material) {
@@ -54,22 +54,22 @@ void Mesh::add_surface(const render::SurfaceArrays& arrays, render::MaterialId m
 }
 
 void Mesh::add_surface(const render::SurfaceArrays& arrays, render::MaterialId material, const SurfaceDigest& digest) {
-    ++surfaces;
-    triangles += arrays.triangle_count();
-    surface_digests.push_back(digest);
-    if (auto* rs = World3D::current().render) rs->mesh_add_surface(mesh, arrays, material);
+    ++surfaces_;
+    triangles_ += arrays.triangle_count();
+    surface_digests_.push_back(digest);
+    if (auto* rs = World3D::current().render) rs->mesh_add_surface(mesh_, arrays, material);
 }
 
 Material::Material(const render::StandardMaterial& settings) {
-    if (auto* rs = World3D::current().render) material = rs->material_create(settings);
+    if (auto* rs = World3D::current().render) material_ = rs->material_create(settings);
 }
 
 Material::~Material() {
-    if (auto* rs = World3D::current().render) rs->free(material);
+    if (auto* rs = World3D::current().render) rs->free(material_);
 }
 
 void Material::set(const render::StandardMaterial& settings) {
-    if (auto* rs = World3D::current().render) rs->material_set_standard(material, settings);
+    if (auto* rs = World3D::current().render) rs->material_set_standard(material_, settings);
 }
 
 }  // namespace engine

@@ -38,16 +38,16 @@ public:
     void add_surface(const render::SurfaceArrays& arrays, render::MaterialId material = {});
     // The same with the arrays' digest already computed.
     void add_surface(const render::SurfaceArrays& arrays, render::MaterialId material, const SurfaceDigest& digest);
-    [[nodiscard]] int surface_count() const { return surfaces; }
-    [[nodiscard]] uint32_t triangle_count() const { return triangles; }
-    [[nodiscard]] render::MeshId id() const { return mesh; }
-    [[nodiscard]] const std::vector<SurfaceDigest>& digests() const { return surface_digests; }
+    [[nodiscard]] int surface_count() const { return surfaces_; }
+    [[nodiscard]] uint32_t triangle_count() const { return triangles_; }
+    [[nodiscard]] render::MeshId id() const { return mesh_; }
+    [[nodiscard]] const std::vector<SurfaceDigest>& digests() const { return surface_digests_; }
 
 private:
-    render::MeshId mesh;
-    std::vector<SurfaceDigest> surface_digests;
-    int surfaces = 0;
-    uint32_t triangles = 0;
+    render::MeshId mesh_;
+    std::vector<SurfaceDigest> surface_digests_;
+    int surfaces_ = 0;
+    uint32_t triangles_ = 0;
 };
 
 // A material shared like a mesh.
@@ -58,10 +58,10 @@ public:
     Material(const Material&) = delete;
     Material& operator=(const Material&) = delete;
     void set(const render::StandardMaterial& settings);
-    [[nodiscard]] render::MaterialId id() const { return material; }
+    [[nodiscard]] render::MaterialId id() const { return material_; }
 
 private:
-    render::MaterialId material;
+    render::MaterialId material_;
 };
 
 }  // namespace engine

@@ -16,12 +16,12 @@ public:
     ~MeshInstance3D() override;
 
     void set_mesh(std::shared_ptr<Mesh> mesh);
-    [[nodiscard]] const std::shared_ptr<Mesh>& mesh() const { return shown; }
-    [[nodiscard]] int surface_count() const { return shown ? shown->surface_count() : 0; }
+    [[nodiscard]] const std::shared_ptr<Mesh>& mesh() const { return shown_; }
+    [[nodiscard]] int surface_count() const { return shown_ ? shown_->surface_count() : 0; }
     void set_material_override(std::shared_ptr<Material> material);
     void set_cast_shadows(render::ShadowCasting mode);
     void set_visibility_range(const render::VisibilityRange& range);
-    [[nodiscard]] render::InstanceId instance_id_in_renderer() const { return instance; }
+    [[nodiscard]] render::InstanceId instance_id_in_renderer() const { return instance_; }
 
 protected:
     void _enter_tree() override;
@@ -32,11 +32,11 @@ protected:
 private:
     void push_all();
 
-    std::shared_ptr<Mesh> shown;
-    std::shared_ptr<Material> material_override;
-    render::ShadowCasting shadows = render::ShadowCasting::on;
-    render::VisibilityRange range;
-    render::InstanceId instance;
+    std::shared_ptr<Mesh> shown_;
+    std::shared_ptr<Material> material_override_;
+    render::ShadowCasting shadows_ = render::ShadowCasting::on;
+    render::VisibilityRange range_;
+    render::InstanceId instance_;
 };
 
 }  // namespace engine

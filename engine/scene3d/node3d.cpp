@@ -36,22 +36,22 @@ Node3D* Node3D::parent3d() const {
 }
 
 void Node3D::set_transform(const Transform3D& t) {
-    local = t;
+    local_ = t;
     invalidate_global();
 }
 
 void Node3D::set_position(glm::vec3 p) {
-    local.origin = p;
+    local_.origin = p;
     invalidate_global();
 }
 
 const Transform3D& Node3D::global_transform() const {
-    if (global_dirty) {
+    if (global_dirty_) {
         const Node3D* p = parent3d();
-        global = p ? p->global_transform() * local : local;
-        global_dirty = false;
+        global_ = p ? p->global_transform() * local_ : local_;
+        global_dirty_ = false;
     }
-    return global;
+    return global_;
 }
 
 void Node3D::set_global_transform(const Transform3D& t) {
@@ -80,23 +80,23 @@ void for_each_node3d_below(const Node* n, F&& fn) {
 }  // namespace
 
 void Node3D::invalidate_global() {
-    global_dirty = true;
+    global_dirty_ = true;
     _global_transform_changed();
     for_each_node3d_below(this, [](Node3D& n) {
-        n.global_dirty = true;
+        n.global_dirty_ = true;
         n._global_transform_changed();
     });
 }
 
 void Node3D::set_visible(bool v) {
-    if (visible == v) return;
-    visible = v;
+    if (visible_ == v) return;
+    visible_ = v;
     propagate_visibility();
 }
 
 bool Node3D::is_visible_in_tree() const {
     for (const Node3D* n = this; n; n = n->parent3d()) {
-        if (!n->visible) return false;
+        if (!n->visible_) return false;
     }
     return true;
 }
@@ -106,8 +106,8 @@ void Node3D::propagate_visibility() {
     for_each_node3d_below(this, [](Node3D& n) { n._visibility_changed(); });
 }
 
-void Node3D::_enter_tree() { global_dirty = true; }
+void Node3D::_enter_tree() { global_dirty_ = true; }
 
-void Node3D::_exit_tree() { global_dirty = true; }
+void Node3D::_exit_tree() { global_dirty_ = true; }
 
 }  // namespace engine

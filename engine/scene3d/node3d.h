@@ -26,9 +26,9 @@ class Node3D : public Node {
 public:
     explicit Node3D(std::string name = "Node3D");
 
-    [[nodiscard]] const Transform3D& transform() const { return local; }
+    [[nodiscard]] const Transform3D& transform() const { return local_; }
     void set_transform(const Transform3D& t);
-    [[nodiscard]] glm::vec3 position() const { return local.origin; }
+    [[nodiscard]] glm::vec3 position() const { return local_.origin; }
     void set_position(glm::vec3 p);
 
     [[nodiscard]] const Transform3D& global_transform() const;
@@ -38,7 +38,7 @@ public:
 
     // Visible when it and every Node3D above it are visible.
     void set_visible(bool v);
-    [[nodiscard]] bool is_visible() const { return visible; }
+    [[nodiscard]] bool is_visible() const { return visible_; }
     [[nodiscard]] bool is_visible_in_tree() const;
 
 protected:
@@ -55,10 +55,10 @@ private:
     void propagate_visibility();
     [[nodiscard]] Node3D* parent3d() const;
 
-    Transform3D local;
-    mutable Transform3D global;
-    mutable bool global_dirty = true;
-    bool visible = true;
+    Transform3D local_;
+    mutable Transform3D global_;
+    mutable bool global_dirty_ = true;
+    bool visible_ = true;
 };
 
 }  // namespace engine

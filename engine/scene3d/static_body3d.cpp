@@ -21,7 +21,7 @@ physics::Pose to_pose(const Transform3D& t) {
 }  // namespace
 
 CollisionShape3D::CollisionShape3D(std::string name, physics::Shape shape)
-    : Node3D(std::move(name)), shape_data(std::move(shape)) {}
+    : Node3D(std::move(name)), shape_data_(std::move(shape)) {}
 
 CollisionShape3D::~CollisionShape3D() { leave_body(); }
 
@@ -31,19 +31,19 @@ void CollisionShape3D::_exit_tree() {
 }
 
 void CollisionShape3D::leave_body() {
-    if (body) body->shape_left(*this);
-    body = nullptr;
-    index = -1;
+    if (body_) body_->shape_left(*this);
+    body_ = nullptr;
+    index_ = -1;
 }
 
 void CollisionShape3D::set_disabled(bool d) {
-    if (disabled == d) return;
-    disabled = d;
-    if (body) body->shape_disabled_changed(*this);
+    if (disabled_ == d) return;
+    disabled_ = d;
+    if (body_) body_->shape_disabled_changed(*this);
 }
 
 StaticBody3D::StaticBody3D(std::string name, StaticBodySettings settings)
-    : Node3D(std::move(name)), config(settings) {}
+    : Node3D(std::move(name)), config_(settings) {}
 
 StaticBody3D::~StaticBody3D() { destroy_body(); }
 
@@ -68,48 +68,48 @@ void StaticBody3D::rebuild() {
 void StaticBody3D::create_body() {
     destroy_body();
     physics::BodySettings s;
-    s.kind = config.kinematic ? physics::BodyKind::kinematic : physics::BodyKind::static_body;
+    s.kind = config_.kinematic ? physics::BodyKind::kinematic : physics::BodyKind::static_body;
     s.pose = to_pose(global_transform());
-    s.layer = config.layer;
-    s.mask = config.mask;
-    s.friction = config.friction;
+    s.layer = config_.layer;
+    s.mask = config_.mask;
+    s.friction = config_.friction;
     s.user_data = instance_id();
     for (const auto& c : get_children()) {
         auto* shape = dynamic_cast<CollisionShape3D*>(c.get());
         if (!shape) continue;
-        shape->body = this;
-        shape->index = static_cast<int>(parts.size());
-        parts.push_back(shape);
-        s.shapes.push_back(physics::ShapePart{shape->shape_data, to_pose(shape->transform()), shape->name(), shape->disabled});
+        shape->body_ = this;
+        shape->index_ = static_cast<int>(parts_.size());
+        parts_.push_back(shape);
+        s.shapes.push_back(physics::ShapePart{shape->shape_data_, to_pose(shape->transform()), shape->name(), shape->disabled_});
     }
-    if (parts.empty() || !world()) return;
-    handle = world()->create_body(s);
+    if (parts_.empty() || !world()) return;
+    handle_ = world()->create_body(s);
 }
 
 void StaticBody3D::destroy_body() {
-    for (CollisionShape3D* shape : parts) {
+    for (CollisionShape3D* shape : parts_) {
         if (!shape) continue;
-        shape->body = nullptr;
-        shape->index = -1;
+        shape->body_ = nullptr;
+        shape->index_ = -1;
     }
-    parts.clear();
-    if (world() && world()->is_valid(handle)) world()->remove_body(handle);
-    handle = {};
+    parts_.clear();
+    if (world() && world()->is_valid(handle_)) world()->remove_body(handle_);
+    handle_ = {};
 }
 
 void StaticBody3D::shape_left(const CollisionShape3D& shape) {
-    if (shape.index < 0 || static_cast<size_t>(shape.index) >= parts.size()) return;
-    parts[static_cast<size_t>(shape.index)] = nullptr;
+    if (shape.index_ < 0 || static_cast<size_t>(shape.index_) >= parts_.size()) return;
+    parts_[static_cast<size_t>(shape.index_)] = nullptr;
     // What it took up in the world goes with it.
-    if (world() && world()->is_valid(handle)) world()->set_shape_disabled(handle, shape.index, true);
+    if (world() && world()->is_valid(handle_)) world()->set_shape_disabled(handle_, shape.index_, true);
 }
 
 void StaticBody3D::shape_disabled_changed(const CollisionShape3D& shape) {
-    if (world() && shape.index >= 0) world()->set_shape_disabled(handle, shape.index, shape.disabled);
+    if (world() && shape.index_ >= 0) world()->set_shape_disabled(handle_, shape.index_, shape.disabled_);
 }
 
 void StaticBody3D::_global_transform_changed() {
-    if (world() && world()->is_valid(handle)) world()->set_pose(handle, to_pose(global_transform()));
+    if (world() && world()->is_valid(handle_)) world()->set_pose(handle_, to_pose(global_transform()));
 }
 
 }  // namespace engine

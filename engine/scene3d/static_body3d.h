@@ -21,11 +21,11 @@ public:
     explicit StaticBody3D(std::string name = "StaticBody3D", StaticBodySettings settings = {});
     ~StaticBody3D() override;
 
-    [[nodiscard]] physics::BodyHandle body() const { return handle; }
-    [[nodiscard]] const StaticBodySettings& settings() const { return config; }
+    [[nodiscard]] physics::BodyHandle body() const { return handle_; }
+    [[nodiscard]] const StaticBodySettings& settings() const { return config_; }
     // Shapes in body order (the order of the children when the body was made); a shape that has
     // left the body since is nullptr until the next rebuild.
-    [[nodiscard]] const std::vector<CollisionShape3D*>& shapes() const { return parts; }
+    [[nodiscard]] const std::vector<CollisionShape3D*>& shapes() const { return parts_; }
     // Rebuilds the body from the current children (after adding or removing shapes).
     void rebuild();
 
@@ -42,9 +42,9 @@ private:
     void shape_disabled_changed(const CollisionShape3D& shape);
     void shape_left(const CollisionShape3D& shape);
 
-    StaticBodySettings config;
-    physics::BodyHandle handle;
-    std::vector<CollisionShape3D*> parts;
+    StaticBodySettings config_;
+    physics::BodyHandle handle_;
+    std::vector<CollisionShape3D*> parts_;
 };
 
 }  // namespace engine

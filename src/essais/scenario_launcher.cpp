@@ -76,11 +76,11 @@ std::vector<std::string> ScenarioLauncher::parse_scenarios(const engine::os::Use
 }
 
 void ScenarioLauncher::_enter_tree() {
-    names_to_run = parse_scenarios(engine::os::UserArgs::current());
-    if (names_to_run.empty()) return;
+    names_to_run_ = parse_scenarios(engine::os::UserArgs::current());
+    if (names_to_run_.empty()) return;
     set_process_mode(engine::ProcessMode::always);
-    TestMonitor::start(*tree(), join(names_to_run, ","));
-    tree()->call_deferred(this, [this] { start(_run_all(names_to_run)); });
+    TestMonitor::start(*tree(), join(names_to_run_, ","));
+    tree()->call_deferred(this, [this] { start(_run_all(names_to_run_)); });
 }
 
 // --- ready
@@ -211,10 +211,10 @@ engine::Task<void> ScenarioLauncher::_wait_full_map() {
 // --- reset
 
 void ScenarioLauncher::_save_initial_state() {
-    if (auto* player = tree()->first_in_group<engine::Node3D>("player")) _initial.player = player->global_transform();
+    if (auto* player = tree()->first_in_group<engine::Node3D>("player")) initial_.player = player->global_transform();
     if (auto* clock = tree()->first_in_group<WorldClock>("day_night")) {
-        _initial.time = clock->current_time();
-        _initial.time_speed = clock->time_speed();
+        initial_.time = clock->current_time();
+        initial_.time_speed = clock->time_speed();
     }
 }
 
@@ -226,7 +226,7 @@ void ScenarioLauncher::reset_player() {
     if (player->boarding()) player->_cancel_boarding();
     if (player->is_driving()) player->exit_vehicle();
     if (engine::Camera3D* cam = player->camera()) cam->make_current();
-    if (_initial.player) player->set_global_transform(*_initial.player);
+    if (initial_.player) player->set_global_transform(*initial_.player);
     player->set_velocity(glm::vec3(0.0f));
     player->change_state("Idle");
 }
@@ -243,9 +243,9 @@ engine::Task<void> ScenarioLauncher::_reset_world() {
     reset_player();
     t.for_each_in_group<SpawnResettable>("vehicles", [](SpawnResettable& v) { v.reset_to_spawn(); });
     t.for_each_in_group<ScriptedDuty>("helico_medical", [](ScriptedDuty& h) { h.reset_to_auto(); });
-    if (auto* clock = t.first_in_group<WorldClock>("day_night"); clock && _initial.time) {
-        clock->set_time_speed(_initial.time_speed.value_or(clock->time_speed()));
-        clock->set_time(*_initial.time);
+    if (auto* clock = t.first_in_group<WorldClock>("day_night"); clock && initial_.time) {
+        clock->set_time_speed(initial_.time_speed.value_or(clock->time_speed()));
+        clock->set_time(*initial_.time);
     }
     if (engine::Node* spawner = t.root()->find_child("NPCSpawner", true)) {
         spawner->set_process_mode(engine::ProcessMode::inherit);

@@ -82,8 +82,8 @@ private:
     engine::Task<void> settle();
     void reset_player();
 
-    InitialState _initial;
-    std::vector<std::string> names_to_run;
+    InitialState initial_;
+    std::vector<std::string> names_to_run_;
 };
 
 }  // namespace game

@@ -35,7 +35,7 @@ void append_number(std::string& out, T value, Format... format) {
 
 }  // namespace
 
-TestMonitor::TestMonitor(std::string title, double limit) : CanvasItem("TestMonitor", LAYER), run_title(std::move(title)), stall_s(limit) {
+TestMonitor::TestMonitor(std::string title, double limit) : CanvasItem("TestMonitor", LAYER), run_title_(std::move(title)), stall_s_(limit) {
     add_to_group(GROUP);
     set_process_mode(engine::ProcessMode::always);
     set_process(true);
@@ -60,7 +60,7 @@ void TestMonitor::progress(engine::SceneTree& tree, std::string_view step) {
 
 void TestMonitor::set_title(engine::SceneTree& tree, std::string title) {
     if (TestMonitor* m = find(tree)) {
-        m->run_title = std::move(title);
+        m->run_title_ = std::move(title);
         m->mark("début");
     }
 }
@@ -89,58 +89,58 @@ bool TestMonitor::is_stalled(int64_t last_ms, int64_t now_ms, double limit_s) {
     return limit_s > 0 && static_cast<double>(now_ms - last_ms) > limit_s * 1000.0;
 }
 
-engine::ui::Rect TestMonitor::banner_rect() const { return has_banner ? banner : engine::ui::Rect{}; }
+engine::ui::Rect TestMonitor::banner_rect() const { return has_banner_ ? banner_ : engine::ui::Rect{}; }
 
 void TestMonitor::mark(std::string_view step) {
-    last_progress_ms = engine::os::Clock::msec_since_launch();
-    if (!step.empty()) current_step = std::string(step);
+    last_progress_ms_ = engine::os::Clock::msec_since_launch();
+    if (!step.empty()) current_step_ = std::string(step);
 }
 
 void TestMonitor::_enter_tree() {
     if (pending_monitor().get() == this) pending_monitor().reset();
-    last_progress_ms = engine::os::Clock::msec_since_launch();
-    has_banner = !engine::os::Machine::is_headless();
+    last_progress_ms_ = engine::os::Clock::msec_since_launch();
+    has_banner_ = !engine::os::Machine::is_headless();
 }
 
 engine::map::MapStreamer* TestMonitor::map() {
-    if (auto* m = map_ref.get()) return m;
+    if (auto* m = map_ref_.get()) return m;
     // Looking the map up walks the whole tree: do it at most once a second.
     const int64_t now = engine::os::Clock::msec_since_launch();
-    if (now < next_map_search_ms || !tree()) return nullptr;
-    next_map_search_ms = now + 1000;
-    map_ref = engine::ObjectRef<engine::map::MapStreamer>(
+    if (now < next_map_search_ms_ || !tree()) return nullptr;
+    next_map_search_ms_ = now + 1000;
+    map_ref_ = engine::ObjectRef<engine::map::MapStreamer>(
         dynamic_cast<engine::map::MapStreamer*>(tree()->root()->find_child("Map", true)));
-    return map_ref.get();
+    return map_ref_.get();
 }
 
 void TestMonitor::_process(double) {
-    if (stalled) return;
+    if (stalled_) return;
     if (engine::map::MapStreamer* m = map()) {
         const int pending = m->pending_count();
-        if (pending != last_pending) {
-            last_pending = pending;
+        if (pending != last_pending_) {
+            last_pending_ = pending;
             mark({});
         }
     }
     const int64_t now = engine::os::Clock::msec_since_launch();
-    if (!is_stalled(last_progress_ms, now, stall_s)) return;
-    stalled = true;
+    if (!is_stalled(last_progress_ms_, now, stall_s_)) return;
+    stalled_ = true;
     const std::string message = engine::format("TEST BLOQUÉ : %s, aucune progression depuis %.0f s (étape : %s)",
-                                               run_title.c_str(), stall_s, current_step.c_str());
+                                               run_title_.c_str(), stall_s_, current_step_.c_str());
     engine::log::error("TestMonitor", message);
     engine::log::report(message);
-    engine::log::report(engine::format("SCENARIO FAIL %s: bloqué (%s)", run_title.c_str(), current_step.c_str()));
+    engine::log::report(engine::format("SCENARIO FAIL %s: bloqué (%s)", run_title_.c_str(), current_step_.c_str()));
     tree()->quit(STALL_EXIT);
 }
 
 void TestMonitor::write_banner_text(std::string& out) const {
     // Written into a kept string: the banner is drawn every frame and must not allocate.
-    const double idle_s = static_cast<double>(engine::os::Clock::msec_since_launch() - last_progress_ms) / 1000.0;
+    const double idle_s = static_cast<double>(engine::os::Clock::msec_since_launch() - last_progress_ms_) / 1000.0;
     out.clear();
-    out.append("Test automatique : ").append(run_title).append(" — ").append(current_step);
-    if (last_pending > 0) {
+    out.append("Test automatique : ").append(run_title_).append(" — ").append(current_step_);
+    if (last_pending_ > 0) {
         out.append(" — carte : ");
-        append_number(out, last_pending);
+        append_number(out, last_pending_);
         out.append(" tuile(s) en attente");
     }
     out.append(" (");
@@ -149,17 +149,17 @@ void TestMonitor::write_banner_text(std::string& out) const {
 }
 
 void TestMonitor::_draw(engine::ui::Canvas& canvas, glm::vec2 screen_size) {
-    if (!has_banner) return;
+    if (!has_banner_) return;
     const float m = std::min(screen_size.x, screen_size.y) * static_cast<float>(MARGIN_SHARE);
-    write_banner_text(banner_line);
+    write_banner_text(banner_line_);
     const engine::ui::Font& font = default_font();
-    const auto metrics = font.measure(banner_line, 18.0f);
-    banner = engine::ui::Rect{m, m, metrics.width, metrics.height};
+    const auto metrics = font.measure(banner_line_, 18.0f);
+    banner_ = engine::ui::Rect{m, m, metrics.width, metrics.height};
     engine::ui::TextStyle style;
     style.size = 18;
     style.color = {1.0f, 0.92f, 0.3f, 1.0f};
     style.outline_width = 6;
-    canvas.text(font, {m, m + metrics.ascent}, banner_line, style);
+    canvas.text(font, {m, m + metrics.ascent}, banner_line_, style);
 }
 
 }  // namespace game

@@ -42,9 +42,9 @@ public:
     // Empty (zero size) without a banner, that is on a headless display.
     [[nodiscard]] engine::ui::Rect banner_rect() const;
     void mark(std::string_view step);
-    [[nodiscard]] const std::string& title() const { return run_title; }
-    [[nodiscard]] const std::string& step() const { return current_step; }
-    [[nodiscard]] double stall_limit() const { return stall_s; }
+    [[nodiscard]] const std::string& title() const { return run_title_; }
+    [[nodiscard]] const std::string& step() const { return current_step_; }
+    [[nodiscard]] double stall_limit() const { return stall_s_; }
 
     void _draw(engine::ui::Canvas& canvas, glm::vec2 screen_size) override;
 
@@ -57,17 +57,17 @@ private:
     // "Test automatique : title — step (n s)", written into `out`.
     void write_banner_text(std::string& out) const;
 
-    std::string run_title;
-    double stall_s = STALL_S;
-    std::string current_step = "démarrage";
-    int64_t last_progress_ms = 0;
-    int last_pending = -1;
-    bool has_banner = false;
-    bool stalled = false;
-    engine::ui::Rect banner;
-    std::string banner_line;  // the banner's text, kept to reuse its storage
-    engine::ObjectRef<engine::map::MapStreamer> map_ref;
-    int64_t next_map_search_ms = 0;
+    std::string run_title_;
+    double stall_s_ = STALL_S;
+    std::string current_step_ = "démarrage";
+    int64_t last_progress_ms_ = 0;
+    int last_pending_ = -1;
+    bool has_banner_ = false;
+    bool stalled_ = false;
+    engine::ui::Rect banner_;
+    std::string banner_line_;  // the banner's text, kept to reuse its storage
+    engine::ObjectRef<engine::map::MapStreamer> map_ref_;
+    int64_t next_map_search_ms_ = 0;
 };
 
 }  // namespace game

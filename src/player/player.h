@@ -16,11 +16,11 @@ namespace game {
 // The player's car-theft attempt; with nothing running, cancelling does nothing.
 class CarTheft {
 public:
-    [[nodiscard]] bool running() const { return active; }
-    void cancel() { active = false; }
+    [[nodiscard]] bool running() const { return active_; }
+    void cancel() { active_ = false; }
 
 private:
-    bool active = false;
+    bool active_ = false;
 };
 
 class Player : public engine::Node3D {
@@ -29,16 +29,16 @@ public:
 
     Player();
 
-    [[nodiscard]] bool is_driving() const { return current_vehicle_node.alive(); }
-    [[nodiscard]] engine::Node3D* current_vehicle() const { return current_vehicle_node.get(); }
-    [[nodiscard]] engine::Node3D* riding_tram() const { return riding.get(); }
-    [[nodiscard]] bool boarding() const { return boarding_ride; }
-    [[nodiscard]] CarTheft& theft() { return car_theft; }
-    [[nodiscard]] engine::Camera3D* camera() const { return player_camera; }
-    [[nodiscard]] glm::vec3 velocity() const { return speed; }
-    void set_velocity(glm::vec3 v) { speed = v; }
-    [[nodiscard]] const std::string& get_current_state() const { return state; }
-    void change_state(std::string name) { state = std::move(name); }
+    [[nodiscard]] bool is_driving() const { return current_vehicle_node_.alive(); }
+    [[nodiscard]] engine::Node3D* current_vehicle() const { return current_vehicle_node_.get(); }
+    [[nodiscard]] engine::Node3D* riding_tram() const { return riding_.get(); }
+    [[nodiscard]] bool boarding() const { return boarding_ride_; }
+    [[nodiscard]] CarTheft& theft() { return car_theft_; }
+    [[nodiscard]] engine::Camera3D* camera() const { return player_camera_; }
+    [[nodiscard]] glm::vec3 velocity() const { return speed_; }
+    void set_velocity(glm::vec3 v) { speed_ = v; }
+    [[nodiscard]] const std::string& get_current_state() const { return state_; }
+    void change_state(std::string name) { state_ = std::move(name); }
 
     // Out of the driven vehicle, the ridden vehicle, or the walk to a ride's door; each does
     // nothing when there is nothing to leave.
@@ -47,13 +47,13 @@ public:
     void _cancel_boarding();
 
 private:
-    engine::ObjectRef<engine::Node3D> current_vehicle_node;
-    engine::ObjectRef<engine::Node3D> riding;
-    bool boarding_ride = false;
-    CarTheft car_theft;
-    engine::Camera3D* player_camera = nullptr;  // a child: lives as long as the player
-    glm::vec3 speed{0.0f};
-    std::string state = "Idle";
+    engine::ObjectRef<engine::Node3D> current_vehicle_node_;
+    engine::ObjectRef<engine::Node3D> riding_;
+    bool boarding_ride_ = false;
+    CarTheft car_theft_;
+    engine::Camera3D* player_camera_ = nullptr;  // a child: lives as long as the player
+    glm::vec3 speed_{0.0f};
+    std::string state_ = "Idle";
 };
 
 }  // namespace game

@@ -88,8 +88,8 @@ const Json& list_at(const Json& def, std::string_view key) {
 }  // namespace
 
 ContentPolicy::ContentPolicy(const engine::os::UserArgs& args)
-    : engine::Node(std::string(NODE_NAME)), forced_kind_name(forced_kind(args)) {
-    if (!forced_kind_name.empty()) current_kind = forced_kind_name;
+    : engine::Node(std::string(NODE_NAME)), forced_kind_name_(forced_kind(args)) {
+    if (!forced_kind_name_.empty()) current_kind_ = forced_kind_name_;
 }
 
 ContentPolicy* ContentPolicy::find(const engine::SceneTree& tree) {
@@ -97,49 +97,49 @@ ContentPolicy* ContentPolicy::find(const engine::SceneTree& tree) {
 }
 
 void ContentPolicy::set_profile(const Json& p) {
-    current_profile = p.is_object() ? p : Json::object();
-    if (!forced_kind_name.empty()) {
-        current_kind = forced_kind_name;
+    current_profile_ = p.is_object() ? p : Json::object();
+    if (!forced_kind_name_.empty()) {
+        current_kind_ = forced_kind_name_;
     } else {
-        const auto type = current_profile.find("type");
-        const bool usable = type != current_profile.end() && type->is_string() &&
+        const auto type = current_profile_.find("type");
+        const bool usable = type != current_profile_.end() && type->is_string() &&
                             is_kind(type->get_ref<const std::string&>());
-        current_kind = usable ? type->get<std::string>() : std::string(DEFAULT_KIND);
+        current_kind_ = usable ? type->get<std::string>() : std::string(DEFAULT_KIND);
     }
-    profile_changed.emit(current_profile);
+    profile_changed.emit(current_profile_);
 }
 
 void ContentPolicy::set_kind(std::string_view k) {
-    current_kind = is_kind(k) ? std::string(k) : std::string(DEFAULT_KIND);
-    profile_changed.emit(current_profile);
+    current_kind_ = is_kind(k) ? std::string(k) : std::string(DEFAULT_KIND);
+    profile_changed.emit(current_profile_);
 }
 
-bool ContentPolicy::allows(std::string_view flag) const { return kind_allows(current_kind, flag); }
-int ContentPolicy::wanted_max() const { return wanted_max_for(current_kind); }
+bool ContentPolicy::allows(std::string_view flag) const { return kind_allows(current_kind_, flag); }
+int ContentPolicy::wanted_max() const { return wanted_max_for(current_kind_); }
 bool ContentPolicy::crime_counts(std::string_view crime) const {
-    return crime_counts_for(current_kind, crime);
+    return crime_counts_for(current_kind_, crime);
 }
-std::string_view ContentPolicy::npc_hit_mode() const { return hit_mode_for(current_kind); }
+std::string_view ContentPolicy::npc_hit_mode() const { return hit_mode_for(current_kind_); }
 bool ContentPolicy::mission_visible(const Json& publics) const {
-    return visible_for(current_kind, publics);
+    return visible_for(current_kind_, publics);
 }
 bool ContentPolicy::content_allowed(const Json& tags) const {
-    return content_allowed_for(current_kind, tags);
+    return content_allowed_for(current_kind_, tags);
 }
 bool ContentPolicy::mission_allowed(const Json& def) const {
-    return mission_allowed_for(current_kind, def);
+    return mission_allowed_for(current_kind_, def);
 }
-int ContentPolicy::police_cars_max() const { return POLICE[rank_or_default(current_kind)].voitures; }
-bool ContentPolicy::police_on_foot() const { return POLICE[rank_or_default(current_kind)].agents; }
-std::string_view ContentPolicy::death_mode() const { return DEATH[rank_or_default(current_kind)].mode; }
+int ContentPolicy::police_cars_max() const { return POLICE[rank_or_default(current_kind_)].voitures; }
+bool ContentPolicy::police_on_foot() const { return POLICE[rank_or_default(current_kind_)].agents; }
+std::string_view ContentPolicy::death_mode() const { return DEATH[rank_or_default(current_kind_)].mode; }
 std::string_view ContentPolicy::death_title() const {
-    return DEATH[rank_or_default(current_kind)].titre;
+    return DEATH[rank_or_default(current_kind_)].titre;
 }
-bool ContentPolicy::at_least(std::string_view k) const { return rank(current_kind) >= rank(k); }
+bool ContentPolicy::at_least(std::string_view k) const { return rank(current_kind_) >= rank(k); }
 
 fs::path ContentPolicy::save_path() const {
-    const auto id = current_profile.find("id");
-    if (id != current_profile.end() && id->is_string() && !id->get_ref<const std::string&>().empty()) {
+    const auto id = current_profile_.find("id");
+    if (id != current_profile_.end() && id->is_string() && !id->get_ref<const std::string&>().empty()) {
         // An id the store would not accept names no file, and must not share the single save
         // with the players who have none: an empty path, which saving refuses.
         auto path = PlayerProfiles::save_path(id->get_ref<const std::string&>());

@@ -41,11 +41,11 @@ public:
     [[nodiscard]] static ContentPolicy* find(const engine::SceneTree& tree);
 
     // --- state
-    [[nodiscard]] const std::string& kind() const { return current_kind; }
+    [[nodiscard]] const std::string& kind() const { return current_kind_; }
     // Copy of the active profile ({"id", "prenom", "type", "cree"}); empty until one is chosen.
-    [[nodiscard]] const engine::io::Json& profile() const { return current_profile; }
+    [[nodiscard]] const engine::io::Json& profile() const { return current_profile_; }
     // The kind forced by the command line, "" when none.
-    [[nodiscard]] const std::string& forced() const { return forced_kind_name; }
+    [[nodiscard]] const std::string& forced() const { return forced_kind_name_; }
 
     // --- commands
     // Makes `p` the active profile; the kind follows its "type" unless a kind is forced.
@@ -75,7 +75,7 @@ public:
     [[nodiscard]] bool melee_allowed() const { return allows("violence"); }
     [[nodiscard]] bool fines() const { return allows("fines"); }
     // The kind, which picks the tone of mission texts.
-    [[nodiscard]] std::string_view tone() const { return current_kind; }
+    [[nodiscard]] std::string_view tone() const { return current_kind_; }
     // Rank of the current kind is at least the rank of `k`.
     [[nodiscard]] bool at_least(std::string_view k) const;
     // The active profile's save file when the profile has an id, else the single save.
@@ -104,9 +104,9 @@ public:
     engine::Signal<const engine::io::Json&> profile_changed;
 
 private:
-    std::string current_kind{DEFAULT_KIND};
-    engine::io::Json current_profile = engine::io::Json::object();
-    std::string forced_kind_name;
+    std::string current_kind_{DEFAULT_KIND};
+    engine::io::Json current_profile_ = engine::io::Json::object();
+    std::string forced_kind_name_;
 };
 
 }  // namespace game

@@ -29,12 +29,12 @@ Wallet* Wallet::find(const engine::SceneTree& tree) {
 
 void Wallet::add(int64_t amount, std::string_view reason) {
     if (amount <= 0) return;
-    move_to(amount >= MAX_CENTS - balance ? MAX_CENTS : balance + amount, reason);
+    move_to(amount >= MAX_CENTS - balance_ ? MAX_CENTS : balance_ + amount, reason);
 }
 
 bool Wallet::spend(int64_t amount, std::string_view reason) {
-    if (amount < 0 || amount > balance) return false;
-    move_to(balance - amount, reason);
+    if (amount < 0 || amount > balance_) return false;
+    move_to(balance_ - amount, reason);
     return true;
 }
 
@@ -43,7 +43,7 @@ void Wallet::reset() {
     was_reset.emit();
 }
 
-Json Wallet::to_save() const { return Json{{"cents", balance}}; }
+Json Wallet::to_save() const { return Json{{"cents", balance_}}; }
 
 void Wallet::from_save(const Json& d) {
     int64_t restored = START_CENTS;
@@ -102,9 +102,9 @@ std::string Wallet::price(int64_t c) {
 }
 
 void Wallet::move_to(int64_t cents, std::string_view reason) {
-    const int64_t old = balance;
-    balance = cents;
-    if (balance != old) changed.emit(balance, balance - old, std::string(reason));
+    const int64_t old = balance_;
+    balance_ = cents;
+    if (balance_ != old) changed.emit(balance_, balance_ - old, std::string(reason));
 }
 
 }  // namespace game

@@ -40,8 +40,8 @@ public:
 
     // --- queries
     // The balance, cents.
-    [[nodiscard]] int64_t cents() const { return balance; }
-    [[nodiscard]] bool can_afford(int64_t amount) const { return amount <= balance; }
+    [[nodiscard]] int64_t cents() const { return balance_; }
+    [[nodiscard]] bool can_afford(int64_t amount) const { return amount <= balance_; }
 
     // --- commands
     // Adds `amount` cents (nothing for 0 or less), stopping at MAX_CENTS.
@@ -73,7 +73,7 @@ private:
     // Sets the balance and announces the change when there is one.
     void move_to(int64_t cents, std::string_view reason);
 
-    int64_t balance = START_CENTS;
+    int64_t balance_ = START_CENTS;
 };
 
 }  // namespace game

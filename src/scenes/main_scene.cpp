@@ -92,7 +92,7 @@ engine::Task<void> Main::start_sequence() {
     co_await engine::frames(2);
 
     if (engine::map::MapStreamer* m = map()) {
-        reference = m->reference_position();
+        reference_ = m->reference_position();
         const bool hold = LoadingScreen::active();
         if (hold) {
             if (Player* p = player()) p->set_process_mode(engine::ProcessMode::disabled);
@@ -100,7 +100,7 @@ engine::Task<void> Main::start_sequence() {
         const engine::ObjectRef<engine::map::MapStreamer> map_ref(m);
         co_await engine::until([map_ref] { return !map_ref || map_ref->is_start_zone_loaded(); });
         StartupProfile::mark("zone de départ construite");
-        TerrainManager::set_reference_position(reference);
+        TerrainManager::set_reference_position(reference_);
         // The vehicle spawner comes with the cars; without it nothing is spawned.
         place_player_at_start();
         // A following window follows the player from now on.
@@ -120,7 +120,7 @@ void Main::place_player_at_start() {
     Player* p = player();
     if (!p) return;
     const glm::dvec2 depart = Lieu::depart_gps();
-    const glm::dvec2 xz = (engine::map::lonlat_to_tile(depart.x, depart.y) - reference) * engine::map::MapStreamer::tile_size();
+    const glm::dvec2 xz = (engine::map::lonlat_to_tile(depart.x, depart.y) - reference_) * engine::map::MapStreamer::tile_size();
     const double x = xz.x + 3.0;
     const double z = xz.y;
     const double y = SurfaceHeight::at(x, z) + 2.0;

@@ -36,7 +36,7 @@ public:
     static void register_scene();
 
     // The world origin as fractional map-tile coordinates (zero until the map gives it).
-    [[nodiscard]] glm::dvec2 map_reference_position() const { return reference; }
+    [[nodiscard]] glm::dvec2 map_reference_position() const { return reference_; }
 
     void respawn_at_start();
     engine::Task<void> _on_vehicle_drowned(engine::Node3D* vehicle, engine::Node* driver);
@@ -57,7 +57,7 @@ private:
     [[nodiscard]] Player* player() const;
     void place_player_at_start();
 
-    glm::dvec2 reference{0.0};
+    glm::dvec2 reference_{0.0};
 };
 
 }  // namespace game

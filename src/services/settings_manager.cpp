@@ -38,7 +38,7 @@ std::optional<fs::path> settings_file(std::string_view path) {
 }  // namespace
 
 SettingsManager::SettingsManager(engine::render::RenderServer* window)
-    : Node(std::string(NODE_NAME)), window_server(window) {
+    : Node(std::string(NODE_NAME)), window_server_(window) {
     current() = engine::ObjectRef<SettingsManager>(this);
 }
 
@@ -52,9 +52,9 @@ void SettingsManager::_ready() { start(); }
 
 void SettingsManager::start() {
     StartupProfile::mark(SERVICES_READY_MILESTONE);
-    if (!engine::os::Machine::is_headless()) title = GameInfo::display_name();
-    if (window_server != nullptr) GameInfo::apply_window_title(*window_server);
-    window_server = nullptr;
+    if (!engine::os::Machine::is_headless()) title_ = GameInfo::display_name();
+    if (window_server_ != nullptr) GameInfo::apply_window_title(*window_server_);
+    window_server_ = nullptr;
     ensure_input_actions();
     load_settings();
 

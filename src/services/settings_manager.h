@@ -124,7 +124,7 @@ public:
     // --- window
     // What the window's title must show: the game's display name, set at start; "" on a
     // headless display.
-    [[nodiscard]] const std::string& window_title() const { return title; }
+    [[nodiscard]] const std::string& window_title() const { return title_; }
 
 protected:
     void _ready() override;
@@ -139,8 +139,8 @@ private:
     void apply_master_volume() const;
     void apply_bus_volumes() const;
 
-    engine::render::RenderServer* window_server = nullptr;  // until start only
-    std::string title;
+    engine::render::RenderServer* window_server_ = nullptr;  // until start only
+    std::string title_;
 };
 
 }  // namespace game

@@ -42,9 +42,9 @@ public:
 private:
     [[nodiscard]] static int index_of(std::string_view id);
 
-    std::array<double, STAGES.size()> weights{};
-    std::array<double, STAGES.size()> values{};
-    mutable double best_total = 0;  // the total never falls below what it once answered
+    std::array<double, STAGES.size()> weights_{};
+    std::array<double, STAGES.size()> values_{};
+    mutable double best_total_ = 0;  // the total never falls below what it once answered
 };
 
 }  // namespace game

@@ -112,13 +112,13 @@ LoadingScreen::~LoadingScreen() {
 void LoadingScreen::_enter_tree() {
     state().active = true;
     state().running = engine::ObjectRef<LoadingScreen>(this);
-    headless = engine::os::Machine::is_headless();
+    headless_ = engine::os::Machine::is_headless();
     const auto& args = engine::os::UserArgs::current();
-    plan = plan_name(args);
+    plan_ = plan_name(args);
     std::map<std::string, double, std::less<>> weights;
     weights["tuiles"] = TILE_SECONDS * planned_tiles(plan_radius(args));
-    loading = LoadingProgress(weights);
-    if (headless || args.has_flag("--sans-prechauffage")) loading.skip("shaders");
+    loading_ = LoadingProgress(weights);
+    if (headless_ || args.has_flag("--sans-prechauffage")) loading_.skip("shaders");
     set_world_drawn(false);
     // A path that names no scene is reported unreadable by the run.
     (void)engine::BackgroundLoader::request(main_scene_path);
@@ -130,7 +130,7 @@ void LoadingScreen::_exit_tree() {
 }
 
 engine::Task<void> LoadingScreen::wait_drawn() {
-    if (headless) co_return;
+    if (headless_) co_return;
     auto* rs = renderer();
     if (!rs) co_return;
     const uint64_t seen = rs->frames_drawn();
@@ -142,15 +142,15 @@ engine::Task<void> LoadingScreen::run() {
     co_await wait_drawn();
     StartupProfile::mark("écran de chargement");
     engine::log::report(engine::format("Chargement : écran affiché %.2f s après le lancement (plan %s)",
-                                       static_cast<double>(now_ms()) / 1000.0, plan.c_str()));
+                                       static_cast<double>(now_ms()) / 1000.0, plan_.c_str()));
 
     const int64_t read_start = StartupProfile::begin();
     while (engine::BackgroundLoader::status(main_scene_path) == engine::LoadStatus::in_progress) {
-        loading.set_stage("donnees", 0.85 * engine::BackgroundLoader::progress(main_scene_path));
+        loading_.set_stage("donnees", 0.85 * engine::BackgroundLoader::progress(main_scene_path));
         co_await engine::next_frame();
     }
     StartupProfile::end("chargement/lecture de la scène principale", read_start);
-    loading.set_stage("donnees", 0.85);
+    loading_.set_stage("donnees", 0.85);
     co_await wait_drawn();
 
     std::unique_ptr<engine::Node> scene = engine::BackgroundLoader::take(main_scene_path);
@@ -162,18 +162,18 @@ engine::Task<void> LoadingScreen::run() {
     const int64_t make_start = StartupProfile::begin();
     engine::Node* root = tree()->root();
     engine::Node* main_node = root->add_child(std::move(scene));
-    main_root = engine::ObjectRef<engine::Node>(main_node);
+    main_root_ = engine::ObjectRef<engine::Node>(main_node);
     if (adopt_as_current) tree()->set_current_scene(main_node);
     root->move_child(this, root->child_count());
     StartupProfile::end("chargement/instanciation de la scène principale", make_start);
     complete("donnees", 1.0);
-    best_since_ms = stall_clock();
+    best_since_ms_ = stall_clock();
 
-    while (!loading.is_done()) {
+    while (!loading_.is_done()) {
         poll_world();
-        const bool world_ready = loading.current() == "shaders" || loading.is_done();
-        if (!warm_started && world_ready) co_await warm_up();
-        if (!warming) stall_guard();
+        const bool world_ready = loading_.current() == "shaders" || loading_.is_done();
+        if (!warm_started_ && world_ready) co_await warm_up();
+        if (!warming_) stall_guard();
         co_await engine::next_frame();  // the loading ends in the frame after the world is ready
     }
     engine::log::report(report_line());
@@ -181,10 +181,10 @@ engine::Task<void> LoadingScreen::run() {
 }
 
 void LoadingScreen::complete(std::string_view id, double value) {
-    const bool was_done = loading.stage(id) >= 1.0;
-    loading.set_stage(id, value);
-    if (was_done || loading.stage(id) < 1.0) return;
-    stage_ends[std::string(id)] = now_ms();
+    const bool was_done = loading_.stage(id) >= 1.0;
+    loading_.set_stage(id, value);
+    if (was_done || loading_.stage(id) < 1.0) return;
+    stage_ends_[std::string(id)] = now_ms();
     std::string lower(LoadingProgress::label(id));
     // The labels' capitals are plain ASCII letters.
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -193,33 +193,33 @@ void LoadingScreen::complete(std::string_view id, double value) {
 }
 
 engine::Node* LoadingScreen::find_spawner(engine::Node* main_node) {
-    if (engine::Node* found = spawner.get()) return found;
+    if (engine::Node* found = spawner_.get()) return found;
     // The search walks the whole world (every tile and its shapes): not every frame.
-    if (!main_node || spawner_search_countdown-- > 0) return nullptr;
-    spawner_search_countdown = 30;
-    spawner = engine::ObjectRef<engine::Node>(main_node->find_child("NPCSpawner", true));
-    return spawner.get();
+    if (!main_node || spawner_search_countdown_-- > 0) return nullptr;
+    spawner_search_countdown_ = 30;
+    spawner_ = engine::ObjectRef<engine::Node>(main_node->find_child("NPCSpawner", true));
+    return spawner_.get();
 }
 
 void LoadingScreen::poll_world() {
-    engine::Node* main_node = main_root.get();
+    engine::Node* main_node = main_root_.get();
     engine::Node* nantes = child_of(main_node, "Nantes");
     auto* map = dynamic_cast<engine::map::MapStreamer*>(child_of(nantes, "Map"));
     if (map) {
         const engine::map::LoadingCounts c = map->loading_counts();
         if (c.total > 0) {
             complete("tuiles", static_cast<double>(c.built + c.shown) / (2.0 * c.total));
-            if (c.shown != last_shown) {
-                last_shown = c.shown;
+            if (c.shown != last_shown_) {
+                last_shown_ = c.shown;
                 TestMonitor::progress(*tree(), engine::format("chargement : tuiles %d/%d", c.shown, c.total));
             }
         }
     } else {
         complete("tuiles", 1.0);
     }
-    if (world_placed_ms < 0) {
+    if (world_placed_ms_ < 0) {
         if (StartupProfile::mark_ms("monde posé") < 0) return;
-        world_placed_ms = now_ms();
+        world_placed_ms_ = now_ms();
     }
 
     double b = 1.0;
@@ -246,7 +246,7 @@ void LoadingScreen::poll_world() {
     if (auto* npc = dynamic_cast<PopulationFill*>(find_spawner(main_node))) {
         share = std::clamp(npc->fill_ratio() / PASSANTS_SHARE, 0.0, 1.0);
     }
-    if (now_ms() - world_placed_ms > PASSANTS_MAX_MS && loading.stage("circulation") >= 1.0) share = 1.0;
+    if (now_ms() - world_placed_ms_ > PASSANTS_MAX_MS && loading_.stage("circulation") >= 1.0) share = 1.0;
     complete("passants", share);
 }
 
@@ -254,30 +254,30 @@ void LoadingScreen::poll_world() {
 // frames, so on a machine whose loading frames are slow game time would lag far behind and the
 // run's own stall watch would end it before a stuck stage is ever forced.
 void LoadingScreen::stall_guard() {
-    const double t = loading.total();
-    if (t > best_seen) {
-        best_seen = t;
-        best_since_ms = stall_clock();
+    const double t = loading_.total();
+    if (t > best_seen_) {
+        best_seen_ = t;
+        best_since_ms_ = stall_clock();
         return;
     }
-    if (stall_clock() - best_since_ms <= STALL_MS) return;
-    const std::string_view stuck = loading.current();
+    if (stall_clock() - best_since_ms_ <= STALL_MS) return;
+    const std::string_view stuck = loading_.current();
     engine::log::warning_line(engine::format("LoadingScreen: étape « %.*s » bloquée depuis %d s, on passe",
                                              static_cast<int>(stuck.size()), stuck.data(), STALL_MS / 1000));
     complete(stuck, 1.0);
-    best_since_ms = stall_clock();
+    best_since_ms_ = stall_clock();
 }
 
 std::vector<WarmView> LoadingScreen::warm_views() {
     const bool start_only = LoadingWarmViews::start_only_for(engine::os::UserArgs::current(), engine::os::Machine::is_mobile());
-    return LoadingWarmViews::views(*tree(), main_root.get(), start_only);
+    return LoadingWarmViews::views(*tree(), main_root_.get(), start_only);
 }
 
 engine::Task<void> LoadingScreen::warm_up() {
-    warm_started = true;
+    warm_started_ = true;
     set_world_drawn(true);
-    if (loading.stage("shaders") >= 1.0) co_return;
-    warming = true;
+    if (loading_.stage("shaders") >= 1.0) co_return;
+    warming_ = true;
     const int64_t t0 = StartupProfile::begin();
     engine::ObjectRef<engine::Camera3D> previous(engine::Camera3D::current());
     auto* camera = tree()->root()->emplace_child<engine::Camera3D>("CameraPrechauffage", engine::render::CameraSettings{.far = 4000.0f});
@@ -307,28 +307,28 @@ engine::Task<void> LoadingScreen::warm_up() {
         }
         complete("shaders", static_cast<double>(i + 1) / static_cast<double>(views.size()));
     }
-    warm_views_done = static_cast<int>(views.size());
-    warm_compiled = compilations() - before;
+    warm_views_done_ = static_cast<int>(views.size());
+    warm_compiled_ = compilations() - before;
     if (engine::Camera3D* p = previous.get()) p->make_current();
     tree()->root()->remove_child(camera).reset();
     StartupProfile::end("chargement/précompilation", t0);
     complete("shaders", 1.0);
-    warming = false;
+    warming_ = false;
 }
 
 engine::Task<void> LoadingScreen::finish() {
     set_world_drawn(true);
-    engine::Node* nantes = child_of(main_root.get(), "Nantes");
+    engine::Node* nantes = child_of(main_root_.get(), "Nantes");
     if (auto* map = dynamic_cast<engine::map::MapStreamer*>(child_of(nantes, "Map"))) map->settings().loading_mode = false;
-    if (!headless) {
+    if (!headless_) {
         const int64_t t0 = now_ms();
-        while (alpha > 0.0f) {
+        while (alpha_ > 0.0f) {
             co_await engine::next_frame();
-            alpha = 1.0f - static_cast<float>(static_cast<double>(now_ms() - t0) / 1000.0 / FADE_SECONDS);
+            alpha_ = 1.0f - static_cast<float>(static_cast<double>(now_ms() - t0) / 1000.0 / FADE_SECONDS);
         }
     }
     state().active = false;
-    state().last_total = loading.total();
+    state().last_total = loading_.total();
     finished.emit();
     queue_free();
 }
@@ -336,27 +336,27 @@ engine::Task<void> LoadingScreen::finish() {
 std::string LoadingScreen::report_line() const {
     std::string stages;
     for (const auto& s : LoadingProgress::STAGES) {
-        const auto it = stage_ends.find(s.id);
-        if (it == stage_ends.end()) continue;
+        const auto it = stage_ends_.find(s.id);
+        if (it == stage_ends_.end()) continue;
         if (!stages.empty()) stages += ", ";
         stages += engine::format("%s %.1f s", s.id, static_cast<double>(it->second) / 1000.0);
     }
     return engine::format("Chargement : fini %.1f s après le lancement (plan %s ; %s) ; précompilation : %d vues, %d pipelines",
-                          static_cast<double>(now_ms()) / 1000.0, plan.c_str(), stages.c_str(), warm_views_done, warm_compiled);
+                          static_cast<double>(now_ms()) / 1000.0, plan_.c_str(), stages.c_str(), warm_views_done_, warm_compiled_);
 }
 
 void LoadingScreen::_draw(engine::ui::Canvas& canvas, glm::vec2 screen) {
     // A plain screen until its presentation lands: dark ground, the stage and a bar.
-    const float a = std::clamp(alpha, 0.0f, 1.0f);
+    const float a = std::clamp(alpha_, 0.0f, 1.0f);
     canvas.rect({0, 0, screen.x, screen.y}, {.fill = {0.06f, 0.07f, 0.09f, a}, .anti_aliased = false});
     const float w = screen.x * 0.5f;
     const float x = (screen.x - w) * 0.5f;
     const float y = screen.y * 0.75f;
-    const float t = static_cast<float>(loading.total());
+    const float t = static_cast<float>(loading_.total());
     canvas.rect({x, y, w, 10}, {.fill = {1, 1, 1, 0.15f * a}, .radius = 5});
     canvas.rect({x, y, w * t, 10}, {.fill = {1.0f, 0.92f, 0.3f, a}, .radius = 5});
     engine::ui::TextStyle style{.size = 20, .color = {1, 1, 1, a}};
-    canvas.text(default_font(), {x, y - 16}, LoadingProgress::label(loading.current()), style);
+    canvas.text(default_font(), {x, y - 16}, LoadingProgress::label(loading_.current()), style);
 }
 
 // --- warm views

@@ -85,11 +85,11 @@ public:
     static void reset_state();
 
     // --- per run
-    [[nodiscard]] const LoadingProgress& progress() const { return loading; }
-    [[nodiscard]] const std::map<std::string, int64_t, std::less<>>& stage_end_ms() const { return stage_ends; }
-    [[nodiscard]] int warm_view_count() const { return warm_views_done; }
-    [[nodiscard]] int warm_compilations() const { return warm_compiled; }
-    [[nodiscard]] engine::Node* main() const { return main_root.get(); }
+    [[nodiscard]] const LoadingProgress& progress() const { return loading_; }
+    [[nodiscard]] const std::map<std::string, int64_t, std::less<>>& stage_end_ms() const { return stage_ends_; }
+    [[nodiscard]] int warm_view_count() const { return warm_views_done_; }
+    [[nodiscard]] int warm_compilations() const { return warm_compiled_; }
+    [[nodiscard]] engine::Node* main() const { return main_root_.get(); }
     [[nodiscard]] std::vector<WarmView> warm_views();
 
     engine::Signal<> finished;
@@ -111,22 +111,22 @@ private:
     void complete(std::string_view id, double value);
     [[nodiscard]] std::string report_line() const;
 
-    LoadingProgress loading;
-    std::string plan;
-    bool headless = false;
-    engine::ObjectRef<engine::Node> main_root;
-    std::map<std::string, int64_t, std::less<>> stage_ends;
-    int warm_views_done = 0;
-    int warm_compiled = 0;
-    double best_seen = -1;
-    int64_t best_since_ms = 0;
-    int64_t world_placed_ms = -1;
-    int last_shown = -1;
-    bool warm_started = false;
-    bool warming = false;
-    float alpha = 1.0f;
-    engine::ObjectRef<engine::Node> spawner;  // "NPCSpawner" once found
-    int spawner_search_countdown = 0;         // frames until the next search for it
+    LoadingProgress loading_;
+    std::string plan_;
+    bool headless_ = false;
+    engine::ObjectRef<engine::Node> main_root_;
+    std::map<std::string, int64_t, std::less<>> stage_ends_;
+    int warm_views_done_ = 0;
+    int warm_compiled_ = 0;
+    double best_seen_ = -1;
+    int64_t best_since_ms_ = 0;
+    int64_t world_placed_ms_ = -1;
+    int last_shown_ = -1;
+    bool warm_started_ = false;
+    bool warming_ = false;
+    float alpha_ = 1.0f;
+    engine::ObjectRef<engine::Node> spawner_;  // "NPCSpawner" once found
+    int spawner_search_countdown_ = 0;         // frames until the next search for it
 };
 
 }  // namespace game

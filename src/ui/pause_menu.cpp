@@ -10,8 +10,8 @@ PauseMenu::PauseMenu() : Node("PauseMenu") {
 }
 
 void PauseMenu::open(const std::string& page) {
-    current_page = page;
-    opened = true;
+    current_page_ = page;
+    opened_ = true;
     if (tree()) tree()->set_pause(true);
 }
 

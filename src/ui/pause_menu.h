@@ -13,20 +13,20 @@ class PauseMenu : public engine::Node {
 public:
     PauseMenu();
 
-    void set_main(engine::Node* main) { main_ref = engine::ObjectRef<engine::Node>(main); }
-    [[nodiscard]] engine::Node* main() const { return main_ref.get(); }
+    void set_main(engine::Node* main) { main_ref_ = engine::ObjectRef<engine::Node>(main); }
+    [[nodiscard]] engine::Node* main() const { return main_ref_.get(); }
     // Offers the profile choice or the continuation of the saved game: nothing to offer while
     // the menu has no pages.
     void offer_continue() {}
     // Opens the menu on `page` and pauses the game.
     void open(const std::string& page = "jeu");
-    [[nodiscard]] bool is_open() const { return opened; }
-    [[nodiscard]] const std::string& page() const { return current_page; }
+    [[nodiscard]] bool is_open() const { return opened_; }
+    [[nodiscard]] const std::string& page() const { return current_page_; }
 
 private:
-    engine::ObjectRef<engine::Node> main_ref;
-    std::string current_page;
-    bool opened = false;
+    engine::ObjectRef<engine::Node> main_ref_;
+    std::string current_page_;
+    bool opened_ = false;
 };
 
 }  // namespace game

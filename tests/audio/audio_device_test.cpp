@@ -17,16 +17,16 @@ class AudioDevice : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* driver = std::getenv("SDL_AUDIODRIVER");
-        saved_driver = driver ? driver : "";
+        saved_driver_ = driver ? driver : "";
         AudioServer::clear();
     }
     void TearDown() override {
         AudioServer::stop();
         AudioServer::clear();
-        if (saved_driver.empty()) unsetenv("SDL_AUDIODRIVER");
-        else setenv("SDL_AUDIODRIVER", saved_driver.c_str(), 1);
+        if (saved_driver_.empty()) unsetenv("SDL_AUDIODRIVER");
+        else setenv("SDL_AUDIODRIVER", saved_driver_.c_str(), 1);
     }
-    std::string saved_driver;
+    std::string saved_driver_;
 };
 
 TEST_F(AudioDevice, CallbackMixesAndRecordsInRealTime) {

@@ -12,15 +12,15 @@ namespace {
 // Records its lifecycle calls into a shared journal.
 class Probe : public Node {
 public:
-    Probe(std::string name, std::vector<std::string>* journal) : Node(std::move(name)), log(journal) {}
+    Probe(std::string name, std::vector<std::string>* journal) : Node(std::move(name)), log_(journal) {}
 
 protected:
-    void _enter_tree() override { log->push_back("enter " + name()); }
-    void _ready() override { log->push_back("ready " + name()); }
-    void _exit_tree() override { log->push_back("exit " + name()); }
+    void _enter_tree() override { log_->push_back("enter " + name()); }
+    void _ready() override { log_->push_back("ready " + name()); }
+    void _exit_tree() override { log_->push_back("exit " + name()); }
 
 private:
-    std::vector<std::string>* log;
+    std::vector<std::string>* log_;
 };
 
 std::unique_ptr<Probe> make_branch(std::vector<std::string>* journal) {

@@ -26,7 +26,7 @@ public:
 class Counter : public Node {
 public:
     explicit Counter(std::string name, std::vector<std::string>* journal = nullptr)
-        : Node(std::move(name)), log(journal) {
+        : Node(std::move(name)), log_(journal) {
         set_process(true);
         set_physics_process(true);
     }
@@ -38,12 +38,12 @@ protected:
     void _process(double delta) override {
         ++frames;
         last_delta = delta;
-        if (log) log->push_back(name());
+        if (log_) log_->push_back(name());
     }
     void _physics_process(double) override { ++ticks; }
 
 private:
-    std::vector<std::string>* log;
+    std::vector<std::string>* log_;
 };
 
 constexpr double FRAME = 1.0 / 60;

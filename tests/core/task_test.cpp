@@ -162,8 +162,8 @@ TEST(Task, AWaitBegunDuringAFrameIsServedFromTheNextOne) {
 
     protected:
         void _process(double) override {
-            if (started) return;
-            started = true;
+            if (started_) return;
+            started_ = true;
             start([](Starter* self) -> Task<void> {
                 co_await frames(2);
                 self->resumed_at.push_back(self->tree()->frame_count());
@@ -171,7 +171,7 @@ TEST(Task, AWaitBegunDuringAFrameIsServedFromTheNextOne) {
         }
 
     private:
-        bool started = false;
+        bool started_ = false;
     };
     SceneTree tree;
     auto* n = tree.root()->emplace_child<Starter>();

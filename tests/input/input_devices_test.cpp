@@ -35,13 +35,13 @@ class InputDevices : public ::testing::Test {
 protected:
     void SetUp() override {
         Input::clear();
-        Input::set_backend(&backend);
+        Input::set_backend(&backend_);
     }
     void TearDown() override {
         Input::set_backend(nullptr);
         Input::clear();
     }
-    FakeBackend backend;
+    FakeBackend backend_;
 };
 
 TEST_F(InputDevices, MouseMotionAddsUpWithinAFrame) {
@@ -58,8 +58,8 @@ TEST_F(InputDevices, MouseMotionAddsUpWithinAFrame) {
 TEST_F(InputDevices, MouseModeReachesThePlatform) {
     Input::set_mouse_mode(MouseMode::captured);
     EXPECT_EQ(Input::mouse_mode(), MouseMode::captured);
-    ASSERT_EQ(backend.modes.size(), 1u);
-    EXPECT_EQ(backend.modes[0], MouseMode::captured);
+    ASSERT_EQ(backend_.modes.size(), 1u);
+    EXPECT_EQ(backend_.modes[0], MouseMode::captured);
 }
 
 TEST_F(InputDevices, MouseButtonsBindAndMask) {
@@ -139,10 +139,10 @@ TEST_F(InputDevices, VibrationGoesToConnectedPadsOnly) {
     EXPECT_FLOAT_EQ(Input::joy_vibration(0).strong, 1.0f);
     EXPECT_FLOAT_EQ(Input::joy_vibration(0).duration, 0.4f);
     Input::stop_joy_vibration(0);
-    ASSERT_EQ(backend.vibrations.size(), 2u);
-    EXPECT_EQ(backend.vibrations[0].device, 0);
-    EXPECT_FLOAT_EQ(backend.vibrations[0].weak, 0.6f);
-    EXPECT_FLOAT_EQ(backend.vibrations[1].strong, 0.0f);
+    ASSERT_EQ(backend_.vibrations.size(), 2u);
+    EXPECT_EQ(backend_.vibrations[0].device, 0);
+    EXPECT_FLOAT_EQ(backend_.vibrations[0].weak, 0.6f);
+    EXPECT_FLOAT_EQ(backend_.vibrations[1].strong, 0.0f);
     EXPECT_FLOAT_EQ(Input::joy_vibration(0).weak, 0.0f);
 }
 

@@ -32,7 +32,7 @@ protected:
         ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
         Input::clear();
         sdl::start();
-        log::set_sink([this](log::Level, bool, std::string_view line) { warnings.emplace_back(line); });
+        log::set_sink([this](log::Level, bool, std::string_view line) { warnings_.emplace_back(line); });
     }
     void TearDown() override {
         log::clear_sink();
@@ -60,7 +60,7 @@ protected:
         pump();
         return index;
     }
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings_;
 };
 
 TEST_F(SdlBridge, KeyEventsCarryCodeAndPosition) {
@@ -146,8 +146,8 @@ TEST_F(SdlBridge, MappingAddedAtRunTimeNamesAnUnknownPad) {
 
 TEST_F(SdlBridge, BadMappingIsRefusedWithAWarning) {
     EXPECT_FALSE(Input::add_mapping("pas une correspondance"));
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].rfind("Input : correspondance de manette refusée", 0), 0u) << warnings[0];
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_EQ(warnings_[0].rfind("Input : correspondance de manette refusée", 0), 0u) << warnings_[0];
 }
 
 }  // namespace

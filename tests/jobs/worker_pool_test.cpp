@@ -21,12 +21,12 @@ namespace {
 class Gate {
 public:
     std::function<void()> task() {
-        return [future = opened.get_future().share()] { future.wait(); };
+        return [future = opened_.get_future().share()] { future.wait(); };
     }
-    void open() { opened.set_value(); }
+    void open() { opened_.set_value(); }
 
 private:
-    std::promise<void> opened;
+    std::promise<void> opened_;
 };
 
 TEST(WorkerPool, RunsHigherPriorityFirstThenInSubmissionOrder) {

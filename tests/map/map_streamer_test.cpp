@@ -51,24 +51,24 @@ protected:
     MapStreamer* make_map(const std::function<void(MapStreamerSettings&)>& configure) {
         MapStreamerSettings s;
         configure(s);
-        s.tiles_dir = tiles;
+        s.tiles_dir = tiles_;
         s.reference_tile = glm::dvec2(X0, Y0);
-        auto* map = tree.root()->add(std::make_unique<MapStreamer>(s));
-        map->add_hooks(journal);
+        auto* map = tree_.root()->add(std::make_unique<MapStreamer>(s));
+        map->add_hooks(journal_);
         return map;
     }
     void frames_until(const std::function<bool()>& done, int max = 3000) {
         for (int i = 0; i < max && !done(); ++i) {
-            tree.iteration(1.0 / 60);
+            tree_.iteration(1.0 / 60);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     }
     // World x/z of the centre of tile (X0 + dx, Y0 + dy).
     static glm::dvec2 centre_of(int dx, int dy) { return {(dx + 0.5) * TILE_SIZE, (dy + 0.5) * TILE_SIZE}; }
 
-    std::filesystem::path tiles = test_support::write_tile_block("brumaline_map_tiles", {.columns = 5, .rows = 3, .buildings = 20, .roads = 5});
-    std::shared_ptr<Journal> journal = std::make_shared<Journal>();
-    SceneTree tree;
+    std::filesystem::path tiles_ = test_support::write_tile_block("brumaline_map_tiles", {.columns = 5, .rows = 3, .buildings = 20, .roads = 5});
+    std::shared_ptr<Journal> journal_ = std::make_shared<Journal>();
+    SceneTree tree_;
 };
 
 }  // namespace
@@ -81,17 +81,17 @@ TEST_F(MapStreamerTest, AFixedWindowBuiltAtOnceStandsWithItsLayersAndColliders) 
     int signalled = 0;
     map->all_tiles_loaded.connect([&] { ++signalled; });
     map->request_centre({0, 0}, centre_of(1, 1));
-    tree.iteration(1.0 / 60);
+    tree_.iteration(1.0 / 60);
     EXPECT_TRUE(map->is_start_zone_loaded());
     EXPECT_TRUE(map->is_all_loaded());
     EXPECT_EQ(map->tile_count(), 6);
     EXPECT_EQ(map->pending_count(), 0);
     EXPECT_EQ(signalled, 1);
-    EXPECT_EQ(journal->complete, 1);
-    EXPECT_EQ(journal->calls, (std::vector<std::string>{"warm_up"}));
-    EXPECT_EQ(journal->workers.load(), 6);
-    EXPECT_EQ(journal->prepared, 6);
-    EXPECT_EQ(journal->ready_matches, 6) << "each worker result comes back with its own tile";
+    EXPECT_EQ(journal_->complete, 1);
+    EXPECT_EQ(journal_->calls, (std::vector<std::string>{"warm_up"}));
+    EXPECT_EQ(journal_->workers.load(), 6);
+    EXPECT_EQ(journal_->prepared, 6);
+    EXPECT_EQ(journal_->ready_matches, 6) << "each worker result comes back with its own tile";
 
     TileNode* tile = map->tile_at(centre_of(2, 1).x, centre_of(2, 1).y);
     ASSERT_NE(tile, nullptr);
@@ -118,7 +118,7 @@ TEST_F(MapStreamerTest, ALoadingWindowBuildsItsStartZoneFirstThenFollowsItsTarge
         s.loading_mode = true;
         s.loading_radius = 0;
     });
-    auto* target = tree.root()->emplace_child<Node3D>("Player");
+    auto* target = tree_.root()->emplace_child<Node3D>("Player");
     target->set_position({static_cast<float>(centre_of(1, 1).x), 0, static_cast<float>(centre_of(1, 1).y)});
     map->set_follow_target(target);
     map->request_centre(centre_of(1, 1), centre_of(1, 1));
@@ -135,14 +135,14 @@ TEST_F(MapStreamerTest, ALoadingWindowBuildsItsStartZoneFirstThenFollowsItsTarge
 
     // The target walks two tiles east: the window follows, the west column goes.
     target->set_position({static_cast<float>(centre_of(3, 1).x), 0, static_cast<float>(centre_of(3, 1).y)});
-    tree.iteration(1.0 / 60);
+    tree_.iteration(1.0 / 60);
     EXPECT_EQ(map->recentre_count(), 1);
     EXPECT_EQ(map->centre_tile(), glm::ivec2(X0 + 3, Y0 + 1));
     frames_until([&] { return map->is_all_loaded(); });
     EXPECT_TRUE(map->is_all_loaded());
     EXPECT_EQ(map->tile_count(), 9);
     EXPECT_EQ(map->tile_at(centre_of(0, 1).x, centre_of(0, 1).y), nullptr);
-    EXPECT_EQ(journal->released, 6);
+    EXPECT_EQ(journal_->released, 6);
 }
 
 TEST_F(MapStreamerTest, TheFarRingHearsOfEachWindow) {
@@ -174,16 +174,16 @@ TEST_F(MapStreamerTest, ATileWaitingToStandIsNotBuiltAgainWhenTheWindowMoves) {
         s.deferred_start = true;
         s.apply_per_frame = 0;  // nothing stands: every build waits in the queue of ready tiles
     });
-    auto* target = tree.root()->emplace_child<Node3D>("Player");
+    auto* target = tree_.root()->emplace_child<Node3D>("Player");
     target->set_position({static_cast<float>(centre_of(1, 1).x), 0, static_cast<float>(centre_of(1, 1).y)});
     map->set_follow_target(target);
     map->request_centre(centre_of(1, 1), centre_of(1, 1));
-    frames_until([&] { return journal->workers.load() == 9; });
-    for (int i = 0; i < 20; ++i) tree.iteration(1.0 / 60);
+    frames_until([&] { return journal_->workers.load() == 9; });
+    for (int i = 0; i < 20; ++i) tree_.iteration(1.0 / 60);
     target->set_position({static_cast<float>(centre_of(2, 1).x), 0, static_cast<float>(centre_of(2, 1).y)});
-    frames_until([&] { return journal->workers.load() >= 12; });
-    for (int i = 0; i < 20; ++i) tree.iteration(1.0 / 60);
-    EXPECT_EQ(journal->workers.load(), 12) << "12 distinct tiles, each built once";
+    frames_until([&] { return journal_->workers.load() >= 12; });
+    for (int i = 0; i < 20; ++i) tree_.iteration(1.0 / 60);
+    EXPECT_EQ(journal_->workers.load(), 12) << "12 distinct tiles, each built once";
 }
 
 TEST_F(MapStreamerTest, AHookThatThrowsFailsItsTileWithoutHangingTheStart) {
@@ -199,7 +199,7 @@ TEST_F(MapStreamerTest, AHookThatThrowsFailsItsTileWithoutHangingTheStart) {
     });
     map->add_hooks(std::make_shared<Throwing>());
     map->request_centre({0, 0}, centre_of(1, 0));  // built at once: this must return
-    tree.iteration(1.0 / 60);
+    tree_.iteration(1.0 / 60);
     log::clear_sink();
     EXPECT_TRUE(map->is_all_loaded());
     EXPECT_EQ(map->tiles().size(), 2u);
@@ -223,7 +223,7 @@ TEST_F(MapStreamerTest, RoadsWithRepeatedPointsMeshWithoutNans) {
 
 TEST_F(MapStreamerTest, AnUnreadableTileIsDroppedAndTheWindowStillCompletes) {
     {
-        std::ofstream broken(tiles / tile_file_name(16, X0 + 1, Y0), std::ios::binary | std::ios::trunc);
+        std::ofstream broken(tiles_ / tile_file_name(16, X0 + 1, Y0), std::ios::binary | std::ios::trunc);
         broken << "BT\x01 not a tile";
     }
     std::vector<std::string> warnings;
@@ -260,7 +260,7 @@ TEST_F(MapStreamerTest, AnAreaAskedOutsideTheWindowIsBuiltAndKept) {
     frames_until([&] { return map->is_area_loaded(far.x, far.y, 10); });
     map->end_build_boost();
     EXPECT_TRUE(map->is_area_loaded(far.x, far.y, 10));
-    for (int i = 0; i < 10; ++i) tree.iteration(1.0 / 60);
+    for (int i = 0; i < 10; ++i) tree_.iteration(1.0 / 60);
     EXPECT_NE(map->tile_at(far.x, far.y), nullptr) << "a requested tile is not retired";
     EXPECT_EQ(map->retiring_count(), 0);
 }

@@ -18,78 +18,78 @@ namespace {
 class FoldersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
+        root_ = fs::temp_directory_path() /
                ("brumaline_folders_" + std::to_string(getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root / "game" / "bin");
-        log::set_sink([this](log::Level, bool, std::string_view line) { warnings.emplace_back(line); });
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "game" / "bin");
+        log::set_sink([this](log::Level, bool, std::string_view line) { warnings_.emplace_back(line); });
     }
     void TearDown() override {
         log::clear_sink();
-        fs::remove_all(root);
+        fs::remove_all(root_);
     }
 
     FolderInputs inputs(std::vector<std::string> args) const {
         return FolderInputs{UserArgs(std::move(args)),
-                            [env = env](std::string_view name) -> std::optional<std::string> {
+                            [env = env_](std::string_view name) -> std::optional<std::string> {
                                 const auto it = env.find(std::string(name));
                                 if (it == env.end()) return std::nullopt;
                                 return it->second;
                             },
-                            root / "game" / "bin"};
+                            root_ / "game" / "bin"};
     }
 
-    fs::path root;
-    std::map<std::string, std::string> env;
-    std::vector<std::string> warnings;
+    fs::path root_;
+    std::map<std::string, std::string> env_;
+    std::vector<std::string> warnings_;
 };
 
 TEST_F(FoldersTest, DataFolderFollowsItsOrderOfRules) {
-    const fs::path bin = root / "game" / "bin";
+    const fs::path bin = root_ / "game" / "bin";
     // Neither "data" beside nor above the executable: the one beside is named anyway.
     EXPECT_EQ(Folders::resolve_data_dir(inputs({})), bin / "data");
-    fs::create_directories(root / "game" / "data");
-    EXPECT_EQ(Folders::resolve_data_dir(inputs({})), root / "game" / "data");
+    fs::create_directories(root_ / "game" / "data");
+    EXPECT_EQ(Folders::resolve_data_dir(inputs({})), root_ / "game" / "data");
     fs::create_directories(bin / "data");
     EXPECT_EQ(Folders::resolve_data_dir(inputs({})), bin / "data");
-    env["BRUMALINE_DATA_DIR"] = (root / "env_data").string();
-    EXPECT_EQ(Folders::resolve_data_dir(inputs({})), root / "env_data");
-    const std::string arg = "--data-dir=" + (root / "arg_data").string();
-    EXPECT_EQ(Folders::resolve_data_dir(inputs({arg, "--data-dir=/ignored"})), root / "arg_data");
+    env_["BRUMALINE_DATA_DIR"] = (root_ / "env_data").string();
+    EXPECT_EQ(Folders::resolve_data_dir(inputs({})), root_ / "env_data");
+    const std::string arg = "--data-dir=" + (root_ / "arg_data").string();
+    EXPECT_EQ(Folders::resolve_data_dir(inputs({arg, "--data-dir=/ignored"})), root_ / "arg_data");
     // Empty values do not count.
-    env["BRUMALINE_DATA_DIR"] = "";
+    env_["BRUMALINE_DATA_DIR"] = "";
     EXPECT_EQ(Folders::resolve_data_dir(inputs({"--data-dir="})), bin / "data");
 }
 
 TEST_F(FoldersTest, UserFolderFollowsItsOrderOfRules) {
-    env["HOME"] = (root / "home").string();
-    EXPECT_EQ(Folders::resolve_user_dir(inputs({})), root / "home" / ".local" / "share" / "brumaline");
-    env["XDG_DATA_HOME"] = "relative/ignored";
-    EXPECT_EQ(Folders::resolve_user_dir(inputs({})), root / "home" / ".local" / "share" / "brumaline");
-    env["XDG_DATA_HOME"] = (root / "xdg").string();
-    EXPECT_EQ(Folders::resolve_user_dir(inputs({})), root / "xdg" / "brumaline");
-    const std::string arg = "--user-dir=" + (root / "mine").string();
-    EXPECT_EQ(Folders::resolve_user_dir(inputs({arg})), root / "mine");
+    env_["HOME"] = (root_ / "home").string();
+    EXPECT_EQ(Folders::resolve_user_dir(inputs({})), root_ / "home" / ".local" / "share" / "brumaline");
+    env_["XDG_DATA_HOME"] = "relative/ignored";
+    EXPECT_EQ(Folders::resolve_user_dir(inputs({})), root_ / "home" / ".local" / "share" / "brumaline");
+    env_["XDG_DATA_HOME"] = (root_ / "xdg").string();
+    EXPECT_EQ(Folders::resolve_user_dir(inputs({})), root_ / "xdg" / "brumaline");
+    const std::string arg = "--user-dir=" + (root_ / "mine").string();
+    EXPECT_EQ(Folders::resolve_user_dir(inputs({arg})), root_ / "mine");
     // Resolving creates nothing.
-    EXPECT_FALSE(fs::exists(root / "mine"));
+    EXPECT_FALSE(fs::exists(root_ / "mine"));
 }
 
 TEST_F(FoldersTest, ProcessUserFolderIsCreatedOnFirstUse) {
     const UserArgs saved = UserArgs::current();
-    UserArgs::set_current(UserArgs({"--user-dir=" + (root / "u").string(),
-                                    "--data-dir=" + (root / "game" / "data").string()}));
+    UserArgs::set_current(UserArgs({"--user-dir=" + (root_ / "u").string(),
+                                    "--data-dir=" + (root_ / "game" / "data").string()}));
     Folders::reset();
-    EXPECT_EQ(Folders::user_dir(), root / "u");
-    EXPECT_TRUE(fs::is_directory(root / "u"));
-    EXPECT_EQ(Folders::user_path("profils/a.json"), root / "u" / "profils" / "a.json");
-    EXPECT_EQ(Folders::data_dir(), root / "game" / "data");
+    EXPECT_EQ(Folders::user_dir(), root_ / "u");
+    EXPECT_TRUE(fs::is_directory(root_ / "u"));
+    EXPECT_EQ(Folders::user_path("profils/a.json"), root_ / "u" / "profils" / "a.json");
+    EXPECT_EQ(Folders::data_dir(), root_ / "game" / "data");
     UserArgs::set_current(saved);
     Folders::reset();
 }
 
 TEST_F(FoldersTest, RelativePathsCannotLeaveTheirFolder) {
-    const fs::path base = root / "data";
+    const fs::path base = root_ / "data";
     struct Case {
         const char* relative;
         std::optional<fs::path> expected;
@@ -106,9 +106,9 @@ TEST_F(FoldersTest, RelativePathsCannotLeaveTheirFolder) {
         {"a/b/../../..", std::nullopt},
     };
     for (const Case& c : cases) {
-        warnings.clear();
+        warnings_.clear();
         EXPECT_EQ(Folders::join_inside(base, c.relative), c.expected) << c.relative;
-        EXPECT_EQ(warnings.size(), c.expected ? 0U : 1U) << c.relative;
+        EXPECT_EQ(warnings_.size(), c.expected ? 0U : 1U) << c.relative;
     }
     const std::string with_nul("a\0b", 3);
     EXPECT_FALSE(Folders::join_inside(base, with_nul));

@@ -17,19 +17,19 @@ namespace {
 class EnvGuard {
 public:
     void set(const char* name, const char* value) {
-        if (!saved.contains(name)) saved.emplace(name, env_value(name));
+        if (!saved_.contains(name)) saved_.emplace(name, env_value(name));
         if (value) setenv(name, value, 1);
         else unsetenv(name);
     }
     ~EnvGuard() {
-        for (const auto& [name, value] : saved) {
+        for (const auto& [name, value] : saved_) {
             if (value) setenv(name.c_str(), value->c_str(), 1);
             else unsetenv(name.c_str());
         }
     }
 
 private:
-    std::map<std::string, std::optional<std::string>> saved;
+    std::map<std::string, std::optional<std::string>> saved_;
 };
 
 TEST(Machine, DisplayDriverBeforeTheWindowSaysSo) {

@@ -99,14 +99,14 @@ TEST(PhysicsWorldHandles, BadSettingsGiveNullHandleAndAWarning) {
 class QueryFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        near_wall = world.create_body(box_body(BodyKind::static_body, {2, 0, 0}, {0.1f, 2, 2}, WORLD));
-        middle_wall = world.create_body(box_body(BodyKind::kinematic, {4, 0, 0}, {0.1f, 2, 2}, PEDESTRIANS));
-        far_wall = world.create_body(box_body(BodyKind::static_body, {6, 0, 0}, {0.1f, 2, 2}, VEHICLES));
-        world.set_user_data(middle_wall, 77);
+        near_wall_ = world_.create_body(box_body(BodyKind::static_body, {2, 0, 0}, {0.1f, 2, 2}, WORLD));
+        middle_wall_ = world_.create_body(box_body(BodyKind::kinematic, {4, 0, 0}, {0.1f, 2, 2}, PEDESTRIANS));
+        far_wall_ = world_.create_body(box_body(BodyKind::static_body, {6, 0, 0}, {0.1f, 2, 2}, VEHICLES));
+        world_.set_user_data(middle_wall_, 77);
     }
 
-    PhysicsWorld world;
-    BodyHandle near_wall, middle_wall, far_wall;
+    PhysicsWorld world_;
+    BodyHandle near_wall_, middle_wall_, far_wall_;
 };
 
 TEST_F(QueryFixture, RaysHonourMasksAndExclusions) {
@@ -118,17 +118,17 @@ TEST_F(QueryFixture, RaysHonourMasksAndExclusions) {
         float x;
     };
     const std::vector<Case> cases = {
-        {"all layers", ALL_LAYERS, {}, near_wall, 1.9f},
-        {"pedestrians only", PEDESTRIANS, {}, middle_wall, 3.9f},
-        {"vehicles only", VEHICLES, {}, far_wall, 5.9f},
-        {"nearest excluded", ALL_LAYERS, {near_wall}, middle_wall, 3.9f},
-        {"two excluded", WORLD | PEDESTRIANS | VEHICLES, {near_wall, middle_wall}, far_wall, 5.9f},
-        {"nothing left", WORLD | PEDESTRIANS, {near_wall, middle_wall}, {}, 0.0f},
+        {"all layers", ALL_LAYERS, {}, near_wall_, 1.9f},
+        {"pedestrians only", PEDESTRIANS, {}, middle_wall_, 3.9f},
+        {"vehicles only", VEHICLES, {}, far_wall_, 5.9f},
+        {"nearest excluded", ALL_LAYERS, {near_wall_}, middle_wall_, 3.9f},
+        {"two excluded", WORLD | PEDESTRIANS | VEHICLES, {near_wall_, middle_wall_}, far_wall_, 5.9f},
+        {"nothing left", WORLD | PEDESTRIANS, {near_wall_, middle_wall_}, {}, 0.0f},
         {"no layer", NO_LAYERS, {}, {}, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto hit = world.cast_ray({{0, 0.5f, 0}, {10, 0.5f, 0}, {c.mask, c.exclude}});
+        const auto hit = world_.cast_ray({{0, 0.5f, 0}, {10, 0.5f, 0}, {c.mask, c.exclude}});
         if (c.expected.is_null()) {
             EXPECT_FALSE(hit);
             continue;
@@ -139,7 +139,7 @@ TEST_F(QueryFixture, RaysHonourMasksAndExclusions) {
         EXPECT_NEAR(hit->normal.x, -1.0f, 1e-3f);
         EXPECT_NEAR(hit->fraction, c.x / 10.0f, 1e-3f);
     }
-    const auto tagged = world.cast_ray({{0, 0.5f, 0}, {10, 0.5f, 0}, {PEDESTRIANS, {}}});
+    const auto tagged = world_.cast_ray({{0, 0.5f, 0}, {10, 0.5f, 0}, {PEDESTRIANS, {}}});
     ASSERT_TRUE(tagged);
     EXPECT_EQ(tagged->user_data, 77u);
 }
@@ -148,49 +148,49 @@ TEST_F(QueryFixture, OverlapsHonourMasksExclusionsAndRoom) {
     // A box spanning all three walls.
     OverlapQuery query{QueryShape::box({3.5f, 0.5f, 0.5f}), Pose{{4, 0, 0}, {}}, {}};
     std::array<OverlapHit, 8> hits{};
-    EXPECT_EQ(world.overlap(query, hits), 3);
+    EXPECT_EQ(world_.overlap(query, hits), 3);
 
     query.filter.mask = PEDESTRIANS | VEHICLES;
-    ASSERT_EQ(world.overlap(query, hits), 2);
-    EXPECT_NE(hits[0].body, near_wall);
-    EXPECT_NE(hits[1].body, near_wall);
+    ASSERT_EQ(world_.overlap(query, hits), 2);
+    EXPECT_NE(hits[0].body, near_wall_);
+    EXPECT_NE(hits[1].body, near_wall_);
 
-    const std::array<BodyHandle, 1> skip{far_wall};
+    const std::array<BodyHandle, 1> skip{far_wall_};
     query.filter.exclude = skip;
-    ASSERT_EQ(world.overlap(query, hits), 1);
-    EXPECT_EQ(hits[0].body, middle_wall);
+    ASSERT_EQ(world_.overlap(query, hits), 1);
+    EXPECT_EQ(hits[0].body, middle_wall_);
     EXPECT_EQ(hits[0].user_data, 77u);
 
     query.filter = {};
-    EXPECT_EQ(world.overlap(query, std::span<OverlapHit>(hits.data(), 2)), 2);
+    EXPECT_EQ(world_.overlap(query, std::span<OverlapHit>(hits.data(), 2)), 2);
 
     // Sphere and capsule between the walls touch nothing; moved onto one they do.
-    EXPECT_EQ(world.overlap({QueryShape::sphere(0.5f), Pose{{3, 0, 0}, {}}, {}}, hits), 0);
-    EXPECT_EQ(world.overlap({QueryShape::capsule(0.3f, 1.8f), Pose{{3, 0, 0}, {}}, {}}, hits), 0);
-    EXPECT_EQ(world.overlap({QueryShape::capsule(0.3f, 1.8f), Pose{{3.8f, 0, 0}, {}}, {}}, hits), 1);
+    EXPECT_EQ(world_.overlap({QueryShape::sphere(0.5f), Pose{{3, 0, 0}, {}}, {}}, hits), 0);
+    EXPECT_EQ(world_.overlap({QueryShape::capsule(0.3f, 1.8f), Pose{{3, 0, 0}, {}}, {}}, hits), 0);
+    EXPECT_EQ(world_.overlap({QueryShape::capsule(0.3f, 1.8f), Pose{{3.8f, 0, 0}, {}}, {}}, hits), 1);
     const std::array<glm::vec3, 4> tetra{glm::vec3(1.5f, 0, 0), glm::vec3(2.5f, 0, 0), glm::vec3(2, 1, 0),
                                          glm::vec3(2, 0, 1)};
-    ASSERT_EQ(world.overlap({QueryShape::convex(tetra), Pose{}, {}}, hits), 1);
-    EXPECT_EQ(hits[0].body, near_wall);
+    ASSERT_EQ(world_.overlap({QueryShape::convex(tetra), Pose{}, {}}, hits), 1);
+    EXPECT_EQ(hits[0].body, near_wall_);
 }
 
 TEST_F(QueryFixture, SweepsStopAtTheFirstAcceptedSurface) {
     SweepQuery query{QueryShape::sphere(0.5f), Pose{{0, 0, 0}, {}}, {10, 0, 0}, {}};
-    auto hit = world.cast_shape(query);
+    auto hit = world_.cast_shape(query);
     ASSERT_TRUE(hit);
-    EXPECT_EQ(hit->body, near_wall);
+    EXPECT_EQ(hit->body, near_wall_);
     EXPECT_NEAR(hit->fraction, 0.14f, 2e-3f);   // centre stops 0.5 m before x = 1.9
     EXPECT_NEAR(hit->normal.x, -1.0f, 1e-3f);
     EXPECT_NEAR(hit->point.x, 1.9f, 1e-2f);
 
     query.filter.mask = VEHICLES;
-    hit = world.cast_shape(query);
+    hit = world_.cast_shape(query);
     ASSERT_TRUE(hit);
-    EXPECT_EQ(hit->body, far_wall);
+    EXPECT_EQ(hit->body, far_wall_);
 
     // Moving away from a wall it touches, the shape is not held back.
     query = SweepQuery{QueryShape::sphere(0.5f), Pose{{1.4f, 0, 0}, {}}, {0, 0, 0}, {}};
-    EXPECT_FALSE(world.cast_shape(query));
+    EXPECT_FALSE(world_.cast_shape(query));
 }
 
 TEST(PhysicsWorldShapes, DisabledSubShapeOfACompoundNoLongerCollides) {
@@ -247,7 +247,7 @@ TEST(PhysicsWorldShapes, TriangleMeshIsSolidFromBothSides) {
 }
 
 TEST_F(QueryFixture, RaysAtAnAngleHitConvexShapesWhereTheyAre) {
-    const BodyHandle ball = world.create_body(
+    const BodyHandle ball = world_.create_body(
         BodySettings{BodyKind::static_body, Pose{{0, 0, 10}, {}}, {ShapePart{Shape::sphere(1.0f), {}, "", false}}});
     for (const float degrees : {0.0f, 20.0f, 45.0f, 70.0f}) {
         SCOPED_TRACE(degrees);
@@ -255,12 +255,12 @@ TEST_F(QueryFixture, RaysAtAnAngleHitConvexShapesWhereTheyAre) {
         // Onto the near wall's upper face (y = 2) and onto the ball's top, coming down at an angle.
         const glm::vec3 top(2.0f, 2.0f, 0.0f);
         const glm::vec3 dir(std::sin(a), -std::cos(a), 0.0f);
-        const auto wall = world.cast_ray({top - dir * 3.0f, top + dir * 3.0f, {WORLD, {}}});
+        const auto wall = world_.cast_ray({top - dir * 3.0f, top + dir * 3.0f, {WORLD, {}}});
         ASSERT_TRUE(wall);
         EXPECT_NEAR(wall->point.y, 2.0f, 1e-3f);
         EXPECT_NEAR(wall->point.x, 2.0f, 1e-3f);
         const glm::vec3 pole(0.0f, 1.0f, 10.0f);
-        const auto on_ball = world.cast_ray({pole - dir * 3.0f, pole + dir * 3.0f, {WORLD, {}}});
+        const auto on_ball = world_.cast_ray({pole - dir * 3.0f, pole + dir * 3.0f, {WORLD, {}}});
         ASSERT_TRUE(on_ball);
         EXPECT_EQ(on_ball->body, ball);
         EXPECT_NEAR(glm::length(on_ball->point - glm::vec3(0, 0, 10)), 1.0f, 1e-3f);

@@ -45,11 +45,11 @@ protected:
         BodySettings ground;
         ground.pose.position = {0, -0.5f, 0};
         ground.shapes.push_back(ShapePart{Shape::box({200, 0.5f, 200}), {}, "", false});
-        ground_body = world.create_body(ground);
+        ground_body_ = world_.create_body(ground);
     }
 
     void run(float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / DT + 0.5f); ++i) world.step(DT);
+        for (int i = 0; i < static_cast<int>(seconds / DT + 0.5f); ++i) world_.step(DT);
     }
 
     void drive(VehicleBody& car, float engine, float brake) {
@@ -59,18 +59,18 @@ protected:
         }
     }
 
-    PhysicsWorld world;
-    BodyHandle ground_body;
+    PhysicsWorld world_;
+    BodyHandle ground_body_;
 };
 
 TEST_F(VehicleFixture, EngineForceReachesTenKmhAndTheBrakesStopTheCar) {
-    VehicleBody car(world, car_at({0, 0.05f, 0}));
+    VehicleBody car(world_, car_at({0, 0.05f, 0}));
     ASSERT_EQ(car.wheel_count(), 4);
     run(1.0f);   // settle on the suspension
     for (int w = 0; w < 4; ++w) {
         const WheelState wheel = car.wheel_state(w);
         EXPECT_TRUE(wheel.in_contact);
-        EXPECT_EQ(wheel.contact_body, ground_body);
+        EXPECT_EQ(wheel.contact_body, ground_body_);
         EXPECT_NEAR(wheel.contact_normal.y, 1.0f, 1e-3f);
         EXPECT_NEAR(wheel.contact_point.y, 0.0f, 1e-3f);
     }
@@ -78,12 +78,12 @@ TEST_F(VehicleFixture, EngineForceReachesTenKmhAndTheBrakesStopTheCar) {
     drive(car, 1500.0f, 0.0f);   // 3000 N on the rear axle: 2.5 m/s²
     float seconds = 0.0f;
     while (car.forward_speed() < 10.0f / 3.6f && seconds < 3.0f) {
-        world.step(DT);
+        world_.step(DT);
         seconds += DT;
     }
     EXPECT_LT(seconds, 2.0f);
     EXPECT_GE(car.forward_speed(), 10.0f / 3.6f);
-    const Pose pose = world.pose(car.handle());
+    const Pose pose = world_.pose(car.handle());
     EXPECT_GT(pose.position.z, 1.0f);                 // forward is +z
     EXPECT_NEAR(pose.position.x, 0.0f, 0.05f);        // and straight
     const WheelState rear = car.wheel_state(2);
@@ -93,20 +93,20 @@ TEST_F(VehicleFixture, EngineForceReachesTenKmhAndTheBrakesStopTheCar) {
     drive(car, 0.0f, 8.0f * MASS * DT / 4.0f);   // 8 m/s² spread over four wheels
     run(1.5f);
     EXPECT_NEAR(car.forward_speed(), 0.0f, 0.05f);
-    const float stopped_at = world.pose(car.handle()).position.z;
+    const float stopped_at = world_.pose(car.handle()).position.z;
     run(1.0f);
-    EXPECT_NEAR(world.pose(car.handle()).position.z, stopped_at, 0.01f);
+    EXPECT_NEAR(world_.pose(car.handle()).position.z, stopped_at, 0.01f);
 }
 
 TEST_F(VehicleFixture, SteeringTurnsTowardTheCarsLeft) {
-    VehicleBody car(world, car_at({0, 0.05f, 0}));
+    VehicleBody car(world_, car_at({0, 0.05f, 0}));
     run(0.5f);
     drive(car, 1000.0f, 0.0f);
     car.set_steering(0, 0.3f);
     car.set_steering(1, 0.3f);
     EXPECT_FLOAT_EQ(car.steering(0), 0.3f);
     run(3.0f);
-    const Pose pose = world.pose(car.handle());
+    const Pose pose = world_.pose(car.handle());
     EXPECT_GT(pose.position.x, 1.0f);   // +x is the car's left
     const glm::vec3 heading = pose.rotation * glm::vec3(0, 0, 1);
     EXPECT_GT(heading.x, 0.3f);
@@ -119,40 +119,40 @@ TEST_F(VehicleFixture, WheelsSeeOnlyWhatTheCarsMaskHolds) {
     slab.pose.position = {0, 0.1f, 0};
     slab.layer = PEDESTRIANS;
     slab.shapes.push_back(ShapePart{Shape::box({3, 0.1f, 4}), {}, "", false});
-    const BodyHandle slab_body = world.create_body(slab);
-    VehicleBody car(world, car_at({0, 0.05f, 0}));
+    const BodyHandle slab_body = world_.create_body(slab);
+    VehicleBody car(world_, car_at({0, 0.05f, 0}));
     run(1.5f);
-    const float on_ground = world.pose(car.handle()).position.y;
-    EXPECT_EQ(car.wheel_state(0).contact_body, ground_body);
+    const float on_ground = world_.pose(car.handle()).position.y;
+    EXPECT_EQ(car.wheel_state(0).contact_body, ground_body_);
 
-    world.set_mask(car.handle(), WORLD | PEDESTRIANS);
-    world.set_pose(car.handle(), Pose{{0, 0.25f, 0}, {}});
+    world_.set_mask(car.handle(), WORLD | PEDESTRIANS);
+    world_.set_pose(car.handle(), Pose{{0, 0.25f, 0}, {}});
     run(1.5f);
-    EXPECT_NEAR(world.pose(car.handle()).position.y - on_ground, 0.2f, 0.02f);
+    EXPECT_NEAR(world_.pose(car.handle()).position.y - on_ground, 0.2f, 0.02f);
     EXPECT_EQ(car.wheel_state(0).contact_body, slab_body);
 
-    world.add_collision_exception(car.handle(), slab_body);
+    world_.add_collision_exception(car.handle(), slab_body);
     run(1.0f);
-    EXPECT_EQ(car.wheel_state(0).contact_body, ground_body);
+    EXPECT_EQ(car.wheel_state(0).contact_body, ground_body_);
 }
 
 TEST_F(VehicleFixture, SleepingCarStaysPutAndWakesCalmly) {
-    VehicleBody car(world, car_at({0, 0.05f, 0}));
+    VehicleBody car(world_, car_at({0, 0.05f, 0}));
     run(1.0f);
-    const Pose rest = world.pose(car.handle());
-    world.set_linear_velocity(car.handle(), {0, 0, 0});
-    world.set_sleeping(car.handle(), true);
+    const Pose rest = world_.pose(car.handle());
+    world_.set_linear_velocity(car.handle(), {0, 0, 0});
+    world_.set_sleeping(car.handle(), true);
     run(2.0f);
-    EXPECT_TRUE(world.is_sleeping(car.handle()));
-    EXPECT_NEAR(world.pose(car.handle()).position.y, rest.position.y, 1e-4f);
+    EXPECT_TRUE(world_.is_sleeping(car.handle()));
+    EXPECT_NEAR(world_.pose(car.handle()).position.y, rest.position.y, 1e-4f);
 
-    world.set_sleeping(car.handle(), false);
-    world.step(DT);
-    EXPECT_LT(glm::length(world.linear_velocity(car.handle())), 0.5f);
+    world_.set_sleeping(car.handle(), false);
+    world_.step(DT);
+    EXPECT_LT(glm::length(world_.linear_velocity(car.handle())), 0.5f);
 
-    world.set_sleeping(car.handle(), true);
+    world_.set_sleeping(car.handle(), true);
     drive(car, 1500.0f, 0.0f);   // pushing wakes it
-    EXPECT_FALSE(world.is_sleeping(car.handle()));
+    EXPECT_FALSE(world_.is_sleeping(car.handle()));
     run(1.0f);
     EXPECT_GT(car.forward_speed(), 1.0f);
 }
@@ -161,18 +161,18 @@ TEST_F(VehicleFixture, CarBodyReportsWhatItTouches) {
     BodySettings wall;
     wall.pose.position = {0, 1, 6};
     wall.shapes.push_back(ShapePart{Shape::box({5, 1, 0.5f}), {}, "", false});
-    const BodyHandle wall_body = world.create_body(wall);
-    VehicleBody car(world, car_at({0, 0.05f, 0}));
+    const BodyHandle wall_body = world_.create_body(wall);
+    VehicleBody car(world_, car_at({0, 0.05f, 0}));
     run(0.5f);
-    EXPECT_TRUE(world.contacts(car.handle()).empty());   // wheels are rays, not contacts
+    EXPECT_TRUE(world_.contacts(car.handle()).empty());   // wheels are rays, not contacts
     drive(car, 1500.0f, 0.0f);
     bool touched = false;
     for (int i = 0; i < 180 && !touched; ++i) {
-        world.step(DT);
-        for (const Contact& contact : world.contacts(car.handle())) touched = touched || contact.other == wall_body;
+        world_.step(DT);
+        for (const Contact& contact : world_.contacts(car.handle())) touched = touched || contact.other == wall_body;
     }
     EXPECT_TRUE(touched);
-    EXPECT_LE(world.contacts(car.handle()).size(), 4u);
+    EXPECT_LE(world_.contacts(car.handle()).size(), 4u);
 }
 
 }  // namespace

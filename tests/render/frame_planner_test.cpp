@@ -23,44 +23,44 @@ RenderServerSettings null_settings() {
 
 class NullScene : public ::testing::Test {
 protected:
-    NullScene() : server(null_settings()) {
-        box = server.mesh_create();
-        server.mesh_add_surface(box, box_arrays(glm::vec3(0.5f)));
-        camera = server.camera_create();
-        server.camera_set_transform(camera, looking_at({0, 0, 0}, {0, 0, -1}));
-        server.viewport_set_camera(server.main_viewport(), camera);
+    NullScene() : server_(null_settings()) {
+        box_ = server_.mesh_create();
+        server_.mesh_add_surface(box_, box_arrays(glm::vec3(0.5f)));
+        camera_ = server_.camera_create();
+        server_.camera_set_transform(camera_, looking_at({0, 0, 0}, {0, 0, -1}));
+        server_.viewport_set_camera(server_.main_viewport(), camera_);
     }
 
     InstanceId place(glm::vec3 position) {
-        const InstanceId id = server.instance_create();
-        server.instance_set_mesh(id, box);
-        server.instance_set_transform(id, at(position));
+        const InstanceId id = server_.instance_create();
+        server_.instance_set_mesh(id, box_);
+        server_.instance_set_transform(id, at(position));
         return id;
     }
 
     void add_sun(int splits) {
-        const LightId sun = server.light_create(LightType::directional);
+        const LightId sun = server_.light_create(LightType::directional);
         LightSettings s;
         s.shadows = true;
         s.directional_shadow.splits = splits;
         s.directional_shadow.max_distance = 100.0f;
-        server.light_set(sun, s);
-        server.light_set_transform(sun, shining({0.2f, -1.0f, -0.1f}));
+        server_.light_set(sun, s);
+        server_.light_set_transform(sun, shining({0.2f, -1.0f, -0.1f}));
     }
 
     RenderStats frame() {
-        server.draw();
-        return server.viewport_get_stats(server.main_viewport());
+        server_.draw();
+        return server_.viewport_get_stats(server_.main_viewport());
     }
 
-    RenderServer server;
-    MeshId box;
-    CameraId camera;
+    RenderServer server_;
+    MeshId box_;
+    CameraId camera_;
 };
 
 TEST_F(NullScene, RunsWithoutDisplayAndCountsWhatTheFrustumHolds) {
-    EXPECT_FALSE(server.is_gl());
-    EXPECT_EQ(server.display_driver_name(), "headless");
+    EXPECT_FALSE(server_.is_gl());
+    EXPECT_EQ(server_.display_driver_name(), "headless");
     place({0, 0, -10});   // ahead
     place({0, 0, 10});    // behind
     place({200, 0, -10}); // far off to the side
@@ -70,24 +70,24 @@ TEST_F(NullScene, RunsWithoutDisplayAndCountsWhatTheFrustumHolds) {
     EXPECT_EQ(stats.visible.objects, 1u);
     EXPECT_EQ(stats.visible.primitives, 12u);
     EXPECT_EQ(stats.shadow, PassStats{});
-    EXPECT_TRUE(server.viewport_get_image(server.main_viewport()).is_empty());
+    EXPECT_TRUE(server_.viewport_get_image(server_.main_viewport()).is_empty());
 }
 
 TEST_F(NullScene, HiddenAndFreedInstancesAreNotDrawn) {
     const InstanceId hidden = place({0, 0, -10});
     const InstanceId freed = place({1, 0, -10});
     place({-1, 0, -10});
-    server.instance_set_visible(hidden, false);
-    server.free(freed);
-    server.instance_set_transform(freed, at({0, 0, -3}));  // stale id: ignored
+    server_.instance_set_visible(hidden, false);
+    server_.free(freed);
+    server_.instance_set_transform(freed, at({0, 0, -3}));  // stale id: ignored
     EXPECT_EQ(frame().visible.objects, 1u);
-    server.free(box);
+    server_.free(box_);
     EXPECT_EQ(frame().visible.objects, 0u);
 }
 
 TEST_F(NullScene, VisibilityRangeFollowsDistanceWithHysteresis) {
     const InstanceId id = place({0, 0, -50});
-    server.instance_set_visibility_range(id, {.begin = 20, .end = 100, .begin_margin = 5, .end_margin = 10});
+    server_.instance_set_visibility_range(id, {.begin = 20, .end = 100, .begin_margin = 5, .end_margin = 10});
     struct Step {
         float camera_z;  // the box is at z = -50
         bool drawn;
@@ -106,7 +106,7 @@ TEST_F(NullScene, VisibilityRangeFollowsDistanceWithHysteresis) {
         {-28, true},    // 22 m
     };
     for (const Step& step : steps) {
-        server.camera_set_transform(camera, at({0, 0, step.camera_z}));
+        server_.camera_set_transform(camera_, at({0, 0, step.camera_z}));
         EXPECT_EQ(frame().visible.objects, step.drawn ? 1u : 0u) << "camera at z " << step.camera_z;
     }
 }
@@ -114,15 +114,15 @@ TEST_F(NullScene, VisibilityRangeFollowsDistanceWithHysteresis) {
 TEST_F(NullScene, VisibilityParentHandsOverAtItsBeginDistance) {
     // A far version shown from 60 m, and a near detail that shows only while the far one is too near.
     const InstanceId far_version = place({0, 0, -80});
-    server.instance_set_visibility_range(far_version, {.begin = 60});
+    server_.instance_set_visibility_range(far_version, {.begin = 60});
     const InstanceId detail = place({0.2f, 0, -80});
-    server.instance_set_visibility_parent(detail, far_version);
+    server_.instance_set_visibility_parent(detail, far_version);
     const struct {
         float distance;
         bool far_drawn, detail_drawn;
     } cases[] = {{80, true, false}, {40, false, true}, {100, true, false}};
     for (const auto& c : cases) {
-        server.camera_set_transform(camera, at({0, 0, -80 + c.distance}));
+        server_.camera_set_transform(camera_, at({0, 0, -80 + c.distance}));
         const RenderStats stats = frame();
         EXPECT_EQ(stats.visible.objects, (c.far_drawn ? 1u : 0u) + (c.detail_drawn ? 1u : 0u)) << c.distance;
     }
@@ -133,28 +133,28 @@ TEST_F(NullScene, ShadowCastingModesChooseThePasses) {
     const InstanceId on = place({0, 0, -10});
     const InstanceId off = place({1, 0, -10});
     const InstanceId only = place({-1, 0, -10});
-    server.instance_set_cast_shadows(on, ShadowCasting::on);
-    server.instance_set_cast_shadows(off, ShadowCasting::off);
-    server.instance_set_cast_shadows(only, ShadowCasting::shadows_only);
+    server_.instance_set_cast_shadows(on, ShadowCasting::on);
+    server_.instance_set_cast_shadows(off, ShadowCasting::off);
+    server_.instance_set_cast_shadows(only, ShadowCasting::shadows_only);
     const RenderStats stats = frame();
     EXPECT_EQ(stats.visible.objects, 2u);   // on, off
     // The two casters each land in the cascade that covers them (at least one each).
     EXPECT_GE(stats.shadow.objects, 2u);
     EXPECT_EQ(stats.shadow.primitives, 12u * stats.shadow.objects);
-    server.instance_set_cast_shadows(on, ShadowCasting::off);
-    server.instance_set_cast_shadows(only, ShadowCasting::off);
+    server_.instance_set_cast_shadows(on, ShadowCasting::off);
+    server_.instance_set_cast_shadows(only, ShadowCasting::off);
     EXPECT_EQ(frame().shadow, PassStats{});
 }
 
 TEST_F(NullScene, CascadeCountFollowsTheSplitsSetting) {
     // A ground wider than the shadow distance lies in every cascade: one shadow object each.
-    const MeshId ground_mesh = server.mesh_create();
-    server.mesh_add_surface(ground_mesh, box_arrays({300, 0.5f, 300}));
-    const InstanceId ground = server.instance_create();
-    server.instance_set_mesh(ground, ground_mesh);
-    server.instance_set_transform(ground, at({0, -2, 0}));
-    const LightId sun = server.light_create(LightType::directional);
-    server.light_set_transform(sun, shining({0.2f, -1.0f, -0.1f}));
+    const MeshId ground_mesh = server_.mesh_create();
+    server_.mesh_add_surface(ground_mesh, box_arrays({300, 0.5f, 300}));
+    const InstanceId ground = server_.instance_create();
+    server_.instance_set_mesh(ground, ground_mesh);
+    server_.instance_set_transform(ground, at({0, -2, 0}));
+    const LightId sun = server_.light_create(LightType::directional);
+    server_.light_set_transform(sun, shining({0.2f, -1.0f, -0.1f}));
     // 2 or 4; other values read as 4, and 1 as 1.
     const struct {
         int splits;
@@ -165,7 +165,7 @@ TEST_F(NullScene, CascadeCountFollowsTheSplitsSetting) {
         s.shadows = true;
         s.directional_shadow.splits = c.splits;
         s.directional_shadow.max_distance = 100.0f;
-        server.light_set(sun, s);
+        server_.light_set(sun, s);
         EXPECT_EQ(frame().shadow.objects, c.cascades) << "splits " << c.splits;
     }
 }
@@ -173,48 +173,48 @@ TEST_F(NullScene, CascadeCountFollowsTheSplitsSetting) {
 TEST_F(NullScene, CastersOutsideTheViewStillShadowWhatIsSeen) {
     add_sun(4);
     // Behind the camera, between the sun and the ground in view: seen only by the shadow pass.
-    server.camera_set_transform(camera, looking_at({0, 10, 0}, {0, 0, -20}));
+    server_.camera_set_transform(camera_, looking_at({0, 10, 0}, {0, 0, -20}));
     const InstanceId behind = place({0, 30, 5});
-    server.instance_set_cast_shadows(behind, ShadowCasting::on);
+    server_.instance_set_cast_shadows(behind, ShadowCasting::on);
     const RenderStats stats = frame();
     EXPECT_EQ(stats.visible.objects, 0u);
     EXPECT_GE(stats.shadow.objects, 1u);
     // Far beyond the shadow distance: in no cascade.
-    server.instance_set_transform(behind, at({0, 0, -3000}));
+    server_.instance_set_transform(behind, at({0, 0, -3000}));
     EXPECT_EQ(frame().shadow.objects, 0u);
 }
 
 TEST_F(NullScene, MultimeshDrawsTenThousandInstancesInOneCall) {
-    const MultimeshId boxes = server.multimesh_create();
-    server.multimesh_set_mesh(boxes, box);
-    server.multimesh_allocate(boxes, 10000);
+    const MultimeshId boxes = server_.multimesh_create();
+    server_.multimesh_set_mesh(boxes, box_);
+    server_.multimesh_allocate(boxes, 10000);
     for (uint32_t i = 0; i < 10000; ++i) {
-        server.multimesh_instance_set_transform(boxes, i, at({float(i % 100) * 0.2f - 10.0f, 0, -10.0f - float(i / 100) * 2.0f}));
+        server_.multimesh_instance_set_transform(boxes, i, at({float(i % 100) * 0.2f - 10.0f, 0, -10.0f - float(i / 100) * 2.0f}));
     }
-    const InstanceId id = server.instance_create();
-    server.instance_set_multimesh(id, boxes);
+    const InstanceId id = server_.instance_create();
+    server_.instance_set_multimesh(id, boxes);
     RenderStats stats = frame();
     EXPECT_EQ(stats.visible.draw_calls, 1u);
     EXPECT_EQ(stats.visible.primitives, 120000u);
-    server.multimesh_set_visible_instances(boxes, 10);
+    server_.multimesh_set_visible_instances(boxes, 10);
     EXPECT_EQ(frame().visible.primitives, 120u);
     // The box of the whole set follows its instances: moved far behind, it is culled.
-    server.instance_set_transform(id, at({0, 0, 500}));
+    server_.instance_set_transform(id, at({0, 0, 500}));
     EXPECT_EQ(frame().visible.draw_calls, 0u);
 }
 
 TEST_F(NullScene, SurfacesAndTransparencyEachCountACall) {
     SurfaceArrays bad = box_arrays(glm::vec3(1.0f));
     bad.indices.push_back(999);  // out of range: the surface is refused
-    const MeshId two = server.mesh_create();
-    server.mesh_add_surface(two, box_arrays(glm::vec3(1.0f)));
+    const MeshId two = server_.mesh_create();
+    server_.mesh_add_surface(two, box_arrays(glm::vec3(1.0f)));
     StandardMaterial blend;
     blend.transparency = Transparency::alpha_blend;
-    server.mesh_add_surface(two, box_arrays(glm::vec3(0.5f)), server.material_create(blend));
-    server.mesh_add_surface(two, bad);
-    const InstanceId id = server.instance_create();
-    server.instance_set_mesh(id, two);
-    server.instance_set_transform(id, at({0, 0, -10}));
+    server_.mesh_add_surface(two, box_arrays(glm::vec3(0.5f)), server_.material_create(blend));
+    server_.mesh_add_surface(two, bad);
+    const InstanceId id = server_.instance_create();
+    server_.instance_set_mesh(id, two);
+    server_.instance_set_transform(id, at({0, 0, -10}));
     const RenderStats stats = frame();
     EXPECT_EQ(stats.visible.draw_calls, 2u);
     EXPECT_EQ(stats.visible.objects, 1u);
@@ -224,32 +224,32 @@ TEST_F(NullScene, SurfacesAndTransparencyEachCountACall) {
 TEST_F(NullScene, OffscreenViewportsHaveTheirOwnCameraAndStats) {
     place({0, 0, -10});
     place({0, 0, 10});
-    const ViewportId mirror = server.viewport_create(256, 128);
-    const CameraId back = server.camera_create({.projection = Projection::orthographic, .size = 20.0f});
-    server.camera_set_transform(back, looking_at({0, 0, 0}, {0, 0, 1}));
-    server.viewport_set_camera(mirror, back);
+    const ViewportId mirror = server_.viewport_create(256, 128);
+    const CameraId back = server_.camera_create({.projection = Projection::orthographic, .size = 20.0f});
+    server_.camera_set_transform(back, looking_at({0, 0, 0}, {0, 0, 1}));
+    server_.viewport_set_camera(mirror, back);
     frame();
-    EXPECT_EQ(server.viewport_get_size(mirror), glm::ivec2(256, 128));
-    EXPECT_EQ(server.viewport_get_stats(mirror).visible.objects, 1u);
-    server.viewport_set_active(mirror, false);
-    server.camera_set_transform(back, looking_at({0, 0, 0}, {1, 0, 0}));
+    EXPECT_EQ(server_.viewport_get_size(mirror), glm::ivec2(256, 128));
+    EXPECT_EQ(server_.viewport_get_stats(mirror).visible.objects, 1u);
+    server_.viewport_set_active(mirror, false);
+    server_.camera_set_transform(back, looking_at({0, 0, 0}, {1, 0, 0}));
     frame();
-    EXPECT_EQ(server.viewport_get_stats(mirror).visible.objects, 1u);  // not redrawn while inactive
+    EXPECT_EQ(server_.viewport_get_stats(mirror).visible.objects, 1u);  // not redrawn while inactive
 }
 
 TEST_F(NullScene, SettledFramesDoNotAllocate) {
     add_sun(4);
     for (int i = 0; i < 50; ++i) place({float(i % 10) - 5.0f, 0, -5.0f - float(i / 10) * 3.0f});
-    const LightId lamp = server.light_create(LightType::omni);
+    const LightId lamp = server_.light_create(LightType::omni);
     LightSettings lamp_settings;
     lamp_settings.range = 10.0f;
-    server.light_set(lamp, lamp_settings);
-    server.light_set_transform(lamp, at({0, 2, -8}));
+    server_.light_set(lamp, lamp_settings);
+    server_.light_set_transform(lamp, at({0, 2, -8}));
     frame();
     frame();
     const long before = test_support::allocation_count();
     for (int i = 0; i < 5; ++i) {
-        server.camera_set_transform(camera, at({0.1f * float(i), 0, 0}));
+        server_.camera_set_transform(camera_, at({0.1f * float(i), 0, 0}));
         frame();
     }
     EXPECT_EQ(test_support::allocation_count(), before);

@@ -18,14 +18,14 @@ namespace {
 // A null renderer and a physics world installed for the test's lifetime.
 class Scene3DTest : public ::testing::Test {
 protected:
-    Scene3DTest() : render(render::RenderServerSettings{.backend = render::BackendChoice::null}) {
-        World3D::install(&render, &physics);
+    Scene3DTest() : render_(render::RenderServerSettings{.backend = render::BackendChoice::null}) {
+        World3D::install(&render_, &physics_);
     }
     ~Scene3DTest() override { World3D::install(nullptr, nullptr); }
 
-    render::RenderServer render;
-    physics::PhysicsWorld physics;
-    SceneTree tree;
+    render::RenderServer render_;
+    physics::PhysicsWorld physics_;
+    SceneTree tree_;
 };
 
 render::SurfaceArrays quad() {
@@ -42,7 +42,7 @@ std::optional<physics::RayHit> ray_down(const physics::PhysicsWorld& w, float x,
 }  // namespace
 
 TEST_F(Scene3DTest, GlobalTransformsFollowAncestorsThroughPlainNodes) {
-    auto* a = tree.root()->emplace_child<Node3D>("A");
+    auto* a = tree_.root()->emplace_child<Node3D>("A");
     auto* plain = a->emplace_child<Node>("Plain");
     auto* b = plain->add(std::make_unique<Node3D>("B"));
     a->set_position({10, 0, 0});
@@ -63,59 +63,59 @@ TEST_F(Scene3DTest, GlobalTransformsFollowAncestorsThroughPlainNodes) {
 TEST_F(Scene3DTest, MeshInstancesAreDrawnWhileVisibleInTheTree) {
     auto mesh = std::make_shared<Mesh>();
     mesh->add_surface(quad());
-    auto* cam = tree.root()->emplace_child<Camera3D>("Cam");
+    auto* cam = tree_.root()->emplace_child<Camera3D>("Cam");
     cam->set_transform(Transform3D::looking_at({0, 5, 5}, {0, 0, 0}));
-    auto* group = tree.root()->emplace_child<Node3D>("Group");
+    auto* group = tree_.root()->emplace_child<Node3D>("Group");
     group->emplace_child<MeshInstance3D>("A", mesh);
     group->emplace_child<MeshInstance3D>("B", mesh)->set_position({0.5f, 0, 0});
-    render.draw();
-    EXPECT_EQ(render.viewport_get_stats(render.main_viewport()).visible.objects, 2u);
+    render_.draw();
+    EXPECT_EQ(render_.viewport_get_stats(render_.main_viewport()).visible.objects, 2u);
     group->set_visible(false);
-    render.draw();
-    EXPECT_EQ(render.viewport_get_stats(render.main_viewport()).visible.objects, 0u);
+    render_.draw();
+    EXPECT_EQ(render_.viewport_get_stats(render_.main_viewport()).visible.objects, 0u);
     group->set_visible(true);
-    tree.root()->remove_child(group).reset();
-    render.draw();
-    EXPECT_EQ(render.viewport_get_stats(render.main_viewport()).visible.objects, 0u) << "freed instances leave the renderer";
+    tree_.root()->remove_child(group).reset();
+    render_.draw();
+    EXPECT_EQ(render_.viewport_get_stats(render_.main_viewport()).visible.objects, 0u) << "freed instances leave the renderer";
 }
 
 TEST_F(Scene3DTest, StaticBodyShapesCollideUntilDisabledAndMoveWithTheNode) {
     auto body = std::make_unique<StaticBody3D>("Tile");
     auto* ground = body->emplace_child<CollisionShape3D>("Ground", physics::Shape::box({5, 0.5f, 5}));
     body->emplace_child<CollisionShape3D>("Building_1", physics::Shape::box({1, 5, 1}))->set_position({3, 5, 3});
-    auto* b = tree.root()->add(std::move(body));
+    auto* b = tree_.root()->add(std::move(body));
     ASSERT_EQ(b->shapes().size(), 2u);
-    auto hit = ray_down(physics, 3, 3);
+    auto hit = ray_down(physics_, 3, 3);
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit->point.y, 10, 1e-3);  // the building's roof
     b->shapes()[1]->set_disabled(true);
-    hit = ray_down(physics, 3, 3);
+    hit = ray_down(physics_, 3, 3);
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit->point.y, 0.5, 1e-3);  // the ground under it
     ground->set_disabled(true);
-    EXPECT_FALSE(ray_down(physics, 3, 3));
+    EXPECT_FALSE(ray_down(physics_, 3, 3));
     ground->set_disabled(false);
     b->set_position({100, 0, 0});
-    EXPECT_FALSE(ray_down(physics, 3, 3));
-    EXPECT_TRUE(ray_down(physics, 100, 0));
-    tree.root()->remove_child(b).reset();
-    EXPECT_EQ(physics.body_count(), 0);
+    EXPECT_FALSE(ray_down(physics_, 3, 3));
+    EXPECT_TRUE(ray_down(physics_, 100, 0));
+    tree_.root()->remove_child(b).reset();
+    EXPECT_EQ(physics_.body_count(), 0);
 }
 
 TEST_F(Scene3DTest, ShapesThatLeaveTheirBodyAndRebuildsStaySound) {
-    auto* b = tree.root()->add(std::make_unique<StaticBody3D>("Tile"));
+    auto* b = tree_.root()->add(std::make_unique<StaticBody3D>("Tile"));
     auto* keep = b->emplace_child<CollisionShape3D>("Ground", physics::Shape::box({5, 0.5f, 5}));
     b->rebuild();
     b->rebuild();
-    EXPECT_EQ(physics.body_count(), 1) << "a rebuild replaces the body";
+    EXPECT_EQ(physics_.body_count(), 1) << "a rebuild replaces the body";
     auto* gone = b->emplace_child<CollisionShape3D>("Building_1", physics::Shape::box({1, 5, 1}));
     gone->set_position({3, 5, 3});
     b->rebuild();
-    ASSERT_TRUE(ray_down(physics, 3, 3));
-    EXPECT_NEAR(ray_down(physics, 3, 3)->point.y, 10, 1e-3);
+    ASSERT_TRUE(ray_down(physics_, 3, 3));
+    EXPECT_NEAR(ray_down(physics_, 3, 3)->point.y, 10, 1e-3);
     b->remove_child(gone).reset();
     EXPECT_EQ(b->shapes()[1], nullptr);
-    EXPECT_NEAR(ray_down(physics, 3, 3)->point.y, 0.5, 1e-3) << "the removed shape no longer collides";
+    EXPECT_NEAR(ray_down(physics_, 3, 3)->point.y, 0.5, 1e-3) << "the removed shape no longer collides";
     b->rebuild();
     EXPECT_EQ(b->shapes().size(), 1u);
     EXPECT_EQ(b->shapes()[0], keep);

@@ -11,15 +11,15 @@ void CellGrid::add(const Rect& r, int id) {
 }
 
 void SegmentIndex::add(Vec2 a, Vec2 b, double half, int tag) {
-    grid.add(bounds_of({a, b}).grown(half), static_cast<int>(segs.size()));
-    segs.push_back({a, b, half, tag});
+    grid_.add(bounds_of({a, b}).grown(half), static_cast<int>(segs_.size()));
+    segs_.push_back({a, b, half, tag});
 }
 
 double SegmentIndex::clearance(const Ring& ring, double reach) const {
     double best = 1e30;
-    grid.any_cell(bounds_of(ring).grown(reach), [&](const std::vector<int>& ids) {
+    grid_.any_cell(bounds_of(ring).grown(reach), [&](const std::vector<int>& ids) {
         for (const int id : ids) {
-            const Seg& s = segs[static_cast<std::size_t>(id)];
+            const Seg& s = segs_[static_cast<std::size_t>(id)];
             best = std::min(best, segment_ring_distance(s.a, s.b, ring) - s.half);
         }
         return false;
@@ -29,9 +29,9 @@ double SegmentIndex::clearance(const Ring& ring, double reach) const {
 
 double SegmentIndex::clearance(Vec2 p, double reach) const {
     double best = 1e30;
-    grid.any_cell(Rect{p.x, p.z, p.x, p.z}.grown(reach), [&](const std::vector<int>& ids) {
+    grid_.any_cell(Rect{p.x, p.z, p.x, p.z}.grown(reach), [&](const std::vector<int>& ids) {
         for (const int id : ids) {
-            const Seg& s = segs[static_cast<std::size_t>(id)];
+            const Seg& s = segs_[static_cast<std::size_t>(id)];
             best = std::min(best, distance_to_segment(p, s.a, s.b) - s.half);
         }
         return false;
@@ -41,9 +41,9 @@ double SegmentIndex::clearance(Vec2 p, double reach) const {
 
 bool SegmentIndex::parallel_near(Vec2 p, Vec2 dir, double gap, double min_cos) const {
     const Vec2 d = dir.normalized();
-    return grid.any_cell(Rect{p.x, p.z, p.x, p.z}.grown(gap), [&](const std::vector<int>& ids) {
+    return grid_.any_cell(Rect{p.x, p.z, p.x, p.z}.grown(gap), [&](const std::vector<int>& ids) {
         for (const int id : ids) {
-            const Seg& s = segs[static_cast<std::size_t>(id)];
+            const Seg& s = segs_[static_cast<std::size_t>(id)];
             if (distance_to_segment(p, s.a, s.b) - s.half > gap) continue;
             if (std::abs((s.b - s.a).normalized().dot(d)) >= min_cos) return true;
         }
@@ -54,14 +54,14 @@ bool SegmentIndex::parallel_near(Vec2 p, Vec2 dir, double gap, double min_cos) c
 void RingIndex::add(const Ring& ring) {
     if (ring.size() < 3) return;
     const Rect r = bounds_of(ring);
-    grid.add(r, static_cast<int>(rings.size()));
-    rings.push_back(ring);
-    boxes.push_back(r);
+    grid_.add(r, static_cast<int>(rings_.size()));
+    rings_.push_back(ring);
+    boxes_.push_back(r);
 }
 
 std::vector<int> RingIndex::candidates(const Rect& r) const {
     std::vector<int> out;
-    grid.any_cell(r, [&](const std::vector<int>& ids) {
+    grid_.any_cell(r, [&](const std::vector<int>& ids) {
         out.insert(out.end(), ids.begin(), ids.end());
         return false;
     });
@@ -74,7 +74,7 @@ bool RingIndex::overlaps(const Ring& ring) const {
     const Rect r = bounds_of(ring);
     for (const int id : candidates(r)) {
         const auto i = static_cast<std::size_t>(id);
-        if (boxes[i].overlaps(r) && rings_overlap(rings[i], ring)) return true;
+        if (boxes_[i].overlaps(r) && rings_overlap(rings_[i], ring)) return true;
     }
     return false;
 }
@@ -82,7 +82,7 @@ bool RingIndex::overlaps(const Ring& ring) const {
 bool RingIndex::contains(Vec2 p) const {
     for (const int id : candidates({p.x, p.z, p.x, p.z})) {
         const auto i = static_cast<std::size_t>(id);
-        if (boxes[i].contains(p) && point_in_ring(rings[i], p)) return true;
+        if (boxes_[i].contains(p) && point_in_ring(rings_[i], p)) return true;
     }
     return false;
 }

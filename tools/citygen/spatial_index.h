@@ -40,7 +40,7 @@ private:
 
 class SegmentIndex {
 public:
-    explicit SegmentIndex(double cell_m = 32.0) : grid(cell_m) {}
+    explicit SegmentIndex(double cell_m = 32.0) : grid_(cell_m) {}
     void add(Vec2 a, Vec2 b, double half, int tag);
     // The smallest gap between the ring and the edge of any segment's band (negative when a
     // band reaches into the ring), looking up to `reach` metres around the ring.
@@ -56,22 +56,22 @@ private:
         double half;
         int tag;
     };
-    CellGrid grid;
-    std::vector<Seg> segs;
+    CellGrid grid_;
+    std::vector<Seg> segs_;
 };
 
 class RingIndex {
 public:
-    explicit RingIndex(double cell_m = 32.0) : grid(cell_m) {}
+    explicit RingIndex(double cell_m = 32.0) : grid_(cell_m) {}
     void add(const Ring& ring);
     [[nodiscard]] bool overlaps(const Ring& ring) const;
     [[nodiscard]] bool contains(Vec2 p) const;
 
 private:
     [[nodiscard]] std::vector<int> candidates(const Rect& r) const;
-    CellGrid grid;
-    std::vector<Ring> rings;
-    std::vector<Rect> boxes;
+    CellGrid grid_;
+    std::vector<Ring> rings_;
+    std::vector<Rect> boxes_;
 };
 
 }  // namespace citygen

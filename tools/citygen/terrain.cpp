@@ -28,8 +28,8 @@ double lattice(std::uint64_t seed, std::int64_t i, std::int64_t j) {
 
 Terrain::Terrain(const WaterRaster& water_raster, std::vector<WaterBodyDef> water_bodies,
                  std::vector<Mound> ground_mounds, std::uint64_t terrain_seed)
-    : water(water_raster), bodies(std::move(water_bodies)), mounds(std::move(ground_mounds)),
-      seed(engine::mix_seed(engine::stable_hash("terrain"), terrain_seed)) {}
+    : water_(water_raster), bodies_(std::move(water_bodies)), mounds_(std::move(ground_mounds)),
+      seed_(engine::mix_seed(engine::stable_hash("terrain"), terrain_seed)) {}
 
 double Terrain::relief(LonLat p) const {
     switch (region_of(p)) {
@@ -57,15 +57,15 @@ double Terrain::noise(LonLat p) const {
     const auto j = static_cast<std::int64_t>(std::floor(y));
     const double tx = smoothstep(0.0, 1.0, x - i);
     const double ty = smoothstep(0.0, 1.0, y - j);
-    const double a = lattice(seed, i, j) * (1 - tx) + lattice(seed, i + 1, j) * tx;
-    const double b = lattice(seed, i, j + 1) * (1 - tx) + lattice(seed, i + 1, j + 1) * tx;
+    const double a = lattice(seed_, i, j) * (1 - tx) + lattice(seed_, i + 1, j) * tx;
+    const double b = lattice(seed_, i, j + 1) * (1 - tx) + lattice(seed_, i + 1, j + 1) * tx;
     return a * (1 - ty) + b * ty;
 }
 
 double Terrain::mound_rise(LonLat p) const {
     const Vec2 q = to_map(p);
     double rise = 0.0;
-    for (const Mound& m : mounds) {
+    for (const Mound& m : mounds_) {
         // Closest point of the line: its distance along and across.
         double best = 1e30;
         double along = 0.0;
@@ -90,13 +90,13 @@ double Terrain::mound_rise(LonLat p) const {
 }
 
 double Terrain::height(LonLat p) const {
-    const int b = water.body_at(p);
-    if (b != 0 && !bodies[static_cast<std::size_t>(b - 1)].landmark) {
-        const WaterBodyDef& body = bodies[static_cast<std::size_t>(b - 1)];
-        return body.level - std::min(body.depth, 1.2 + water.land_distance(p) * 0.35);
+    const int b = water_.body_at(p);
+    if (b != 0 && !bodies_[static_cast<std::size_t>(b - 1)].landmark) {
+        const WaterBodyDef& body = bodies_[static_cast<std::size_t>(b - 1)];
+        return body.level - std::min(body.depth, 1.2 + water_.land_distance(p) * 0.35);
     }
-    const double dt = water.tidal_distance(p);
-    const double other = water.other_distance(p);
+    const double dt = water_.tidal_distance(p);
+    const double other = water_.other_distance(p);
     const double inland = smoothstep(0.0, 140.0, dt);
     double h = QUAY + (relief(p) + 0.7 * noise(p)) * inland;
     // Banks of the Erdre, the canal and the moat lie two metres above their water.

@@ -37,10 +37,10 @@ private:
     [[nodiscard]] double noise(LonLat p) const;
     [[nodiscard]] double mound_rise(LonLat p) const;
 
-    const WaterRaster& water;
-    std::vector<WaterBodyDef> bodies;
-    std::vector<Mound> mounds;
-    std::uint64_t seed = 0;
+    const WaterRaster& water_;
+    std::vector<WaterBodyDef> bodies_;
+    std::vector<Mound> mounds_;
+    std::uint64_t seed_ = 0;
 };
 
 }  // namespace citygen

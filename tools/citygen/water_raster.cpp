@@ -74,38 +74,38 @@ std::vector<float> distance_field(const std::vector<bool>& feature, int w, int h
 
 }  // namespace
 
-WaterRaster::WaterRaster(const std::vector<WaterBodyDef>& bodies, const RasterBox& box) : area(box) {
+WaterRaster::WaterRaster(const std::vector<WaterBodyDef>& bodies, const RasterBox& box) : area_(box) {
     const double mean_lat = 0.5 * (box.south + box.north) * std::numbers::pi / 180.0;
-    dlat = box.step_m / 111320.0;
-    dlon = box.step_m / (111320.0 * std::cos(mean_lat));
-    w = static_cast<int>(std::ceil((box.east - box.west) / dlon));
-    h = static_cast<int>(std::ceil((box.north - box.south) / dlat));
-    body.assign(static_cast<std::size_t>(w) * h, 0);
-    landmark_body.assign(bodies.size() + 1, false);
-    tidal_body.assign(bodies.size() + 1, false);
+    dlat_ = box.step_m / 111320.0;
+    dlon_ = box.step_m / (111320.0 * std::cos(mean_lat));
+    w_ = static_cast<int>(std::ceil((box.east - box.west) / dlon_));
+    h_ = static_cast<int>(std::ceil((box.north - box.south) / dlat_));
+    body_.assign(static_cast<std::size_t>(w_) * h_, 0);
+    landmark_body_.assign(bodies.size() + 1, false);
+    tidal_body_.assign(bodies.size() + 1, false);
     for (std::size_t i = 0; i < bodies.size(); ++i) {
-        landmark_body[i + 1] = bodies[i].landmark;
-        tidal_body[i + 1] = !bodies[i].landmark && std::abs(bodies[i].level - 3.0) < 0.01;
+        landmark_body_[i + 1] = bodies[i].landmark;
+        tidal_body_[i + 1] = !bodies[i].landmark && std::abs(bodies[i].level - 3.0) < 0.01;
         for (const auto& ring : bodies[i].polygons) fill_polygon(ring, static_cast<std::uint16_t>(i + 1));
     }
-    std::vector<bool> tidal(body.size());
-    std::vector<bool> other(body.size());
-    std::vector<bool> land(body.size());
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        const std::uint16_t b = body[i];
-        tidal[i] = b != 0 && tidal_body[b];
-        other[i] = b != 0 && !tidal_body[b] && !landmark_body[b];
-        land[i] = b == 0 || landmark_body[b];
+    std::vector<bool> tidal(body_.size());
+    std::vector<bool> other(body_.size());
+    std::vector<bool> land(body_.size());
+    for (std::size_t i = 0; i < body_.size(); ++i) {
+        const std::uint16_t b = body_[i];
+        tidal[i] = b != 0 && tidal_body_[b];
+        other[i] = b != 0 && !tidal_body_[b] && !landmark_body_[b];
+        land[i] = b == 0 || landmark_body_[b];
     }
-    tidal_dist = distance_field(tidal, w, h, box.step_m);
-    other_dist = distance_field(other, w, h, box.step_m);
-    land_dist = distance_field(land, w, h, box.step_m);
+    tidal_dist_ = distance_field(tidal, w_, h_, box.step_m);
+    other_dist_ = distance_field(other, w_, h_, box.step_m);
+    land_dist_ = distance_field(land, w_, h_, box.step_m);
 }
 
 void WaterRaster::fill_polygon(const std::vector<LonLat>& ring, std::uint16_t number) {
     std::vector<double> xs;
-    for (int y = 0; y < h; ++y) {
-        const double lat = area.north - (y + 0.5) * dlat;
+    for (int y = 0; y < h_; ++y) {
+        const double lat = area_.north - (y + 0.5) * dlat_;
         xs.clear();
         for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
             const LonLat a = ring[i];
@@ -114,43 +114,43 @@ void WaterRaster::fill_polygon(const std::vector<LonLat>& ring, std::uint16_t nu
         }
         std::sort(xs.begin(), xs.end());
         for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
-            const int x0 = std::max(0, static_cast<int>(std::ceil((xs[k] - area.west) / dlon - 0.5)));
-            const int x1 = std::min(w - 1, static_cast<int>(std::floor((xs[k + 1] - area.west) / dlon - 0.5)));
-            for (int x = x0; x <= x1; ++x) body[static_cast<std::size_t>(y) * w + x] = number;
+            const int x0 = std::max(0, static_cast<int>(std::ceil((xs[k] - area_.west) / dlon_ - 0.5)));
+            const int x1 = std::min(w_ - 1, static_cast<int>(std::floor((xs[k + 1] - area_.west) / dlon_ - 0.5)));
+            for (int x = x0; x <= x1; ++x) body_[static_cast<std::size_t>(y) * w_ + x] = number;
         }
     }
 }
 
 int WaterRaster::body_at(LonLat p) const {
-    const double fx = (p.lon - area.west) / dlon;
-    const double fy = (area.north - p.lat) / dlat;
+    const double fx = (p.lon - area_.west) / dlon_;
+    const double fy = (area_.north - p.lat) / dlat_;
     if (fx < 0.0 || fy < 0.0) return 0;
     const auto x = static_cast<int>(fx);
     const auto y = static_cast<int>(fy);
-    if (x >= w || y >= h) return 0;
-    return body[static_cast<std::size_t>(y) * w + x];
+    if (x >= w_ || y >= h_) return 0;
+    return body_[static_cast<std::size_t>(y) * w_ + x];
 }
 
 bool WaterRaster::is_water(LonLat p) const {
     const int b = body_at(p);
-    return b != 0 && !landmark_body[static_cast<std::size_t>(b)];
+    return b != 0 && !landmark_body_[static_cast<std::size_t>(b)];
 }
 
 double WaterRaster::sample(const std::vector<float>& field, LonLat p) const {
-    const double fx = std::clamp((p.lon - area.west) / dlon - 0.5, 0.0, w - 1.001);
-    const double fy = std::clamp((area.north - p.lat) / dlat - 0.5, 0.0, h - 1.001);
+    const double fx = std::clamp((p.lon - area_.west) / dlon_ - 0.5, 0.0, w_ - 1.001);
+    const double fy = std::clamp((area_.north - p.lat) / dlat_ - 0.5, 0.0, h_ - 1.001);
     const auto x = static_cast<int>(fx);
     const auto y = static_cast<int>(fy);
     const double tx = fx - x;
     const double ty = fy - y;
-    const auto at = [&](int cx, int cy) { return static_cast<double>(field[static_cast<std::size_t>(cy) * w + cx]); };
+    const auto at = [&](int cx, int cy) { return static_cast<double>(field[static_cast<std::size_t>(cy) * w_ + cx]); };
     const double top = at(x, y) * (1 - tx) + at(x + 1, y) * tx;
     const double bottom = at(x, y + 1) * (1 - tx) + at(x + 1, y + 1) * tx;
     return top * (1 - ty) + bottom * ty;
 }
 
-double WaterRaster::tidal_distance(LonLat p) const { return sample(tidal_dist, p); }
-double WaterRaster::other_distance(LonLat p) const { return sample(other_dist, p); }
-double WaterRaster::land_distance(LonLat p) const { return sample(land_dist, p); }
+double WaterRaster::tidal_distance(LonLat p) const { return sample(tidal_dist_, p); }
+double WaterRaster::other_distance(LonLat p) const { return sample(other_dist_, p); }
+double WaterRaster::land_distance(LonLat p) const { return sample(land_dist_, p); }
 
 }  // namespace citygen

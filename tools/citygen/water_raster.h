@@ -31,29 +31,29 @@ public:
     // Whether any body (landmarks excepted) covers the point.
     [[nodiscard]] bool is_water(LonLat p) const;
 
-    [[nodiscard]] int width() const { return w; }
-    [[nodiscard]] int height() const { return h; }
-    [[nodiscard]] double lon_step() const { return dlon; }
-    [[nodiscard]] double lat_step() const { return dlat; }
-    [[nodiscard]] const RasterBox& box() const { return area; }
+    [[nodiscard]] int width() const { return w_; }
+    [[nodiscard]] int height() const { return h_; }
+    [[nodiscard]] double lon_step() const { return dlon_; }
+    [[nodiscard]] double lat_step() const { return dlat_; }
+    [[nodiscard]] const RasterBox& box() const { return area_; }
     // Body numbers, row 0 along the north edge.
-    [[nodiscard]] const std::vector<std::uint16_t>& cells() const { return body; }
+    [[nodiscard]] const std::vector<std::uint16_t>& cells() const { return body_; }
 
 private:
     void fill_polygon(const std::vector<LonLat>& ring, std::uint16_t number);
     [[nodiscard]] double sample(const std::vector<float>& field, LonLat p) const;
 
-    RasterBox area;
-    int w = 0;
-    int h = 0;
-    double dlon = 0.0;
-    double dlat = 0.0;
-    std::vector<std::uint16_t> body;
-    std::vector<bool> landmark_body;   // by body number
-    std::vector<bool> tidal_body;      // by body number
-    std::vector<float> tidal_dist;     // m
-    std::vector<float> other_dist;     // m
-    std::vector<float> land_dist;      // m
+    RasterBox area_;
+    int w_ = 0;
+    int h_ = 0;
+    double dlon_ = 0.0;
+    double dlat_ = 0.0;
+    std::vector<std::uint16_t> body_;
+    std::vector<bool> landmark_body_;   // by body number
+    std::vector<bool> tidal_body_;      // by body number
+    std::vector<float> tidal_dist_;     // m
+    std::vector<float> other_dist_;     // m
+    std::vector<float> land_dist_;      // m
 };
 
 }  // namespace citygen

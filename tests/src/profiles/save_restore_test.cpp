@@ -89,11 +89,11 @@ protected:
         g.home->state = Json::parse(R"({"studio": "quai", "meubles": [1, 2]})");
     }
 
-    Journal journal;
+    Journal journal_;
 };
 
 TEST_F(SaveGameWorld, SnapshotOnFootHoldsEverySection) {
-    Game g(journal);
+    Game g(journal_);
     fill(g);
     const Json save = g.snapshot("Zazou");
     EXPECT_EQ(save["world"], Json::parse(R"({"date": "2026-09-14", "time": 21.5, "time_speed": 30.0,
@@ -114,7 +114,7 @@ TEST_F(SaveGameWorld, SnapshotOnFootHoldsEverySection) {
 
 TEST_F(SaveGameWorld, SnapshotLeavesOutWhatNobodyProvides) {
     engine::SceneTree tree;
-    FakePlayer player(journal);
+    FakePlayer player(journal_);
     tree.root()->emplace_child<engine::Node>("NotASection")->add_to_group("rides");
     const Json bare = SaveGame::snapshot(tree, {.player = &player});
     ASSERT_EQ(bare.size(), 1u);
@@ -127,12 +127,12 @@ TEST_F(SaveGameWorld, SnapshotLeavesOutWhatNobodyProvides) {
               Json::parse(R"({"id": "max", "prenom": "", "type": "adulte"})"));
 
     // Sections given by the caller win over the tree's.
-    FakeSection rides("Given", journal, Json{{"given", true}});
+    FakeSection rides("Given", journal_, Json{{"given", true}});
     EXPECT_EQ(SaveGame::snapshot(tree, {.rides = &rides})["rides"], rides.state);
 }
 
 TEST_F(SaveGameWorld, SnapshotWhileDrivingOrAtHome) {
-    Game g(journal);
+    Game g(journal_);
     g.clio->origin = {30.0, 0.25, 40.0};
     g.clio->yaw = 0.5;
     g.player->enter_vehicle(*g.clio);
@@ -151,12 +151,12 @@ TEST_F(SaveGameWorld, SnapshotWhileDrivingOrAtHome) {
 }
 
 TEST_F(SaveGameWorld, LoadRestoresInItsFixedOrder) {
-    Game g(journal);
+    Game g(journal_);
     fill(g);
     Json save = g.snapshot();
     save["wallet"]["cents"] = 777;
     g.player->on_tram = true;
-    journal.clear();
+    journal_.clear();
     g.load(save);
     const Journal expected = {
         "clock.set_date", "clock.set_time_speed", "clock.set_weather", "clock.weather_restore", "clock.set_time",
@@ -165,18 +165,18 @@ TEST_F(SaveGameWorld, LoadRestoresInItsFixedOrder) {
         "Wallet.from_save", "Rides.from_save", "Cab.from_save",
         "Missions.from_save", "Home.from_save",
     };
-    EXPECT_EQ(journal, expected);
+    EXPECT_EQ(journal_, expected);
 }
 
 TEST_F(SaveGameWorld, EverySectionSurvivesAWriteAndARead) {
-    Game a(journal);
+    Game a(journal_);
     fill(a);
     ASSERT_TRUE(SaveGame::write(a.snapshot("Zazou"), a.policy->save_path()));
     const Json save = SaveGame::read(a.policy->save_path());
     ASSERT_FALSE(save.empty());
     EXPECT_EQ(SaveGame::summary(save), "Zazou · 14 septembre 2026, 21 h 30");
 
-    Game b(journal);
+    Game b(journal_);
     b.load(save);
     EXPECT_EQ(b.clock->day.year, 2026);
     EXPECT_EQ(b.clock->day.month, 9);
@@ -201,7 +201,7 @@ TEST_F(SaveGameWorld, EverySectionSurvivesAWriteAndARead) {
 }
 
 TEST_F(SaveGameWorld, PlayerComesBackInTheSavedCarWhenItIsFree) {
-    Game a(journal);
+    Game a(journal_);
     a.clio->origin = {30.0, 0.25, 40.0};
     a.clio->yaw = 0.5;
     a.player->enter_vehicle(*a.clio);
@@ -209,13 +209,13 @@ TEST_F(SaveGameWorld, PlayerComesBackInTheSavedCarWhenItIsFree) {
     const Json save = SaveGame::read();
     ASSERT_FALSE(save.empty());
 
-    Game b(journal);
+    Game b(journal_);
     b.load(save);
     EXPECT_EQ(b.player->car, b.clio);
     EXPECT_NEAR(b.clio->origin.y, 0.25 + SaveGame::CAR_LIFT, 1e-9);
     EXPECT_DOUBLE_EQ(b.clio->yaw, 0.5);
 
-    Game busy(journal);
+    Game busy(journal_);
     busy.clio->occupied = true;
     busy.load(save);
     EXPECT_EQ(busy.player->car, nullptr);
@@ -223,7 +223,7 @@ TEST_F(SaveGameWorld, PlayerComesBackInTheSavedCarWhenItIsFree) {
     EXPECT_NEAR(busy.player->origin.x, 30.0, 1e-4);
 
     // A car name from the file leads only to cars under the cars' root.
-    Game outside(journal);
+    Game outside(journal_);
     Json forged = save;
     forged["vehicle"]["name"] = "../Outsider";
     outside.load(forged);
@@ -232,14 +232,14 @@ TEST_F(SaveGameWorld, PlayerComesBackInTheSavedCarWhenItIsFree) {
 }
 
 TEST_F(SaveGameWorld, RestoredHeightsAndClockAreClamped) {
-    Game g(journal);
+    Game g(journal_);
     const Json save = Json::parse(R"({"player": {"lon": -1.5536, "lat": 47.2131, "alt": 500, "yaw": 0.3},
         "world": {"time_speed": 5000, "weather_state": 4}})");
-    journal.clear();
+    journal_.clear();
     g.load(save);
     EXPECT_NEAR(g.player->origin.y, SaveGame::MAX_ALTITUDE + SaveGame::PLAYER_LIFT, 1e-9);
     EXPECT_DOUBLE_EQ(g.clock->speed, 3600.0);
-    EXPECT_EQ(std::count(journal.begin(), journal.end(), "clock.weather_restore"), 0);
+    EXPECT_EQ(std::count(journal_.begin(), journal_.end(), "clock.weather_restore"), 0);
 
     g.load(Json::parse(R"({"player": {"lon": -1.5536, "lat": 47.2131, "alt": -8}, "world": {"time_speed": -2}})"));
     EXPECT_NEAR(g.player->origin.y, SaveGame::PLAYER_LIFT, 1e-9);

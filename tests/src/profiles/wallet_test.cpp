@@ -23,59 +23,59 @@ protected:
     };
 
     void SetUp() override {
-        wallet.changed.connect([this](int64_t c, int64_t d, const std::string& r) {
-            changes.push_back({c, d, r});
+        wallet_.changed.connect([this](int64_t c, int64_t d, const std::string& r) {
+            changes_.push_back({c, d, r});
         });
-        wallet.was_reset.connect([this] { ++resets; });
+        wallet_.was_reset.connect([this] { ++resets_; });
         engine::log::set_sink([this](engine::log::Level, bool, std::string_view line) {
-            warnings.emplace_back(line);
+            warnings_.emplace_back(line);
         });
     }
     void TearDown() override { engine::log::clear_sink(); }
 
-    Wallet wallet;
-    std::vector<Change> changes;
-    int resets = 0;
-    std::vector<std::string> warnings;
+    Wallet wallet_;
+    std::vector<Change> changes_;
+    int resets_ = 0;
+    std::vector<std::string> warnings_;
 };
 
 TEST_F(WalletTest, SpendTakesOnlyWhatTheBalanceAllows) {
-    EXPECT_EQ(wallet.cents(), Wallet::START_CENTS);
-    EXPECT_TRUE(wallet.spend(0));
-    EXPECT_FALSE(wallet.spend(-1));
-    EXPECT_FALSE(wallet.spend(20001));
-    EXPECT_TRUE(changes.empty());
-    EXPECT_TRUE(wallet.can_afford(20000));
-    EXPECT_FALSE(wallet.can_afford(20001));
+    EXPECT_EQ(wallet_.cents(), Wallet::START_CENTS);
+    EXPECT_TRUE(wallet_.spend(0));
+    EXPECT_FALSE(wallet_.spend(-1));
+    EXPECT_FALSE(wallet_.spend(20001));
+    EXPECT_TRUE(changes_.empty());
+    EXPECT_TRUE(wallet_.can_afford(20000));
+    EXPECT_FALSE(wallet_.can_afford(20001));
 
-    EXPECT_TRUE(wallet.spend(20000, "loyer"));
-    EXPECT_EQ(wallet.cents(), 0);
-    EXPECT_EQ(changes, (std::vector<Change>{{0, -20000, "loyer"}}));
-    EXPECT_FALSE(wallet.spend(1));
+    EXPECT_TRUE(wallet_.spend(20000, "loyer"));
+    EXPECT_EQ(wallet_.cents(), 0);
+    EXPECT_EQ(changes_, (std::vector<Change>{{0, -20000, "loyer"}}));
+    EXPECT_FALSE(wallet_.spend(1));
 }
 
 TEST_F(WalletTest, AddStopsAtTheCap) {
-    wallet.add(0);
-    wallet.add(-5);
-    EXPECT_TRUE(changes.empty());
+    wallet_.add(0);
+    wallet_.add(-5);
+    EXPECT_TRUE(changes_.empty());
 
-    wallet.add(Wallet::MAX_CENTS, "mission");
-    EXPECT_EQ(wallet.cents(), Wallet::MAX_CENTS);
-    EXPECT_EQ(changes, (std::vector<Change>{{Wallet::MAX_CENTS, Wallet::MAX_CENTS - 20000, "mission"}}));
-    wallet.add(1, "mission");
-    wallet.add(INT64_MAX, "mission");
-    EXPECT_EQ(changes.size(), 1u);
-    EXPECT_EQ(wallet.cents(), Wallet::MAX_CENTS);
+    wallet_.add(Wallet::MAX_CENTS, "mission");
+    EXPECT_EQ(wallet_.cents(), Wallet::MAX_CENTS);
+    EXPECT_EQ(changes_, (std::vector<Change>{{Wallet::MAX_CENTS, Wallet::MAX_CENTS - 20000, "mission"}}));
+    wallet_.add(1, "mission");
+    wallet_.add(INT64_MAX, "mission");
+    EXPECT_EQ(changes_.size(), 1u);
+    EXPECT_EQ(wallet_.cents(), Wallet::MAX_CENTS);
 }
 
 TEST_F(WalletTest, ResetAlwaysAnnouncesItself) {
-    wallet.reset();
-    EXPECT_TRUE(changes.empty());
-    EXPECT_EQ(resets, 1);
-    wallet.add(150, "vtc");
-    wallet.reset();
-    EXPECT_EQ(resets, 2);
-    EXPECT_EQ(changes.back(), (Change{20000, -150, "reset"}));
+    wallet_.reset();
+    EXPECT_TRUE(changes_.empty());
+    EXPECT_EQ(resets_, 1);
+    wallet_.add(150, "vtc");
+    wallet_.reset();
+    EXPECT_EQ(resets_, 2);
+    EXPECT_EQ(changes_.back(), (Change{20000, -150, "reset"}));
 }
 
 TEST_F(WalletTest, FromSaveTakesOnlyUsableBalances) {
@@ -101,25 +101,25 @@ TEST_F(WalletTest, FromSaveTakesOnlyUsableBalances) {
         {R"({"cents": 18446744073709551615})", 20000, true},
     };
     for (const Case& c : cases) {
-        wallet.add(777);
-        warnings.clear();
-        changes.clear();
-        wallet.from_save(Json::parse(c.section));
-        EXPECT_EQ(wallet.cents(), c.expected) << c.section;
-        EXPECT_EQ(!warnings.empty(), c.warns) << c.section;
-        ASSERT_FALSE(changes.empty()) << c.section;
-        EXPECT_EQ(changes.back().reason, "load");
+        wallet_.add(777);
+        warnings_.clear();
+        changes_.clear();
+        wallet_.from_save(Json::parse(c.section));
+        EXPECT_EQ(wallet_.cents(), c.expected) << c.section;
+        EXPECT_EQ(!warnings_.empty(), c.warns) << c.section;
+        ASSERT_FALSE(changes_.empty()) << c.section;
+        EXPECT_EQ(changes_.back().reason, "load");
     }
-    wallet.from_save(Json::parse(R"({"cents": "500"})"));
-    EXPECT_EQ(warnings.back(), "Wallet : solde invalide dans la sauvegarde (500), 200 € rétablis");
+    wallet_.from_save(Json::parse(R"({"cents": "500"})"));
+    EXPECT_EQ(warnings_.back(), "Wallet : solde invalide dans la sauvegarde (500), 200 € rétablis");
 }
 
 TEST_F(WalletTest, SaveSectionRoundTrip) {
-    wallet.add(123456);
+    wallet_.add(123456);
     Wallet other;
-    other.from_save(wallet.to_save());
-    EXPECT_EQ(other.cents(), wallet.cents());
-    EXPECT_EQ(wallet.to_save(), Json::parse(R"({"cents": 143456})"));
+    other.from_save(wallet_.to_save());
+    EXPECT_EQ(other.cents(), wallet_.cents());
+    EXPECT_EQ(wallet_.to_save(), Json::parse(R"({"cents": 143456})"));
 }
 
 TEST(WalletFormat, DisplayTexts) {

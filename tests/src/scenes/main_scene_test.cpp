@@ -37,12 +37,12 @@ protected:
         StartupProfile::reset();
     }
     void capture() {
-        engine::log::set_sink([this](engine::log::Level, bool, std::string_view line) { out.emplace_back(line); });
+        engine::log::set_sink([this](engine::log::Level, bool, std::string_view line) { out_.emplace_back(line); });
     }
     [[nodiscard]] int printed_starting(std::string_view prefix) const {
-        return static_cast<int>(std::count_if(out.begin(), out.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+        return static_cast<int>(std::count_if(out_.begin(), out_.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
     }
-    std::vector<std::string> out;
+    std::vector<std::string> out_;
 };
 
 }  // namespace
@@ -93,8 +93,8 @@ TEST_F(MainSceneTest, AScenarioRunWithoutItsServiceEndsWithCodeThree) {
     tree.root()->emplace_child<MapConfig>();  // no "ScenarioRunner" under the root
     EXPECT_TRUE(tree.quit_requested());
     EXPECT_EQ(tree.exit_code(), 3);
-    ASSERT_FALSE(out.empty());
-    EXPECT_EQ(out.front().rfind("SCENARIO FAIL démarrage: ScenarioRunner ne compile pas", 0), 0u);
+    ASSERT_FALSE(out_.empty());
+    EXPECT_EQ(out_.front().rfind("SCENARIO FAIL démarrage: ScenarioRunner ne compile pas", 0), 0u);
 }
 
 TEST_F(MainSceneTest, TheCollisionToggleFlipsBuildingShapesAndMakesDebugMeshesOnce) {
@@ -114,7 +114,7 @@ TEST_F(MainSceneTest, TheCollisionToggleFlipsBuildingShapesAndMakesDebugMeshesOn
     auto debug_of = [&](int i) { return b->shapes()[static_cast<size_t>(i)]->find_child("DebugMesh"); };
     main->toggle_collisions();
     tree.iteration(1.0 / 60);  // the shapes change at the end of the frame
-    EXPECT_EQ(out.back(), "[Debug] Collisions bâtiments: OFF");
+    EXPECT_EQ(out_.back(), "[Debug] Collisions bâtiments: OFF");
     EXPECT_TRUE(disabled(1));
     EXPECT_TRUE(disabled(2));
     EXPECT_FALSE(disabled(0)) << "the ground stays";
@@ -122,7 +122,7 @@ TEST_F(MainSceneTest, TheCollisionToggleFlipsBuildingShapesAndMakesDebugMeshesOn
 
     main->toggle_collisions();
     tree.iteration(1.0 / 60);
-    EXPECT_EQ(out.back(), "[Debug] Collisions bâtiments: ON");
+    EXPECT_EQ(out_.back(), "[Debug] Collisions bâtiments: ON");
     EXPECT_FALSE(disabled(1));
     engine::Node* box_debug = debug_of(1);
     ASSERT_NE(box_debug, nullptr);

@@ -19,9 +19,9 @@ using engine::input::Input;
 
 class SettingsManagerTest : public ServicesTest {
 protected:
-    int changes = 0;
+    int changes_ = 0;
     void count_changes(SettingsManager& s) {
-        s.settings_changed.connect([this] { ++changes; });
+        s.settings_changed.connect([this] { ++changes_; });
     }
 };
 
@@ -171,7 +171,7 @@ TEST_F(SettingsManagerTest, FailedWriteKeepsTheOldFileAndIsReported) {
     EXPECT_EQ(settings_text(), before);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings.front().rfind("SettingsManager : ", 0), 0u);
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(changes_, 1);
     EXPECT_DOUBLE_EQ(s.mouse_scale, 0.5);
 }
 
@@ -181,7 +181,7 @@ TEST_F(SettingsManagerTest, PathsCannotLeaveTheUserFolder) {
     s.save_settings("../ailleurs.cfg");
     s.save_settings("/tmp/ailleurs.cfg");
     EXPECT_FALSE(std::filesystem::exists(root / "ailleurs.cfg"));
-    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(changes_, 2);
     std::filesystem::create_directories(root / "autre");
     ASSERT_TRUE(engine::io::write_file_atomic(root / "autre" / "settings.cfg", "[mouse]\nscale=3\n", "test"));
     s.load_settings("../autre/settings.cfg");
@@ -236,14 +236,14 @@ TEST_F(SettingsManagerTest, SettersSaveAndSignalExceptAnUnknownPreset) {
     SettingsManager& s = start_run();
     count_changes(s);
     s.set_graphics_quality("cinema");
-    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(changes_, 0);
     EXPECT_FALSE(std::filesystem::exists(settings_path()));
     EXPECT_EQ(s.graphics_quality, "moyen");
 
     s.set_bus_volume("Ambiance", 0.3, false);
-    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(changes_, 0);
     s.set_antialiasing("taa");
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(changes_, 1);
     EXPECT_EQ(s.antialiasing, "");
     EXPECT_DOUBLE_EQ(saved().get_real("audio", "Ambiance", 0.0), 0.3);
     s.set_minimap(true, 0.1);

@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         DataFolderTest::SetUp();
         TerrainManager::clear();
-        dir = data / TerrainManager::HEIGHTMAP_DIR;
+        dir_ = data / TerrainManager::HEIGHTMAP_DIR;
     }
     void TearDown() override {
         TerrainManager::clear();
@@ -62,7 +62,7 @@ protected:
     void load_grid() {
         write_grid_metadata(25);
         write_samples("heightmap_25m.raw");
-        ASSERT_TRUE(TerrainManager::load_heightmap(dir));
+        ASSERT_TRUE(TerrainManager::load_heightmap(dir_));
         TerrainManager::set_reference_position(engine::map::lonlat_to_tile(REPERE.x, REPERE.y));
         logged.clear();
     }
@@ -71,7 +71,7 @@ protected:
         return TerrainManager::get_height_at({xz.x, 123.0, xz.y});
     }
 
-    fs::path dir;
+    fs::path dir_;
 };
 
 TEST_F(TerrainManagerTest, GpsRoundTripsAtTheLatitudeOfNantes) {
@@ -208,19 +208,19 @@ TEST_F(TerrainManagerTest, FinestUsableResolutionWinsAndTheLandVariantFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(dir);
+        fs::remove_all(dir_);
         c.files();
         logged.clear();
-        EXPECT_TRUE(TerrainManager::load_heightmap(dir));
-        EXPECT_EQ(TerrainManager::heightmap_path(), dir / c.path);
+        EXPECT_TRUE(TerrainManager::load_heightmap(dir_));
+        EXPECT_EQ(TerrainManager::heightmap_path(), dir_ / c.path);
         EXPECT_EQ(logged, c.logged);
     }
     // The land variant holds the grid raised by 1 m.
-    fs::remove_all(dir);
+    fs::remove_all(dir_);
     write_grid_metadata(5);
     write_samples("heightmap_5m.raw");
     write_samples("heightmap_5m_land.raw", 0, 1);
-    ASSERT_TRUE(TerrainManager::load_heightmap(dir));
+    ASSERT_TRUE(TerrainManager::load_heightmap(dir_));
     EXPECT_NEAR(TerrainManager::get_height_at_gps(MIN_LON, MAX_LAT), grid_height(0, 0) + 1.0, 1e-6);
 }
 
@@ -230,7 +230,7 @@ TEST_F(TerrainManagerTest, AMetadataFileThatLoadedStaysForTheNextResolution) {
     // The 10 m metadata names no size and no box: those of the 5 m file are kept.
     write_metadata(10, R"({"resolution_m": 10})");
     write_samples("heightmap_10m.raw");
-    ASSERT_TRUE(TerrainManager::load_heightmap(dir));
+    ASSERT_TRUE(TerrainManager::load_heightmap(dir_));
     EXPECT_EQ(TerrainManager::heightmap_width(), W);
     EXPECT_EQ(TerrainManager::bbox().max_lat, MAX_LAT);
     EXPECT_NEAR(TerrainManager::get_height_at_gps(MAX_LON, MIN_LAT), grid_height(W - 1, H - 1), 1e-6);
@@ -248,11 +248,11 @@ TEST_F(TerrainManagerTest, NoUsableHeightmapLeavesFlatGroundAndSaysWhatToRun) {
     write_samples("heightmap_5m.raw");
     write_metadata(25, R"({"width": 600000, "height": 600000})");
     write_samples("heightmap_25m.raw");
-    EXPECT_FALSE(TerrainManager::load_heightmap(dir));
+    EXPECT_FALSE(TerrainManager::load_heightmap(dir_));
     ASSERT_EQ(logged.size(), 4u);
     EXPECT_TRUE(logged[0].starts_with("TerrainManager: Erreur parsing JSON: ")) << logged[0];
     EXPECT_EQ(logged[1], "TerrainManager: Taille fichier incorrecte: 24 (attendu 720000000000)");
-    EXPECT_EQ(logged[2], "TerrainManager: Aucune heightmap trouvée dans " + dir.string());
+    EXPECT_EQ(logged[2], "TerrainManager: Aucune heightmap trouvée dans " + dir_.string());
     EXPECT_EQ(logged[3], "TerrainManager: Exécuter brumaline-citygen (lancé par ./setup.sh) pour générer les données");
     EXPECT_FALSE(TerrainManager::is_loaded());
     EXPECT_TRUE(TerrainManager::heightmap_path().empty());
@@ -260,7 +260,7 @@ TEST_F(TerrainManagerTest, NoUsableHeightmapLeavesFlatGroundAndSaysWhatToRun) {
     EXPECT_EQ(TerrainManager::get_stats()["loaded"], false);
 
     // start() looks in the data folder and falls back the same way.
-    fs::remove_all(dir);
+    fs::remove_all(dir_);
     logged.clear();
     TerrainManager::start();
     EXPECT_FALSE(TerrainManager::is_loaded());
