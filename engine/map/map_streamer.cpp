@@ -220,7 +220,7 @@ void MapStreamer::submit_builds() {
         in_flight_.insert(key);
         const std::filesystem::path path = tile_file(config_.tiles_dir, key.first, key.second);
         const glm::dvec3 origin = tile_origin(key.first, key.second);
-        auto job = [path, origin, key, height_fn = height_, hook_list = hooks_, box = inbox_]() {
+        auto job = [path, origin, key, height_fn = height_, mesher = mesher_, hook_list = hooks_, box = inbox_]() {
             const int64_t t0 = os::Clock::now_usec();
             std::optional<TileBuild> built;
             // Whatever goes wrong in a hook or the mesher, the tile must come back, built or failed,
@@ -229,7 +229,7 @@ void MapStreamer::submit_builds() {
                 if (std::optional<TileData> data = read_tile_file(path)) {
                     auto shared = std::make_shared<const TileData>(std::move(*data));
                     for (const auto& h : hook_list) h->begin_worker(*shared, origin);
-                    built = mesh_tile(shared, origin, height_fn);
+                    built = mesh_tile(shared, origin, height_fn, mesher);
                     for (const auto& h : hook_list) {
                         built->hook_results.push_back(h->end_worker(*shared, origin));
                         if (built->results_key.empty()) built->results_key = h->results_key(*shared);

@@ -80,6 +80,8 @@ public:
     [[nodiscard]] MapStreamerSettings& settings() { return config_; }
     [[nodiscard]] const MapStreamerSettings& settings() const { return config_; }
     void set_height_function(HeightFunction fn) { height_ = std::move(fn); }
+    // The game's builders for the ground, its covers and its roads (thread-safe).
+    void set_ground_shaper(std::shared_ptr<const GroundShaper> shaper) { mesher_.shaper = std::move(shaper); }
     void add_hooks(std::shared_ptr<MapTileHooks> hooks);
     // The node whose position the following window tracks.
     void set_follow_target(const Node3D* target) { follow_ = ObjectRef<Node3D>(target); }
@@ -149,6 +151,7 @@ private:
 
     MapStreamerSettings config_;
     HeightFunction height_;
+    TileMesherSettings mesher_;
     std::vector<std::shared_ptr<MapTileHooks>> hooks_;
     ObjectRef<Node3D> follow_;
     std::set<Key> existing_;            // tiles with a file

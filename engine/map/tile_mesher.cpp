@@ -8,7 +8,7 @@
 #include "engine/core/format.h"
 #include "engine/core/rng.h"
 #include "engine/map/map_coords.h"
-#include "engine/ui/triangulate.h"
+#include "engine/geom/triangulate.h"
 
 // Faces are wound counter-clockwise seen from their front (the outside of a wall, the sky for
 // the ground), so that cross(b - a, c - a) is the outward normal.
@@ -98,7 +98,7 @@ void add_polygon_up(render::SurfaceArrays& a, const TileRing& ring, glm::vec4 co
     if (ring.size() < 3) return;
     const std::vector<glm::vec2> pts = ring_points(ring);
     scratch_idx.clear();
-    engine::ui::triangulate(pts, 0, scratch_idx, scratch_rem);
+    engine::geom::triangulate(pts, 0, scratch_idx, scratch_rem);
     for (size_t t = 0; t + 2 < scratch_idx.size(); t += 3) {
         glm::vec3 p[3];
         for (int k = 0; k < 3; ++k) {
@@ -259,20 +259,37 @@ TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin, con
     std::vector<uint32_t> scratch_idx;
     std::vector<uint32_t> scratch_rem;
 
+    const GroundShaper* shaper = settings.shaper.get();
     TileLayer ground{"Ground", {}, {}};
     auto ground_mesh = std::make_shared<physics::TriangleMesh>();
-    mesh_ground(s, settings, size, ground, *ground_mesh);
+    if (shaper) {
+        shaper->ground(ground.arrays, size, std::max(1, settings.ground_cells), origin);
+        for (glm::vec3& n : ground.arrays.normals) n = glm::normalize(n);
+        const size_t colours = ground.arrays.positions.size() - ground.arrays.colors.size();
+        ground.arrays.colors.insert(ground.arrays.colors.end(), colours, rgb(0x8a8f7a));
+        ground_mesh->vertices = ground.arrays.positions;
+        ground_mesh->indices = ground.arrays.indices;
+    } else {
+        mesh_ground(s, settings, size, ground, *ground_mesh);
+    }
 
     TileLayer areas{"Areas", {}, {}};
     for (const TileArea& area : data->areas) {
         if (area.rings.empty()) continue;
+        if (shaper) {
+            shaper->drape(areas.arrays, area.rings, origin, settings.area_lift, area_colour(area.kind));
+            continue;
+        }
         add_polygon_up(areas.arrays, area.rings.front(), area_colour(area.kind),
                        [&](float x, float z) { return s.at(x, z) + settings.area_lift; }, scratch_idx, scratch_rem);
     }
 
     TileLayer roads{"Roads", {}, {}};
     std::vector<glm::vec2> road_points;
-    for (const TileRoad& road : data->roads) add_ribbon(roads.arrays, s, road, settings.road_lift, road_points);
+    for (const TileRoad& road : data->roads) {
+        if (shaper) shaper->road(roads.arrays, road, origin, settings.road_lift, road_colour(road.kind));
+        else add_ribbon(roads.arrays, s, road, settings.road_lift, road_points);
+    }
 
     TileLayer water{"Water", {}, {}};
     for (const TileWater& w : data->water) {

@@ -19,11 +19,28 @@ namespace engine::map {
 // Ground height at a world x/z (metres). Must be safe to call from several threads at once.
 using HeightFunction = std::function<double(double x, double z)>;
 
+// Game builders for what lies on the ground: the terrain with its cuts, ground covers and
+// roads. Worker threads call them, several at once. Appended triangles face up with
+// counter-clockwise fronts, indexed, in tile-local metres.
+class GroundShaper {
+public:
+    virtual ~GroundShaper() = default;
+    // The tile square of `size` m, `cells` grid cells a side, over the ground.
+    virtual void ground(render::SurfaceArrays& out, float size, int cells, glm::dvec3 origin) const = 0;
+    // A ground cover: its outer ring with its holes, `lift` m above the ground.
+    virtual void drape(render::SurfaceArrays& out, const std::vector<TileRing>& rings, glm::dvec3 origin,
+                       float lift, glm::vec4 colour) const = 0;
+    // A road's carriageway `lift` m above the ground or its deck, with its kerbs.
+    virtual void road(render::SurfaceArrays& out, const TileRoad& road, glm::dvec3 origin, float lift,
+                      glm::vec4 colour) const = 0;
+};
+
 struct TileMesherSettings {
     int ground_cells = 24;          // ground grid cells along a tile edge
     float road_lift = 0.06f;        // m, roads above the ground they lie on
     float area_lift = 0.03f;        // m, parks and squares above the ground
     float default_height = 9.0f;    // m, a building whose height is unknown
+    std::shared_ptr<const GroundShaper> shaper;  // the built-in flat builders when null
 };
 
 // One meshed layer of a tile.

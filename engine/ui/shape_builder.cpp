@@ -6,9 +6,12 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/ui/triangulate.h"
+#include "engine/geom/triangulate.h"
 
 namespace engine::ui {
+using geom::is_convex;
+using geom::signed_area2;
+using geom::triangulate;
 namespace {
 
 constexpr float FRINGE = 1.0f;        // px, width of the soft edge

@@ -9,7 +9,9 @@
 #include "src/services/audio_buses.h"
 #include "src/services/project_actions.h"
 #include "src/services/settings_manager.h"
+#include "src/systems/bridge_decks.h"
 #include "src/systems/terrain_manager.h"
+#include "src/systems/water_zones.h"
 #include "src/ui/loading_screen.h"
 
 namespace game {
@@ -26,6 +28,9 @@ void start_game(engine::MainLoop& loop) {
     root->emplace_child<ContentPolicy>();
     root->emplace_child<Wallet>();
     TerrainManager::start();
+    // Approach ramps raise the ground itself.
+    TerrainManager::set_ramp_height_source(&BridgeDecks::ramp_height_at);
+    root->emplace_child<WaterZones>();
     root->emplace_child<ScenarioLauncher>();
     root->emplace_child<LoadingScreen>();
 }

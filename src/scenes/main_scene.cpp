@@ -22,6 +22,7 @@
 #include "src/systems/startup_profile.h"
 #include "src/systems/surface_height.h"
 #include "src/systems/terrain_manager.h"
+#include "src/systems/tile_ground_shaper.h"
 #include "src/ui/loading_screen.h"
 #include "src/ui/pause_menu.h"
 #include "src/world/lieu.h"
@@ -37,6 +38,7 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     s.tiles_dir = engine::os::Folders::data_dir() / "tiles3d" / "twm";
     auto map = std::make_unique<engine::map::MapStreamer>(s);
     map->set_height_function([](double x, double z) { return TerrainManager::get_height_at(glm::dvec3(x, 0.0, z)); });
+    map->set_ground_shaper(std::make_shared<TileGroundShaper>());
     return map;
 }
 

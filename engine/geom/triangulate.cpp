@@ -1,8 +1,8 @@
-#include "engine/ui/triangulate.h"
+#include "engine/geom/triangulate.h"
 
 #include <cmath>
 
-namespace engine::ui {
+namespace engine::geom {
 namespace {
 
 float cross(glm::vec2 a, glm::vec2 b) { return a.x * b.y - a.y * b.x; }
@@ -79,4 +79,4 @@ void triangulate(std::span<const glm::vec2> points, uint32_t base, std::vector<u
     for (const uint32_t k : remaining) out.push_back(base + k);
 }
 
-}  // namespace engine::ui
+}  // namespace engine::geom

@@ -7,7 +7,7 @@
 
 #include <glm/vec2.hpp>
 
-namespace engine::ui {
+namespace engine::geom {
 
 // Twice the signed area: positive when the points turn clockwise on screen (y down).
 [[nodiscard]] float signed_area2(std::span<const glm::vec2> points);
@@ -19,4 +19,4 @@ namespace engine::ui {
 void triangulate(std::span<const glm::vec2> points, uint32_t base, std::vector<uint32_t>& out,
                  std::vector<uint32_t>& remaining);
 
-}  // namespace engine::ui
+}  // namespace engine::geom

@@ -1,0 +1,51 @@
+#include "src/systems/world_json.h"
+
+#include <cmath>
+
+#include "src/systems/terrain_manager.h"
+
+namespace game {
+
+using engine::io::Json;
+
+std::optional<glm::dvec2> gps_point(const Json& value) {
+    if (!value.is_array() || value.size() < 2 || !value[0].is_number() || !value[1].is_number()) return std::nullopt;
+    const double lon = value[0].get<double>();
+    const double lat = value[1].get<double>();
+    if (!std::isfinite(lon) || !std::isfinite(lat) || std::abs(lon) > 180.0 || std::abs(lat) > 85.0) return std::nullopt;
+    return glm::dvec2(lon, lat);
+}
+
+std::optional<glm::dvec2> world_point(const Json& value) {
+    const std::optional<glm::dvec2> gps = gps_point(value);
+    if (!gps) return std::nullopt;
+    return TerrainManager::gps_to_world(gps->x, gps->y);
+}
+
+std::optional<std::vector<glm::dvec2>> world_polyline(const Json& value) {
+    if (!value.is_array()) return std::nullopt;
+    std::vector<glm::dvec2> points;
+    points.reserve(value.size());
+    for (const Json& p : value) {
+        const std::optional<glm::dvec2> w = world_point(p);
+        if (!w) return std::nullopt;
+        points.push_back(*w);
+    }
+    return points;
+}
+
+std::optional<engine::geom::Ring> world_ring(const Json& value) {
+    std::optional<engine::geom::Ring> ring = world_polyline(value);
+    if (ring && ring->size() > 1 && ring->front() == ring->back()) ring->pop_back();
+    return ring;
+}
+
+double number_or(const Json& object, const char* key, double fallback) {
+    if (!object.is_object()) return fallback;
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number()) return fallback;
+    const double v = it->get<double>();
+    return std::isfinite(v) ? v : fallback;
+}
+
+}  // namespace game

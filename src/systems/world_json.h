@@ -1,0 +1,27 @@
+#pragma once
+// Reading positions of the data files: [lon, lat] points and outlines, converted to world x/z
+// through the terrain's frame. Every reader refuses values that are not finite numbers.
+
+#include <optional>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/geom/polygon2d.h"
+#include "engine/io/json_file.h"
+
+namespace game {
+
+// The [lon, lat] pair as degrees; nullopt when it is not two finite numbers in range.
+[[nodiscard]] std::optional<glm::dvec2> gps_point(const engine::io::Json& value);
+// The [lon, lat] pair as a world x/z point.
+[[nodiscard]] std::optional<glm::dvec2> world_point(const engine::io::Json& value);
+// An array of [lon, lat] points as world x/z, the last point dropped when it repeats the first;
+// nullopt when it is not an array or a point is not valid.
+[[nodiscard]] std::optional<engine::geom::Ring> world_ring(const engine::io::Json& value);
+// An array of [lon, lat] points as a world x/z polyline, every point kept.
+[[nodiscard]] std::optional<std::vector<glm::dvec2>> world_polyline(const engine::io::Json& value);
+// A number of an object, or `fallback` when the key is absent or not a finite number.
+[[nodiscard]] double number_or(const engine::io::Json& object, const char* key, double fallback);
+
+}  // namespace game
