@@ -29,6 +29,33 @@ void BM_FrameOverTenThousandNodes(benchmark::State& state) {
 BENCHMARK(BM_FrameOverTenThousandNodes)->Unit(benchmark::kMicrosecond);
 
 // A whole district of processing nodes leaving at once: the frame that frees them.
+// Finding a well-known node that stands beside a world of 10,000 nodes (the pedestrians'
+// spawner next to the city and its map tiles): a search of the tree by name, against the
+// registry, in the same run.
+void world_with_spawner_beside(SceneTree& tree) {
+    Node* main = tree.root()->emplace_child<Node>("Main");
+    Node* map = main->emplace_child<Node>("Nantes")->emplace_child<Node>("Map");
+    for (int p = 0; p < 250; ++p) {
+        Node* tile = map->emplace_child<Node>("Tile");
+        for (int c = 0; c < 39; ++c) tile->emplace_child<Node>("Shape");
+    }
+    main->emplace_child<Node>("Population")->emplace_child<Node>("NPCSpawner")->register_as("NPCSpawner");
+}
+
+void BM_FindSpawnerBySearchingTheTree(benchmark::State& state) {
+    SceneTree tree;
+    world_with_spawner_beside(tree);
+    for (auto _ : state) benchmark::DoNotOptimize(tree.root()->find_child("NPCSpawner", true));
+}
+BENCHMARK(BM_FindSpawnerBySearchingTheTree)->Unit(benchmark::kMicrosecond);
+
+void BM_FindSpawnerThroughTheRegistry(benchmark::State& state) {
+    SceneTree tree;
+    world_with_spawner_beside(tree);
+    for (auto _ : state) benchmark::DoNotOptimize(tree.service<Node>("NPCSpawner").get());
+}
+BENCHMARK(BM_FindSpawnerThroughTheRegistry)->Unit(benchmark::kMicrosecond);
+
 void BM_FreeTenThousandNodes(benchmark::State& state) {
     SceneTree tree;
     for (int p = 0; p < 250; ++p) tree.root()->emplace_child<Ticker>();

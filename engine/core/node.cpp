@@ -129,6 +129,13 @@ bool Node::is_in_group(std::string_view group) const {
     return std::find(group_names_.begin(), group_names_.end(), group) != group_names_.end();
 }
 
+void Node::register_as(std::string_view name) {
+    if (name == registry_name_) return;
+    if (scene_tree_ && !registry_name_.empty()) scene_tree_->registry_remove(registry_name_, this);
+    registry_name_ = name;
+    if (scene_tree_ && !registry_name_.empty()) scene_tree_->registry_add(registry_name_, this);
+}
+
 void Node::set_meta(std::string_view key, nlohmann::ordered_json value) {
     if (!meta_) meta_ = std::make_unique<nlohmann::ordered_json>(nlohmann::ordered_json::object());
     (*meta_)[std::string(key)] = std::move(value);

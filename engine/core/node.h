@@ -81,6 +81,11 @@ public:
     [[nodiscard]] bool is_in_group(std::string_view group) const;
     [[nodiscard]] const std::vector<std::string>& groups() const { return group_names_; }
 
+    // --- well-known nodes: while in a tree, the node is found through the tree's registry under
+    // `name` ("Map", "Player" ...), whatever its place. An empty name leaves the registry.
+    void register_as(std::string_view name);
+    [[nodiscard]] const std::string& registered_name() const { return registry_name_; }
+
     // --- metadata: free-form values other areas attach to a node
     void set_meta(std::string_view key, nlohmann::ordered_json value);
     [[nodiscard]] bool has_meta(std::string_view key) const;
@@ -133,6 +138,7 @@ private:
     std::vector<std::unique_ptr<Node>> children_;
     SceneTree* scene_tree_ = nullptr;
     std::vector<std::string> group_names_;
+    std::string registry_name_;  // empty: not a well-known node
     std::unique_ptr<nlohmann::ordered_json> meta_;
     ProcessMode mode_ = ProcessMode::inherit;
     mutable ProcessMode cached_mode_ = ProcessMode::inherit;

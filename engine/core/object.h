@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace engine {
 
@@ -27,12 +28,13 @@ private:
     ObjectId id_ = 0;
 };
 
-// A weak handle: resolves to the object while it lives, to nullptr afterwards.
+// A weak handle: resolves to the object while it lives, to nullptr afterwards. `T` may also be
+// an interface that objects implement: the handle then resolves to the object as that interface.
 template <class T>
 class ObjectRef {
 public:
     ObjectRef() = default;
-    ObjectRef(const T* object) : id_(object ? object->instance_id() : 0) {}
+    ObjectRef(const T* object) : id_(id_of(object)) {}
 
     [[nodiscard]] T* get() const {
         if (id_ == 0) return nullptr;
@@ -46,6 +48,15 @@ public:
     bool operator==(const ObjectRef&) const = default;
 
 private:
+    [[nodiscard]] static ObjectId id_of(const T* object) {
+        if constexpr (std::is_base_of_v<Object, T>) {
+            return object ? object->instance_id() : 0;
+        } else {
+            const auto* as_object = dynamic_cast<const Object*>(object);
+            return as_object ? as_object->instance_id() : 0;
+        }
+    }
+
     ObjectId id_ = 0;
 };
 

@@ -134,6 +134,7 @@ void SceneTree::flush_deletions() {
 
 void SceneTree::on_node_entered(Node* node) {
     for (const std::string& g : node->group_names_) group_add(g, node);
+    if (!node->registry_name_.empty()) registry_add(node->registry_name_, node);
     if (node->process_enabled_) list_add(process_list_, node);
     if (node->physics_enabled_) list_add(physics_list_, node);
     if (node->queued_for_deletion_) queue_delete(node);
@@ -142,6 +143,7 @@ void SceneTree::on_node_entered(Node* node) {
 
 void SceneTree::on_node_exited(Node* node) {
     for (const std::string& g : node->group_names_) group_remove(g, node);
+    if (!node->registry_name_.empty()) registry_remove(node->registry_name_, node);
     if (node->process_enabled_) list_remove(process_list_, node);
     if (node->physics_enabled_) list_remove(physics_list_, node);
     node_removed.emit(node);
@@ -164,6 +166,24 @@ void SceneTree::list_reprioritise(ProcessList& list, Node* node) {
     const uint32_t slot = node->*list.slot;
     if (slot < list.entries.size() && list.entries[slot].node == node) list.entries[slot].priority = node->priority_;
     list.unsorted = true;
+}
+
+// --- well-known nodes
+
+Node* SceneTree::registered(std::string_view name) const {
+    const auto it = registry_.find(name);
+    return it == registry_.end() || it->second.empty() ? nullptr : it->second.front();
+}
+
+void SceneTree::registry_add(std::string_view name, Node* node) {
+    auto it = registry_.find(name);
+    if (it == registry_.end()) it = registry_.emplace(std::string(name), std::vector<Node*>{}).first;
+    it->second.push_back(node);
+}
+
+void SceneTree::registry_remove(std::string_view name, Node* node) {
+    const auto it = registry_.find(name);
+    if (it != registry_.end()) std::erase(it->second, node);
 }
 
 // --- groups

@@ -85,6 +85,15 @@ public:
     [[nodiscard]] size_t group_size(std::string_view group) const;
     [[nodiscard]] std::vector<Node*> nodes_in_group(std::string_view group) const;
 
+    // --- well-known nodes, by the name they registered under (Node::register_as). Constant
+    // time. A node of another kind, or none, gives an empty handle. When several nodes share a
+    // name, the one that entered first answers.
+    template <class T = Node>
+    [[nodiscard]] ObjectRef<T> service(std::string_view name) const {
+        return ObjectRef<T>(dynamic_cast<T*>(registered(name)));
+    }
+    [[nodiscard]] Node* registered(std::string_view name) const;
+
     // --- tasks
     [[nodiscard]] TaskScheduler& tasks() { return scheduler_; }
 
@@ -127,6 +136,8 @@ private:
     void compact_group(Group& g);
     void group_add(std::string_view name, Node* node);
     void group_remove(std::string_view name, Node* node);
+    void registry_add(std::string_view name, Node* node);
+    void registry_remove(std::string_view name, Node* node);
     void list_add(ProcessList& list, Node* node);
     void list_remove(ProcessList& list, Node* node);
     void list_reprioritise(ProcessList& list, Node* node);
@@ -148,6 +159,8 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, std::unique_ptr<Group>, NameHash, std::equal_to<>> group_map_;
+    // Nodes of each registered name in the order they entered; nearly always one.
+    std::unordered_map<std::string, std::vector<Node*>, NameHash, std::equal_to<>> registry_;
     ProcessList process_list_{&Node::process_slot_};
     ProcessList physics_list_{&Node::physics_slot_};
     uint64_t process_seq_ = 0;

@@ -3,6 +3,8 @@
 #include <array>
 #include <cctype>
 
+#include "engine/core/utf8.h"
+
 namespace engine::input {
 namespace {
 
@@ -76,51 +78,13 @@ const NamedKey* named_by_code(KeyCode key) {
     return nullptr;
 }
 
-char32_t to_upper(char32_t c) {
-    if (c >= 'a' && c <= 'z') return c - 32;
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;  // Latin-1 letters: à → À
-    if (c == 0xFF) return 0x178;                              // ÿ → Ÿ
-    return c;
-}
-
-char32_t to_lower(char32_t c) {
-    if (c >= 'A' && c <= 'Z') return c + 32;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-    if (c == 0x178) return 0xFF;
-    return c;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 // The one code point `text` holds, or 0 when it holds none or several (or bad UTF-8).
 char32_t single_code_point(std::string_view text) {
     if (text.empty()) return 0;
-    const auto b0 = static_cast<unsigned char>(text[0]);
-    size_t length = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || text.size() != length) return 0;
-    char32_t c = length == 1 ? b0 : b0 & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if ((b & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (b & 0x3F);
-    }
-    return c;
+    size_t next = 0;
+    bool valid = true;
+    const char32_t c = utf8::decode_at(text, 0, next, &valid);
+    return valid && next == text.size() ? c : 0;
 }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
@@ -143,7 +107,7 @@ KeyCode function_key(int number) {
 KeyCode key_of_char(char c) {
     const auto u = static_cast<unsigned char>(c);
     if (u >= 0x80) return KEY_NONE;
-    return static_cast<KeyCode>(to_lower(u));
+    return static_cast<KeyCode>(utf8::to_lower(u));
 }
 
 Scancode scancode_of_char(char c) {
@@ -195,7 +159,7 @@ std::string key_name(KeyCode key) {
     }
     if (key < 32 || key > 0x10FFFF) return {};
     std::string name;
-    append_utf8(name, to_upper(static_cast<char32_t>(key)));
+    utf8::append(name, utf8::to_upper(static_cast<char32_t>(key)));
     return name;
 }
 
@@ -214,7 +178,7 @@ KeyCode find_keycode(std::string_view name) {
     }
     const char32_t c = single_code_point(name);
     if (c <= 32) return KEY_NONE;
-    return static_cast<KeyCode>(to_lower(c));
+    return static_cast<KeyCode>(utf8::to_lower(c));
 }
 
 }  // namespace engine::input

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/core/utf8.h"
 #include "engine/io/config_file.h"
 #include "engine/io/config_text.h"
 
@@ -221,24 +222,6 @@ bool hex4(std::string_view text, std::size_t at, std::uint32_t& value) {
     return ec == std::errc() && end == text.data() + at + 4;
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xc0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xe0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-    } else {
-        out.push_back(static_cast<char>(0xf0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-    }
-}
-
 }  // namespace
 
 bool ConfigTextReader::read_escape(std::string& out) {
@@ -267,7 +250,7 @@ bool ConfigTextReader::read_escape(std::string& out) {
     } else if (cp >= 0xdc00 && cp < 0xe000) {
         return false;
     }
-    append_utf8(out, cp);
+    utf8::append(out, static_cast<char32_t>(cp));
     return true;
 }
 

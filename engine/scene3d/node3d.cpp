@@ -1,5 +1,7 @@
 #include "engine/scene3d/node3d.h"
 
+#include <cmath>
+
 #include <glm/glm.hpp>
 
 namespace engine {
@@ -24,6 +26,14 @@ Transform3D Transform3D::looking_at(glm::vec3 eye, glm::vec3 target, glm::vec3 u
     const glm::vec3 right = glm::normalize(glm::cross(up, back));
     const glm::vec3 true_up = glm::cross(back, right);
     return Transform3D{glm::mat3(right, true_up, back), eye};
+}
+
+float Transform3D::yaw() const { return std::atan2(basis[2].x, basis[2].z); }
+
+glm::mat3 Transform3D::yaw_basis(float yaw) {
+    const float c = std::cos(yaw);
+    const float s = std::sin(yaw);
+    return glm::mat3(glm::vec3(c, 0, -s), glm::vec3(0, 1, 0), glm::vec3(s, 0, c));
 }
 
 Node3D::Node3D(std::string name) : Node(std::move(name)) {}

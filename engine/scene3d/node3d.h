@@ -20,6 +20,9 @@ struct Transform3D {
     [[nodiscard]] Transform3D inverse() const;
     // A basis whose -z looks from `eye` to `target` (up must not be parallel to the view).
     [[nodiscard]] static Transform3D looking_at(glm::vec3 eye, glm::vec3 target, glm::vec3 up = {0, 1, 0});
+    // Rotation about the vertical (rad) of the basis's +z axis, and the basis of that rotation alone.
+    [[nodiscard]] float yaw() const;
+    [[nodiscard]] static glm::mat3 yaw_basis(float yaw);
 };
 
 class Node3D : public Node {

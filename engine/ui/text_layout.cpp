@@ -4,33 +4,11 @@
 
 #include <hb.h>
 
+#include "engine/core/utf8.h"
 #include "engine/ui/font.h"
 
 namespace engine::ui {
 namespace {
-
-constexpr char32_t REPLACEMENT = 0xfffd;
-
-// Decodes the character at text[i]; a malformed sequence counts as one replaced byte.
-char32_t decode_utf8(std::string_view text, size_t i, size_t end, size_t& next) {
-    const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
-    const uint8_t lead = byte(i);
-    next = i + 1;
-    if (lead < 0x80) return lead;
-    int extra = 0;
-    char32_t cp = 0;
-    if ((lead & 0xe0) == 0xc0) { extra = 1; cp = lead & 0x1f; }
-    else if ((lead & 0xf0) == 0xe0) { extra = 2; cp = lead & 0x0f; }
-    else if ((lead & 0xf8) == 0xf0) { extra = 3; cp = lead & 0x07; }
-    else return REPLACEMENT;
-    if (i + static_cast<size_t>(extra) >= end) return REPLACEMENT;
-    for (int k = 1; k <= extra; ++k) {
-        if ((byte(i + k) & 0xc0) != 0x80) return REPLACEMENT;
-        cp = cp << 6 | (byte(i + k) & 0x3f);
-    }
-    next = i + 1 + static_cast<size_t>(extra);
-    return cp <= 0x10ffff ? cp : REPLACEMENT;
-}
 
 // Marks and joiners belong with the character before them, whatever font drew it.
 bool joins_previous(char32_t cp) {
@@ -94,7 +72,7 @@ void TextLayout::shape_paragraph(const Font& font, std::string_view text, size_t
     const Font* run_font = nullptr;
     size_t run_start = begin;
     for (size_t i = begin, next = begin; i < end; i = next) {
-        const Font* f = font_for(font, *fallback, decode_utf8(text, i, end, next), run_font);
+        const Font* f = font_for(font, *fallback, utf8::decode_at(text.substr(0, end), i, next), run_font);
         if (run_font && f != run_font) {
             pen = run_font->shape_run(text, run_start, i, pixel_size_, pen, glyphs_, advances_);
             run_start = i;

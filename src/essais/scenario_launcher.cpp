@@ -18,10 +18,17 @@
 #include "src/essais/reset_contracts.h"
 #include "src/essais/scenario_table.h"
 #include "src/essais/test_monitor.h"
+#include "src/npc/pedestrian_population.h"
 #include "src/player/player.h"
 #include "src/profiles/wallet.h"
-#include "src/scenes/world_builders.h"
+#include "src/scenes/world/map_config.h"
+#include "src/systems/bridges_progress.h"
+#include "src/systems/landmarks_progress.h"
+#include "src/systems/map_node.h"
 #include "src/systems/startup_profile.h"
+#include "src/systems/world_clock.h"
+#include "src/traffic/road_traffic.h"
+#include "src/tram/guided_network.h"
 
 namespace game {
 
@@ -58,7 +65,7 @@ TileSum sum_tiles(const std::vector<engine::map::TileNode*>& tiles, bool built_o
 
 }  // namespace
 
-ScenarioLauncher::ScenarioLauncher() : Node("ScenarioRunner") {}
+ScenarioLauncher::ScenarioLauncher() : Node(NODE_NAME) { register_as(NODE_NAME); }
 
 std::vector<std::string> ScenarioLauncher::parse_scenarios(const engine::os::UserArgs& args) {
     std::vector<std::string> names;
@@ -86,26 +93,26 @@ void ScenarioLauncher::_enter_tree() {
 // --- ready
 
 engine::Task<void> ScenarioLauncher::world_extras_built(engine::SceneTree& tree) {
-    engine::Node* nantes = tree.root()->find_child("Nantes", true);
-    if (!nantes) co_return;
-    const engine::ObjectRef<engine::Node> city(nantes);
-    auto child = [city](std::string_view name) { return city ? city->find_child(name) : nullptr; };
-    if (child("Bridges")) {
-        co_await engine::until([child] {
-            auto* b = dynamic_cast<BridgesProgress*>(child("Bridges"));
+    // Without the city node there is no world to wait for.
+    if (!tree.registered(MapConfig::NODE_NAME)) co_return;
+    // Each wait reads its node again at every frame: a builder that leaves ends its wait.
+    const engine::SceneTree* t = &tree;
+    if (tree.service<BridgesProgress>(BridgesProgress::NODE_NAME)) {
+        co_await engine::until([t] {
+            auto* b = t->service<BridgesProgress>(BridgesProgress::NODE_NAME).get();
             return !b || b->all_built();
         });
     }
-    if (child("Landmarks")) {
-        co_await engine::until([child] {
-            auto* l = dynamic_cast<LandmarksProgress*>(child("Landmarks"));
+    if (tree.service<LandmarksProgress>(LandmarksProgress::NODE_NAME)) {
+        co_await engine::until([t] {
+            auto* l = t->service<LandmarksProgress>(LandmarksProgress::NODE_NAME).get();
             return !l || l->all_placed();
         });
     }
-    for (const char* name : {"TramNetwork", "BusNetwork"}) {
-        if (!child(name)) continue;
-        co_await engine::until([child, name] {
-            auto* n = dynamic_cast<NetworkReadiness*>(child(name));
+    for (const char* name : {GuidedNetwork::TRAM_NODE, GuidedNetwork::BUS_NODE}) {
+        if (!tree.service<GuidedNetwork>(name)) continue;
+        co_await engine::until([t, name] {
+            auto* n = t->service<GuidedNetwork>(name).get();
             return !n || n->ready_all();
         });
     }
@@ -212,7 +219,7 @@ engine::Task<void> ScenarioLauncher::_wait_full_map() {
 
 void ScenarioLauncher::_save_initial_state() {
     if (auto* player = tree()->first_in_group<engine::Node3D>("player")) initial_.player = player->global_transform();
-    if (auto* clock = tree()->first_in_group<WorldClock>("day_night")) {
+    if (auto* clock = tree()->first_in_group<WorldClock>(WorldClock::GROUP)) {
         initial_.time = clock->current_time();
         initial_.time_speed = clock->time_speed();
     }
@@ -234,7 +241,7 @@ void ScenarioLauncher::reset_player() {
 engine::Task<void> ScenarioLauncher::_reset_world() {
     engine::SceneTree& t = *tree();
     t.set_time_scale(1.0);
-    if (auto* traffic = dynamic_cast<TrafficSwitch*>(t.root()->find_child("Traffic", true))) traffic->set_enabled(true);
+    if (RoadTraffic* traffic = t.service<RoadTraffic>(RoadTraffic::NODE_NAME).get()) traffic->set_enabled(true);
     engine::input::InputMap& actions = engine::input::Input::map();
     for (size_t i = 0; i < actions.action_count(); ++i) engine::input::Input::action_release(actions.action_name(i));
     t.for_each_in_group<WorldJumpListener>("rides", [](WorldJumpListener& l) { l.on_world_jump(); });
@@ -243,11 +250,11 @@ engine::Task<void> ScenarioLauncher::_reset_world() {
     reset_player();
     t.for_each_in_group<SpawnResettable>("vehicles", [](SpawnResettable& v) { v.reset_to_spawn(); });
     t.for_each_in_group<ScriptedDuty>("helico_medical", [](ScriptedDuty& h) { h.reset_to_auto(); });
-    if (auto* clock = t.first_in_group<WorldClock>("day_night"); clock && initial_.time) {
+    if (auto* clock = t.first_in_group<WorldClock>(WorldClock::GROUP); clock && initial_.time) {
         clock->set_time_speed(initial_.time_speed.value_or(clock->time_speed()));
         clock->set_time(*initial_.time);
     }
-    if (engine::Node* spawner = t.root()->find_child("NPCSpawner", true)) {
+    if (engine::Node* spawner = t.registered(PedestrianPopulation::NODE_NAME)) {
         spawner->set_process_mode(engine::ProcessMode::inherit);
         if (auto* population = dynamic_cast<PedestrianPopulation*>(spawner)) {
             population->despawn_all();
@@ -325,7 +332,7 @@ engine::Task<bool> ScenarioLauncher::_wait_area(glm::dvec2 p, double radius, std
 }
 
 engine::map::MapStreamer* ScenarioLauncher::_map() const {
-    return tree() ? dynamic_cast<engine::map::MapStreamer*>(tree()->root()->find_child("Map", true)) : nullptr;
+    return tree() ? MapNode::of(*tree()).get() : nullptr;
 }
 
 bool ScenarioLauncher::_map_settled() const {

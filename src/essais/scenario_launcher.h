@@ -31,6 +31,7 @@ namespace game {
 
 class ScenarioLauncher : public engine::Node {
 public:
+    static constexpr const char* NODE_NAME = "ScenarioRunner";
     static constexpr double SETTLE_DELAY = 2.0;    // s
     static constexpr double TIMEOUT = 180.0;       // s, longest _wait_until
     static constexpr double AREA_TIMEOUT = 120.0;  // s, longest wait for an area or the whole map

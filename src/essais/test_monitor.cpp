@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/map/map_streamer.h"
+#include "src/systems/map_node.h"
 #include "engine/os/clock.h"
 #include "engine/os/machine.h"
 
@@ -102,20 +103,9 @@ void TestMonitor::_enter_tree() {
     has_banner_ = !engine::os::Machine::is_headless();
 }
 
-engine::map::MapStreamer* TestMonitor::map() {
-    if (auto* m = map_ref_.get()) return m;
-    // Looking the map up walks the whole tree: do it at most once a second.
-    const int64_t now = engine::os::Clock::msec_since_launch();
-    if (now < next_map_search_ms_ || !tree()) return nullptr;
-    next_map_search_ms_ = now + 1000;
-    map_ref_ = engine::ObjectRef<engine::map::MapStreamer>(
-        dynamic_cast<engine::map::MapStreamer*>(tree()->root()->find_child("Map", true)));
-    return map_ref_.get();
-}
-
 void TestMonitor::_process(double) {
     if (stalled_) return;
-    if (engine::map::MapStreamer* m = map()) {
+    if (engine::map::MapStreamer* m = MapNode::of(*tree()).get()) {
         const int pending = m->pending_count();
         if (pending != last_pending_) {
             last_pending_ = pending;

@@ -14,9 +14,6 @@
 
 namespace engine {
 class SceneTree;
-namespace map {
-class MapStreamer;
-}
 }  // namespace engine
 
 namespace game {
@@ -53,7 +50,6 @@ protected:
     void _process(double delta) override;
 
 private:
-    [[nodiscard]] engine::map::MapStreamer* map();
     // "Test automatique : title — step (n s)", written into `out`.
     void write_banner_text(std::string& out) const;
 
@@ -66,8 +62,6 @@ private:
     bool stalled_ = false;
     engine::ui::Rect banner_;
     std::string banner_line_;  // the banner's text, kept to reuse its storage
-    engine::ObjectRef<engine::map::MapStreamer> map_ref_;
-    int64_t next_map_search_ms_ = 0;
 };
 
 }  // namespace game

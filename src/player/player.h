@@ -1,8 +1,8 @@
 #pragma once
 // Player: the player character's node ("Player", group "player"). This is the part of it that
-// the start road and the automated runs use: its place and velocity, what it drives or rides,
-// and the operations that take it out of them. Walking, swimming and the rest of its body come
-// with the player's own area.
+// the start road, the save and the automated runs use: its place and velocity, what it drives
+// or rides, and the operations that take it in and out of them. Walking, swimming and the rest
+// of its body come with the player's own area.
 
 #include <string>
 
@@ -10,6 +10,7 @@
 
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/node3d.h"
+#include "src/player/player_character.h"
 
 namespace game {
 
@@ -23,15 +24,24 @@ private:
     bool active_ = false;
 };
 
-class Player : public engine::Node3D {
+class Player : public engine::Node3D, public PlayerCharacter {
 public:
-    static constexpr const char* GROUP = "player";
-
     Player();
 
-    [[nodiscard]] bool is_driving() const { return current_vehicle_node_.alive(); }
-    [[nodiscard]] engine::Node3D* current_vehicle() const { return current_vehicle_node_.get(); }
-    [[nodiscard]] engine::Node3D* riding_tram() const { return riding_.get(); }
+    // --- PlayerCharacter
+    [[nodiscard]] glm::dvec3 world_origin() const override { return glm::dvec3(global_position()); }
+    [[nodiscard]] double world_yaw() const override { return global_transform().yaw(); }
+    [[nodiscard]] bool is_driving() const override { return current_vehicle_node_.alive(); }
+    [[nodiscard]] engine::Node3D* current_vehicle() const override { return current_vehicle_node_.get(); }
+    [[nodiscard]] engine::Node3D* riding_tram() const override { return riding_.get(); }
+    // Out of the driven vehicle, the ridden vehicle, or the walk to a ride's door; each does
+    // nothing when there is nothing to leave.
+    void exit_vehicle() override;
+    void leave_tram() override;
+    // At the wheel at once: at the vehicle's place, and its driver when it is a drivable car.
+    void enter_vehicle(engine::Node3D& vehicle) override;
+    void place_at(glm::dvec3 position, double yaw) override;
+
     [[nodiscard]] bool boarding() const { return boarding_ride_; }
     [[nodiscard]] CarTheft& theft() { return car_theft_; }
     [[nodiscard]] engine::Camera3D* camera() const { return player_camera_; }
@@ -40,10 +50,6 @@ public:
     [[nodiscard]] const std::string& get_current_state() const { return state_; }
     void change_state(std::string name) { state_ = std::move(name); }
 
-    // Out of the driven vehicle, the ridden vehicle, or the walk to a ride's door; each does
-    // nothing when there is nothing to leave.
-    void exit_vehicle();
-    void leave_tram();
     void _cancel_boarding();
 
 private:

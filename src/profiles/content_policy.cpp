@@ -89,11 +89,12 @@ const Json& list_at(const Json& def, std::string_view key) {
 
 ContentPolicy::ContentPolicy(const engine::os::UserArgs& args)
     : engine::Node(std::string(NODE_NAME)), forced_kind_name_(forced_kind(args)) {
+    register_as(NODE_NAME);
     if (!forced_kind_name_.empty()) current_kind_ = forced_kind_name_;
 }
 
 ContentPolicy* ContentPolicy::find(const engine::SceneTree& tree) {
-    return dynamic_cast<ContentPolicy*>(tree.root()->find_child(NODE_NAME));
+    return tree.service<ContentPolicy>(NODE_NAME).get();
 }
 
 void ContentPolicy::set_profile(const Json& p) {

@@ -19,9 +19,9 @@
 
 #include "engine/io/json_file.h"
 #include "engine/os/user_args.h"
-#include "src/profiles/save_bodies.h"
-#include "src/profiles/save_clock.h"
+#include "src/player/player_character.h"
 #include "src/profiles/save_section.h"
+#include "src/systems/world_clock.h"
 
 namespace engine {
 class Node;
@@ -34,8 +34,8 @@ class Wallet;
 
 // What a snapshot is made of; the sections left out are looked up in the tree.
 struct SnapshotSources {
-    const SavePlayer* player = nullptr;     // the player, or none
-    const SaveClock* cycle = nullptr;       // the day and night cycle, or none
+    const PlayerCharacter* player = nullptr;  // the player, or none
+    const WorldClock* cycle = nullptr;        // the day and night cycle, or none
     std::string place{};                    // name of the place of the save, "" for none
     const SaveSection* wallet = nullptr;    // else the global node "Wallet"
     const SaveSection* rides = nullptr;     // else the first node of group "rides"
@@ -44,8 +44,8 @@ struct SnapshotSources {
 
 // Where a load puts things back; the ones left out are looked up in the tree.
 struct LoadTargets {
-    SaveClock* cycle = nullptr;              // else the first node of group "day_night"
-    SavePlayer* player = nullptr;            // else the first node of group "player"
+    WorldClock* cycle = nullptr;             // else the first node of group "day_night"
+    PlayerCharacter* player = nullptr;       // else the first node of group "player"
     engine::Node* vehicles_root = nullptr;   // the root of the drivable cars, or none
 };
 
@@ -104,8 +104,10 @@ public:
     // Where to put a body for a position entry, `lift` metres above the saved height.
     [[nodiscard]] static glm::dvec3 world_position(const engine::io::Json& entry, double lift = 0.5);
 
-    static void restore_world(const engine::io::Json& data, SaveClock* cycle);
-    static void restore_player(const engine::io::Json& data, SavePlayer* player,
+    static void restore_world(const engine::io::Json& data, WorldClock* cycle);
+    // The player leaves what it rides or drives, then takes the saved car back when it is a
+    // free drivable car under `vehicles_root`, or stands at the saved place.
+    static void restore_player(const engine::io::Json& data, PlayerCharacter* player,
                                engine::Node* vehicles_root = nullptr);
     // The wallet, the rides, then the cab (the first node of group "cab").
     static void restore_money(const engine::SceneTree& tree, const engine::io::Json& data,

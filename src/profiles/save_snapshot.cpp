@@ -6,11 +6,13 @@
 #include "engine/core/format.h"
 #include "engine/core/scene_tree.h"
 #include "engine/map/map_coords.h"
+#include "engine/scene3d/node3d.h"
 #include "src/profiles/content_policy.h"
 #include "src/profiles/json_fields.h"
 #include "src/profiles/save_game.h"
 #include "src/profiles/wallet.h"
 #include "src/systems/terrain_manager.h"
+#include "src/vehicles/drivable_car.h"
 
 using engine::io::Json;
 
@@ -25,21 +27,21 @@ T* first_of(const engine::SceneTree& tree, std::string_view group) {
     return dynamic_cast<T*>(tree.first_in_group<engine::Node>(group));
 }
 
-void add_player(Json& data, const SavePlayer& player) {
-    const SaveCar* car = player.is_driving() ? player.current_car() : nullptr;
+void add_player(Json& data, const PlayerCharacter& player) {
+    const engine::Node3D* car = player.is_driving() ? player.current_vehicle() : nullptr;
     if (!car) {
-        data["player"] = SaveGame::position_entry(player.save_origin(), player.save_yaw());
+        data["player"] = SaveGame::position_entry(player.world_origin(), player.world_yaw());
         return;
     }
     // While driving, the car's place is the player's.
-    Json entry = SaveGame::position_entry(car->save_origin(), car->save_yaw());
+    const engine::Transform3D& at = car->global_transform();
+    Json entry = SaveGame::position_entry(glm::dvec3(at.origin), at.yaw());
     data["player"] = entry;
-    const auto* node = dynamic_cast<const engine::Node*>(car);
-    entry["name"] = node ? node->name() : std::string();
+    entry["name"] = car->name();
     data["vehicle"] = std::move(entry);
 }
 
-Json world_section(const SaveClock& cycle) {
+Json world_section(const WorldClock& cycle) {
     const GameDate d = cycle.date();
     return Json{{"date", engine::format("%04d-%02d-%02d", d.year, d.month, d.day)},
                 {"time", cycle.current_time()},
@@ -62,7 +64,7 @@ void add_section(Json& data, std::string_view key, const SaveSection* provider) 
     if (provider) data[std::string(key)] = provider->to_save();
 }
 
-void add_home(Json& data, const engine::SceneTree& tree, const SavePlayer* player) {
+void add_home(Json& data, const engine::SceneTree& tree, const PlayerCharacter* player) {
     const auto* home = first_of<SaveSection>(tree, "logement");
     if (!home) return;
     data["logement"] = home->to_save();
@@ -70,20 +72,21 @@ void add_home(Json& data, const engine::SceneTree& tree, const SavePlayer* playe
     if (!with_door) return;
     // Inside the home, the save puts the player back at its door.
     if (const std::optional<glm::dvec3> door = with_door->save_position())
-        data["player"] = SaveGame::position_entry(*door, player ? player->save_yaw() : 0.0);
+        data["player"] = SaveGame::position_entry(*door, player ? player->world_yaw() : 0.0);
 }
 
 double yaw_of(const Json& entry) { return json_fields::number(entry, "yaw").value_or(0.0); }
 
 // The car a saved "vehicle" names, when it is one of the drivable cars and free to take.
-SaveCar* saved_car(const Json& vehicle, engine::Node* vehicles_root) {
+engine::Node3D* saved_car(const Json& vehicle, engine::Node* vehicles_root) {
     const std::string* name = json_fields::text(vehicle, "name");
     if (!vehicles_root || !name || name->empty()) return nullptr;
     engine::Node* node = vehicles_root->get_node(*name);
     // The name comes from a file: it may only lead to a node under the cars' root.
     if (!node || !vehicles_root->is_ancestor_of(node)) return nullptr;
-    auto* car = dynamic_cast<SaveCar*>(node);
-    return car && !car->is_occupied() ? car : nullptr;
+    auto* body = dynamic_cast<engine::Node3D*>(node);
+    const auto* car = dynamic_cast<const DrivableCar*>(node);
+    return body && car && !car->is_occupied() ? body : nullptr;
 }
 
 }  // namespace
@@ -124,7 +127,7 @@ glm::dvec3 SaveGame::world_position(const Json& entry, double lift) {
     return {xz.x, walkable_height(xz) + alt + lift, xz.y};
 }
 
-void SaveGame::restore_world(const Json& data, SaveClock* cycle) {
+void SaveGame::restore_world(const Json& data, WorldClock* cycle) {
     if (!cycle) return;
     const Json& world = json_fields::object_or_empty(data, "world");
     if (const std::string* date = json_fields::text(world, "date"))
@@ -138,15 +141,14 @@ void SaveGame::restore_world(const Json& data, SaveClock* cycle) {
     if (const std::optional<double> time = json_fields::number(world, "time")) cycle->set_time(*time);
 }
 
-void SaveGame::restore_player(const Json& data, SavePlayer* player, engine::Node* vehicles_root) {
+void SaveGame::restore_player(const Json& data, PlayerCharacter* player, engine::Node* vehicles_root) {
     const Json* entry = json_fields::find(data, "player");
     if (!player || !entry || !entry->is_object()) return;
     if (player->riding_tram()) player->leave_tram();
     player->exit_vehicle();
     if (const Json* vehicle = json_fields::find(data, "vehicle"); vehicle && vehicle->is_object()) {
-        SaveCar* car = saved_car(*vehicle, vehicles_root);
-        if (car && player->can_enter_vehicle(*car)) {
-            car->place_at(world_position(*vehicle, CAR_LIFT), yaw_of(*vehicle));
+        if (engine::Node3D* car = saved_car(*vehicle, vehicles_root)) {
+            dynamic_cast<DrivableCar*>(car)->place_at(world_position(*vehicle, CAR_LIFT), yaw_of(*vehicle));
             player->enter_vehicle(*car);
             return;
         }
@@ -174,8 +176,8 @@ void SaveGame::restore_home(const Json& data, SaveSection* home) {
 }
 
 void SaveGame::load(engine::SceneTree& tree, const Json& data, const LoadTargets& targets) {
-    restore_world(data, targets.cycle ? targets.cycle : first_of<SaveClock>(tree, "day_night"));
-    restore_player(data, targets.player ? targets.player : first_of<SavePlayer>(tree, "player"),
+    restore_world(data, targets.cycle ? targets.cycle : first_of<WorldClock>(tree, WorldClock::GROUP));
+    restore_player(data, targets.player ? targets.player : first_of<PlayerCharacter>(tree, PlayerCharacter::GROUP),
                    targets.vehicles_root);
     // Running rides and missions end before their saved state comes back.
     tree.for_each_in_group<WorldJumpListener>("rides", [](WorldJumpListener& l) { l.on_world_jump(); });

@@ -21,11 +21,9 @@ std::string as_text(const Json& v) {
 
 }  // namespace
 
-Wallet::Wallet() : engine::Node(std::string(NODE_NAME)) {}
+Wallet::Wallet() : engine::Node(std::string(NODE_NAME)) { register_as(NODE_NAME); }
 
-Wallet* Wallet::find(const engine::SceneTree& tree) {
-    return dynamic_cast<Wallet*>(tree.root()->find_child(NODE_NAME));
-}
+Wallet* Wallet::find(const engine::SceneTree& tree) { return tree.service<Wallet>(NODE_NAME).get(); }
 
 void Wallet::add(int64_t amount, std::string_view reason) {
     if (amount <= 0) return;

@@ -16,6 +16,7 @@
 #include "src/player/player.h"
 #include "src/scenes/world/map_config.h"
 #include "src/systems/map_fingerprint.h"
+#include "src/systems/map_node.h"
 #include "src/services/settings_manager.h"
 #include "src/essais/reset_contracts.h"
 #include "src/essais/scenario_launcher.h"
@@ -36,7 +37,8 @@ namespace {
 std::unique_ptr<engine::map::MapStreamer> make_map() {
     engine::map::MapStreamerSettings s;
     s.tiles_dir = engine::os::Folders::data_dir() / "tiles3d" / "twm";
-    auto map = std::make_unique<engine::map::MapStreamer>(s);
+    auto map = std::make_unique<engine::map::MapStreamer>(s, MapNode::NAME);
+    map->register_as(MapNode::NAME);
     map->set_height_function([](double x, double z) { return TerrainManager::get_height_at(glm::dvec3(x, 0.0, z)); });
     map->set_ground_shaper(std::make_shared<TileGroundShaper>());
     return map;
@@ -75,12 +77,11 @@ Main::Main() : Node3D("Main") {}
 
 void Main::register_scene() { engine::SceneRegistry::add(SCENE_PATH, build_main_scene); }
 
-engine::map::MapStreamer* Main::map() const {
-    const Node* nantes = find_child("Nantes");
-    return nantes ? dynamic_cast<engine::map::MapStreamer*>(nantes->find_child("Map")) : nullptr;
-}
+engine::map::MapStreamer* Main::map() const { return tree() ? MapNode::of(*tree()).get() : nullptr; }
 
-Player* Main::player() const { return dynamic_cast<Player*>(find_child("Player")); }
+Player* Main::player() const { return tree() ? tree()->service<Player>(Player::NODE_NAME).get() : nullptr; }
+
+PauseMenu* Main::pause_menu() const { return tree() ? tree()->service<PauseMenu>(PauseMenu::NODE_NAME).get() : nullptr; }
 
 void Main::_ready() {
     set_process(true);
@@ -89,7 +90,7 @@ void Main::_ready() {
 
 engine::Task<void> Main::start_sequence() {
     add_to_group("capture_menu");
-    if (auto* menu = dynamic_cast<PauseMenu*>(find_child("PauseMenu"))) menu->set_main(this);
+    if (auto* menu = pause_menu()) menu->set_main(this);
     if (const SettingsManager* settings = SettingsManager::instance()) apply_graphics_quality(settings->graphics_quality);
     co_await engine::frames(2);
 
@@ -112,7 +113,7 @@ engine::Task<void> Main::start_sequence() {
     co_await LoadingScreen::wait_done(*tree());
     if (Player* p = player()) p->set_process_mode(engine::ProcessMode::inherit);
     StartupProfile::mark("jouable");
-    if (auto* menu = dynamic_cast<PauseMenu*>(find_child("PauseMenu"))) menu->offer_continue();
+    if (auto* menu = pause_menu()) menu->offer_continue();
     co_await engine::frames(5);
     StartupProfile::print_report_once();
     co_await after_start();
@@ -189,7 +190,7 @@ void Main::open_menu_for_capture(const std::string& page) {
     if (page == "test") {
         if (SettingsManager* settings = SettingsManager::instance()) settings->set_test_mode(true);
     }
-    if (auto* menu = dynamic_cast<PauseMenu*>(find_child("PauseMenu"))) menu->open(page);
+    if (auto* menu = pause_menu()) menu->open(page);
 }
 
 void Main::_process(double) {

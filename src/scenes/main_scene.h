@@ -17,6 +17,7 @@ class MapStreamer;
 
 namespace game {
 
+class PauseMenu;
 class Player;
 
 // Nodes of group "graphics_quality" follow the quality preset the player picks.
@@ -55,6 +56,7 @@ private:
     engine::Task<void> after_start();
     [[nodiscard]] engine::map::MapStreamer* map() const;
     [[nodiscard]] Player* player() const;
+    [[nodiscard]] PauseMenu* pause_menu() const;
     void place_player_at_start();
 
     glm::dvec2 reference_{0.0};

@@ -39,6 +39,7 @@ std::optional<fs::path> settings_file(std::string_view path) {
 
 SettingsManager::SettingsManager(engine::render::RenderServer* window)
     : Node(std::string(NODE_NAME)), window_server_(window) {
+    register_as(NODE_NAME);
     current() = engine::ObjectRef<SettingsManager>(this);
 }
 

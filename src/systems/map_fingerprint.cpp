@@ -18,6 +18,7 @@
 #include "engine/os/user_args.h"
 #include "engine/scene3d/collision_shape3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
+#include "src/systems/map_node.h"
 
 namespace game {
 
@@ -140,7 +141,7 @@ bool MapFingerprint::settled(const engine::map::MapStreamer&) {
 engine::Task<bool> MapFingerprint::wait_settled(engine::SceneTree& tree, int max_ms) {
     const int64_t t0 = engine::os::Clock::msec_since_launch();
     for (;;) {
-        auto* map = dynamic_cast<engine::map::MapStreamer*>(tree.root()->find_child("Map", true));
+        engine::map::MapStreamer* map = MapNode::of(tree).get();
         if (!map || settled(*map)) {
             co_await engine::next_frame();
             co_return true;

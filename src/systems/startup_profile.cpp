@@ -8,6 +8,7 @@
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/core/utf8.h"
 #include "engine/jobs/main_thread.h"
 #include "engine/os/clock.h"
 #include "engine/os/user_args.h"
@@ -63,8 +64,7 @@ auto with_entry(std::string_view label, F&& read) {
 
 // printf's "%-*s" counts bytes; the labels hold accented letters, so widths count characters.
 void append_padded(std::string& out, std::string_view text, size_t width) {
-    const size_t chars = static_cast<size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    const size_t chars = engine::utf8::length(text);
     out.append(text);
     if (chars < width) out.append(width - chars, ' ');
 }

@@ -15,9 +15,14 @@
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/essais/test_monitor.h"
-#include "src/scenes/world_builders.h"
+#include "src/npc/pedestrian_population.h"
+#include "src/systems/bridges_progress.h"
+#include "src/systems/landmarks_progress.h"
+#include "src/systems/map_node.h"
 #include "src/systems/play_zone.h"
 #include "src/systems/startup_profile.h"
+#include "src/traffic/road_traffic.h"
+#include "src/tram/guided_network.h"
 
 namespace game {
 
@@ -43,7 +48,11 @@ void set_world_drawn(bool drawn) {
     if (auto* rs = renderer()) rs->viewport_set_3d_enabled(rs->main_viewport(), drawn);
 }
 
-engine::Node* child_of(engine::Node* parent, std::string_view name) { return parent ? parent->find_child(name) : nullptr; }
+// A well-known node of the world offering the contract `T`, or nullptr.
+template <class T>
+T* world_node(const engine::SceneTree& tree, const char* name) {
+    return tree.service<T>(name).get();
+}
 
 }  // namespace
 
@@ -192,20 +201,9 @@ void LoadingScreen::complete(std::string_view id, double value) {
     TestMonitor::progress(*tree(), "chargement : " + std::string(id));
 }
 
-engine::Node* LoadingScreen::find_spawner(engine::Node* main_node) {
-    if (engine::Node* found = spawner_.get()) return found;
-    // The search walks the whole world (every tile and its shapes): not every frame.
-    if (!main_node || spawner_search_countdown_-- > 0) return nullptr;
-    spawner_search_countdown_ = 30;
-    spawner_ = engine::ObjectRef<engine::Node>(main_node->find_child("NPCSpawner", true));
-    return spawner_.get();
-}
-
 void LoadingScreen::poll_world() {
-    engine::Node* main_node = main_root_.get();
-    engine::Node* nantes = child_of(main_node, "Nantes");
-    auto* map = dynamic_cast<engine::map::MapStreamer*>(child_of(nantes, "Map"));
-    if (map) {
+    const engine::SceneTree& t = *tree();
+    if (engine::map::MapStreamer* map = MapNode::of(t).get()) {
         const engine::map::LoadingCounts c = map->loading_counts();
         if (c.total > 0) {
             complete("tuiles", static_cast<double>(c.built + c.shown) / (2.0 * c.total));
@@ -223,27 +221,27 @@ void LoadingScreen::poll_world() {
     }
 
     double b = 1.0;
-    if (auto* bridges = dynamic_cast<BridgesProgress*>(child_of(nantes, "Bridges"))) {
+    if (auto* bridges = world_node<BridgesProgress>(t, BridgesProgress::NODE_NAME)) {
         b = bridges->all_built() ? 1.0 : bridges->total() < 0 ? 0.0 : static_cast<double>(bridges->built()) / std::max(bridges->total(), 1);
     }
     double l = 1.0;
-    if (auto* landmarks = dynamic_cast<LandmarksProgress*>(child_of(nantes, "Landmarks"))) {
+    if (auto* landmarks = world_node<LandmarksProgress>(t, LandmarksProgress::NODE_NAME)) {
         l = landmarks->all_placed() ? 1.0 : static_cast<double>(landmarks->handled()) / std::max(landmarks->landmark_count(), 1);
     }
     complete("ponts", (b + l) / 2.0);
 
     int networks = 0;
-    for (const char* name : {"TramNetwork", "BusNetwork", "TrainNetwork"}) {
-        auto* n = dynamic_cast<NetworkReadiness*>(child_of(nantes, name));
+    for (const char* name : {GuidedNetwork::TRAM_NODE, GuidedNetwork::BUS_NODE, GuidedNetwork::TRAIN_NODE}) {
+        auto* n = world_node<GuidedNetwork>(t, name);
         networks += (!n || n->ready_all()) ? 1 : 0;
     }
     complete("transports", networks / 3.0);
 
-    auto* traffic = dynamic_cast<NetworkReadiness*>(child_of(nantes, "Traffic"));
+    auto* traffic = world_node<RoadTraffic>(t, RoadTraffic::NODE_NAME);
     complete("circulation", (!traffic || traffic->ready_all()) ? 1.0 : 0.0);
 
     double share = 1.0;
-    if (auto* npc = dynamic_cast<PopulationFill*>(find_spawner(main_node))) {
+    if (auto* npc = world_node<PedestrianPopulation>(t, PedestrianPopulation::NODE_NAME)) {
         share = std::clamp(npc->fill_ratio() / PASSANTS_SHARE, 0.0, 1.0);
     }
     if (now_ms() - world_placed_ms_ > PASSANTS_MAX_MS && loading_.stage("circulation") >= 1.0) share = 1.0;
@@ -318,8 +316,7 @@ engine::Task<void> LoadingScreen::warm_up() {
 
 engine::Task<void> LoadingScreen::finish() {
     set_world_drawn(true);
-    engine::Node* nantes = child_of(main_root_.get(), "Nantes");
-    if (auto* map = dynamic_cast<engine::map::MapStreamer*>(child_of(nantes, "Map"))) map->settings().loading_mode = false;
+    if (engine::map::MapStreamer* map = MapNode::of(*tree()).get()) map->settings().loading_mode = false;
     if (!headless_) {
         const int64_t t0 = now_ms();
         while (alpha_ > 0.0f) {

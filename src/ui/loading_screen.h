@@ -106,7 +106,6 @@ private:
     engine::Task<void> warm_up();
     engine::Task<void> finish();
     void poll_world();
-    [[nodiscard]] engine::Node* find_spawner(engine::Node* main_node);
     void stall_guard();
     void complete(std::string_view id, double value);
     [[nodiscard]] std::string report_line() const;
@@ -125,8 +124,6 @@ private:
     bool warm_started_ = false;
     bool warming_ = false;
     float alpha_ = 1.0f;
-    engine::ObjectRef<engine::Node> spawner_;  // "NPCSpawner" once found
-    int spawner_search_countdown_ = 0;         // frames until the next search for it
 };
 
 }  // namespace game

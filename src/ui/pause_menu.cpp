@@ -4,7 +4,8 @@
 
 namespace game {
 
-PauseMenu::PauseMenu() : Node("PauseMenu") {
+PauseMenu::PauseMenu() : Node(NODE_NAME) {
+    register_as(NODE_NAME);
     set_process_mode(engine::ProcessMode::always);
     add_to_group("sauvegarde");
 }

@@ -11,6 +11,8 @@ namespace game {
 
 class PauseMenu : public engine::Node {
 public:
+    static constexpr const char* NODE_NAME = "PauseMenu";
+
     PauseMenu();
 
     void set_main(engine::Node* main) { main_ref_ = engine::ObjectRef<engine::Node>(main); }

@@ -256,3 +256,45 @@ TEST(SceneTree, TimeScaleScalesDeltasAndQuitKeepsTheCode) {
     EXPECT_TRUE(tree.quit_requested());
     EXPECT_EQ(tree.exit_code(), 3);
 }
+
+// --- well-known nodes
+
+TEST(SceneTreeRegistry, ANodeIsFoundByItsNameWhileInTheTreeAndOnlyAsItsKind) {
+    SceneTree tree;
+    auto holder = std::make_unique<Node>("Holder");
+    Car* car = holder->emplace_child<Car>("Car");
+    car->register_as("Traffic");  // registered before entering: it joins on entering
+    EXPECT_FALSE(tree.service<Car>("Traffic"));
+
+    Node* deep = tree.root()->emplace_child<Node>("A")->add_child(std::move(holder));
+    EXPECT_EQ(tree.service<Car>("Traffic").get(), car) << "found wherever it stands";
+    EXPECT_EQ(tree.service<Respawnable>("Traffic").get(), car);
+    EXPECT_FALSE(tree.service<Counter>("Traffic")) << "a node of another kind is not handed out";
+    EXPECT_FALSE(tree.service<Car>("Car")) << "the node's own name is not a registration";
+    EXPECT_FALSE(tree.service<Car>("Missing"));
+
+    const ObjectRef<Car> handle = tree.service<Car>("Traffic");
+    std::unique_ptr<Node> taken = deep->parent()->remove_child(deep);
+    EXPECT_FALSE(tree.service<Car>("Traffic")) << "leaving the tree leaves the registry";
+    EXPECT_EQ(handle.get(), car) << "the handle still sees the living node";
+    taken.reset();
+    EXPECT_FALSE(handle.alive()) << "and nothing once it is freed";
+}
+
+TEST(SceneTreeRegistry, TheFirstOfTwoAnswersUntilItLeavesAndRenamingMovesTheEntry) {
+    SceneTree tree;
+    auto* first = tree.root()->emplace_child<Car>("Map1");
+    auto* second = tree.root()->emplace_child<Car>("Map2");
+    first->register_as("Map");
+    second->register_as("Map");
+    EXPECT_EQ(tree.service<Car>("Map").get(), first);
+    first->queue_free();
+    tree.iteration(0.0);
+    EXPECT_EQ(tree.service<Car>("Map").get(), second);
+
+    second->register_as("OldMap");
+    EXPECT_FALSE(tree.service<Car>("Map"));
+    EXPECT_EQ(tree.service<Car>("OldMap").get(), second);
+    second->register_as("");
+    EXPECT_FALSE(tree.service<Car>("OldMap"));
+}

@@ -12,6 +12,7 @@
 #include "engine/os/machine.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/systems/furniture_quality.h"
+#include "src/systems/map_node.h"
 #include "src/systems/map_window.h"
 #include "src/systems/play_zone.h"
 #include "src/systems/startup_profile.h"
@@ -37,7 +38,7 @@ int64_t static_mib(const engine::map::MapStreamer& map) { return map.static_memo
 
 }  // namespace
 
-MapConfig::MapConfig() : Node3D("Nantes") {}
+MapConfig::MapConfig() : Node3D(NODE_NAME) { register_as(NODE_NAME); }
 
 bool MapConfig::wants_window_captures(const UserArgs& args) { return args.has_flag("--capture-fenetre"); }
 
@@ -83,7 +84,7 @@ int MapConfig::loading_radius(const UserArgs& args, bool follow, int start, int 
 void MapConfig::check_scenario_service() {
     const UserArgs& args = UserArgs::current();
     if (!args.starts_with_any("--scenario=")) return;
-    if (dynamic_cast<ScenarioLauncher*>(tree()->root()->find_child("ScenarioRunner"))) return;
+    if (tree()->service<ScenarioLauncher>(ScenarioLauncher::NODE_NAME)) return;
     const std::string line = "SCENARIO FAIL démarrage: ScenarioRunner ne compile pas (reconstruire le jeu : ./setup.sh)";
     engine::log::error_line(line);
     engine::log::report(line);
@@ -92,7 +93,8 @@ void MapConfig::check_scenario_service() {
 
 void MapConfig::_ready() {
     check_scenario_service();
-    auto* map = dynamic_cast<engine::map::MapStreamer*>(find_child("Map"));
+    // Its own child, the map it was built with.
+    auto* map = dynamic_cast<engine::map::MapStreamer*>(find_child(MapNode::NAME));
     if (map) configure(*map);
 }
 
@@ -150,14 +152,14 @@ void MapConfig::configure(engine::map::MapStreamer& map) {
 
 void MapConfig::on_all_tiles_loaded() {
     StartupProfile::mark("toutes les tuiles construites");
-    auto* map = dynamic_cast<engine::map::MapStreamer*>(find_child("Map"));
+    auto* map = dynamic_cast<engine::map::MapStreamer*>(find_child(MapNode::NAME));
     engine::log::info(engine::format("Carte complète : %.1f s après le lancement, %s", seconds_since_launch(),
                                        map ? map->tile_results_report().c_str() : ""));
 }
 
 engine::Task<void> MapConfig::report_tiles() {
     co_await engine::frames(2);
-    auto* map = find_child("Map");
+    auto* map = find_child(MapNode::NAME);
     if (!map) co_return;
     for (const auto& c : map->get_children()) {
         if (c->name().rfind("tile_", 0) != 0) continue;

@@ -16,6 +16,7 @@ namespace game {
 
 class MapConfig : public engine::Node3D {
 public:
+    static constexpr const char* NODE_NAME = "Nantes";
     static constexpr int MOBILE_MAX_FIXED_TILES = 120;
 
     MapConfig();

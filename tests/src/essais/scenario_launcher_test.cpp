@@ -8,9 +8,13 @@
 #include "engine/map/map_streamer.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/scenario_table.h"
+#include "src/npc/pedestrian_population.h"
 #include "src/player/player.h"
 #include "src/profiles/save_section.h"
+#include "src/scenes/world/map_config.h"
+#include "src/systems/map_node.h"
 #include "src/systems/startup_profile.h"
+#include "src/traffic/road_traffic.h"
 #include "tests/support/tile_fixture.h"
 
 using namespace game;
@@ -31,10 +35,32 @@ public:
     int jumps = 0;
 };
 
+// The road traffic and the street population, which the reset switches back on.
+class Traffic : public engine::Node, public RoadTraffic {
+public:
+    Traffic() : Node(NODE_NAME) { register_as(NODE_NAME); }
+    [[nodiscard]] bool ready_all() const override { return true; }
+    void set_enabled(bool on) override { enabled = on; }
+    bool enabled = true;
+};
+
+class Population : public engine::Node, public PedestrianPopulation {
+public:
+    Population() : Node(NODE_NAME) { register_as(NODE_NAME); }
+    [[nodiscard]] double fill_ratio() const override { return 1.0; }
+    void despawn_all() override { ++despawns; }
+    void set_auto_spawn(bool on) override { auto_spawn = on; }
+    int despawns = 0;
+    bool auto_spawn = true;
+};
+
 struct RunResult {
     int exit_code = -1;
     std::vector<std::string> out;
     int jumps = 0;
+    bool traffic_on = false;
+    int despawns = 0;
+    bool auto_spawn = false;
     [[nodiscard]] bool printed(std::string_view line) const {
         return std::find(out.begin(), out.end(), line) != out.end();
     }
@@ -53,7 +79,11 @@ RunResult run_scenarios(const std::string& names) {
     {
         engine::SceneTree tree;
         auto* rides = tree.root()->emplace_child<RideService>();
-        auto* nantes = tree.root()->emplace_child<engine::Node3D>("Nantes");
+        auto* nantes = tree.root()->emplace_child<engine::Node3D>(MapConfig::NODE_NAME);
+        nantes->register_as(MapConfig::NODE_NAME);
+        // Found wherever they stand.
+        auto* traffic = nantes->emplace_child<engine::Node>("Roads")->emplace_child<Traffic>();
+        auto* population = tree.root()->emplace_child<engine::Node>("Main")->emplace_child<Population>();
         const glm::dvec2 ref(X0, Y0);
         engine::map::MapStreamerSettings s;
         s.tiles_dir = tiles;
@@ -61,6 +91,7 @@ RunResult run_scenarios(const std::string& names) {
         s.half_size = 1;
         s.sync_radius = -1;
         auto* map = nantes->add(std::make_unique<engine::map::MapStreamer>(s));
+        map->register_as(MapNode::NAME);
         const double centre = 1.5 * engine::map::TILE_SIZE;
         map->request_centre({centre, centre}, {centre, centre});
         tree.root()->emplace_child<Player>()->set_position({static_cast<float>(centre), 0, static_cast<float>(centre)});
@@ -69,6 +100,9 @@ RunResult run_scenarios(const std::string& names) {
         for (int i = 0; i < 20000 && !tree.quit_requested(); ++i) tree.iteration(1.0 / 60);
         run.exit_code = tree.quit_requested() ? tree.exit_code() : -1;
         run.jumps = rides->jumps;
+        run.traffic_on = traffic->enabled;
+        run.despawns = population->despawns;
+        run.auto_spawn = population->auto_spawn;
     }
     engine::log::clear_sink();
     engine::os::UserArgs::set_current(engine::os::UserArgs());
@@ -76,6 +110,9 @@ RunResult run_scenarios(const std::string& names) {
 }
 
 engine::Task<void> passing(ScenarioLauncher& r) {
+    // The scenario stops the traffic and the pedestrians; the reset gives them back.
+    r.tree()->service<RoadTraffic>(RoadTraffic::NODE_NAME)->set_enabled(false);
+    r.tree()->service<PedestrianPopulation>(PedestrianPopulation::NODE_NAME)->set_auto_spawn(false);
     co_await r._wait_sim(0.5);
     r._check(true, "tout va bien");
 }
@@ -130,6 +167,9 @@ TEST(ScenarioLauncher, TwoScenariosOneResetBetweenThemAndTheSummary) {
     ScenarioTable::remove_for_tests("echoue");
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.jumps, 1) << "the world is reset between two scenarios, not before the first";
+    EXPECT_EQ(run.despawns, 1);
+    EXPECT_TRUE(run.traffic_on);
+    EXPECT_TRUE(run.auto_spawn);
     EXPECT_TRUE(run.printed("SCENARIO PASS passe"));
     EXPECT_TRUE(run.printed("SCENARIO FAIL echoue: le tram n'est pas venu"));
     EXPECT_EQ(run.out.back().rfind("SCENARIOS 1/2 PASS en ", 0), 0u) << run.out.back();

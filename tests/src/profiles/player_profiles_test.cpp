@@ -43,6 +43,8 @@ TEST_F(PlayerProfilesTest, CreateMakesIdsThatNameOneFile) {
         {"..", "..", ".."},
         {"Tab\tIn", "tab_in", "Tab\tIn"},
         {"ΑΛΕΞ", "αλεξ", "ΑΛΕΞ"},
+        {"ԱՐԱՄ", "արամ", "ԱՐԱՄ"},        // Armenian
+        {"NGUYỄN Ỳ", "nguyễn_ỳ", "NGUYỄN Ỳ"},  // Latin beyond the first blocks
     };
     for (const Case& c : cases) {
         Json d = PlayerProfiles::empty();
@@ -77,6 +79,8 @@ TEST_F(PlayerProfilesTest, IdsFromTheFileMustBeOfTheGamesOwnForm) {
         {"jean_baptiste", false}, {"jean_baptist_1", false}, {"jean_baptist_02", false},
         {"\xff\xfe", false},      {"tab\tx", false},
         {"a:b", false},         {"percent%", false},
+        {"արամ", true},         {"ԱՐԱՄ", false},
+        {"\xc0\xaf", false},    {"\xed\xa0\x80", false},  // an overlong form, a surrogate
     };
     for (const Case& c : cases) EXPECT_EQ(PlayerProfiles::valid_id(c.id), c.valid) << c.id;
     EXPECT_FALSE(PlayerProfiles::valid_id(std::string("nul\0x", 5)));

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "engine/core/node.h"
-#include "src/profiles/save_bodies.h"
-#include "src/profiles/save_clock.h"
+#include "engine/scene3d/node3d.h"
+#include "src/player/player_character.h"
 #include "src/profiles/save_section.h"
+#include "src/systems/world_clock.h"
+#include "src/vehicles/drivable_car.h"
 
 namespace game {
 
@@ -47,7 +49,7 @@ public:
     std::optional<glm::dvec3> door;  // set while the player is inside
 };
 
-class FakeClock : public engine::Node, public SaveClock {
+class FakeClock : public engine::Node, public WorldClock {
 public:
     explicit FakeClock(Journal& journal) : engine::Node("DayNight"), journal(journal) {}
     [[nodiscard]] GameDate date() const override { return day; }
@@ -90,47 +92,53 @@ public:
     engine::io::Json weather_state = engine::io::Json::object();
 };
 
-class FakeCar : public engine::Node, public SaveCar {
+// A drivable car: its place is its transform.
+class FakeCar : public engine::Node3D, public DrivableCar {
 public:
-    FakeCar(std::string name, Journal& journal) : engine::Node(std::move(name)), journal(journal) {}
-    [[nodiscard]] glm::dvec3 save_origin() const override { return origin; }
-    [[nodiscard]] double save_yaw() const override { return yaw; }
+    FakeCar(std::string name, Journal& journal) : engine::Node3D(std::move(name)), journal(journal) {}
     [[nodiscard]] bool is_occupied() const override { return occupied; }
-    void place_at(glm::dvec3 p, double y) override {
+    void set_driver(engine::Node3D* driver) override {
+        journal.push_back(name() + (driver ? ".set_driver" : ".set_driver(none)"));
+        occupied = driver != nullptr;
+    }
+    void place_at(glm::dvec3 p, double yaw) override {
         journal.push_back(name() + ".place_at");
-        origin = p;
-        yaw = y;
+        put(p, yaw);
     }
 
+    void put(glm::dvec3 p, double yaw) {
+        set_global_transform({engine::Transform3D::yaw_basis(static_cast<float>(yaw)), glm::vec3(p)});
+    }
+    [[nodiscard]] glm::dvec3 origin() const { return glm::dvec3(global_position()); }
+    [[nodiscard]] double yaw() const { return global_transform().yaw(); }
+
     Journal& journal;
-    glm::dvec3 origin{0.0};
-    double yaw = 0.0;
     bool occupied = false;
 };
 
-class FakePlayer : public engine::Node, public SavePlayer {
+// The player as the save sees it, writing each operation into the journal.
+class FakePlayer : public engine::Node3D, public PlayerCharacter {
 public:
-    explicit FakePlayer(Journal& journal) : engine::Node("Player"), journal(journal) {}
-    [[nodiscard]] glm::dvec3 save_origin() const override { return origin; }
-    [[nodiscard]] double save_yaw() const override { return yaw; }
+    explicit FakePlayer(Journal& journal) : engine::Node3D("Player"), journal(journal) {}
+    [[nodiscard]] glm::dvec3 world_origin() const override { return origin; }
+    [[nodiscard]] double world_yaw() const override { return yaw; }
     [[nodiscard]] bool is_driving() const override { return car != nullptr; }
-    [[nodiscard]] SaveCar* current_car() const override { return car; }
-    [[nodiscard]] bool riding_tram() const override { return on_tram; }
+    [[nodiscard]] engine::Node3D* current_vehicle() const override { return car; }
+    [[nodiscard]] engine::Node3D* riding_tram() const override { return tram; }
     void leave_tram() override {
         journal.push_back("player.leave_tram");
-        on_tram = false;
+        tram = nullptr;
     }
     void exit_vehicle() override {
         journal.push_back("player.exit_vehicle");
-        if (car) static_cast<FakeCar*>(car)->occupied = false;
+        if (auto* drivable = dynamic_cast<DrivableCar*>(car)) drivable->set_driver(nullptr);
         car = nullptr;
     }
-    [[nodiscard]] bool can_enter_vehicle(const SaveCar&) const override { return true; }
-    void enter_vehicle(SaveCar& c) override {
+    void enter_vehicle(engine::Node3D& vehicle) override {
         journal.push_back("player.enter_vehicle");
-        car = &c;
-        static_cast<FakeCar&>(c).occupied = true;
-        origin = c.save_origin();
+        car = &vehicle;
+        if (auto* drivable = dynamic_cast<DrivableCar*>(car)) drivable->set_driver(this);
+        origin = glm::dvec3(vehicle.global_position());
     }
     void place_at(glm::dvec3 p, double y) override {
         journal.push_back("player.place_at");
@@ -141,8 +149,8 @@ public:
     Journal& journal;
     glm::dvec3 origin{0.0};
     double yaw = 0.0;
-    SaveCar* car = nullptr;
-    bool on_tram = false;
+    engine::Node3D* car = nullptr;
+    engine::Node3D* tram = nullptr;
 };
 
 }  // namespace game

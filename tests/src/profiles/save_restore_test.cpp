@@ -5,6 +5,7 @@
 #include "engine/core/scene_tree.h"
 #include "profiles_fixture.h"
 #include "save_fakes.h"
+#include "src/player/player.h"
 #include "src/profiles/content_policy.h"
 #include "src/profiles/save_game.h"
 #include "src/profiles/wallet.h"
@@ -33,6 +34,7 @@ struct Game {
         cars = main->emplace_child<engine::Node>("Cars");
         clio = cars->emplace_child<FakeCar>("Clio", journal);
         outsider = main->emplace_child<FakeCar>("Outsider", journal);
+        tram = main->emplace_child<engine::Node3D>("Tram");
         wallet->changed.connect([&journal](int64_t, int64_t, const std::string&) {
             journal.push_back("Wallet.from_save");
         });
@@ -62,6 +64,7 @@ struct Game {
     engine::Node* cars = nullptr;
     FakeCar* clio = nullptr;
     FakeCar* outsider = nullptr;  // a car outside the cars' root
+    engine::Node3D* tram = nullptr;
 };
 
 class SaveGameWorld : public ProfilesTest {
@@ -133,13 +136,13 @@ TEST_F(SaveGameWorld, SnapshotLeavesOutWhatNobodyProvides) {
 
 TEST_F(SaveGameWorld, SnapshotWhileDrivingOrAtHome) {
     Game g(journal_);
-    g.clio->origin = {30.0, 0.25, 40.0};
-    g.clio->yaw = 0.5;
+    g.clio->put({30.0, 0.25, 40.0}, 0.5);
     g.player->enter_vehicle(*g.clio);
     const Json driving = g.snapshot();
     ASSERT_TRUE(driving.contains("vehicle"));
     EXPECT_EQ(driving["vehicle"]["name"], "Clio");
-    EXPECT_EQ(driving["player"], SaveGame::position_entry({30.0, 0.25, 40.0}, 0.5));
+    EXPECT_EQ(driving["player"], SaveGame::position_entry({30.0, 0.25, 40.0}, g.clio->yaw()));
+    EXPECT_NEAR(driving["player"]["yaw"].get<double>(), 0.5, 1e-6);
     Json car_entry = driving["vehicle"];
     car_entry.erase("name");
     EXPECT_EQ(car_entry, driving["player"]);
@@ -155,7 +158,7 @@ TEST_F(SaveGameWorld, LoadRestoresInItsFixedOrder) {
     fill(g);
     Json save = g.snapshot();
     save["wallet"]["cents"] = 777;
-    g.player->on_tram = true;
+    g.player->tram = g.tram;
     journal_.clear();
     g.load(save);
     const Journal expected = {
@@ -202,8 +205,7 @@ TEST_F(SaveGameWorld, EverySectionSurvivesAWriteAndARead) {
 
 TEST_F(SaveGameWorld, PlayerComesBackInTheSavedCarWhenItIsFree) {
     Game a(journal_);
-    a.clio->origin = {30.0, 0.25, 40.0};
-    a.clio->yaw = 0.5;
+    a.clio->put({30.0, 0.25, 40.0}, 0.5);
     a.player->enter_vehicle(*a.clio);
     ASSERT_TRUE(SaveGame::write(a.snapshot()));
     const Json save = SaveGame::read();
@@ -212,8 +214,9 @@ TEST_F(SaveGameWorld, PlayerComesBackInTheSavedCarWhenItIsFree) {
     Game b(journal_);
     b.load(save);
     EXPECT_EQ(b.player->car, b.clio);
-    EXPECT_NEAR(b.clio->origin.y, 0.25 + SaveGame::CAR_LIFT, 1e-9);
-    EXPECT_DOUBLE_EQ(b.clio->yaw, 0.5);
+    EXPECT_TRUE(b.clio->occupied);
+    EXPECT_NEAR(b.clio->origin().y, 0.25 + SaveGame::CAR_LIFT, 1e-5);
+    EXPECT_NEAR(b.clio->yaw(), 0.5, 1e-6);
 
     Game busy(journal_);
     busy.clio->occupied = true;
@@ -228,7 +231,55 @@ TEST_F(SaveGameWorld, PlayerComesBackInTheSavedCarWhenItIsFree) {
     forged["vehicle"]["name"] = "../Outsider";
     outside.load(forged);
     EXPECT_EQ(outside.player->car, nullptr);
-    EXPECT_EQ(outside.outsider->origin, glm::dvec3(0.0));
+    EXPECT_EQ(outside.outsider->origin(), glm::dvec3(0.0));
+}
+
+// The game's own player node, written and read back through the file, found by its group.
+TEST_F(SaveGameWorld, TheRealPlayerComesBackWhereTheSaveLeftIt) {
+    struct RealGame {
+        RealGame() {
+            engine::Node* main = tree.root()->emplace_child<engine::Node>("Main");
+            player = main->emplace_child<Player>();
+            cars = main->emplace_child<engine::Node>("Cars");
+        }
+        engine::SceneTree tree;
+        Player* player = nullptr;
+        engine::Node* cars = nullptr;
+    };
+    Journal journal;
+    RealGame a;
+    a.player->place_at({12.0, 3.5, -20.0}, 1.25);
+    ASSERT_TRUE(SaveGame::write(SaveGame::snapshot(a.tree, {.player = a.player})));
+    const Json on_foot = SaveGame::read();
+    ASSERT_FALSE(on_foot.empty());
+
+    RealGame b;
+    SaveGame::load(b.tree, on_foot);
+    const glm::vec3 at = b.player->global_position();
+    EXPECT_NEAR(at.x, 12.0, 1e-3);
+    EXPECT_NEAR(at.y, 3.5 + SaveGame::PLAYER_LIFT, 1e-4);
+    EXPECT_NEAR(at.z, -20.0, 1e-3);
+    EXPECT_NEAR(b.player->world_yaw(), 1.25, 1e-5);
+
+    // At the wheel: the car comes back with the player driving it.
+    auto* clio = a.cars->emplace_child<FakeCar>("Clio", journal);
+    clio->put({30.0, 0.25, 40.0}, 0.5);
+    a.player->enter_vehicle(*clio);
+    ASSERT_TRUE(clio->occupied);
+    ASSERT_TRUE(SaveGame::write(SaveGame::snapshot(a.tree, {.player = a.player})));
+    RealGame c;
+    auto* clio_c = c.cars->emplace_child<FakeCar>("Clio", journal);
+    SaveGame::load(c.tree, SaveGame::read(), {.vehicles_root = c.cars});
+    EXPECT_EQ(c.player->current_vehicle(), clio_c);
+    EXPECT_TRUE(clio_c->occupied);
+    EXPECT_NEAR(clio_c->origin().x, 30.0, 1e-3);
+    EXPECT_NEAR(clio_c->origin().y, 0.25 + SaveGame::CAR_LIFT, 1e-4);
+
+    // A later load on foot takes the player out of the car first.
+    SaveGame::load(c.tree, on_foot, {.vehicles_root = c.cars});
+    EXPECT_FALSE(c.player->is_driving());
+    EXPECT_FALSE(clio_c->occupied);
+    EXPECT_NEAR(c.player->global_position().x, 12.0, 1e-3);
 }
 
 TEST_F(SaveGameWorld, RestoredHeightsAndClockAreClamped) {

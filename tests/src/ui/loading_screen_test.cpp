@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/scene/scene_registry.h"
-#include "src/scenes/world_builders.h"
+#include "src/systems/bridges_progress.h"
 #include "src/systems/play_zone.h"
 #include "src/systems/startup_profile.h"
 #include "src/ui/loading_screen.h"
@@ -18,7 +18,7 @@ namespace {
 // Bridges that never get built.
 class StuckBridges : public engine::Node, public BridgesProgress {
 public:
-    StuckBridges() : Node("Bridges") {}
+    StuckBridges() : Node(NODE_NAME) { register_as(NODE_NAME); }
     bool all_built() const override { return false; }
     int built() const override { return 0; }
     int total() const override { return 10; }

@@ -1,0 +1,41 @@
+#pragma once
+// PlayerCharacter: what other areas ask of the player node ("Player", group "player"): where it
+// stands, what it drives or rides, and the operations that take it in and out of them. `Player`
+// implements it; the save and the world reset use it.
+
+#include <glm/vec3.hpp>
+
+namespace engine {
+class Node3D;
+}
+
+namespace game {
+
+class PlayerCharacter {
+public:
+    static constexpr const char* NODE_NAME = "Player";
+    static constexpr const char* GROUP = "player";
+
+    virtual ~PlayerCharacter() = default;
+
+    // --- queries
+    // World position (m) and rotation about the vertical (rad).
+    [[nodiscard]] virtual glm::dvec3 world_origin() const = 0;
+    [[nodiscard]] virtual double world_yaw() const = 0;
+    // True while the player drives a drivable as its driver.
+    [[nodiscard]] virtual bool is_driving() const = 0;
+    // The drivable driven, or nullptr.
+    [[nodiscard]] virtual engine::Node3D* current_vehicle() const = 0;
+    // The tram, bus, train or ferry ridden as a passenger, or nullptr.
+    [[nodiscard]] virtual engine::Node3D* riding_tram() const = 0;
+
+    // --- commands; each does nothing when there is nothing to leave
+    virtual void leave_tram() = 0;
+    virtual void exit_vehicle() = 0;
+    // Takes the wheel of `vehicle` at once.
+    virtual void enter_vehicle(engine::Node3D& vehicle) = 0;
+    // On foot at a world position (m) and yaw (rad), with no velocity.
+    virtual void place_at(glm::dvec3 position, double yaw) = 0;
+};
+
+}  // namespace game

@@ -1,0 +1,77 @@
+// A warm frame of the playable game allocates nothing: the real main loop, headless, on the
+// demo city, with the map, the finished loading screen, the scenario runner in a scenario, the
+// stall monitor and the settings. This program counts every operator new.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "engine/app/main_loop.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/map/map_streamer.h"
+#include "engine/os/folders.h"
+#include "engine/os/user_args.h"
+#include "src/essais/scenario_launcher.h"
+#include "src/essais/scenario_table.h"
+#include "src/essais/test_monitor.h"
+#include "src/scenes/game_start.h"
+#include "src/services/settings_manager.h"
+#include "src/systems/map_node.h"
+#include "src/systems/startup_profile.h"
+#include "src/ui/loading_screen.h"
+#include "tests/support/allocation_counter.h"
+
+namespace game {
+namespace {
+
+constexpr double FRAME = 1.0 / 60.0;  // s: one physics tick per frame
+constexpr int WARM_FRAMES = 120;
+
+// The scenario the runner is in while the frames are counted: a long wait on game time.
+bool scenario_running = false;
+engine::Task<void> waiting(ScenarioLauncher& runner) {
+    scenario_running = true;
+    co_await runner._wait_sim(3600.0);
+}
+
+TEST(GameLoopAllocation, WarmFramesOfThePlayableGameAllocateNothing) {
+    if (!std::filesystem::exists(BRUMALINE_DATA_DIR "/tiles3d/twm")) GTEST_SKIP() << "demo city not generated";
+    const std::filesystem::path user = std::filesystem::temp_directory_path() / ("brumaline_alloc_" + std::to_string(getpid()));
+    std::filesystem::remove_all(user);
+    engine::os::UserArgs::set_current(engine::os::UserArgs(
+        {"--data-dir=" BRUMALINE_DATA_DIR, "--user-dir=" + user.string(), "--scenario=attente"}));
+    engine::os::Folders::reset();
+    engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
+    ScenarioTable::add_for_tests("attente", waiting);
+    {
+        engine::MainLoop loop({.platform = false});
+        start_game(loop);
+        engine::SceneTree& tree = loop.tree();
+        // To "jouable", the whole map built and the scenario under way, then a few frames more.
+        for (int i = 0; i < 60 * 120 && !(scenario_running && MapNode::of(tree) && MapNode::of(tree)->is_all_loaded()); ++i)
+            loop.frame(FRAME);
+        ASSERT_TRUE(scenario_running) << "the runner reached its scenario";
+        ASSERT_FALSE(LoadingScreen::active());
+        ASSERT_NE(TestMonitor::find(tree), nullptr);
+        ASSERT_NE(SettingsManager::instance(), nullptr);
+        for (int i = 0; i < 30; ++i) loop.frame(FRAME);
+        ASSERT_FALSE(tree.quit_requested());
+
+        const uint64_t ticks = tree.physics_tick_count();
+        const long before = test_support::allocation_count();
+        for (int i = 0; i < WARM_FRAMES; ++i) loop.frame(FRAME);
+        const long allocations = test_support::allocation_count() - before;
+        EXPECT_EQ(tree.physics_tick_count() - ticks, static_cast<uint64_t>(WARM_FRAMES));
+        EXPECT_EQ(allocations, 0) << "heap allocations over " << WARM_FRAMES << " warm frames and ticks";
+    }
+    ScenarioTable::remove_for_tests("attente");
+    engine::log::clear_sink();
+    engine::os::UserArgs::set_current(engine::os::UserArgs());
+    engine::os::Folders::reset();
+    std::filesystem::remove_all(user);
+}
+
+}  // namespace
+}  // namespace game
