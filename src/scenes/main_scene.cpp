@@ -22,6 +22,7 @@
 #include "src/essais/scenario_launcher.h"
 #include "src/systems/startup_profile.h"
 #include "src/systems/surface_height.h"
+#include "src/systems/surface_height_hooks.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/tile_ground_shaper.h"
 #include "src/ui/loading_screen.h"
@@ -41,6 +42,7 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     map->register_as(MapNode::NAME);
     map->set_height_function([](double x, double z) { return TerrainManager::get_height_at(glm::dvec3(x, 0.0, z)); });
     map->set_ground_shaper(std::make_shared<TileGroundShaper>());
+    map->add_hooks(std::make_shared<SurfaceHeightHooks>(map.get()));
     return map;
 }
 
