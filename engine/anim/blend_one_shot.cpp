@@ -51,7 +51,8 @@ double BlendOneShot::process(AnimationTree& tree, double delta, float weight) {
     shot_weight_ = w;
     const double main_left = process_input(tree, MAIN, delta, weight * (1.0f - w));
     shot_remaining_ = process_input(tree, SHOT, delta, weight * w);
-    const bool faded = fading_since_ >= 0 && w <= 0.0f;
+    // Within a microsecond of the fade's end counts as faded (sums of frame times are inexact).
+    const bool faded = fading_since_ >= 0 && (w <= 0.0f || shot_time_ - fading_since_ >= fade_out_ - 1e-6);
     if (shot_remaining_ <= 0 || faded) {
         active_ = false;
         shot_weight_ = 0;
