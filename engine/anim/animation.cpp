@@ -16,9 +16,17 @@ const MethodCall kNoCall;
 
 std::atomic<uint64_t> g_next_serial{1};
 
-glm::quat nlerp_short(glm::quat a, glm::quat b, float f) {
-    if (glm::dot(a, b) < 0.0f) b = -b;
-    return glm::normalize(glm::slerp(a, b, f));
+// Keys closer than about 25 degrees mix linearly (indistinguishable, and much cheaper);
+// wider ones turn at an even rate.
+glm::quat mix_rotations(glm::quat a, glm::quat b, float f) {
+    float d = glm::dot(a, b);
+    if (d < 0.0f) {
+        b = -b;
+        d = -d;
+    }
+    if (d < 0.976f) return glm::normalize(glm::slerp(a, b, f));
+    return glm::normalize(glm::quat(a.w + (b.w - a.w) * f, a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f,
+                                    a.z + (b.z - a.z) * f));
 }
 
 }  // namespace
@@ -31,6 +39,35 @@ const Animation::Track* Animation::track_at(int track) const {
 
 Animation::Track* Animation::track_at(int track) {
     return has_track(track) ? &tracks_[static_cast<size_t>(track)] : nullptr;
+}
+
+inline Animation::Span Animation::span_at(const Track& t, double time) const {
+    const int n = static_cast<int>(t.times.size());
+    const double first = t.times.front();
+    const double last = t.times.back();
+    const bool wrap = loop_ == LoopMode::linear && length_ > 0 && n > 1;
+    if (time <= first || time >= last) {
+        if (!wrap) return time <= first ? Span{0, 0, 0.0f} : Span{n - 1, n - 1, 0.0f};
+        // Across the loop's end: from the last key to the first one a length later.
+        const double gap = first + length_ - last;
+        const double into = time >= last ? time - last : time + length_ - last;
+        const float f = gap > kSameTime ? static_cast<float>(std::clamp(into / gap, 0.0, 1.0)) : 0.0f;
+        return Span{n - 1, 0, f};
+    }
+    if (t.step > 0) {
+        const double x = (time - first) / t.step;
+        const int a = std::min(static_cast<int>(x), n - 2);
+        return Span{a, a + 1, static_cast<float>(std::min(1.0, x - a))};
+    }
+    // Keys are mostly nearly even: guess the index, then walk to it.
+    int a = static_cast<int>((time - first) / (last - first) * (n - 1));
+    a = std::clamp(a, 0, n - 2);
+    while (a > 0 && t.times[static_cast<size_t>(a)] > time) --a;
+    while (a < n - 2 && t.times[static_cast<size_t>(a + 1)] <= time) ++a;
+    const double ta = t.times[static_cast<size_t>(a)];
+    const double tb = t.times[static_cast<size_t>(a + 1)];
+    const float f = tb - ta > kSameTime ? static_cast<float>((time - ta) / (tb - ta)) : 0.0f;
+    return Span{a, a + 1, f};
 }
 
 int Animation::add_track(TrackType type, std::string_view path) {
@@ -120,6 +157,7 @@ int Animation::insert_position_key(int track, double time, glm::vec3 position) {
     const int k = insert_time(*t, time, replaced);
     if (replaced) t->vectors[static_cast<size_t>(k)] = position;
     else t->vectors.insert(t->vectors.begin() + k, position);
+    refresh_track(*t);
     return k;
 }
 
@@ -130,6 +168,7 @@ int Animation::insert_scale_key(int track, double time, glm::vec3 scale) {
     const int k = insert_time(*t, time, replaced);
     if (replaced) t->vectors[static_cast<size_t>(k)] = scale;
     else t->vectors.insert(t->vectors.begin() + k, scale);
+    refresh_track(*t);
     return k;
 }
 
@@ -140,6 +179,7 @@ int Animation::insert_rotation_key(int track, double time, glm::quat rotation) {
     const int k = insert_time(*t, time, replaced);
     if (replaced) t->rotations[static_cast<size_t>(k)] = rotation;
     else t->rotations.insert(t->rotations.begin() + k, rotation);
+    refresh_track(*t);
     return k;
 }
 
@@ -150,6 +190,7 @@ int Animation::insert_method_key(int track, double time, MethodCall call) {
     const int k = insert_time(*t, time, replaced);
     if (replaced) t->calls[static_cast<size_t>(k)] = std::move(call);
     else t->calls.insert(t->calls.begin() + k, std::move(call));
+    refresh_track(*t);
     return k;
 }
 
@@ -161,7 +202,9 @@ glm::vec3 Animation::vector_key(int track, int key) const {
 
 void Animation::set_vector_key(int track, int key, glm::vec3 value) {
     Track* t = track_at(track);
-    if (t && key >= 0 && key < static_cast<int>(t->vectors.size())) t->vectors[static_cast<size_t>(key)] = value;
+    if (!t || key < 0 || key >= static_cast<int>(t->vectors.size())) return;
+    t->vectors[static_cast<size_t>(key)] = value;
+    refresh_track(*t);
 }
 
 glm::quat Animation::rotation_key(int track, int key) const {
@@ -172,7 +215,9 @@ glm::quat Animation::rotation_key(int track, int key) const {
 
 void Animation::set_rotation_key(int track, int key, glm::quat value) {
     Track* t = track_at(track);
-    if (t && key >= 0 && key < static_cast<int>(t->rotations.size())) t->rotations[static_cast<size_t>(key)] = value;
+    if (!t || key < 0 || key >= static_cast<int>(t->rotations.size())) return;
+    t->rotations[static_cast<size_t>(key)] = value;
+    refresh_track(*t);
 }
 
 const MethodCall& Animation::method_key(int track, int key) const {
@@ -207,6 +252,7 @@ int Animation::set_key_time(int track, int key, double time) {
         swap_keys(i, i + 1);
         ++i;
     }
+    refresh_track(*t);
     return static_cast<int>(i);
 }
 
@@ -217,30 +263,7 @@ void Animation::remove_key(int track, int key) {
     if (!t->vectors.empty()) t->vectors.erase(t->vectors.begin() + key);
     if (!t->rotations.empty()) t->rotations.erase(t->rotations.begin() + key);
     if (!t->calls.empty()) t->calls.erase(t->calls.begin() + key);
-}
-
-Animation::Span Animation::span_at(const Track& t, double time) const {
-    const int n = static_cast<int>(t.times.size());
-    const double first = t.times.front();
-    const double last = t.times.back();
-    const bool wrap = loop_ == LoopMode::linear && length_ > 0 && n > 1;
-    if (time <= first || time >= last) {
-        if (!wrap) return time <= first ? Span{0, 0, 0.0f} : Span{n - 1, n - 1, 0.0f};
-        // Across the loop's end: from the last key to the first one a length later.
-        const double gap = first + length_ - last;
-        const double into = time >= last ? time - last : time + length_ - last;
-        const float f = gap > kSameTime ? static_cast<float>(std::clamp(into / gap, 0.0, 1.0)) : 0.0f;
-        return Span{n - 1, 0, f};
-    }
-    // Keys are mostly evenly spaced: guess the index, then walk to it.
-    int a = static_cast<int>((time - first) / (last - first) * (n - 1));
-    a = std::clamp(a, 0, n - 2);
-    while (a > 0 && t.times[static_cast<size_t>(a)] > time) --a;
-    while (a < n - 2 && t.times[static_cast<size_t>(a + 1)] <= time) ++a;
-    const double ta = t.times[static_cast<size_t>(a)];
-    const double tb = t.times[static_cast<size_t>(a + 1)];
-    const float f = tb - ta > kSameTime ? static_cast<float>((time - ta) / (tb - ta)) : 0.0f;
-    return Span{a, a + 1, f};
+    refresh_track(*t);
 }
 
 glm::vec3 Animation::sample_vector(int track, double time) const {
@@ -262,7 +285,57 @@ glm::quat Animation::sample_rotation(int track, double time) const {
     const glm::quat b = t->rotations[static_cast<size_t>(s.b)];
     if (t->interpolation == Interpolation::nearest) return s.f < 0.5f ? a : b;
     if (s.f <= 0.0f) return a;
-    return nlerp_short(a, b, s.f);
+    return mix_rotations(a, b, s.f);
+}
+
+void Animation::sample_all(double time, std::span<glm::vec4> out) const {
+    const size_t n = std::min(out.size(), tracks_.size());
+    for (size_t i = 0; i < n; ++i) {
+        const Track& t = tracks_[i];
+        if (t.type == TrackType::method) continue;
+        if (t.packed.empty()) {
+            out[i] = t.type == TrackType::scale ? glm::vec4(1, 1, 1, 0)
+                     : t.type == TrackType::rotation ? glm::vec4(0, 0, 0, 1) : glm::vec4(0.0f);
+            continue;
+        }
+        if (t.constant) {
+            out[i] = t.packed.front();
+            continue;
+        }
+        Span s;
+        const size_t count = t.packed.size();
+        if (t.step > 0 && time > t.times.front() && time < t.times.back()) {
+            // Evenly spaced keys (what importers give): the index is a division away.
+            const double x = (time - t.times.front()) / t.step;
+            s.a = std::min(static_cast<int>(x), static_cast<int>(count) - 2);
+            s.b = s.a + 1;
+            s.f = static_cast<float>(std::min(1.0, x - s.a));
+        } else {
+            s = span_at(t, time);
+        }
+        const glm::vec4 a = t.packed[static_cast<size_t>(s.a)];
+        glm::vec4 b = t.packed[static_cast<size_t>(s.b)];
+        if (t.interpolation == Interpolation::nearest) {
+            out[i] = s.f < 0.5f ? a : b;
+            continue;
+        }
+        if (t.type != TrackType::rotation) {
+            out[i] = a + (b - a) * s.f;
+            continue;
+        }
+        float d = glm::dot(a, b);
+        if (d < 0.0f) {  // only across a loop's end: neighbours are already on one side
+            b = -b;
+            d = -d;
+        }
+        if (d < 0.976f) {
+            const glm::quat q = glm::slerp(glm::quat(a.w, a.x, a.y, a.z), glm::quat(b.w, b.x, b.y, b.z), s.f);
+            out[i] = glm::vec4(q.x, q.y, q.z, q.w);
+            continue;
+        }
+        const glm::vec4 v = a + (b - a) * s.f;
+        out[i] = v * (1.0f / std::sqrt(glm::dot(v, v)));
+    }
 }
 
 int Animation::first_key_at_or_after(int track, double time) const {
@@ -275,8 +348,38 @@ void Animation::retime(double factor) {
     if (!(factor > 0)) return;
     for (Track& t : tracks_) {
         for (double& time : t.times) time *= factor;
+        refresh_track(t);
     }
     length_ *= factor;
+}
+
+void Animation::refresh_track(Track& t) {
+    t.step = 0;
+    t.constant = false;
+    t.packed.clear();
+    const size_t n = t.times.size();
+    if (t.type == TrackType::rotation) {
+        t.packed.reserve(n);
+        for (size_t k = 0; k < n; ++k) {
+            const glm::quat q = t.rotations[k];
+            glm::vec4 v(q.x, q.y, q.z, q.w);
+            if (k > 0 && glm::dot(v, t.packed.back()) < 0.0f) v = -v;
+            t.packed.push_back(v);
+        }
+    } else if (t.type != TrackType::method) {
+        t.packed.reserve(n);
+        for (const glm::vec3& v : t.vectors) t.packed.emplace_back(v, 0.0f);
+    }
+    if (!t.packed.empty()) {
+        t.constant = std::all_of(t.packed.begin(), t.packed.end(), [&t](const glm::vec4& v) { return v == t.packed.front(); });
+    }
+    if (n < 2) return;
+    const double step = (t.times.back() - t.times.front()) / static_cast<double>(n - 1);
+    if (step <= kSameTime) return;
+    for (size_t k = 1; k + 1 < n; ++k) {
+        if (std::abs(t.times[k] - (t.times.front() + step * static_cast<double>(k))) > kSameTime) return;
+    }
+    t.step = step;
 }
 
 void Animation::sort_track(Track& t) {
@@ -307,6 +410,7 @@ void Animation::offset_keys(double offset, bool wrap) {
             }
         }
         if (wrap) sort_track(t);
+        refresh_track(t);
     }
 }
 
@@ -346,6 +450,7 @@ Animation Animation::slice(double from, double to) const {
                 t.vectors.push_back(sample_vector(i, to));
             }
         }
+        refresh_track(t);
         out.tracks_.push_back(std::move(t));
     }
     return out;

@@ -6,12 +6,14 @@
 // the whole clip re-timed or a time range sliced out into a new clip.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/track_path.h"
@@ -85,6 +87,10 @@ public:
     // rotation, unit scale).
     [[nodiscard]] glm::vec3 sample_vector(int track, double time) const;
     [[nodiscard]] glm::quat sample_rotation(int track, double time) const;
+    // Every track at once, in track order: (x, y, z, 0) for positions and scales, (x, y, z, w)
+    // for rotations; entries of method tracks are left as they are. Fills min(out.size(),
+    // track_count) entries.
+    void sample_all(double time, std::span<glm::vec4> out) const;
     // Index of the first method key at or after `time` (key_count when none).
     [[nodiscard]] int first_key_at_or_after(int track, double time) const;
 
@@ -105,11 +111,18 @@ public:
     [[nodiscard]] uint64_t serial() const { return serial_.value; }
 
 private:
-    struct Track {
+    // What sampling reads comes first and fills one cache line; the rest follows.
+    struct alignas(64) Track {
         TrackType type = TrackType::position;
-        TrackPath path;
         Interpolation interpolation = Interpolation::linear;
+        // Worked out after every edit: whether every key holds the same value, the even
+        // spacing of the keys (s, 0 when uneven) and the values as (x, y, z, w), each
+        // rotation on the same side as the one before.
+        bool constant = false;
+        double step = 0;
         std::vector<double> times;
+        std::vector<glm::vec4> packed;
+        TrackPath path;
         std::vector<glm::vec3> vectors;    // position and scale tracks
         std::vector<glm::quat> rotations;  // rotation tracks
         std::vector<MethodCall> calls;     // method tracks
@@ -126,6 +139,7 @@ private:
     };
     [[nodiscard]] Span span_at(const Track& t, double time) const;
     static void sort_track(Track& t);
+    static void refresh_track(Track& t);
 
     // A fresh number for every clip object, copies included.
     struct Serial {

@@ -38,7 +38,19 @@ struct AnimationMixer::Binding {
     uint32_t revision = 0;
     // Per track: the slot of a value track or the target of a method track, -1 for none.
     std::vector<int> links;
+    std::vector<TrackType> types;
 };
+
+namespace {
+
+// The values of one clip instance, sampled then mixed at once: one buffer for every mixer
+// stays in the nearest cache. Main thread only; grown when a longer clip is bound.
+std::vector<glm::vec4>& sample_scratch() {
+    static std::vector<glm::vec4> buffer;
+    return buffer;
+}
+
+}  // namespace
 
 AnimationMixer::AnimationMixer(std::string name) : Node(std::move(name)) {
     instances_.reserve(16);
@@ -168,6 +180,11 @@ AnimationMixer::Binding& AnimationMixer::binding_for(const Animation& clip) {
     Binding& b = *entry;
     b.revision = clip.revision();
     b.links.assign(static_cast<size_t>(clip.track_count()), -1);
+    b.types.resize(static_cast<size_t>(clip.track_count()));
+    if (sample_scratch().size() < static_cast<size_t>(clip.track_count())) {
+        sample_scratch().resize(static_cast<size_t>(clip.track_count()));
+    }
+    for (int i = 0; i < clip.track_count(); ++i) b.types[static_cast<size_t>(i)] = clip.track_type(i);
     Node* root = resolve_root();
     if (!root) return b;
     for (int i = 0; i < clip.track_count(); ++i) {
@@ -192,30 +209,31 @@ AnimationMixer::Binding& AnimationMixer::binding_for(const Animation& clip) {
 
 void AnimationMixer::accumulate(const Instance& inst, const Binding& binding) {
     const Animation& clip = *inst.clip;
-    const double time = inst.cursor->time();
+    std::vector<glm::vec4>& samples = sample_scratch();
+    clip.sample_all(inst.cursor->time(), samples);
     const float w = inst.weight;
-    const int tracks = std::min(clip.track_count(), static_cast<int>(binding.links.size()));
-    for (int i = 0; i < tracks; ++i) {
-        const int link = binding.links[static_cast<size_t>(i)];
-        if (link < 0) continue;
-        const TrackType type = clip.track_type(i);
-        if (type == TrackType::method) continue;
+    const size_t tracks = std::min(static_cast<size_t>(clip.track_count()), binding.links.size());
+    for (size_t i = 0; i < tracks; ++i) {
+        const int link = binding.links[i];
+        // A method track's link names a target, not a slot.
+        if (link < 0 || binding.types[i] == TrackType::method) continue;
         Slot& s = slots_[static_cast<size_t>(link)];
-        if (!targets_[static_cast<size_t>(s.target)].alive) continue;
-        switch (type) {
+        if (!all_alive_ && !targets_[static_cast<size_t>(s.target)].alive) continue;
+        const glm::vec4 v = samples[i];
+        switch (binding.types[i]) {
         case TrackType::position:
-            s.position += w * clip.sample_vector(i, time);
+            s.position += w * glm::vec3(v);
             s.position_weight += w;
             break;
         case TrackType::scale:
-            s.scale += w * clip.sample_vector(i, time);
+            s.scale += w * glm::vec3(v);
             s.scale_weight += w;
             break;
         case TrackType::rotation: {
-            glm::quat q = clip.sample_rotation(i, time);
             // Same hemisphere as the rest, so that opposite signs do not cancel.
-            if (glm::dot(q, s.rest.rotation) < 0.0f) q = -q;
-            s.rotation += w * glm::vec4(q.x, q.y, q.z, q.w);
+            const glm::quat r = s.rest.rotation;
+            const float side = v.x * r.x + v.y * r.y + v.z * r.z + v.w * r.w < 0.0f ? -w : w;
+            s.rotation += side * v;
             s.rotation_weight += w;
             break;
         }
@@ -303,7 +321,11 @@ bool AnimationMixer::apply() {
         }
     }
     for (const Instance& inst : instances_) binding_for(*inst.clip);
-    for (Target& t : targets_) t.alive = t.ref.alive();
+    all_alive_ = true;
+    for (Target& t : targets_) {
+        t.alive = t.ref.alive();
+        all_alive_ = all_alive_ && t.alive;
+    }
     for (const Instance& inst : instances_) {
         if (inst.weight > 0) accumulate(inst, *bindings_[inst.clip->serial()]);
     }

@@ -102,6 +102,7 @@ private:
     std::vector<Slot> slots_;
     bool active_ = true;
     bool calls_stale_ = false;
+    bool all_alive_ = true;  // every target still exists, this update
 };
 
 }  // namespace engine::anim

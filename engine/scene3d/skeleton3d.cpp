@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/scene3d/bone_attachment3d.h"
 #include "engine/scene3d/skeleton_modifier3d.h"
 
@@ -30,7 +33,6 @@ int Skeleton3D::add_bone(std::string_view name, int parent, const BonePose& rest
     pose_.push_back(rest);
     pass_backup_.push_back(rest);
     global_.emplace_back();
-    global_backup_.emplace_back();
     final_.emplace_back();
     inverse_rest_.emplace_back(1.0f);
     skin_.emplace_back(1.0f);
@@ -64,7 +66,6 @@ void Skeleton3D::clear_bones() {
     pose_.clear();
     pass_backup_.clear();
     global_.clear();
-    global_backup_.clear();
     final_.clear();
     inverse_rest_.clear();
     skin_.clear();
@@ -132,7 +133,7 @@ void Skeleton3D::reset_bone_poses() {
 
 const Transform3D& Skeleton3D::bone_global_pose(int bone) const {
     if (!has_bone(bone)) return kNoTransform;
-    if (dirty_from_ <= bone) update_globals();
+    if (dirty_from_ <= bone) update_globals(bone);
     return global_[static_cast<size_t>(bone)];
 }
 
@@ -172,19 +173,23 @@ void Skeleton3D::run_pose_pass(double delta) {
         auto* stage = dynamic_cast<SkeletonModifier3D*>(child.get());
         if (!stage || !stage->is_active()) continue;
         if (!staged) {
-            // Equal sizes: these copies reuse the vectors' storage.
+            // Equal sizes: the copy reuses the vector's storage.
             pass_backup_ = pose_;
-            global_backup_ = global_;
             staged = true;
         }
         stage->_process_modification(*this, delta);
     }
-    keep_final_pose();
+    update_globals();
     if (staged) {
-        pose_ = pass_backup_;
-        global_ = global_backup_;
-        dirty_from_ = bone_count();
+        // The staged globals become the final pose; the animated pose comes back, its globals
+        // worked out again only if asked for.
+        final_.swap(global_);
+        pose_.swap(pass_backup_);
+        dirty_from_ = 0;
+    } else {
+        final_ = global_;
     }
+    keep_final_pose();
     for (const auto& child : get_children()) {
         if (auto* attachment = dynamic_cast<BoneAttachment3D*>(child.get())) attachment->follow(*this);
     }
@@ -193,27 +198,45 @@ void Skeleton3D::run_pose_pass(double delta) {
 
 void Skeleton3D::mark_dirty(int bone) const { dirty_from_ = std::min(dirty_from_, bone); }
 
-void Skeleton3D::update_globals() const {
-    const int count = bone_count();
+void Skeleton3D::update_globals(int last) const {
+    // Parents come first, so the bones up to `last` need nothing beyond them.
+    const int count = last < 0 ? bone_count() : std::min(last + 1, bone_count());
     for (int i = dirty_from_; i < count; ++i) {
         const size_t b = static_cast<size_t>(i);
-        const Transform3D local = pose_[b].to_transform();
+        const BonePose& p = pose_[b];
+        glm::mat3 basis = glm::mat3_cast(p.rotation);
+        basis[0] *= p.scale.x;
+        basis[1] *= p.scale.y;
+        basis[2] *= p.scale.z;
         const int parent = parents_[b];
-        global_[b] = parent >= 0 ? global_[static_cast<size_t>(parent)] * local : local;
+        if (parent < 0) {
+            global_[b] = Transform3D{basis, p.position};
+        } else {
+            // The parent's transform times this one, written out so that it inlines.
+            const Transform3D& g = global_[static_cast<size_t>(parent)];
+            global_[b] = Transform3D{g.basis * basis, g.basis * p.position + g.origin};
+        }
     }
-    dirty_from_ = count;
+    dirty_from_ = std::max(dirty_from_, count);
 }
 
 void Skeleton3D::keep_final_pose() {
-    update_globals();
     if (rest_dirty_) {
         for (int i = 0; i < bone_count(); ++i) {
             inverse_rest_[static_cast<size_t>(i)] = bone_global_rest(i).inverse().to_mat4();
         }
         rest_dirty_ = false;
     }
-    final_ = global_;
-    for (size_t i = 0; i < final_.size(); ++i) skin_[i] = final_[i].to_mat4() * inverse_rest_[i];
+    for (size_t i = 0; i < final_.size(); ++i) {
+        // Both are rigid-with-scale transforms: a 3x3 product and a moved origin suffice.
+        const Transform3D& f = final_[i];
+        const glm::mat4& r = inverse_rest_[i];
+        const glm::mat3 rb(r);
+        const glm::vec3 ro(r[3]);
+        glm::mat4& out = skin_[i];
+        out = glm::mat4(f.basis * rb);
+        out[3] = glm::vec4(f.basis * ro + f.origin, 1.0f);
+    }
     final_valid_ = true;
 }
 

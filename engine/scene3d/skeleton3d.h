@@ -82,7 +82,8 @@ protected:
 
 private:
     void mark_dirty(int bone) const;
-    void update_globals() const;
+    // Brings the globals up to date up to bone `last` (every bone when -1).
+    void update_globals(int last = -1) const;
     void keep_final_pose();
 
     std::vector<std::string> names_;
@@ -91,7 +92,6 @@ private:
     std::vector<BonePose> pose_;
     std::vector<BonePose> pass_backup_;  // the animated pose while the stages run
     mutable std::vector<Transform3D> global_;
-    std::vector<Transform3D> global_backup_;
     mutable int dirty_from_ = 0;  // globals from this bone on are stale
     std::vector<Transform3D> final_;
     std::vector<glm::mat4> inverse_rest_;
