@@ -288,7 +288,7 @@ glm::quat Animation::sample_rotation(int track, double time) const {
     return mix_rotations(a, b, s.f);
 }
 
-void Animation::sample_all(double time, std::span<glm::vec4> out) const {
+void Animation::sample_all(double time, std::span<glm::vec4> out, bool unit_rotations) const {
     const size_t n = std::min(out.size(), tracks_.size());
     for (size_t i = 0; i < n; ++i) {
         const Track& t = tracks_[i];
@@ -334,7 +334,7 @@ void Animation::sample_all(double time, std::span<glm::vec4> out) const {
             continue;
         }
         const glm::vec4 v = a + (b - a) * s.f;
-        out[i] = v * (1.0f / std::sqrt(glm::dot(v, v)));
+        out[i] = unit_rotations ? v * (1.0f / std::sqrt(glm::dot(v, v))) : v;
     }
 }
 

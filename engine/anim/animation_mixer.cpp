@@ -210,7 +210,8 @@ AnimationMixer::Binding& AnimationMixer::binding_for(const Animation& clip) {
 void AnimationMixer::accumulate(const Instance& inst, const Binding& binding) {
     const Animation& clip = *inst.clip;
     std::vector<glm::vec4>& samples = sample_scratch();
-    clip.sample_all(inst.cursor->time(), samples);
+    // Rotations are summed and normalised once per bone: each need not be a unit on its own.
+    clip.sample_all(inst.cursor->time(), samples, false);
     const float w = inst.weight;
     const size_t tracks = std::min(static_cast<size_t>(clip.track_count()), binding.links.size());
     for (size_t i = 0; i < tracks; ++i) {
