@@ -304,9 +304,9 @@ void Animation::sample_all(double time, std::span<glm::vec4> out, bool unit_rota
         }
         Span s;
         const size_t count = t.packed.size();
-        if (t.step > 0 && time > t.times.front() && time < t.times.back()) {
+        if (t.step > 0 && time > t.first && time < t.last) {
             // Evenly spaced keys (what importers give): the index is a division away.
-            const double x = (time - t.times.front()) / t.step;
+            const double x = (time - t.first) / t.step;
             s.a = std::min(static_cast<int>(x), static_cast<int>(count) - 2);
             s.b = s.a + 1;
             s.f = static_cast<float>(std::min(1.0, x - s.a));
@@ -358,6 +358,8 @@ void Animation::refresh_track(Track& t) {
     t.constant = false;
     t.packed.clear();
     const size_t n = t.times.size();
+    t.first = n ? t.times.front() : 0.0;
+    t.last = n ? t.times.back() : 0.0;
     if (t.type == TrackType::rotation) {
         t.packed.reserve(n);
         for (size_t k = 0; k < n; ++k) {

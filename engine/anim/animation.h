@@ -117,12 +117,14 @@ private:
         TrackType type = TrackType::position;
         Interpolation interpolation = Interpolation::linear;
         // Worked out after every edit: whether every key holds the same value, the even
-        // spacing of the keys (s, 0 when uneven) and the values as (x, y, z, w), each
-        // rotation on the same side as the one before.
+        // spacing of the keys (s, 0 when uneven), the first and last key times (s) and the
+        // values as (x, y, z, w), each rotation on the same side as the one before.
         bool constant = false;
         double step = 0;
-        std::vector<double> times;
+        double first = 0;
+        double last = 0;
         std::vector<glm::vec4> packed;
+        std::vector<double> times;
         TrackPath path;
         std::vector<glm::vec3> vectors;    // position and scale tracks
         std::vector<glm::quat> rotations;  // rotation tracks
