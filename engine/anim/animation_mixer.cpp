@@ -39,6 +39,7 @@ struct AnimationMixer::Binding {
     // Per track: the slot of a value track or the target of a method track, -1 for none.
     std::vector<int> links;
     std::vector<TrackType> types;
+    std::vector<int> method_tracks;  // the tracks whose keys call a target
 };
 
 namespace {
@@ -185,6 +186,7 @@ AnimationMixer::Binding& AnimationMixer::binding_for(const Animation& clip) {
         sample_scratch().resize(static_cast<size_t>(clip.track_count()));
     }
     for (int i = 0; i < clip.track_count(); ++i) b.types[static_cast<size_t>(i)] = clip.track_type(i);
+    b.method_tracks.clear();
     Node* root = resolve_root();
     if (!root) return b;
     for (int i = 0; i < clip.track_count(); ++i) {
@@ -194,7 +196,10 @@ AnimationMixer::Binding& AnimationMixer::binding_for(const Animation& clip) {
         const int target = target_index(node);
         const Target& t = targets_[static_cast<size_t>(target)];
         if (clip.track_type(i) == TrackType::method) {
-            if (t.caller) b.links[static_cast<size_t>(i)] = target;
+            if (t.caller) {
+                b.links[static_cast<size_t>(i)] = target;
+                b.method_tracks.push_back(i);
+            }
             continue;
         }
         if (!path.bone.empty()) {
@@ -281,10 +286,8 @@ void AnimationMixer::call_methods(const Instance& inst, const Binding& binding) 
     const Animation& clip = *inst.clip;
     const ClipCursor& cursor = *inst.cursor;
     const ObjectId self = instance_id();
-    const int tracks = std::min(clip.track_count(), static_cast<int>(binding.links.size()));
-    for (int i = 0; i < tracks; ++i) {
+    for (const int i : binding.method_tracks) {
         const int link = binding.links[static_cast<size_t>(i)];
-        if (link < 0 || clip.track_type(i) != TrackType::method) continue;
         for (int s = 0; s < cursor.span_count(); ++s) {
             const TimeSpan span = cursor.span(s);
             const int keys = clip.key_count(i);
@@ -336,7 +339,9 @@ bool AnimationMixer::apply() {
     for (size_t i = 0; i < instances_.size(); ++i) {
         const Instance inst = instances_[i];
         if (!inst.calls || inst.weight <= kCallWeight || inst.cursor->span_count() == 0) continue;
-        call_methods(inst, *bindings_[inst.clip->serial()]);
+        const Binding& binding = *bindings_[inst.clip->serial()];
+        if (binding.method_tracks.empty()) continue;
+        call_methods(inst, binding);
         if (!Object::from_id(self)) return false;
         if (calls_stale_) break;
     }
