@@ -38,7 +38,13 @@ struct AnimationMixer::Binding {
     uint32_t revision = 0;
     // Per track: the slot of a value track or the target of a method track, -1 for none.
     std::vector<int> links;
-    std::vector<TrackType> types;
+    // The value tracks that reach a slot, in track order.
+    struct ValueLink {
+        int track = 0;
+        int slot = 0;
+        TrackType type = TrackType::position;
+    };
+    std::vector<ValueLink> values;
     std::vector<int> method_tracks;  // the tracks whose keys call a target
 };
 
@@ -181,11 +187,10 @@ AnimationMixer::Binding& AnimationMixer::binding_for(const Animation& clip) {
     Binding& b = *entry;
     b.revision = clip.revision();
     b.links.assign(static_cast<size_t>(clip.track_count()), -1);
-    b.types.resize(static_cast<size_t>(clip.track_count()));
+    b.values.clear();
     if (sample_scratch().size() < static_cast<size_t>(clip.track_count())) {
         sample_scratch().resize(static_cast<size_t>(clip.track_count()));
     }
-    for (int i = 0; i < clip.track_count(); ++i) b.types[static_cast<size_t>(i)] = clip.track_type(i);
     b.method_tracks.clear();
     Node* root = resolve_root();
     if (!root) return b;
@@ -208,6 +213,7 @@ AnimationMixer::Binding& AnimationMixer::binding_for(const Animation& clip) {
         } else if (t.node3d) {
             b.links[static_cast<size_t>(i)] = slot_index(target, -1, BonePose::from_transform(t.node3d->transform()));
         }
+        if (const int slot = b.links[static_cast<size_t>(i)]; slot >= 0) b.values.push_back({i, slot, clip.track_type(i)});
     }
     return b;
 }
@@ -218,15 +224,11 @@ void AnimationMixer::accumulate(const Instance& inst, const Binding& binding) {
     // Rotations are summed and normalised once per bone: each need not be a unit on its own.
     clip.sample_all(inst.cursor->time(), samples, false);
     const float w = inst.weight;
-    const size_t tracks = std::min(static_cast<size_t>(clip.track_count()), binding.links.size());
-    for (size_t i = 0; i < tracks; ++i) {
-        const int link = binding.links[i];
-        // A method track's link names a target, not a slot.
-        if (link < 0 || binding.types[i] == TrackType::method) continue;
-        Slot& s = slots_[static_cast<size_t>(link)];
+    for (const Binding::ValueLink& link : binding.values) {
+        Slot& s = slots_[static_cast<size_t>(link.slot)];
         if (!all_alive_ && !targets_[static_cast<size_t>(s.target)].alive) continue;
-        const glm::vec4 v = samples[i];
-        switch (binding.types[i]) {
+        const glm::vec4 v = samples[static_cast<size_t>(link.track)];
+        switch (link.type) {
         case TrackType::position:
             s.position += w * glm::vec3(v);
             s.position_weight += w;
