@@ -2,8 +2,10 @@
 
 #include "engine/app/main_loop.h"
 #include "engine/audio/audio_server.h"
+#include "engine/os/user_args.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/profiles/content_policy.h"
+#include "src/profiles/save_game.h"
 #include "src/profiles/wallet.h"
 #include "src/scenes/main_scene.h"
 #include "src/services/audio_buses.h"
@@ -11,6 +13,7 @@
 #include "src/services/settings_manager.h"
 #include "src/profiles/save_game.h"
 #include "src/systems/bridge_decks.h"
+#include "src/systems/startup_check.h"
 #include "src/systems/surface_height.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/water_zones.h"
@@ -19,6 +22,11 @@
 namespace game {
 
 void start_game(engine::MainLoop& loop) {
+    const engine::os::UserArgs& args = engine::os::UserArgs::current();
+    // Without a usable data folder an automated run ends here, at once; a player is told and
+    // the game goes on with what it has.
+    const bool automated = !SaveGame::enabled(args);
+    if (!StartupCheck::run(loop.tree(), automated, !ScenarioLauncher::parse_scenarios(args).empty()) && automated) return;
     Main::register_scene();
     // The buses exist before the settings give them their volumes.
     for (std::string_view bus : AudioBuses::ADJUSTABLE) {

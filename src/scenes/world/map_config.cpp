@@ -104,6 +104,7 @@ void MapConfig::configure(engine::map::MapStreamer& map) {
     auto& s = map.settings();
     const glm::dvec2 ref = engine::map::lonlat_to_tile(Lieu::lon("repere"), Lieu::lat("repere"));
     s.reference_tile = ref;
+    s.expected_tile = [](int x, int y) { return PlayZone::has_tile(x, y); };
     TerrainManager::set_reference_position(ref);
     // Only the tiles the map hands over are indexed from now on.
     SurfaceHeight::set_index_unloaded(false);
