@@ -125,12 +125,18 @@ struct HierarchyWalk {
         for (unsigned i = 0; i < node->mNumChildren; ++i) visit(node->mChildren[i], index, -1, glm::mat4(1.0f));
     }
 
-    // The file's root is the model's root: its children hang from the model with its
-    // transform applied, and its meshes, if any, get a node of their own.
+    // The root assimp makes up (FBX files, glTF scenes of several nodes) is the model's root:
+    // its children hang from the model with its transform applied, and its meshes, if any,
+    // get a node of their own. A root the file names itself stays a node.
     void visit_root(const aiNode* root) {
         const glm::mat4 root_transform = to_glm(root->mTransformation);
         if (bones.bones.count(root)) {
             add_bone(root, -1, root_transform);
+            return;
+        }
+        const std::string_view name = root->mName.C_Str();
+        if (name != "RootNode" && name != "ROOT") {
+            visit(root, -1, -1, glm::mat4(1.0f));
             return;
         }
         if (root->mNumMeshes > 0) {

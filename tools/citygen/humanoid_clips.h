@@ -25,6 +25,6 @@ struct HumanoidClip {
 // Ankle height above the sole, m.
 inline constexpr float HUMANOID_ANKLE = 0.09f;
 // Samples per second of the written clips.
-inline constexpr int HUMANOID_KEY_RATE = 30;
+inline constexpr int HUMANOID_KEY_RATE = 60;
 
 }  // namespace citygen
