@@ -98,9 +98,14 @@ aiAnimation* clip_animation(const HumanoidRig& rig, const HumanoidClip& clip) {
         auto* ch = new aiNodeAnim();
         ch->mNodeName = rig.bones()[b].name;
         const bool moves = rig.bones()[b].parent < 0;  // only the hips move; the other bones turn
+        // A bone that holds one rotation through the clip gets one key (files stay small).
+        bool turns = false;
+        for (int k = 1; k <= count && !turns; ++k) {
+            turns = std::abs(glm::dot(samples[static_cast<size_t>(k)][b].rotation, samples[0][b].rotation)) < 1.0f - 1e-7f;
+        }
         ch->mNumPositionKeys = moves ? static_cast<unsigned>(count + 1) : 1;
         ch->mPositionKeys = new aiVectorKey[ch->mNumPositionKeys];
-        ch->mNumRotationKeys = static_cast<unsigned>(count + 1);
+        ch->mNumRotationKeys = turns ? static_cast<unsigned>(count + 1) : 1;
         ch->mRotationKeys = new aiQuatKey[ch->mNumRotationKeys];
         ch->mNumScalingKeys = 1;
         ch->mScalingKeys = new aiVectorKey[1];
@@ -109,7 +114,7 @@ aiAnimation* clip_animation(const HumanoidRig& rig, const HumanoidClip& clip) {
             const double t = clip.length * k / count;
             const BoneRotation& r = samples[static_cast<size_t>(k)][b];
             if (moves || k == 0) ch->mPositionKeys[k] = aiVectorKey(t, aiVector3D(r.position.x, r.position.y, r.position.z));
-            ch->mRotationKeys[k] = aiQuatKey(t, aiQuaternion(r.rotation.w, r.rotation.x, r.rotation.y, r.rotation.z));
+            if (turns || k == 0) ch->mRotationKeys[k] = aiQuatKey(t, aiQuaternion(r.rotation.w, r.rotation.x, r.rotation.y, r.rotation.z));
         }
         a->mChannels[b] = ch;
     }
@@ -120,10 +125,15 @@ std::unique_ptr<aiScene> humanoid_scene(const HumanoidRig& rig, const HumanoidCl
     auto scene = std::make_unique<aiScene>();
     scene->mRootNode = new aiNode("RootNode");
     aiNode* armature = new_node("Armature", scene->mRootNode, glm::vec3(0.0f));
-    aiNode* body = new_node("Body", scene->mRootNode, glm::vec3(0.0f));
-    body->mNumMeshes = 1;
-    body->mMeshes = new unsigned[1]{0};
-    set_children(scene->mRootNode, {armature, body});
+    // The character carries the body; a clip file only the skeleton its clip moves.
+    if (clip) {
+        set_children(scene->mRootNode, {armature});
+    } else {
+        aiNode* body = new_node("Body", scene->mRootNode, glm::vec3(0.0f));
+        body->mNumMeshes = 1;
+        body->mMeshes = new unsigned[1]{0};
+        set_children(scene->mRootNode, {armature, body});
+    }
     std::vector<aiNode*> nodes;
     std::vector<std::vector<aiNode*>> children(rig.bones().size());
     std::vector<aiNode*> roots;
@@ -141,9 +151,10 @@ std::unique_ptr<aiScene> humanoid_scene(const HumanoidRig& rig, const HumanoidCl
     scene->mMaterials[0]->AddProperty(&material_name, AI_MATKEY_NAME);
     const aiColor4D white(1.0f, 1.0f, 1.0f, 1.0f);
     scene->mMaterials[0]->AddProperty(&white, 1, AI_MATKEY_COLOR_DIFFUSE);
-    scene->mNumMeshes = 1;
-    scene->mMeshes = new aiMesh*[1]{body_mesh(rig)};
-    if (clip) {
+    if (!clip) {
+        scene->mNumMeshes = 1;
+        scene->mMeshes = new aiMesh*[1]{body_mesh(rig)};
+    } else {
         scene->mNumAnimations = 1;
         scene->mAnimations = new aiAnimation*[1]{clip_animation(rig, *clip)};
     }
@@ -215,16 +226,22 @@ bool reads_back(const std::filesystem::path& dir, const std::string& relative, c
     for (const RigBone& b : rig.bones()) {
         if (m.find_bone(b.name) < 0) return fail("os " + b.name + " absent");
     }
-    if (m.skeleton.meshes.empty() || m.skins.empty()) return fail("peau absente");
-    if (!clip) return m.clips.empty() || fail("clip inattendu");
+    if (!clip) {
+        if (m.skeleton.meshes.empty() || m.skins.empty()) return fail("peau absente");
+        return m.clips.empty() || fail("clip inattendu");
+    }
     if (m.clips.size() != 1 || m.clips[0].name != clip->name) return fail("clip absent");
     if (std::abs(m.clips[0].length - clip->length) > 1e-3) return fail("durée du clip changée");
     const size_t keys = static_cast<size_t>(std::lround(clip->length * HUMANOID_KEY_RATE)) + 1;
-    // The reader may add keys (where a turn is split to keep its way round), never lose any.
+    // The reader may add keys (where a turn is split to keep its way round), never lose any;
+    // bones that hold still have their one key.
+    int turning = 0;
     for (const engine::assets::ModelTrack& t : m.clips[0].tracks) {
-        if (t.kind != engine::assets::ModelTrackKind::rotation) continue;
+        if (t.kind != engine::assets::ModelTrackKind::rotation || t.times.size() == 1) continue;
+        ++turning;
         if (t.times.size() < keys || std::abs(t.times.back() - clip->length) > 1e-3) return fail("clés perdues sur " + t.path);
     }
+    if (turning == 0) return fail("aucun os ne tourne");
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Writes the demo humanoid into a data folder: the character ("player.fbx": skeleton and
 // skinned body) and one file per clip of the player's clip table, each holding the same
-// skeleton and body and its one clip, all in FBX through assimp's exporter. Every file is
+// skeleton and its one clip, all in FBX through assimp's exporter. Every file is
 // read back and checked (bones, skin, clip name, length and keys) before it counts as
 // written. The same rig gives byte-identical files on every run.
 
