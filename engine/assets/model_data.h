@@ -40,7 +40,7 @@ struct ModelMaterial {
     bool vertex_colors = false;           // one of its surfaces carries vertex colours
 };
 
-// How a skinned surface is bound: joint j of its vertices follows the bone `joints[j]`, and
+// How a skinned mesh is bound: joint j of its vertices follows the bone `joints[j]`, and
 // `inverse_binds[j]` takes a vertex from the skeleton's space at bind time to that bone's.
 struct ModelSkin {
     std::vector<std::string> joints;
@@ -50,16 +50,16 @@ struct ModelSkin {
 struct ModelSurface {
     render::SurfaceArrays arrays;         // positions in the space of the node showing it
     int material = -1;                    // index into ModelData::materials, -1 for the default
-    // Skinning: four joints per vertex with weights summing to 1, or both empty. A skinned
-    // surface's positions are in the skeleton's space.
+    // Skinning: four joints of the mesh's skin per vertex with weights summing to 1, or both
+    // empty. A skinned surface's positions are in the skeleton's space.
     std::vector<glm::uvec4> joints;
     std::vector<glm::vec4> weights;
-    int skin = -1;                        // index into ModelData::skins
 };
 
 struct ModelMesh {
     std::string name;
     std::vector<ModelSurface> surfaces;
+    int skin = -1;                        // index into ModelData::skins for a skinned mesh
 };
 
 // A node of the file that is not a bone. Parents come before their children.
@@ -119,6 +119,6 @@ struct ModelData {
 // The name the skeleton node gets; bone tracks are addressed "Skeleton3D:bone".
 inline constexpr const char* SKELETON_NODE_NAME = "Skeleton3D";
 // The name of the node that holds the file's clips.
-inline constexpr const char* PLAYER_NODE_NAME = "AnimationPlayer";
+inline constexpr const char* ANIMATION_PLAYER_NAME = "AnimationPlayer";
 
 }  // namespace engine::assets

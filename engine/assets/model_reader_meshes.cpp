@@ -149,9 +149,9 @@ ModelSurface read_surface(ReaderContext& ctx, const aiMesh& m, const glm::mat4& 
     return s;
 }
 
-// Joints and weights of a skinned surface, four per vertex, the weights summing to 1.
-void read_skin(ReaderContext& ctx, const aiMesh& m, const glm::mat4& place, ModelSurface& s) {
-    ModelSkin skin;
+// Joints and weights of a skinned surface, four per vertex, the weights summing to 1. The
+// joints are those of the mesh's one skin, which gains the surface's bones it lacks.
+void read_skin(ReaderContext& ctx, const aiMesh& m, const glm::mat4& place, ModelSurface& s, ModelSkin& skin) {
     s.joints.assign(m.mNumVertices, glm::uvec4(0));
     s.weights.assign(m.mNumVertices, glm::vec4(0.0f));
     const glm::mat4 unplace = glm::inverse(place);
@@ -159,10 +159,15 @@ void read_skin(ReaderContext& ctx, const aiMesh& m, const glm::mat4& place, Mode
         const aiBone& bone = *m.mBones[b];
         const auto node = ctx.by_name.find(bone.mName.C_Str());
         const auto as_bone = node == ctx.by_name.end() ? ctx.bone_of.end() : ctx.bone_of.find(node->second);
-        skin.joints.push_back(as_bone == ctx.bone_of.end()
-                                  ? node_safe_name(bone.mName.C_Str(), "Bone")
-                                  : ctx.out->skeleton.bones[static_cast<size_t>(as_bone->second)].name);
-        skin.inverse_binds.push_back(to_glm(bone.mOffsetMatrix) * unplace);
+        const std::string name = as_bone == ctx.bone_of.end()
+                                     ? node_safe_name(bone.mName.C_Str(), "Bone")
+                                     : ctx.out->skeleton.bones[static_cast<size_t>(as_bone->second)].name;
+        const auto known = std::find(skin.joints.begin(), skin.joints.end(), name);
+        const auto joint = static_cast<unsigned>(known - skin.joints.begin());
+        if (known == skin.joints.end()) {
+            skin.joints.push_back(name);
+            skin.inverse_binds.push_back(to_glm(bone.mOffsetMatrix) * unplace);
+        }
         for (unsigned w = 0; w < bone.mNumWeights; ++w) {
             const aiVertexWeight& vw = bone.mWeights[w];
             if (vw.mVertexId >= m.mNumVertices || vw.mWeight <= 0.0f) continue;
@@ -174,7 +179,7 @@ void read_skin(ReaderContext& ctx, const aiMesh& m, const glm::mat4& place, Mode
             }
             if (weights[slot] < vw.mWeight) {
                 weights[slot] = vw.mWeight;
-                s.joints[vw.mVertexId][slot] = b;
+                s.joints[vw.mVertexId][slot] = joint;
             }
         }
     }
@@ -182,8 +187,6 @@ void read_skin(ReaderContext& ctx, const aiMesh& m, const glm::mat4& place, Mode
         const float sum = w.x + w.y + w.z + w.w;
         if (sum > 0.0f) w /= sum;
     }
-    s.skin = static_cast<int>(ctx.out->skins.size());
-    ctx.out->skins.push_back(std::move(skin));
 }
 
 }  // namespace
@@ -198,6 +201,7 @@ void read_node_meshes(ReaderContext& ctx, const aiNode* source, int node) {
     ModelData& out = *ctx.out;
     ModelMesh rigid;
     ModelMesh skinned;
+    ModelSkin skin;
     // Skinned vertices are kept in the skeleton's space, as the skin's inverse binds expect.
     const glm::mat4 to_skeleton = glm::inverse(ctx.skeleton_global) * ctx.global_of[source];
     for (unsigned i = 0; i < source->mNumMeshes; ++i) {
@@ -205,7 +209,7 @@ void read_node_meshes(ReaderContext& ctx, const aiNode* source, int node) {
         const aiMesh& m = *ctx.scene->mMeshes[source->mMeshes[i]];
         if (m.mNumBones > 0 && !out.skeleton.bones.empty()) {
             ModelSurface s = read_surface(ctx, m, to_skeleton);
-            read_skin(ctx, m, to_skeleton, s);
+            read_skin(ctx, m, to_skeleton, s, skin);
             skinned.surfaces.push_back(std::move(s));
         } else {
             rigid.surfaces.push_back(read_surface(ctx, m, glm::mat4(1.0f)));
@@ -219,6 +223,8 @@ void read_node_meshes(ReaderContext& ctx, const aiNode* source, int node) {
     }
     if (!skinned.surfaces.empty()) {
         skinned.name = name;
+        skinned.skin = static_cast<int>(out.skins.size());
+        out.skins.push_back(std::move(skin));
         out.skeleton.meshes.push_back(static_cast<int>(out.meshes.size()));
         out.meshes.push_back(std::move(skinned));
     }

@@ -61,6 +61,7 @@ struct ModelResources {
     std::vector<std::shared_ptr<Material>> materials;
     std::shared_ptr<Material> fallback;  // surfaces without a material of the file
     std::vector<std::unique_ptr<Mesh>> meshes;
+    std::vector<std::shared_ptr<const Skin>> skins;  // by ModelData::skins index
 };
 
 namespace {
@@ -81,6 +82,11 @@ std::shared_ptr<ModelResources> make_resources(const ModelData& data) {
             built->add_surface(s.arrays, own ? res->materials[static_cast<size_t>(s.material)]->id() : res->fallback->id());
         }
         res->meshes.push_back(std::move(built));
+    }
+    for (const ModelSkin& skin : data.skins) {
+        auto made = std::make_shared<Skin>();
+        for (size_t j = 0; j < skin.joints.size(); ++j) made->binds.push_back({skin.joints[j], skin.inverse_binds[j]});
+        res->skins.push_back(std::move(made));
     }
     return res;
 }
@@ -157,7 +163,12 @@ std::unique_ptr<Node3D> ModelScene::instantiate() {
         skeleton->set_transform(to_transform(d.skeleton.transform));
         for (const ModelBone& b : d.skeleton.bones) skeleton->add_bone(b.name, b.parent, to_bone_pose(b.rest));
         for (const int mesh : d.skeleton.meshes) {
-            skeleton->emplace_child<MeshInstance3D>(d.meshes[static_cast<size_t>(mesh)].name, shared_mesh(resources_, mesh));
+            const ModelMesh& m = d.meshes[static_cast<size_t>(mesh)];
+            auto* shown = skeleton->emplace_child<MeshInstance3D>(m.name, shared_mesh(resources_, mesh));
+            if (m.skin >= 0 && m.skin < static_cast<int>(resources_->skins.size())) {
+                shown->set_skin(resources_->skins[static_cast<size_t>(m.skin)]);
+                shown->set_skeleton(skeleton.get());
+            }
         }
         // Nodes hanging from a bone go under one attachment per bone; their children follow.
         for (const size_t i : on_bones) {
@@ -173,7 +184,7 @@ std::unique_ptr<Node3D> ModelScene::instantiate() {
         root->add_child(std::move(skeleton));
     }
     if (library_) {
-        auto player = std::make_unique<anim::AnimationPlayer>(PLAYER_NODE_NAME);
+        auto player = std::make_unique<anim::AnimationPlayer>(ANIMATION_PLAYER_NAME);
         player->add_animation_library("", library_);
         root->add_child(std::move(player));
     }

@@ -86,9 +86,10 @@ TEST_F(HumanoidImport, TheCharacterHasEveryBoneAndASkinBoundToThem) {
     auto* body = dynamic_cast<engine::MeshInstance3D*>(sk->find_child("Body"));
     ASSERT_NE(body, nullptr);
     EXPECT_GT(body->mesh()->triangle_count(), 100u);
-    const engine::assets::ModelSurface& surface = d.meshes[static_cast<size_t>(d.skeleton.meshes[0])].surfaces.at(0);
+    const engine::assets::ModelMesh& mesh = d.meshes[static_cast<size_t>(d.skeleton.meshes[0])];
+    const engine::assets::ModelSurface& surface = mesh.surfaces.at(0);
     ASSERT_EQ(surface.joints.size(), surface.arrays.positions.size());
-    const engine::assets::ModelSkin& skin = d.skins.at(static_cast<size_t>(surface.skin));
+    const engine::assets::ModelSkin& skin = d.skins.at(static_cast<size_t>(mesh.skin));
     for (const std::string& joint : skin.joints) EXPECT_GE(sk->find_bone(joint), 0) << joint;
     for (size_t v = 0; v < surface.weights.size(); ++v) {
         const glm::vec4 w = surface.weights[v];
@@ -105,6 +106,38 @@ TEST_F(HumanoidImport, TheCharacterHasEveryBoneAndASkinBoundToThem) {
     EXPECT_EQ(d.materials.at(0).name, "Personnage");
     EXPECT_TRUE(d.materials.at(0).vertex_colors);
     EXPECT_EQ(model->find_child("AnimationPlayer"), nullptr);
+}
+
+// The body follows its skeleton: after a pose pass its palette moves the joints of a bent
+// leg and leaves the other leg's where they were bound.
+TEST_F(HumanoidImport, TheBodyFollowsItsSkeletonsPose) {
+    const auto r = ModelReader::read_in(DATA, FOLDER + "player.fbx");
+    ASSERT_TRUE(r) << r.error;
+    engine::assets::ModelScene scene(r.model);
+    const std::unique_ptr<engine::Node3D> model = scene.instantiate();
+    auto* sk = dynamic_cast<engine::Skeleton3D*>(model->find_child("Skeleton3D"));
+    auto* body = dynamic_cast<engine::MeshInstance3D*>(sk->find_child("Body"));
+    ASSERT_TRUE(sk && body && body->skin());
+    EXPECT_EQ(body->skeleton(), sk);
+    const int thigh = sk->find_bone("mixamorig_LeftUpLeg");
+    sk->set_bone_pose_rotation(thigh, glm::angleAxis(1.0f, glm::vec3(1, 0, 0)));  // kick forward
+    sk->run_pose_pass(0.0);
+    const engine::Skin& skin = *body->skin();
+    const auto palette = body->bone_palette();
+    ASSERT_EQ(palette.size(), skin.binds.size());
+    const auto joint = [&](const char* bone) {
+        for (size_t j = 0; j < skin.binds.size(); ++j) {
+            if (skin.binds[j].bone == bone) return j;
+        }
+        ADD_FAILURE() << bone;
+        return size_t{0};
+    };
+    // The left ankle, bound at (-0.09, 0.09, 0), swings forward and up; the right stays.
+    const glm::vec3 left = glm::vec3(palette[joint("mixamorig_LeftFoot")] * glm::vec4(-0.09f, 0.09f, 0.0f, 1.0f));
+    EXPECT_LT(left.z, -0.5f);
+    EXPECT_GT(left.y, 0.3f);
+    const glm::vec3 right = glm::vec3(palette[joint("mixamorig_RightFoot")] * glm::vec4(0.09f, 0.09f, 0.0f, 1.0f));
+    EXPECT_NEAR(glm::length(right - glm::vec3(0.09f, 0.09f, 0.0f)), 0.0f, 1e-4f);
 }
 
 // Every clip file: the skeleton, one clip of its name and length addressed to bones the
