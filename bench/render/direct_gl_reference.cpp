@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include <SDL2/SDL.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -151,23 +150,13 @@ GLuint color_target(GLint internal, GLenum type, int w, int h) {
 
 }  // namespace
 
-std::unique_ptr<DirectGlReference> DirectGlReference::open(int width, int height) {
+std::unique_ptr<DirectGlReference> DirectGlReference::create(int width, int height) {
     std::unique_ptr<DirectGlReference> out(new DirectGlReference());
-    if (!out->init(width, height)) return nullptr;
+    out->init(width, height);
     return out;
 }
 
-bool DirectGlReference::init(int width, int height) {
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    window_ = SDL_CreateWindow("reference", 0, 0, width, height, SDL_WINDOW_OPENGL);
-    if (!window_) return false;
-    context_ = SDL_GL_CreateContext(window_);
-    if (!context_ || epoxy_gl_version() < 33) return false;
-    SDL_GL_SetSwapInterval(0);
+void DirectGlReference::init(int width, int height) {
     width_ = width;
     height_ = height;
     scene_program_ = program(SCENE_VS, SCENE_FS);
@@ -193,27 +182,22 @@ bool DirectGlReference::init(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, out_fbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, out_tex_, 0);
     glGenVertexArrays(1, &empty_vao_);
-    return true;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 DirectGlReference::~DirectGlReference() {
-    if (context_) {
-        for (Object& o : objects_) {
-            glDeleteVertexArrays(1, &o.vao);
-            const GLuint buffers[3] = {o.vbo, o.ibo, o.instance_vbo};
-            glDeleteBuffers(3, buffers);
-        }
-        const GLuint textures[3] = {shadow_tex_, hdr_tex_, out_tex_};
-        glDeleteTextures(3, textures);
-        const GLuint fbos[3] = {shadow_fbo_, hdr_fbo_, out_fbo_};
-        glDeleteFramebuffers(3, fbos);
-        glDeleteRenderbuffers(1, &hdr_depth_);
-        glDeleteVertexArrays(1, &empty_vao_);
-        for (const GLuint p : {scene_program_, depth_program_, resolve_program_}) glDeleteProgram(p);
-        SDL_GL_DeleteContext(context_);
+    for (Object& o : objects_) {
+        glDeleteVertexArrays(1, &o.vao);
+        const GLuint buffers[3] = {o.vbo, o.ibo, o.instance_vbo};
+        glDeleteBuffers(3, buffers);
     }
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    const GLuint textures[3] = {shadow_tex_, hdr_tex_, out_tex_};
+    glDeleteTextures(3, textures);
+    const GLuint fbos[3] = {shadow_fbo_, hdr_fbo_, out_fbo_};
+    glDeleteFramebuffers(3, fbos);
+    glDeleteRenderbuffers(1, &hdr_depth_);
+    glDeleteVertexArrays(1, &empty_vao_);
+    for (const GLuint p : {scene_program_, depth_program_, resolve_program_}) glDeleteProgram(p);
 }
 
 void DirectGlReference::upload(Object& o, const SurfaceArrays& a, glm::mat4 transform) {
@@ -305,6 +289,7 @@ void DirectGlReference::load(const BenchScene& scene) {
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex_, 0);
     glDrawBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 // One square map around the sphere holding the camera's view up to the shadow distance.
@@ -394,6 +379,9 @@ void DirectGlReference::draw() {
     glBindVertexArray(empty_vao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
+    glDisable(GL_CULL_FACE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glUseProgram(0);
 }
 
 }  // namespace engine::render::bench

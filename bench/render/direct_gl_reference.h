@@ -3,7 +3,8 @@
 // draw a bench scene with one draw call per object (one instanced call for the instances), one
 // square shadow map from the sun and simple lighting (ambient plus a diffuse sun under a
 // four-tap filtered shadow), into a half-float colour target resolved to an 8-bit image, as the
-// renderer does. Its own window and context, on SDL's off-screen driver.
+// renderer does. It draws in the GL context current when it is made (the renderer's own, so that
+// both are timed frame by frame under the same load) and leaves no state the renderer relies on.
 
 #include <cstdint>
 #include <memory>
@@ -14,14 +15,12 @@
 
 #include "bench/render/bench_scene.h"
 
-struct SDL_Window;
-
 namespace engine::render::bench {
 
 class DirectGlReference {
 public:
-    // nullptr when no GL 3.3 context can be had here.
-    [[nodiscard]] static std::unique_ptr<DirectGlReference> open(int width, int height);
+    // Needs a current GL 3.3 core context.
+    [[nodiscard]] static std::unique_ptr<DirectGlReference> create(int width, int height);
     ~DirectGlReference();
     DirectGlReference(const DirectGlReference&) = delete;
     DirectGlReference& operator=(const DirectGlReference&) = delete;
@@ -46,13 +45,11 @@ private:
     };
 
     DirectGlReference() = default;
-    [[nodiscard]] bool init(int width, int height);
+    void init(int width, int height);
     void upload(Object& object, const SurfaceArrays& arrays, glm::mat4 transform);
     void fit_shadow();
     void draw_objects(bool shadow, const glm::vec4* planes);
 
-    SDL_Window* window_ = nullptr;
-    void* context_ = nullptr;
     int width_ = 0, height_ = 0;
     GLuint scene_program_ = 0, depth_program_ = 0, resolve_program_ = 0;
     GLint scene_model_ = -1, scene_color_ = -1, scene_vp_ = -1, scene_light_ = -1, scene_sun_ = -1;

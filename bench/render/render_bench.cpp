@@ -1,15 +1,16 @@
 // Frame cost of the renderer on SDL's off-screen driver (Mesa llvmpipe here), each scene drawn
-// side by side by the direct-GL reference in the same run: a city-like scene of about 50,000
+// frame by frame by the direct-GL reference in the same run: a city-like scene of about 50,000
 // triangles at 1280x720, first with the reference's own features (one shadow map, no fog, glow
 // or smoothing), then with the default effects (four cascades, sky, fog, glow, FXAA); and
-// 10,000 instanced boxes. The ratios to the reference are printed at the end of the run. The
+// 10,000 instanced boxes. Each reports the reference's milliseconds and the ratio to them. The
 // planning cost alone is measured on the null back end.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
+#include <utility>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -41,12 +42,21 @@ std::unique_ptr<RenderServer> make_server(BackendChoice backend) {
     return std::make_unique<RenderServer>(s);
 }
 
+// Objects of one colour share one material, as a city's facades do.
 void feed(RenderServer& server, const BenchScene& scene) {
-    for (const bench::BenchObject& object : scene.objects) {
+    std::vector<std::pair<glm::vec4, MaterialId>> materials;
+    const auto material_for = [&](glm::vec4 color) {
+        for (const auto& [c, id] : materials) {
+            if (c == color) return id;
+        }
         StandardMaterial settings;
-        settings.albedo_color = object.color;
+        settings.albedo_color = color;
+        materials.push_back({color, server.material_create(settings)});
+        return materials.back().second;
+    };
+    for (const bench::BenchObject& object : scene.objects) {
         const MeshId mesh = server.mesh_create();
-        server.mesh_add_surface(mesh, object.arrays, server.material_create(settings));
+        server.mesh_add_surface(mesh, object.arrays, material_for(object.color));
         const InstanceId id = server.instance_create();
         server.instance_set_mesh(id, mesh);
         server.instance_set_transform(id, object.transform);
@@ -115,7 +125,13 @@ void run_frames(benchmark::State& state, RenderServer& server) {
     report(state, server);
 }
 
-void run_server(benchmark::State& state, const BenchScene& scene, Effects effects) {
+double milliseconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The renderer's frame is the benchmark's time; the reference draws its frame in the same
+// context just before each one, so that both see the same machine load.
+void run_side_by_side(benchmark::State& state, const BenchScene& scene, Effects effects) {
     auto server = make_server(BackendChoice::gl);
     if (!server->is_gl()) {
         state.SkipWithError("OpenGL indisponible");
@@ -123,34 +139,41 @@ void run_server(benchmark::State& state, const BenchScene& scene, Effects effect
     }
     feed(*server, scene);
     light_and_view(*server, scene, effects);
-    run_frames(state, *server);
-}
-
-void run_reference(benchmark::State& state, const BenchScene& scene) {
-    auto reference = bench::DirectGlReference::open(WIDTH, HEIGHT);
-    if (!reference) {
-        state.SkipWithError("OpenGL indisponible");
-        return;
-    }
+    auto reference = bench::DirectGlReference::create(WIDTH, HEIGHT);
     reference->load(scene);
-    for (int i = 0; i < 3; ++i) reference->draw();
+    for (int i = 0; i < 3; ++i) {
+        server->draw();
+        reference->draw();
+    }
     glFinish();
+    double reference_ms = 0.0, renderer_ms = 0.0;
     for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
         reference->draw();
         glFinish();
+        reference_ms += milliseconds_since(start);
+        start = std::chrono::steady_clock::now();
+        server->draw();
+        glFinish();
+        const double ms = milliseconds_since(start);
+        renderer_ms += ms;
+        state.SetIterationTime(ms / 1000.0);
     }
-    state.counters["calls_visible"] = reference->visible_calls();
-    state.counters["calls_shadow"] = reference->shadow_calls();
+    report(state, *server);
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["reference_ms"] = reference_ms / n;
+    state.counters["ratio"] = renderer_ms / std::max(reference_ms, 1e-9);
+    state.counters["ref_calls_visible"] = reference->visible_calls();
+    state.counters["ref_calls_shadow"] = reference->shadow_calls();
 }
 
-void BM_ReferenceCity(benchmark::State& state) { run_reference(state, bench::city_scene()); }
-BENCHMARK(BM_ReferenceCity)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+void BM_CitySameFeatures(benchmark::State& state) {
+    run_side_by_side(state, bench::city_scene(), Effects::reference);
+}
+BENCHMARK(BM_CitySameFeatures)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
-void BM_CitySameFeatures(benchmark::State& state) { run_server(state, bench::city_scene(), Effects::reference); }
-BENCHMARK(BM_CitySameFeatures)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-
-void BM_CityWithShadows(benchmark::State& state) { run_server(state, bench::city_scene(), Effects::defaults); }
-BENCHMARK(BM_CityWithShadows)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+void BM_CityWithShadows(benchmark::State& state) { run_side_by_side(state, bench::city_scene(), Effects::defaults); }
+BENCHMARK(BM_CityWithShadows)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 void BM_CityPlanningOnly(benchmark::State& state) {
     const BenchScene scene = bench::city_scene();
@@ -161,58 +184,16 @@ void BM_CityPlanningOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_CityPlanningOnly)->Unit(benchmark::kMicrosecond);
 
-void BM_ReferenceInstancedBoxes(benchmark::State& state) { run_reference(state, bench::boxes_scene()); }
-BENCHMARK(BM_ReferenceInstancedBoxes)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-
 void BM_TenThousandInstancedBoxes(benchmark::State& state) {
-    run_server(state, bench::boxes_scene(), Effects::reference);
+    run_side_by_side(state, bench::boxes_scene(), Effects::reference);
 }
-BENCHMARK(BM_TenThousandInstancedBoxes)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_TenThousandInstancedBoxes)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 void BM_TenThousandInstancedBoxesWithEffects(benchmark::State& state) {
-    run_server(state, bench::boxes_scene(), Effects::defaults);
+    run_side_by_side(state, bench::boxes_scene(), Effects::defaults);
 }
-BENCHMARK(BM_TenThousandInstancedBoxesWithEffects)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-
-// The console report, then each renderer figure over its reference's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (!run.error_occurred && run.iterations > 0) times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const struct {
-            const char* renderer;
-            const char* reference;
-        } pairs[] = {{"BM_CitySameFeatures", "BM_ReferenceCity"},
-                     {"BM_CityWithShadows", "BM_ReferenceCity"},
-                     {"BM_TenThousandInstancedBoxes", "BM_ReferenceInstancedBoxes"},
-                     {"BM_TenThousandInstancedBoxesWithEffects",
-                      "BM_ReferenceInstancedBoxes"}};
-        for (const auto& p : pairs) {
-            const auto a = times_.find(p.renderer);
-            const auto b = times_.find(p.reference);
-            if (a == times_.end() || b == times_.end() || b->second <= 0.0) continue;
-            std::printf("ratio %s / %s = %.2f\n", p.renderer, p.reference, a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
+BENCHMARK(BM_TenThousandInstancedBoxesWithEffects)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 }  // namespace
 }  // namespace engine::render
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    engine::render::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}

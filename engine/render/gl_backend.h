@@ -82,7 +82,7 @@ private:
                     Pass pass, const CascadePlan* cascade);
     void bind_material(const SceneState& state, const GlSceneProgram& program, uint32_t material,
                        const InstanceRecord& instance);
-    void draw_surface(const SceneState& state, const DrawItem& item);
+    void draw_surface(const SceneState& state, const DrawItem& item, bool positions_only);
     void set_cull(CullMode mode, Bound& bound) const;
     void ensure_atlas(glm::ivec2 size);
 

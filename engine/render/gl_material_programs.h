@@ -47,7 +47,7 @@ private:
     [[nodiscard]] const GlSceneProgram* standard_program(uint32_t bits, bool depth);
     [[nodiscard]] const GlSceneProgram* custom_program(ShaderId shader, const ShaderCode& code, bool depth);
     [[nodiscard]] MaterialPrograms resolve(const SceneState& state, const MaterialRecord& material);
-    const GlSceneProgram* store(uint64_t key, GLuint id);
+    const GlSceneProgram* store(uint64_t key, GLuint id, bool positions_only);
 
     std::unordered_map<uint64_t, std::unique_ptr<GlSceneProgram>> programs_;
     std::vector<CacheEntry> cache_;

@@ -67,7 +67,12 @@ void GlPost::run(const EnvironmentSettings& environment, const GlTargets& target
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     if (environment.glow.enabled) glow(environment, targets);
-    tonemap(environment, targets, lut, lut_size);
+    // Without smoothing or scaling, the tone-mapped image is the final one.
+    if (!fxaa && targets.ldr(0).size == targets.output().size) {
+        tonemap(environment, targets, targets.output(), lut, lut_size);
+        return;
+    }
+    tonemap(environment, targets, targets.ldr(0), lut, lut_size);
     int last = 0;
     if (fxaa) {
         target(targets.ldr(1));
@@ -115,8 +120,9 @@ void GlPost::glow(const EnvironmentSettings& environment, const GlTargets& targe
     }
 }
 
-void GlPost::tonemap(const EnvironmentSettings& environment, const GlTargets& targets, GLuint lut, int lut_size) const {
-    target(targets.ldr(0));
+void GlPost::tonemap(const EnvironmentSettings& environment, const GlTargets& targets, const GlColorTarget& into,
+                     GLuint lut, int lut_size) const {
+    target(into);
     glUseProgram(tonemap_);
     glUniform1i(tone_.tonemap, static_cast<int>(environment.tonemap));
     glUniform2f(tone_.exposure, environment.exposure, std::max(environment.white, 0.01f));

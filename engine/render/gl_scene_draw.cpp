@@ -163,12 +163,9 @@ void GlBackend::draw_sky(const SceneState& state) {
 void GlBackend::draw_items(const SceneState& state, const std::vector<DrawItem>& items, uint32_t first,
                            uint32_t count, Pass pass, const CascadePlan* cascade) {
     bound_ = Bound{};
-    // Plain meshes read these as their per-instance attributes: identity, white, no custom data.
-    glVertexAttrib4f(5, 1, 0, 0, 0);
-    glVertexAttrib4f(6, 0, 1, 0, 0);
-    glVertexAttrib4f(7, 0, 0, 1, 0);
-    glVertexAttrib4f(8, 1, 1, 1, 1);
-    glVertexAttrib4f(9, 0, 0, 0, 0);
+    // What a surface lacks reads a constant: plain meshes get an identity instance, white, no
+    // custom data.
+    set_missing_attribute_defaults();
     for (uint32_t k = first; k < first + count; ++k) {
         const DrawItem& item = items[k];
         const MaterialPrograms& programs = programs_->for_material(state, item.material);
@@ -196,7 +193,7 @@ void GlBackend::draw_items(const SceneState& state, const std::vector<DrawItem>&
             glUniform1i(program->light_count, item.light_count);
             glUniform4iv(program->light_index, MAX_LIGHTS_PER_OBJECT / 4, indices);
         }
-        draw_surface(state, item);
+        draw_surface(state, item, pass == Pass::depth && program->positions_only);
     }
     glBindVertexArray(0);
 }
@@ -214,12 +211,12 @@ void GlBackend::bind_material(const SceneState& state, const GlSceneProgram& pro
     glActiveTexture(GL_TEXTURE0);
 }
 
-void GlBackend::draw_surface(const SceneState& state, const DrawItem& item) {
+void GlBackend::draw_surface(const SceneState& state, const DrawItem& item, bool positions_only) {
     const MeshId mesh = state.meshes.id_at(item.mesh);
     const GlSurface* surface = resources_->surface(mesh, item.surface);
     if (!surface) return;
     if (item.multimesh != NO_INDEX) {
-        const GLuint vao = resources_->multimesh_vao(state, item.multimesh, item.surface);
+        const GLuint vao = resources_->multimesh_vao(state, item.multimesh, item.surface, positions_only);
         if (!vao) return;
         glBindVertexArray(vao);
         const auto n = static_cast<GLsizei>(item.instance_count);
@@ -227,7 +224,7 @@ void GlBackend::draw_surface(const SceneState& state, const DrawItem& item) {
         else glDrawArraysInstanced(GL_TRIANGLES, 0, surface->count, n);
         return;
     }
-    glBindVertexArray(surface->vao);
+    glBindVertexArray(positions_only ? surface->depth_vao : surface->vao);
     if (surface->indexed) glDrawElements(GL_TRIANGLES, surface->count, GL_UNSIGNED_INT, nullptr);
     else glDrawArrays(GL_TRIANGLES, 0, surface->count);
 }

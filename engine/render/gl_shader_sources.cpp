@@ -34,6 +34,8 @@ layout(std140) uniform LightData {
 };
 )";
 
+// Interpolants exist only where the program's fragment stage reads them: V_WORLD, V_NORMAL,
+// V_COLOR, V_UV, V_UV2 and V_CUSTOM are defined by the program's variant.
 const char* const SCENE_VERTEX_HEAD = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -47,12 +49,24 @@ layout(location = 8) in vec4 a_inst_color;
 layout(location = 9) in vec4 a_inst_custom;
 uniform mat4 u_model;
 uniform mat4 u_light_view_projection;
+#ifdef V_WORLD
 out vec3 v_world;
+#endif
+#ifdef V_NORMAL
 out vec3 v_normal;
+#endif
+#ifdef V_COLOR
 out vec4 v_color;
+#endif
+#ifdef V_UV
 out vec2 v_uv;
+#endif
+#ifdef V_UV2
 out vec2 v_uv2;
+#endif
+#ifdef V_CUSTOM
 out vec4 v_custom;
+#endif
 )";
 
 const char* const SCENE_VERTEX_MAIN_BEGIN = R"(
@@ -75,16 +89,26 @@ void main() {
 const char* const SCENE_VERTEX_MAIN_END = R"(
     }
     vec4 world = MODEL_MATRIX * vec4(VERTEX, 1.0);
+#ifdef V_WORLD
     v_world = world.xyz;
-#ifndef DEPTH_ONLY
+#endif
+#ifdef V_NORMAL
     // The cofactor matrix: the inverse transpose up to a scale, which the fragment normalises away.
     mat3 m = mat3(MODEL_MATRIX);
     v_normal = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1])) * NORMAL;
 #endif
+#ifdef V_COLOR
     v_color = COLOR;
+#endif
+#ifdef V_UV
     v_uv = UV;
+#endif
+#ifdef V_UV2
     v_uv2 = UV2;
+#endif
+#ifdef V_CUSTOM
     v_custom = INSTANCE_CUSTOM;
+#endif
 #ifdef DEPTH_ONLY
     gl_Position = u_light_view_projection * world;
 #else
@@ -94,12 +118,36 @@ const char* const SCENE_VERTEX_MAIN_END = R"(
 )";
 
 const char* const SCENE_FRAGMENT_HEAD = R"(
+#ifdef V_WORLD
 in vec3 v_world;
+#else
+const vec3 v_world = vec3(0.0);
+#endif
+#ifdef V_NORMAL
 in vec3 v_normal;
+#else
+const vec3 v_normal = vec3(0.0, 1.0, 0.0);
+#endif
+#ifdef V_COLOR
 in vec4 v_color;
+#else
+const vec4 v_color = vec4(1.0);
+#endif
+#ifdef V_UV
 in vec2 v_uv;
+#else
+const vec2 v_uv = vec2(0.0);
+#endif
+#ifdef V_UV2
 in vec2 v_uv2;
+#else
+const vec2 v_uv2 = vec2(0.0);
+#endif
+#ifdef V_CUSTOM
 in vec4 v_custom;
+#else
+const vec4 v_custom = vec4(0.0);
+#endif
 uniform sampler2DShadow u_shadow_atlas;
 uniform int u_light_count;
 uniform ivec4 u_light_index[2];
@@ -225,9 +273,7 @@ const char* const SCENE_FRAGMENT_MAIN_END = R"(
 #ifdef ALPHA_SCISSOR
     if (ALPHA < u_alpha_scissor) discard;
 #endif
-#ifdef DEPTH_ONLY
-    o_color = vec4(1.0);
-#else
+#ifndef DEPTH_ONLY
 #ifdef UNSHADED
     vec3 color = ALBEDO + EMISSION;
 #else
@@ -244,17 +290,16 @@ const char* const SCENE_FRAGMENT_MAIN_END = R"(
 )";
 
 const char* const STANDARD_DECLARATIONS = R"(
-uniform vec4 albedo_color;
+uniform vec4 albedo_linear;
 uniform sampler2D albedo_texture;
 uniform float roughness;
 uniform float metallic;
-uniform vec3 emission;
-uniform float emission_energy;
+uniform vec3 emission_linear;
 )";
 
 const char* const STANDARD_FRAGMENT = R"(
-    ALBEDO = srgb_to_linear(albedo_color.rgb);
-    ALPHA = albedo_color.a;
+    ALBEDO = albedo_linear.rgb;
+    ALPHA = albedo_linear.a;
 #ifdef USE_TEXTURE
     vec4 texel = texture(albedo_texture, UV);
     ALBEDO *= texel.rgb;
@@ -270,7 +315,7 @@ const char* const STANDARD_FRAGMENT = R"(
 #endif
     ROUGHNESS = roughness;
     METALLIC = metallic;
-    EMISSION = srgb_to_linear(emission) * emission_energy;
+    EMISSION = emission_linear;
 )";
 
 const char* const FULLSCREEN_VERTEX = R"(#version 330 core

@@ -1,6 +1,7 @@
 // The RenderServer's meshes, multimeshes, textures, materials and instances.
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/render_backend.h"
 #include "engine/render/render_server.h"
@@ -215,14 +216,18 @@ void RenderServer::material_set_standard(MaterialId material, const StandardMate
     ++record->version;
 }
 
+// Colours reach the standard program already linear, so that no pixel converts a constant.
 void standard_material_params(const StandardMaterial& s, std::vector<NamedValue>& params) {
+    const auto linear = [](glm::vec3 c) {
+        for (int i = 0; i < 3; ++i) c[i] = c[i] <= 0.04045f ? c[i] / 12.92f : std::pow((c[i] + 0.055f) / 1.055f, 2.4f);
+        return c;
+    };
     params.clear();
-    set_named(params, "albedo_color", s.albedo_color);
+    set_named(params, "albedo_linear", glm::vec4(linear(glm::vec3(s.albedo_color)), s.albedo_color.a));
     set_named(params, "albedo_texture", s.albedo_texture);
     set_named(params, "roughness", s.roughness);
     set_named(params, "metallic", s.metallic);
-    set_named(params, "emission", s.emission);
-    set_named(params, "emission_energy", s.emission_energy);
+    set_named(params, "emission_linear", linear(s.emission) * s.emission_energy);
 }
 
 ShaderId RenderServer::shader_create(const ShaderCode& code) {
