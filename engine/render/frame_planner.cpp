@@ -96,6 +96,19 @@ void FramePlanner::plan(SceneState& state, ViewportRecord& viewport, FramePlan& 
     viewport.stats = plan.stats;
 }
 
+void FramePlanner::plan_nothing(const SceneState& state, ViewportRecord& viewport, FramePlan& plan) const {
+    plan.opaque.clear();
+    plan.transparent.clear();
+    plan.shadow_items.clear();
+    plan.lights.clear();
+    plan.cascade_count = 0;
+    plan.sun = NO_INDEX;
+    plan.stats = {};
+    setup_camera(state, viewport, plan);
+    plan.has_camera = false;
+    viewport.stats = plan.stats;
+}
+
 void FramePlanner::setup_camera(const SceneState& state, const ViewportRecord& viewport, FramePlan& plan) const {
     plan.output_width = std::max(viewport.width, 1);
     plan.output_height = std::max(viewport.height, 1);

@@ -130,6 +130,64 @@ void GlBackend::render_viewport(const SceneState& state, ViewportId viewport, co
     targets.set_has_image();
 }
 
+uint32_t GlBackend::warm_viewport(const SceneState& state, ViewportId viewport, const FramePlan& plan) {
+    if (!plan.has_camera) return 0;
+    GlTargets& targets = *targets_for(viewport);
+    if (!targets.ensure({plan.width, plan.height}, {plan.output_width, plan.output_height})) return 0;
+    const uint64_t before = programs_linked();
+    // One object per pipeline, every pass as the frame would run it, clipped to one pixel: the
+    // driver builds the same shader variants a full frame would, at almost no cost.
+    FramePlan warm = plan;
+    first_of_each_pipeline(state, plan.opaque, warm.opaque, Pass::color);
+    first_of_each_pipeline(state, plan.transparent, warm.transparent, Pass::color);
+    first_of_each_pipeline(state, plan.shadow_items, warm.shadow_items, Pass::depth);
+    for (int c = 0; c < warm.cascade_count; ++c) {
+        warm.cascades[c].first_item = 0;
+        warm.cascades[c].item_count = c == 0 ? static_cast<uint32_t>(warm.shadow_items.size()) : 0;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    fill_frame(state, warm);
+    fill_lights(state, warm);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, frame_ubo_);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 1, light_ubo_);
+    if (warm.cascade_count > 0) shadow_pass(state, warm);
+    scene_pass(state, warm, targets);
+    const AdjustmentSettings& adjust = state.environment.adjustments;
+    const TextureRecord* lut = adjust.enabled ? state.textures.get(adjust.color_correction) : nullptr;
+    const GLuint lut_texture = lut && lut->depth > 0 ? resources_->texture(adjust.color_correction) : 0;
+    const ViewportRecord& record = *state.viewports.get(viewport);
+    post_->run(state.environment, targets, record.aa == ScreenAa::fxaa, lut_texture, lut ? lut->depth : 0);
+    glDisable(GL_SCISSOR_TEST);
+    return static_cast<uint32_t>(programs_linked() - before);
+}
+
+void GlBackend::first_of_each_pipeline(const SceneState& state, const std::vector<DrawItem>& from,
+                                       std::vector<DrawItem>& to, Pass pass) {
+    to.clear();
+    struct Seen {
+        const GlSceneProgram* program;
+        uint32_t layout;
+    };
+    std::vector<Seen> seen;
+    for (const DrawItem& item : from) {
+        const MaterialPrograms& programs = programs_->for_material(state, item.material);
+        const GlSceneProgram* program = pass == Pass::depth ? programs.depth : programs.color;
+        const GlSurface* surface = resources_->surface(state.meshes.id_at(item.mesh), item.surface);
+        if (!surface) continue;
+        const VertexLayout& l = surface->layout;
+        const uint32_t layout = static_cast<uint32_t>(l.normal) | static_cast<uint32_t>(l.color) << 4 |
+                                static_cast<uint32_t>(l.uv) << 8 | static_cast<uint32_t>(l.uv2) << 12 |
+                                (l.skinned ? 1u << 16 : 0u) | (item.multimesh != NO_INDEX ? 1u << 17 : 0u) |
+                                (static_cast<uint32_t>(programs.cull) << 18);
+        const bool known = std::any_of(seen.begin(), seen.end(),
+                                       [&](const Seen& s) { return s.program == program && s.layout == layout; });
+        if (known) continue;
+        seen.push_back({program, layout});
+        to.push_back(item);
+    }
+}
+
 float GlBackend::render_time_ms(ViewportId viewport) const {
     const GlTargets* targets = find_targets(viewport);
     return targets ? targets->render_time_ms() : 0.0f;

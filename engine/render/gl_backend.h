@@ -39,6 +39,7 @@ public:
     void viewport_freed(ViewportId viewport) override;
 
     void render_viewport(const SceneState& state, ViewportId viewport, const FramePlan& plan) override;
+    uint32_t warm_viewport(const SceneState& state, ViewportId viewport, const FramePlan& plan) override;
     void draw_canvas(ViewportId main, const CanvasDrawList& list) override;
     void present(ViewportId main, glm::ivec2 window_size) override;
     [[nodiscard]] Image read_image(ViewportId viewport) const override;
@@ -85,6 +86,9 @@ private:
     void draw_surface(const SceneState& state, const DrawItem& item, bool positions_only);
     void set_cull(CullMode mode, Bound& bound) const;
     void ensure_atlas(glm::ivec2 size);
+    // The items of `from` that first use a pipeline (program and vertex layout), into `to`.
+    void first_of_each_pipeline(const SceneState& state, const std::vector<DrawItem>& from, std::vector<DrawItem>& to,
+                                Pass pass);
 
     AdapterText adapter_;  // what the driver calls itself, read once at start
     std::unique_ptr<GlResources> resources_;

@@ -69,6 +69,11 @@ public:
     [[nodiscard]] uint64_t frames_drawn() const { return state_.frames_drawn; }
     // Shader pipelines compiled since start (the first use of a material and mesh layout).
     [[nodiscard]] uint64_t pipeline_compilations() const;
+    // Compiles and primes every pipeline the viewport's passes need from its camera as it is
+    // now, drawing one object per pipeline into a single pixel instead of the whole view (a
+    // loading screen calls it from a few typical views, each in a fraction of a frame). The
+    // viewport's image and statistics are left as they were. Returns the programs compiled.
+    uint32_t viewport_warm_up(ViewportId viewport);
 
     // Meshes.
     [[nodiscard]] MeshId mesh_create();

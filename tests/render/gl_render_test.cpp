@@ -165,6 +165,42 @@ TEST_F(GlScene, NullBackEndCountsTheSameFrameAsGl) {
     EXPECT_GT(gl.shadow.draw_calls, 0u);
 }
 
+// A loading screen warms the pipelines from a view: afterwards the full frame from that view
+// compiles nothing, and the warm-up itself leaves the view's statistics alone.
+TEST_F(GlScene, WarmUpCompilesEverythingTheViewNeeds) {
+    ShadowScene scene(*server);
+    TextureData holes;
+    holes.width = 2;
+    holes.height = 1;
+    holes.pixels = {255, 255, 255, 255, 255, 255, 255, 0};
+    StandardMaterial cut;
+    cut.albedo_texture = server->texture_create(holes);
+    cut.transparency = Transparency::alpha_scissor;
+    StandardMaterial glass;
+    glass.albedo_color = {0.4f, 0.6f, 1.0f, 0.3f};
+    glass.transparency = Transparency::alpha_blend;
+    ShaderCode code;
+    code.vertex = "VERTEX.y += 0.1 * sin(TIME);";
+    code.fragment = "ALBEDO = COLOR.rgb;";
+    const MaterialId materials[] = {server->material_create(cut), server->material_create(glass),
+                                    server->material_create_custom(server->shader_create(code))};
+    for (int k = 0; k < 3; ++k) {
+        const MeshId mesh = server->mesh_create();
+        server->mesh_add_surface(mesh, box_arrays(glm::vec3(0.5f)), materials[k]);
+        const InstanceId id = server->instance_create();
+        server->instance_set_mesh(id, mesh);
+        server->instance_set_transform(id, at({float(k) * 1.5f - 1.5f, 1.0f, 0}));
+    }
+    const uint64_t before = server->pipeline_compilations();
+    const uint32_t compiled = server->viewport_warm_up(server->main_viewport());
+    EXPECT_GT(compiled, 0u);
+    EXPECT_EQ(server->pipeline_compilations(), before + compiled);
+    EXPECT_EQ(server->viewport_get_stats(server->main_viewport()), RenderStats{});
+    server->draw();
+    EXPECT_EQ(server->pipeline_compilations(), before + compiled);
+    EXPECT_GT(server->viewport_get_stats(server->main_viewport()).shadow.draw_calls, 0u);
+}
+
 TEST_F(GlScene, CanvasRectanglesLandOnTheirPixels) {
     // No camera: the 3D image is black, the canvas is drawn over it.
     CanvasImage coverage;
