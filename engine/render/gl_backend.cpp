@@ -42,6 +42,12 @@ bool GlBackend::init() {
     glGenBuffers(1, &frame_ubo_);
     glBindBuffer(GL_UNIFORM_BUFFER, frame_ubo_);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameUniforms), nullptr, GL_DYNAMIC_DRAW);
+    glGenBuffers(1, &bone_ubo_);
+    glBindBuffer(GL_UNIFORM_BUFFER, bone_ubo_);
+    for (size_t b = 0; b < MAX_BONES; ++b) {
+        for (int r = 0; r < 3; ++r) bone_rows_[b * 3 + r] = glm::vec4(r == 0, r == 1, r == 2, 0.0f);
+    }
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(bone_rows_), bone_rows_.data(), GL_DYNAMIC_DRAW);
     glGenBuffers(1, &light_ubo_);
     glBindBuffer(GL_UNIFORM_BUFFER, light_ubo_);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(LightUniforms), nullptr, GL_DYNAMIC_DRAW);
@@ -59,6 +65,7 @@ GlBackend::~GlBackend() {
     if (sky_program_) glDeleteProgram(sky_program_);
     if (frame_ubo_) glDeleteBuffers(1, &frame_ubo_);
     if (light_ubo_) glDeleteBuffers(1, &light_ubo_);
+    if (bone_ubo_) glDeleteBuffers(1, &bone_ubo_);
     if (atlas_fbo_) glDeleteFramebuffers(1, &atlas_fbo_);
     if (atlas_) glDeleteTextures(1, &atlas_);
 }
@@ -120,6 +127,7 @@ void GlBackend::render_viewport(const SceneState& state, ViewportId viewport, co
     fill_lights(state, plan);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, frame_ubo_);
     glBindBufferBase(GL_UNIFORM_BUFFER, 1, light_ubo_);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 2, bone_ubo_);
     if (plan.cascade_count > 0) shadow_pass(state, plan);
     scene_pass(state, plan, targets);
     const AdjustmentSettings& adjust = state.environment.adjustments;
@@ -151,6 +159,7 @@ uint32_t GlBackend::warm_viewport(const SceneState& state, ViewportId viewport, 
     fill_lights(state, warm);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, frame_ubo_);
     glBindBufferBase(GL_UNIFORM_BUFFER, 1, light_ubo_);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 2, bone_ubo_);
     if (warm.cascade_count > 0) shadow_pass(state, warm);
     scene_pass(state, warm, targets);
     const AdjustmentSettings& adjust = state.environment.adjustments;
@@ -172,7 +181,8 @@ void GlBackend::first_of_each_pipeline(const SceneState& state, const std::vecto
     std::vector<Seen> seen;
     for (const DrawItem& item : from) {
         const MaterialPrograms& programs = programs_->for_material(state, item.material);
-        const GlSceneProgram* program = pass == Pass::depth ? programs.depth : programs.color;
+        const bool skinned = state.meshes.at(item.mesh).surfaces[item.surface].skinned;
+        const GlSceneProgram* program = programs_->program(state, item.material, pass == Pass::depth, skinned);
         const GlSurface* surface = resources_->surface(state.meshes.id_at(item.mesh), item.surface);
         if (!surface) continue;
         const VertexLayout& l = surface->layout;

@@ -85,6 +85,8 @@ private:
                        const InstanceRecord& instance);
     void draw_surface(const SceneState& state, const DrawItem& item, bool positions_only);
     void set_cull(CullMode mode, Bound& bound) const;
+    // Puts the instance's palette in the bone block, unless it is there already.
+    void upload_bones(uint32_t index, const InstanceRecord& instance);
     void ensure_atlas(glm::ivec2 size);
     // The items of `from` that first use a pipeline (program and vertex layout), into `to`.
     void first_of_each_pipeline(const SceneState& state, const std::vector<DrawItem>& from, std::vector<DrawItem>& to,
@@ -108,6 +110,10 @@ private:
     FrameUniforms frame_{};
     LightUniforms lights_{};
     Bound bound_;
+    GLuint bone_ubo_ = 0;
+    std::array<glm::vec4, MAX_BONES * 3> bone_rows_{};
+    uint32_t bones_instance_ = NO_INDEX;  // whose palette the bone block holds
+    size_t bones_identity_from_ = 0;      // rows from this bone on are identity in the block
 };
 
 }  // namespace engine::render

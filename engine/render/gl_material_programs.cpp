@@ -24,7 +24,9 @@ constexpr uint32_t V_COLOR = 1u << 10;
 constexpr uint32_t V_UV = 1u << 11;
 constexpr uint32_t V_UV2 = 1u << 12;
 constexpr uint32_t V_CUSTOM = 1u << 13;
+constexpr uint32_t SKINNED = 1u << 14;
 constexpr uint64_t CUSTOM_KEY = 1ull << 63;
+constexpr uint64_t SKINNED_KEY = 1ull << 61;
 constexpr uint64_t DEPTH_KEY = 1ull << 62;
 
 std::string defines(uint32_t bits, bool depth) {
@@ -36,7 +38,7 @@ std::string defines(uint32_t bits, bool depth) {
                  {VERTEX_COLOR_SRGB, "VERTEX_COLOR_SRGB"}, {UNSHADED, "UNSHADED"},
                  {ALPHA_SCISSOR, "ALPHA_SCISSOR"}, {ALPHA_BLEND, "ALPHA_BLEND"},
                  {V_WORLD, "V_WORLD"}, {V_NORMAL, "V_NORMAL"}, {V_COLOR, "V_COLOR"},
-                 {V_UV, "V_UV"}, {V_UV2, "V_UV2"}, {V_CUSTOM, "V_CUSTOM"}};
+                 {V_UV, "V_UV"}, {V_UV2, "V_UV2"}, {V_CUSTOM, "V_CUSTOM"}, {SKINNED, "SKINNED"}};
     for (const auto& entry : table) {
         if (bits & entry.bit) out += std::string("#define ") + entry.name + "\n";
     }
@@ -97,6 +99,7 @@ uint32_t mode_bits(Transparency transparency, bool unshaded) {
 GlMaterialPrograms::GlMaterialPrograms() {
     default_.color = standard_program(0, false);
     default_.depth = standard_program(0, true);
+    default_skinned_ = default_;
 }
 
 GlMaterialPrograms::~GlMaterialPrograms() {
@@ -116,8 +119,10 @@ const GlSceneProgram* GlMaterialPrograms::store(uint64_t key, GLuint id, bool po
 }
 
 const GlSceneProgram* GlMaterialPrograms::standard_program(uint32_t bits, bool depth) {
-    // Depth passes only care about what can drop pixels.
-    if (depth) bits = (bits & ALPHA_SCISSOR) ? (bits & (USE_TEXTURE | USE_VERTEX_COLOR | ALPHA_SCISSOR)) : 0;
+    // Depth passes only care about what moves vertices and what can drop pixels.
+    if (depth) {
+        bits = ((bits & ALPHA_SCISSOR) ? (bits & (USE_TEXTURE | USE_VERTEX_COLOR | ALPHA_SCISSOR)) : 0) | (bits & SKINNED);
+    }
     const uint64_t key = bits | (depth ? DEPTH_KEY : 0);
     if (const auto it = programs_.find(key); it != programs_.end()) return it->second.get();
     uint32_t varyings = (bits & USE_TEXTURE ? V_UV : 0) | (bits & USE_VERTEX_COLOR ? V_COLOR : 0);
@@ -127,10 +132,11 @@ const GlSceneProgram* GlMaterialPrograms::standard_program(uint32_t bits, bool d
     return store(key, id, depth && !(bits & ALPHA_SCISSOR));
 }
 
-const GlSceneProgram* GlMaterialPrograms::custom_program(ShaderId shader, const ShaderCode& code, bool depth) {
-    const uint64_t key = CUSTOM_KEY | (depth ? DEPTH_KEY : 0) | shader.index;
+const GlSceneProgram* GlMaterialPrograms::custom_program(ShaderId shader, const ShaderCode& code, bool depth,
+                                                         bool skinned) {
+    const uint64_t key = CUSTOM_KEY | (depth ? DEPTH_KEY : 0) | (skinned ? SKINNED_KEY : 0) | shader.index;
     if (const auto it = programs_.find(key); it != programs_.end()) return it->second.get();
-    const uint32_t bits = mode_bits(code.transparency, code.unshaded);
+    const uint32_t bits = mode_bits(code.transparency, code.unshaded) | (skinned ? SKINNED : 0);
     // A depth pass runs the fragment stage only to drop pixels.
     const bool runs_fragment = !depth || (bits & ALPHA_SCISSOR);
     const uint32_t varyings = runs_fragment ? custom_varyings(code) & ~(depth ? V_NORMAL : 0u) : 0u;
@@ -146,8 +152,8 @@ void GlMaterialPrograms::shader_changed(ShaderId shader, const ShaderCode& code)
 }
 
 void GlMaterialPrograms::shader_freed(ShaderId shader) {
-    for (const uint64_t depth : {uint64_t{0}, DEPTH_KEY}) {
-        const auto it = programs_.find(CUSTOM_KEY | depth | shader.index);
+    for (const uint64_t variant : {uint64_t{0}, DEPTH_KEY, SKINNED_KEY, DEPTH_KEY | SKINNED_KEY}) {
+        const auto it = programs_.find(CUSTOM_KEY | variant | shader.index);
         if (it == programs_.end()) continue;
         if (it->second->id) glDeleteProgram(it->second->id);
         programs_.erase(it);
@@ -181,7 +187,40 @@ MaterialPrograms GlMaterialPrograms::resolve(const SceneState& state, const Mate
 }
 
 const MaterialPrograms& GlMaterialPrograms::for_material(const SceneState& state, uint32_t material) {
-    if (material == NO_INDEX || !state.materials.alive(material)) return default_;
+    return entry_for(state, material);
+}
+
+const GlSceneProgram* GlMaterialPrograms::program(const SceneState& state, uint32_t material, bool depth, bool skinned) {
+    MaterialPrograms& programs = entry_for(state, material);
+    if (!skinned) return depth ? programs.depth : programs.color;
+    if (!programs.color_skinned) resolve_skinned(state, material, programs);
+    return depth ? programs.depth_skinned : programs.color_skinned;
+}
+
+// A skinned variant that does not build draws the surface unskinned, in its bind pose.
+void GlMaterialPrograms::resolve_skinned(const SceneState& state, uint32_t material, MaterialPrograms& programs) {
+    const MaterialRecord* record = material == NO_INDEX || programs.fallback || !state.materials.alive(material)
+                                       ? nullptr
+                                       : &state.materials.at(material);
+    const ShaderRecord* shader = record && !record->standard ? state.shaders.get(record->shader) : nullptr;
+    for (const bool depth : {false, true}) {
+        const GlSceneProgram* p = nullptr;
+        if (shader) {
+            p = custom_program(record->shader, shader->code, depth, true);
+        } else {
+            const StandardMaterial s = record && record->standard ? record->standard_settings : StandardMaterial{};
+            uint32_t bits = mode_bits(s.transparency, s.unshaded) | SKINNED;
+            if (state.textures.get(s.albedo_texture)) bits |= USE_TEXTURE;
+            if (s.use_vertex_color) bits |= USE_VERTEX_COLOR | (s.vertex_color_is_srgb ? VERTEX_COLOR_SRGB : 0);
+            p = standard_program(bits, depth);
+        }
+        if (!p || p->id == 0) p = depth ? programs.depth : programs.color;
+        (depth ? programs.depth_skinned : programs.color_skinned) = p;
+    }
+}
+
+MaterialPrograms& GlMaterialPrograms::entry_for(const SceneState& state, uint32_t material) {
+    if (material == NO_INDEX || !state.materials.alive(material)) return default_skinned_;
     if (cache_.size() <= material) cache_.resize(material + 1);
     CacheEntry& entry = cache_[material];
     const MaterialRecord& record = state.materials.at(material);

@@ -49,6 +49,21 @@ layout(location = 8) in vec4 a_inst_color;
 layout(location = 9) in vec4 a_inst_custom;
 uniform mat4 u_model;
 uniform mat4 u_light_view_projection;
+#ifdef SKINNED
+layout(location = 10) in uvec4 a_bones;
+layout(location = 11) in vec4 a_weights;
+// Three rows of each bone's skinning matrix.
+layout(std140) uniform BoneData {
+    vec4 u_bone_rows[768];
+};
+mat4 bone_matrix(uint b) {
+    vec4 r0 = u_bone_rows[b * 3u];
+    vec4 r1 = u_bone_rows[b * 3u + 1u];
+    vec4 r2 = u_bone_rows[b * 3u + 2u];
+    return mat4(vec4(r0.x, r1.x, r2.x, 0.0), vec4(r0.y, r1.y, r2.y, 0.0), vec4(r0.z, r1.z, r2.z, 0.0),
+                vec4(r0.w, r1.w, r2.w, 1.0));
+}
+#endif
 #ifdef V_WORLD
 out vec3 v_world;
 #endif
@@ -78,6 +93,14 @@ void main() {
     mat4 MODEL_MATRIX = u_model * inst;
     vec3 VERTEX = a_position;
     vec3 NORMAL = a_normal;
+#ifdef SKINNED
+    float total = dot(a_weights, vec4(1.0));
+    vec4 w = total > 1e-6 ? a_weights / total : vec4(1.0, 0.0, 0.0, 0.0);
+    mat4 skin = bone_matrix(a_bones.x) * w.x + bone_matrix(a_bones.y) * w.y + bone_matrix(a_bones.z) * w.z +
+                bone_matrix(a_bones.w) * w.w;
+    VERTEX = (skin * vec4(VERTEX, 1.0)).xyz;
+    NORMAL = mat3(skin) * NORMAL;
+#endif
     vec4 COLOR = a_color * a_inst_color;
     vec2 UV = a_uv;
     vec2 UV2 = a_uv2;

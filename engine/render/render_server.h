@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -123,6 +124,15 @@ public:
     void instance_set_visibility_parent(InstanceId instance, InstanceId parent);
     void instance_set_shader_parameter(InstanceId instance, std::string_view name, const ShaderValue& value);
     [[nodiscard]] Aabb instance_get_aabb(InstanceId instance);  // world box
+    // Skinning. A mesh whose surfaces carry bones and weights (SurfaceArrays::bones) is
+    // deformed on the GPU by the palette of the instance drawing it: entry b is bone b's
+    // skinning matrix, from the mesh's bind space to the instance's model space (the bone's
+    // global pose times the inverse of its bind pose). The scene layer sets it after animation,
+    // every frame the pose changes; entries past MAX_BONES are ignored, bones past the end of a
+    // short palette stay at identity, an empty palette returns to the bind pose. Copying the
+    // palette allocates only when it grows. Boxes, culling and statistics follow the pose on
+    // both back ends.
+    void instance_set_bone_palette(InstanceId instance, std::span<const glm::mat4> palette);
 
     // Lights.
     [[nodiscard]] LightId light_create(LightType type);
