@@ -68,6 +68,21 @@ const MeshRecord* draw_source(const SceneState& state, uint32_t index, DrawItem&
     return &mesh;
 }
 
+// A skinned mesh's box in the pose of `bones`: each bone's box moved by its matrix.
+Aabb posed_aabb(const MeshRecord& mesh, const std::vector<glm::mat4>& bones) {
+    if (mesh.bone_boxes.empty() || bones.empty()) return mesh.aabb;
+    Aabb out;
+    for (size_t b = 0; b < mesh.bone_boxes.size(); ++b) {
+        if (mesh.bone_boxes[b].is_empty()) continue;
+        out.merge(b < bones.size() ? transform_aabb(bones[b], mesh.bone_boxes[b]) : mesh.bone_boxes[b]);
+    }
+    // Surfaces without skin keep their bind place.
+    for (const SurfaceRecord& surface : mesh.surfaces) {
+        if (!surface.skinned) out.merge(surface.aabb);
+    }
+    return out;
+}
+
 }  // namespace
 
 void FramePlanner::plan(SceneState& state, ViewportRecord& viewport, FramePlan& plan) {
@@ -93,6 +108,19 @@ void FramePlanner::plan(SceneState& state, ViewportRecord& viewport, FramePlan& 
     std::sort(plan.transparent.begin(), plan.transparent.end(),
               [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
     count(plan);
+    viewport.stats = plan.stats;
+}
+
+void FramePlanner::plan_nothing(const SceneState& state, ViewportRecord& viewport, FramePlan& plan) const {
+    plan.opaque.clear();
+    plan.transparent.clear();
+    plan.shadow_items.clear();
+    plan.lights.clear();
+    plan.cascade_count = 0;
+    plan.sun = NO_INDEX;
+    plan.stats = {};
+    setup_camera(state, viewport, plan);
+    plan.has_camera = false;
     viewport.stats = plan.stats;
 }
 
@@ -219,7 +247,8 @@ bool FramePlanner::refresh_aabb(SceneState& state, InstanceRecord& instance) con
         version = mesh->version;
     }
     if (instance.aabb_dirty || instance.base_version_seen != version) {
-        instance.world_aabb = transform_aabb(instance.transform, multimesh ? multimesh->local_aabb : mesh->aabb);
+        const Aabb local = multimesh ? multimesh->local_aabb : posed_aabb(*mesh, instance.bones);
+        instance.world_aabb = transform_aabb(instance.transform, local);
         instance.aabb_dirty = false;
         instance.base_version_seen = version;
     }

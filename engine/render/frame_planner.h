@@ -74,6 +74,8 @@ struct FramePlan {
 class FramePlanner {
 public:
     void plan(SceneState& state, ViewportRecord& viewport, FramePlan& plan);
+    // The plan of a view that draws no 3D: its sizes, no camera, nothing to draw.
+    void plan_nothing(const SceneState& state, ViewportRecord& viewport, FramePlan& plan) const;
     // Brings the instance's world box up to date; false when it has nothing to draw.
     [[nodiscard]] bool refresh_aabb(SceneState& state, InstanceRecord& instance) const;
 

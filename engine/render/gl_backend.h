@@ -39,6 +39,7 @@ public:
     void viewport_freed(ViewportId viewport) override;
 
     void render_viewport(const SceneState& state, ViewportId viewport, const FramePlan& plan) override;
+    uint32_t warm_viewport(const SceneState& state, ViewportId viewport, const FramePlan& plan) override;
     void draw_canvas(ViewportId main, const CanvasDrawList& list) override;
     void present(ViewportId main, glm::ivec2 window_size) override;
     [[nodiscard]] Image read_image(ViewportId viewport) const override;
@@ -82,9 +83,14 @@ private:
                     Pass pass, const CascadePlan* cascade);
     void bind_material(const SceneState& state, const GlSceneProgram& program, uint32_t material,
                        const InstanceRecord& instance);
-    void draw_surface(const SceneState& state, const DrawItem& item);
+    void draw_surface(const SceneState& state, const DrawItem& item, bool positions_only);
     void set_cull(CullMode mode, Bound& bound) const;
+    // Puts the instance's palette in the bone block, unless it is there already.
+    void upload_bones(uint32_t index, const InstanceRecord& instance);
     void ensure_atlas(glm::ivec2 size);
+    // The items of `from` that first use a pipeline (program and vertex layout), into `to`.
+    void first_of_each_pipeline(const SceneState& state, const std::vector<DrawItem>& from, std::vector<DrawItem>& to,
+                                Pass pass);
 
     AdapterText adapter_;  // what the driver calls itself, read once at start
     std::unique_ptr<GlResources> resources_;
@@ -104,6 +110,10 @@ private:
     FrameUniforms frame_{};
     LightUniforms lights_{};
     Bound bound_;
+    GLuint bone_ubo_ = 0;
+    std::array<glm::vec4, MAX_BONES * 3> bone_rows_{};
+    uint32_t bones_instance_ = NO_INDEX;  // whose palette the bone block holds
+    size_t bones_identity_from_ = 0;      // rows from this bone on are identity in the block
 };
 
 }  // namespace engine::render

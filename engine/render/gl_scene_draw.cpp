@@ -160,20 +160,38 @@ void GlBackend::draw_sky(const SceneState& state) {
     glDepthFunc(GL_LESS);
 }
 
+void GlBackend::upload_bones(uint32_t index, const InstanceRecord& instance) {
+    if (bones_instance_ == index) return;
+    bones_instance_ = index;
+    const size_t n = std::min<size_t>(instance.bones.size(), MAX_BONES);
+    for (size_t b = 0; b < n; ++b) {
+        const glm::mat4& m = instance.bones[b];
+        for (int r = 0; r < 3; ++r) bone_rows_[b * 3 + r] = glm::vec4(m[0][r], m[1][r], m[2][r], m[3][r]);
+    }
+    // Bones past the palette stay where the bind pose has them.
+    const size_t filled = std::max(n, bones_identity_from_);
+    for (size_t b = n; b < filled; ++b) {
+        for (int r = 0; r < 3; ++r) bone_rows_[b * 3 + r] = glm::vec4(r == 0, r == 1, r == 2, 0.0f);
+    }
+    bones_identity_from_ = n;
+    glBindBuffer(GL_UNIFORM_BUFFER, bone_ubo_);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(filled * 3 * sizeof(glm::vec4)), bone_rows_.data());
+}
+
 void GlBackend::draw_items(const SceneState& state, const std::vector<DrawItem>& items, uint32_t first,
                            uint32_t count, Pass pass, const CascadePlan* cascade) {
     bound_ = Bound{};
-    // Plain meshes read these as their per-instance attributes: identity, white, no custom data.
-    glVertexAttrib4f(5, 1, 0, 0, 0);
-    glVertexAttrib4f(6, 0, 1, 0, 0);
-    glVertexAttrib4f(7, 0, 0, 1, 0);
-    glVertexAttrib4f(8, 1, 1, 1, 1);
-    glVertexAttrib4f(9, 0, 0, 0, 0);
+    bones_instance_ = NO_INDEX;
+    // What a surface lacks reads a constant: plain meshes get an identity instance, white, no
+    // custom data.
+    set_missing_attribute_defaults();
     for (uint32_t k = first; k < first + count; ++k) {
         const DrawItem& item = items[k];
         const MaterialPrograms& programs = programs_->for_material(state, item.material);
-        const GlSceneProgram* program = pass == Pass::depth ? programs.depth : programs.color;
+        const bool skinned = state.meshes.at(item.mesh).surfaces[item.surface].skinned;
+        const GlSceneProgram* program = programs_->program(state, item.material, pass == Pass::depth, skinned);
         const InstanceRecord& instance = state.instances.at(item.instance);
+        if (program->skinned) upload_bones(item.instance, instance);
         const bool program_changed = program != bound_.program;
         if (program_changed) {
             glUseProgram(program->id);
@@ -196,7 +214,7 @@ void GlBackend::draw_items(const SceneState& state, const std::vector<DrawItem>&
             glUniform1i(program->light_count, item.light_count);
             glUniform4iv(program->light_index, MAX_LIGHTS_PER_OBJECT / 4, indices);
         }
-        draw_surface(state, item);
+        draw_surface(state, item, pass == Pass::depth && program->positions_only);
     }
     glBindVertexArray(0);
 }
@@ -214,12 +232,12 @@ void GlBackend::bind_material(const SceneState& state, const GlSceneProgram& pro
     glActiveTexture(GL_TEXTURE0);
 }
 
-void GlBackend::draw_surface(const SceneState& state, const DrawItem& item) {
+void GlBackend::draw_surface(const SceneState& state, const DrawItem& item, bool positions_only) {
     const MeshId mesh = state.meshes.id_at(item.mesh);
     const GlSurface* surface = resources_->surface(mesh, item.surface);
     if (!surface) return;
     if (item.multimesh != NO_INDEX) {
-        const GLuint vao = resources_->multimesh_vao(state, item.multimesh, item.surface);
+        const GLuint vao = resources_->multimesh_vao(state, item.multimesh, item.surface, positions_only);
         if (!vao) return;
         glBindVertexArray(vao);
         const auto n = static_cast<GLsizei>(item.instance_count);
@@ -227,7 +245,7 @@ void GlBackend::draw_surface(const SceneState& state, const DrawItem& item) {
         else glDrawArraysInstanced(GL_TRIANGLES, 0, surface->count, n);
         return;
     }
-    glBindVertexArray(surface->vao);
+    glBindVertexArray(positions_only ? surface->depth_vao : surface->vao);
     if (surface->indexed) glDrawElements(GL_TRIANGLES, surface->count, GL_UNSIGNED_INT, nullptr);
     else glDrawArrays(GL_TRIANGLES, 0, surface->count);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,11 @@ public:
     [[nodiscard]] uint64_t frames_drawn() const { return state_.frames_drawn; }
     // Shader pipelines compiled since start (the first use of a material and mesh layout).
     [[nodiscard]] uint64_t pipeline_compilations() const;
+    // Compiles and primes every pipeline the viewport's passes need from its camera as it is
+    // now, drawing one object per pipeline into a single pixel instead of the whole view (a
+    // loading screen calls it from a few typical views, each in a fraction of a frame). The
+    // viewport's image and statistics are left as they were. Returns the programs compiled.
+    uint32_t viewport_warm_up(ViewportId viewport);
 
     // Meshes.
     [[nodiscard]] MeshId mesh_create();
@@ -118,6 +124,15 @@ public:
     void instance_set_visibility_parent(InstanceId instance, InstanceId parent);
     void instance_set_shader_parameter(InstanceId instance, std::string_view name, const ShaderValue& value);
     [[nodiscard]] Aabb instance_get_aabb(InstanceId instance);  // world box
+    // Skinning. A mesh whose surfaces carry bones and weights (SurfaceArrays::bones) is
+    // deformed on the GPU by the palette of the instance drawing it: entry b is bone b's
+    // skinning matrix, from the mesh's bind space to the instance's model space (the bone's
+    // global pose times the inverse of its bind pose). The scene layer sets it after animation,
+    // every frame the pose changes; entries past MAX_BONES are ignored, bones past the end of a
+    // short palette stay at identity, an empty palette returns to the bind pose. Copying the
+    // palette allocates only when it grows. Boxes, culling and statistics follow the pose on
+    // both back ends.
+    void instance_set_bone_palette(InstanceId instance, std::span<const glm::mat4> palette);
 
     // Lights.
     [[nodiscard]] LightId light_create(LightType type);

@@ -34,16 +34,24 @@ struct NamedValue {
 // The uniforms the built-in standard program reads, filled from its settings.
 void standard_material_params(const StandardMaterial& settings, std::vector<NamedValue>& params);
 
+// Bones a skinned surface may name; indices are stored in 8 bits.
+constexpr uint32_t MAX_BONES = 256;
+
 struct SurfaceRecord {
     uint32_t triangle_count = 0;
     uint32_t vertex_count = 0;
     Aabb aabb;
     MaterialId material;
+    bool skinned = false;
 };
 
 struct MeshRecord {
     std::vector<SurfaceRecord> surfaces;
-    Aabb aabb;
+    Aabb aabb;                     // bind pose
+    // Skinned meshes: per bone, the bind-space box of the vertices it moves. Any pose's box is
+    // within the union of these boxes moved by their bones, since a skinned vertex is a
+    // weighted mean of its bones' placements.
+    std::vector<Aabb> bone_boxes;
     uint32_t version = 1;  // grows with every change of geometry
 };
 
@@ -76,6 +84,7 @@ struct InstanceRecord {
     VisibilityRange range;
     InstanceId visibility_parent;
     std::vector<NamedValue> params;   // per-instance shader parameters
+    std::vector<glm::mat4> bones;     // skinning palette; empty: bind pose
     Aabb world_aabb;                  // cache, rebuilt when the transform or base changes
     bool aabb_dirty = true;
     uint32_t base_version_seen = 0;

@@ -8,6 +8,7 @@
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/log.h"
 #include "engine/io/image.h"
@@ -163,6 +164,111 @@ TEST_F(GlScene, NullBackEndCountsTheSameFrameAsGl) {
     EXPECT_EQ(gl, null);
     EXPECT_GT(gl.visible.draw_calls, 0u);
     EXPECT_GT(gl.shadow.draw_calls, 0u);
+}
+
+// A loading screen warms the pipelines from a view: afterwards the full frame from that view
+// compiles nothing, and the warm-up itself leaves the view's statistics alone.
+TEST_F(GlScene, WarmUpCompilesEverythingTheViewNeeds) {
+    ShadowScene scene(*server);
+    TextureData holes;
+    holes.width = 2;
+    holes.height = 1;
+    holes.pixels = {255, 255, 255, 255, 255, 255, 255, 0};
+    StandardMaterial cut;
+    cut.albedo_texture = server->texture_create(holes);
+    cut.transparency = Transparency::alpha_scissor;
+    StandardMaterial glass;
+    glass.albedo_color = {0.4f, 0.6f, 1.0f, 0.3f};
+    glass.transparency = Transparency::alpha_blend;
+    ShaderCode code;
+    code.vertex = "VERTEX.y += 0.1 * sin(TIME);";
+    code.fragment = "ALBEDO = COLOR.rgb;";
+    const MaterialId materials[] = {server->material_create(cut), server->material_create(glass),
+                                    server->material_create_custom(server->shader_create(code))};
+    for (int k = 0; k < 3; ++k) {
+        const MeshId mesh = server->mesh_create();
+        server->mesh_add_surface(mesh, box_arrays(glm::vec3(0.5f)), materials[k]);
+        const InstanceId id = server->instance_create();
+        server->instance_set_mesh(id, mesh);
+        server->instance_set_transform(id, at({float(k) * 1.5f - 1.5f, 1.0f, 0}));
+    }
+    const uint64_t before = server->pipeline_compilations();
+    const uint32_t compiled = server->viewport_warm_up(server->main_viewport());
+    EXPECT_GT(compiled, 0u);
+    EXPECT_EQ(server->pipeline_compilations(), before + compiled);
+    EXPECT_EQ(server->viewport_get_stats(server->main_viewport()), RenderStats{});
+    server->draw();
+    EXPECT_EQ(server->pipeline_compilations(), before + compiled);
+    EXPECT_GT(server->viewport_get_stats(server->main_viewport()).shadow.draw_calls, 0u);
+}
+
+// A bar of two bones: the lower half follows bone 0, the upper half bone 1, jointed at y = 0.
+SurfaceArrays two_bone_bar() {
+    SurfaceArrays a = box_arrays({0.2f, 1.0f, 0.2f});
+    for (const glm::vec3& p : a.positions) {
+        a.bones.push_back({p.y > 0.0f ? 1u : 0u, 0u, 0u, 0u});
+        a.weights.push_back({1, 0, 0, 0});
+    }
+    return a;
+}
+
+// The upper bone turned a quarter turn about the joint, towards -x.
+glm::mat4 bent_elbow() { return glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(0, 0, 1)); }
+
+TEST_F(GlScene, SkinnedMeshDrawsItsPose) {
+    (void)main_camera({0, 0, 6}, {0, 0, 0});
+    plain_environment({0, 0, 1});
+    StandardMaterial white;
+    white.unshaded = true;
+    white.cull = CullMode::disabled;  // the bent faces twist
+    const MeshId bar = server->mesh_create();
+    server->mesh_add_surface(bar, two_bone_bar(), server->material_create(white));
+    const InstanceId id = server->instance_create();
+    server->instance_set_mesh(id, bar);
+    const auto white_at = [&](const Image& image, glm::vec3 p) { return luma(color_at(image, pixel_of(p))) > 0.9f; };
+    const Image rest = frame();
+    EXPECT_TRUE(white_at(rest, {0, 0.8f, 0.2f}));
+    EXPECT_FALSE(white_at(rest, {-0.9f, 0.0f, 0.2f}));
+    const glm::mat4 pose[2] = {glm::mat4(1.0f), bent_elbow()};
+    server->instance_set_bone_palette(id, pose);
+    const Image bent = frame();
+    EXPECT_TRUE(white_at(bent, {0, -0.8f, 0.2f}));   // the lower bone did not move
+    EXPECT_FALSE(white_at(bent, {0, 0.8f, 0.2f}));   // the upper one left
+    EXPECT_TRUE(white_at(bent, {-0.9f, 0.0f, 0.2f}));  // and points sideways
+    // An empty palette is the bind pose again.
+    server->instance_set_bone_palette(id, {});
+    EXPECT_TRUE(white_at(frame(), {0, 0.8f, 0.2f}));
+}
+
+// Both back ends bound a skinned instance by its pose: the box follows the bent bone, and a
+// pose that carries the mesh behind the camera culls it on both.
+TEST_F(GlScene, SkinnedBoundsFollowThePoseOnBothBackEnds) {
+    const glm::mat4 behind = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, 50));
+    const struct {
+        glm::mat4 pose[2];
+        float min_x;       // metres, left edge of the box
+        uint32_t objects;  // drawn in view
+    } cases[] = {{{glm::mat4(1.0f), glm::mat4(1.0f)}, -0.2f, 1}, {{glm::mat4(1.0f), bent_elbow()}, -1.0f, 1},
+                 {{behind, behind}, -0.2f, 0}};
+    RenderServer null_server(settings(BackendChoice::null));
+    for (const auto& c : cases) {
+        for (RenderServer* s : {server.get(), &null_server}) {
+            const CameraId camera = s->camera_create();
+            s->camera_set_transform(camera, looking_at({0, 0, 6}, {0, 0, 0}));
+            s->viewport_set_camera(s->main_viewport(), camera);
+            const MeshId bar = s->mesh_create();
+            s->mesh_add_surface(bar, two_bone_bar());
+            const InstanceId id = s->instance_create();
+            s->instance_set_mesh(id, bar);
+            s->instance_set_bone_palette(id, c.pose);
+            s->draw();
+            EXPECT_NEAR(s->instance_get_aabb(id).min.x, c.min_x, 1e-4f) << (s->is_gl() ? "gl" : "null");
+            EXPECT_EQ(s->viewport_get_stats(s->main_viewport()).visible.objects, c.objects) << (s->is_gl() ? "gl" : "null");
+            s->free(id);
+            s->free(bar);
+            s->free(camera);
+        }
+    }
 }
 
 TEST_F(GlScene, CanvasRectanglesLandOnTheirPixels) {
