@@ -49,11 +49,9 @@ struct ModelSkin {
 
 struct ModelSurface {
     render::SurfaceArrays arrays;         // positions in the space of the node showing it
+    // A skinned surface's positions are in the skeleton's space, and `arrays.bones` holds
+    // four joints of the mesh's skin per vertex, `arrays.weights` their weights summing to 1.
     int material = -1;                    // index into ModelData::materials, -1 for the default
-    // Skinning: four joints of the mesh's skin per vertex with weights summing to 1, or both
-    // empty. A skinned surface's positions are in the skeleton's space.
-    std::vector<glm::uvec4> joints;
-    std::vector<glm::vec4> weights;
 };
 
 struct ModelMesh {

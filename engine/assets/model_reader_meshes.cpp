@@ -152,8 +152,10 @@ ModelSurface read_surface(ReaderContext& ctx, const aiMesh& m, const glm::mat4& 
 // Joints and weights of a skinned surface, four per vertex, the weights summing to 1. The
 // joints are those of the mesh's one skin, which gains the surface's bones it lacks.
 void read_skin(ReaderContext& ctx, const aiMesh& m, const glm::mat4& place, ModelSurface& s, ModelSkin& skin) {
-    s.joints.assign(m.mNumVertices, glm::uvec4(0));
-    s.weights.assign(m.mNumVertices, glm::vec4(0.0f));
+    std::vector<glm::uvec4>& joints = s.arrays.bones;
+    std::vector<glm::vec4>& all_weights = s.arrays.weights;
+    joints.assign(m.mNumVertices, glm::uvec4(0));
+    all_weights.assign(m.mNumVertices, glm::vec4(0.0f));
     const glm::mat4 unplace = glm::inverse(place);
     for (unsigned b = 0; b < m.mNumBones; ++b) {
         const aiBone& bone = *m.mBones[b];
@@ -172,18 +174,18 @@ void read_skin(ReaderContext& ctx, const aiMesh& m, const glm::mat4& place, Mode
             const aiVertexWeight& vw = bone.mWeights[w];
             if (vw.mVertexId >= m.mNumVertices || vw.mWeight <= 0.0f) continue;
             // The lightest of the four gives way when a fifth comes (the limit step keeps four).
-            glm::vec4& weights = s.weights[vw.mVertexId];
+            glm::vec4& weights = all_weights[vw.mVertexId];
             int slot = 0;
             for (int k = 1; k < 4; ++k) {
                 if (weights[k] < weights[slot]) slot = k;
             }
             if (weights[slot] < vw.mWeight) {
                 weights[slot] = vw.mWeight;
-                s.joints[vw.mVertexId][slot] = joint;
+                joints[vw.mVertexId][slot] = joint;
             }
         }
     }
-    for (glm::vec4& w : s.weights) {
+    for (glm::vec4& w : all_weights) {
         const float sum = w.x + w.y + w.z + w.w;
         if (sum > 0.0f) w /= sum;
     }

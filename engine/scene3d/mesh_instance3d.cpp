@@ -40,6 +40,7 @@ void MeshInstance3D::follow_skeleton() {
 
 void MeshInstance3D::pose_changed() {
     if (!skinning_.update(*this)) return;
+    if (instance_.is_valid() && rs()) rs()->instance_set_bone_palette(instance_, skinning_.palette());
 }
 
 void MeshInstance3D::set_mesh(std::shared_ptr<Mesh> mesh) {
@@ -73,6 +74,7 @@ void MeshInstance3D::push_all() {
     server->instance_set_visibility_range(instance_, range_);
     server->instance_set_transform(instance_, global_transform().to_mat4());
     server->instance_set_visible(instance_, is_visible_in_tree());
+    if (skinning_.skeleton() && skinning_.skin()) server->instance_set_bone_palette(instance_, skinning_.palette());
 }
 
 void MeshInstance3D::_enter_tree() {

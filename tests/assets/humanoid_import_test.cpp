@@ -88,11 +88,11 @@ TEST_F(HumanoidImport, TheCharacterHasEveryBoneAndASkinBoundToThem) {
     EXPECT_GT(body->mesh()->triangle_count(), 100u);
     const engine::assets::ModelMesh& mesh = d.meshes[static_cast<size_t>(d.skeleton.meshes[0])];
     const engine::assets::ModelSurface& surface = mesh.surfaces.at(0);
-    ASSERT_EQ(surface.joints.size(), surface.arrays.positions.size());
+    ASSERT_EQ(surface.arrays.bones.size(), surface.arrays.positions.size());
     const engine::assets::ModelSkin& skin = d.skins.at(static_cast<size_t>(mesh.skin));
     for (const std::string& joint : skin.joints) EXPECT_GE(sk->find_bone(joint), 0) << joint;
-    for (size_t v = 0; v < surface.weights.size(); ++v) {
-        const glm::vec4 w = surface.weights[v];
+    for (size_t v = 0; v < surface.arrays.weights.size(); ++v) {
+        const glm::vec4 w = surface.arrays.weights[v];
         ASSERT_NEAR(w.x + w.y + w.z + w.w, 1.0f, 1e-4f) << "vertex " << v;
     }
     // Bound at rest: each joint's final pose times its inverse bind is the identity.
