@@ -288,7 +288,7 @@ glm::quat Animation::sample_rotation(int track, double time) const {
     return mix_rotations(a, b, s.f);
 }
 
-void Animation::sample_all(double time, std::span<glm::vec4> out) const {
+void Animation::sample_all(double time, std::span<glm::vec4> out, bool unit_rotations) const {
     const size_t n = std::min(out.size(), tracks_.size());
     for (size_t i = 0; i < n; ++i) {
         const Track& t = tracks_[i];
@@ -304,9 +304,9 @@ void Animation::sample_all(double time, std::span<glm::vec4> out) const {
         }
         Span s;
         const size_t count = t.packed.size();
-        if (t.step > 0 && time > t.times.front() && time < t.times.back()) {
+        if (t.step > 0 && time > t.first && time < t.last) {
             // Evenly spaced keys (what importers give): the index is a division away.
-            const double x = (time - t.times.front()) / t.step;
+            const double x = (time - t.first) / t.step;
             s.a = std::min(static_cast<int>(x), static_cast<int>(count) - 2);
             s.b = s.a + 1;
             s.f = static_cast<float>(std::min(1.0, x - s.a));
@@ -334,7 +334,7 @@ void Animation::sample_all(double time, std::span<glm::vec4> out) const {
             continue;
         }
         const glm::vec4 v = a + (b - a) * s.f;
-        out[i] = v * (1.0f / std::sqrt(glm::dot(v, v)));
+        out[i] = unit_rotations ? v * (1.0f / std::sqrt(glm::dot(v, v))) : v;
     }
 }
 
@@ -358,6 +358,8 @@ void Animation::refresh_track(Track& t) {
     t.constant = false;
     t.packed.clear();
     const size_t n = t.times.size();
+    t.first = n ? t.times.front() : 0.0;
+    t.last = n ? t.times.back() : 0.0;
     if (t.type == TrackType::rotation) {
         t.packed.reserve(n);
         for (size_t k = 0; k < n; ++k) {

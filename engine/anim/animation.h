@@ -89,8 +89,9 @@ public:
     [[nodiscard]] glm::quat sample_rotation(int track, double time) const;
     // Every track at once, in track order: (x, y, z, 0) for positions and scales, (x, y, z, w)
     // for rotations; entries of method tracks are left as they are. Fills min(out.size(),
-    // track_count) entries.
-    void sample_all(double time, std::span<glm::vec4> out) const;
+    // track_count) entries. Without `unit_rotations`, rotations between close keys may come
+    // a little short of unit length (for callers that normalise a sum of them anyway).
+    void sample_all(double time, std::span<glm::vec4> out, bool unit_rotations = true) const;
     // Index of the first method key at or after `time` (key_count when none).
     [[nodiscard]] int first_key_at_or_after(int track, double time) const;
 
@@ -116,12 +117,14 @@ private:
         TrackType type = TrackType::position;
         Interpolation interpolation = Interpolation::linear;
         // Worked out after every edit: whether every key holds the same value, the even
-        // spacing of the keys (s, 0 when uneven) and the values as (x, y, z, w), each
-        // rotation on the same side as the one before.
+        // spacing of the keys (s, 0 when uneven), the first and last key times (s) and the
+        // values as (x, y, z, w), each rotation on the same side as the one before.
         bool constant = false;
         double step = 0;
-        std::vector<double> times;
+        double first = 0;
+        double last = 0;
         std::vector<glm::vec4> packed;
+        std::vector<double> times;
         TrackPath path;
         std::vector<glm::vec3> vectors;    // position and scale tracks
         std::vector<glm::quat> rotations;  // rotation tracks

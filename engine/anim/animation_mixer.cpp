@@ -38,7 +38,14 @@ struct AnimationMixer::Binding {
     uint32_t revision = 0;
     // Per track: the slot of a value track or the target of a method track, -1 for none.
     std::vector<int> links;
-    std::vector<TrackType> types;
+    // The value tracks that reach a slot, in track order.
+    struct ValueLink {
+        int track = 0;
+        int slot = 0;
+        TrackType type = TrackType::position;
+    };
+    std::vector<ValueLink> values;
+    std::vector<int> method_tracks;  // the tracks whose keys call a target
 };
 
 namespace {
@@ -180,11 +187,11 @@ AnimationMixer::Binding& AnimationMixer::binding_for(const Animation& clip) {
     Binding& b = *entry;
     b.revision = clip.revision();
     b.links.assign(static_cast<size_t>(clip.track_count()), -1);
-    b.types.resize(static_cast<size_t>(clip.track_count()));
+    b.values.clear();
     if (sample_scratch().size() < static_cast<size_t>(clip.track_count())) {
         sample_scratch().resize(static_cast<size_t>(clip.track_count()));
     }
-    for (int i = 0; i < clip.track_count(); ++i) b.types[static_cast<size_t>(i)] = clip.track_type(i);
+    b.method_tracks.clear();
     Node* root = resolve_root();
     if (!root) return b;
     for (int i = 0; i < clip.track_count(); ++i) {
@@ -194,7 +201,10 @@ AnimationMixer::Binding& AnimationMixer::binding_for(const Animation& clip) {
         const int target = target_index(node);
         const Target& t = targets_[static_cast<size_t>(target)];
         if (clip.track_type(i) == TrackType::method) {
-            if (t.caller) b.links[static_cast<size_t>(i)] = target;
+            if (t.caller) {
+                b.links[static_cast<size_t>(i)] = target;
+                b.method_tracks.push_back(i);
+            }
             continue;
         }
         if (!path.bone.empty()) {
@@ -203,6 +213,7 @@ AnimationMixer::Binding& AnimationMixer::binding_for(const Animation& clip) {
         } else if (t.node3d) {
             b.links[static_cast<size_t>(i)] = slot_index(target, -1, BonePose::from_transform(t.node3d->transform()));
         }
+        if (const int slot = b.links[static_cast<size_t>(i)]; slot >= 0) b.values.push_back({i, slot, clip.track_type(i)});
     }
     return b;
 }
@@ -210,17 +221,14 @@ AnimationMixer::Binding& AnimationMixer::binding_for(const Animation& clip) {
 void AnimationMixer::accumulate(const Instance& inst, const Binding& binding) {
     const Animation& clip = *inst.clip;
     std::vector<glm::vec4>& samples = sample_scratch();
-    clip.sample_all(inst.cursor->time(), samples);
+    // Rotations are summed and normalised once per bone: each need not be a unit on its own.
+    clip.sample_all(inst.cursor->time(), samples, false);
     const float w = inst.weight;
-    const size_t tracks = std::min(static_cast<size_t>(clip.track_count()), binding.links.size());
-    for (size_t i = 0; i < tracks; ++i) {
-        const int link = binding.links[i];
-        // A method track's link names a target, not a slot.
-        if (link < 0 || binding.types[i] == TrackType::method) continue;
-        Slot& s = slots_[static_cast<size_t>(link)];
+    for (const Binding::ValueLink& link : binding.values) {
+        Slot& s = slots_[static_cast<size_t>(link.slot)];
         if (!all_alive_ && !targets_[static_cast<size_t>(s.target)].alive) continue;
-        const glm::vec4 v = samples[i];
-        switch (binding.types[i]) {
+        const glm::vec4 v = samples[static_cast<size_t>(link.track)];
+        switch (link.type) {
         case TrackType::position:
             s.position += w * glm::vec3(v);
             s.position_weight += w;
@@ -280,10 +288,8 @@ void AnimationMixer::call_methods(const Instance& inst, const Binding& binding) 
     const Animation& clip = *inst.clip;
     const ClipCursor& cursor = *inst.cursor;
     const ObjectId self = instance_id();
-    const int tracks = std::min(clip.track_count(), static_cast<int>(binding.links.size()));
-    for (int i = 0; i < tracks; ++i) {
+    for (const int i : binding.method_tracks) {
         const int link = binding.links[static_cast<size_t>(i)];
-        if (link < 0 || clip.track_type(i) != TrackType::method) continue;
         for (int s = 0; s < cursor.span_count(); ++s) {
             const TimeSpan span = cursor.span(s);
             const int keys = clip.key_count(i);
@@ -335,7 +341,9 @@ bool AnimationMixer::apply() {
     for (size_t i = 0; i < instances_.size(); ++i) {
         const Instance inst = instances_[i];
         if (!inst.calls || inst.weight <= kCallWeight || inst.cursor->span_count() == 0) continue;
-        call_methods(inst, *bindings_[inst.clip->serial()]);
+        const Binding& binding = *bindings_[inst.clip->serial()];
+        if (binding.method_tracks.empty()) continue;
+        call_methods(inst, binding);
         if (!Object::from_id(self)) return false;
         if (calls_stale_) break;
     }

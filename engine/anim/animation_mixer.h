@@ -5,7 +5,8 @@
 // nodes. A value track missing from some instances counts as the target's rest (a bone's rest
 // pose, a node's transform when it was first bound). Method keys are called on targets that
 // offer AnimationCallTarget, from instances that weigh in the mix, never when seeking.
-// Updates run in the tree's process, after game nodes and before the skeletons' pose pass.
+// Updates run in the tree's process, after game nodes and before the skeletons' pose pass;
+// mixers play on the main thread only (a mixer may be built on a loader thread).
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,7 @@ namespace engine::anim {
 
 class AnimationMixer : public Node {
 public:
+    // After game nodes (priority 0), before the skeletons' pose pass.
     static constexpr int PROCESS_PRIORITY = 900'000;
 
     explicit AnimationMixer(std::string name);

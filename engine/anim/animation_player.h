@@ -27,8 +27,8 @@ public:
     void stop();
     // Stops, keeping the position for a later play().
     void pause();
-    // Moves the current clip to `seconds`; with `update` the pose is written at once (method
-    // keys are not called).
+    // Moves the current clip to `seconds` and ends any cross-fade under way; with `update` the
+    // pose is written at once (method keys are not called).
     void seek(double seconds, bool update = false);
     void set_default_blend_time(double seconds) { default_blend_ = seconds < 0 ? 0 : seconds; }
     void set_speed_scale(double scale) { speed_scale_ = scale; }

@@ -19,10 +19,25 @@ BlendNode* AnimationTree::node(std::string_view name) const {
     return nullptr;
 }
 
+namespace {
+
+// Whether `node` feeds `into`, directly or through other nodes.
+bool feeds(const BlendNode* node, const BlendNode* into) {
+    if (node == into) return true;
+    for (int i = 0; i < node->input_count(); ++i) {
+        if (const BlendNode* in = node->input(i); in && feeds(in, into)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool AnimationTree::connect(std::string_view node_name, int input, std::string_view source_name) {
     BlendNode* to = node(node_name);
     BlendNode* from = node(source_name);
-    if (!to || !from || input < 0 || input >= to->input_count() || to == from) return false;
+    if (!to || !from || input < 0 || input >= to->input_count()) return false;
+    // A loop would make an update run for ever.
+    if (feeds(from, to)) return false;
     to->inputs_[static_cast<size_t>(input)] = from;
     return true;
 }

@@ -33,7 +33,8 @@ public:
         T* raw = node.get();
         return insert_node(name, std::move(node)) ? raw : nullptr;
     }
-    // Feeds `source` into input `input` of `node`; false when either is missing.
+    // Feeds `source` into input `input` of `node`; false when either is missing or when
+    // `node` already feeds `source` (a loop).
     bool connect(std::string_view node, int input, std::string_view source);
     // The node whose result is the tree's pose.
     bool set_output(std::string_view node);

@@ -53,6 +53,8 @@ double BlendSpace1D::process(AnimationTree& tree, double delta, float weight) {
     for (int i = 0; i < point_count(); ++i) {
         Point& p = points_[static_cast<size_t>(i)];
         const Animation* clip = tree.clip(p.clip);
+        // A clip gone from the library leaves its point out (its cursor must not be read).
+        p.found = clip != nullptr;
         if (!clip) continue;
         if (!p.started || p.cursor.clip() != clip) {
             p.cursor.start(clip, sync_ ? phase_ * clip->length() : 0.0);
@@ -73,8 +75,8 @@ double BlendSpace1D::process(AnimationTree& tree, double delta, float weight) {
             phase_ = std::clamp(phase_, 0.0, 1.0);
         }
         for (Point& p : points_) {
+            if (!p.found) continue;
             const Animation* clip = p.cursor.clip();
-            if (!p.started || !clip) continue;
             const double len = clip->length();
             double step = phase_ * len - p.cursor.time();
             // Crossing the loop's end is the short way round, in the direction of play.
@@ -88,7 +90,7 @@ double BlendSpace1D::process(AnimationTree& tree, double delta, float weight) {
         return loops ? NEVER_ENDS : (1.0 - phase_) * mean_length;
     }
     for (Point& p : points_) {
-        if (!p.started || p.weight <= 0) continue;
+        if (!p.found || p.weight <= 0) continue;
         p.cursor.advance(delta);
         tree.mix(p.cursor, weight * p.weight);
     }

@@ -43,6 +43,7 @@ private:
         ClipCursor cursor;
         float weight = 0;
         bool started = false;
+        bool found = false;  // its clip was in the library this update
     };
     void weigh_points();
 

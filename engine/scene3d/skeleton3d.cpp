@@ -34,7 +34,7 @@ int Skeleton3D::add_bone(std::string_view name, int parent, const BonePose& rest
     pass_backup_.push_back(rest);
     global_.emplace_back();
     final_.emplace_back();
-    inverse_rest_.emplace_back(1.0f);
+    inverse_rest_.emplace_back();
     skin_.emplace_back(1.0f);
     const int index = bone_count() - 1;
     mark_dirty(index);
@@ -223,19 +223,17 @@ void Skeleton3D::update_globals(int last) const {
 void Skeleton3D::keep_final_pose() {
     if (rest_dirty_) {
         for (int i = 0; i < bone_count(); ++i) {
-            inverse_rest_[static_cast<size_t>(i)] = bone_global_rest(i).inverse().to_mat4();
+            inverse_rest_[static_cast<size_t>(i)] = bone_global_rest(i).inverse();
         }
         rest_dirty_ = false;
     }
     for (size_t i = 0; i < final_.size(); ++i) {
         // Both are rigid-with-scale transforms: a 3x3 product and a moved origin suffice.
         const Transform3D& f = final_[i];
-        const glm::mat4& r = inverse_rest_[i];
-        const glm::mat3 rb(r);
-        const glm::vec3 ro(r[3]);
+        const Transform3D& r = inverse_rest_[i];
         glm::mat4& out = skin_[i];
-        out = glm::mat4(f.basis * rb);
-        out[3] = glm::vec4(f.basis * ro + f.origin, 1.0f);
+        out = glm::mat4(f.basis * r.basis);
+        out[3] = glm::vec4(f.basis * r.origin + f.origin, 1.0f);
     }
     final_valid_ = true;
 }

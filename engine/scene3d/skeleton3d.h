@@ -94,7 +94,7 @@ private:
     mutable std::vector<Transform3D> global_;
     mutable int dirty_from_ = 0;  // globals from this bone on are stale
     std::vector<Transform3D> final_;
-    std::vector<glm::mat4> inverse_rest_;
+    std::vector<Transform3D> inverse_rest_;
     std::vector<glm::mat4> skin_;
     uint32_t bones_revision_ = 0;
     bool final_valid_ = false;  // a pass has run since the bones last changed

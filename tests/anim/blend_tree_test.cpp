@@ -105,6 +105,8 @@ TEST(AnimationTree, TimeScaleAndBlend2MixTheirInputs) {
     ASSERT_TRUE(rig.tree->connect("move", 1, "cadence"));
     EXPECT_FALSE(rig.tree->connect("move", 2, "idle"));
     EXPECT_FALSE(rig.tree->connect("move", 0, "nothing"));
+    EXPECT_FALSE(rig.tree->connect("cadence", 0, "move"));  // a loop through "move"
+    EXPECT_FALSE(rig.tree->connect("cadence", 0, "cadence"));
     ASSERT_TRUE(rig.tree->set_output("move"));
 
     move->set_amount(0.25f);

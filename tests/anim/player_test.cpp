@@ -110,6 +110,21 @@ TEST(AnimationPlayer, CrossFadeWeights) {
     }
 }
 
+// A bone that only the old clip animates fades toward its rest, not toward nothing.
+TEST(AnimationPlayer, ATrackMissingFromOneClipFadesToTheRest) {
+    PlayerRig rig;
+    auto foot_only = std::make_shared<Animation>(1.0, LoopMode::linear);
+    const int t = foot_only->add_track(TrackType::position, "Skeleton3D:Foot");
+    foot_only->insert_position_key(t, 0.0, {0.3f, -0.5f, 0});
+    rig.lib->add_animation("foot", foot_only);
+    rig.player->play("mixamo/two");
+    rig.player->advance(0.1);
+    rig.player->play("mixamo/foot", 0.4);
+    rig.player->advance(0.1);  // a quarter in: hips 3/4 of the way from the rest (x 0) to 2
+    EXPECT_NEAR(hips_x(rig), 1.5f, 1e-4f);
+    EXPECT_NEAR(rig.skeleton->bone_pose(rig.bone("Foot")).position.x, 0.25f * 0.3f, 1e-4f);
+}
+
 TEST(AnimationPlayer, AskingForThePlayingClipGoesOn) {
     PlayerRig rig;
     rig.player->play("mixamo/ramp");

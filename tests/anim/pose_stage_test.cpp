@@ -7,6 +7,7 @@
 #include "engine/anim/two_bone_ik.h"
 #include "engine/anim/two_bone_ik_3d.h"
 #include "engine/core/scene_tree.h"
+#include "engine/scene3d/skeleton_modifier3d.h"
 #include "tests/anim/anim_fixture.h"
 #include "tests/support/allocation_counter.h"
 
@@ -90,6 +91,56 @@ TEST(TwoBoneIK3D, StageFollowsATargetNodeWithItsWeight) {
     sk.run_pose_pass(1.0 / 60);
     const glm::vec3 half = glm::mix(glm::vec3(0, 0.4f, 0), glm::vec3(0.3f, 0.7f, 0.2f), 0.5f);
     EXPECT_LT(glm::distance(sk.bone_final_pose(rig.bone("Foot")).origin, half), kMillimetre);
+}
+
+TEST(TwoBoneIK, EndBoneKeepsOrFollowsItsRotation) {
+    const glm::quat tilt = glm::angleAxis(0.4f, glm::vec3(1, 0, 0));
+    struct Case {
+        EndRotation mode;
+        bool same_as_before;
+    };
+    for (const Case c : {Case{EndRotation::keep, true}, Case{EndRotation::follow, false}}) {
+        Rig rig;
+        Skeleton3D& sk = *rig.skeleton;
+        const int foot = rig.bone("Foot");
+        sk.set_bone_pose_rotation(foot, tilt);
+        const glm::quat before = glm::quat_cast(sk.bone_global_pose(foot).basis);
+        ASSERT_TRUE(pose_two_bone(sk, rig.bone("Thigh"), rig.bone("Shin"), foot,
+                                  TwoBoneGoal{.target = {0.3f, 0.7f, 0.2f}, .pole = {0, 0, 1}, .end = c.mode}));
+        const glm::quat after = glm::quat_cast(sk.bone_global_pose(foot).basis);
+        EXPECT_EQ(std::abs(glm::dot(before, after)) > 0.99999f, c.same_as_before) << int(c.mode);
+    }
+    // Given: the end takes the rotation asked for.
+    Rig rig;
+    const glm::quat want = glm::angleAxis(1.0f, glm::vec3(0, 1, 0));
+    ASSERT_TRUE(pose_two_bone(*rig.skeleton, rig.bone("Thigh"), rig.bone("Shin"), rig.bone("Foot"),
+                              TwoBoneGoal{.target = {0.1f, 0.6f, 0.0f}, .end = EndRotation::given, .end_rotation = want}));
+    EXPECT_GT(std::abs(glm::dot(glm::quat_cast(rig.skeleton->bone_global_pose(rig.bone("Foot")).basis), want)), 0.99999f);
+}
+
+// In a frame of the tree, the stages work on the pose the animation set in that same frame.
+TEST(TwoBoneIK3D, StagesSeeThisFramesAnimation) {
+    class Probe : public SkeletonModifier3D {
+    public:
+        Probe() : SkeletonModifier3D("Probe") {}
+        float seen = -1;
+
+    protected:
+        void _process_modification(Skeleton3D& sk, double) override { seen = sk.bone_pose(0).position.x; }
+    };
+    SceneTree scene;
+    Rig rig;
+    auto* probe = rig.skeleton->emplace_child<Probe>();
+    auto* player = rig.model->emplace_child<AnimationPlayer>();
+    auto lib = std::make_shared<AnimationLibrary>();
+    lib->add_animation("ramp", anim_test::hips_ramp(2.0));
+    player->add_animation_library("", lib);
+    scene.root()->add_child(std::move(rig.model));
+    player->play("ramp");
+    scene.iteration(0.5);
+    EXPECT_NEAR(probe->seen, 0.5f, 1e-5f);
+    scene.iteration(0.25);
+    EXPECT_NEAR(probe->seen, 0.75f, 1e-5f);
 }
 
 TEST(BoneOverrides, MixOverTheAnimatedPoseByWeight) {
