@@ -85,6 +85,8 @@ private:
                        const InstanceRecord& instance);
     void draw_surface(const SceneState& state, const DrawItem& item, bool positions_only);
     void set_cull(CullMode mode, Bound& bound) const;
+    // Copies the instances that culling left, in plan order, into the stream buffer.
+    void stage_culled_instances(const SceneState& state, const FramePlan& plan);
     // Puts the instance's palette in the bone block, unless it is there already.
     void upload_bones(uint32_t index, const InstanceRecord& instance);
     void ensure_atlas(glm::ivec2 size);
@@ -111,6 +113,8 @@ private:
     LightUniforms lights_{};
     Bound bound_;
     GLuint bone_ubo_ = 0;
+    GLuint stream_buffer_ = 0;        // instances of culled multimeshes, this frame
+    std::vector<float> stream_data_;  // their staging copy
     std::array<glm::vec4, MAX_BONES * 3> bone_rows_{};
     uint32_t bones_instance_ = NO_INDEX;  // whose palette the bone block holds
     size_t bones_identity_from_ = 0;      // rows from this bone on are identity in the block

@@ -160,6 +160,26 @@ void GlBackend::draw_sky(const SceneState& state) {
     glDepthFunc(GL_LESS);
 }
 
+void GlBackend::stage_culled_instances(const SceneState& state, const FramePlan& plan) {
+    const size_t floats = plan.instance_indices.size() * MULTIMESH_FLOATS;
+    if (floats == 0) return;
+    if (stream_data_.size() < floats) stream_data_.resize(floats);
+    for (const std::vector<DrawItem>* list : {&plan.opaque, &plan.transparent, &plan.shadow_items}) {
+        for (const DrawItem& item : *list) {
+            if (item.first_instance == NO_INDEX) continue;
+            const std::vector<float>& data = state.multimeshes.at(item.multimesh).data;
+            for (uint32_t i = 0; i < item.instance_count; ++i) {
+                const size_t from = static_cast<size_t>(plan.instance_indices[item.first_instance + i]) * MULTIMESH_FLOATS;
+                std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(from), MULTIMESH_FLOATS,
+                            stream_data_.begin() + static_cast<std::ptrdiff_t>((item.first_instance + i) * MULTIMESH_FLOATS));
+            }
+        }
+    }
+    // A fresh store each frame, so that the driver never waits for last frame's draws.
+    glBindBuffer(GL_ARRAY_BUFFER, stream_buffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(floats * sizeof(float)), stream_data_.data(), GL_STREAM_DRAW);
+}
+
 void GlBackend::upload_bones(uint32_t index, const InstanceRecord& instance) {
     if (bones_instance_ == index) return;
     bones_instance_ = index;
@@ -236,6 +256,16 @@ void GlBackend::draw_surface(const SceneState& state, const DrawItem& item, bool
     const MeshId mesh = state.meshes.id_at(item.mesh);
     const GlSurface* surface = resources_->surface(mesh, item.surface);
     if (!surface) return;
+    if (item.first_instance != NO_INDEX) {
+        const GLuint vao = resources_->stream_vao(mesh, item.surface, positions_only, stream_buffer_);
+        if (!vao) return;
+        glBindVertexArray(vao);
+        GlResources::point_instances_at(stream_buffer_, item.first_instance);
+        const auto n = static_cast<GLsizei>(item.instance_count);
+        if (surface->indexed) glDrawElementsInstanced(GL_TRIANGLES, surface->count, GL_UNSIGNED_INT, nullptr, n);
+        else glDrawArraysInstanced(GL_TRIANGLES, 0, surface->count, n);
+        return;
+    }
     if (item.multimesh != NO_INDEX) {
         const GLuint vao = resources_->multimesh_vao(state, item.multimesh, item.surface, positions_only);
         if (!vao) return;

@@ -92,6 +92,10 @@ public:
     void multimesh_instance_set_color(MultimeshId multimesh, uint32_t index, glm::vec4 color);
     void multimesh_instance_set_custom_data(MultimeshId multimesh, uint32_t index, glm::vec4 custom);
     void multimesh_set_visible_instances(MultimeshId multimesh, int count);  // -1: all
+    // Off by default: the multimesh is culled as a whole and its draw costs nothing per
+    // instance. On: each instance is culled against each view and shadow cascade, and only the
+    // ones left are drawn (parked and passing cars), at a small cost per instance and frame.
+    void multimesh_set_instance_culling(MultimeshId multimesh, bool on);
     [[nodiscard]] glm::mat4 multimesh_instance_get_transform(MultimeshId multimesh, uint32_t index) const;
     [[nodiscard]] uint32_t multimesh_get_instance_count(MultimeshId multimesh) const;
     [[nodiscard]] Aabb multimesh_get_aabb(MultimeshId multimesh);

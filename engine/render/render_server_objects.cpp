@@ -171,6 +171,13 @@ void RenderServer::multimesh_set_visible_instances(MultimeshId multimesh, int co
     ++record->version;
 }
 
+void RenderServer::multimesh_set_instance_culling(MultimeshId multimesh, bool on) {
+    MultimeshRecord* record = state_.multimeshes.get(multimesh);
+    if (!record || record->cull_instances == on) return;
+    record->cull_instances = on;
+    record->aabb_dirty = true;
+}
+
 glm::mat4 RenderServer::multimesh_instance_get_transform(MultimeshId multimesh, uint32_t index) const {
     const MultimeshRecord* record = state_.multimeshes.get(multimesh);
     if (!record || index >= record->count) return glm::mat4(1.0f);
