@@ -21,6 +21,20 @@ glm::mat4 row_transform(const float* rows) {
     return m;
 }
 
+bool material_no_depth_test(const SceneState& state, uint32_t material) {
+    if (material == NO_INDEX) return false;
+    const MaterialRecord& record = state.materials.at(material);
+    if (record.standard) return record.standard_settings.no_depth_test;
+    const ShaderRecord* shader = state.shaders.get(record.shader);
+    return shader && shader->code.no_depth_test;
+}
+
+uint32_t next_pass_of(const SceneState& state, uint32_t material) {
+    if (material == NO_INDEX) return NO_INDEX;
+    const MaterialId next = state.materials.at(material).next_pass;
+    return state.materials.get(next) ? next.index : NO_INDEX;
+}
+
 Transparency material_transparency(const SceneState& state, uint32_t material) {
     if (material == NO_INDEX) return Transparency::opaque;
     const MaterialRecord& record = state.materials.at(material);
@@ -106,8 +120,12 @@ void FramePlanner::plan(SceneState& state, ViewportRecord& viewport, FramePlan& 
     finish_cascades(plan);
     std::sort(plan.opaque.begin(), plan.opaque.end(),
               [](const DrawItem& a, const DrawItem& b) { return a.sort_key < b.sort_key; });
-    std::sort(plan.transparent.begin(), plan.transparent.end(),
-              [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+    std::sort(plan.transparent.begin(), plan.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.distance != b.distance) return a.distance > b.distance;
+        if (a.instance != b.instance) return a.instance < b.instance;
+        if (a.surface != b.surface) return a.surface < b.surface;
+        return a.layer < b.layer;
+    });
     count(plan);
     viewport.stats = plan.stats;
 }
@@ -300,17 +318,32 @@ void FramePlanner::add_instance(SceneState& state, uint32_t index, const Aabb& b
     }
     item.distance = glm::length(box.center() - plan.camera.position);
     choose_lights(state, box, plan, item);
+    const bool overlay = state.materials.get(instance.material_overlay) != nullptr;
     for (uint32_t s = 0; s < mesh.surfaces.size(); ++s) {
         const SurfaceRecord& surface = mesh.surfaces[s];
         if (surface.triangle_count == 0) continue;
         item.surface = s;
         item.triangles = surface.triangle_count;
-        item.material = resolve_material(state, instance, surface);
-        item.sort_key = opaque_key(item.material, item.distance, item.mesh, s);
-        if (material_transparency(state, item.material) == Transparency::alpha_blend) plan.transparent.push_back(item);
-        else plan.opaque.push_back(item);
+        uint8_t layer = 0;
+        add_passes(state, item, resolve_material(state, instance, surface), layer, plan);
+        if (overlay) add_passes(state, item, instance.material_overlay.index, layer, plan);
     }
     ++plan.stats.visible.objects;
+}
+
+void FramePlanner::add_passes(const SceneState& state, DrawItem item, uint32_t material, uint8_t& layer,
+                              FramePlan& plan) const {
+    for (int pass = 0; pass < MAX_MATERIAL_PASSES; ++pass) {
+        item.material = material;
+        item.layer = layer++;
+        item.sort_key = opaque_key(material, item.distance, item.mesh, item.surface);
+        // Later layers are drawn over the first, hence after the opaque pass, as transparent ones.
+        const bool after = item.layer > 0 || material_no_depth_test(state, material) ||
+                           material_transparency(state, material) == Transparency::alpha_blend;
+        (after ? plan.transparent : plan.opaque).push_back(item);
+        material = next_pass_of(state, material);
+        if (material == NO_INDEX) return;
+    }
 }
 
 void FramePlanner::add_casters(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan) {

@@ -21,6 +21,7 @@ constexpr uint32_t NO_INDEX = 0xffffffffu;
 constexpr int MAX_CASCADES = 4;
 constexpr int MAX_LIGHTS_PER_OBJECT = 8;  // nearest omni and spot lights that light one object
 constexpr int MAX_FRAME_LIGHTS = 128;     // omni and spot lights in view, nearest kept
+constexpr int MAX_MATERIAL_PASSES = 4;    // a material and its next passes, per surface and overlay
 
 struct DrawItem {
     uint64_t sort_key = 0;
@@ -34,6 +35,7 @@ struct DrawItem {
     uint32_t triangles = 0;           // of one instance
     float distance = 0.0f;            // metres from the camera to the object's box centre
     uint8_t cascade = 0;              // shadow items
+    uint8_t layer = 0;                // 0: the surface's own pass; then next passes and overlays, in order
     uint8_t light_count = 0;
     std::array<uint8_t, MAX_LIGHTS_PER_OBJECT> lights{};  // indices into FramePlan::lights
 };
@@ -87,6 +89,8 @@ private:
     void fit_cascades(const SceneState& state, FramePlan& plan);
     void gather(SceneState& state, const ViewportRecord& viewport, FramePlan& plan);
     void add_instance(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan);
+    // Adds the surface in `item` drawn with `material` and its next passes, from `layer` on.
+    void add_passes(const SceneState& state, DrawItem item, uint32_t material, uint8_t& layer, FramePlan& plan) const;
     void add_casters(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan);
     void choose_lights(const SceneState& state, const Aabb& box, FramePlan& plan, DrawItem& item) const;
     void finish_cascades(FramePlan& plan);

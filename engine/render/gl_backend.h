@@ -67,6 +67,7 @@ private:
         uint32_t material = NO_INDEX - 1;
         bool instance_params = false;
         int cull = -1;
+        int depth = -1;  // 0 less, 1 less or equal, 2 off
     };
 
     GlBackend() = default;
@@ -85,6 +86,8 @@ private:
                        const InstanceRecord& instance);
     void draw_surface(const SceneState& state, const DrawItem& item, bool positions_only);
     void set_cull(CullMode mode, Bound& bound) const;
+    // 0: depth test less, 1: less or equal (passes over an earlier one), 2: no depth test.
+    void set_depth(int mode);
     // Copies the instances that culling left, in plan order, into the stream buffer.
     void stage_culled_instances(const SceneState& state, const FramePlan& plan);
     // Puts the instance's palette in the bone block, unless it is there already.

@@ -227,6 +227,7 @@ void GlBackend::draw_items(const SceneState& state, const std::vector<DrawItem>&
             bound_.instance_params = !instance.params.empty();
         }
         set_cull(programs.cull, bound_);
+        if (pass == Pass::color) set_depth(programs.no_depth_test ? 2 : (item.layer > 0 ? 1 : 0));
         glUniformMatrix4fv(program->model, 1, GL_FALSE, glm::value_ptr(instance.transform));
         if (pass == Pass::color && program->light_count >= 0) {
             GLint indices[MAX_LIGHTS_PER_OBJECT] = {};
@@ -237,6 +238,15 @@ void GlBackend::draw_items(const SceneState& state, const std::vector<DrawItem>&
         draw_surface(state, item, pass == Pass::depth && program->positions_only);
     }
     glBindVertexArray(0);
+    if (bound_.depth != -1) set_depth(0);
+}
+
+void GlBackend::set_depth(int mode) {
+    if (bound_.depth == mode) return;
+    if (mode == 2) glDisable(GL_DEPTH_TEST);
+    else glEnable(GL_DEPTH_TEST);
+    if (mode != 2) glDepthFunc(mode == 1 ? GL_LEQUAL : GL_LESS);
+    bound_.depth = mode;
 }
 
 void GlBackend::bind_material(const SceneState& state, const GlSceneProgram& program, uint32_t material,

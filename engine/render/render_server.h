@@ -112,6 +112,9 @@ public:
     void shader_set_code(ShaderId shader, const ShaderCode& code);
     [[nodiscard]] MaterialId material_create_custom(ShaderId shader);
     void material_set_param(MaterialId material, std::string_view name, const ShaderValue& value);
+    // After a surface is drawn with `material`, it is drawn again with `next` over it (glass
+    // over a frame, an outline over a body); chains of up to MAX_MATERIAL_PASSES. None: off.
+    void material_set_next_pass(MaterialId material, MaterialId next);
     void global_shader_parameter_set(std::string_view name, const ShaderValue& value);
     [[nodiscard]] const ShaderValue* global_shader_parameter_get(std::string_view name) const;
 
@@ -122,6 +125,9 @@ public:
     void instance_set_transform(InstanceId instance, const glm::mat4& transform);
     void instance_set_visible(InstanceId instance, bool visible);
     void instance_set_material_override(InstanceId instance, MaterialId material);
+    // Every surface of the instance is drawn once more with `material`, over its own (a
+    // see-through highlight); with that material's next passes. None: off.
+    void instance_set_material_overlay(InstanceId instance, MaterialId material);
     void instance_set_cast_shadows(InstanceId instance, ShadowCasting mode);
     void instance_set_visibility_range(InstanceId instance, const VisibilityRange& range);
     // The instance shows only while `parent` is hidden for being nearer than its range's begin.

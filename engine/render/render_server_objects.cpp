@@ -258,6 +258,10 @@ void standard_material_params(const StandardMaterial& s, std::vector<NamedValue>
     set_named(params, "emission_linear", linear(s.emission) * s.emission_energy);
 }
 
+void RenderServer::material_set_next_pass(MaterialId material, MaterialId next) {
+    if (MaterialRecord* record = state_.materials.get(material)) record->next_pass = next;
+}
+
 ShaderId RenderServer::shader_create(const ShaderCode& code) {
     const ShaderId id = state_.shaders.create();
     shader_set_code(id, code);
@@ -334,6 +338,10 @@ void RenderServer::instance_set_visible(InstanceId instance, bool visible) {
 
 void RenderServer::instance_set_material_override(InstanceId instance, MaterialId material) {
     if (InstanceRecord* record = state_.instances.get(instance)) record->material_override = material;
+}
+
+void RenderServer::instance_set_material_overlay(InstanceId instance, MaterialId material) {
+    if (InstanceRecord* record = state_.instances.get(instance)) record->material_overlay = material;
 }
 
 void RenderServer::instance_set_cast_shadows(InstanceId instance, ShadowCasting mode) {

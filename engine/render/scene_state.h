@@ -82,6 +82,7 @@ struct InstanceRecord {
     glm::mat4 transform{1.0f};
     bool visible = true;
     MaterialId material_override;
+    MaterialId material_overlay;      // every surface drawn once more with it, over the others
     ShadowCasting cast_shadows = ShadowCasting::on;
     VisibilityRange range;
     InstanceId visibility_parent;
@@ -98,6 +99,7 @@ struct MaterialRecord {
     StandardMaterial standard_settings;
     ShaderId shader;                  // custom materials
     std::vector<NamedValue> params;   // custom: set by name; standard: filled from the settings
+    MaterialId next_pass;             // drawn again with this material, over the first pass
     uint32_t version = 1;
 };
 
