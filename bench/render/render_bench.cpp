@@ -184,6 +184,54 @@ void BM_CityPlanningOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_CityPlanningOnly)->Unit(benchmark::kMicrosecond);
 
+// A car-sized box of 300 triangles: five by five quads on each face.
+SurfaceArrays car_arrays() {
+    SurfaceArrays a;
+    const glm::vec3 half{0.9f, 0.75f, 2.2f};
+    const glm::vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const glm::vec3& n : normals) {
+        const glm::vec3 u = glm::abs(n.y) > 0.5f ? glm::vec3(1, 0, 0) * n.y : glm::vec3(-n.z, 0, n.x);
+        const glm::vec3 v = glm::cross(n, u);
+        const auto base = static_cast<uint32_t>(a.positions.size());
+        for (int j = 0; j <= 5; ++j) {
+            for (int i = 0; i <= 5; ++i) {
+                a.positions.push_back((n + u * (i / 2.5f - 1.0f) + v * (j / 2.5f - 1.0f)) * half);
+                a.normals.push_back(n);
+            }
+        }
+        for (uint32_t j = 0; j < 5; ++j) {
+            for (uint32_t i = 0; i < 5; ++i) {
+                const uint32_t q = base + j * 6 + i;
+                for (const uint32_t k : {q, q + 1, q + 7, q, q + 7, q + 6}) a.indices.push_back(k);
+            }
+        }
+    }
+    return a;
+}
+
+// Parked and passing cars: 10,000 instances over a square kilometre, each culled against the
+// view and the four cascades. Planning alone, on the null back end.
+void BM_TenThousandCulledCarsPlanning(benchmark::State& state) {
+    auto server = make_server(BackendChoice::null);
+    const MeshId car = server->mesh_create();
+    server->mesh_add_surface(car, car_arrays(), server->material_create());
+    const MultimeshId cars = server->multimesh_create();
+    server->multimesh_set_mesh(cars, car);
+    server->multimesh_allocate(cars, 10000);
+    server->multimesh_set_instance_culling(cars, true);
+    for (uint32_t i = 0; i < 10000; ++i) {
+        server->multimesh_instance_set_transform(cars, i, testing::at({float(i % 100) * 10.0f - 500.0f, 0.75f,
+                                                                       float(i / 100) * 10.0f - 500.0f}));
+        server->multimesh_instance_set_color(cars, i, {float(i % 7) / 7.0f, 0.3f, 0.6f, 1.0f});
+    }
+    const InstanceId id = server->instance_create();
+    server->instance_set_multimesh(id, cars);
+    BenchScene view = bench::city_scene();
+    light_and_view(*server, view, Effects::defaults);
+    run_frames(state, *server);
+}
+BENCHMARK(BM_TenThousandCulledCarsPlanning)->Unit(benchmark::kMicrosecond);
+
 void BM_TenThousandInstancedBoxes(benchmark::State& state) {
     run_side_by_side(state, bench::boxes_scene(), Effects::reference);
 }

@@ -42,6 +42,7 @@ bool GlBackend::init() {
     glGenBuffers(1, &frame_ubo_);
     glBindBuffer(GL_UNIFORM_BUFFER, frame_ubo_);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameUniforms), nullptr, GL_DYNAMIC_DRAW);
+    glGenBuffers(1, &stream_buffer_);
     glGenBuffers(1, &bone_ubo_);
     glBindBuffer(GL_UNIFORM_BUFFER, bone_ubo_);
     for (size_t b = 0; b < MAX_BONES; ++b) {
@@ -66,6 +67,7 @@ GlBackend::~GlBackend() {
     if (frame_ubo_) glDeleteBuffers(1, &frame_ubo_);
     if (light_ubo_) glDeleteBuffers(1, &light_ubo_);
     if (bone_ubo_) glDeleteBuffers(1, &bone_ubo_);
+    if (stream_buffer_) glDeleteBuffers(1, &stream_buffer_);
     if (atlas_fbo_) glDeleteFramebuffers(1, &atlas_fbo_);
     if (atlas_) glDeleteTextures(1, &atlas_);
 }
@@ -128,6 +130,7 @@ void GlBackend::render_viewport(const SceneState& state, ViewportId viewport, co
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, frame_ubo_);
     glBindBufferBase(GL_UNIFORM_BUFFER, 1, light_ubo_);
     glBindBufferBase(GL_UNIFORM_BUFFER, 2, bone_ubo_);
+    stage_culled_instances(state, plan);
     if (plan.cascade_count > 0) shadow_pass(state, plan);
     scene_pass(state, plan, targets);
     const AdjustmentSettings& adjust = state.environment.adjustments;
@@ -160,6 +163,7 @@ uint32_t GlBackend::warm_viewport(const SceneState& state, ViewportId viewport, 
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, frame_ubo_);
     glBindBufferBase(GL_UNIFORM_BUFFER, 1, light_ubo_);
     glBindBufferBase(GL_UNIFORM_BUFFER, 2, bone_ubo_);
+    stage_culled_instances(state, warm);
     if (warm.cascade_count > 0) shadow_pass(state, warm);
     scene_pass(state, warm, targets);
     const AdjustmentSettings& adjust = state.environment.adjustments;
@@ -189,7 +193,8 @@ void GlBackend::first_of_each_pipeline(const SceneState& state, const std::vecto
         const uint32_t layout = static_cast<uint32_t>(l.normal) | static_cast<uint32_t>(l.color) << 4 |
                                 static_cast<uint32_t>(l.uv) << 8 | static_cast<uint32_t>(l.uv2) << 12 |
                                 (l.skinned ? 1u << 16 : 0u) | (item.multimesh != NO_INDEX ? 1u << 17 : 0u) |
-                                (static_cast<uint32_t>(programs.cull) << 18);
+                                (static_cast<uint32_t>(programs.cull) << 18) | (programs.no_depth_test ? 1u << 20 : 0u) |
+                                (item.layer > 0 ? 1u << 21 : 0u);
         const bool known = std::any_of(seen.begin(), seen.end(),
                                        [&](const Seen& s) { return s.program == program && s.layout == layout; });
         if (known) continue;

@@ -67,6 +67,7 @@ private:
         uint32_t material = NO_INDEX - 1;
         bool instance_params = false;
         int cull = -1;
+        int depth = -1;  // 0 less, 1 less or equal, 2 off
     };
 
     GlBackend() = default;
@@ -85,6 +86,10 @@ private:
                        const InstanceRecord& instance);
     void draw_surface(const SceneState& state, const DrawItem& item, bool positions_only);
     void set_cull(CullMode mode, Bound& bound) const;
+    // 0: depth test less, 1: less or equal (passes over an earlier one), 2: no depth test.
+    void set_depth(int mode);
+    // Copies the instances that culling left, in plan order, into the stream buffer.
+    void stage_culled_instances(const SceneState& state, const FramePlan& plan);
     // Puts the instance's palette in the bone block, unless it is there already.
     void upload_bones(uint32_t index, const InstanceRecord& instance);
     void ensure_atlas(glm::ivec2 size);
@@ -111,6 +116,8 @@ private:
     LightUniforms lights_{};
     Bound bound_;
     GLuint bone_ubo_ = 0;
+    GLuint stream_buffer_ = 0;        // instances of culled multimeshes, this frame
+    std::vector<float> stream_data_;  // their staging copy
     std::array<glm::vec4, MAX_BONES * 3> bone_rows_{};
     uint32_t bones_instance_ = NO_INDEX;  // whose palette the bone block holds
     size_t bones_identity_from_ = 0;      // rows from this bone on are identity in the block

@@ -172,12 +172,14 @@ MaterialPrograms GlMaterialPrograms::resolve(const SceneState& state, const Mate
         out.transparency = s.transparency;
         out.cull = s.cull;
         out.alpha_scissor = s.alpha_scissor_threshold;
+        out.no_depth_test = s.no_depth_test;
     } else if (const ShaderRecord* shader = state.shaders.get(material.shader)) {
         out.color = custom_program(material.shader, shader->code, false);
         out.depth = custom_program(material.shader, shader->code, true);
         out.transparency = shader->code.transparency;
         out.cull = shader->code.cull;
         out.alpha_scissor = shader->code.alpha_scissor_threshold;
+        out.no_depth_test = shader->code.no_depth_test;
     }
     if (!out.color || out.color->id == 0 || !out.depth || out.depth->id == 0) {
         out = default_;

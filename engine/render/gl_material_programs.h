@@ -22,6 +22,7 @@ struct MaterialPrograms {
     Transparency transparency = Transparency::opaque;
     CullMode cull = CullMode::back;
     float alpha_scissor = 0.5f;
+    bool no_depth_test = false;
     bool fallback = false;  // the material's own program does not build: draw with the default material
 };
 

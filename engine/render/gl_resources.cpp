@@ -74,7 +74,7 @@ void GlResources::add_surface(MeshId mesh, uint32_t surface, const SurfaceArrays
 void GlResources::clear_mesh(MeshId mesh) {
     if (mesh.index >= meshes_.size() || meshes_[mesh.index].generation != mesh.generation) return;
     for (GlSurface& s : meshes_[mesh.index].surfaces) {
-        for (GLuint* vao : {&s.vao, &s.depth_vao}) {
+        for (GLuint* vao : {&s.vao, &s.depth_vao, &s.stream_vao, &s.stream_depth_vao}) {
             if (*vao) glDeleteVertexArrays(1, vao);
         }
         for (GLuint* buffer : {&s.positions, &s.attributes, &s.ibo}) {
@@ -140,6 +140,23 @@ GLuint GlResources::build_instanced_vao(const GlSurface& surface, GLuint instanc
     }
     glBindVertexArray(0);
     return vao;
+}
+
+GLuint GlResources::stream_vao(MeshId mesh, uint32_t surface_index, bool depth, GLuint stream) {
+    if (!surface(mesh, surface_index)) return 0;
+    GlSurface& s = meshes_[mesh.index].surfaces[surface_index];
+    GLuint& vao = depth ? s.stream_depth_vao : s.stream_vao;
+    if (!vao) vao = build_instanced_vao(s, stream, depth);
+    return vao;
+}
+
+void GlResources::point_instances_at(GLuint stream, size_t first_instance) {
+    glBindBuffer(GL_ARRAY_BUFFER, stream);
+    const size_t base = first_instance * MULTIMESH_FLOATS * sizeof(float);
+    for (GLuint k = 0; k < 5; ++k) {
+        glVertexAttribPointer(ATTRIB_INSTANCE + k, 4, GL_FLOAT, GL_FALSE, MULTIMESH_FLOATS * sizeof(float),
+                              reinterpret_cast<const void*>(base + k * 4 * sizeof(float)));
+    }
 }
 
 void GlResources::free_multimesh(MultimeshId multimesh) {

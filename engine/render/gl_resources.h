@@ -18,6 +18,7 @@ namespace engine::render {
 struct GlSurface {
     GLuint vao = 0;        // every attribute the surface has
     GLuint depth_vao = 0;  // positions only (and bones): what depth passes read
+    GLuint stream_vao = 0, stream_depth_vao = 0;  // the same, with instances from the stream buffer
     GLuint positions = 0;
     GLuint attributes = 0;
     GLuint ibo = 0;
@@ -42,6 +43,11 @@ public:
     // multimesh changed. 0 when unavailable.
     [[nodiscard]] GLuint multimesh_vao(const SceneState& state, uint32_t multimesh, uint32_t surface, bool depth);
     void free_multimesh(MultimeshId multimesh);
+    // The vertex array drawing one surface with per-instance data read from `stream` (the
+    // instances left by culling), the instance offset set at each draw by
+    // `point_instances_at`. 0 when unavailable.
+    [[nodiscard]] GLuint stream_vao(MeshId mesh, uint32_t surface, bool depth, GLuint stream);
+    static void point_instances_at(GLuint stream, size_t first_instance);
 
     void create_texture(TextureId texture, const TextureData& data);
     void create_lut(TextureId texture, int size, const std::vector<uint8_t>& rgba);

@@ -160,6 +160,26 @@ void GlBackend::draw_sky(const SceneState& state) {
     glDepthFunc(GL_LESS);
 }
 
+void GlBackend::stage_culled_instances(const SceneState& state, const FramePlan& plan) {
+    const size_t floats = plan.instance_indices.size() * MULTIMESH_FLOATS;
+    if (floats == 0) return;
+    if (stream_data_.size() < floats) stream_data_.resize(floats);
+    for (const std::vector<DrawItem>* list : {&plan.opaque, &plan.transparent, &plan.shadow_items}) {
+        for (const DrawItem& item : *list) {
+            if (item.first_instance == NO_INDEX) continue;
+            const std::vector<float>& data = state.multimeshes.at(item.multimesh).data;
+            for (uint32_t i = 0; i < item.instance_count; ++i) {
+                const size_t from = static_cast<size_t>(plan.instance_indices[item.first_instance + i]) * MULTIMESH_FLOATS;
+                std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(from), MULTIMESH_FLOATS,
+                            stream_data_.begin() + static_cast<std::ptrdiff_t>((item.first_instance + i) * MULTIMESH_FLOATS));
+            }
+        }
+    }
+    // A fresh store each frame, so that the driver never waits for last frame's draws.
+    glBindBuffer(GL_ARRAY_BUFFER, stream_buffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(floats * sizeof(float)), stream_data_.data(), GL_STREAM_DRAW);
+}
+
 void GlBackend::upload_bones(uint32_t index, const InstanceRecord& instance) {
     if (bones_instance_ == index) return;
     bones_instance_ = index;
@@ -207,6 +227,7 @@ void GlBackend::draw_items(const SceneState& state, const std::vector<DrawItem>&
             bound_.instance_params = !instance.params.empty();
         }
         set_cull(programs.cull, bound_);
+        if (pass == Pass::color) set_depth(programs.no_depth_test ? 2 : (item.layer > 0 ? 1 : 0));
         glUniformMatrix4fv(program->model, 1, GL_FALSE, glm::value_ptr(instance.transform));
         if (pass == Pass::color && program->light_count >= 0) {
             GLint indices[MAX_LIGHTS_PER_OBJECT] = {};
@@ -217,6 +238,15 @@ void GlBackend::draw_items(const SceneState& state, const std::vector<DrawItem>&
         draw_surface(state, item, pass == Pass::depth && program->positions_only);
     }
     glBindVertexArray(0);
+    if (bound_.depth != -1) set_depth(0);
+}
+
+void GlBackend::set_depth(int mode) {
+    if (bound_.depth == mode) return;
+    if (mode == 2) glDisable(GL_DEPTH_TEST);
+    else glEnable(GL_DEPTH_TEST);
+    if (mode != 2) glDepthFunc(mode == 1 ? GL_LEQUAL : GL_LESS);
+    bound_.depth = mode;
 }
 
 void GlBackend::bind_material(const SceneState& state, const GlSceneProgram& program, uint32_t material,
@@ -236,6 +266,16 @@ void GlBackend::draw_surface(const SceneState& state, const DrawItem& item, bool
     const MeshId mesh = state.meshes.id_at(item.mesh);
     const GlSurface* surface = resources_->surface(mesh, item.surface);
     if (!surface) return;
+    if (item.first_instance != NO_INDEX) {
+        const GLuint vao = resources_->stream_vao(mesh, item.surface, positions_only, stream_buffer_);
+        if (!vao) return;
+        glBindVertexArray(vao);
+        GlResources::point_instances_at(stream_buffer_, item.first_instance);
+        const auto n = static_cast<GLsizei>(item.instance_count);
+        if (surface->indexed) glDrawElementsInstanced(GL_TRIANGLES, surface->count, GL_UNSIGNED_INT, nullptr, n);
+        else glDrawArraysInstanced(GL_TRIANGLES, 0, surface->count, n);
+        return;
+    }
     if (item.multimesh != NO_INDEX) {
         const GLuint vao = resources_->multimesh_vao(state, item.multimesh, item.surface, positions_only);
         if (!vao) return;

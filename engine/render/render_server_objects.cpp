@@ -171,6 +171,13 @@ void RenderServer::multimesh_set_visible_instances(MultimeshId multimesh, int co
     ++record->version;
 }
 
+void RenderServer::multimesh_set_instance_culling(MultimeshId multimesh, bool on) {
+    MultimeshRecord* record = state_.multimeshes.get(multimesh);
+    if (!record || record->cull_instances == on) return;
+    record->cull_instances = on;
+    record->aabb_dirty = true;
+}
+
 glm::mat4 RenderServer::multimesh_instance_get_transform(MultimeshId multimesh, uint32_t index) const {
     const MultimeshRecord* record = state_.multimeshes.get(multimesh);
     if (!record || index >= record->count) return glm::mat4(1.0f);
@@ -251,6 +258,10 @@ void standard_material_params(const StandardMaterial& s, std::vector<NamedValue>
     set_named(params, "emission_linear", linear(s.emission) * s.emission_energy);
 }
 
+void RenderServer::material_set_next_pass(MaterialId material, MaterialId next) {
+    if (MaterialRecord* record = state_.materials.get(material)) record->next_pass = next;
+}
+
 ShaderId RenderServer::shader_create(const ShaderCode& code) {
     const ShaderId id = state_.shaders.create();
     shader_set_code(id, code);
@@ -327,6 +338,10 @@ void RenderServer::instance_set_visible(InstanceId instance, bool visible) {
 
 void RenderServer::instance_set_material_override(InstanceId instance, MaterialId material) {
     if (InstanceRecord* record = state_.instances.get(instance)) record->material_override = material;
+}
+
+void RenderServer::instance_set_material_overlay(InstanceId instance, MaterialId material) {
+    if (InstanceRecord* record = state_.instances.get(instance)) record->material_overlay = material;
 }
 
 void RenderServer::instance_set_cast_shadows(InstanceId instance, ShadowCasting mode) {

@@ -64,7 +64,9 @@ struct MultimeshRecord {
     uint32_t count = 0;
     int visible_count = -1;     // -1: all
     std::vector<float> data;    // count * MULTIMESH_FLOATS
+    bool cull_instances = false;  // each instance is culled on its own, per view and per cascade
     Aabb local_aabb;            // cache, rebuilt when aabb_dirty
+    std::vector<glm::vec4> spheres;  // cache with the box, when culling instances: centre and radius of each
     bool aabb_dirty = true;
     uint32_t mesh_version_seen = 0;
     uint32_t version = 1;       // grows with every change of instance data
@@ -80,6 +82,7 @@ struct InstanceRecord {
     glm::mat4 transform{1.0f};
     bool visible = true;
     MaterialId material_override;
+    MaterialId material_overlay;      // every surface drawn once more with it, over the others
     ShadowCasting cast_shadows = ShadowCasting::on;
     VisibilityRange range;
     InstanceId visibility_parent;
@@ -96,6 +99,7 @@ struct MaterialRecord {
     StandardMaterial standard_settings;
     ShaderId shader;                  // custom materials
     std::vector<NamedValue> params;   // custom: set by name; standard: filled from the settings
+    MaterialId next_pass;             // drawn again with this material, over the first pass
     uint32_t version = 1;
 };
 

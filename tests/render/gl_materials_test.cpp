@@ -128,6 +128,47 @@ TEST_F(GlMaterials, PackedVerticesKeepTheirAttributes) {
     }
 }
 
+// Materials that draw over others: without depth test, as a next pass, as an instance overlay.
+// Each is seen where it would otherwise be hidden or absent, and counts as one more draw.
+TEST_F(GlMaterials, LayeredMaterialsDrawOverTheirBase) {
+    StandardMaterial white;
+    white.unshaded = true;
+    StandardMaterial red = white;
+    red.albedo_color = {1, 0, 0, 1};
+    StandardMaterial half_blue = white;
+    half_blue.albedo_color = {0, 0, 1, 0.5f};
+    half_blue.transparency = Transparency::alpha_blend;
+    enum class Layer { none, no_depth_test, next_pass, overlay };
+    const struct {
+        Layer layer;
+        glm::vec3 expected;  // at the centre
+        uint32_t draw_calls;
+    } cases[] = {{Layer::none, {1, 1, 1}, 2},
+                 {Layer::no_depth_test, {1, 0, 0}, 2},
+                 {Layer::next_pass, srgb({0.5f, 0.5f, 1.0f}), 3},  // half blue over white
+                 {Layer::overlay, srgb({0.5f, 0.5f, 1.0f}), 3}};
+    for (const auto& c : cases) {
+        server.reset();
+        server = std::make_unique<RenderServer>(testing::settings(BackendChoice::gl));
+        (void)main_camera({0, 0, 5}, {0, 0, 0});
+        plain_environment();
+        // A white quad in front, a red one behind it.
+        StandardMaterial behind = red;
+        behind.no_depth_test = c.layer == Layer::no_depth_test;
+        const InstanceId front = place(quad(1.0f), white, {0, 0, 1});
+        place(quad(1.0f), behind, {0, 0, 0});
+        if (c.layer == Layer::next_pass) {
+            const MaterialId base = server->material_create(white);
+            server->material_set_next_pass(base, server->material_create(half_blue));
+            server->instance_set_material_override(front, base);
+        }
+        if (c.layer == Layer::overlay) server->instance_set_material_overlay(front, server->material_create(half_blue));
+        const glm::vec3 seen = color_at(frame(), pixel_of({0, 0, 1}));
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(seen[k], c.expected[k], 0.03f) << "case " << int(c.layer) << ", channel " << k;
+        EXPECT_EQ(server->viewport_get_stats(server->main_viewport()).visible.draw_calls, c.draw_calls) << int(c.layer);
+    }
+}
+
 TEST_F(GlMaterials, CullModesChooseTheVisibleSide) {
     plain_environment();
     StandardMaterial white;

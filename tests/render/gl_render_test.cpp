@@ -391,6 +391,54 @@ TEST_F(GlScene, MultimeshInstancesCarryTheirOwnTransformAndColour) {
     EXPECT_EQ(server->viewport_get_stats(server->main_viewport()).visible.draw_calls, 1u);
 }
 
+// With culling per instance, only the instances in view are drawn, each still with its own
+// transform and colour, and both back ends count the same.
+TEST_F(GlScene, CulledMultimeshDrawsOnlyTheInstancesInView) {
+    (void)main_camera({0, 0, 6}, {0, 0, 0});
+    plain_environment();
+    RenderServer null_server(settings(BackendChoice::null));
+    const glm::vec3 places[] = {{-1.5f, 0, 0}, {0, 0, 20}, {0, 0, 0}, {1.5f, 0, 0}};  // the second behind the camera
+    const glm::vec4 colours[] = {{1, 0, 0, 1}, {1, 1, 1, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    MultimeshId rows[2];
+    int k = 0;
+    for (RenderServer* s : {server.get(), &null_server}) {
+        if (s != server.get()) {
+            const CameraId camera = s->camera_create();
+            s->camera_set_transform(camera, looking_at({0, 0, 6}, {0, 0, 0}));
+            s->viewport_set_camera(s->main_viewport(), camera);
+        }
+        StandardMaterial painted;
+        painted.use_vertex_color = true;
+        painted.unshaded = true;
+        const MeshId cube = s->mesh_create();
+        s->mesh_add_surface(cube, box_arrays(glm::vec3(0.4f)), s->material_create(painted));
+        const MultimeshId row = s->multimesh_create();
+        s->multimesh_set_mesh(row, cube);
+        s->multimesh_allocate(row, 4);
+        s->multimesh_set_instance_culling(row, true);
+        for (uint32_t i = 0; i < 4; ++i) {
+            s->multimesh_instance_set_transform(row, i, at(places[i]));
+            s->multimesh_instance_set_color(row, i, colours[i]);
+        }
+        const InstanceId id = s->instance_create();
+        s->instance_set_multimesh(id, row);
+        rows[k++] = row;
+    }
+    const Image image = frame();
+    null_server.draw();
+    for (uint32_t i : {0u, 2u, 3u}) {
+        const glm::vec3 c = color_at(image, pixel_of(places[i] + glm::vec3(0, 0, 0.4f)));
+        EXPECT_NEAR(glm::distance(c, glm::vec3(colours[i])), 0.0f, 0.05f) << "instance " << i;
+    }
+    const RenderStats gl = server->viewport_get_stats(server->main_viewport());
+    EXPECT_EQ(gl.visible.primitives, 3u * 12u);
+    EXPECT_EQ(gl, null_server.viewport_get_stats(null_server.main_viewport()));
+    // Moved into view, the culled instance comes back.
+    server->multimesh_instance_set_transform(rows[0], 1, at({0, 1.2f, 0}));
+    EXPECT_NEAR(glm::distance(color_at(frame(), pixel_of({0, 1.2f, 0.4f})), glm::vec3(1)), 0.0f, 0.05f);
+    EXPECT_EQ(server->viewport_get_stats(server->main_viewport()).visible.primitives, 4u * 12u);
+}
+
 TEST_F(GlScene, MultimeshDrawsItsNewMeshAfterTheMeshChanges) {
     // Two meshes at the same generation and version: the instanced draw must follow the switch.
     (void)main_camera({0, 0, 6}, {0, 0, 0});
