@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -37,19 +39,31 @@ std::vector<std::shared_ptr<engine::assets::ModelScene>> import_player(bool& ok)
     return scenes;
 }
 
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Wall time on the worker; the counter "worker_cpu_ms" is the worker's own processor time,
+// which a busy machine does not inflate.
 void BM_ImportPlayerAndClipsOnAWorker(benchmark::State& state) {
     engine::jobs::WorkerPool pool({.thread_count = 1});
     bool ok = true;
+    double cpu = 0;
     for (auto _ : state) {
         double seconds = 0;
         pool.submit("import", [&] {
             const auto start = std::chrono::steady_clock::now();
+            const double cpu_start = thread_cpu_seconds();
             auto scenes = import_player(ok);
             benchmark::DoNotOptimize(scenes);
+            cpu += thread_cpu_seconds() - cpu_start;
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }).wait();
         state.SetIterationTime(seconds);
     }
+    state.counters["worker_cpu_ms"] = 1000.0 * cpu / static_cast<double>(state.iterations());
     if (!ok) state.SkipWithError("demo data missing: run setup.sh");
 }
 BENCHMARK(BM_ImportPlayerAndClipsOnAWorker)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -169,9 +169,9 @@ BodyPose sitting(const HumanoidRig& rig, float amount, double breath_t) {
 const std::vector<HumanoidClip>& humanoid_clips() {
     static const std::vector<HumanoidClip> clips = {
         {"idle", "idle.fbx", 2.0, false},
-        {"walk", "walk.fbx", 1.0, false},
-        {"run", "run.fbx", 0.7, false},
-        {"jump", "jump.fbx", 1.0, false},
+        {"walk", "walk.fbx", 1.0, false, 60},
+        {"run", "run.fbx", 0.7, false, 60},
+        {"jump", "jump.fbx", 1.0, false, 60},
         {"swim", "swimming.fbx", 1.2, false},
         {"swim_exit", "swimming-to-edge.fbx", 1.6, false},
         {"step_up", "step_up.fbx", 0.8, true},
@@ -179,7 +179,7 @@ const std::vector<HumanoidClip>& humanoid_clips() {
         {"stand_to_sit", "stand_to_sit.fbx", 1.0, true},
         {"sit_to_stand", "sit_to_stand.fbx", 1.0, true},
         {"sitting_idle", "sitting_idle.fbx", 2.0, false},
-        {"sprint", "sprint.fbx", 0.6, false},
+        {"sprint", "sprint.fbx", 0.6, false, 60},
     };
     return clips;
 }

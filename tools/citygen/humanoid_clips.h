@@ -15,6 +15,7 @@ struct HumanoidClip {
     std::string file;    // file in the player's model folder ("walk.fbx")
     double length = 1;   // s
     bool one_shot = false;
+    int key_rate = 30;   // keys per second: the gaits and the jump have twice as many, their feet move fast
 };
 
 // In the order of the player's clip table.
@@ -24,7 +25,5 @@ struct HumanoidClip {
 
 // Ankle height above the sole, m.
 inline constexpr float HUMANOID_ANKLE = 0.09f;
-// Samples per second of the written clips.
-inline constexpr int HUMANOID_KEY_RATE = 60;
 
 }  // namespace citygen

@@ -88,7 +88,7 @@ aiAnimation* clip_animation(const HumanoidRig& rig, const HumanoidClip& clip) {
     // take's end from the duration in ticks; its end is put right after export.
     a->mTicksPerSecond = 1.0;
     a->mDuration = clip.length;
-    const int count = static_cast<int>(std::lround(clip.length * HUMANOID_KEY_RATE));
+    const int count = static_cast<int>(std::lround(clip.length * clip.key_rate));
     std::vector<std::vector<BoneRotation>> samples;
     for (int k = 0; k <= count; ++k) samples.push_back(rig.solve(humanoid_pose(rig, clip.name, clip.length * k / count)));
     const size_t bones = rig.bones().size();
@@ -232,7 +232,7 @@ bool reads_back(const std::filesystem::path& dir, const std::string& relative, c
     }
     if (m.clips.size() != 1 || m.clips[0].name != clip->name) return fail("clip absent");
     if (std::abs(m.clips[0].length - clip->length) > 1e-3) return fail("durée du clip changée");
-    const size_t keys = static_cast<size_t>(std::lround(clip->length * HUMANOID_KEY_RATE)) + 1;
+    const size_t keys = static_cast<size_t>(std::lround(clip->length * clip->key_rate)) + 1;
     // The reader may add keys (where a turn is split to keep its way round), never lose any;
     // bones that hold still have their one key.
     int turning = 0;
