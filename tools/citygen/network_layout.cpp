@@ -108,7 +108,7 @@ void join_network_edge(CityModel& city, LayoutContext& ctx, const RoadNetwork& n
             const Polyline line{p, best->first};
             bool open = true;
             for (const Vec2& q : resample(line, 3.0)) open = open && ctx.dry(q, 1.0) && !ctx.landmarks.contains(q) && !ctx.barriers.contains(q);
-            if (!open) continue;
+            if (!open || ctx.built.overlaps(segment_box(p, best->first, 0.5 * r.info.width + 1.0))) continue;
             r.info.id = id++;
             r.line = line;
             register_road(city, ctx, std::move(r));

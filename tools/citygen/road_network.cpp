@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include "engine/core/log.h"
@@ -83,26 +84,25 @@ std::optional<Link> parse_link(std::string_view line) {
     return l;
 }
 
-using EdgeKey = std::pair<std::uint64_t, std::uint64_t>;
+// Node pair and way: two ways may join the same two nodes.
+using EdgeKey = std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>;
 
 std::map<EdgeKey, Edge> join_links(const std::vector<Link>& links) {
     std::map<EdgeKey, Edge> edges;
     for (const Link& l : links) {
         if (l.from == l.to) continue;  // a link that turns back on its own node has no length
         const bool fwd = l.from < l.to;
-        const EdgeKey key = fwd ? EdgeKey{l.from, l.to} : EdgeKey{l.to, l.from};
+        const EdgeKey key = fwd ? EdgeKey{l.from, l.to, l.way} : EdgeKey{l.to, l.from, l.way};
         auto [it, fresh] = edges.try_emplace(key);
         Edge& e = it->second;
         if (fresh) {
-            e.u = key.first;
-            e.v = key.second;
+            e.u = std::get<0>(key);
+            e.v = std::get<1>(key);
             e.pu = fwd ? l.a : l.b;
             e.pv = fwd ? l.b : l.a;
             e.way = l.way;
             e.highway = l.highway;
             e.name = l.name;
-        } else if (e.way != l.way) {
-            continue;  // two ways over the same pair of nodes: the first one holds
         }
         (fwd ? e.forward : e.backward) = true;
         (fwd ? e.lanes_forward : e.lanes_backward) = l.lanes;
@@ -168,7 +168,7 @@ std::vector<NetworkStreet> chain_edges(const std::map<EdgeKey, Edge>& edges) {
             e = through(n, e);
         }
         // One-way streets run along their traffic.
-        const EdgeKey k0 = s.nodes[0] < s.nodes[1] ? EdgeKey{s.nodes[0], s.nodes[1]} : EdgeKey{s.nodes[1], s.nodes[0]};
+        const EdgeKey k0 = s.nodes[0] < s.nodes[1] ? EdgeKey{s.nodes[0], s.nodes[1], s.way} : EdgeKey{s.nodes[1], s.nodes[0], s.way};
         const Edge& e0 = edges.at(k0);
         if (e0.one_way() && !e0.leaves(s.nodes[0])) {
             std::reverse(s.points.begin(), s.points.end());

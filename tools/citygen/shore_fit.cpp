@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <array>
 #include <map>
 
 namespace citygen {
@@ -14,6 +15,7 @@ namespace {
 constexpr double M_PER_DEG_LAT = 111320.0;
 constexpr double BANK_STEP = 0.0001;     // degrees of longitude between two points of a fitted bank
 constexpr double LOIRE_REACH = 200.0;    // m: a bridge whose middle lies this near the river crosses it
+constexpr double SHIFT_REACH = 600.0;   // m of bank along which a bridge's evidence fades out
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 double m_per_deg_lon(double lat) { return M_PER_DEG_LAT * std::cos(lat * 3.14159265358979323846 / 180.0); }
@@ -53,24 +55,24 @@ struct BankFit {
             else lo[k] = std::max(lo[k], p.lat + dh);
         }
     }
-    // Roads are laid as they really are: where a road and a bridge disagree the road wins,
-    // so a land bound (set by `dry`) is applied last.
-    [[nodiscard]] std::vector<LonLat> fitted(const BankFit& dry) const {
-        std::vector<LonLat> out;
+    // The line moved as little as its bounds allow (left alone where they disagree); the
+    // bounds are cleared for the next set.
+    void settle() {
         for (std::size_t k = 0; k < lon.size(); ++k) {
-            double y = std::clamp(lat[k], std::max(lo[k], -90.0), std::min(hi[k], 90.0));
-            if (lo[k] > hi[k]) y = lat[k];
-            y = std::clamp(y, std::max(dry.lo[k], -90.0), std::min(dry.hi[k], 90.0));
-            out.push_back({lon[k], y});
+            if (lo[k] <= hi[k]) lat[k] = std::clamp(lat[k], std::max(lo[k], -90.0), std::min(hi[k], 90.0));
         }
-        // Points on a straight run add nothing.
-        std::vector<LonLat> kept{out.front()};
-        for (std::size_t k = 1; k + 1 < out.size(); ++k) {
-            const LonLat a = kept.back(), b = out[k + 1], p = out[k];
-            const double t = (p.lon - a.lon) / (b.lon - a.lon);
-            if (std::abs(a.lat + (b.lat - a.lat) * t - p.lat) * M_PER_DEG_LAT > 0.2) kept.push_back(p);
+        lo.assign(lon.size(), -INF);
+        hi.assign(lon.size(), INF);
+    }
+    // The line's points, without those on a straight run.
+    [[nodiscard]] std::vector<LonLat> points() const {
+        std::vector<LonLat> kept{{lon.front(), lat.front()}};
+        for (std::size_t k = 1; k + 1 < lon.size(); ++k) {
+            const LonLat a = kept.back();
+            const double t = (lon[k] - a.lon) / (lon[k + 1] - a.lon);
+            if (std::abs(a.lat + (lat[k + 1] - a.lat) * t - lat[k]) * M_PER_DEG_LAT > 0.2) kept.push_back({lon[k], lat[k]});
         }
-        kept.push_back(out.back());
+        kept.push_back({lon.back(), lat.back()});
         return kept;
     }
 };
@@ -89,9 +91,63 @@ ShoreFit::ShoreFit(const Banks& hand, const RoadNetwork* network) : banks_(hand)
     fit_banks(hand);
 }
 
-void ShoreFit::keep_roads_dry(const RoadNetwork& network) {
+namespace {
+
+// The land each street stands on: the streets joined without a bridge form one land, which
+// is the land most of their points lie on by the hand-placed banks (unknown when no land has
+// four points in five).
+std::vector<int> lands_of(const RoadNetwork& network) {
+    std::map<std::uint64_t, std::uint64_t> parent;
+    const auto find = [&](std::uint64_t n) {
+        std::uint64_t r = n;
+        while (parent.contains(r) && parent[r] != r) r = parent[r];
+        for (std::uint64_t m = n; parent[m] != r;) {
+            const std::uint64_t next = parent[m];
+            parent[m] = r;
+            m = next;
+        }
+        return r;
+    };
     for (const NetworkStreet& s : network.streets) {
         if (s.bridge()) continue;
+        for (const std::uint64_t n : s.nodes) {
+            if (!parent.contains(n)) parent[n] = n;
+        }
+        for (std::size_t i = 1; i < s.nodes.size(); ++i) {
+            const std::uint64_t a = find(s.nodes[0]), b = find(s.nodes[i]);
+            if (a != b) parent[std::max(a, b)] = std::min(a, b);
+        }
+    }
+    std::map<std::uint64_t, std::array<int, 3>> votes;
+    for (const NetworkStreet& s : network.streets) {
+        if (s.bridge()) continue;
+        for (const LonLat& p : s.points) ++votes[find(s.nodes[0])][static_cast<std::size_t>(region_of(p))];
+    }
+    std::vector<int> out;
+    for (const NetworkStreet& s : network.streets) {
+        if (s.bridge()) {
+            out.push_back(-1);
+            continue;
+        }
+        const std::array<int, 3>& v = votes[find(s.nodes[0])];
+        const int total = v[0] + v[1] + v[2];
+        int land = -1;
+        for (int i = 0; i < 3; ++i) {
+            if (5 * v[static_cast<std::size_t>(i)] >= 4 * total) land = i;
+        }
+        out.push_back(land);
+    }
+    return out;
+}
+
+}  // namespace
+
+void ShoreFit::keep_roads_dry(const RoadNetwork& network) {
+    const std::vector<int> lands = lands_of(network);
+    for (std::size_t si = 0; si < network.streets.size(); ++si) {
+        const NetworkStreet& s = network.streets[si];
+        if (s.bridge()) continue;
+        const int land = lands[si];
         const double r = 0.5 * s.width + ROAD_MARGIN;
         const Polyline line = to_map(s.points);
         for (std::size_t i = 1; i < line.size(); ++i) {
@@ -100,7 +156,7 @@ void ShoreFit::keep_roads_dry(const RoadNetwork& network) {
             for (int k = (i == 1 ? 0 : 1); k <= n; ++k) {
                 const Vec2 p = a + d * (static_cast<double>(k) / n);
                 grid_.add(Rect{p.x, p.z, p.x, p.z}.grown(r), static_cast<int>(dry_.size()));
-                dry_.push_back({p, r});
+                dry_.push_back({p, r, land});
             }
         }
     }
@@ -167,58 +223,94 @@ void ShoreFit::find_bridges(const RoadNetwork& network) {
 
 void ShoreFit::fit_banks(const Banks& hand) {
     // Bank numbers: 0 north bank, 1 the island's north shore, 2 its south shore, 3 south bank.
-    std::vector<BankFit> wish{{hand.north, true}, {hand.island_north, false}, {hand.island_south, true}, {hand.south, false}};
-    std::vector<BankFit> dry = wish;
-    const auto channels = [&](double lon) {
-        std::vector<Channel> out;
-        if (wish[1].spans(lon)) {
-            out.push_back({0, 1});
-            out.push_back({2, 3});
-        } else {
-            out.push_back({0, 3});
-        }
-        return out;
-    };
-    const auto nearest_bank = [&](LonLat p) {
-        int best = -1;
-        double d = INF;
-        for (int i = 0; i < 4; ++i) {
-            if (!wish[static_cast<std::size_t>(i)].spans(p.lon) && (i == 1 || i == 2)) continue;
-            const double e = std::abs(p.lat - wish[static_cast<std::size_t>(i)].at(p.lon));
-            if (e < d) {
-                d = e;
-                best = i;
-            }
-        }
-        return std::pair{best, d * M_PER_DEG_LAT};
-    };
-    for (const Disc& disc : dry_) {
-        const LonLat p = to_lonlat(disc.c);
-        const auto [bank, gap] = nearest_bank(p);
-        if (bank >= 0 && gap < disc.r + 60.0) dry[static_cast<std::size_t>(bank)].require(p, disc.r, true);
-    }
-    for (const NetworkBridge& br : bridges_) {
+    std::vector<BankFit> lines{{hand.north, true}, {hand.island_north, false}, {hand.island_south, true}, {hand.south, false}};
+    const auto line = [&](int i) -> BankFit& { return lines[static_cast<std::size_t>(i)]; };
+    // First the bridges: each spans the channel nearest its middle, from land to land. The
+    // hand-placed banks are shifted as a whole around each bridge by what it asks of them,
+    // then made to meet it exactly.
+    std::vector<std::vector<std::pair<double, double>>> shifts(4);  // per bank: (lon, lat shift)
+    const auto channel_of = [&](const NetworkBridge& br) {
         const LonLat mid = to_lonlat((br.a + br.b) * 0.5);
+        std::vector<Channel> channels;
+        if (line(1).spans(mid.lon)) channels = {{0, 1}, {2, 3}};
+        else channels = {{0, 3}};
         Channel c;
-        for (Channel ch : channels(mid.lon)) {
-            const double top = wish[static_cast<std::size_t>(ch.upper)].at(mid.lon);
-            const double bottom = wish[static_cast<std::size_t>(ch.lower)].at(mid.lon);
+        for (Channel ch : channels) {
+            const double top = line(ch.upper).at(mid.lon), bottom = line(ch.lower).at(mid.lon);
             ch.gap = mid.lat > top ? mid.lat - top : (mid.lat < bottom ? bottom - mid.lat : 0.0);
             if (ch.gap < c.gap) c = ch;
         }
-        wish[static_cast<std::size_t>(c.upper)].require(to_lonlat(br.a), DECK_MARGIN, true);
-        wish[static_cast<std::size_t>(c.lower)].require(to_lonlat(br.b), DECK_MARGIN, true);
+        return c;
+    };
+    std::vector<Channel> crossed;
+    for (const NetworkBridge& br : bridges_) {
+        const LonLat mid = to_lonlat((br.a + br.b) * 0.5), a = to_lonlat(br.a), b = to_lonlat(br.b);
+        const Channel c = channel_of(br);
+        crossed.push_back(c);
+        const double m = 6.0 / M_PER_DEG_LAT;
+        const double up = line(c.upper).at(mid.lon), low = line(c.lower).at(mid.lon);
+        shifts[static_cast<std::size_t>(c.upper)].emplace_back(mid.lon, std::clamp(up, mid.lat + m, std::max(mid.lat + m, a.lat - m)) - up);
+        shifts[static_cast<std::size_t>(c.lower)].emplace_back(mid.lon, std::clamp(low, std::min(mid.lat - m, b.lat + m), mid.lat - m) - low);
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        BankFit& l = lines[i];
+        for (std::size_t k = 0; k < l.lon.size(); ++k) {
+            double sum = 0.0, weight = 0.0;
+            for (const auto& [x, d] : shifts[i]) {
+                const double w = std::max(0.0, 1.0 - std::abs(l.lon[k] - x) * m_per_deg_lon(47.2) / SHIFT_REACH);
+                sum += w * d;
+                weight += w;
+            }
+            l.lat[k] += sum / std::max(1.0, weight);
+        }
+    }
+    for (std::size_t i = 0; i < bridges_.size(); ++i) {
+        const NetworkBridge& br = bridges_[i];
+        const Channel c = crossed[i];
+        line(c.upper).require(to_lonlat(br.a), DECK_MARGIN, true);
+        line(c.lower).require(to_lonlat(br.b), DECK_MARGIN, true);
         const double len = (br.b - br.a).length();
         for (double t = 0.3 * len; t <= 0.7 * len; t += 5.0) {
             const LonLat p = to_lonlat(br.a + (br.b - br.a) * (t / len));
-            wish[static_cast<std::size_t>(c.upper)].require(p, 3.0, false);
-            wish[static_cast<std::size_t>(c.lower)].require(p, 3.0, false);
+            line(c.upper).require(p, 3.0, false);
+            line(c.lower).require(p, 3.0, false);
         }
     }
-    banks_.north = wish[0].fitted(dry[0]);
-    banks_.island_north = wish[1].fitted(dry[1]);
-    banks_.island_south = wish[2].fitted(dry[2]);
-    banks_.south = wish[3].fitted(dry[3]);
+    for (BankFit& l : lines) l.settle();
+    // Then the roads, each kept dry of the bank nearest to it; where a road and a bridge
+    // disagree, the road wins.
+    for (const Disc& disc : dry_) {
+        const LonLat p = to_lonlat(disc.c);
+        int bank = -1;
+        double gap = INF;
+        for (int i = 0; i < 4; ++i) {
+            if ((i == 1 || i == 2) && !line(i).spans(p.lon)) continue;
+            // A street of known land answers only to that land's banks.
+            const int land = disc.land == static_cast<int>(Region::north) ? 0 : (disc.land == static_cast<int>(Region::south) ? 3 : -1);
+            if (land >= 0 && i != land) continue;
+            if (disc.land == static_cast<int>(Region::island) && line(1).spans(p.lon) && i != 1 && i != 2) continue;
+            const double e = std::abs(p.lat - line(i).at(p.lon)) * M_PER_DEG_LAT;
+            if (e < gap) {
+                gap = e;
+                bank = i;
+            }
+        }
+        if (bank >= 0 && gap < disc.r + 400.0) line(bank).require(p, disc.r, true);
+    }
+    for (BankFit& l : lines) l.settle();
+    // Where roads on both sides leave no room for the water, it closes rather than cross.
+    const auto apart = [&](BankFit& upper, BankFit& lower) {
+        for (std::size_t k = 0; k < upper.lon.size(); ++k) {
+            const double x = upper.lon[k];
+            if (!lower.spans(x)) continue;
+            const double low = lower.at(x);
+            if (upper.lat[k] < low) upper.lat[k] = low;
+        }
+    };
+    apart(line(0), line(1));
+    apart(line(2), line(3));
+    apart(line(0), line(3));
+    banks_ = {line(0).points(), line(1).points(), line(2).points(), line(3).points()};
 }
 
 std::vector<LonLat> ShoreFit::ribbon(const std::vector<LonLat>& centre, double half) const {

@@ -40,6 +40,7 @@ private:
     struct Disc {
         Vec2 c;
         double r = 0.0;
+        int land = -1;  // the Region its street stands on, -1 when unknown
     };
     void keep_roads_dry(const RoadNetwork& network);
     void find_bridges(const RoadNetwork& network);

@@ -440,6 +440,7 @@ TEST_F(GeneratedCity, EveryNamedStreetOfTheNetworkRunsOnItsRealAxis) {
                 for (const auto& [a, b] : it->second) best = std::min(best, distance_to_segment(p, a, b));
             }
             if (best > 5.0) {
+                std::fprintf(stderr, "MISSING %s %.6f %.6f best %.1f\n", l.name.c_str(), l.a.lon, l.a.lat, best);
                 missing.push_back(l.name);
                 break;
             }
@@ -481,6 +482,8 @@ TEST_F(GeneratedCity, NoRoadButABridgeLiesOnWater) {
         const double len = polyline_length(line);
         for (double s = 0.0; s <= len; s += 2.0) {
             if (city->wet(to_lonlat(point_along(line, s)))) {
+                const LonLat g = to_lonlat(point_along(line, s));
+                if (wet < 40) std::fprintf(stderr, "WET %s %llu %.6f %.6f %s\n", r.name.c_str(), (unsigned long long)r.id, g.lon, g.lat, city->body_kind(city->body_at(g)).c_str());
                 if (wet++ == 0) first = r.name + " (" + std::to_string(r.id) + ")";
                 return;
             }
