@@ -106,6 +106,10 @@ void lay_bridges_and_underpasses(CityModel& city, LayoutContext& ctx, const Road
     for (const NetworkBridge& b : network_bridges) {
         Deck deck = make_deck(network_deck(b, hand), ctx.terrain);
         ctx.barriers.add(deck.outline);
+        // A clear run-up on the axis beyond each end: no plot stands in a car's way off the deck.
+        const Vec2 u = (deck.b - deck.a).normalized();
+        ctx.barriers.add(segment_box(deck.a - u * APPROACH, deck.a, 0.25 * b.width));
+        ctx.barriers.add(segment_box(deck.b, deck.b + u * APPROACH, 0.25 * b.width));
         city.decks.push_back(std::move(deck));
     }
     for (const BridgeDef& h : hand) {

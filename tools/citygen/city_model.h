@@ -102,6 +102,8 @@ public:
     // A street of the grid may pass at p.
     [[nodiscard]] bool street_free(Vec2 p) const;
     [[nodiscard]] bool near_clear_point(Vec2 p, double margin) const;
+    // A road `half` metres wide may pass at p without touching a landmark or a building.
+    [[nodiscard]] bool band_free(Vec2 p, double half) const;
 
     const WaterRaster& water;
     const Terrain& terrain;
@@ -153,7 +155,8 @@ void add_road_pieces(CityModel& city, LayoutContext& ctx, const Road& proto, con
                      double min_piece, std::uint64_t& next_id, Ok ok) {
     const Polyline samples = resample(line, 3.0);
     std::vector<bool> keep(samples.size());
-    for (std::size_t i = 0; i < samples.size(); ++i) keep[i] = ok(samples[i]);
+    const double half = 0.5 * proto.info.width;
+    for (std::size_t i = 0; i < samples.size(); ++i) keep[i] = ok(samples[i]) && ctx.band_free(samples[i], half);
     for (Polyline& piece : cut_line(samples, keep, min_piece)) {
         Road r = proto;
         r.info.id = next_id++;

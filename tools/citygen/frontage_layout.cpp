@@ -92,6 +92,12 @@ void front_line(CityModel& city, LayoutContext& ctx, const Frontage& f, const Po
             continue;
         }
         const Vec2 n = u.left() * (offset > 0.0 ? 1.0 : -1.0);
+        const bool houses = d->main_kind == BuildingKind::house;
+        // Some houses give way to a garden on the street.
+        if (houses && rng.chance(0.3)) {
+            s += width;
+            continue;
+        }
         double placed = 0.0;
         for (const double deep : {depth, 0.6 * depth}) {
             if (place_plot(city, ctx, f, *d, at, to, n, front, deep, rng, id)) {
@@ -99,7 +105,6 @@ void front_line(CityModel& city, LayoutContext& ctx, const Frontage& f, const Po
                 break;
             }
         }
-        const bool houses = d->main_kind == BuildingKind::house;
         if (placed > 0.0 && !houses && rng.chance(d->old_town ? 0.5 : 0.25)) {
             (void)place_plot(city, ctx, f, *d, at, to, n, front + placed, rng.range(d->depth_min, d->depth_max), rng, id);
         }
@@ -130,7 +135,8 @@ void lay_passage(CityModel& city, LayoutContext& ctx, Vec2 p, std::uint64_t& id)
             ok = ok && t < REACH;
             ends[side] = t;
         }
-        if (ok && ends[0] + ends[1] < best) {
+        if (ok && ends[0] + ends[1] < best && !ctx.built.overlaps(segment_box(p - u * ends[1], p + u * ends[0], 1.6)) &&
+            !ctx.landmarks.overlaps(segment_box(p - u * ends[1], p + u * ends[0], 1.6))) {
             best = ends[0] + ends[1];
             way = {p - u * ends[1], p + u * ends[0]};
         }

@@ -13,8 +13,11 @@ namespace citygen {
 namespace {
 
 constexpr double M_PER_DEG_LAT = 111320.0;
-constexpr double BANK_STEP = 0.0001;     // degrees of longitude between two points of a fitted bank
+constexpr double BANK_STEP = 0.00002;    // degrees of longitude between two points of a fitted bank
 constexpr double LOIRE_REACH = 200.0;    // m: a bridge whose middle lies this near the river crosses it
+constexpr double COLUMN = 0.0003;        // degrees of longitude of a column across the river
+constexpr double CHANNEL_REACH = 200.0;  // m beyond a channel's hand-placed banks a road may belong to it
+constexpr double MIN_CHANNEL = 40.0;     // m, narrowest gap between roads taken for the river
 constexpr double SHIFT_REACH = 600.0;   // m of bank along which a bridge's evidence fades out
 constexpr double INF = std::numeric_limits<double>::infinity();
 
@@ -47,7 +50,12 @@ struct BankFit {
     void require(LonLat p, double r, bool land) {
         const double kx = m_per_deg_lon(p.lat);
         const bool below = land == land_north;  // the line must pass below the disc
-        for (std::size_t k = 0; k < lon.size(); ++k) {
+        const double step = (lon.back() - lon.front()) / static_cast<double>(lon.size() - 1);
+        const double reach = r / kx / step;
+        const double at = (p.lon - lon.front()) / step;
+        const auto first = static_cast<std::size_t>(std::clamp(std::floor(at - reach), 0.0, static_cast<double>(lon.size() - 1)));
+        const auto last = static_cast<std::size_t>(std::clamp(std::ceil(at + reach), 0.0, static_cast<double>(lon.size() - 1)));
+        for (std::size_t k = first; k <= last; ++k) {
             const double dx = (lon[k] - p.lon) * kx;
             if (std::abs(dx) >= r) continue;
             const double dh = std::sqrt(r * r - dx * dx) / M_PER_DEG_LAT;
@@ -187,22 +195,28 @@ void ShoreFit::find_bridges(const RoadNetwork& network) {
             widest = std::max(widest, s->width);
             way = std::min(way, s->way);
         }
-        // The axis joins the two points farthest apart.
-        Vec2 a = pts.front(), b = pts.front();
+        // The axis runs the way of the two points farthest apart, through the middle of all.
+        Vec2 far_a = pts.front(), far_b = pts.front(), c;
         double best = -1.0;
         for (const Vec2& p : pts) {
+            c = c + p * (1.0 / static_cast<double>(pts.size()));
             for (const Vec2& q : pts) {
                 if ((p - q).length() > best) {
                     best = (p - q).length();
-                    a = p;
-                    b = q;
+                    far_a = p;
+                    far_b = q;
                 }
             }
         }
-        if (a.z > b.z) std::swap(a, b);  // north end first
-        const Vec2 u = (b - a).normalized();
-        double spread = 0.0;
-        for (const Vec2& p : pts) spread = std::max(spread, std::abs((p - a).cross(u)));
+        Vec2 u = (far_b - far_a).normalized();
+        if (u.z < 0.0) u = u * -1.0;  // north end first
+        double t0 = 1e30, t1 = -1e30, spread = 0.0;
+        for (const Vec2& p : pts) {
+            t0 = std::min(t0, (p - c).dot(u));
+            t1 = std::max(t1, (p - c).dot(u));
+            spread = std::max(spread, std::abs((p - c).cross(u)));
+        }
+        const Vec2 a = c + u * t0, b = c + u * t1;
         const LonLat mid = to_lonlat((a + b) * 0.5);
         const bool island = mid.lon > h.island_north.front().lon && mid.lon < h.island_north.back().lon;
         const double n = bank_lat(h.north, mid.lon), s = bank_lat(h.south, mid.lon);
@@ -277,28 +291,88 @@ void ShoreFit::fit_banks(const Banks& hand) {
         }
     }
     for (BankFit& l : lines) l.settle();
-    // Then the roads, each kept dry of the bank nearest to it; where a road and a bridge
-    // disagree, the road wins.
+    // Then the roads. Across each channel, in each narrow column of longitude, the water runs
+    // in the widest gap between the road points of its two shores: a road north of it stands
+    // on the upper bank's land, one south of it on the lower's.
+    const auto channels_at = [&](double lon) {
+        return line(1).spans(lon) ? std::vector<Channel>{{0, 1}, {2, 3}} : std::vector<Channel>{{0, 3}};
+    };
+    const auto window = [&](const Channel& ch, LonLat p) {
+        const double top = line(ch.upper).at(p.lon), bottom = line(ch.lower).at(p.lon);
+        return p.lat > bottom - CHANNEL_REACH / M_PER_DEG_LAT && p.lat < top + CHANNEL_REACH / M_PER_DEG_LAT;
+    };
+    const auto column_of = [](double lon) { return static_cast<long>(std::floor(lon / COLUMN)); };
+    std::map<std::pair<long, int>, std::vector<double>> column_lats;
+    for (const Disc& disc : dry_) {
+        const LonLat p = to_lonlat(disc.c);
+        for (const Channel& ch : channels_at(p.lon)) {
+            if (window(ch, p)) column_lats[{column_of(p.lon), ch.upper}].push_back(p.lat);
+        }
+    }
+    std::map<std::pair<long, int>, double> water_mid;
+    for (auto& [key, lats] : column_lats) {
+        const double x = (static_cast<double>(key.first) + 0.5) * COLUMN;
+        const Channel ch = key.second == 0 && line(1).spans(x) ? Channel{0, 1} : (key.second == 0 ? Channel{0, 3} : Channel{2, 3});
+        const double top = line(ch.upper).at(x), bottom = line(ch.lower).at(x);
+        // No road up to the window's edge on a side counts as open ground there.
+        lats.push_back(top + CHANNEL_REACH / M_PER_DEG_LAT);
+        lats.push_back(bottom - CHANNEL_REACH / M_PER_DEG_LAT);
+        std::sort(lats.begin(), lats.end());
+        double widest = 0.0;
+        for (std::size_t i = 1; i < lats.size(); ++i) {
+            const double gap = lats[i] - lats[i - 1];
+            if (gap > widest && lats[i] > bottom && lats[i - 1] < top) {
+                widest = gap;
+                water_mid[key] = 0.5 * (lats[i] + lats[i - 1]);
+            }
+        }
+        if (widest * M_PER_DEG_LAT < MIN_CHANNEL) water_mid.erase(key);
+    }
     for (const Disc& disc : dry_) {
         const LonLat p = to_lonlat(disc.c);
         int bank = -1;
         double gap = INF;
-        for (int i = 0; i < 4; ++i) {
-            if ((i == 1 || i == 2) && !line(i).spans(p.lon)) continue;
-            // A street of known land answers only to that land's banks.
-            const int land = disc.land == static_cast<int>(Region::north) ? 0 : (disc.land == static_cast<int>(Region::south) ? 3 : -1);
-            if (land >= 0 && i != land) continue;
-            if (disc.land == static_cast<int>(Region::island) && line(1).spans(p.lon) && i != 1 && i != 2) continue;
+        const auto consider = [&](int i) {
             const double e = std::abs(p.lat - line(i).at(p.lon)) * M_PER_DEG_LAT;
             if (e < gap) {
                 gap = e;
                 bank = i;
             }
+        };
+        for (const Channel& ch : channels_at(p.lon)) {
+            const auto mid = water_mid.find({column_of(p.lon), ch.upper});
+            if (mid != water_mid.end() && window(ch, p)) consider(p.lat > mid->second ? ch.upper : ch.lower);
+        }
+        for (int i = 0; i < 4 && bank < 0; ++i) {
+            if ((i == 1 || i == 2) && !line(i).spans(p.lon)) continue;
+            // A street of known land answers only to that land's banks.
+            const int land = disc.land == static_cast<int>(Region::north) ? 0 : (disc.land == static_cast<int>(Region::south) ? 3 : -1);
+            if (land >= 0 && i != land) continue;
+            if (disc.land == static_cast<int>(Region::island) && line(1).spans(p.lon) && i != 1 && i != 2) continue;
+            consider(i);
         }
         if (bank >= 0 && gap < disc.r + 400.0) line(bank).require(p, disc.r, true);
     }
     for (BankFit& l : lines) l.settle();
-    // Where roads on both sides leave no room for the water, it closes rather than cross.
+    // A road still in the water takes the bank that has the least way to go round it; where
+    // roads on both sides leave no room for the water, it closes rather than cross.
+    const auto repair = [&] {
+        for (int pass = 0; pass < 4; ++pass) {
+            bool moved = false;
+            for (const Disc& disc : dry_) {
+                const LonLat p = to_lonlat(disc.c);
+                const double r = disc.r / M_PER_DEG_LAT;
+                for (const Channel& ch : channels_at(p.lon)) {
+                    const double top = line(ch.upper).at(p.lon), bottom = line(ch.lower).at(p.lon);
+                    if (p.lat + r <= bottom || p.lat - r >= top) continue;
+                    line(top - (p.lat - r) < p.lat + r - bottom ? ch.upper : ch.lower).require(p, disc.r, true);
+                    moved = true;
+                }
+            }
+            for (BankFit& l : lines) l.settle();
+            if (!moved) break;
+        }
+    };
     const auto apart = [&](BankFit& upper, BankFit& lower) {
         for (std::size_t k = 0; k < upper.lon.size(); ++k) {
             const double x = upper.lon[k];
@@ -307,9 +381,12 @@ void ShoreFit::fit_banks(const Banks& hand) {
             if (upper.lat[k] < low) upper.lat[k] = low;
         }
     };
-    apart(line(0), line(1));
-    apart(line(2), line(3));
-    apart(line(0), line(3));
+    for (int round = 0; round < 4; ++round) {
+        repair();
+        apart(line(0), line(1));
+        apart(line(2), line(3));
+        apart(line(0), line(3));
+    }
     banks_ = {line(0).points(), line(1).points(), line(2).points(), line(3).points()};
 }
 

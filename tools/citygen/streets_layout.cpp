@@ -24,7 +24,8 @@ void lay_where_free(CityModel& city, LayoutContext& ctx, const RoadNetwork& net,
     std::vector<bool> keep(samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const Vec2 dir = samples[std::min(i + 1, samples.size() - 1)] - samples[i > 0 ? i - 1 : 0];
-        keep[i] = ok(samples[i]) && !network_along(ctx, net, samples[i], dir, gap);
+        keep[i] = ok(samples[i]) && ctx.band_free(samples[i], 0.5 * proto.info.width) &&
+                  !network_along(ctx, net, samples[i], dir, gap);
     }
     for (Polyline& piece : cut_line(samples, keep, 15.0)) {
         Road r = proto;

@@ -440,7 +440,6 @@ TEST_F(GeneratedCity, EveryNamedStreetOfTheNetworkRunsOnItsRealAxis) {
                 for (const auto& [a, b] : it->second) best = std::min(best, distance_to_segment(p, a, b));
             }
             if (best > 5.0) {
-                std::fprintf(stderr, "MISSING %s %.6f %.6f best %.1f\n", l.name.c_str(), l.a.lon, l.a.lat, best);
                 missing.push_back(l.name);
                 break;
             }
@@ -482,8 +481,6 @@ TEST_F(GeneratedCity, NoRoadButABridgeLiesOnWater) {
         const double len = polyline_length(line);
         for (double s = 0.0; s <= len; s += 2.0) {
             if (city->wet(to_lonlat(point_along(line, s)))) {
-                const LonLat g = to_lonlat(point_along(line, s));
-                if (wet < 40) std::fprintf(stderr, "WET %s %llu %.6f %.6f %s\n", r.name.c_str(), (unsigned long long)r.id, g.lon, g.lat, city->body_kind(city->body_at(g)).c_str());
                 if (wet++ == 0) first = r.name + " (" + std::to_string(r.id) + ")";
                 return;
             }
@@ -520,11 +517,14 @@ TEST_F(GeneratedCity, EachLoireBridgeOfTheNetworkHasADeckOnItsAxis) {
         const Vec2 a = to_map(lonlat_of((*deck)["axis"][0])), b = to_map(lonlat_of((*deck)["axis"][1]));
         Ring outline;
         for (const Json& p : (*deck)["outline"]) outline.push_back(to_map(lonlat_of(p)));
-        // Every point of the bridge's links lies on the deck, near its axis.
+        // Every point of the bridge's links lies on the deck, and the axis runs through their
+        // middle (a bridge of two carriageways has one deck over both).
+        Vec2 middle;
         for (const Vec2& p : points[name]) {
-            EXPECT_LT(distance_to_segment(p, a, b), 25.0);
+            middle = middle + p * (1.0 / static_cast<double>(points[name].size()));
             EXPECT_LT(segment_ring_distance(p, p, outline), 0.5);
         }
+        EXPECT_LT(distance_to_segment(middle, a, b), 5.0);
         // Water under the middle of the span.
         EXPECT_TRUE(city->wet(to_lonlat((a + b) * 0.5)));
     }
