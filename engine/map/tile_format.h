@@ -21,6 +21,14 @@ inline constexpr std::int64_t TILE_MAX_CM = 8'000'000;
 // Most bytes a body may take once decompressed: a tile of the centre takes a few hundred KB.
 inline constexpr std::size_t TILE_MAX_BODY_BYTES = std::size_t{4} << 20;
 
+// Most bytes of text the features of a tile may take from its string table, for a body of
+// `body_bytes`: an entry referenced over and over would otherwise let a small file expand
+// into gigabytes. The demo city's tiles take under half their body's size. A writer refuses a
+// tile beyond it, a reader refuses the file.
+[[nodiscard]] constexpr std::size_t tile_text_budget(std::size_t body_bytes) {
+    return 16 * body_bytes + (std::size_t{64} << 10);
+}
+
 // "tile_16_32485_22993.twm": the file name of a tile, under the folder "twm".
 [[nodiscard]] std::string tile_file_name(int zoom, int x, int y);
 

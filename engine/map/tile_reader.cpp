@@ -37,11 +37,6 @@ const char* highway_tag(RoadKind kind) {
 namespace {
 
 constexpr float CM = 0.01F;
-// Bytes of text the features of a body may copy out of its string table, per byte of body
-// (the demo city's tiles copy under one half): a table entry referenced over and over would
-// otherwise let a small tile expand into gigabytes.
-constexpr std::size_t TEXT_BYTES_PER_BODY_BYTE = 8;
-
 // Decoding state: the byte reader and the string table of the body.
 struct BodyReader {
     ByteReader in;
@@ -187,7 +182,7 @@ void read_pitches(BodyReader& r, std::vector<TilePitch>& out) {
 }  // namespace
 
 std::optional<TileData> decode_tile_body(std::string_view body, std::string_view what) {
-    BodyReader r{ByteReader(body), {}, body.size() * TEXT_BYTES_PER_BODY_BYTE};
+    BodyReader r{ByteReader(body), {}, tile_text_budget(body.size())};
     TileData tile;
     tile.zoom = static_cast<int>(r.in.varuint());
     tile.x = static_cast<int>(r.in.varint());

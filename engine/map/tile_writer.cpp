@@ -39,6 +39,7 @@ struct BodyWriter {
     ByteWriter out;
     StringTable strings;
     bool in_range = true;
+    std::size_t text_bytes = 0;  // bytes of text the features take from the table
 
     // Centimetres of a value in metres; a non-finite or out-of-range value spoils the body.
     std::int64_t to_cm(float metres) {
@@ -55,7 +56,10 @@ struct BodyWriter {
         out.varuint(v < 0 ? 0U : static_cast<std::uint64_t>(v));
     }
     void signed_cm(float metres) { out.varint(to_cm(metres)); }
-    void str(const std::string& s) { out.varuint(strings.index_of(s)); }
+    void str(const std::string& s) {
+        out.varuint(strings.index_of(s));
+        text_bytes += s.size();
+    }
     // One coordinate as its difference from the previous one (`at`, updated).
     void step(std::int64_t& at, float metres) {
         const std::int64_t next = to_cm(metres);
@@ -161,6 +165,7 @@ std::string encode_tile_body(const TileData& tile) {
     features.strings.write(out);
     std::string body = out.take();
     body += features.out.data();
+    if (features.text_bytes > tile_text_budget(body.size())) return {};
     return body;
 }
 
