@@ -19,15 +19,20 @@
 
 namespace fuzz {
 
-// The process's scratch folder, created on first use.
+// The process's scratch folder, created on first use and removed at exit (kept alive until
+// then on purpose, so that the removal still finds its name).
 inline const std::filesystem::path& scratch() {
-    static const std::filesystem::path dir = [] {
-        const std::filesystem::path d =
-            std::filesystem::temp_directory_path() / ("brumaline_fuzz_" + std::to_string(getpid()));
-        std::filesystem::create_directories(d);
+    static const std::filesystem::path* const dir = [] {
+        auto* d = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                            ("brumaline_fuzz_" + std::to_string(getpid())));
+        std::filesystem::create_directories(*d);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(scratch(), ec);
+        });
         return d;
     }();
-    return dir;
+    return *dir;
 }
 
 // Silences the log and points the data and user folders at the scratch folder.
@@ -44,6 +49,14 @@ inline std::filesystem::path write(const std::filesystem::path& relative, std::s
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;
+}
+
+// A place in the scratch data folder whose start point is in the centre of Nantes, for the
+// loaders that check positions against it.
+inline void write_place() {
+    write("lieux/defaut.json", R"({"lieu": "nantes"})");
+    write("lieux/nantes/lieu.json", R"({"nom": "Nantes", "repere": {"lon": -1.558, "lat": 47.213},
+        "depart": {"lon": -1.5536, "lat": 47.2131}})");
 }
 
 inline void remove(const std::filesystem::path& relative) {

@@ -6,8 +6,8 @@
 #
 #     tests/fuzz/run_fuzz.sh [SECONDS per target, 600] [JOBS at once, 4] [TARGET ...]
 #
-# FUZZ_BUILD_DIR (build-fuzz), CLANG_DIR (/usr/lib/llvm-14/bin) and DATA_DIR (data, the
-# generated demo city: ./setup.sh first) can be overridden.
+# FUZZ_BUILD_DIR (build-fuzz), CLANG_DIR (/usr/lib/llvm-14/bin), DATA_DIR (data, the
+# generated demo city: ./setup.sh first) and TMPDIR (/dev/shm when there) can be overridden.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -35,6 +35,8 @@ if ((${#targets[@]} == 0)); then
   done
 fi
 
+# The targets write their inputs to files: in memory when the machine offers it.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 

@@ -8,6 +8,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::set_up();
+    fuzz::write_place();
     return 0;
 }
 

@@ -125,6 +125,7 @@ void profile_seeds(const fs::path& scratch) {
 
 void save_seeds(const fs::path& scratch) {
     using game::SaveGame;
+    fuzz::write_place();
     const Json content = Json::parse(R"({
         "player": {"lon": -1.5536, "lat": 47.2131, "alt": 2.5, "yaw": 0.3},
         "vehicle": {"lon": -1.5537, "lat": 47.2132, "alt": 0.0, "yaw": 1.0, "kind": "citadine"},
@@ -192,6 +193,8 @@ int main(int argc, char** argv) {
     seeds = argv[1];
     data = argv[2];
     fuzz::set_up();
+    // Unlike the targets, the writer's warnings are worth seeing.
+    engine::log::clear_sink();
     const fs::path scratch = fuzz::scratch();
     tile_seeds();
     config_seeds();
@@ -201,7 +204,5 @@ int main(int argc, char** argv) {
     place_seeds();
     zone_seeds();
     heightmap_seeds();
-    std::error_code ec;
-    fs::remove_all(scratch, ec);
     return 0;
 }
