@@ -38,11 +38,12 @@ bool append_capped(std::string& out, const char* data, std::size_t n, std::size_
     return true;
 }
 
-// Smallest zstd window (as a power of two) that a frame whose output fits `max_bytes` needs:
-// a frame asking for a larger one is refused before the decoder allocates it.
 // zstd's own smallest window and the largest its decoder accepts by default (powers of two).
 constexpr int ZSTD_SMALLEST_WINDOW_LOG = 10;
 constexpr int ZSTD_DEFAULT_WINDOW_LOG_MAX = 27;
+
+// Smallest zstd window (as a power of two) that a frame whose output fits `max_bytes` needs:
+// a frame asking for a larger one is refused before the decoder allocates it.
 int window_log_for(std::size_t max_bytes) {
     int log = ZSTD_SMALLEST_WINDOW_LOG;
     while (log < ZSTD_DEFAULT_WINDOW_LOG_MAX && (std::size_t{1} << log) < max_bytes) ++log;

@@ -37,6 +37,7 @@ const char* highway_tag(RoadKind kind) {
 namespace {
 
 constexpr float CM = 0.01F;
+
 // Decoding state: the byte reader and the string table of the body.
 struct BodyReader {
     ByteReader in;
