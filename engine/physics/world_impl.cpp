@@ -73,6 +73,9 @@ PhysicsWorld::Impl::Impl(const WorldSettings& world_settings)
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                       configuration.get());
     world->setGravity(to_bt(settings.gravity));
+    // Only awake objects are re-bounded each step: a city holds a great many resting ones.
+    // Whatever moves one by code (placing, teleporting, re-enabling) brings its box up to date.
+    world->setForceUpdateAllAabbs(false);
     world->getPairCache()->setOverlapFilterCallback(&pair_filter);
     world->setInternalTickCallback(&Impl::before_tick, this, true);
 }

@@ -1,0 +1,115 @@
+// The game loop headless on the whole demo city, as a player launches it (the default loading
+// plan builds every tile): the start to "jouable", then frames at 60 Hz with the main thread's
+// time broken out into the physics steps, the scene tree and the renderer's frame planning.
+#include <algorithm>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/app/main_loop.h"
+#include "engine/core/scene_tree.h"
+#include "engine/os/clock.h"
+#include "engine/os/folders.h"
+#include "engine/os/user_args.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene/scene_registry.h"
+#include "src/scenes/game_start.h"
+#include "src/systems/play_zone.h"
+#include "src/systems/startup_profile.h"
+#include "src/systems/terrain_manager.h"
+#include "src/ui/loading_screen.h"
+#include "src/world/lieu.h"
+
+namespace {
+
+constexpr double FRAME = 1.0 / 60.0;   // s
+constexpr int SETTLE_FRAMES = 120;     // after "jouable", before measuring
+constexpr int MAX_START_FRAMES = 20000;
+
+void reset_statics() {
+    engine::os::Folders::reset();
+    game::Lieu::clear();
+    game::PlayZone::clear();
+    game::TerrainManager::clear();
+    game::StartupProfile::reset();
+    game::LoadingScreen::reset_state();
+}
+
+void use_args(const char* plan) {
+    std::vector<std::string> args{"--data-dir=" BRUMALINE_DATA_DIR, "--user-dir=/tmp/brumaline_whole_map_bench"};
+    if (plan) args.emplace_back(std::string("--chargement=") + plan);
+    engine::os::UserArgs::set_current(engine::os::UserArgs(std::move(args)));
+}
+
+// Runs frames until "jouable"; the milliseconds since the loop was made, or -1 when it never came.
+double start_to_playable(engine::MainLoop& loop, int64_t t0) {
+    game::start_game(loop);
+    for (int i = 0; i < MAX_START_FRAMES && game::StartupProfile::mark_ms("jouable") < 0; ++i) {
+        loop.frame(FRAME);
+        if (loop.tree().quit_requested()) break;
+    }
+    if (game::StartupProfile::mark_ms("jouable") < 0) return -1;
+    return static_cast<double>(engine::os::Clock::now_usec() - t0) / 1000.0;
+}
+
+int built_tiles(engine::SceneTree& tree) {
+    int count = 0;
+    tree.for_each_in_group<engine::Node>("building_colliders", [&count](engine::Node&) { ++count; });
+    return count;
+}
+
+// Launch to "jouable" with a loading plan (null: the default one, the whole map).
+void BM_StartToPlayable(benchmark::State& state, const char* plan) {
+    use_args(plan);
+    for (auto _ : state) {
+        reset_statics();
+        const int64_t t0 = engine::os::Clock::now_usec();
+        engine::MainLoop loop({.platform = false});
+        const double playable = start_to_playable(loop, t0);
+        if (playable < 0) state.SkipWithError("jamais jouable");
+        state.counters["jouable_ms"] = playable;
+        state.counters["tuiles"] = built_tiles(loop.tree());
+        engine::SceneRegistry::clear();
+    }
+}
+BENCHMARK_CAPTURE(BM_StartToPlayable, carte, nullptr)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_StartToPlayable, depart, "depart")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One main-thread frame once the whole map stands; the counters are means over the frames.
+void BM_WholeMapFrame(benchmark::State& state) {
+    use_args(nullptr);
+    reset_statics();
+    engine::MainLoop loop({.platform = false});
+    if (start_to_playable(loop, engine::os::Clock::now_usec()) < 0) {
+        state.SkipWithError("jamais jouable");
+        return;
+    }
+    for (int i = 0; i < SETTLE_FRAMES; ++i) loop.frame(FRAME);
+    engine::FrameTimes sum;
+    double worst = 0;
+    for (auto _ : state) {
+        loop.frame(FRAME);
+        const engine::FrameTimes& t = loop.last_frame_times();
+        sum.total += t.total;
+        sum.queue += t.queue;
+        sum.tree += t.tree;
+        sum.physics += t.physics;
+        sum.canvas += t.canvas;
+        sum.render += t.render;
+        worst = std::max(worst, t.total);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["frame_ms"] = sum.total / n;
+    state.counters["physique_ms"] = sum.physics / n;
+    state.counters["arbre_ms"] = sum.tree / n;
+    state.counters["planif_rendu_ms"] = sum.render / n;
+    state.counters["canevas_ms"] = sum.canvas / n;
+    state.counters["file_ms"] = sum.queue / n;
+    state.counters["pire_ms"] = worst;
+    state.counters["tuiles"] = built_tiles(loop.tree());
+    state.counters["corps"] = loop.physics().body_count();
+    engine::SceneRegistry::clear();
+}
+BENCHMARK(BM_WholeMapFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+}  // namespace
