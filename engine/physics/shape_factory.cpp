@@ -11,6 +11,8 @@ namespace {
 
 // Bullet pads hulls by their margin; a thin one keeps them close to the points given.
 constexpr float HULL_MARGIN = 0.01f;
+// Up to this many points a hull is kept as given.
+constexpr std::size_t HULL_POINTS_KEPT = 64;
 
 bool positive(float v) { return std::isfinite(v) && v > 0.0f; }
 bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -74,7 +76,9 @@ std::unique_ptr<btCollisionShape> build_convex(const Shape& shape) {
             if (!finite(p)) return nullptr;
             hull->addPoint(to_bt(p), false);
         }
-        hull->optimizeConvexHull();
+        // Points inside the hull change nothing a collision sees, only what a support query
+        // walks through: a few are cheaper to keep than to compute the hull of.
+        if (shape.points.size() > HULL_POINTS_KEPT) hull->optimizeConvexHull();
         hull->setMargin(HULL_MARGIN);
         hull->recalcLocalAabb();
         return hull;

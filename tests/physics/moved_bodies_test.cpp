@@ -15,12 +15,17 @@ namespace {
 
 constexpr LayerMask WORLD = layer_bit(1);
 
-// A long plank: turned a quarter about y it covers other ground, so a box kept from before the
-// turn would miss it.
-BodySettings plank(BodyKind kind) {
+// A long plank, in one shape or in two halves: turned a quarter about y it covers other ground,
+// so a box kept from before the turn would miss it.
+BodySettings plank(BodyKind kind, int pieces = 1) {
     BodySettings settings;
     settings.kind = kind;
-    settings.shapes.push_back(ShapePart{Shape::box({3.0f, 0.25f, 0.5f}), {}, "planche", false});
+    if (pieces == 1) {
+        settings.shapes.push_back(ShapePart{Shape::box({3.0f, 0.25f, 0.5f}), {}, "planche", false});
+    } else {
+        settings.shapes.push_back(ShapePart{Shape::box({1.5f, 0.25f, 0.5f}), Pose{{-1.5f, 0, 0}, {}}, "gauche", false});
+        settings.shapes.push_back(ShapePart{Shape::box({1.5f, 0.25f, 0.5f}), Pose{{1.5f, 0, 0}, {}}, "droite", false});
+    }
     settings.layer = WORLD;
     settings.mask = WORLD;
     return settings;
@@ -56,14 +61,19 @@ enum class Move { set_pose, while_disabled };
 struct MoveCase {
     const char* name;
     BodyKind kind;
+    int pieces;
     Move move;
 };
 
-constexpr std::array<MoveCase, 4> MOVE_CASES{{
-    {"statique, placé", BodyKind::static_body, Move::set_pose},
-    {"cinématique, placé", BodyKind::kinematic, Move::set_pose},
-    {"statique, déplacé désactivé", BodyKind::static_body, Move::while_disabled},
-    {"cinématique, déplacé désactivé", BodyKind::kinematic, Move::while_disabled},
+constexpr std::array<MoveCase, 8> MOVE_CASES{{
+    {"statique, placé", BodyKind::static_body, 1, Move::set_pose},
+    {"cinématique, placé", BodyKind::kinematic, 1, Move::set_pose},
+    {"statique en deux, placé", BodyKind::static_body, 2, Move::set_pose},
+    {"cinématique en deux, placé", BodyKind::kinematic, 2, Move::set_pose},
+    {"statique, déplacé désactivé", BodyKind::static_body, 1, Move::while_disabled},
+    {"cinématique, déplacé désactivé", BodyKind::kinematic, 1, Move::while_disabled},
+    {"statique en deux, déplacé désactivé", BodyKind::static_body, 2, Move::while_disabled},
+    {"cinématique en deux, déplacé désactivé", BodyKind::kinematic, 2, Move::while_disabled},
 }};
 
 TEST(PhysicsWorldMovedBodies, RaysOverlapsAndContactsFindAMovedBodyAtItsNewPlace) {
@@ -71,7 +81,7 @@ TEST(PhysicsWorldMovedBodies, RaysOverlapsAndContactsFindAMovedBodyAtItsNewPlace
     for (const MoveCase& c : MOVE_CASES) {
         SCOPED_TRACE(c.name);
         PhysicsWorld world;
-        const BodyHandle body = world.create_body(plank(c.kind));
+        const BodyHandle body = world.create_body(plank(c.kind, c.pieces));
         // Long enough for the broadphase to file the unmoved body away as resting.
         run(world, 2.0f);
 
@@ -83,6 +93,7 @@ TEST(PhysicsWorldMovedBodies, RaysOverlapsAndContactsFindAMovedBodyAtItsNewPlace
         const auto far_end = ray_down(world, 30, 2.5f);
         ASSERT_TRUE(far_end);
         EXPECT_EQ(far_end->body, body);
+        EXPECT_EQ(far_end->shape, 0);
         EXPECT_NEAR(far_end->point.y, 1.25f, 1e-3f);
         EXPECT_FALSE(ray_down(world, 2.5f, 0)) << "nothing is left where it stood";
         EXPECT_FALSE(ray_down(world, 32.5f, 0)) << "nor where its unturned box would reach";

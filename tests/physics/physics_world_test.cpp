@@ -227,6 +227,52 @@ TEST(PhysicsWorldShapes, DisabledSubShapeOfACompoundNoLongerCollides) {
     EXPECT_TRUE(world.cast_ray({{3, 5, 0}, {3, -5, 0}, {}}));
 }
 
+// Like a map tile: many box shapes and a mesh in one static body.
+TEST(PhysicsWorldShapes, ShapesOfAManyShapedBodyKeepTheirIndicesWhileOthersAreDisabled) {
+    PhysicsWorld world;
+    auto quad = std::make_shared<TriangleMesh>();
+    quad->vertices = {{11, 0, -1}, {13, 0, -1}, {13, 0, 1}, {11, 0, 1}};
+    quad->indices = {0, 2, 1, 0, 3, 2};
+    BodySettings settings;
+    for (const float x : {-6.0f, 0.0f, 6.0f}) {
+        settings.shapes.push_back(ShapePart{Shape::box({1, 0.1f, 1}), Pose{{x, 0, 0}, {}}, "", false});
+    }
+    settings.shapes.push_back(ShapePart{Shape::triangle_mesh(quad), {}, "sol", false});
+    const BodyHandle tile = world.create_body(settings);
+    world.set_shape_disabled(tile, 1, true);
+
+    struct Probe {
+        float x;
+        int shape;   // -1: nothing there
+    };
+    for (const Probe probe : {Probe{-6, 0}, Probe{0, -1}, Probe{6, 2}, Probe{12, 3}}) {
+        SCOPED_TRACE(probe.x);
+        const auto hit = world.cast_ray({{probe.x, 5, 0}, {probe.x, -5, 0}, {}});
+        ASSERT_EQ(hit.has_value(), probe.shape >= 0);
+        if (!hit) continue;
+        EXPECT_EQ(hit->shape, probe.shape);
+        std::array<OverlapHit, 2> hits{};
+        ASSERT_EQ(world.overlap({QueryShape::sphere(0.2f), Pose{{probe.x, 0.15f, 0}, {}}, {}}, hits), 1);
+        EXPECT_EQ(hits[0].shape, probe.shape);
+    }
+    BodySettings crate = box_body(BodyKind::rigid, {6, 1, 0}, {0.3f, 0.3f, 0.3f});
+    crate.max_contacts_reported = 2;
+    const BodyHandle dropped = world.create_body(crate);
+    run(world, 1.0f);
+    ASSERT_EQ(world.contacts(dropped).size(), 1u);
+    EXPECT_EQ(world.contacts(dropped)[0].other_shape, 2);
+    EXPECT_NEAR(world.pose(dropped).position.y, 0.4f, 0.02f);
+
+    world.set_shape_disabled(tile, 1, false);
+    const auto back = world.cast_ray({{0, 5, 0}, {0, -5, 0}, {}});
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->shape, 1);
+    world.remove_body(dropped);
+    for (const int shape : {0, 1, 2}) world.set_shape_disabled(tile, shape, true);
+    EXPECT_FALSE(world.cast_ray({{6, 5, 0}, {6, -5, 0}, {}}));
+    EXPECT_TRUE(world.cast_ray({{12, 5, 0}, {12, -5, 0}, {}}));
+}
+
 TEST(PhysicsWorldShapes, TriangleMeshIsSolidFromBothSides) {
     PhysicsWorld world;
     auto quad = std::make_shared<TriangleMesh>();

@@ -58,22 +58,28 @@ int built_tiles(engine::SceneTree& tree) {
     return count;
 }
 
-// Launch to "jouable" with a loading plan (null: the default one, the whole map).
+// Launch to "jouable" with a loading plan (null: the default one, the whole map). The time is
+// that span alone; tearing the world down after it is not counted.
 void BM_StartToPlayable(benchmark::State& state, const char* plan) {
     use_args(plan);
+    double tiles = 0;
     for (auto _ : state) {
         reset_statics();
         const int64_t t0 = engine::os::Clock::now_usec();
         engine::MainLoop loop({.platform = false});
         const double playable = start_to_playable(loop, t0);
-        if (playable < 0) state.SkipWithError("jamais jouable");
-        state.counters["jouable_ms"] = playable;
-        state.counters["tuiles"] = built_tiles(loop.tree());
+        if (playable < 0) {
+            state.SkipWithError("jamais jouable");
+            break;
+        }
+        state.SetIterationTime(playable / 1000.0);
+        tiles += built_tiles(loop.tree());
         engine::SceneRegistry::clear();
     }
+    state.counters["tuiles_a_jouable"] = benchmark::Counter(tiles, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK_CAPTURE(BM_StartToPlayable, carte, nullptr)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_StartToPlayable, depart, "depart")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_StartToPlayable, carte, nullptr)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_StartToPlayable, depart, "depart")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // One main-thread frame once the whole map stands; the counters are means over the frames.
 void BM_WholeMapFrame(benchmark::State& state) {
