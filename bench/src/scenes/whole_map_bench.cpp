@@ -1,7 +1,10 @@
 // The game loop headless on the whole demo city, as a player launches it (the default loading
-// plan builds every tile): the start to "jouable", then frames at 60 Hz with the main thread's
-// time broken out into the physics steps, the scene tree and the renderer's frame planning.
+// plan builds every tile): the start to "jouable", then frames paced like the game's own loop,
+// with the main thread's time broken out into the physics steps, the scene tree and the
+// renderer's frame planning.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -41,11 +44,33 @@ void use_args(const char* plan) {
     engine::os::UserArgs::set_current(engine::os::UserArgs(std::move(args)));
 }
 
+// Frames as the game's own loop runs them: each frame advances by the time the last one took
+// (at least 1/60 s, at most the loop's longest step), so a slow frame brings more physics ticks
+// into the next. When `pace`, a frame shorter than 1/60 s waits out the rest, as on screen.
+class Pacer {
+public:
+    void frame(engine::MainLoop& loop, bool pace) {
+        const int64_t start = engine::os::Clock::now_usec();
+        loop.frame(delta_);
+        int64_t spent = engine::os::Clock::now_usec() - start;
+        const auto frame_usec = static_cast<int64_t>(FRAME * 1e6);
+        if (pace && spent < frame_usec) {
+            std::this_thread::sleep_for(std::chrono::microseconds(frame_usec - spent));
+            spent = engine::os::Clock::now_usec() - start;
+        }
+        delta_ = std::clamp(static_cast<double>(spent) * 1e-6, FRAME, engine::MainLoopSettings{}.max_delta);
+    }
+
+private:
+    double delta_ = FRAME;
+};
+
 // Runs frames until "jouable"; the milliseconds since the loop was made, or -1 when it never came.
 double start_to_playable(engine::MainLoop& loop, int64_t t0) {
     game::start_game(loop);
+    Pacer pacer;
     for (int i = 0; i < MAX_START_FRAMES && game::StartupProfile::mark_ms("jouable") < 0; ++i) {
-        loop.frame(FRAME);
+        pacer.frame(loop, true);
         if (loop.tree().quit_requested()) break;
     }
     if (game::StartupProfile::mark_ms("jouable") < 0) return -1;
@@ -90,11 +115,12 @@ void BM_WholeMapFrame(benchmark::State& state) {
         state.SkipWithError("jamais jouable");
         return;
     }
-    for (int i = 0; i < SETTLE_FRAMES; ++i) loop.frame(FRAME);
+    Pacer pacer;
+    for (int i = 0; i < SETTLE_FRAMES; ++i) pacer.frame(loop, false);
     engine::FrameTimes sum;
     double worst = 0;
     for (auto _ : state) {
-        loop.frame(FRAME);
+        pacer.frame(loop, false);
         const engine::FrameTimes& t = loop.last_frame_times();
         sum.total += t.total;
         sum.queue += t.queue;
