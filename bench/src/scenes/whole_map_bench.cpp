@@ -15,6 +15,7 @@
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
 #include "engine/physics/physics_world.h"
+#include "engine/render/render_server.h"
 #include "engine/scene/scene_registry.h"
 #include "src/scenes/game_start.h"
 #include "src/systems/play_zone.h"
@@ -140,6 +141,10 @@ void BM_WholeMapFrame(benchmark::State& state) {
     state.counters["pire_ms"] = worst;
     state.counters["tuiles"] = built_tiles(loop.tree());
     state.counters["corps"] = loop.physics().body_count();
+    // What the planner had to sort through: the main view's last frame.
+    const engine::render::RenderStats drawn = loop.render()->viewport_get_stats(loop.render()->main_viewport());
+    state.counters["objets_vus"] = drawn.visible.objects;
+    state.counters["objets_ombre"] = drawn.shadow.objects;
     engine::SceneRegistry::clear();
 }
 BENCHMARK(BM_WholeMapFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
