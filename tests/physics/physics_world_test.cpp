@@ -292,6 +292,46 @@ TEST(PhysicsWorldShapes, TriangleMeshIsSolidFromBothSides) {
     EXPECT_NEAR(swept_up->fraction, 0.4f, 1e-2f);
 }
 
+TEST(PhysicsWorldShapes, MeshTreePreparedAheadIsSharedByTheBodiesMadeOfTheMesh) {
+    // A sloping grid, prepared once, under two bodies; the first goes, the second stays sound.
+    auto slope = std::make_shared<TriangleMesh>();
+    constexpr int CELLS = 20;
+    for (int i = 0; i <= CELLS; ++i) {
+        for (int k = 0; k <= CELLS; ++k) slope->vertices.push_back({float(i), 0.1f * float(i), float(k)});
+    }
+    for (int i = 0; i < CELLS; ++i) {
+        for (int k = 0; k < CELLS; ++k) {
+            const auto a = static_cast<std::uint32_t>(i * (CELLS + 1) + k);
+            const auto b = a + CELLS + 1;
+            slope->indices.insert(slope->indices.end(), {a, a + 1, b, b, a + 1, b + 1});
+        }
+    }
+    prepare_mesh_tree(*slope);
+    ASSERT_TRUE(slope->tree);
+    PhysicsWorld world;
+    BodySettings settings;
+    settings.shapes.push_back(ShapePart{Shape::triangle_mesh(slope), {}, "", false});
+    const BodyHandle first = world.create_body(settings);
+    settings.pose.position = {0, 0, 100};
+    const BodyHandle second = world.create_body(settings);
+    for (const float x : {0.5f, 7.25f, 19.5f}) {
+        SCOPED_TRACE(x);
+        const auto on_first = world.cast_ray({{x, 10, 3.3f}, {x, -10, 3.3f}, {}});
+        const auto on_second = world.cast_ray({{x, 10, 103.3f}, {x, -10, 103.3f}, {}});
+        ASSERT_TRUE(on_first && on_second);
+        EXPECT_EQ(on_first->body, first);
+        EXPECT_EQ(on_second->body, second);
+        EXPECT_NEAR(on_first->point.y, 0.1f * x, 1e-4f);
+        EXPECT_NEAR(on_second->point.y, 0.1f * x, 1e-4f);
+    }
+    world.remove_body(first);
+    slope.reset();
+    const BodyHandle crate = world.create_body(crate_at({10, 3, 105}));
+    run(world, 1.0f);
+    EXPECT_GT(world.pose(crate).position.y, 1.0f) << "resting on the slope, not fallen through";
+    EXPECT_TRUE(world.cast_ray({{4, 10, 110}, {4, -10, 110}, {}}));
+}
+
 TEST_F(QueryFixture, RaysAtAnAngleHitConvexShapesWhereTheyAre) {
     const BodyHandle ball = world_.create_body(
         BodySettings{BodyKind::static_body, Pose{{0, 0, 10}, {}}, {ShapePart{Shape::sphere(1.0f), {}, "", false}}});
