@@ -2,6 +2,7 @@
 
 #include "engine/app/main_loop.h"
 #include "engine/audio/audio_server.h"
+#include "src/essais/capture_director.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/profiles/content_policy.h"
 #include "src/profiles/wallet.h"
@@ -32,6 +33,7 @@ void start_game(engine::MainLoop& loop) {
     TerrainManager::set_ramp_height_source(&BridgeDecks::ramp_height_at);
     root->emplace_child<WaterZones>();
     root->emplace_child<ScenarioLauncher>();
+    root->emplace_child<CaptureDirector>();
     root->emplace_child<LoadingScreen>();
 }
 
