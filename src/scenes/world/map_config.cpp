@@ -103,6 +103,7 @@ void MapConfig::configure(engine::map::MapStreamer& map) {
     auto& s = map.settings();
     const glm::dvec2 ref = engine::map::lonlat_to_tile(Lieu::lon("repere"), Lieu::lat("repere"));
     s.reference_tile = ref;
+    s.expected_tile = [](int x, int y) { return PlayZone::has_tile(x, y); };
     TerrainManager::set_reference_position(ref);
     engine::log::info(engine::format("Position de référence: (%.6f, %.6f)", ref.x, ref.y));
     engine::log::info(engine::format("TILE_SIZE: %.4f", engine::map::MapStreamer::tile_size()));
