@@ -15,6 +15,7 @@
 #include "engine/io/file_system.h"
 #include "engine/io/json_file.h"
 #include "tools/citygen/city_export.h"
+#include "tools/citygen/road_graph_export.h"
 #include "tools/citygen/map_format.h"
 
 namespace citygen {
@@ -111,7 +112,8 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
     const std::filesystem::path& dir = settings.out_dir;
     const bool ok = write_tiles(city, dir, settings.threads) &&
                     write_heightmap(*layout.terrain, layout.box, dir, settings.threads) &&
-                    write_water(city, *layout.raster, dir) && write_bridges(city, dir) && write_underpasses(city, dir);
+                    write_water(city, *layout.raster, dir) && write_bridges(city, dir) && write_underpasses(city, dir) &&
+                    write_road_graph(city, dir);
     if (!ok) return std::nullopt;
     CityReport report;
     report.tiles = settings.zone.count();
