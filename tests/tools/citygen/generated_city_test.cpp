@@ -171,7 +171,7 @@ TEST_F(GeneratedCity, IsByteIdenticalWhateverTheThreadCount) {
         EXPECT_TRUE(*a == *b);
         ++files;
     }
-    EXPECT_EQ(files, static_cast<std::size_t>(city->zone.count()) + 10U);
+    EXPECT_EQ(files, static_cast<std::size_t>(city->zone.count()) + 12U);
     EXPECT_EQ(city->tiles.size(), static_cast<std::size_t>(city->zone.count()));
 }
 
