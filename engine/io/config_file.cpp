@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "engine/core/log.h"
 #include "engine/io/atomic_file.h"
 #include "engine/io/config_text.h"
-#include "engine/io/file_system.h"
 
 namespace fs = std::filesystem;
 
@@ -75,13 +76,35 @@ bool read_key_line(std::string_view line, std::string& key, Json& value) {
     return true;
 }
 
+enum class ReadState { read, unreadable, too_large };
+
+// At most `limit` bytes of the file; too_large as soon as one more is there.
+ReadState read_at_most(const fs::path& path, std::size_t limit, std::string& out) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return ReadState::unreadable;
+    out.clear();
+    char buffer[65536];
+    std::size_t got = 0;
+    while (out.size() <= limit && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) out.append(buffer, got);
+    // A folder opens but does not read.
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return ReadState::unreadable;
+    return out.size() > limit ? ReadState::too_large : ReadState::read;
+}
+
 }  // namespace
 
 bool ConfigFile::load(const fs::path& path, std::string_view owner) {
     clear();
-    std::optional<std::string> text = read_file(path);
-    if (!text) return false;
-    (void)parse(*text, owner, path.string());
+    std::string text;
+    const ReadState state = read_at_most(path, MAX_FILE_BYTES, text);
+    if (state == ReadState::too_large) {
+        log::warning(owner, path.string() + " : fichier de plus de " + std::to_string(MAX_FILE_BYTES >> 20) +
+                                " Mio, ignoré");
+    }
+    if (state != ReadState::read) return false;
+    (void)parse(text, owner, path.string());
     return true;
 }
 
@@ -107,11 +130,14 @@ int ConfigFile::parse(std::string_view text, std::string_view owner, std::string
             ok = read_key_line(line, key, value);
             if (ok) contents_[section][key] = std::move(value);
         }
-        if (!ok) {
-            ++skipped;
+        if (!ok && ++skipped <= MAX_LINE_WARNINGS) {
             log::warning(owner, std::string(what) + " : ligne " + std::to_string(line_number) +
                                     " illisible, ignorée");
         }
+    }
+    if (skipped > MAX_LINE_WARNINGS) {
+        log::warning(owner, std::string(what) + " : " + std::to_string(skipped - MAX_LINE_WARNINGS) +
+                                " autres lignes illisibles, ignorées");
     }
     return skipped;
 }

@@ -15,6 +15,7 @@
 // The parser is tolerant: a line it cannot read is skipped with a warning and the rest of
 // the file is kept. Lines beginning with ";" or "#" are comments.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -30,8 +31,15 @@ class ConfigFile {
 public:
     using Value = Json;
 
-    // Replaces the contents with the file's. False when the file is missing or unreadable
-    // (contents then empty); broken lines only warn. `owner` names the class in warnings.
+    // Largest file load() reads, bytes: a configuration file is a few KiB; anything past this
+    // is damage, refused without reading it whole.
+    static constexpr std::size_t MAX_FILE_BYTES = std::size_t{1} << 20;
+    // Broken lines named one by one; the rest are counted in one last warning.
+    static constexpr int MAX_LINE_WARNINGS = 20;
+
+    // Replaces the contents with the file's. False when the file is missing, unreadable or
+    // larger than MAX_FILE_BYTES (contents then empty; the last with a warning); broken lines
+    // only warn. `owner` names the class in warnings.
     [[nodiscard]] bool load(const std::filesystem::path& path, std::string_view owner = "ConfigFile");
     // Replaces the contents with parsed text; returns the number of lines skipped.
     int parse(std::string_view text, std::string_view owner = "ConfigFile",

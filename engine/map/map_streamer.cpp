@@ -145,7 +145,11 @@ void MapStreamer::set_window(glm::ivec2 centre_tile_pos) {
     wanted_.clear();
     for (int y = window_.y; y < window_.y + window_.height; ++y) {
         for (int x = window_.x; x < window_.x + window_.width; ++x) {
-            if (tile_exists(x, y)) wanted_.insert({x, y});
+            if (tile_exists(x, y)) {
+                wanted_.insert({x, y});
+            } else if (config_.expected_tile && config_.expected_tile(x, y)) {
+                note_missing({x, y});
+            }
         }
     }
     complete_reported_ = false;
@@ -233,6 +237,13 @@ void MapStreamer::submit_builds() {
                     for (const auto& h : hook_list) {
                         built->hook_results.push_back(h->end_worker(*shared, origin));
                         if (built->results_key.empty()) built->results_key = h->results_key(*shared);
+                        if (built->collision_key.empty()) built->collision_key = h->collision_cache_key(key.first, key.second);
+                        std::vector<glm::vec3> faces = h->collision_faces(*shared, origin);
+                        if (faces.size() < 3) continue;
+                        auto mesh = std::make_shared<physics::TriangleMesh>();
+                        mesh->vertices = std::move(faces);
+                        for (uint32_t i = 0; i + 2 < mesh->vertices.size(); i += 3) mesh->indices.insert(mesh->indices.end(), {i, i + 1, i + 2});
+                        built->colliders.push_back(TileCollider{"Surfaces", std::move(mesh), {}});
                     }
                 }
             } catch (const std::exception& e) {
@@ -273,7 +284,7 @@ void MapStreamer::collect_finished() {
         wanted_.erase(k);
         start_zone_.erase(k);
         requested_.erase(k);
-        log::warning("Map", format("tuile %d,%d illisible, ignorée", k.first, k.second));
+        note_missing(k);
     }
     for (TileBuild& b : finished) {
         const Key k{b.x, b.y};
@@ -284,6 +295,11 @@ void MapStreamer::collect_finished() {
         ready_keys_.insert(k);
         ready_.push_back(std::move(b));
     }
+}
+
+void MapStreamer::note_missing(const Key& k) {
+    if (!missing_.insert(k).second) return;
+    log::warning("Map", format("tuile %d,%d absente ou illisible", k.first, k.second));
 }
 
 void MapStreamer::apply_finished(int budget) {
@@ -315,7 +331,7 @@ void MapStreamer::make_materials() {
 
 void MapStreamer::apply(TileBuild b) {
     make_materials();
-    for (const auto& h : hooks_) h->prepare(*b.data, b.origin);
+    for (const auto& h : hooks_) h->prepare(b.data, b.origin);
     auto node = std::make_unique<TileNode>(b.x, b.y, b.data);
     node->key_ = b.results_key;
     node->set_position(glm::vec3(b.origin));
@@ -429,7 +445,8 @@ TileNode* MapStreamer::tile_at(double x, double z) const {
     return it == shown_.end() ? nullptr : it->second;
 }
 
-std::vector<MapStreamer::Key> MapStreamer::keys_in(double x, double z, double radius) const {
+template <typename Keep>
+std::vector<MapStreamer::Key> MapStreamer::keys_near(double x, double z, double radius, Keep keep) const {
     // Tiles whose square comes within `radius` of the point.
     std::vector<Key> out;
     const glm::dvec2 t = world_to_tile(glm::dvec2(x, z), config_.reference_tile);
@@ -438,10 +455,18 @@ std::vector<MapStreamer::Key> MapStreamer::keys_in(double x, double z, double ra
         for (int tx = static_cast<int>(std::floor(t.x - r)); tx <= static_cast<int>(std::floor(t.x + r)); ++tx) {
             const double dx = std::max({tx - t.x, 0.0, t.x - (tx + 1)});
             const double dy = std::max({ty - t.y, 0.0, t.y - (ty + 1)});
-            if (dx * dx + dy * dy <= r * r && tile_exists(tx, ty)) out.push_back({tx, ty});
+            if (dx * dx + dy * dy <= r * r && keep(Key{tx, ty})) out.push_back({tx, ty});
         }
     }
     return out;
+}
+
+std::vector<MapStreamer::Key> MapStreamer::keys_in(double x, double z, double radius) const {
+    return keys_near(x, z, radius, [this](const Key& k) { return tile_exists(k.first, k.second); });
+}
+
+int MapStreamer::missing_count_in(double x, double z, double radius) const {
+    return static_cast<int>(keys_near(x, z, radius, [this](const Key& k) { return missing_.count(k) > 0; }).size());
 }
 
 std::vector<TileNode*> MapStreamer::tiles_in(double x, double z, double radius) const {
@@ -486,8 +511,10 @@ double MapStreamer::area_progress(double x, double z, double radius) const {
 }
 
 std::string MapStreamer::tile_results_report() const {
-    return format("%d tuiles construites (%d bâtiments, %d routes) en %.1f s de calcul", built_tiles_, building_count_,
-                  road_count_, static_cast<double>(worker_usec_.load()) / 1e6);
+    std::string line = format("%d tuiles construites (%d bâtiments, %d routes) en %.1f s de calcul", built_tiles_,
+                              building_count_, road_count_, static_cast<double>(worker_usec_.load()) / 1e6);
+    if (!missing_.empty()) line += format(", %d tuiles absentes ou illisibles", static_cast<int>(missing_.size()));
+    return line;
 }
 
 int64_t MapStreamer::static_memory_bytes() const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -64,6 +65,9 @@ struct MapStreamerSettings {
     int apply_per_frame = 2;                    // tiles stood in the tree per frame, normally
     int apply_per_frame_fast = 16;              // in loading mode or during a build boost
     int max_in_flight = 0;                      // worker builds at once; 0: the pool's thread count
+    // Whether tile (x, y) should have a file (the playable city); a window tile it expects but
+    // that has no readable file is reported as missing. Empty: only the files found count.
+    std::function<bool(int x, int y)> expected_tile;
 };
 
 class MapStreamer : public Node3D {
@@ -112,11 +116,16 @@ public:
     [[nodiscard]] TileRect window_rect() const { return window_; }
     // Tiles of the window that exist on disk.
     [[nodiscard]] int tile_count() const { return static_cast<int>(wanted_.size()); }
+    // Expected tiles met in a window so far whose file is missing or could not be read.
+    [[nodiscard]] int missing_count() const { return static_cast<int>(missing_.size()); }
+    // Those of them within `radius` (m) of the world point.
+    [[nodiscard]] int missing_count_in(double x, double z, double radius) const;
     [[nodiscard]] glm::ivec2 centre_tile() const { return centre_; }
     [[nodiscard]] int recentre_count() const { return recentres_; }
     [[nodiscard]] bool tile_exists(int x, int y) const;
     [[nodiscard]] int loading_threads() const;
-    // "N tuiles construites (B bâtiments, R routes) en S s de calcul".
+    // "N tuiles construites (B bâtiments, R routes) en S s de calcul", then
+    // ", M tuiles absentes ou illisibles" when some are missing.
     [[nodiscard]] std::string tile_results_report() const;
     [[nodiscard]] int64_t static_memory_bytes() const;
 
@@ -144,6 +153,11 @@ private:
     [[nodiscard]] glm::dvec3 tile_origin(int x, int y) const;
     [[nodiscard]] glm::ivec2 tile_of_world(double x, double z) const;
     [[nodiscard]] std::vector<Key> keys_in(double x, double z, double radius) const;
+    // Tiles whose square comes within `radius` of the point and that `keep` accepts.
+    template <typename Keep>
+    [[nodiscard]] std::vector<Key> keys_near(double x, double z, double radius, Keep keep) const;
+    // Records a missing or unreadable tile, with a warning the first time.
+    void note_missing(const Key& k);
     [[nodiscard]] TileRect keep_rect() const;
     // Built, being built or waiting to stand: nothing to ask of the workers.
     [[nodiscard]] bool underway(const Key& k) const;
@@ -156,6 +170,7 @@ private:
     ObjectRef<Node3D> follow_;
     std::set<Key> existing_;            // tiles with a file
     std::set<Key> wanted_;              // tiles of the window that exist
+    std::set<Key> missing_;             // expected tiles without a readable file, each reported once
     std::set<Key> start_zone_;
     std::set<Key> requested_;           // areas asked for outside the window
     std::deque<Key> queue_;             // to submit, nearest first

@@ -65,16 +65,22 @@ FolderInputs Folders::process_inputs() {
                         executable_dir()};
 }
 
-fs::path Folders::resolve_data_dir(const FolderInputs& in) {
+std::vector<fs::path> Folders::data_dir_candidates(const FolderInputs& in) {
     if (std::optional<std::string> arg = non_empty(in.args.value_of("--data-dir=")))
-        return absolute_or_same(*arg);
+        return {absolute_or_same(*arg)};
     if (std::optional<std::string> env = non_empty(in.env("BRUMALINE_DATA_DIR")))
-        return absolute_or_same(*env);
-    const fs::path beside = in.executable_dir / "data";
-    if (is_dir(beside)) return absolute_or_same(beside);
-    const fs::path above = in.executable_dir.parent_path() / "data";
-    if (is_dir(above)) return absolute_or_same(above);
-    return absolute_or_same(beside);
+        return {absolute_or_same(*env)};
+    return {absolute_or_same(in.executable_dir / "data"),
+            absolute_or_same(in.executable_dir.parent_path() / "data")};
+}
+
+fs::path Folders::resolve_data_dir(const FolderInputs& in) {
+    const std::vector<fs::path> candidates = data_dir_candidates(in);
+    // A folder named on purpose is used even when missing; otherwise the first that exists.
+    for (const fs::path& dir : candidates) {
+        if (is_dir(dir)) return dir;
+    }
+    return candidates.front();
 }
 
 fs::path Folders::resolve_user_dir(const FolderInputs& in) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/os/user_args.h"
 
@@ -28,6 +29,9 @@ public:
 
     // The rules themselves, without side effects (nothing is created).
     [[nodiscard]] static std::filesystem::path resolve_data_dir(const FolderInputs& in);
+    // The folders the data folder rule looks at, in order: the one named by "--data-dir=" or
+    // $BRUMALINE_DATA_DIR alone, else "data" beside the executable and in its parent folder.
+    [[nodiscard]] static std::vector<std::filesystem::path> data_dir_candidates(const FolderInputs& in);
     [[nodiscard]] static std::filesystem::path resolve_user_dir(const FolderInputs& in);
 
     // The process-wide folders, resolved on first use from process_inputs(); the user data

@@ -12,6 +12,7 @@ namespace {
 
 constexpr GLuint FRAME_BLOCK_BINDING = 0;
 constexpr GLuint LIGHT_BLOCK_BINDING = 1;
+constexpr GLuint BONE_BLOCK_BINDING = 2;
 
 // The first lines of a compiler log: enough to find the fault without flooding standard error.
 std::string short_log(std::string text) {
@@ -87,6 +88,9 @@ void introspect_scene_program(GlSceneProgram& program) {
     if (frame != GL_INVALID_INDEX) glUniformBlockBinding(id, frame, FRAME_BLOCK_BINDING);
     const GLuint lights = glGetUniformBlockIndex(id, "LightData");
     if (lights != GL_INVALID_INDEX) glUniformBlockBinding(id, lights, LIGHT_BLOCK_BINDING);
+    const GLuint bones = glGetUniformBlockIndex(id, "BoneData");
+    program.skinned = bones != GL_INVALID_INDEX;
+    if (program.skinned) glUniformBlockBinding(id, bones, BONE_BLOCK_BINDING);
     program.model = glGetUniformLocation(id, "u_model");
     program.light_view_projection = glGetUniformLocation(id, "u_light_view_projection");
     program.light_count = glGetUniformLocation(id, "u_light_count");

@@ -32,6 +32,8 @@ struct GlSceneProgram {
     GLint light_count = -1;
     GLint light_index = -1;
     GLint alpha_scissor = -1;
+    bool positions_only = false;  // reads no attribute but positions (and bones): the depth stream
+    bool skinned = false;         // reads the bone palette
     std::vector<UniformSlot> slots;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,11 @@ public:
     [[nodiscard]] uint64_t frames_drawn() const { return state_.frames_drawn; }
     // Shader pipelines compiled since start (the first use of a material and mesh layout).
     [[nodiscard]] uint64_t pipeline_compilations() const;
+    // Compiles and primes every pipeline the viewport's passes need from its camera as it is
+    // now, drawing one object per pipeline into a single pixel instead of the whole view (a
+    // loading screen calls it from a few typical views, each in a fraction of a frame). The
+    // viewport's image and statistics are left as they were. Returns the programs compiled.
+    uint32_t viewport_warm_up(ViewportId viewport);
 
     // Meshes.
     [[nodiscard]] MeshId mesh_create();
@@ -86,6 +92,10 @@ public:
     void multimesh_instance_set_color(MultimeshId multimesh, uint32_t index, glm::vec4 color);
     void multimesh_instance_set_custom_data(MultimeshId multimesh, uint32_t index, glm::vec4 custom);
     void multimesh_set_visible_instances(MultimeshId multimesh, int count);  // -1: all
+    // Off by default: the multimesh is culled as a whole and its draw costs nothing per
+    // instance. On: each instance is culled against each view and shadow cascade, and only the
+    // ones left are drawn (parked and passing cars), at a small cost per instance and frame.
+    void multimesh_set_instance_culling(MultimeshId multimesh, bool on);
     [[nodiscard]] glm::mat4 multimesh_instance_get_transform(MultimeshId multimesh, uint32_t index) const;
     [[nodiscard]] uint32_t multimesh_get_instance_count(MultimeshId multimesh) const;
     [[nodiscard]] Aabb multimesh_get_aabb(MultimeshId multimesh);
@@ -102,6 +112,9 @@ public:
     void shader_set_code(ShaderId shader, const ShaderCode& code);
     [[nodiscard]] MaterialId material_create_custom(ShaderId shader);
     void material_set_param(MaterialId material, std::string_view name, const ShaderValue& value);
+    // After a surface is drawn with `material`, it is drawn again with `next` over it (glass
+    // over a frame, an outline over a body); chains of up to MAX_MATERIAL_PASSES. None: off.
+    void material_set_next_pass(MaterialId material, MaterialId next);
     void global_shader_parameter_set(std::string_view name, const ShaderValue& value);
     [[nodiscard]] const ShaderValue* global_shader_parameter_get(std::string_view name) const;
 
@@ -112,12 +125,24 @@ public:
     void instance_set_transform(InstanceId instance, const glm::mat4& transform);
     void instance_set_visible(InstanceId instance, bool visible);
     void instance_set_material_override(InstanceId instance, MaterialId material);
+    // Every surface of the instance is drawn once more with `material`, over its own (a
+    // see-through highlight); with that material's next passes. None: off.
+    void instance_set_material_overlay(InstanceId instance, MaterialId material);
     void instance_set_cast_shadows(InstanceId instance, ShadowCasting mode);
     void instance_set_visibility_range(InstanceId instance, const VisibilityRange& range);
     // The instance shows only while `parent` is hidden for being nearer than its range's begin.
     void instance_set_visibility_parent(InstanceId instance, InstanceId parent);
     void instance_set_shader_parameter(InstanceId instance, std::string_view name, const ShaderValue& value);
     [[nodiscard]] Aabb instance_get_aabb(InstanceId instance);  // world box
+    // Skinning. A mesh whose surfaces carry bones and weights (SurfaceArrays::bones) is
+    // deformed on the GPU by the palette of the instance drawing it: entry b is bone b's
+    // skinning matrix, from the mesh's bind space to the instance's model space (the bone's
+    // global pose times the inverse of its bind pose). The scene layer sets it after animation,
+    // every frame the pose changes; entries past MAX_BONES are ignored, bones past the end of a
+    // short palette stay at identity, an empty palette returns to the bind pose. Copying the
+    // palette allocates only when it grows. Boxes, culling and statistics follow the pose on
+    // both back ends.
+    void instance_set_bone_palette(InstanceId instance, std::span<const glm::mat4> palette);
 
     // Lights.
     [[nodiscard]] LightId light_create(LightType type);

@@ -177,9 +177,11 @@ void ScenarioLauncher::_check_world(bool full) {
     if (!_check(map != nullptr, "carte présente")) return;
     std::vector<engine::map::TileNode*> set;
     int in_set = 0;
+    int missing = 0;
     const char* place = full ? "dans les tuiles" : "autour du joueur";
     if (full) {
         set = map->tiles();
+        missing = map->missing_count();
         in_set = std::max(map->tile_count(), static_cast<int>(set.size()));
     } else {
         glm::dvec2 p(0.0);
@@ -190,12 +192,17 @@ void ScenarioLauncher::_check_world(bool full) {
         set = map->tiles_in(p.x, p.y, PLAYER_AREA);
         // Tiles of the area that exist but do not stand yet count in the set as not built.
         in_set = map->tile_count_in(p.x, p.y, PLAYER_AREA);
+        missing = map->missing_count_in(p.x, p.y, PLAYER_AREA);
     }
+    // Tiles of the city whose file is missing or unreadable count as not built.
+    in_set += missing;
     int built = 0;
     for (const auto* t : set) built += t->is_loaded() ? 1 : 0;
     const TileSum sum = sum_tiles(set, true);
     const int minimum = full ? map->tile_count() : 4;
-    _check(built >= minimum && built == in_set, engine::format("tuiles construites %s (%d sur %d)", place, built, in_set));
+    const std::string absent = missing > 0 ? engine::format(", %d absentes ou illisibles", missing) : std::string();
+    _check(built >= minimum && built == in_set,
+           engine::format("tuiles construites %s (%d sur %d%s)", place, built, in_set, absent.c_str()));
     _check(sum.buildings >= (full ? 10000 : 1500), engine::format("bâtiments %s (%d)", place, sum.buildings));
     _check(sum.roads >= (full ? 3000 : 500), engine::format("routes %s (%d)", place, sum.roads));
     _check(sum.layers >= 3 * built, engine::format("couches maillées %s (%d)", place, sum.layers));

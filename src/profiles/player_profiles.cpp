@@ -96,6 +96,40 @@ std::string_view type_entry(std::string_view type, const std::array<std::string_
     return {};
 }
 
+// Whether the file is one load_data() refuses as a whole (and warns about).
+bool is_damaged(const store_files::ReadResult& read) {
+    return read.state == store_files::ReadState::unreadable ||
+           (read.state == store_files::ReadState::object && text_at(read.value, "format") != PlayerProfiles::FORMAT);
+}
+
+// "<store>.bak", else "<store>.bak.2", ".bak.3" ... : the first name that holds nothing yet, so
+// that no copy kept aside earlier is covered.
+std::optional<fs::path> free_aside_name(const fs::path& path) {
+    const fs::path first = engine::io::bak_path_of(path);
+    if (!engine::io::file_exists(first) && !engine::io::dir_exists(first)) return first;
+    for (int n = 2; n <= PlayerProfiles::MAX_ASIDE_COPIES; ++n) {
+        fs::path next = first;
+        next += engine::format(".%d", n);
+        if (!engine::io::file_exists(next) && !engine::io::dir_exists(next)) return next;
+    }
+    return std::nullopt;
+}
+
+// A damaged store may still hold profiles and the parental lock that a person could recover:
+// it is moved aside before anything is written over it. False when it could not be.
+bool keep_damaged_store_aside(const fs::path& path) {
+    if (!is_damaged(store_files::read_object(path))) return true;
+    const std::optional<fs::path> aside = free_aside_name(path);
+    if (!aside) {
+        engine::log::warning(LOG_CLASS, "fichier des profils illisible (" + path.string() +
+                                            ") : plus de nom libre pour le garder de côté, rien n'est écrit");
+        return false;
+    }
+    if (!engine::io::move_file(path, *aside, LOG_CLASS)) return false;
+    engine::log::warning(LOG_CLASS, "fichier des profils illisible gardé de côté : " + aside->string());
+    return true;
+}
+
 }  // namespace
 
 fs::path PlayerProfiles::store_path() { return engine::os::Folders::user_dir() / PATH; }
@@ -130,6 +164,7 @@ bool PlayerProfiles::write_data(const Json& d, const fs::path& path) {
     copy["version"] = VERSION;
     std::string text = engine::io::dump_json(copy);
     text.push_back('\n');
+    if (!keep_damaged_store_aside(path)) return false;
     // The new store is renamed over the old one: at no moment is there no store on disk.
     return engine::io::write_file_atomic(path, text, LOG_CLASS);
 }

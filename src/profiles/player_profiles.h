@@ -30,6 +30,8 @@ public:
     static constexpr size_t MAX_NAME = 20;
     // Longest id before its "_2", "_3" ... counter, characters.
     static constexpr size_t MAX_ID_BASE = 12;
+    // Copies of a damaged store kept aside at most ("profils.json.bak", then ".bak.2" ...).
+    static constexpr int MAX_ASIDE_COPIES = 20;
     // Digits of the parental code.
     static constexpr size_t CODE_LENGTH = 4;
     static constexpr std::array<std::string_view, 3> TYPES = {"enfant", "tout_public", "adulte"};
@@ -50,7 +52,9 @@ public:
     // The file's valid content, or an empty store (with a warning when the file is damaged).
     [[nodiscard]] static engine::io::Json load_data();
     [[nodiscard]] static engine::io::Json load_data(const std::filesystem::path& path);
-    // Writes the store atomically; true on success.
+    // Writes the store atomically; true on success. A damaged store file (one load_data()
+    // refuses) is first moved aside to a free "<file>.bak" name, with a warning naming it;
+    // when it cannot be, nothing is written and the result is false.
     [[nodiscard]] static bool write_data(const engine::io::Json& d);
     [[nodiscard]] static bool write_data(const engine::io::Json& d, const std::filesystem::path& path);
 

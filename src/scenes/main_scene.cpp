@@ -14,14 +14,17 @@
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "src/player/player.h"
+#include "src/profiles/save_game.h"
 #include "src/scenes/world/map_config.h"
 #include "src/systems/map_fingerprint.h"
 #include "src/systems/map_node.h"
 #include "src/services/settings_manager.h"
 #include "src/essais/reset_contracts.h"
 #include "src/essais/scenario_launcher.h"
+#include "src/systems/startup_check.h"
 #include "src/systems/startup_profile.h"
 #include "src/systems/surface_height.h"
+#include "src/systems/surface_height_hooks.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/tile_ground_shaper.h"
 #include "src/ui/loading_screen.h"
@@ -36,11 +39,12 @@ namespace {
 // data folder and the terrain's heights.
 std::unique_ptr<engine::map::MapStreamer> make_map() {
     engine::map::MapStreamerSettings s;
-    s.tiles_dir = engine::os::Folders::data_dir() / "tiles3d" / "twm";
+    s.tiles_dir = engine::os::Folders::data_dir() / StartupCheck::TILES_DIR;
     auto map = std::make_unique<engine::map::MapStreamer>(s, MapNode::NAME);
     map->register_as(MapNode::NAME);
     map->set_height_function([](double x, double z) { return TerrainManager::get_height_at(glm::dvec3(x, 0.0, z)); });
     map->set_ground_shaper(std::make_shared<TileGroundShaper>());
+    map->add_hooks(std::make_shared<SurfaceHeightHooks>(map.get()));
     return map;
 }
 
@@ -141,6 +145,8 @@ void Main::respawn_at_start() {
 
 engine::Task<void> Main::after_start() {
     const engine::os::UserArgs& args = engine::os::UserArgs::current();
+    // What the quit-after options end with: a fingerprint asked for and not written is a failure.
+    int exit_code = 0;
     if (engine::map::MapStreamer* m = map(); m && MapFingerprint::requested_path()) {
         engine::ObjectRef<engine::map::MapStreamer> map_ref(m);
         if (!m->is_all_loaded()) {
@@ -150,15 +156,24 @@ engine::Task<void> Main::after_start() {
         co_await MapFingerprint::wait_settled(*tree());
         if (map_ref) {
             const std::string path = *MapFingerprint::requested_path();
-            const std::string summary = MapFingerprint::write(*map_ref.get(), path);
-            engine::log::report(engine::format("Empreinte de la carte : %s -> %s", summary.c_str(), path.c_str()));
+            if (const std::optional<std::string> summary = MapFingerprint::write(*map_ref.get(), path)) {
+                engine::log::report(engine::format("Empreinte de la carte : %s -> %s", summary->c_str(), path.c_str()));
+            } else {
+                exit_code = MapFingerprint::WRITE_FAILED_EXIT;
+            }
         }
+    }
+    const bool quit_after = args.has_flag("--quit-after-startup") || args.has_flag("--quit-after-map");
+    if (exit_code != 0 && !quit_after && !SaveGame::enabled(args)) {
+        // Another automated run (scenarios, captures) would end with its own code: stop it now.
+        tree()->quit(exit_code);
+        co_return;
     }
     if (args.has_flag("--quit-after-startup")) {
         co_await ScenarioLauncher::world_extras_built(*tree());
         // The far ring and the tile finishing come with their own areas; their wait and its
         // line ("Anneau lointain : ...") join here with them.
-        tree()->quit(0);
+        tree()->quit(exit_code);
         co_return;
     }
     if (args.has_flag("--quit-after-map")) {
@@ -169,7 +184,7 @@ engine::Task<void> Main::after_start() {
         engine::map::MapStreamer* again = map();
         const long long mib = again ? static_cast<long long>(again->static_memory_bytes() / 1048576) : 0;
         engine::log::report(engine::format("Carte complète : mémoire statique %lld Mo", mib));
-        tree()->quit(0);
+        tree()->quit(exit_code);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/os/user_args.h"
+#include "src/services/graphics_quality.h"
 #include "src/services/settings_manager.h"
 
 namespace game {
@@ -26,7 +27,9 @@ std::string FurnitureQuality::preset() {
     State& s = state();
     std::lock_guard guard(s.lock);
     if (!s.forced.empty()) return s.forced;
-    if (auto q = engine::os::UserArgs::current().value_of("--quality=")) return *q;
+    // The command line is read exactly as the settings service reads it, so that the world
+    // content and the graphics never disagree on the preset.
+    if (std::string q = GraphicsQuality::from_args(engine::os::UserArgs::current()); !q.empty()) return q;
     if (s.remembered.empty()) {
         if (const SettingsManager* settings = SettingsManager::instance()) s.remembered = settings->graphics_quality;
     }

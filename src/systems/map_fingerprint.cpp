@@ -178,13 +178,14 @@ std::string MapFingerprint::summary(const Lines& lines) {
     return engine::format("%d nœuds, md5 %s", static_cast<int>(lines.size()), engine::io::md5_hex(body).c_str());
 }
 
-std::string MapFingerprint::write(const engine::map::MapStreamer& map, const std::string& path) {
+std::optional<std::string> MapFingerprint::write(const engine::map::MapStreamer& map, const std::string& path) {
     const Lines lines = of_map(map);
     // A map without tiles still writes its one line feed.
     std::string body = text(lines);
     if (body.empty()) body = "\n";
     if (!engine::io::write_file_atomic(path, body, "MapFingerprint")) {
         engine::log::warning_line("MapFingerprint: écriture impossible " + path);
+        return std::nullopt;
     }
     return summary(lines);
 }

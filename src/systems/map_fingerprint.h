@@ -22,6 +22,9 @@ class MapFingerprint {
 public:
     using Lines = std::map<std::string, std::string>;
 
+    // Exit code of an automated run whose fingerprint could not be written.
+    static constexpr int WRITE_FAILED_EXIT = 5;
+
     [[nodiscard]] static std::optional<std::string> requested_path();
     // True when no skater spot of any tile still computes its routes.
     [[nodiscard]] static bool settled(const engine::map::MapStreamer& map);
@@ -30,8 +33,8 @@ public:
     [[nodiscard]] static Lines of_map(const engine::map::MapStreamer& map);
     [[nodiscard]] static std::string summary(const Lines& lines);
     [[nodiscard]] static std::string text(const Lines& lines);
-    // Writes the file and answers the summary (also when the file cannot be written).
-    static std::string write(const engine::map::MapStreamer& map, const std::string& path);
+    // Writes the file and answers its summary; nullopt, with a warning, when it cannot be written.
+    [[nodiscard]] static std::optional<std::string> write(const engine::map::MapStreamer& map, const std::string& path);
     // The node's class name as the file shows it ("MeshInstance3D").
     [[nodiscard]] static std::string class_name(const engine::Node& node);
 };

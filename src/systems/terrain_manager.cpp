@@ -60,14 +60,17 @@ void take_number(const Json& j, const char* key, double& into) {
     if (it != j.end() && it->is_number()) into = it->get<double>();
 }
 
-// Sizes must stay whole, positive and small enough that the byte count cannot overflow.
-void take_size(const Json& j, const char* key, int& into) {
+// A size must be a whole number of samples, positive and small enough that the byte count
+// cannot overflow; nullopt when the key is missing or holds anything else.
+std::optional<int> read_size(const Json& j, const char* key) {
     const auto it = j.find(key);
-    if (it == j.end() || !it->is_number()) return;
+    if (it == j.end() || !it->is_number()) return std::nullopt;
     const double v = it->get<double>();
-    if (v >= 1.0 && v <= 1'000'000.0) into = static_cast<int>(v);
+    if (!(v >= 1.0 && v <= 1'000'000.0) || v != std::floor(v)) return std::nullopt;
+    return static_cast<int>(v);
 }
 
+// Reads the description into `h`; on any refusal `h` is left as it was.
 bool read_metadata(const fs::path& path, Heightmap& h) {
     const std::optional<std::string> text = engine::io::read_file(path);
     if (!text) return false;
@@ -82,34 +85,46 @@ bool read_metadata(const fs::path& path, Heightmap& h) {
         engine::log::error_line("TerrainManager: Erreur parsing JSON: pas un objet");
         return false;
     }
-    take_size(j, "width", h.width);
-    take_size(j, "height", h.height);
-    take_number(j, "resolution_m", h.resolution_m);
-    take_number(j, "min_elevation", h.min_elevation);
-    take_number(j, "max_elevation", h.max_elevation);
-    if (const auto b = j.find("bbox"); b != j.end() && b->is_object()) {
-        take_number(*b, "min_lon", h.box.min_lon);
-        take_number(*b, "max_lon", h.box.max_lon);
-        take_number(*b, "min_lat", h.box.min_lat);
-        take_number(*b, "max_lat", h.box.max_lat);
+    // Without its own sizes a description would be read with a grid it was not made for: every
+    // height of the city would be wrong and nothing would show it.
+    const std::optional<int> width = read_size(j, "width");
+    const std::optional<int> height = read_size(j, "height");
+    if (!width || !height) {
+        engine::log::warning("TerrainManager", engine::format("%s sans « width » et « height » valables, ignoré",
+                                                              path.c_str()));
+        return false;
     }
+    Heightmap read = h;
+    read.width = *width;
+    read.height = *height;
+    take_number(j, "resolution_m", read.resolution_m);
+    take_number(j, "min_elevation", read.min_elevation);
+    take_number(j, "max_elevation", read.max_elevation);
+    if (const auto b = j.find("bbox"); b != j.end() && b->is_object()) {
+        take_number(*b, "min_lon", read.box.min_lon);
+        take_number(*b, "max_lon", read.box.max_lon);
+        take_number(*b, "min_lat", read.box.min_lat);
+        take_number(*b, "max_lat", read.box.max_lat);
+    }
+    h = std::move(read);
     return true;
 }
 
+// The samples file must hold exactly the grid the description announces: a file of another
+// size was made for another grid, and reading part of it would give wrong heights.
 bool read_samples(const fs::path& path, Heightmap& h) {
     const int64_t expected = int64_t{h.width} * h.height * 2;
     std::error_code ec;
     const auto size = static_cast<int64_t>(fs::file_size(path, ec));
-    int64_t got = ec ? 0 : std::min(size, expected);
+    int64_t got = ec ? 0 : size;
     std::string bytes;
-    // Only what the metadata promises is read; anything past it is ignored.
     if (got == expected) {
         bytes.resize(static_cast<size_t>(expected));
         std::ifstream in(path, std::ios::binary);
         in.read(bytes.data(), expected);
         got = in.gcount();
     }
-    if (got < expected) {
+    if (got != expected) {
         engine::log::error_line(engine::format("TerrainManager: Taille fichier incorrecte: %lld (attendu %lld)",
                                                       static_cast<long long>(got), static_cast<long long>(expected)));
         return false;

@@ -1,15 +1,18 @@
 #include "src/world/lieu.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/io/file_system.h"
 #include "engine/os/folders.h"
+#include "src/systems/play_zone.h"
 
 namespace fs = std::filesystem;
 
@@ -17,6 +20,10 @@ namespace game {
 namespace {
 
 constexpr std::string_view LOG_CLASS = "Lieu";
+// Longitudes and latitudes a point may have, degrees; the map's Web-Mercator tiles end at
+// about 85.05° of latitude.
+constexpr double MAX_LONGITUDE = 180.0;
+constexpr double MAX_LATITUDE = 85.05;
 
 struct State {
     std::mutex lock;
@@ -118,12 +125,88 @@ Json merged_rules_locked(State& s, const Json& place) {
     return rules;
 }
 
+// A coordinate is usable when absent (it then comes from "repere") or a finite number of
+// degrees within `limit`.
+bool usable_coordinate(const Json& point, std::string_view key, double limit) {
+    const auto it = point.find(key);
+    if (it == point.end()) return true;
+    if (!it->is_number()) return false;
+    const double degrees = it->get<double>();
+    return std::isfinite(degrees) && std::abs(degrees) <= limit;
+}
+
+bool is_point(const Json& value) { return value.is_object() && (value.contains("lon") || value.contains("lat")); }
+
+bool usable_point(const Json& point) {
+    return usable_coordinate(point, "lon", MAX_LONGITUDE) && usable_coordinate(point, "lat", MAX_LATITUDE);
+}
+
+// The names of the place's points whose longitude or latitude is not a number of degrees.
+std::vector<std::string> unusable_points(const Json& place) {
+    std::vector<std::string> names;
+    for (const auto& [key, value] : place.items()) {
+        if (is_point(value) && !usable_point(value)) names.push_back(key);
+    }
+    return names;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+// A place with a point that is not a longitude and a latitude would put the world, the player
+// or the sun anywhere (text reads as 0°, 0°). The default place is used instead when it is
+// another, usable one; otherwise the bad coordinates are dropped, so that the points take those
+// of "repere", and "repere" takes the play zone's reference point, the point the prepared
+// tiles were made around.
+void replace_unusable_points_locked(State& s) {
+    const std::vector<std::string> bad = unusable_points(s.place);
+    if (bad.empty()) return;
+    const std::string id = identifiant_locked(s);
+    fs::path folder;
+    folder_locked(s, folder);
+    const std::string fallback = defaut_locked(s);
+    if (fallback != id && Lieu::existe(fallback, folder)) {
+        Json other = read_dict(folder / fallback / "lieu.json");
+        if (unusable_points(other).empty()) {
+            engine::log::warning(LOG_CLASS, engine::format("points invalides dans « %s » (%s), lieu par défaut « %s »",
+                                                           id.c_str(), joined(bad).c_str(), fallback.c_str()));
+            s.chosen_id = fallback;
+            s.place = std::move(other);
+            s.lists.clear();
+            return;
+        }
+    }
+    for (const std::string& name : bad) {
+        Json& point = s.place[name];
+        point.erase("lon");
+        point.erase("lat");
+    }
+    const bool repere_bad = std::find(bad.begin(), bad.end(), "repere") != bad.end();
+    const Json& zone = PlayZone::data();
+    const auto reference = zone.find("reference");
+    const bool from_zone = repere_bad && reference != zone.end() && is_point(*reference) && usable_point(*reference);
+    if (from_zone) {
+        for (const char* key : {"lon", "lat"}) {
+            if (reference->contains(key)) s.place["repere"][key] = (*reference)[key];
+        }
+    }
+    const char* outcome = from_zone    ? "le repère prend la référence de la zone de jeu"
+                          : repere_bad ? "aucun repère utilisable, origine à 0°, 0°"
+                                       : "ils prennent les coordonnées du repère";
+    engine::log::warning(LOG_CLASS, engine::format("points invalides dans « %s » (%s), %s", id.c_str(),
+                                                   joined(bad).c_str(), outcome));
+}
+
 void read_place(State& s) {
     if (s.read.load(std::memory_order_acquire)) return;
     std::lock_guard guard(s.lock);
     if (s.read.load(std::memory_order_relaxed)) return;
     const std::optional<fs::path> dir = place_dir_locked(s);
     s.place = dir ? read_dict(*dir / "lieu.json") : Json::object();
+    replace_unusable_points_locked(s);
     s.rules = merged_rules_locked(s, s.place);
     s.read.store(true, std::memory_order_release);
 }

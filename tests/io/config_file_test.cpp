@@ -138,6 +138,45 @@ TEST_F(ConfigFileTest, OddNamesAreQuotedAndReadBack) {
     EXPECT_TRUE(back.has_section("vide"));
 }
 
+// A file past the size cap is damage: refused with one warning, never read whole (an endless
+// device included); one at the cap still loads.
+TEST_F(ConfigFileTest, AFileOverTheSizeCapIsRefusedWithOneWarning) {
+    const std::string line = "[graphics]\nquality=\"bas\"\n";
+    std::string at_cap = line;
+    at_cap.resize(ConfigFile::MAX_FILE_BYTES, '\n');
+    ASSERT_TRUE(write_file_atomic(dir / "at_cap.cfg", at_cap, "test"));
+    ASSERT_TRUE(write_file_atomic(dir / "over.cfg", at_cap + "\n", "test"));
+
+    ConfigFile cfg;
+    EXPECT_TRUE(cfg.load(dir / "at_cap.cfg", "SettingsManager"));
+    EXPECT_EQ(cfg.get_text("graphics", "quality", ""), "bas");
+    EXPECT_TRUE(warnings.empty());
+    for (const std::filesystem::path& path : {dir / "over.cfg", std::filesystem::path("/dev/zero")}) {
+        warnings.clear();
+        cfg.set("a", "b", 1);
+        EXPECT_FALSE(cfg.load(path, "SettingsManager"));
+        EXPECT_TRUE(cfg.sections().empty());
+        EXPECT_EQ(warnings, std::vector<std::string>{"SettingsManager : " + path.string() +
+                                                     " : fichier de plus de 1 Mio, ignoré"});
+    }
+}
+
+// Garbage gives a bounded number of warnings: the first broken lines by number, then a count.
+TEST_F(ConfigFileTest, BrokenLineWarningsStopAfterTheFirstOnes) {
+    std::string text = "[graphics]\n";
+    for (int i = 0; i < ConfigFile::MAX_LINE_WARNINGS + 5; ++i) text += "pas une ligne\n";
+    text += "quality=\"bas\"\n";
+    ConfigFile cfg;
+    EXPECT_EQ(cfg.parse(text, "SettingsManager", "settings.cfg"), ConfigFile::MAX_LINE_WARNINGS + 5);
+    ASSERT_EQ(warnings.size(), static_cast<size_t>(ConfigFile::MAX_LINE_WARNINGS) + 1);
+    EXPECT_EQ(warnings.front(), "SettingsManager : settings.cfg : ligne 2 illisible, ignorée");
+    EXPECT_EQ(warnings[ConfigFile::MAX_LINE_WARNINGS - 1],
+              "SettingsManager : settings.cfg : ligne " + std::to_string(ConfigFile::MAX_LINE_WARNINGS + 1) +
+                  " illisible, ignorée");
+    EXPECT_EQ(warnings.back(), "SettingsManager : settings.cfg : 5 autres lignes illisibles, ignorées");
+    EXPECT_EQ(cfg.get_text("graphics", "quality", ""), "bas");
+}
+
 TEST_F(ConfigFileTest, MissingFileLoadsEmptyWithoutWarning) {
     ConfigFile cfg;
     cfg.set("a", "b", 1);

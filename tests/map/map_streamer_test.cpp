@@ -30,7 +30,7 @@ public:
     std::shared_ptr<void> end_worker(const TileData& d, glm::dvec3) override {
         return std::make_shared<int>(d.x);
     }
-    void prepare(const TileData&, glm::dvec3) override { ++prepared; }
+    void prepare(const std::shared_ptr<const TileData>&, glm::dvec3) override { ++prepared; }
     void tile_ready(TileNode& tile, const std::shared_ptr<void>& r) override {
         ready_matches += r && *static_cast<int*>(r.get()) == tile.tile_x() ? 1 : 0;
     }
@@ -221,28 +221,40 @@ TEST_F(MapStreamerTest, RoadsWithRepeatedPointsMeshWithoutNans) {
     }
 }
 
-TEST_F(MapStreamerTest, AnUnreadableTileIsDroppedAndTheWindowStillCompletes) {
+// A tile the city expects but whose file is missing or unreadable is named once and counted,
+// and the window completes without it; a tile nobody expects is no loss.
+TEST_F(MapStreamerTest, MissingAndUnreadableTilesAreNamedCountedAndTheWindowStillCompletes) {
     {
         std::ofstream broken(tiles_ / tile_file_name(16, X0 + 1, Y0), std::ios::binary | std::ios::trunc);
         broken << "BT\x01 not a tile";
     }
+    std::filesystem::remove(tiles_ / tile_file_name(16, X0 + 2, Y0));
     std::vector<std::string> warnings;
     log::set_sink([&](log::Level level, bool, std::string_view line) {
-        if (level == log::Level::warning) warnings.emplace_back(line);
+        if (level == log::Level::warning && line.starts_with("Map : ")) warnings.emplace_back(line);
     });
     MapStreamer* map = make_map([](MapStreamerSettings& s) {
-        s.fixed_rect = TileRect{X0, Y0, 3, 1};
+        // Six columns, the last one beyond the block's files and outside the expected city.
+        s.fixed_rect = TileRect{X0, Y0, 6, 1};
         s.deferred_start = true;
+        s.expected_tile = [](int x, int) { return x < X0 + 5; };
     });
     map->request_centre({0, 0}, centre_of(0, 0));
     frames_until([&] { return map->is_all_loaded(); });
+    map->request_centre({0, 0}, centre_of(0, 0));  // the same window again reports nothing new
+    frames_until([&] { return map->is_all_loaded(); });
     log::clear_sink();
     EXPECT_TRUE(map->is_all_loaded());
-    EXPECT_EQ(map->tiles().size(), 2u);
+    EXPECT_EQ(map->tiles().size(), 3u);
     EXPECT_FALSE(map->tile_exists(X0 + 1, Y0));
-    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
-        return w == "Map : tuile 32484,22992 illisible, ignorée";
-    }));
+    EXPECT_EQ(warnings, (std::vector<std::string>{"Map : tuile 32485,22992 absente ou illisible",
+                                                  "Map : tuile 32484,22992 absente ou illisible"}));
+    EXPECT_EQ(map->missing_count(), 2);
+    EXPECT_EQ(map->missing_count_in(centre_of(1, 0).x, centre_of(1, 0).y, 10), 1);
+    EXPECT_EQ(map->missing_count_in(centre_of(5, 0).x, centre_of(5, 0).y, 10), 0);
+    const std::string report = map->tile_results_report();
+    EXPECT_TRUE(report.starts_with("3 tuiles construites (60 bâtiments, 15 routes)")) << report;
+    EXPECT_TRUE(report.ends_with(", 2 tuiles absentes ou illisibles")) << report;
 }
 
 TEST_F(MapStreamerTest, AnAreaAskedOutsideTheWindowIsBuiltAndKept) {

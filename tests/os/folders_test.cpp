@@ -47,8 +47,10 @@ protected:
 
 TEST_F(FoldersTest, DataFolderFollowsItsOrderOfRules) {
     const fs::path bin = root_ / "game" / "bin";
-    // Neither "data" beside nor above the executable: the one beside is named anyway.
+    // Neither "data" beside nor above the executable: the one beside is named anyway, and both
+    // are the folders searched.
     EXPECT_EQ(Folders::resolve_data_dir(inputs({})), bin / "data");
+    EXPECT_EQ(Folders::data_dir_candidates(inputs({})), (std::vector<fs::path>{bin / "data", root_ / "game" / "data"}));
     fs::create_directories(root_ / "game" / "data");
     EXPECT_EQ(Folders::resolve_data_dir(inputs({})), root_ / "game" / "data");
     fs::create_directories(bin / "data");
@@ -57,6 +59,8 @@ TEST_F(FoldersTest, DataFolderFollowsItsOrderOfRules) {
     EXPECT_EQ(Folders::resolve_data_dir(inputs({})), root_ / "env_data");
     const std::string arg = "--data-dir=" + (root_ / "arg_data").string();
     EXPECT_EQ(Folders::resolve_data_dir(inputs({arg, "--data-dir=/ignored"})), root_ / "arg_data");
+    // A folder named on purpose is the only one searched, even when it is missing.
+    EXPECT_EQ(Folders::data_dir_candidates(inputs({arg})), std::vector<fs::path>{root_ / "arg_data"});
     // Empty values do not count.
     env_["BRUMALINE_DATA_DIR"] = "";
     EXPECT_EQ(Folders::resolve_data_dir(inputs({"--data-dir="})), bin / "data");

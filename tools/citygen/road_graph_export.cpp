@@ -17,7 +17,7 @@ constexpr int ROUNDABOUT = 1, AXIS = 2, BRIDGE = 4, DESTINATION = 8;
 constexpr int NONE = 0, SIGNAL = 1, STOP = 2, GIVE_WAY = 3;
 
 // Streets of the centre with a bus lane each way they run.
-const std::set<std::string> BUS_STREETS = {"Cours des 50-Otages", "Cours des 50 Otages", "Rue de Strasbourg",
+const std::set<std::string> BUS_STREETS = {"Cours des Cinquante Otages", "Cours des 50-Otages", "Rue de Strasbourg",
                                            "Quai de la Fosse", "Cours Franklin-Roosevelt", "Boulevard de Stalingrad"};
 
 bool drivable(RoadKind k) {
@@ -70,9 +70,11 @@ struct Way {
     bool ring = false;
 };
 
-// A closed one-way loop is a roundabout ring.
+// A one-way "Rond-Point", or a closed one-way loop, is a roundabout ring.
 bool is_ring(const Road& r) {
-    if (r.info.oneway == 0 || r.line.size() < 4) return false;
+    if (r.info.oneway == 0) return false;
+    if (r.info.name.rfind("Rond-Point", 0) == 0 || r.info.name.rfind("Rond-point", 0) == 0) return true;
+    if (r.line.size() < 4) return false;
     return (r.line.front() - r.line.back()).length() < 1.0 && polyline_length(r.line) < 400.0;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -68,8 +70,10 @@ struct RunResult {
 
 // The game reduced to what the runner looks at: the city with its map, the player at the
 // centre of the tiles, and "jouable" already reached.
-RunResult run_scenarios(const std::string& names) {
+RunResult run_scenarios(const std::string& names, std::filesystem::path tiles_dir = {},
+                        std::function<bool(int, int)> expected_tile = {}) {
     static const std::filesystem::path tiles = write_tiles();
+    if (tiles_dir.empty()) tiles_dir = tiles;
     engine::os::UserArgs::set_current(engine::os::UserArgs({"--scenario=" + names}));
     StartupProfile::reset();
     RunResult run;
@@ -86,7 +90,8 @@ RunResult run_scenarios(const std::string& names) {
         auto* population = tree.root()->emplace_child<engine::Node>("Main")->emplace_child<Population>();
         const glm::dvec2 ref(X0, Y0);
         engine::map::MapStreamerSettings s;
-        s.tiles_dir = tiles;
+        s.tiles_dir = tiles_dir;
+        s.expected_tile = std::move(expected_tile);
         s.reference_tile = ref;
         s.half_size = 1;
         s.sync_radius = -1;
@@ -157,6 +162,22 @@ TEST(ScenarioLauncher, AnUnknownNameFailsAfterThePassingWorldCheck) {
     EXPECT_TRUE(run.printed("SCENARIO FAIL xyz: scénario inconnu"));
     ASSERT_FALSE(run.out.empty());
     EXPECT_EQ(run.out.back().rfind("SCENARIOS 0/1 PASS en ", 0), 0u) << run.out.back();
+}
+
+// A tile of the city whose file is missing is not built: the world check counts it.
+TEST(ScenarioLauncher, TheWorldCheckCountsAMissingTileAsNotBuilt) {
+    const std::filesystem::path tiles = test_support::write_tile_block("brumaline_runner_gap");
+    std::filesystem::remove(tiles / engine::map::tile_file_name(16, X0 + 2, Y0));
+    const RunResult run = run_scenarios("xyz", tiles, [](int, int) { return true; });
+    std::filesystem::remove_all(tiles);
+    EXPECT_EQ(run.exit_code, 1);
+    const auto has = [&run](auto predicate) { return std::any_of(run.out.begin(), run.out.end(), predicate); };
+    EXPECT_TRUE(has([](const std::string& line) {
+        return line.starts_with("SCENARIO FAIL xyz: tuiles construites autour du joueur (8 sur 9, 1 absentes ou illisibles); ");
+    }));
+    EXPECT_TRUE(has([](const std::string& line) {
+        return line.starts_with("Scenario: carte prête") && line.ends_with(", 1 tuiles absentes ou illisibles");
+    }));
 }
 
 TEST(ScenarioLauncher, TwoScenariosOneResetBetweenThemAndTheSummary) {

@@ -186,6 +186,51 @@ TEST_F(PlayerProfilesTest, DamagedStoresLoadEmptyAndStayOnDisk) {
     EXPECT_TRUE(warnings.empty());
 }
 
+// A store cut short still holds what a person could recover: the first write over it keeps
+// it aside, says where, and never covers a copy kept aside earlier.
+TEST_F(PlayerProfilesTest, ADamagedStoreIsKeptAsideBeforeTheFirstWriteOverIt) {
+    Json d = PlayerProfiles::empty();
+    (void)PlayerProfiles::create(d, "Léa", "enfant");
+    (void)PlayerProfiles::create(d, "Max", "adulte");
+    ASSERT_TRUE(PlayerProfiles::set_code(d, "1234"));
+    ASSERT_TRUE(PlayerProfiles::write_data(d));
+    const std::string whole = read_text(store());
+    const std::string cut = whole.substr(0, whole.size() / 2);
+    const fs::path aside = user_dir() / "profils.json.bak";
+    const fs::path second = user_dir() / "profils.json.bak.2";
+
+    for (const fs::path& expected : {aside, second}) {
+        SCOPED_TRACE(expected.filename().string());
+        write_file(store(), cut);
+        Json fresh = PlayerProfiles::load_data();
+        EXPECT_EQ(fresh, PlayerProfiles::empty());
+        (void)PlayerProfiles::create(fresh, "Zoé", "tout_public");
+        warnings.clear();
+        ASSERT_TRUE(PlayerProfiles::write_data(fresh));
+        EXPECT_EQ(warnings, std::vector<std::string>{"PlayerProfiles : fichier des profils illisible gardé de côté : " +
+                                                     expected.string()});
+        EXPECT_EQ(read_text(expected), cut);
+        EXPECT_EQ(PlayerProfiles::load_data()["profils"].size(), 1u);
+    }
+    EXPECT_EQ(read_text(aside), cut) << "the first copy is still there";
+
+    // A sound store is written over without a copy.
+    warnings.clear();
+    ASSERT_TRUE(PlayerProfiles::write_data(d));
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_FALSE(fs::exists(user_dir() / "profils.json.bak.3"));
+
+    // With no free name left, the damaged store stays and nothing is written.
+    for (int n = 3; n <= PlayerProfiles::MAX_ASIDE_COPIES; ++n) {
+        write_file(user_dir() / ("profils.json.bak." + std::to_string(n)), "x");
+    }
+    write_file(store(), cut);
+    warnings.clear();
+    EXPECT_FALSE(PlayerProfiles::write_data(d));
+    EXPECT_EQ(read_text(store()), cut);
+    EXPECT_TRUE(warned("plus de nom libre pour le garder de côté"));
+}
+
 TEST_F(PlayerProfilesTest, FailedWriteLeavesTheStoreAsItWas) {
     Json d = PlayerProfiles::empty();
     (void)PlayerProfiles::create(d, "Léa", "enfant");

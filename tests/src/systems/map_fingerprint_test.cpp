@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+
+#include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/hashing.h"
 #include "engine/map/map_streamer.h"
@@ -34,4 +38,28 @@ TEST(MapFingerprint, KeysDescriptionsAndTheSummary) {
     engine::SceneTree tree;
     auto* map = tree.root()->add(std::make_unique<engine::map::MapStreamer>());
     EXPECT_EQ(MapFingerprint::summary(MapFingerprint::of_map(*map)), "0 nœuds, md5 " + engine::io::md5_hex(""));
+}
+
+// The summary comes back only when the file was written: a path that names a folder cannot
+// take the file, and the folder is left as it was.
+TEST(MapFingerprint, AFileThatCannotBeWrittenGivesNoSummary) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("brumaline_fingerprint_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "dossier");
+    engine::SceneTree tree;
+    auto* map = tree.root()->add(std::make_unique<engine::map::MapStreamer>());
+    std::vector<std::string> logged;
+    engine::log::set_sink([&](engine::log::Level, bool, std::string_view line) { logged.emplace_back(line); });
+    const std::optional<std::string> refused = MapFingerprint::write(*map, (dir / "dossier").string());
+    const std::optional<std::string> written = MapFingerprint::write(*map, (dir / "empreinte.txt").string());
+    engine::log::clear_sink();
+    EXPECT_FALSE(refused);
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back(), "MapFingerprint: écriture impossible " + (dir / "dossier").string());
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "dossier"));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, "0 nœuds, md5 " + engine::io::md5_hex(""));
+    EXPECT_EQ(std::filesystem::file_size(dir / "empreinte.txt"), 1u);
+    std::filesystem::remove_all(dir);
 }

@@ -187,17 +187,21 @@ TEST_F(TerrainManagerTest, FinestUsableResolutionWinsAndTheLandVariantFirst) {
              write_samples("heightmap_5m_land.raw", 0, 1);
          },
          "heightmap_5m_land.raw", {"TerrainManager: Heightmap 5m chargée (4x3)"}},
-        {"one byte short is refused, a longer file is fine",
+        {"one byte short and one byte too many are refused",
          [this] {
              write_grid_metadata(5);
              write_samples("heightmap_5m.raw", -1);
              write_grid_metadata(10);
-             write_samples("heightmap_10m.raw", 7);
+             write_samples("heightmap_10m.raw", 1);
+             write_grid_metadata(25);
+             write_samples("heightmap_25m.raw");
          },
-         "heightmap_10m.raw",
+         "heightmap_25m.raw",
          {"TerrainManager: Taille fichier incorrecte: " + std::to_string(W * H * 2 - 1) + " (attendu " +
               expected_bytes + ")",
-          "TerrainManager: Heightmap 10m chargée (4x3)"}},
+          "TerrainManager: Taille fichier incorrecte: " + std::to_string(W * H * 2 + 1) + " (attendu " +
+              expected_bytes + ")",
+          "TerrainManager: Heightmap 25m chargée (4x3)"}},
         {"metadata without samples is skipped",
          [this] {
              write_grid_metadata(5);
@@ -227,8 +231,8 @@ TEST_F(TerrainManagerTest, FinestUsableResolutionWinsAndTheLandVariantFirst) {
 TEST_F(TerrainManagerTest, AMetadataFileThatLoadedStaysForTheNextResolution) {
     write_grid_metadata(5);
     write_samples("heightmap_5m.raw", -2);
-    // The 10 m metadata names no size and no box: those of the 5 m file are kept.
-    write_metadata(10, R"({"resolution_m": 10})");
+    // The 10 m metadata gives its sizes but no box and no elevations: those of the 5 m file are kept.
+    write_metadata(10, engine::format(R"({"width": %d, "height": %d, "resolution_m": 10})", W, H));
     write_samples("heightmap_10m.raw");
     ASSERT_TRUE(TerrainManager::load_heightmap(dir_));
     EXPECT_EQ(TerrainManager::heightmap_width(), W);
@@ -241,6 +245,50 @@ TEST_F(TerrainManagerTest, AMetadataFileThatLoadedStaysForTheNextResolution) {
     EXPECT_EQ(stats["resolution_m"], 10.0);
     EXPECT_EQ(stats["max_elevation"], 75.535);
     EXPECT_EQ(stats["bbox"]["min_lon"], MIN_LON);
+}
+
+// A description that does not give the grid's own sizes, or gives sizes the samples file does
+// not hold, would read the city's heights from the wrong samples: it is refused with a word,
+// and without any other heightmap the ground stays flat.
+TEST_F(TerrainManagerTest, ADescriptionThatDoesNotFitItsSamplesIsRefused) {
+    struct Case {
+        const char* what;
+        std::string metadata;
+        std::string warning;
+    };
+    const fs::path meta = dir_ / "heightmap_5m_metadata.json";
+    const std::string box = engine::format(R"("bbox": {"min_lon": %.2f, "max_lon": %.2f, "min_lat": %.2f, "max_lat": %.2f})",
+                                           MIN_LON, MAX_LON, MIN_LAT, MAX_LAT);
+    const std::string no_sizes = "TerrainManager : " + meta.string() + " sans « width » et « height » valables, ignoré";
+    const std::vector<Case> cases = {
+        {"no sizes at all", "{" + box + "}", no_sizes},
+        {"no height", R"({"width": 4, )" + box + "}", no_sizes},
+        {"a size in text", R"({"width": "4", "height": 3, )" + box + "}", no_sizes},
+        {"a fractional size", R"({"width": 4.5, "height": 3, )" + box + "}", no_sizes},
+        {"sizes of another grid", R"({"width": 5, "height": 3, )" + box + "}",
+         "TerrainManager: Taille fichier incorrecte: 24 (attendu 30)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        write_metadata(5, c.metadata);
+        write_samples("heightmap_5m.raw");
+        logged.clear();
+        EXPECT_FALSE(TerrainManager::load_heightmap(dir_));
+        ASSERT_EQ(logged.size(), 3u);
+        EXPECT_EQ(logged[0], c.warning);
+        EXPECT_TRUE(logged[1].starts_with("TerrainManager: Aucune heightmap trouvée dans ")) << logged[1];
+        EXPECT_FALSE(TerrainManager::is_loaded());
+        EXPECT_EQ(TerrainManager::get_height_at_gps(-1.55, 47.21), 0.0);
+    }
+    // A refused description lends nothing to the next resolution: its box is not kept.
+    fs::remove_all(dir_);
+    write_metadata(5, R"({"bbox": {"min_lon": 1.0, "max_lon": 2.0, "min_lat": 3.0, "max_lat": 4.0}})");
+    write_samples("heightmap_5m.raw");
+    write_metadata(10, engine::format(R"({"width": %d, "height": %d})", W, H));
+    write_samples("heightmap_10m.raw");
+    ASSERT_TRUE(TerrainManager::load_heightmap(dir_));
+    EXPECT_EQ(TerrainManager::bbox().min_lon, HeightmapBox{}.min_lon);
 }
 
 TEST_F(TerrainManagerTest, NoUsableHeightmapLeavesFlatGroundAndSaysWhatToRun) {

@@ -99,6 +99,59 @@ TEST_F(LieuTest, NamedPointsFallBackOnTheReferencePoint) {
     EXPECT_EQ(Lieu::echelle_mercator(), 0.5);
 }
 
+// A point that is not a longitude and a latitude in degrees never reaches the world: the
+// default place stands in when it is another usable one; otherwise the point takes the
+// coordinates of "repere", and a bad "repere" the play zone's reference.
+TEST_F(LieuTest, PointsThatAreNotDegreesAreNotUsed) {
+    write("lieux/defaut.json", R"({"lieu": "nantes"})");
+    write("lieux/nantes/lieu.json", R"({"nom": "Nantes", "repere": {"lon": -1.558, "lat": 47.213}})");
+    write("lieux/texte/lieu.json", R"({"repere": {"lon": "-1,5", "lat": 47.2}, "depart": {"lon": 200}})");
+    write("zone.json", R"({"tiles": {"min_x": 1, "min_y": 1, "max_x": 1, "max_y": 1},
+                          "reference": {"lon": -1.56, "lat": 47.21}})");
+    struct Case {
+        const char* place;
+        std::string text;           // "" for the file already written
+        std::string id;             // the place in force afterwards
+        glm::dvec2 repere;
+        glm::dvec2 depart;
+        std::string warning;        // "" when nothing may be logged
+    };
+    const std::vector<Case> cases = {
+        {"texte", "", "nantes", {-1.558, 47.213}, {-1.558, 47.213},
+         "Lieu : points invalides dans « texte » (repere, depart), lieu par défaut « nantes »"},
+        {"nord", R"({"repere": {"lon": 2.0, "lat": 91.0}, "depart": {"lon": 2.1, "lat": 48.0}})", "nantes",
+         {-1.558, 47.213}, {-1.558, 47.213},
+         "Lieu : points invalides dans « nord » (repere), lieu par défaut « nantes »"},
+        {"bon", R"({"repere": {"lon": 2.0, "lat": 48.0, "echelle_mercator": 0.7}, "depart": {"lat": -85.0}})", "bon",
+         {2.0, 48.0}, {2.0, -85.0}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        if (!c.text.empty()) write(std::string("lieux/") + c.place + "/lieu.json", c.text);
+        use_args({std::string("--lieu=") + c.place});
+        Lieu::clear();
+        logged.clear();
+        EXPECT_EQ(Lieu::repere_gps(), c.repere);
+        EXPECT_EQ(Lieu::depart_gps(), c.depart);
+        EXPECT_EQ(Lieu::identifiant(), c.id);
+        EXPECT_EQ(logged, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+    }
+
+    // The default place itself is damaged: its bad points fall back, "repere" on the zone's reference.
+    write("lieux/nantes/lieu.json", R"({"repere": {"lon": "ouest", "lat": 47.2, "echelle_mercator": 0.68},
+                                       "depart": {"lon": -1.5536, "lat": 47.2131}, "soleil": {"lat": "nord"}})");
+    use_args({});
+    Lieu::clear();
+    logged.clear();
+    EXPECT_EQ(Lieu::repere_gps(), glm::dvec2(-1.56, 47.21));
+    EXPECT_EQ(Lieu::echelle_mercator(), 0.68);
+    EXPECT_EQ(Lieu::depart_gps(), glm::dvec2(-1.5536, 47.2131));
+    EXPECT_EQ(Lieu::point("soleil"), glm::dvec2(-1.56, 47.21));
+    EXPECT_EQ(Lieu::nom(), "nantes");
+    EXPECT_EQ(logged, std::vector<std::string>{"Lieu : points invalides dans « nantes » (repere, soleil), le repère "
+                                               "prend la référence de la zone de jeu"});
+}
+
 TEST_F(LieuTest, APlaceWithoutItsFileHasDefaultsOnly) {
     Lieu::choisir("fantome", data / "lieux");
     EXPECT_TRUE(Lieu::description().empty());
