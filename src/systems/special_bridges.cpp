@@ -78,22 +78,28 @@ engine::Transform3D from_mat4(const glm::mat4& m) {
 void show_part(engine::Node3D& model, const ModelMeshPart& part, double lod, double range_end) {
     auto* mi = model.emplace_child<engine::MeshInstance3D>(part.name, part.mesh);
     mi->set_transform(from_mat4(part.transform));
-    engine::render::VisibilityRange range;
-    range.end = static_cast<float>(range_end);
-    if (ends_with(part.name, SpecialBridges::NEAR_SUFFIX)) {
-        range.end = static_cast<float>(lod);
-        range.end_margin = static_cast<float>(SpecialBridges::LOD_MARGIN);
-    } else if (ends_with(part.name, SpecialBridges::FAR_SUFFIX)) {
-        range.begin = static_cast<float>(lod);
-        range.begin_margin = static_cast<float>(SpecialBridges::LOD_MARGIN);
-        mi->set_cast_shadows(engine::render::ShadowCasting::off);
-    }
-    mi->set_visibility_range(range);
+    const PartVisibility v = SpecialBridges::part_visibility(part.name, lod, range_end);
+    mi->set_visibility_range(v.range);
+    if (!v.shadows) mi->set_cast_shadows(engine::render::ShadowCasting::off);
 }
 
 }  // namespace
 
 std::span<const SpecialBridgeSpec> SpecialBridges::table() { return rows(); }
+
+PartVisibility SpecialBridges::part_visibility(std::string_view name, double lod, double range_end) {
+    PartVisibility v;
+    v.range.end = static_cast<float>(range_end);
+    if (ends_with(name, NEAR_SUFFIX)) {
+        v.range.end = static_cast<float>(lod);
+        v.range.end_margin = static_cast<float>(LOD_MARGIN);
+    } else if (ends_with(name, FAR_SUFFIX)) {
+        v.range.begin = static_cast<float>(lod);
+        v.range.begin_margin = static_cast<float>(LOD_MARGIN);
+        v.shadows = false;
+    }
+    return v;
+}
 
 bool SpecialBridges::disabled() {
     State& s = state();

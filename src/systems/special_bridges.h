@@ -22,6 +22,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/render/instance_settings.h"
 #include "engine/scene3d/node3d.h"
 #include "src/systems/bridge_decks.h"
 
@@ -63,6 +64,12 @@ struct ModelMeshPart {
     std::vector<glm::vec3> triangles;      // the mesh's faces, three points each, in the node's frame
 };
 
+// How one drawn mesh of a structure is seen.
+struct PartVisibility {
+    engine::render::VisibilityRange range;
+    bool shadows = true;
+};
+
 // Reads a model file into its mesh parts; nullopt when it cannot be read.
 using ModelReader = std::function<std::optional<std::vector<ModelMeshPart>>(const std::filesystem::path&)>;
 
@@ -95,6 +102,10 @@ public:
     // the model cannot be read.
     [[nodiscard]] static std::unique_ptr<engine::StaticBody3D> build(const DeckRecord& deck, const SpecialBridgeSpec& spec,
                                                                      double range_end);
+
+    // A drawn mesh named `name`: near versions end at `lod` m, far versions begin there without
+    // shadows, the others reach `range_end` m.
+    [[nodiscard]] static PartVisibility part_visibility(std::string_view name, double lod, double range_end);
 
     // "--sans-ouvrages", read on first use; others may set it at any time.
     [[nodiscard]] static bool disabled();

@@ -18,10 +18,21 @@ struct TestDeck {
     std::string id = "way/1";
     std::string kind = "road";
     std::string wikidata;
-    double x0 = 0.0, x1 = 100.0;  // axis along +x at z = 0
+    double x0 = 0.0, x1 = 100.0;  // axis along +x at z
+    double z = 0.0;
     double half_width = 5.0;      // m either side of the axis
     double height = 10.0;         // m, flat profile
 };
+
+inline TestDeck test_deck(std::string id, std::string kind, double x0, double x1, double height) {
+    TestDeck d;
+    d.id = std::move(id);
+    d.kind = std::move(kind);
+    d.x0 = x0;
+    d.x1 = x1;
+    d.height = height;
+    return d;
+}
 
 class BridgeFixture : public GroundFixture {
 protected:
@@ -43,8 +54,8 @@ protected:
             list += engine::format(
                 R"({"id": "%s", "name": "Pont", "wikidata": "%s", "kind": "%s", "layer": 0,
                     "outline": [%s, %s, %s, %s], "axis": [%s, %s], "profile": [[0, %.3f], [%.3f, %.3f]]})",
-                d.id.c_str(), d.wikidata.c_str(), d.kind.c_str(), gps(d.x0, -h).c_str(), gps(d.x1, -h).c_str(),
-                gps(d.x1, h).c_str(), gps(d.x0, h).c_str(), gps(d.x0, 0).c_str(), gps(d.x1, 0).c_str(), d.height,
+                d.id.c_str(), d.wikidata.c_str(), d.kind.c_str(), gps(d.x0, d.z - h).c_str(), gps(d.x1, d.z - h).c_str(),
+                gps(d.x1, d.z + h).c_str(), gps(d.x0, d.z + h).c_str(), gps(d.x0, d.z).c_str(), gps(d.x1, d.z).c_str(), d.height,
                 d.x1 - d.x0, d.height);
         }
         write(std::string(BridgeDecks::FILE), "{\"bridges\": [" + list + "]}");
