@@ -1,104 +1,111 @@
-// Frame cost of the renderer on SDL's off-screen driver (Mesa llvmpipe here): a city-like scene
-// of about 50,000 triangles with sun shadows at 1280x720, and 10,000 instanced boxes. The
+// Frame cost of the renderer on SDL's off-screen driver (Mesa llvmpipe here), each scene drawn
+// frame by frame by the direct-GL reference in the same run: a city-like scene of about 50,000
+// triangles at 1280x720, first with the reference's own features (one shadow map, no fog, glow
+// or smoothing), then with the default effects (four cascades, sky, fog, glow, FXAA); and
+// 10,000 instanced boxes. Each reports the reference's milliseconds and the ratio to them. The
 // planning cost alone is measured on the null back end.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include "bench/render/bench_scene.h"
+#include "bench/render/direct_gl_reference.h"
 #include "engine/render/render_server.h"
 #include "tests/render/test_scene.h"
 
 namespace engine::render {
 namespace {
 
-using testing::at;
-using testing::box_arrays;
+using bench::BenchScene;
 using testing::looking_at;
 using testing::shining;
 
-constexpr int CHUNKS = 16;             // per side
-constexpr int BUILDINGS = 16;          // per chunk, merged into the chunk's mesh
-constexpr float CHUNK_SIZE = 80.0f;    // metres
+constexpr int WIDTH = 1280;
+constexpr int HEIGHT = 720;
 
-// A fixed sequence, so every run draws the same city.
-float next_unit(uint32_t& state) {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
-}
-
-void append(SurfaceArrays& into, const SurfaceArrays& box, glm::vec3 offset) {
-    const uint32_t base = static_cast<uint32_t>(into.positions.size());
-    for (size_t i = 0; i < box.positions.size(); ++i) {
-        into.positions.push_back(box.positions[i] + offset);
-        into.normals.push_back(box.normals[i]);
-    }
-    for (const uint32_t i : box.indices) into.indices.push_back(base + i);
-}
+enum class Effects { reference, defaults };
 
 std::unique_ptr<RenderServer> make_server(BackendChoice backend) {
     RenderServerSettings s;
     s.backend = backend;
     s.offscreen = backend == BackendChoice::gl;
-    s.width = 1280;
-    s.height = 720;
+    s.width = WIDTH;
+    s.height = HEIGHT;
     s.vsync = false;
     return std::make_unique<RenderServer>(s);
 }
 
-void build_city(RenderServer& server) {
-    uint32_t seed = 20240611u;
-    StandardMaterial facade;
-    facade.albedo_color = {0.75f, 0.72f, 0.66f, 1.0f};
-    const MaterialId material = server.material_create(facade);
-    for (int cz = 0; cz < CHUNKS; ++cz) {
-        for (int cx = 0; cx < CHUNKS; ++cx) {
-            SurfaceArrays chunk;
-            for (int b = 0; b < BUILDINGS; ++b) {
-                const float height = 8.0f + next_unit(seed) * 22.0f;
-                const glm::vec3 half{5.0f + next_unit(seed) * 3.0f, height * 0.5f, 5.0f + next_unit(seed) * 3.0f};
-                append(chunk, box_arrays(half), {float(b % 4) * 20.0f - 30.0f, height * 0.5f, float(b / 4) * 20.0f - 30.0f});
-            }
-            const MeshId mesh = server.mesh_create();
-            server.mesh_add_surface(mesh, chunk, material);
-            const InstanceId id = server.instance_create();
-            server.instance_set_mesh(id, mesh);
-            const glm::vec3 origin{(float(cx) - CHUNKS / 2) * CHUNK_SIZE, 0, (float(cz) - CHUNKS / 2) * CHUNK_SIZE};
-            server.instance_set_transform(id, at(origin));
-            server.instance_set_visibility_range(id, {.begin = 0, .end = 900, .begin_margin = 0, .end_margin = 20});
+// Objects of one colour share one material, as a city's facades do.
+void feed(RenderServer& server, const BenchScene& scene) {
+    std::vector<std::pair<glm::vec4, MaterialId>> materials;
+    const auto material_for = [&](glm::vec4 color) {
+        for (const auto& [c, id] : materials) {
+            if (c == color) return id;
+        }
+        StandardMaterial settings;
+        settings.albedo_color = color;
+        materials.push_back({color, server.material_create(settings)});
+        return materials.back().second;
+    };
+    for (const bench::BenchObject& object : scene.objects) {
+        const MeshId mesh = server.mesh_create();
+        server.mesh_add_surface(mesh, object.arrays, material_for(object.color));
+        const InstanceId id = server.instance_create();
+        server.instance_set_mesh(id, mesh);
+        server.instance_set_transform(id, object.transform);
+        if (object.visible_end > 0.0f) {
+            server.instance_set_visibility_range(id, {.begin = 0, .end = object.visible_end, .begin_margin = 0, .end_margin = 20});
         }
     }
-    StandardMaterial asphalt;
-    asphalt.albedo_color = {0.3f, 0.3f, 0.32f, 1.0f};
-    const MeshId ground = server.mesh_create();
-    server.mesh_add_surface(ground, box_arrays({CHUNKS * CHUNK_SIZE * 0.5f, 0.5f, CHUNKS * CHUNK_SIZE * 0.5f}),
-                            server.material_create(asphalt));
-    const InstanceId ground_instance = server.instance_create();
-    server.instance_set_mesh(ground_instance, ground);
-    server.instance_set_transform(ground_instance, at({-CHUNK_SIZE * 0.5f, -0.5f, -CHUNK_SIZE * 0.5f}));
+    const bench::BenchInstances& inst = scene.instances;
+    if (!inst.transforms.empty()) {
+        StandardMaterial painted;
+        painted.use_vertex_color = true;
+        const MeshId mesh = server.mesh_create();
+        server.mesh_add_surface(mesh, inst.arrays, server.material_create(painted));
+        const MultimeshId boxes = server.multimesh_create();
+        server.multimesh_set_mesh(boxes, mesh);
+        server.multimesh_allocate(boxes, static_cast<uint32_t>(inst.transforms.size()));
+        for (uint32_t i = 0; i < inst.transforms.size(); ++i) {
+            server.multimesh_instance_set_transform(boxes, i, inst.transforms[i]);
+            server.multimesh_instance_set_color(boxes, i, inst.colors[i]);
+        }
+        const InstanceId id = server.instance_create();
+        server.instance_set_multimesh(id, boxes);
+    }
 }
 
-void light_and_view(RenderServer& server) {
+void light_and_view(RenderServer& server, const BenchScene& scene, Effects effects) {
     const LightId sun = server.light_create(LightType::directional);
     LightSettings s;
     s.shadows = true;
-    s.directional_shadow.splits = 4;
-    s.directional_shadow.max_distance = 400.0f;
-    s.directional_shadow.atlas_size = 4096;
+    s.directional_shadow.splits = effects == Effects::defaults ? 4 : 1;
+    s.directional_shadow.max_distance = scene.shadow_distance;
+    s.directional_shadow.atlas_size = scene.shadow_size;
     server.light_set(sun, s);
-    server.light_set_transform(sun, shining({0.5f, -0.8f, -0.35f}));
+    server.light_set_transform(sun, shining(scene.sun_direction));
     EnvironmentSettings env;
-    env.fog.enabled = true;
-    env.fog.begin = 120.0f;
-    env.fog.end = 2000.0f;
-    env.glow.enabled = true;
+    if (effects == Effects::defaults) {
+        env.fog.enabled = true;
+        env.fog.begin = 120.0f;
+        env.fog.end = 2000.0f;
+        env.glow.enabled = true;
+    } else {
+        env.background = Background::clear_color;
+        env.tonemap = ToneMapper::linear;
+    }
     server.environment_set(env);
-    const CameraId camera = server.camera_create();
-    server.camera_set_transform(camera, looking_at({0, 1.7f, 5}, {0, 6, -200}));
+    const CameraId camera = server.camera_create({.fov = scene.fov, .near = scene.near, .far = scene.far});
+    server.camera_set_transform(camera, scene.camera);
     server.viewport_set_camera(server.main_viewport(), camera);
-    server.viewport_set_screen_aa(server.main_viewport(), ScreenAa::fxaa);
+    if (effects == Effects::defaults) server.viewport_set_screen_aa(server.main_viewport(), ScreenAa::fxaa);
 }
 
 void report(benchmark::State& state, RenderServer& server) {
@@ -118,52 +125,123 @@ void run_frames(benchmark::State& state, RenderServer& server) {
     report(state, server);
 }
 
-void BM_CityWithShadows(benchmark::State& state) {
+double milliseconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The renderer's frame is the benchmark's time; the reference draws its frame in the same
+// context just before each one, so that both see the same machine load.
+void run_side_by_side(benchmark::State& state, const BenchScene& scene, Effects effects) {
     auto server = make_server(BackendChoice::gl);
     if (!server->is_gl()) {
         state.SkipWithError("OpenGL indisponible");
         return;
     }
-    build_city(*server);
-    light_and_view(*server);
-    run_frames(state, *server);
+    feed(*server, scene);
+    light_and_view(*server, scene, effects);
+    auto reference = bench::DirectGlReference::create(WIDTH, HEIGHT);
+    reference->load(scene);
+    for (int i = 0; i < 3; ++i) {
+        server->draw();
+        reference->draw();
+    }
+    glFinish();
+    double reference_ms = 0.0, renderer_ms = 0.0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        reference->draw();
+        glFinish();
+        reference_ms += milliseconds_since(start);
+        start = std::chrono::steady_clock::now();
+        server->draw();
+        glFinish();
+        const double ms = milliseconds_since(start);
+        renderer_ms += ms;
+        state.SetIterationTime(ms / 1000.0);
+    }
+    report(state, *server);
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["reference_ms"] = reference_ms / n;
+    state.counters["ratio"] = renderer_ms / std::max(reference_ms, 1e-9);
+    state.counters["ref_calls_visible"] = reference->visible_calls();
+    state.counters["ref_calls_shadow"] = reference->shadow_calls();
 }
-BENCHMARK(BM_CityWithShadows)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_CitySameFeatures(benchmark::State& state) {
+    run_side_by_side(state, bench::city_scene(), Effects::reference);
+}
+BENCHMARK(BM_CitySameFeatures)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
+void BM_CityWithShadows(benchmark::State& state) { run_side_by_side(state, bench::city_scene(), Effects::defaults); }
+BENCHMARK(BM_CityWithShadows)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 void BM_CityPlanningOnly(benchmark::State& state) {
+    const BenchScene scene = bench::city_scene();
     auto server = make_server(BackendChoice::null);
-    build_city(*server);
-    light_and_view(*server);
+    feed(*server, scene);
+    light_and_view(*server, scene, Effects::defaults);
     run_frames(state, *server);
 }
 BENCHMARK(BM_CityPlanningOnly)->Unit(benchmark::kMicrosecond);
 
-void BM_TenThousandInstancedBoxes(benchmark::State& state) {
-    auto server = make_server(BackendChoice::gl);
-    if (!server->is_gl()) {
-        state.SkipWithError("OpenGL indisponible");
-        return;
+// A car-sized box of 300 triangles: five by five quads on each face.
+SurfaceArrays car_arrays() {
+    SurfaceArrays a;
+    const glm::vec3 half{0.9f, 0.75f, 2.2f};
+    const glm::vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const glm::vec3& n : normals) {
+        const glm::vec3 u = glm::abs(n.y) > 0.5f ? glm::vec3(1, 0, 0) * n.y : glm::vec3(-n.z, 0, n.x);
+        const glm::vec3 v = glm::cross(n, u);
+        const auto base = static_cast<uint32_t>(a.positions.size());
+        for (int j = 0; j <= 5; ++j) {
+            for (int i = 0; i <= 5; ++i) {
+                a.positions.push_back((n + u * (i / 2.5f - 1.0f) + v * (j / 2.5f - 1.0f)) * half);
+                a.normals.push_back(n);
+            }
+        }
+        for (uint32_t j = 0; j < 5; ++j) {
+            for (uint32_t i = 0; i < 5; ++i) {
+                const uint32_t q = base + j * 6 + i;
+                for (const uint32_t k : {q, q + 1, q + 7, q, q + 7, q + 6}) a.indices.push_back(k);
+            }
+        }
     }
-    const MeshId cube = server->mesh_create();
-    StandardMaterial painted;
-    painted.use_vertex_color = true;
-    server->mesh_add_surface(cube, box_arrays(glm::vec3(0.4f)), server->material_create(painted));
-    const MultimeshId boxes = server->multimesh_create();
-    server->multimesh_set_mesh(boxes, cube);
-    server->multimesh_allocate(boxes, 10000);
+    return a;
+}
+
+// Parked and passing cars: 10,000 instances over a square kilometre, each culled against the
+// view and the four cascades. Planning alone, on the null back end.
+void BM_TenThousandCulledCarsPlanning(benchmark::State& state) {
+    auto server = make_server(BackendChoice::null);
+    const MeshId car = server->mesh_create();
+    server->mesh_add_surface(car, car_arrays(), server->material_create());
+    const MultimeshId cars = server->multimesh_create();
+    server->multimesh_set_mesh(cars, car);
+    server->multimesh_allocate(cars, 10000);
+    server->multimesh_set_instance_culling(cars, true);
     for (uint32_t i = 0; i < 10000; ++i) {
-        server->multimesh_instance_set_transform(boxes, i, at({float(i % 100) - 50.0f, 0.4f, -float(i / 100) - 5.0f}));
-        server->multimesh_instance_set_color(boxes, i, {float(i % 7) / 7.0f, float(i % 5) / 5.0f, 0.6f, 1.0f});
+        server->multimesh_instance_set_transform(cars, i, testing::at({float(i % 100) * 10.0f - 500.0f, 0.75f,
+                                                                       float(i / 100) * 10.0f - 500.0f}));
+        server->multimesh_instance_set_color(cars, i, {float(i % 7) / 7.0f, 0.3f, 0.6f, 1.0f});
     }
     const InstanceId id = server->instance_create();
-    server->instance_set_multimesh(id, boxes);
-    light_and_view(*server);
-    const CameraId camera = server->camera_create();
-    server->camera_set_transform(camera, looking_at({0, 20, 10}, {0, 0, -50}));
-    server->viewport_set_camera(server->main_viewport(), camera);
+    server->instance_set_multimesh(id, cars);
+    BenchScene view = bench::city_scene();
+    light_and_view(*server, view, Effects::defaults);
     run_frames(state, *server);
 }
-BENCHMARK(BM_TenThousandInstancedBoxes)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_TenThousandCulledCarsPlanning)->Unit(benchmark::kMicrosecond);
+
+void BM_TenThousandInstancedBoxes(benchmark::State& state) {
+    run_side_by_side(state, bench::boxes_scene(), Effects::reference);
+}
+BENCHMARK(BM_TenThousandInstancedBoxes)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
+void BM_TenThousandInstancedBoxesWithEffects(benchmark::State& state) {
+    run_side_by_side(state, bench::boxes_scene(), Effects::defaults);
+}
+BENCHMARK(BM_TenThousandInstancedBoxesWithEffects)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 }  // namespace
 }  // namespace engine::render
+

@@ -21,6 +21,20 @@ glm::mat4 row_transform(const float* rows) {
     return m;
 }
 
+bool material_no_depth_test(const SceneState& state, uint32_t material) {
+    if (material == NO_INDEX) return false;
+    const MaterialRecord& record = state.materials.at(material);
+    if (record.standard) return record.standard_settings.no_depth_test;
+    const ShaderRecord* shader = state.shaders.get(record.shader);
+    return shader && shader->code.no_depth_test;
+}
+
+uint32_t next_pass_of(const SceneState& state, uint32_t material) {
+    if (material == NO_INDEX) return NO_INDEX;
+    const MaterialId next = state.materials.at(material).next_pass;
+    return state.materials.get(next) ? next.index : NO_INDEX;
+}
+
 Transparency material_transparency(const SceneState& state, uint32_t material) {
     if (material == NO_INDEX) return Transparency::opaque;
     const MaterialRecord& record = state.materials.at(material);
@@ -68,12 +82,30 @@ const MeshRecord* draw_source(const SceneState& state, uint32_t index, DrawItem&
     return &mesh;
 }
 
+// A skinned mesh's box in the pose of `bones`: each bone's box moved by its matrix.
+Aabb posed_aabb(const MeshRecord& mesh, const std::vector<glm::mat4>& bones) {
+    if (mesh.bone_boxes.empty() || bones.empty()) return mesh.aabb;
+    Aabb out;
+    for (size_t b = 0; b < mesh.bone_boxes.size(); ++b) {
+        if (mesh.bone_boxes[b].is_empty()) continue;
+        out.merge(b < bones.size() ? transform_aabb(bones[b], mesh.bone_boxes[b]) : mesh.bone_boxes[b]);
+    }
+    // Surfaces without skin keep their bind place.
+    for (const SurfaceRecord& surface : mesh.surfaces) {
+        if (!surface.skinned) out.merge(surface.aabb);
+    }
+    return out;
+}
+
 }  // namespace
 
 void FramePlanner::plan(SceneState& state, ViewportRecord& viewport, FramePlan& plan) {
     plan.opaque.clear();
+    plan.spot_items.clear();
+    plan.spot_shadow_count = 0;
     plan.transparent.clear();
     plan.shadow_items.clear();
+    plan.instance_indices.clear();
     plan.lights.clear();
     plan.cascade_count = 0;
     plan.sun = NO_INDEX;
@@ -85,14 +117,36 @@ void FramePlanner::plan(SceneState& state, ViewportRecord& viewport, FramePlan& 
     }
     frustum_ = Frustum(plan.camera.view_projection);
     pick_lights(state, plan);
+    pick_spot_shadows(state, plan);
     fit_cascades(state, plan);
     gather(state, viewport, plan);
     finish_cascades(plan);
+    finish_spot_shadows(plan);
     std::sort(plan.opaque.begin(), plan.opaque.end(),
               [](const DrawItem& a, const DrawItem& b) { return a.sort_key < b.sort_key; });
-    std::sort(plan.transparent.begin(), plan.transparent.end(),
-              [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+    std::sort(plan.transparent.begin(), plan.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.distance != b.distance) return a.distance > b.distance;
+        if (a.instance != b.instance) return a.instance < b.instance;
+        if (a.surface != b.surface) return a.surface < b.surface;
+        return a.layer < b.layer;
+    });
     count(plan);
+    viewport.stats = plan.stats;
+}
+
+void FramePlanner::plan_nothing(const SceneState& state, ViewportRecord& viewport, FramePlan& plan) const {
+    plan.opaque.clear();
+    plan.spot_items.clear();
+    plan.spot_shadow_count = 0;
+    plan.transparent.clear();
+    plan.shadow_items.clear();
+    plan.instance_indices.clear();
+    plan.lights.clear();
+    plan.cascade_count = 0;
+    plan.sun = NO_INDEX;
+    plan.stats = {};
+    setup_camera(state, viewport, plan);
+    plan.has_camera = false;
     viewport.stats = plan.stats;
 }
 
@@ -192,6 +246,7 @@ void FramePlanner::gather(SceneState& state, const ViewportRecord& viewport, Fra
             add_instance(state, i, box, plan);
         }
         if (instance.cast_shadows != ShadowCasting::off && plan.cascade_count > 0) add_casters(state, i, box, plan);
+        if (instance.cast_shadows != ShadowCasting::off && plan.spot_shadow_count > 0) add_spot_casters(state, i, box, plan);
     }
 }
 
@@ -205,9 +260,12 @@ bool FramePlanner::refresh_aabb(SceneState& state, InstanceRecord& instance) con
         if (multimesh->aabb_dirty || multimesh->mesh_version_seen != mesh->version) {
             multimesh->local_aabb = Aabb{};
             const uint32_t n = multimesh->drawn_count();
+            multimesh->spheres.resize(multimesh->cull_instances ? n : 0);
             for (uint32_t k = 0; k < n; ++k) {
                 const glm::mat4 m = row_transform(&multimesh->data[k * MULTIMESH_FLOATS]);
-                multimesh->local_aabb.merge(transform_aabb(m, mesh->aabb));
+                const Aabb box = transform_aabb(m, mesh->aabb);
+                multimesh->local_aabb.merge(box);
+                if (multimesh->cull_instances) multimesh->spheres[k] = glm::vec4(box.center(), glm::length(box.extent()));
             }
             multimesh->aabb_dirty = false;
             multimesh->mesh_version_seen = mesh->version;
@@ -219,7 +277,8 @@ bool FramePlanner::refresh_aabb(SceneState& state, InstanceRecord& instance) con
         version = mesh->version;
     }
     if (instance.aabb_dirty || instance.base_version_seen != version) {
-        instance.world_aabb = transform_aabb(instance.transform, multimesh ? multimesh->local_aabb : mesh->aabb);
+        const Aabb local = multimesh ? multimesh->local_aabb : posed_aabb(*mesh, instance.bones);
+        instance.world_aabb = transform_aabb(instance.transform, local);
         instance.aabb_dirty = false;
         instance.base_version_seen = version;
     }
@@ -255,19 +314,43 @@ void FramePlanner::add_instance(SceneState& state, uint32_t index, const Aabb& b
     if (!source) return;
     const MeshRecord& mesh = *source;
     const InstanceRecord& instance = state.instances.at(index);
+    if (item.multimesh != NO_INDEX && state.multimeshes.at(item.multimesh).cull_instances) {
+        const uint32_t first = static_cast<uint32_t>(plan.instance_indices.size());
+        instance_spheres(state.multimeshes.at(item.multimesh), instance.transform);
+        item.instance_count = keep_instances(plan, [this](glm::vec4 s) {
+            return frustum_.intersects_sphere(glm::vec3(s), s.w);
+        });
+        if (item.instance_count == 0) return;
+        item.first_instance = first;
+    }
     item.distance = glm::length(box.center() - plan.camera.position);
     choose_lights(state, box, plan, item);
+    const bool overlay = state.materials.get(instance.material_overlay) != nullptr;
     for (uint32_t s = 0; s < mesh.surfaces.size(); ++s) {
         const SurfaceRecord& surface = mesh.surfaces[s];
         if (surface.triangle_count == 0) continue;
         item.surface = s;
         item.triangles = surface.triangle_count;
-        item.material = resolve_material(state, instance, surface);
-        item.sort_key = opaque_key(item.material, item.distance, item.mesh, s);
-        if (material_transparency(state, item.material) == Transparency::alpha_blend) plan.transparent.push_back(item);
-        else plan.opaque.push_back(item);
+        uint8_t layer = 0;
+        add_passes(state, item, resolve_material(state, instance, surface), layer, plan);
+        if (overlay) add_passes(state, item, instance.material_overlay.index, layer, plan);
     }
     ++plan.stats.visible.objects;
+}
+
+void FramePlanner::add_passes(const SceneState& state, DrawItem item, uint32_t material, uint8_t& layer,
+                              FramePlan& plan) const {
+    for (int pass = 0; pass < MAX_MATERIAL_PASSES; ++pass) {
+        item.material = material;
+        item.layer = layer++;
+        item.sort_key = opaque_key(material, item.distance, item.mesh, item.surface);
+        // Later layers are drawn over the first, hence after the opaque pass, as transparent ones.
+        const bool after = item.layer > 0 || material_no_depth_test(state, material) ||
+                           material_transparency(state, material) == Transparency::alpha_blend;
+        (after ? plan.transparent : plan.opaque).push_back(item);
+        material = next_pass_of(state, material);
+        if (material == NO_INDEX) return;
+    }
 }
 
 void FramePlanner::add_casters(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan) {
@@ -277,6 +360,11 @@ void FramePlanner::add_casters(SceneState& state, uint32_t index, const Aabb& bo
     const MeshRecord& mesh = *source;
     const InstanceRecord& instance = state.instances.at(index);
     const Aabb light_box = transform_aabb(light_view_, box);
+    const MultimeshRecord* culled = source_item.multimesh != NO_INDEX && state.multimeshes.at(source_item.multimesh).cull_instances
+                                        ? &state.multimeshes.at(source_item.multimesh)
+                                        : nullptr;
+    // Each instance's sphere in light space, once for every cascade.
+    if (culled) instance_spheres(*culled, light_view_ * instance.transform);
     for (int c = 0; c < plan.cascade_count; ++c) {
         const CascadeFit& fit = fits_[c];
         if (light_box.max.x < fit.center.x - fit.radius || light_box.min.x > fit.center.x + fit.radius ||
@@ -285,9 +373,24 @@ void FramePlanner::add_casters(SceneState& state, uint32_t index, const Aabb& bo
             light_box.min.z > fit.center.z + fit.radius + CASTER_REACH) {
             continue;
         }
-        caster_top_[c] = std::max(caster_top_[c], std::min(light_box.max.z, fit.center.z + fit.radius + CASTER_REACH));
         DrawItem item = source_item;
         item.cascade = static_cast<uint8_t>(c);
+        if (culled) {
+            const uint32_t first = static_cast<uint32_t>(plan.instance_indices.size());
+            float top = -1e30f;
+            item.instance_count = keep_instances(plan, [&](glm::vec4 p) {
+                const float r = p.w;
+                const bool in = std::abs(p.x - fit.center.x) <= fit.radius + r && std::abs(p.y - fit.center.y) <= fit.radius + r &&
+                                p.z + r >= fit.center.z - fit.radius && p.z - r <= fit.center.z + fit.radius + CASTER_REACH;
+                if (in) top = std::max(top, p.z + r);
+                return in;
+            });
+            if (item.instance_count == 0) continue;
+            item.first_instance = first;
+            caster_top_[c] = std::max(caster_top_[c], std::min(top, fit.center.z + fit.radius + CASTER_REACH));
+        } else {
+            caster_top_[c] = std::max(caster_top_[c], std::min(light_box.max.z, fit.center.z + fit.radius + CASTER_REACH));
+        }
         for (uint32_t s = 0; s < mesh.surfaces.size(); ++s) {
             const SurfaceRecord& surface = mesh.surfaces[s];
             if (surface.triangle_count == 0) continue;
@@ -298,6 +401,81 @@ void FramePlanner::add_casters(SceneState& state, uint32_t index, const Aabb& bo
             plan.shadow_items.push_back(item);
         }
         ++plan.stats.shadow.objects;
+    }
+}
+
+void FramePlanner::instance_spheres(const MultimeshRecord& multimesh, const glm::mat4& to_space) {
+    const float scale = std::sqrt(std::max({glm::dot(glm::vec3(to_space[0]), glm::vec3(to_space[0])),
+                                            glm::dot(glm::vec3(to_space[1]), glm::vec3(to_space[1])),
+                                            glm::dot(glm::vec3(to_space[2]), glm::vec3(to_space[2]))}));
+    const size_t n = std::min<size_t>(multimesh.drawn_count(), multimesh.spheres.size());
+    spheres_.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+        const glm::vec4 s = multimesh.spheres[k];
+        spheres_[k] = glm::vec4(glm::vec3(to_space * glm::vec4(glm::vec3(s), 1.0f)), s.w * scale);
+    }
+}
+
+template <typename Keep>
+uint32_t FramePlanner::keep_instances(FramePlan& plan, Keep keep) const {
+    uint32_t kept = 0;
+    for (uint32_t k = 0; k < spheres_.size(); ++k) {
+        if (!keep(spheres_[k])) continue;
+        plan.instance_indices.push_back(k);
+        ++kept;
+    }
+    return kept;
+}
+
+void FramePlanner::pick_spot_shadows(const SceneState& state, FramePlan& plan) {
+    for (uint32_t i = 0; i < plan.lights.size() && plan.spot_shadow_count < MAX_SPOT_SHADOWS; ++i) {
+        const LightRecord& light = state.lights.at(plan.lights[i]);
+        if (light.type != LightType::spot || !light.settings.shadows) continue;
+        const int slot = plan.spot_shadow_count++;
+        SpotShadowPlan& spot = plan.spot_shadows[slot];
+        const float angle = std::clamp(light.settings.spot_angle, 1.0f, 80.0f);
+        const float range = std::max(light.settings.range, 0.1f);
+        spot.view_projection = glm::perspective(glm::radians(angle * 2.0f), 1.0f, std::min(0.05f, range * 0.5f), range) *
+                               glm::inverse(light.transform);
+        spot.atlas_rect = glm::ivec4((slot % 4) * SPOT_SHADOW_TILE, (slot / 4) * SPOT_SHADOW_TILE, SPOT_SHADOW_TILE,
+                                     SPOT_SHADOW_TILE);
+        spot.light = i;
+        spot_frusta_[slot] = Frustum(spot.view_projection);
+    }
+}
+
+void FramePlanner::add_spot_casters(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan) {
+    DrawItem source_item;
+    const MeshRecord* mesh = draw_source(state, index, source_item);
+    if (!mesh) return;
+    const InstanceRecord& instance = state.instances.at(index);
+    for (int c = 0; c < plan.spot_shadow_count; ++c) {
+        if (!spot_frusta_[c].intersects(box)) continue;
+        DrawItem item = source_item;
+        item.cascade = static_cast<uint8_t>(c);
+        for (uint32_t s = 0; s < mesh->surfaces.size(); ++s) {
+            const SurfaceRecord& surface = mesh->surfaces[s];
+            if (surface.triangle_count == 0) continue;
+            item.surface = s;
+            item.triangles = surface.triangle_count;
+            item.material = resolve_material(state, instance, surface);
+            item.sort_key = (static_cast<uint64_t>(c) << 56) | batch_key(item.material, item.mesh, s);
+            plan.spot_items.push_back(item);
+        }
+        ++plan.stats.shadow.objects;
+    }
+}
+
+void FramePlanner::finish_spot_shadows(FramePlan& plan) {
+    if (plan.spot_shadow_count == 0) return;
+    std::sort(plan.spot_items.begin(), plan.spot_items.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.sort_key < b.sort_key; });
+    uint32_t cursor = 0;
+    for (int c = 0; c < plan.spot_shadow_count; ++c) {
+        SpotShadowPlan& spot = plan.spot_shadows[c];
+        spot.first_item = cursor;
+        while (cursor < plan.spot_items.size() && plan.spot_items[cursor].cascade == c) ++cursor;
+        spot.item_count = cursor - spot.first_item;
     }
 }
 
@@ -350,6 +528,7 @@ void FramePlanner::count(FramePlan& plan) const {
     add(plan.stats.visible, plan.opaque);
     add(plan.stats.visible, plan.transparent);
     add(plan.stats.shadow, plan.shadow_items);
+    add(plan.stats.shadow, plan.spot_items);
 }
 
 }  // namespace engine::render

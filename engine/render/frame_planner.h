@@ -21,6 +21,9 @@ constexpr uint32_t NO_INDEX = 0xffffffffu;
 constexpr int MAX_CASCADES = 4;
 constexpr int MAX_LIGHTS_PER_OBJECT = 8;  // nearest omni and spot lights that light one object
 constexpr int MAX_FRAME_LIGHTS = 128;     // omni and spot lights in view, nearest kept
+constexpr int MAX_MATERIAL_PASSES = 4;
+constexpr int MAX_SPOT_SHADOWS = 8;       // spot lights with shadows drawn per view, nearest first
+constexpr int SPOT_SHADOW_TILE = 512;     // pixels of each spot's square in the spot shadow atlas (4 x 2 tiles)    // a material and its next passes, per surface and overlay
 
 struct DrawItem {
     uint64_t sort_key = 0;
@@ -30,9 +33,11 @@ struct DrawItem {
     uint32_t material = NO_INDEX;     // NO_INDEX: the default material
     uint32_t multimesh = NO_INDEX;
     uint32_t instance_count = 1;
+    uint32_t first_instance = NO_INDEX;  // culled multimesh: its instances are instance_indices[first ..]
     uint32_t triangles = 0;           // of one instance
     float distance = 0.0f;            // metres from the camera to the object's box centre
     uint8_t cascade = 0;              // shadow items
+    uint8_t layer = 0;                // 0: the surface's own pass; then next passes and overlays, in order
     uint8_t light_count = 0;
     std::array<uint8_t, MAX_LIGHTS_PER_OBJECT> lights{};  // indices into FramePlan::lights
 };
@@ -55,6 +60,14 @@ struct CascadePlan {
     uint32_t item_count = 0;
 };
 
+struct SpotShadowPlan {
+    glm::mat4 view_projection{1.0f};  // world to the spot's clip space
+    glm::ivec4 atlas_rect{0};         // pixels: x, y, width, height
+    uint32_t light = 0;               // index into FramePlan::lights
+    uint32_t first_item = 0;          // into FramePlan::spot_items
+    uint32_t item_count = 0;
+};
+
 struct FramePlan {
     bool has_camera = false;
     CameraView camera;
@@ -63,6 +76,10 @@ struct FramePlan {
     std::vector<DrawItem> opaque;             // sorted by material and mesh
     std::vector<DrawItem> transparent;        // far to near
     std::vector<DrawItem> shadow_items;       // by cascade, then material and mesh
+    std::vector<uint32_t> instance_indices;   // instances of culled multimeshes left after culling
+    std::array<SpotShadowPlan, MAX_SPOT_SHADOWS> spot_shadows{};
+    int spot_shadow_count = 0;
+    std::vector<DrawItem> spot_items;         // casters by spot, then material and mesh
     std::array<CascadePlan, MAX_CASCADES> cascades{};
     int cascade_count = 0;
     glm::ivec2 atlas_size{0};                 // pixels of the shadow atlas
@@ -74,6 +91,8 @@ struct FramePlan {
 class FramePlanner {
 public:
     void plan(SceneState& state, ViewportRecord& viewport, FramePlan& plan);
+    // The plan of a view that draws no 3D: its sizes, no camera, nothing to draw.
+    void plan_nothing(const SceneState& state, ViewportRecord& viewport, FramePlan& plan) const;
     // Brings the instance's world box up to date; false when it has nothing to draw.
     [[nodiscard]] bool refresh_aabb(SceneState& state, InstanceRecord& instance) const;
 
@@ -83,19 +102,31 @@ private:
     void fit_cascades(const SceneState& state, FramePlan& plan);
     void gather(SceneState& state, const ViewportRecord& viewport, FramePlan& plan);
     void add_instance(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan);
+    // Adds the surface in `item` drawn with `material` and its next passes, from `layer` on.
+    void add_passes(const SceneState& state, DrawItem item, uint32_t material, uint8_t& layer, FramePlan& plan) const;
     void add_casters(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan);
+    void pick_spot_shadows(const SceneState& state, FramePlan& plan);
+    void add_spot_casters(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan);
+    void finish_spot_shadows(FramePlan& plan);
     void choose_lights(const SceneState& state, const Aabb& box, FramePlan& plan, DrawItem& item) const;
     void finish_cascades(FramePlan& plan);
     void count(FramePlan& plan) const;
+    // The bounding spheres of a culled multimesh's instances moved by `to_space`, into spheres_.
+    void instance_spheres(const MultimeshRecord& multimesh, const glm::mat4& to_space);
+    // Appends the indices of the spheres that pass `keep` (centre, radius); returns how many.
+    template <typename Keep>
+    uint32_t keep_instances(FramePlan& plan, Keep keep) const;
     [[nodiscard]] uint8_t range_state(SceneState& state, uint32_t index, const ViewportRecord& viewport);
 
     Frustum frustum_;
+    std::array<Frustum, MAX_SPOT_SHADOWS> spot_frusta_{};
     glm::mat4 light_view_{1.0f};
     std::array<CascadeFit, MAX_CASCADES> fits_{};
     std::array<float, MAX_CASCADES> caster_top_{};  // highest light-space z of casters per cascade
     std::vector<uint32_t> range_stamp_;            // frame stamp of range_cache_ entries
     std::vector<uint8_t> range_cache_;
     std::vector<std::pair<float, uint32_t>> light_candidates_;  // distance, light slot
+    std::vector<glm::vec4> spheres_;  // scratch of instance_spheres
     glm::vec3 camera_position_{0.0f};
     uint32_t stamp_ = 0;
 };

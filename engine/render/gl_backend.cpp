@@ -42,6 +42,13 @@ bool GlBackend::init() {
     glGenBuffers(1, &frame_ubo_);
     glBindBuffer(GL_UNIFORM_BUFFER, frame_ubo_);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameUniforms), nullptr, GL_DYNAMIC_DRAW);
+    glGenBuffers(1, &stream_buffer_);
+    glGenBuffers(1, &bone_ubo_);
+    glBindBuffer(GL_UNIFORM_BUFFER, bone_ubo_);
+    for (size_t b = 0; b < MAX_BONES; ++b) {
+        for (int r = 0; r < 3; ++r) bone_rows_[b * 3 + r] = glm::vec4(r == 0, r == 1, r == 2, 0.0f);
+    }
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(bone_rows_), bone_rows_.data(), GL_DYNAMIC_DRAW);
     glGenBuffers(1, &light_ubo_);
     glBindBuffer(GL_UNIFORM_BUFFER, light_ubo_);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(LightUniforms), nullptr, GL_DYNAMIC_DRAW);
@@ -59,8 +66,12 @@ GlBackend::~GlBackend() {
     if (sky_program_) glDeleteProgram(sky_program_);
     if (frame_ubo_) glDeleteBuffers(1, &frame_ubo_);
     if (light_ubo_) glDeleteBuffers(1, &light_ubo_);
+    if (bone_ubo_) glDeleteBuffers(1, &bone_ubo_);
+    if (stream_buffer_) glDeleteBuffers(1, &stream_buffer_);
     if (atlas_fbo_) glDeleteFramebuffers(1, &atlas_fbo_);
     if (atlas_) glDeleteTextures(1, &atlas_);
+    if (spot_atlas_fbo_) glDeleteFramebuffers(1, &spot_atlas_fbo_);
+    if (spot_atlas_) glDeleteTextures(1, &spot_atlas_);
 }
 
 void GlBackend::mesh_surface_added(MeshId mesh, uint32_t surface, const SurfaceArrays& arrays) {
@@ -120,7 +131,10 @@ void GlBackend::render_viewport(const SceneState& state, ViewportId viewport, co
     fill_lights(state, plan);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, frame_ubo_);
     glBindBufferBase(GL_UNIFORM_BUFFER, 1, light_ubo_);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 2, bone_ubo_);
+    stage_culled_instances(state, plan);
     if (plan.cascade_count > 0) shadow_pass(state, plan);
+    if (plan.spot_shadow_count > 0) spot_shadow_pass(state, plan);
     scene_pass(state, plan, targets);
     const AdjustmentSettings& adjust = state.environment.adjustments;
     const TextureRecord* lut = adjust.enabled ? state.textures.get(adjust.color_correction) : nullptr;
@@ -128,6 +142,74 @@ void GlBackend::render_viewport(const SceneState& state, ViewportId viewport, co
     post_->run(state.environment, targets, record.aa == ScreenAa::fxaa, lut_texture, lut ? lut->depth : 0);
     if (record.measure_render_time) targets.end_timing();
     targets.set_has_image();
+}
+
+uint32_t GlBackend::warm_viewport(const SceneState& state, ViewportId viewport, const FramePlan& plan) {
+    if (!plan.has_camera) return 0;
+    GlTargets& targets = *targets_for(viewport);
+    if (!targets.ensure({plan.width, plan.height}, {plan.output_width, plan.output_height})) return 0;
+    const uint64_t before = programs_linked();
+    // One object per pipeline, every pass as the frame would run it, clipped to one pixel: the
+    // driver builds the same shader variants a full frame would, at almost no cost.
+    FramePlan warm = plan;
+    first_of_each_pipeline(state, plan.opaque, warm.opaque, Pass::color);
+    first_of_each_pipeline(state, plan.transparent, warm.transparent, Pass::color);
+    first_of_each_pipeline(state, plan.shadow_items, warm.shadow_items, Pass::depth);
+    for (int c = 0; c < warm.cascade_count; ++c) {
+        warm.cascades[c].first_item = 0;
+        warm.cascades[c].item_count = c == 0 ? static_cast<uint32_t>(warm.shadow_items.size()) : 0;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    fill_frame(state, warm);
+    fill_lights(state, warm);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, frame_ubo_);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 1, light_ubo_);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 2, bone_ubo_);
+    stage_culled_instances(state, warm);
+    if (warm.cascade_count > 0) shadow_pass(state, warm);
+    first_of_each_pipeline(state, plan.spot_items, warm.spot_items, Pass::depth);
+    for (int c = 0; c < warm.spot_shadow_count; ++c) {
+        warm.spot_shadows[c].first_item = 0;
+        warm.spot_shadows[c].item_count = c == 0 ? static_cast<uint32_t>(warm.spot_items.size()) : 0;
+    }
+    if (warm.spot_shadow_count > 0) spot_shadow_pass(state, warm);
+    scene_pass(state, warm, targets);
+    const AdjustmentSettings& adjust = state.environment.adjustments;
+    const TextureRecord* lut = adjust.enabled ? state.textures.get(adjust.color_correction) : nullptr;
+    const GLuint lut_texture = lut && lut->depth > 0 ? resources_->texture(adjust.color_correction) : 0;
+    const ViewportRecord& record = *state.viewports.get(viewport);
+    post_->run(state.environment, targets, record.aa == ScreenAa::fxaa, lut_texture, lut ? lut->depth : 0);
+    glDisable(GL_SCISSOR_TEST);
+    return static_cast<uint32_t>(programs_linked() - before);
+}
+
+void GlBackend::first_of_each_pipeline(const SceneState& state, const std::vector<DrawItem>& from,
+                                       std::vector<DrawItem>& to, Pass pass) {
+    to.clear();
+    struct Seen {
+        const GlSceneProgram* program;
+        uint32_t layout;
+    };
+    std::vector<Seen> seen;
+    for (const DrawItem& item : from) {
+        const MaterialPrograms& programs = programs_->for_material(state, item.material);
+        const bool skinned = state.meshes.at(item.mesh).surfaces[item.surface].skinned;
+        const GlSceneProgram* program = programs_->program(state, item.material, pass == Pass::depth, skinned);
+        const GlSurface* surface = resources_->surface(state.meshes.id_at(item.mesh), item.surface);
+        if (!surface) continue;
+        const VertexLayout& l = surface->layout;
+        const uint32_t layout = static_cast<uint32_t>(l.normal) | static_cast<uint32_t>(l.color) << 4 |
+                                static_cast<uint32_t>(l.uv) << 8 | static_cast<uint32_t>(l.uv2) << 12 |
+                                (l.skinned ? 1u << 16 : 0u) | (item.multimesh != NO_INDEX ? 1u << 17 : 0u) |
+                                (static_cast<uint32_t>(programs.cull) << 18) | (programs.no_depth_test ? 1u << 20 : 0u) |
+                                (item.layer > 0 ? 1u << 21 : 0u);
+        const bool known = std::any_of(seen.begin(), seen.end(),
+                                       [&](const Seen& s) { return s.program == program && s.layout == layout; });
+        if (known) continue;
+        seen.push_back({program, layout});
+        to.push_back(item);
+    }
 }
 
 float GlBackend::render_time_ms(ViewportId viewport) const {

@@ -39,6 +39,7 @@ public:
     void viewport_freed(ViewportId viewport) override;
 
     void render_viewport(const SceneState& state, ViewportId viewport, const FramePlan& plan) override;
+    uint32_t warm_viewport(const SceneState& state, ViewportId viewport, const FramePlan& plan) override;
     void draw_canvas(ViewportId main, const CanvasDrawList& list) override;
     void present(ViewportId main, glm::ivec2 window_size) override;
     [[nodiscard]] Image read_image(ViewportId viewport) const override;
@@ -56,7 +57,9 @@ public:
         glm::vec4 shadow_texel, shadow_misc, screen;
     };
     struct LightUniforms {
-        std::array<glm::vec4, MAX_FRAME_LIGHTS> position, color, direction, params;
+        std::array<glm::vec4, MAX_FRAME_LIGHTS> position, color, direction, params;  // params.z: spot shadow slot, -1 none
+        std::array<glm::mat4, MAX_SPOT_SHADOWS> spot_matrix;
+        std::array<glm::vec4, MAX_SPOT_SHADOWS> spot_rect;  // atlas offset and scale
     };
 
 private:
@@ -66,6 +69,7 @@ private:
         uint32_t material = NO_INDEX - 1;
         bool instance_params = false;
         int cull = -1;
+        int depth = -1;  // 0 less, 1 less or equal, 2 off
     };
 
     GlBackend() = default;
@@ -78,13 +82,24 @@ private:
     void shadow_pass(const SceneState& state, const FramePlan& plan);
     void scene_pass(const SceneState& state, const FramePlan& plan, const GlTargets& targets);
     void draw_sky(const SceneState& state);
+    void spot_shadow_pass(const SceneState& state, const FramePlan& plan);
+    // `light_matrix`: the light's view-projection for depth passes.
     void draw_items(const SceneState& state, const std::vector<DrawItem>& items, uint32_t first, uint32_t count,
-                    Pass pass, const CascadePlan* cascade);
+                    Pass pass, const glm::mat4* light_matrix);
     void bind_material(const SceneState& state, const GlSceneProgram& program, uint32_t material,
                        const InstanceRecord& instance);
-    void draw_surface(const SceneState& state, const DrawItem& item);
+    void draw_surface(const SceneState& state, const DrawItem& item, bool positions_only);
     void set_cull(CullMode mode, Bound& bound) const;
+    // 0: depth test less, 1: less or equal (passes over an earlier one), 2: no depth test.
+    void set_depth(int mode);
+    // Copies the instances that culling left, in plan order, into the stream buffer.
+    void stage_culled_instances(const SceneState& state, const FramePlan& plan);
+    // Puts the instance's palette in the bone block, unless it is there already.
+    void upload_bones(uint32_t index, const InstanceRecord& instance);
     void ensure_atlas(glm::ivec2 size);
+    // The items of `from` that first use a pipeline (program and vertex layout), into `to`.
+    void first_of_each_pipeline(const SceneState& state, const std::vector<DrawItem>& from, std::vector<DrawItem>& to,
+                                Pass pass);
 
     AdapterText adapter_;  // what the driver calls itself, read once at start
     std::unique_ptr<GlResources> resources_;
@@ -100,10 +115,17 @@ private:
         GLint top = -1, horizon = -1, ground_horizon = -1, ground_bottom = -1, params = -1;
     } sky_at_;
     GLuint atlas_ = 0, atlas_fbo_ = 0;
+    GLuint spot_atlas_ = 0, spot_atlas_fbo_ = 0;
     glm::ivec2 atlas_size_{0};
     FrameUniforms frame_{};
     LightUniforms lights_{};
     Bound bound_;
+    GLuint bone_ubo_ = 0;
+    GLuint stream_buffer_ = 0;        // instances of culled multimeshes, this frame
+    std::vector<float> stream_data_;  // their staging copy
+    std::array<glm::vec4, MAX_BONES * 3> bone_rows_{};
+    uint32_t bones_instance_ = NO_INDEX;  // whose palette the bone block holds
+    size_t bones_identity_from_ = 0;      // rows from this bone on are identity in the block
 };
 
 }  // namespace engine::render

@@ -1,5 +1,7 @@
 #include "engine/render/gl_material_programs.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "engine/core/format.h"
@@ -15,7 +17,16 @@ constexpr uint32_t VERTEX_COLOR_SRGB = 1u << 2;
 constexpr uint32_t UNSHADED = 1u << 3;
 constexpr uint32_t ALPHA_SCISSOR = 1u << 4;
 constexpr uint32_t ALPHA_BLEND = 1u << 5;
+// What the fragment stage reads, hence which interpolants the program carries.
+constexpr uint32_t V_WORLD = 1u << 8;
+constexpr uint32_t V_NORMAL = 1u << 9;
+constexpr uint32_t V_COLOR = 1u << 10;
+constexpr uint32_t V_UV = 1u << 11;
+constexpr uint32_t V_UV2 = 1u << 12;
+constexpr uint32_t V_CUSTOM = 1u << 13;
+constexpr uint32_t SKINNED = 1u << 14;
 constexpr uint64_t CUSTOM_KEY = 1ull << 63;
+constexpr uint64_t SKINNED_KEY = 1ull << 61;
 constexpr uint64_t DEPTH_KEY = 1ull << 62;
 
 std::string defines(uint32_t bits, bool depth) {
@@ -25,7 +36,9 @@ std::string defines(uint32_t bits, bool depth) {
         const char* name;
     } table[] = {{USE_TEXTURE, "USE_TEXTURE"},   {USE_VERTEX_COLOR, "USE_VERTEX_COLOR"},
                  {VERTEX_COLOR_SRGB, "VERTEX_COLOR_SRGB"}, {UNSHADED, "UNSHADED"},
-                 {ALPHA_SCISSOR, "ALPHA_SCISSOR"}, {ALPHA_BLEND, "ALPHA_BLEND"}};
+                 {ALPHA_SCISSOR, "ALPHA_SCISSOR"}, {ALPHA_BLEND, "ALPHA_BLEND"},
+                 {V_WORLD, "V_WORLD"}, {V_NORMAL, "V_NORMAL"}, {V_COLOR, "V_COLOR"},
+                 {V_UV, "V_UV"}, {V_UV2, "V_UV2"}, {V_CUSTOM, "V_CUSTOM"}, {SKINNED, "SKINNED"}};
     for (const auto& entry : table) {
         if (bits & entry.bit) out += std::string("#define ") + entry.name + "\n";
     }
@@ -43,6 +56,37 @@ GLuint build_scene(uint32_t bits, bool depth, const std::string& declarations, c
     return build_program(vs, fs, label);
 }
 
+bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The interpolants a custom shader's fragment stage can read, from the names it writes.
+uint32_t custom_varyings(const ShaderCode& code) {
+    uint32_t bits = V_WORLD;
+    for (const std::string* text : {&code.declarations, &code.fragment}) {
+        size_t i = 0;
+        while (i < text->size()) {
+            if (!is_word_char((*text)[i])) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < text->size() && is_word_char((*text)[j])) ++j;
+            const std::string_view word(text->data() + i, j - i);
+            if (word == "NORMAL") bits |= V_NORMAL;
+            else if (word == "COLOR") bits |= V_COLOR;
+            else if (word == "UV") bits |= V_UV;
+            else if (word == "UV2") bits |= V_UV2;
+            else if (word == "INSTANCE_CUSTOM") bits |= V_CUSTOM;
+            i = j;
+        }
+    }
+    if (!code.unshaded) bits |= V_NORMAL;
+    return bits;
+}
+
+bool only_blanks(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+}
+
 uint32_t mode_bits(Transparency transparency, bool unshaded) {
     uint32_t bits = unshaded ? UNSHADED : 0;
     if (transparency == Transparency::alpha_scissor) bits |= ALPHA_SCISSOR;
@@ -55,6 +99,7 @@ uint32_t mode_bits(Transparency transparency, bool unshaded) {
 GlMaterialPrograms::GlMaterialPrograms() {
     default_.color = standard_program(0, false);
     default_.depth = standard_program(0, true);
+    default_skinned_ = default_;
 }
 
 GlMaterialPrograms::~GlMaterialPrograms() {
@@ -63,9 +108,10 @@ GlMaterialPrograms::~GlMaterialPrograms() {
     }
 }
 
-const GlSceneProgram* GlMaterialPrograms::store(uint64_t key, GLuint id) {
+const GlSceneProgram* GlMaterialPrograms::store(uint64_t key, GLuint id, bool positions_only) {
     auto program = std::make_unique<GlSceneProgram>();
     program->id = id;
+    program->positions_only = positions_only;
     if (id) introspect_scene_program(*program);
     const GlSceneProgram* out = program.get();
     programs_[key] = std::move(program);
@@ -73,20 +119,30 @@ const GlSceneProgram* GlMaterialPrograms::store(uint64_t key, GLuint id) {
 }
 
 const GlSceneProgram* GlMaterialPrograms::standard_program(uint32_t bits, bool depth) {
-    // Depth passes only care about what can drop pixels.
-    if (depth) bits = (bits & ALPHA_SCISSOR) ? (bits & (USE_TEXTURE | USE_VERTEX_COLOR | ALPHA_SCISSOR)) : 0;
+    // Depth passes only care about what moves vertices and what can drop pixels.
+    if (depth) {
+        bits = ((bits & ALPHA_SCISSOR) ? (bits & (USE_TEXTURE | USE_VERTEX_COLOR | ALPHA_SCISSOR)) : 0) | (bits & SKINNED);
+    }
     const uint64_t key = bits | (depth ? DEPTH_KEY : 0);
     if (const auto it = programs_.find(key); it != programs_.end()) return it->second.get();
-    const GLuint id = build_scene(bits, depth, glsl::STANDARD_DECLARATIONS, "", glsl::STANDARD_FRAGMENT, "standard");
-    return store(key, id);
+    uint32_t varyings = (bits & USE_TEXTURE ? V_UV : 0) | (bits & USE_VERTEX_COLOR ? V_COLOR : 0);
+    if (!depth) varyings |= V_WORLD | (bits & UNSHADED ? 0 : V_NORMAL);
+    const GLuint id = build_scene(bits | varyings, depth, glsl::STANDARD_DECLARATIONS, "", glsl::STANDARD_FRAGMENT,
+                                  "standard");
+    return store(key, id, depth && !(bits & ALPHA_SCISSOR));
 }
 
-const GlSceneProgram* GlMaterialPrograms::custom_program(ShaderId shader, const ShaderCode& code, bool depth) {
-    const uint64_t key = CUSTOM_KEY | (depth ? DEPTH_KEY : 0) | shader.index;
+const GlSceneProgram* GlMaterialPrograms::custom_program(ShaderId shader, const ShaderCode& code, bool depth,
+                                                         bool skinned) {
+    const uint64_t key = CUSTOM_KEY | (depth ? DEPTH_KEY : 0) | (skinned ? SKINNED_KEY : 0) | shader.index;
     if (const auto it = programs_.find(key); it != programs_.end()) return it->second.get();
-    const GLuint id = build_scene(mode_bits(code.transparency, code.unshaded), depth, code.declarations, code.vertex,
-                                  code.fragment, format("%u", shader.index));
-    return store(key, id);
+    const uint32_t bits = mode_bits(code.transparency, code.unshaded) | (skinned ? SKINNED : 0);
+    // A depth pass runs the fragment stage only to drop pixels.
+    const bool runs_fragment = !depth || (bits & ALPHA_SCISSOR);
+    const uint32_t varyings = runs_fragment ? custom_varyings(code) & ~(depth ? V_NORMAL : 0u) : 0u;
+    const GLuint id = build_scene(bits | varyings, depth, code.declarations, code.vertex, code.fragment,
+                                  format("%u", shader.index));
+    return store(key, id, depth && !runs_fragment && only_blanks(code.vertex));
 }
 
 void GlMaterialPrograms::shader_changed(ShaderId shader, const ShaderCode& code) {
@@ -96,8 +152,8 @@ void GlMaterialPrograms::shader_changed(ShaderId shader, const ShaderCode& code)
 }
 
 void GlMaterialPrograms::shader_freed(ShaderId shader) {
-    for (const uint64_t depth : {uint64_t{0}, DEPTH_KEY}) {
-        const auto it = programs_.find(CUSTOM_KEY | depth | shader.index);
+    for (const uint64_t variant : {uint64_t{0}, DEPTH_KEY, SKINNED_KEY, DEPTH_KEY | SKINNED_KEY}) {
+        const auto it = programs_.find(CUSTOM_KEY | variant | shader.index);
         if (it == programs_.end()) continue;
         if (it->second->id) glDeleteProgram(it->second->id);
         programs_.erase(it);
@@ -116,12 +172,14 @@ MaterialPrograms GlMaterialPrograms::resolve(const SceneState& state, const Mate
         out.transparency = s.transparency;
         out.cull = s.cull;
         out.alpha_scissor = s.alpha_scissor_threshold;
+        out.no_depth_test = s.no_depth_test;
     } else if (const ShaderRecord* shader = state.shaders.get(material.shader)) {
         out.color = custom_program(material.shader, shader->code, false);
         out.depth = custom_program(material.shader, shader->code, true);
         out.transparency = shader->code.transparency;
         out.cull = shader->code.cull;
         out.alpha_scissor = shader->code.alpha_scissor_threshold;
+        out.no_depth_test = shader->code.no_depth_test;
     }
     if (!out.color || out.color->id == 0 || !out.depth || out.depth->id == 0) {
         out = default_;
@@ -131,7 +189,40 @@ MaterialPrograms GlMaterialPrograms::resolve(const SceneState& state, const Mate
 }
 
 const MaterialPrograms& GlMaterialPrograms::for_material(const SceneState& state, uint32_t material) {
-    if (material == NO_INDEX || !state.materials.alive(material)) return default_;
+    return entry_for(state, material);
+}
+
+const GlSceneProgram* GlMaterialPrograms::program(const SceneState& state, uint32_t material, bool depth, bool skinned) {
+    MaterialPrograms& programs = entry_for(state, material);
+    if (!skinned) return depth ? programs.depth : programs.color;
+    if (!programs.color_skinned) resolve_skinned(state, material, programs);
+    return depth ? programs.depth_skinned : programs.color_skinned;
+}
+
+// A skinned variant that does not build draws the surface unskinned, in its bind pose.
+void GlMaterialPrograms::resolve_skinned(const SceneState& state, uint32_t material, MaterialPrograms& programs) {
+    const MaterialRecord* record = material == NO_INDEX || programs.fallback || !state.materials.alive(material)
+                                       ? nullptr
+                                       : &state.materials.at(material);
+    const ShaderRecord* shader = record && !record->standard ? state.shaders.get(record->shader) : nullptr;
+    for (const bool depth : {false, true}) {
+        const GlSceneProgram* p = nullptr;
+        if (shader) {
+            p = custom_program(record->shader, shader->code, depth, true);
+        } else {
+            const StandardMaterial s = record && record->standard ? record->standard_settings : StandardMaterial{};
+            uint32_t bits = mode_bits(s.transparency, s.unshaded) | SKINNED;
+            if (state.textures.get(s.albedo_texture)) bits |= USE_TEXTURE;
+            if (s.use_vertex_color) bits |= USE_VERTEX_COLOR | (s.vertex_color_is_srgb ? VERTEX_COLOR_SRGB : 0);
+            p = standard_program(bits, depth);
+        }
+        if (!p || p->id == 0) p = depth ? programs.depth : programs.color;
+        (depth ? programs.depth_skinned : programs.color_skinned) = p;
+    }
+}
+
+MaterialPrograms& GlMaterialPrograms::entry_for(const SceneState& state, uint32_t material) {
+    if (material == NO_INDEX || !state.materials.alive(material)) return default_skinned_;
     if (cache_.size() <= material) cache_.resize(material + 1);
     CacheEntry& entry = cache_[material];
     const MaterialRecord& record = state.materials.at(material);

@@ -67,23 +67,29 @@ void GlPost::run(const EnvironmentSettings& environment, const GlTargets& target
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     if (environment.glow.enabled) glow(environment, targets);
-    tonemap(environment, targets, lut, lut_size);
+    // Without scaling, the last pass writes the final image itself.
+    const bool same_size = targets.ldr(0).size == targets.output().size;
+    if (!fxaa && same_size) {
+        tonemap(environment, targets, targets.output(), lut, lut_size);
+        return;
+    }
+    tonemap(environment, targets, targets.ldr(0), lut, lut_size);
     int last = 0;
     if (fxaa) {
-        target(targets.ldr(1));
+        target(same_size ? targets.output() : targets.ldr(1));
         glUseProgram(fxaa_);
         const glm::ivec2 size = targets.ldr(0).size;
         glUniform2f(fxaa_at_.texel, 1.0f / static_cast<float>(size.x), 1.0f / static_cast<float>(size.y));
         bind_texture(0, targets.ldr(0).color);
         draw_fullscreen();
+        if (same_size) return;
         last = 1;
     }
     const GlColorTarget& from = targets.ldr(last);
     const GlColorTarget& to = targets.output();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.fbo);
-    glBlitFramebuffer(0, 0, from.size.x, from.size.y, 0, 0, to.size.x, to.size.y, GL_COLOR_BUFFER_BIT,
-                      from.size == to.size ? GL_NEAREST : GL_LINEAR);
+    glBlitFramebuffer(0, 0, from.size.x, from.size.y, 0, 0, to.size.x, to.size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
 }
 
 void GlPost::glow(const EnvironmentSettings& environment, const GlTargets& targets) const {
@@ -115,8 +121,9 @@ void GlPost::glow(const EnvironmentSettings& environment, const GlTargets& targe
     }
 }
 
-void GlPost::tonemap(const EnvironmentSettings& environment, const GlTargets& targets, GLuint lut, int lut_size) const {
-    target(targets.ldr(0));
+void GlPost::tonemap(const EnvironmentSettings& environment, const GlTargets& targets, const GlColorTarget& into,
+                     GLuint lut, int lut_size) const {
+    target(into);
     glUseProgram(tonemap_);
     glUniform1i(tone_.tonemap, static_cast<int>(environment.tonemap));
     glUniform2f(tone_.exposure, environment.exposure, std::max(environment.white, 0.01f));

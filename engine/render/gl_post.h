@@ -23,7 +23,8 @@ public:
 
 private:
     void glow(const EnvironmentSettings& environment, const GlTargets& targets) const;
-    void tonemap(const EnvironmentSettings& environment, const GlTargets& targets, GLuint lut, int lut_size) const;
+    void tonemap(const EnvironmentSettings& environment, const GlTargets& targets, const GlColorTarget& into, GLuint lut,
+                 int lut_size) const;
 
     GLuint vao_ = 0;
     GLuint downsample_ = 0;

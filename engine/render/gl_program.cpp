@@ -12,6 +12,7 @@ namespace {
 
 constexpr GLuint FRAME_BLOCK_BINDING = 0;
 constexpr GLuint LIGHT_BLOCK_BINDING = 1;
+constexpr GLuint BONE_BLOCK_BINDING = 2;
 
 // The first lines of a compiler log: enough to find the fault without flooding standard error.
 std::string short_log(std::string text) {
@@ -87,6 +88,9 @@ void introspect_scene_program(GlSceneProgram& program) {
     if (frame != GL_INVALID_INDEX) glUniformBlockBinding(id, frame, FRAME_BLOCK_BINDING);
     const GLuint lights = glGetUniformBlockIndex(id, "LightData");
     if (lights != GL_INVALID_INDEX) glUniformBlockBinding(id, lights, LIGHT_BLOCK_BINDING);
+    const GLuint bones = glGetUniformBlockIndex(id, "BoneData");
+    program.skinned = bones != GL_INVALID_INDEX;
+    if (program.skinned) glUniformBlockBinding(id, bones, BONE_BLOCK_BINDING);
     program.model = glGetUniformLocation(id, "u_model");
     program.light_view_projection = glGetUniformLocation(id, "u_light_view_projection");
     program.light_count = glGetUniformLocation(id, "u_light_count");
@@ -94,9 +98,10 @@ void introspect_scene_program(GlSceneProgram& program) {
     program.alpha_scissor = glGetUniformLocation(id, "u_alpha_scissor");
     glUseProgram(id);
     glUniform1i(glGetUniformLocation(id, "u_shadow_atlas"), 0);
+    glUniform1i(glGetUniformLocation(id, "u_spot_shadow_atlas"), 1);
     GLint count = 0;
     glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &count);
-    int next_unit = 1;
+    int next_unit = 2;  // 0 and 1: the shadow atlases
     for (GLint i = 0; i < count; ++i) {
         char name[256];
         GLsizei length = 0;

@@ -32,11 +32,13 @@ struct GlSceneProgram {
     GLint light_count = -1;
     GLint light_index = -1;
     GLint alpha_scissor = -1;
+    bool positions_only = false;  // reads no attribute but positions (and bones): the depth stream
+    bool skinned = false;         // reads the bone palette
     std::vector<UniformSlot> slots;
 };
 
 // Finds the engine uniforms and the user uniforms of a linked program, binds its blocks and
-// assigns texture units (0 is the shadow atlas).
+// assigns texture units (0 is the sun's shadow atlas, 1 the spots').
 void introspect_scene_program(GlSceneProgram& program);
 // Programs compiled and linked since start (what a pipeline warm-up counts).
 [[nodiscard]] uint64_t programs_linked();

@@ -5,37 +5,6 @@
 namespace engine::render {
 namespace {
 
-constexpr int VERTEX_FLOATS = 14;  // position 3, normal 3, colour 4, uv 2, uv2 2
-constexpr GLsizei VERTEX_STRIDE = VERTEX_FLOATS * sizeof(float);
-
-std::vector<float> interleave(const SurfaceArrays& a) {
-    const size_t n = a.positions.size();
-    std::vector<float> out(n * VERTEX_FLOATS);
-    for (size_t i = 0; i < n; ++i) {
-        float* v = &out[i * VERTEX_FLOATS];
-        const glm::vec3 p = a.positions[i];
-        const glm::vec3 normal = i < a.normals.size() ? a.normals[i] : glm::vec3(0, 1, 0);
-        const glm::vec4 color = i < a.colors.size() ? a.colors[i] : glm::vec4(1.0f);
-        const glm::vec2 uv = i < a.uvs.size() ? a.uvs[i] : glm::vec2(0.0f);
-        const glm::vec2 uv2 = i < a.uv2s.size() ? a.uv2s[i] : glm::vec2(0.0f);
-        const float values[VERTEX_FLOATS] = {p.x, p.y, p.z, normal.x, normal.y, normal.z, color.r, color.g,
-                                             color.b, color.a, uv.x, uv.y, uv2.x, uv2.y};
-        std::copy(values, values + VERTEX_FLOATS, v);
-    }
-    return out;
-}
-
-void vertex_attributes() {
-    const int sizes[5] = {3, 3, 4, 2, 2};
-    size_t offset = 0;
-    for (GLuint location = 0; location < 5; ++location) {
-        glEnableVertexAttribArray(location);
-        glVertexAttribPointer(location, sizes[location], GL_FLOAT, GL_FALSE, VERTEX_STRIDE,
-                              reinterpret_cast<const void*>(offset * sizeof(float)));
-        offset += static_cast<size_t>(sizes[location]);
-    }
-}
-
 template <typename Mirror>
 Mirror& slot(std::vector<Mirror>& list, uint32_t index) {
     if (index >= list.size()) list.resize(index + 1);
@@ -70,13 +39,18 @@ void GlResources::add_surface(MeshId mesh, uint32_t surface, const SurfaceArrays
     }
     if (mirror.surfaces.size() <= surface) mirror.surfaces.resize(surface + 1);
     GlSurface& s = mirror.surfaces[surface];
-    const std::vector<float> vertices = interleave(arrays);
-    glGenVertexArrays(1, &s.vao);
-    glBindVertexArray(s.vao);
-    glGenBuffers(1, &s.vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
-    vertex_attributes();
+    const PackedVertices packed = pack_vertices(arrays);
+    s.layout = packed.layout;
+    glGenBuffers(1, &s.positions);
+    glBindBuffer(GL_ARRAY_BUFFER, s.positions);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.positions.size() * sizeof(float)),
+                 packed.positions.data(), GL_STATIC_DRAW);
+    if (!packed.attributes.empty()) {
+        glGenBuffers(1, &s.attributes);
+        glBindBuffer(GL_ARRAY_BUFFER, s.attributes);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.attributes.size()), packed.attributes.data(),
+                     GL_STATIC_DRAW);
+    }
     s.indexed = !arrays.indices.empty();
     if (s.indexed) {
         glGenBuffers(1, &s.ibo);
@@ -87,15 +61,25 @@ void GlResources::add_surface(MeshId mesh, uint32_t surface, const SurfaceArrays
     } else {
         s.count = static_cast<GLsizei>(arrays.positions.size() / 3 * 3);
     }
+    for (const bool depth : {false, true}) {
+        GLuint& vao = depth ? s.depth_vao : s.vao;
+        glGenVertexArrays(1, &vao);
+        glBindVertexArray(vao);
+        bind_vertex_streams(s.layout, s.positions, s.attributes, depth);
+        if (s.indexed) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
+    }
     glBindVertexArray(0);
 }
 
 void GlResources::clear_mesh(MeshId mesh) {
     if (mesh.index >= meshes_.size() || meshes_[mesh.index].generation != mesh.generation) return;
     for (GlSurface& s : meshes_[mesh.index].surfaces) {
-        if (s.vao) glDeleteVertexArrays(1, &s.vao);
-        if (s.vbo) glDeleteBuffers(1, &s.vbo);
-        if (s.ibo) glDeleteBuffers(1, &s.ibo);
+        for (GLuint* vao : {&s.vao, &s.depth_vao, &s.stream_vao, &s.stream_depth_vao}) {
+            if (*vao) glDeleteVertexArrays(1, vao);
+        }
+        for (GLuint* buffer : {&s.positions, &s.attributes, &s.ibo}) {
+            if (*buffer) glDeleteBuffers(1, buffer);
+        }
     }
     meshes_[mesh.index].surfaces.clear();
 }
@@ -108,7 +92,7 @@ const GlSurface* GlResources::surface(MeshId mesh, uint32_t surface) const {
     return s.vao ? &s : nullptr;
 }
 
-GLuint GlResources::multimesh_vao(const SceneState& state, uint32_t index, uint32_t surface_index) {
+GLuint GlResources::multimesh_vao(const SceneState& state, uint32_t index, uint32_t surface_index, bool depth) {
     const MultimeshRecord& record = state.multimeshes.at(index);
     const MeshRecord* mesh = state.meshes.get(record.mesh);
     const GlSurface* surface = this->surface(record.mesh, surface_index);
@@ -130,25 +114,25 @@ GLuint GlResources::multimesh_vao(const SceneState& state, uint32_t index, uint3
         for (GLuint& vao : mirror.vaos) {
             if (vao) glDeleteVertexArrays(1, &vao);
         }
-        mirror.vaos.assign(mesh->surfaces.size(), 0);
+        mirror.vaos.assign(mesh->surfaces.size() * 2, 0);
         mirror.mesh = record.mesh;
         mirror.mesh_version = mesh->version;
     }
-    if (surface_index >= mirror.vaos.size()) return 0;
-    if (!mirror.vaos[surface_index]) mirror.vaos[surface_index] = build_instanced_vao(*surface, mirror.buffer);
-    return mirror.vaos[surface_index];
+    const size_t slot_index = surface_index + (depth ? mesh->surfaces.size() : 0);
+    if (slot_index >= mirror.vaos.size()) return 0;
+    if (!mirror.vaos[slot_index]) mirror.vaos[slot_index] = build_instanced_vao(*surface, mirror.buffer, depth);
+    return mirror.vaos[slot_index];
 }
 
-GLuint GlResources::build_instanced_vao(const GlSurface& surface, GLuint instance_buffer) const {
+GLuint GlResources::build_instanced_vao(const GlSurface& surface, GLuint instance_buffer, bool depth) const {
     GLuint vao = 0;
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, surface.vbo);
-    vertex_attributes();
+    bind_vertex_streams(surface.layout, surface.positions, surface.attributes, depth);
     if (surface.indexed) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, surface.ibo);
     glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
     for (GLuint k = 0; k < 5; ++k) {
-        const GLuint location = 5 + k;
+        const GLuint location = ATTRIB_INSTANCE + k;
         glEnableVertexAttribArray(location);
         glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, MULTIMESH_FLOATS * sizeof(float),
                               reinterpret_cast<const void*>(k * 4 * sizeof(float)));
@@ -156,6 +140,23 @@ GLuint GlResources::build_instanced_vao(const GlSurface& surface, GLuint instanc
     }
     glBindVertexArray(0);
     return vao;
+}
+
+GLuint GlResources::stream_vao(MeshId mesh, uint32_t surface_index, bool depth, GLuint stream) {
+    if (!surface(mesh, surface_index)) return 0;
+    GlSurface& s = meshes_[mesh.index].surfaces[surface_index];
+    GLuint& vao = depth ? s.stream_depth_vao : s.stream_vao;
+    if (!vao) vao = build_instanced_vao(s, stream, depth);
+    return vao;
+}
+
+void GlResources::point_instances_at(GLuint stream, size_t first_instance) {
+    glBindBuffer(GL_ARRAY_BUFFER, stream);
+    const size_t base = first_instance * MULTIMESH_FLOATS * sizeof(float);
+    for (GLuint k = 0; k < 5; ++k) {
+        glVertexAttribPointer(ATTRIB_INSTANCE + k, 4, GL_FLOAT, GL_FALSE, MULTIMESH_FLOATS * sizeof(float),
+                              reinterpret_cast<const void*>(base + k * 4 * sizeof(float)));
+    }
 }
 
 void GlResources::free_multimesh(MultimeshId multimesh) {

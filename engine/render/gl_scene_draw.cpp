@@ -84,7 +84,15 @@ void GlBackend::fill_lights(const SceneState& state, const FramePlan& plan) {
         lights_.color[i] = glm::vec4(to_linear(s.color) * s.energy, s.specular);
         const float cone = light.type == LightType::spot ? std::cos(glm::radians(std::clamp(s.spot_angle, 0.1f, 89.9f))) : -2.0f;
         lights_.direction[i] = glm::vec4(-glm::normalize(glm::vec3(light.transform[2])), cone);
-        lights_.params[i] = glm::vec4(s.attenuation, s.spot_attenuation, 0.0f, 0.0f);
+        lights_.params[i] = glm::vec4(s.attenuation, s.spot_attenuation, -1.0f, 0.0f);
+    }
+    const glm::vec2 spot_atlas(4 * SPOT_SHADOW_TILE, 2 * SPOT_SHADOW_TILE);
+    for (int c = 0; c < plan.spot_shadow_count; ++c) {
+        const SpotShadowPlan& spot = plan.spot_shadows[c];
+        lights_.params[spot.light].z = static_cast<float>(c);
+        lights_.spot_matrix[c] = spot.view_projection;
+        lights_.spot_rect[c] = glm::vec4(glm::vec2(spot.atlas_rect.x, spot.atlas_rect.y) / spot_atlas,
+                                         glm::vec2(spot.atlas_rect.z, spot.atlas_rect.w) / spot_atlas);
     }
     if (count == 0) return;
     // Four arrays of MAX_FRAME_LIGHTS: upload the used head of each.
@@ -95,6 +103,10 @@ void GlBackend::fill_lights(const SceneState& state, const FramePlan& plan) {
     glBufferSubData(GL_UNIFORM_BUFFER, static_cast<GLintptr>(block), static_cast<GLsizeiptr>(used), lights_.color.data());
     glBufferSubData(GL_UNIFORM_BUFFER, static_cast<GLintptr>(2 * block), static_cast<GLsizeiptr>(used), lights_.direction.data());
     glBufferSubData(GL_UNIFORM_BUFFER, static_cast<GLintptr>(3 * block), static_cast<GLsizeiptr>(used), lights_.params.data());
+    if (plan.spot_shadow_count > 0) {
+        glBufferSubData(GL_UNIFORM_BUFFER, static_cast<GLintptr>(4 * block),
+                        static_cast<GLsizeiptr>(sizeof(lights_.spot_matrix) + sizeof(lights_.spot_rect)), lights_.spot_matrix.data());
+    }
 }
 
 void GlBackend::shadow_pass(const SceneState& state, const FramePlan& plan) {
@@ -111,7 +123,42 @@ void GlBackend::shadow_pass(const SceneState& state, const FramePlan& plan) {
     for (int c = 0; c < plan.cascade_count; ++c) {
         const CascadePlan& cascade = plan.cascades[c];
         glViewport(cascade.atlas_rect.x, cascade.atlas_rect.y, cascade.atlas_rect.z, cascade.atlas_rect.w);
-        draw_items(state, plan.shadow_items, cascade.first_item, cascade.item_count, Pass::depth, &cascade);
+        draw_items(state, plan.shadow_items, cascade.first_item, cascade.item_count, Pass::depth, &cascade.view_projection);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void GlBackend::spot_shadow_pass(const SceneState& state, const FramePlan& plan) {
+    if (!spot_atlas_) {
+        glGenTextures(1, &spot_atlas_);
+        glBindTexture(GL_TEXTURE_2D, spot_atlas_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, 4 * SPOT_SHADOW_TILE, 2 * SPOT_SHADOW_TILE, 0,
+                     GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &spot_atlas_fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, spot_atlas_fbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, spot_atlas_, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, spot_atlas_fbo_);
+    glViewport(0, 0, 4 * SPOT_SHADOW_TILE, 2 * SPOT_SHADOW_TILE);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    for (int c = 0; c < plan.spot_shadow_count; ++c) {
+        const SpotShadowPlan& spot = plan.spot_shadows[c];
+        glViewport(spot.atlas_rect.x, spot.atlas_rect.y, spot.atlas_rect.z, spot.atlas_rect.w);
+        draw_items(state, plan.spot_items, spot.first_item, spot.item_count, Pass::depth, &spot.view_projection);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
@@ -127,6 +174,8 @@ void GlBackend::scene_pass(const SceneState& state, const FramePlan& plan, const
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, plan.spot_shadow_count > 0 ? spot_atlas_ : 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, plan.cascade_count > 0 ? atlas_ : 0);
     draw_items(state, plan.opaque, 0, static_cast<uint32_t>(plan.opaque.size()), Pass::color, nullptr);
@@ -160,26 +209,62 @@ void GlBackend::draw_sky(const SceneState& state) {
     glDepthFunc(GL_LESS);
 }
 
+void GlBackend::stage_culled_instances(const SceneState& state, const FramePlan& plan) {
+    const size_t floats = plan.instance_indices.size() * MULTIMESH_FLOATS;
+    if (floats == 0) return;
+    if (stream_data_.size() < floats) stream_data_.resize(floats);
+    for (const std::vector<DrawItem>* list : {&plan.opaque, &plan.transparent, &plan.shadow_items}) {
+        for (const DrawItem& item : *list) {
+            if (item.first_instance == NO_INDEX) continue;
+            const std::vector<float>& data = state.multimeshes.at(item.multimesh).data;
+            for (uint32_t i = 0; i < item.instance_count; ++i) {
+                const size_t from = static_cast<size_t>(plan.instance_indices[item.first_instance + i]) * MULTIMESH_FLOATS;
+                std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(from), MULTIMESH_FLOATS,
+                            stream_data_.begin() + static_cast<std::ptrdiff_t>((item.first_instance + i) * MULTIMESH_FLOATS));
+            }
+        }
+    }
+    // A fresh store each frame, so that the driver never waits for last frame's draws.
+    glBindBuffer(GL_ARRAY_BUFFER, stream_buffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(floats * sizeof(float)), stream_data_.data(), GL_STREAM_DRAW);
+}
+
+void GlBackend::upload_bones(uint32_t index, const InstanceRecord& instance) {
+    if (bones_instance_ == index) return;
+    bones_instance_ = index;
+    const size_t n = std::min<size_t>(instance.bones.size(), MAX_BONES);
+    for (size_t b = 0; b < n; ++b) {
+        const glm::mat4& m = instance.bones[b];
+        for (int r = 0; r < 3; ++r) bone_rows_[b * 3 + r] = glm::vec4(m[0][r], m[1][r], m[2][r], m[3][r]);
+    }
+    // Bones past the palette stay where the bind pose has them.
+    const size_t filled = std::max(n, bones_identity_from_);
+    for (size_t b = n; b < filled; ++b) {
+        for (int r = 0; r < 3; ++r) bone_rows_[b * 3 + r] = glm::vec4(r == 0, r == 1, r == 2, 0.0f);
+    }
+    bones_identity_from_ = n;
+    glBindBuffer(GL_UNIFORM_BUFFER, bone_ubo_);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(filled * 3 * sizeof(glm::vec4)), bone_rows_.data());
+}
+
 void GlBackend::draw_items(const SceneState& state, const std::vector<DrawItem>& items, uint32_t first,
-                           uint32_t count, Pass pass, const CascadePlan* cascade) {
+                           uint32_t count, Pass pass, const glm::mat4* light_matrix) {
     bound_ = Bound{};
-    // Plain meshes read these as their per-instance attributes: identity, white, no custom data.
-    glVertexAttrib4f(5, 1, 0, 0, 0);
-    glVertexAttrib4f(6, 0, 1, 0, 0);
-    glVertexAttrib4f(7, 0, 0, 1, 0);
-    glVertexAttrib4f(8, 1, 1, 1, 1);
-    glVertexAttrib4f(9, 0, 0, 0, 0);
+    bones_instance_ = NO_INDEX;
+    // What a surface lacks reads a constant: plain meshes get an identity instance, white, no
+    // custom data.
+    set_missing_attribute_defaults();
     for (uint32_t k = first; k < first + count; ++k) {
         const DrawItem& item = items[k];
         const MaterialPrograms& programs = programs_->for_material(state, item.material);
-        const GlSceneProgram* program = pass == Pass::depth ? programs.depth : programs.color;
+        const bool skinned = state.meshes.at(item.mesh).surfaces[item.surface].skinned;
+        const GlSceneProgram* program = programs_->program(state, item.material, pass == Pass::depth, skinned);
         const InstanceRecord& instance = state.instances.at(item.instance);
+        if (program->skinned) upload_bones(item.instance, instance);
         const bool program_changed = program != bound_.program;
         if (program_changed) {
             glUseProgram(program->id);
-            if (cascade) {
-                glUniformMatrix4fv(program->light_view_projection, 1, GL_FALSE, glm::value_ptr(cascade->view_projection));
-            }
+            if (light_matrix) glUniformMatrix4fv(program->light_view_projection, 1, GL_FALSE, glm::value_ptr(*light_matrix));
         }
         if (program_changed || item.material != bound_.material || bound_.instance_params || !instance.params.empty()) {
             bind_material(state, *program, programs.fallback ? NO_INDEX : item.material, instance);
@@ -189,6 +274,7 @@ void GlBackend::draw_items(const SceneState& state, const std::vector<DrawItem>&
             bound_.instance_params = !instance.params.empty();
         }
         set_cull(programs.cull, bound_);
+        if (pass == Pass::color) set_depth(programs.no_depth_test ? 2 : (item.layer > 0 ? 1 : 0));
         glUniformMatrix4fv(program->model, 1, GL_FALSE, glm::value_ptr(instance.transform));
         if (pass == Pass::color && program->light_count >= 0) {
             GLint indices[MAX_LIGHTS_PER_OBJECT] = {};
@@ -196,9 +282,18 @@ void GlBackend::draw_items(const SceneState& state, const std::vector<DrawItem>&
             glUniform1i(program->light_count, item.light_count);
             glUniform4iv(program->light_index, MAX_LIGHTS_PER_OBJECT / 4, indices);
         }
-        draw_surface(state, item);
+        draw_surface(state, item, pass == Pass::depth && program->positions_only);
     }
     glBindVertexArray(0);
+    if (bound_.depth != -1) set_depth(0);
+}
+
+void GlBackend::set_depth(int mode) {
+    if (bound_.depth == mode) return;
+    if (mode == 2) glDisable(GL_DEPTH_TEST);
+    else glEnable(GL_DEPTH_TEST);
+    if (mode != 2) glDepthFunc(mode == 1 ? GL_LEQUAL : GL_LESS);
+    bound_.depth = mode;
 }
 
 void GlBackend::bind_material(const SceneState& state, const GlSceneProgram& program, uint32_t material,
@@ -214,12 +309,22 @@ void GlBackend::bind_material(const SceneState& state, const GlSceneProgram& pro
     glActiveTexture(GL_TEXTURE0);
 }
 
-void GlBackend::draw_surface(const SceneState& state, const DrawItem& item) {
+void GlBackend::draw_surface(const SceneState& state, const DrawItem& item, bool positions_only) {
     const MeshId mesh = state.meshes.id_at(item.mesh);
     const GlSurface* surface = resources_->surface(mesh, item.surface);
     if (!surface) return;
+    if (item.first_instance != NO_INDEX) {
+        const GLuint vao = resources_->stream_vao(mesh, item.surface, positions_only, stream_buffer_);
+        if (!vao) return;
+        glBindVertexArray(vao);
+        GlResources::point_instances_at(stream_buffer_, item.first_instance);
+        const auto n = static_cast<GLsizei>(item.instance_count);
+        if (surface->indexed) glDrawElementsInstanced(GL_TRIANGLES, surface->count, GL_UNSIGNED_INT, nullptr, n);
+        else glDrawArraysInstanced(GL_TRIANGLES, 0, surface->count, n);
+        return;
+    }
     if (item.multimesh != NO_INDEX) {
-        const GLuint vao = resources_->multimesh_vao(state, item.multimesh, item.surface);
+        const GLuint vao = resources_->multimesh_vao(state, item.multimesh, item.surface, positions_only);
         if (!vao) return;
         glBindVertexArray(vao);
         const auto n = static_cast<GLsizei>(item.instance_count);
@@ -227,7 +332,7 @@ void GlBackend::draw_surface(const SceneState& state, const DrawItem& item) {
         else glDrawArraysInstanced(GL_TRIANGLES, 0, surface->count, n);
         return;
     }
-    glBindVertexArray(surface->vao);
+    glBindVertexArray(positions_only ? surface->depth_vao : surface->vao);
     if (surface->indexed) glDrawElements(GL_TRIANGLES, surface->count, GL_UNSIGNED_INT, nullptr);
     else glDrawArrays(GL_TRIANGLES, 0, surface->count);
 }

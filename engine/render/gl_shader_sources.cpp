@@ -30,10 +30,14 @@ layout(std140) uniform LightData {
     vec4 u_light_position[MAX_LIGHTS];   // position, range
     vec4 u_light_color[MAX_LIGHTS];      // linear colour * energy, specular
     vec4 u_light_direction[MAX_LIGHTS];  // direction it shines, cosine of the cone (-2 for omni)
-    vec4 u_light_params[MAX_LIGHTS];     // attenuation, spot attenuation
+    vec4 u_light_params[MAX_LIGHTS];     // attenuation, spot attenuation, spot shadow slot (-1 none)
+    mat4 u_spot_shadow_matrix[8];        // world to each shadowed spot's clip space
+    vec4 u_spot_shadow_rect[8];          // its square in the spot atlas: offset, scale
 };
 )";
 
+// Interpolants exist only where the program's fragment stage reads them: V_WORLD, V_NORMAL,
+// V_COLOR, V_UV, V_UV2 and V_CUSTOM are defined by the program's variant.
 const char* const SCENE_VERTEX_HEAD = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -47,12 +51,39 @@ layout(location = 8) in vec4 a_inst_color;
 layout(location = 9) in vec4 a_inst_custom;
 uniform mat4 u_model;
 uniform mat4 u_light_view_projection;
+#ifdef SKINNED
+layout(location = 10) in uvec4 a_bones;
+layout(location = 11) in vec4 a_weights;
+// Three rows of each bone's skinning matrix.
+layout(std140) uniform BoneData {
+    vec4 u_bone_rows[768];
+};
+mat4 bone_matrix(uint b) {
+    vec4 r0 = u_bone_rows[b * 3u];
+    vec4 r1 = u_bone_rows[b * 3u + 1u];
+    vec4 r2 = u_bone_rows[b * 3u + 2u];
+    return mat4(vec4(r0.x, r1.x, r2.x, 0.0), vec4(r0.y, r1.y, r2.y, 0.0), vec4(r0.z, r1.z, r2.z, 0.0),
+                vec4(r0.w, r1.w, r2.w, 1.0));
+}
+#endif
+#ifdef V_WORLD
 out vec3 v_world;
+#endif
+#ifdef V_NORMAL
 out vec3 v_normal;
+#endif
+#ifdef V_COLOR
 out vec4 v_color;
+#endif
+#ifdef V_UV
 out vec2 v_uv;
+#endif
+#ifdef V_UV2
 out vec2 v_uv2;
+#endif
+#ifdef V_CUSTOM
 out vec4 v_custom;
+#endif
 )";
 
 const char* const SCENE_VERTEX_MAIN_BEGIN = R"(
@@ -64,6 +95,14 @@ void main() {
     mat4 MODEL_MATRIX = u_model * inst;
     vec3 VERTEX = a_position;
     vec3 NORMAL = a_normal;
+#ifdef SKINNED
+    float total = dot(a_weights, vec4(1.0));
+    vec4 w = total > 1e-6 ? a_weights / total : vec4(1.0, 0.0, 0.0, 0.0);
+    mat4 skin = bone_matrix(a_bones.x) * w.x + bone_matrix(a_bones.y) * w.y + bone_matrix(a_bones.z) * w.z +
+                bone_matrix(a_bones.w) * w.w;
+    VERTEX = (skin * vec4(VERTEX, 1.0)).xyz;
+    NORMAL = mat3(skin) * NORMAL;
+#endif
     vec4 COLOR = a_color * a_inst_color;
     vec2 UV = a_uv;
     vec2 UV2 = a_uv2;
@@ -75,16 +114,26 @@ void main() {
 const char* const SCENE_VERTEX_MAIN_END = R"(
     }
     vec4 world = MODEL_MATRIX * vec4(VERTEX, 1.0);
+#ifdef V_WORLD
     v_world = world.xyz;
-#ifndef DEPTH_ONLY
+#endif
+#ifdef V_NORMAL
     // The cofactor matrix: the inverse transpose up to a scale, which the fragment normalises away.
     mat3 m = mat3(MODEL_MATRIX);
     v_normal = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1])) * NORMAL;
 #endif
+#ifdef V_COLOR
     v_color = COLOR;
+#endif
+#ifdef V_UV
     v_uv = UV;
+#endif
+#ifdef V_UV2
     v_uv2 = UV2;
+#endif
+#ifdef V_CUSTOM
     v_custom = INSTANCE_CUSTOM;
+#endif
 #ifdef DEPTH_ONLY
     gl_Position = u_light_view_projection * world;
 #else
@@ -94,13 +143,38 @@ const char* const SCENE_VERTEX_MAIN_END = R"(
 )";
 
 const char* const SCENE_FRAGMENT_HEAD = R"(
+#ifdef V_WORLD
 in vec3 v_world;
+#else
+const vec3 v_world = vec3(0.0);
+#endif
+#ifdef V_NORMAL
 in vec3 v_normal;
+#else
+const vec3 v_normal = vec3(0.0, 1.0, 0.0);
+#endif
+#ifdef V_COLOR
 in vec4 v_color;
+#else
+const vec4 v_color = vec4(1.0);
+#endif
+#ifdef V_UV
 in vec2 v_uv;
+#else
+const vec2 v_uv = vec2(0.0);
+#endif
+#ifdef V_UV2
 in vec2 v_uv2;
+#else
+const vec2 v_uv2 = vec2(0.0);
+#endif
+#ifdef V_CUSTOM
 in vec4 v_custom;
+#else
+const vec4 v_custom = vec4(0.0);
+#endif
 uniform sampler2DShadow u_shadow_atlas;
+uniform sampler2DShadow u_spot_shadow_atlas;
 uniform int u_light_count;
 uniform ivec4 u_light_index[2];
 uniform float u_alpha_scissor;
@@ -167,6 +241,16 @@ vec3 light_contribution(int i, vec3 world, vec3 n, vec3 v, vec3 albedo, float ro
         float s = max(dot(-l, u_light_direction[i].xyz), cone);
         float rim = max(1e-4, (1.0 - s) / (1.0 - cone));
         attenuation *= 1.0 - pow(rim, u_light_params[i].y);
+        int slot = int(u_light_params[i].z);
+        if (slot >= 0 && attenuation > 0.0) {
+            // A small push along the normal keeps lit faces off their own shadow.
+            vec4 p = u_spot_shadow_matrix[slot] * vec4(world + n * (0.02 + 0.01 * dist), 1.0);
+            vec3 ndc = p.xyz / p.w * 0.5 + 0.5;
+            if (all(greaterThan(ndc, vec3(0.0))) && all(lessThan(ndc, vec3(1.0)))) {
+                vec2 uv = u_spot_shadow_rect[slot].xy + ndc.xy * u_spot_shadow_rect[slot].zw;
+                attenuation *= texture(u_spot_shadow_atlas, vec3(uv, ndc.z));
+            }
+        }
     }
     return brdf(n, v, l, albedo, roughness, metallic, u_light_color[i].w) * u_light_color[i].rgb * attenuation;
 }
@@ -225,9 +309,7 @@ const char* const SCENE_FRAGMENT_MAIN_END = R"(
 #ifdef ALPHA_SCISSOR
     if (ALPHA < u_alpha_scissor) discard;
 #endif
-#ifdef DEPTH_ONLY
-    o_color = vec4(1.0);
-#else
+#ifndef DEPTH_ONLY
 #ifdef UNSHADED
     vec3 color = ALBEDO + EMISSION;
 #else
@@ -244,17 +326,16 @@ const char* const SCENE_FRAGMENT_MAIN_END = R"(
 )";
 
 const char* const STANDARD_DECLARATIONS = R"(
-uniform vec4 albedo_color;
+uniform vec4 albedo_linear;
 uniform sampler2D albedo_texture;
 uniform float roughness;
 uniform float metallic;
-uniform vec3 emission;
-uniform float emission_energy;
+uniform vec3 emission_linear;
 )";
 
 const char* const STANDARD_FRAGMENT = R"(
-    ALBEDO = srgb_to_linear(albedo_color.rgb);
-    ALPHA = albedo_color.a;
+    ALBEDO = albedo_linear.rgb;
+    ALPHA = albedo_linear.a;
 #ifdef USE_TEXTURE
     vec4 texel = texture(albedo_texture, UV);
     ALBEDO *= texel.rgb;
@@ -270,7 +351,7 @@ const char* const STANDARD_FRAGMENT = R"(
 #endif
     ROUGHNESS = roughness;
     METALLIC = metallic;
-    EMISSION = srgb_to_linear(emission) * emission_energy;
+    EMISSION = emission_linear;
 )";
 
 const char* const FULLSCREEN_VERTEX = R"(#version 330 core

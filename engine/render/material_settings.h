@@ -26,6 +26,7 @@ struct StandardMaterial {
     float alpha_scissor_threshold = 0.5f;  // alpha below which an alpha-scissor pixel is dropped
     CullMode cull = CullMode::back;
     bool unshaded = false;                 // albedo as is, no lighting
+    bool no_depth_test = false;            // drawn over what is in front of it, after the opaque pass
 };
 
 // A material written in GLSL 330. `declarations` is placed at global scope in both stages
@@ -44,6 +45,7 @@ struct ShaderCode {
     float alpha_scissor_threshold = 0.5f;  // for alpha scissor
     CullMode cull = CullMode::back;
     bool unshaded = false;                 // ALBEDO + EMISSION as is, no lighting
+    bool no_depth_test = false;            // drawn over what is in front of it, after the opaque pass
 };
 
 }  // namespace engine::render

@@ -38,6 +38,11 @@ struct SurfaceArrays {
     std::vector<glm::vec2> uvs;        // texture coordinates
     std::vector<glm::vec2> uv2s;       // second set (light or detail maps)
     std::vector<uint32_t> indices;     // triangle list; empty: every three positions make a triangle
+    // Skinning, both or neither: four bones per vertex (indices into the instance's bone
+    // palette, below 256) and their weights (divided by their sum when drawn; all zero: the
+    // first bone alone).
+    std::vector<glm::uvec4> bones;
+    std::vector<glm::vec4> weights;
 
     [[nodiscard]] uint32_t triangle_count() const {
         return static_cast<uint32_t>((indices.empty() ? positions.size() : indices.size()) / 3);

@@ -39,6 +39,9 @@ public:
 
     // Frame.
     virtual void render_viewport(const SceneState&, ViewportId, const FramePlan&) {}
+    // Compiles and primes what drawing the plan needs, at the cost of a pixel per pipeline;
+    // returns the programs compiled.
+    virtual uint32_t warm_viewport(const SceneState&, ViewportId, const FramePlan&) { return 0; }
     virtual void draw_canvas(ViewportId /*main*/, const CanvasDrawList&) {}
     virtual void present(ViewportId /*main*/, glm::ivec2 /*window_size*/) {}
     [[nodiscard]] virtual Image read_image(ViewportId) const { return {}; }

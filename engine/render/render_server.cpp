@@ -111,6 +111,7 @@ void RenderServer::set_canvas(const CanvasDrawList* list) { canvas_ = list; }
 
 void RenderServer::draw(float delta_seconds) {
     state_.time += std::max(delta_seconds, 0.0f);
+    update_particles(delta_seconds);
     // Off-screen viewports first: the main one may show what they drew.
     for (uint32_t i = 0; i < state_.viewports.capacity(); ++i) {
         if (!state_.viewports.alive(i) || i == main_viewport_.index) continue;
@@ -129,19 +130,19 @@ uint64_t RenderServer::pipeline_compilations() const { return backend_->pipeline
 
 void RenderServer::render_viewport(ViewportId id) {
     ViewportRecord& viewport = *state_.viewports.get(id);
-    planner_.plan(state_, viewport, plan_);
-    if (!viewport.draw_3d) {
-        // Keep the lists' storage for the frames that draw again.
-        plan_.has_camera = false;
-        plan_.opaque.clear();
-        plan_.transparent.clear();
-        plan_.shadow_items.clear();
-        plan_.lights.clear();
-        plan_.cascade_count = 0;
-        plan_.stats = {};
-        viewport.stats = {};
-    }
+    // A covered view plans nothing; its lists keep their storage for the frames that draw again.
+    if (viewport.draw_3d) planner_.plan(state_, viewport, plan_);
+    else planner_.plan_nothing(state_, viewport, plan_);
     backend_->render_viewport(state_, id, plan_);
+}
+
+uint32_t RenderServer::viewport_warm_up(ViewportId id) {
+    ViewportRecord* viewport = state_.viewports.get(id);
+    if (!viewport) return 0;
+    const RenderStats kept = viewport->stats;
+    planner_.plan(state_, *viewport, plan_);
+    viewport->stats = kept;
+    return backend_->warm_viewport(state_, id, plan_);
 }
 
 // Lights, environment, cameras, viewports.

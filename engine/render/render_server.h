@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,8 @@
 #include "engine/render/light_settings.h"
 #include "engine/render/material_settings.h"
 #include "engine/render/mesh_arrays.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/particles_settings.h"
 #include "engine/render/render_handles.h"
 #include "engine/render/render_stats.h"
 #include "engine/render/scene_state.h"
@@ -69,6 +72,11 @@ public:
     [[nodiscard]] uint64_t frames_drawn() const { return state_.frames_drawn; }
     // Shader pipelines compiled since start (the first use of a material and mesh layout).
     [[nodiscard]] uint64_t pipeline_compilations() const;
+    // Compiles and primes every pipeline the viewport's passes need from its camera as it is
+    // now, drawing one object per pipeline into a single pixel instead of the whole view (a
+    // loading screen calls it from a few typical views, each in a fraction of a frame). The
+    // viewport's image and statistics are left as they were. Returns the programs compiled.
+    uint32_t viewport_warm_up(ViewportId viewport);
 
     // Meshes.
     [[nodiscard]] MeshId mesh_create();
@@ -86,6 +94,10 @@ public:
     void multimesh_instance_set_color(MultimeshId multimesh, uint32_t index, glm::vec4 color);
     void multimesh_instance_set_custom_data(MultimeshId multimesh, uint32_t index, glm::vec4 custom);
     void multimesh_set_visible_instances(MultimeshId multimesh, int count);  // -1: all
+    // Off by default: the multimesh is culled as a whole and its draw costs nothing per
+    // instance. On: each instance is culled against each view and shadow cascade, and only the
+    // ones left are drawn (parked and passing cars), at a small cost per instance and frame.
+    void multimesh_set_instance_culling(MultimeshId multimesh, bool on);
     [[nodiscard]] glm::mat4 multimesh_instance_get_transform(MultimeshId multimesh, uint32_t index) const;
     [[nodiscard]] uint32_t multimesh_get_instance_count(MultimeshId multimesh) const;
     [[nodiscard]] Aabb multimesh_get_aabb(MultimeshId multimesh);
@@ -102,6 +114,9 @@ public:
     void shader_set_code(ShaderId shader, const ShaderCode& code);
     [[nodiscard]] MaterialId material_create_custom(ShaderId shader);
     void material_set_param(MaterialId material, std::string_view name, const ShaderValue& value);
+    // After a surface is drawn with `material`, it is drawn again with `next` over it (glass
+    // over a frame, an outline over a body); chains of up to MAX_MATERIAL_PASSES. None: off.
+    void material_set_next_pass(MaterialId material, MaterialId next);
     void global_shader_parameter_set(std::string_view name, const ShaderValue& value);
     [[nodiscard]] const ShaderValue* global_shader_parameter_get(std::string_view name) const;
 
@@ -112,12 +127,35 @@ public:
     void instance_set_transform(InstanceId instance, const glm::mat4& transform);
     void instance_set_visible(InstanceId instance, bool visible);
     void instance_set_material_override(InstanceId instance, MaterialId material);
+    // Every surface of the instance is drawn once more with `material`, over its own (a
+    // see-through highlight); with that material's next passes. None: off.
+    void instance_set_material_overlay(InstanceId instance, MaterialId material);
     void instance_set_cast_shadows(InstanceId instance, ShadowCasting mode);
     void instance_set_visibility_range(InstanceId instance, const VisibilityRange& range);
     // The instance shows only while `parent` is hidden for being nearer than its range's begin.
     void instance_set_visibility_parent(InstanceId instance, InstanceId parent);
     void instance_set_shader_parameter(InstanceId instance, std::string_view name, const ShaderValue& value);
     [[nodiscard]] Aabb instance_get_aabb(InstanceId instance);  // world box
+    // Skinning. A mesh whose surfaces carry bones and weights (SurfaceArrays::bones) is
+    // deformed on the GPU by the palette of the instance drawing it: entry b is bone b's
+    // skinning matrix, from the mesh's bind space to the instance's model space (the bone's
+    // global pose times the inverse of its bind pose). The scene layer sets it after animation,
+    // every frame the pose changes; entries past MAX_BONES are ignored, bones past the end of a
+    // short palette stay at identity, an empty palette returns to the bind pose. Copying the
+    // palette allocates only when it grows. Boxes, culling and statistics follow the pose on
+    // both back ends.
+    void instance_set_bone_palette(InstanceId instance, std::span<const glm::mat4> palette);
+
+    // Particles: bursts of copies of one mesh, simulated each draw() and drawn through an
+    // instance the server owns (material override, shadows and visibility are set on it).
+    [[nodiscard]] ParticlesId particles_create();
+    void particles_set(ParticlesId particles, const ParticlesSettings& settings);  // and starts a shot
+    void particles_set_mesh(ParticlesId particles, MeshId mesh);
+    void particles_set_emitter_transform(ParticlesId particles, const glm::mat4& transform);
+    void particles_restart(ParticlesId particles);
+    // False once a one-shot burst has died out (and for stale ids).
+    [[nodiscard]] bool particles_is_emitting(ParticlesId particles) const;
+    [[nodiscard]] InstanceId particles_get_instance(ParticlesId particles) const;
 
     // Lights.
     [[nodiscard]] LightId light_create(LightType type);
@@ -162,13 +200,23 @@ public:
     void free(LightId id);
     void free(CameraId id);
     void free(ViewportId id);
+    void free(ParticlesId id);
 
 private:
+    struct ParticlesRecord {
+        ParticleSystem system;
+        MultimeshId multimesh;
+        InstanceId instance;
+        glm::mat4 emitter{1.0f};
+    };
+
     void start_gl(const RenderServerSettings& settings);
+    void update_particles(float delta);
     void render_viewport(ViewportId id);
     [[nodiscard]] uint32_t take_range_bit();
 
     SceneState state_;
+    SlotPool<ParticlesRecord, ParticlesId> particles_;
     FramePlanner planner_;
     FramePlan plan_;
     std::unique_ptr<Window> window_;

@@ -1,6 +1,7 @@
 // The RenderServer's meshes, multimeshes, textures, materials and instances.
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/render_backend.h"
 #include "engine/render/render_server.h"
@@ -23,6 +24,24 @@ Aabb surface_aabb(const SurfaceArrays& arrays) {
     Aabb box;
     for (const glm::vec3& p : arrays.positions) box.expand(p);
     return box;
+}
+
+bool is_skinned(const SurfaceArrays& a) {
+    return !a.positions.empty() && a.bones.size() >= a.positions.size() && a.weights.size() >= a.positions.size();
+}
+
+// Grows each bone's bind-space box by the vertices it moves (weights all zero: the first bone).
+void add_bone_boxes(const SurfaceArrays& a, std::vector<Aabb>& boxes) {
+    for (size_t v = 0; v < a.positions.size(); ++v) {
+        const glm::vec4 w = a.weights[v];
+        const bool none = w.x <= 0.0f && w.y <= 0.0f && w.z <= 0.0f && w.w <= 0.0f;
+        for (int k = 0; k < 4; ++k) {
+            if (none ? k > 0 : w[k] <= 0.0f) continue;
+            const uint32_t bone = std::min(a.bones[v][k], MAX_BONES - 1);
+            if (boxes.size() <= bone) boxes.resize(bone + 1);
+            boxes[bone].expand(a.positions[v]);
+        }
+    }
 }
 
 }  // namespace
@@ -55,6 +74,8 @@ void RenderServer::mesh_add_surface(MeshId mesh, const SurfaceArrays& arrays, Ma
     }
     surface.aabb = surface_aabb(arrays);
     surface.material = material;
+    surface.skinned = is_skinned(arrays);
+    if (surface.skinned && surface.triangle_count > 0) add_bone_boxes(arrays, record->bone_boxes);
     record->aabb.merge(surface.aabb);
     record->surfaces.push_back(surface);
     ++record->version;
@@ -74,6 +95,7 @@ void RenderServer::mesh_clear(MeshId mesh) {
     if (!record) return;
     record->surfaces.clear();
     record->aabb = Aabb{};
+    record->bone_boxes.clear();
     ++record->version;
     backend_->mesh_cleared(mesh);
 }
@@ -149,6 +171,13 @@ void RenderServer::multimesh_set_visible_instances(MultimeshId multimesh, int co
     ++record->version;
 }
 
+void RenderServer::multimesh_set_instance_culling(MultimeshId multimesh, bool on) {
+    MultimeshRecord* record = state_.multimeshes.get(multimesh);
+    if (!record || record->cull_instances == on) return;
+    record->cull_instances = on;
+    record->aabb_dirty = true;
+}
+
 glm::mat4 RenderServer::multimesh_instance_get_transform(MultimeshId multimesh, uint32_t index) const {
     const MultimeshRecord* record = state_.multimeshes.get(multimesh);
     if (!record || index >= record->count) return glm::mat4(1.0f);
@@ -215,14 +244,22 @@ void RenderServer::material_set_standard(MaterialId material, const StandardMate
     ++record->version;
 }
 
+// Colours reach the standard program already linear, so that no pixel converts a constant.
 void standard_material_params(const StandardMaterial& s, std::vector<NamedValue>& params) {
+    const auto linear = [](glm::vec3 c) {
+        for (int i = 0; i < 3; ++i) c[i] = c[i] <= 0.04045f ? c[i] / 12.92f : std::pow((c[i] + 0.055f) / 1.055f, 2.4f);
+        return c;
+    };
     params.clear();
-    set_named(params, "albedo_color", s.albedo_color);
+    set_named(params, "albedo_linear", glm::vec4(linear(glm::vec3(s.albedo_color)), s.albedo_color.a));
     set_named(params, "albedo_texture", s.albedo_texture);
     set_named(params, "roughness", s.roughness);
     set_named(params, "metallic", s.metallic);
-    set_named(params, "emission", s.emission);
-    set_named(params, "emission_energy", s.emission_energy);
+    set_named(params, "emission_linear", linear(s.emission) * s.emission_energy);
+}
+
+void RenderServer::material_set_next_pass(MaterialId material, MaterialId next) {
+    if (MaterialRecord* record = state_.materials.get(material)) record->next_pass = next;
 }
 
 ShaderId RenderServer::shader_create(const ShaderCode& code) {
@@ -303,6 +340,10 @@ void RenderServer::instance_set_material_override(InstanceId instance, MaterialI
     if (InstanceRecord* record = state_.instances.get(instance)) record->material_override = material;
 }
 
+void RenderServer::instance_set_material_overlay(InstanceId instance, MaterialId material) {
+    if (InstanceRecord* record = state_.instances.get(instance)) record->material_overlay = material;
+}
+
 void RenderServer::instance_set_cast_shadows(InstanceId instance, ShadowCasting mode) {
     if (InstanceRecord* record = state_.instances.get(instance)) record->cast_shadows = mode;
 }
@@ -318,6 +359,15 @@ void RenderServer::instance_set_visibility_parent(InstanceId instance, InstanceI
 
 void RenderServer::instance_set_shader_parameter(InstanceId instance, std::string_view name, const ShaderValue& value) {
     if (InstanceRecord* record = state_.instances.get(instance)) set_named(record->params, name, value);
+}
+
+void RenderServer::instance_set_bone_palette(InstanceId instance, std::span<const glm::mat4> palette) {
+    InstanceRecord* record = state_.instances.get(instance);
+    if (!record) return;
+    const size_t n = std::min<size_t>(palette.size(), MAX_BONES);
+    record->bones.resize(n);
+    std::copy_n(palette.begin(), n, record->bones.begin());
+    record->aabb_dirty = true;
 }
 
 Aabb RenderServer::instance_get_aabb(InstanceId instance) {
@@ -340,6 +390,72 @@ void RenderServer::free(MultimeshId id) {
 }
 
 void RenderServer::free(InstanceId id) { state_.instances.free(id); }
+
+void RenderServer::free(ParticlesId id) {
+    ParticlesRecord* record = particles_.get(id);
+    if (!record) return;
+    free(record->instance);
+    free(record->multimesh);
+    particles_.free(id);
+}
+
+// Particles.
+
+ParticlesId RenderServer::particles_create() {
+    const ParticlesId id = particles_.create();
+    ParticlesRecord& record = *particles_.get(id);
+    record.multimesh = multimesh_create();
+    record.instance = instance_create();
+    instance_set_multimesh(record.instance, record.multimesh);
+    particles_set(id, ParticlesSettings{});
+    return id;
+}
+
+void RenderServer::particles_set(ParticlesId particles, const ParticlesSettings& settings) {
+    ParticlesRecord* record = particles_.get(particles);
+    if (!record) return;
+    record->system.configure(settings);
+    multimesh_allocate(record->multimesh, settings.amount);
+    // Nothing shows before the first update.
+    record->system.update(0.0f, record->emitter, *state_.multimeshes.get(record->multimesh));
+}
+
+void RenderServer::particles_set_mesh(ParticlesId particles, MeshId mesh) {
+    if (ParticlesRecord* record = particles_.get(particles)) multimesh_set_mesh(record->multimesh, mesh);
+}
+
+void RenderServer::particles_set_emitter_transform(ParticlesId particles, const glm::mat4& transform) {
+    if (ParticlesRecord* record = particles_.get(particles)) record->emitter = transform;
+}
+
+void RenderServer::particles_restart(ParticlesId particles) {
+    ParticlesRecord* record = particles_.get(particles);
+    if (!record) return;
+    record->system.restart();
+    multimesh_set_visible_instances(record->multimesh, -1);
+}
+
+bool RenderServer::particles_is_emitting(ParticlesId particles) const {
+    const ParticlesRecord* record = particles_.get(particles);
+    return record && record->system.emitting();
+}
+
+InstanceId RenderServer::particles_get_instance(ParticlesId particles) const {
+    const ParticlesRecord* record = particles_.get(particles);
+    return record ? record->instance : InstanceId{};
+}
+
+void RenderServer::update_particles(float delta) {
+    for (uint32_t i = 0; i < particles_.capacity(); ++i) {
+        if (!particles_.alive(i)) continue;
+        ParticlesRecord& record = particles_.at(i);
+        MultimeshRecord* multimesh = state_.multimeshes.get(record.multimesh);
+        if (!multimesh || !record.system.emitting()) continue;
+        record.system.update(delta, record.emitter, *multimesh);
+        // A finished burst draws nothing at all.
+        multimesh->visible_count = record.system.emitting() ? -1 : 0;
+    }
+}
 void RenderServer::free(MaterialId id) { state_.materials.free(id); }
 
 void RenderServer::free(ShaderId id) {

@@ -34,16 +34,24 @@ struct NamedValue {
 // The uniforms the built-in standard program reads, filled from its settings.
 void standard_material_params(const StandardMaterial& settings, std::vector<NamedValue>& params);
 
+// Bones a skinned surface may name; indices are stored in 8 bits.
+constexpr uint32_t MAX_BONES = 256;
+
 struct SurfaceRecord {
     uint32_t triangle_count = 0;
     uint32_t vertex_count = 0;
     Aabb aabb;
     MaterialId material;
+    bool skinned = false;
 };
 
 struct MeshRecord {
     std::vector<SurfaceRecord> surfaces;
-    Aabb aabb;
+    Aabb aabb;                     // bind pose
+    // Skinned meshes: per bone, the bind-space box of the vertices it moves. Any pose's box is
+    // within the union of these boxes moved by their bones, since a skinned vertex is a
+    // weighted mean of its bones' placements.
+    std::vector<Aabb> bone_boxes;
     uint32_t version = 1;  // grows with every change of geometry
 };
 
@@ -56,7 +64,9 @@ struct MultimeshRecord {
     uint32_t count = 0;
     int visible_count = -1;     // -1: all
     std::vector<float> data;    // count * MULTIMESH_FLOATS
+    bool cull_instances = false;  // each instance is culled on its own, per view and per cascade
     Aabb local_aabb;            // cache, rebuilt when aabb_dirty
+    std::vector<glm::vec4> spheres;  // cache with the box, when culling instances: centre and radius of each
     bool aabb_dirty = true;
     uint32_t mesh_version_seen = 0;
     uint32_t version = 1;       // grows with every change of instance data
@@ -72,10 +82,12 @@ struct InstanceRecord {
     glm::mat4 transform{1.0f};
     bool visible = true;
     MaterialId material_override;
+    MaterialId material_overlay;      // every surface drawn once more with it, over the others
     ShadowCasting cast_shadows = ShadowCasting::on;
     VisibilityRange range;
     InstanceId visibility_parent;
     std::vector<NamedValue> params;   // per-instance shader parameters
+    std::vector<glm::mat4> bones;     // skinning palette; empty: bind pose
     Aabb world_aabb;                  // cache, rebuilt when the transform or base changes
     bool aabb_dirty = true;
     uint32_t base_version_seen = 0;
@@ -87,6 +99,7 @@ struct MaterialRecord {
     StandardMaterial standard_settings;
     ShaderId shader;                  // custom materials
     std::vector<NamedValue> params;   // custom: set by name; standard: filled from the settings
+    MaterialId next_pass;             // drawn again with this material, over the first pass
     uint32_t version = 1;
 };
 

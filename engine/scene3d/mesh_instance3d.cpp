@@ -1,6 +1,7 @@
 #include "engine/scene3d/mesh_instance3d.h"
 
 #include "engine/render/render_server.h"
+#include "engine/scene3d/skeleton3d.h"
 #include "engine/scene3d/world3d.h"
 
 namespace engine {
@@ -13,7 +14,33 @@ MeshInstance3D::MeshInstance3D(std::string name, std::shared_ptr<Mesh> mesh)
     : Node3D(std::move(name)), shown_(std::move(mesh)) {}
 
 MeshInstance3D::~MeshInstance3D() {
+    if (auto* sk = skinning_.skeleton()) sk->pose_updated.disconnect_owner(this);
     if (instance_.is_valid() && rs()) rs()->free(instance_);
+}
+
+void MeshInstance3D::set_skin(std::shared_ptr<const Skin> skin) {
+    skinning_.set_skin(std::move(skin));
+    follow_skeleton();
+}
+
+void MeshInstance3D::set_skeleton(Skeleton3D* skeleton) {
+    if (auto* old = skinning_.skeleton(); old && old != skeleton) old->pose_updated.disconnect_owner(this);
+    followed_ = 0;
+    skinning_.set_skeleton(skeleton);
+    follow_skeleton();
+}
+
+// Listens to the skeleton's pose passes while bound (the connection ends with either node).
+void MeshInstance3D::follow_skeleton() {
+    Skeleton3D* sk = skinning_.skeleton();
+    if (!sk || !skinning_.skin() || followed_ == sk->instance_id()) return;
+    followed_ = sk->instance_id();
+    sk->pose_updated.connect(this, [this] { pose_changed(); });
+}
+
+void MeshInstance3D::pose_changed() {
+    if (!skinning_.update(*this)) return;
+    if (instance_.is_valid() && rs()) rs()->instance_set_bone_palette(instance_, skinning_.palette());
 }
 
 void MeshInstance3D::set_mesh(std::shared_ptr<Mesh> mesh) {
@@ -47,6 +74,7 @@ void MeshInstance3D::push_all() {
     server->instance_set_visibility_range(instance_, range_);
     server->instance_set_transform(instance_, global_transform().to_mat4());
     server->instance_set_visible(instance_, is_visible_in_tree());
+    if (skinning_.skeleton() && skinning_.skin()) server->instance_set_bone_palette(instance_, skinning_.palette());
 }
 
 void MeshInstance3D::_enter_tree() {

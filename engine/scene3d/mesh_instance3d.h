@@ -6,6 +6,7 @@
 #include "engine/render/instance_settings.h"
 #include "engine/render/render_handles.h"
 #include "engine/scene3d/mesh.h"
+#include "engine/scene3d/mesh_skinning.h"
 #include "engine/scene3d/node3d.h"
 
 namespace engine {
@@ -23,6 +24,15 @@ public:
     void set_visibility_range(const render::VisibilityRange& range);
     [[nodiscard]] render::InstanceId instance_id_in_renderer() const { return instance_; }
 
+    // Skinning: the mesh follows `skeleton`'s bones through `skin` after every pose pass.
+    void set_skin(std::shared_ptr<const Skin> skin);
+    [[nodiscard]] const std::shared_ptr<const Skin>& skin() const { return skinning_.skin(); }
+    // Held weakly; null unbinds.
+    void set_skeleton(Skeleton3D* skeleton);
+    [[nodiscard]] Skeleton3D* skeleton() const { return skinning_.skeleton(); }
+    // One matrix per joint of the skin from the last pose pass, in this node's space.
+    [[nodiscard]] std::span<const glm::mat4> bone_palette() const { return skinning_.palette(); }
+
 protected:
     void _enter_tree() override;
     void _exit_tree() override;
@@ -31,12 +41,16 @@ protected:
 
 private:
     void push_all();
+    void follow_skeleton();
+    void pose_changed();
 
     std::shared_ptr<Mesh> shown_;
     std::shared_ptr<Material> material_override_;
     render::ShadowCasting shadows_ = render::ShadowCasting::on;
     render::VisibilityRange range_;
     render::InstanceId instance_;
+    MeshSkinning skinning_;
+    ObjectId followed_ = 0;  // the skeleton whose pose updates are connected
 };
 
 }  // namespace engine

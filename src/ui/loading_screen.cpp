@@ -271,10 +271,14 @@ std::vector<WarmView> LoadingScreen::warm_views() {
     return LoadingWarmViews::views(*tree(), main_root_.get(), start_only);
 }
 
+// Each view primes the renderer's pipelines from the warm-up camera without drawing the world
+// (a pixel per pipeline); the world stays covered until the fade-out shows it.
 engine::Task<void> LoadingScreen::warm_up() {
     warm_started_ = true;
-    set_world_drawn(true);
-    if (loading_.stage("shaders") >= 1.0) co_return;
+    if (loading_.stage("shaders") >= 1.0) {
+        set_world_drawn(true);
+        co_return;
+    }
     warming_ = true;
     const int64_t t0 = StartupProfile::begin();
     engine::ObjectRef<engine::Camera3D> previous(engine::Camera3D::current());
@@ -282,6 +286,7 @@ engine::Task<void> LoadingScreen::warm_up() {
     camera->make_current();
     const std::vector<WarmView> views = warm_views();
     const int before = compilations();
+    int64_t frame_start = engine::os::Clock::usec_since_launch();
     for (size_t i = 0; i < views.size(); ++i) {
         const WarmView& v = views[i];
         engine::Transform3D t;
@@ -293,17 +298,13 @@ engine::Task<void> LoadingScreen::warm_up() {
             t = engine::Transform3D::looking_at(v.position, v.target, up);
         }
         camera->set_transform(t);
-        const int64_t view_start = now_ms();
-        int stable = 0;
-        int last = compilations();
-        while (stable < WARM_STABLE_FRAMES && now_ms() - view_start < WARM_VIEW_MAX_MS) {
-            co_await wait_drawn();
-            co_await engine::next_frame();
-            const int c = compilations();
-            stable = c == last ? stable + 1 : 0;
-            last = c;
-        }
+        if (auto* rs = renderer()) (void)rs->viewport_warm_up(rs->main_viewport());
         complete("shaders", static_cast<double>(i + 1) / static_cast<double>(views.size()));
+        // Views are cheap: several share a frame, which only shows the progress.
+        if (engine::os::Clock::usec_since_launch() - frame_start >= WARM_FRAME_BUDGET_US) {
+            co_await engine::next_frame();
+            frame_start = engine::os::Clock::usec_since_launch();
+        }
     }
     warm_views_done_ = static_cast<int>(views.size());
     warm_compiled_ = compilations() - before;

@@ -44,8 +44,7 @@ public:
 class LoadingScreen : public engine::CanvasItem {
 public:
     static constexpr double TILE_SECONDS = 0.45;
-    static constexpr int WARM_VIEW_MAX_MS = 2500;
-    static constexpr int WARM_STABLE_FRAMES = 3;
+    static constexpr int64_t WARM_FRAME_BUDGET_US = 100000;  // warm-up views per frame, until this much time
     static constexpr double PASSANTS_SHARE = 0.8;
     static constexpr int PASSANTS_MAX_MS = 8000;
     static constexpr int STALL_MS = 90000;

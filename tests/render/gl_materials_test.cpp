@@ -79,6 +79,96 @@ TEST_F(GlMaterials, TransparencyModes) {
     EXPECT_EQ(color_at(image, pixel_of({1.8f, 0, 0})), glm::vec3(0, 0, 1));  // cut away
 }
 
+// Vertices are stored packed and only with the attributes a surface has: each combination must
+// still read back its own colours and coordinates (colours above 1 and coordinates beyond 1
+// keep their range).
+TEST_F(GlMaterials, PackedVerticesKeepTheirAttributes) {
+    (void)main_camera({0, 0, 3}, {0, 0, 0});
+    plain_environment({0, 0, 1});
+    TextureData stripes;  // left texel red, right texel green, repeated
+    stripes.width = 2;
+    stripes.height = 1;
+    stripes.pixels = {255, 0, 0, 255, 0, 255, 0, 255};
+    stripes.mipmaps = false;
+    stripes.filter = false;
+    const TextureId texture = server->texture_create(stripes);
+    const struct {
+        const char* name;
+        bool normals;
+        glm::vec4 color;   // vertex colour; alpha 0: none
+        float uv_span;     // texture repeats across the quad; 0: no coordinates
+        float probe_x;     // metres across the quad where the pixel is read
+        glm::vec3 expected;
+    } cases[] = {
+        {"colours only", false, {0.2f, 0.6f, 0.9f, 1}, 0, 0, srgb({0.2f, 0.6f, 0.9f})},
+        {"colours above one", true, {0, 2, 0, 1}, 0, 0, srgb({0, 0.5f, 0})},
+        {"coordinates within one", false, {0, 0, 0, 0}, 1, -0.25f, {1, 0, 0}},
+        {"coordinates beyond one", true, {0, 0, 0, 0}, 4, 0.31f, {1, 0, 0}},
+        {"everything", true, {1, 1, 0.5f, 1}, 4, 0.19f, {0, 1, 0}},
+    };
+    const InstanceId id = server->instance_create();
+    for (const auto& c : cases) {
+        SurfaceArrays a = quad(0.5f);
+        if (!c.normals) a.normals.clear();
+        if (c.color.a > 0) a.colors.assign(4, c.color);
+        a.uvs.clear();
+        if (c.uv_span > 0) a.uvs = {{0, 1}, {c.uv_span, 1}, {c.uv_span, 0}, {0, 0}};
+        StandardMaterial m;
+        m.unshaded = true;
+        m.use_vertex_color = c.color.a > 0;
+        // Linear 0.25 grey, so that a colour of 2 shows as 0.5.
+        if (c.color.y > 1.0f) m.albedo_color = {0, srgb(glm::vec3(0.25f)).g, 0, 1};
+        if (c.uv_span > 0) m.albedo_texture = texture;
+        const MeshId mesh = server->mesh_create();
+        server->mesh_add_surface(mesh, a, server->material_create(m));
+        server->instance_set_mesh(id, mesh);
+        const glm::vec3 seen = color_at(frame(), pixel_of({c.probe_x, 0, 0}));
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(seen[k], c.expected[k], 0.02f) << c.name << ", channel " << k;
+        server->free(mesh);
+    }
+}
+
+// Materials that draw over others: without depth test, as a next pass, as an instance overlay.
+// Each is seen where it would otherwise be hidden or absent, and counts as one more draw.
+TEST_F(GlMaterials, LayeredMaterialsDrawOverTheirBase) {
+    StandardMaterial white;
+    white.unshaded = true;
+    StandardMaterial red = white;
+    red.albedo_color = {1, 0, 0, 1};
+    StandardMaterial half_blue = white;
+    half_blue.albedo_color = {0, 0, 1, 0.5f};
+    half_blue.transparency = Transparency::alpha_blend;
+    enum class Layer { none, no_depth_test, next_pass, overlay };
+    const struct {
+        Layer layer;
+        glm::vec3 expected;  // at the centre
+        uint32_t draw_calls;
+    } cases[] = {{Layer::none, {1, 1, 1}, 2},
+                 {Layer::no_depth_test, {1, 0, 0}, 2},
+                 {Layer::next_pass, srgb({0.5f, 0.5f, 1.0f}), 3},  // half blue over white
+                 {Layer::overlay, srgb({0.5f, 0.5f, 1.0f}), 3}};
+    for (const auto& c : cases) {
+        server.reset();
+        server = std::make_unique<RenderServer>(testing::settings(BackendChoice::gl));
+        (void)main_camera({0, 0, 5}, {0, 0, 0});
+        plain_environment();
+        // A white quad in front, a red one behind it.
+        StandardMaterial behind = red;
+        behind.no_depth_test = c.layer == Layer::no_depth_test;
+        const InstanceId front = place(quad(1.0f), white, {0, 0, 1});
+        place(quad(1.0f), behind, {0, 0, 0});
+        if (c.layer == Layer::next_pass) {
+            const MaterialId base = server->material_create(white);
+            server->material_set_next_pass(base, server->material_create(half_blue));
+            server->instance_set_material_override(front, base);
+        }
+        if (c.layer == Layer::overlay) server->instance_set_material_overlay(front, server->material_create(half_blue));
+        const glm::vec3 seen = color_at(frame(), pixel_of({0, 0, 1}));
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(seen[k], c.expected[k], 0.03f) << "case " << int(c.layer) << ", channel " << k;
+        EXPECT_EQ(server->viewport_get_stats(server->main_viewport()).visible.draw_calls, c.draw_calls) << int(c.layer);
+    }
+}
+
 TEST_F(GlMaterials, CullModesChooseTheVisibleSide) {
     plain_environment();
     StandardMaterial white;
@@ -128,6 +218,64 @@ TEST_F(GlMaterials, OmniAndSpotLightsReachOnlyTheirRange) {
     lamp.visible = false;
     server->light_set(omni, lamp);
     EXPECT_LT(luma(color_at(frame(), pixel_of({-3, 0, 0}))), 0.02f);
+}
+
+// A ground and a small slab two metres over it, under a spot light shining straight down.
+void spot_over_slab(RenderServer& s, bool shadows) {
+    const CameraId camera = s.camera_create();
+    s.camera_set_transform(camera, testing::looking_at({0, 9, 9}, {0, 0, 0}));
+    s.viewport_set_camera(s.main_viewport(), camera);
+    EnvironmentSettings env;
+    env.background = Background::clear_color;
+    env.tonemap = ToneMapper::linear;
+    env.ambient_energy = 0.0f;
+    s.environment_set(env);
+    StandardMaterial grey;
+    grey.albedo_color = {0.8f, 0.8f, 0.8f, 1};
+    const MaterialId m = s.material_create(grey);
+    const struct {
+        glm::vec3 half, position;
+    } boxes[] = {{{20, 0.5f, 20}, {0, -0.5f, 0}}, {{0.5f, 0.1f, 0.5f}, {0, 2, 0}}};
+    for (const auto& b : boxes) {
+        const MeshId mesh = s.mesh_create();
+        s.mesh_add_surface(mesh, box_arrays(b.half), m);
+        const InstanceId id = s.instance_create();
+        s.instance_set_mesh(id, mesh);
+        s.instance_set_transform(id, at(b.position));
+    }
+    LightSettings cone;
+    cone.range = 10.0f;
+    cone.energy = 8.0f;
+    cone.spot_angle = 35.0f;
+    cone.shadows = shadows;
+    const LightId spot = s.light_create(LightType::spot);
+    s.light_set(spot, cone);
+    s.light_set_transform(spot, testing::looking_at({0, 4, 0}, {0, 0, 0}));
+}
+
+// A spot light with shadows darkens the ground behind an occluder and nowhere else; both back
+// ends count its shadow draws alike.
+TEST_F(GlMaterials, SpotLightShadowsFallBehindTheOccluder) {
+    float under[2] = {}, beside[2] = {};
+    for (const bool shadows : {false, true}) {
+        server.reset();
+        server = std::make_unique<RenderServer>(testing::settings(BackendChoice::gl));
+        RenderServer null_server(testing::settings(BackendChoice::null));
+        spot_over_slab(*server, shadows);
+        spot_over_slab(null_server, shadows);
+        (void)main_camera({0, 9, 9}, {0, 0, 0});
+        const Image image = frame();
+        null_server.draw();
+        under[shadows] = luma(color_at(image, pixel_of({0, 0, 0.3f})));
+        beside[shadows] = luma(color_at(image, pixel_of({1.8f, 0, 0})));
+        const RenderStats gl = server->viewport_get_stats(server->main_viewport());
+        EXPECT_EQ(gl, null_server.viewport_get_stats(null_server.main_viewport()));
+        EXPECT_EQ(gl.shadow.draw_calls > 0, shadows);
+    }
+    EXPECT_GT(under[0], 0.3f);
+    EXPECT_LT(under[1], 0.05f);
+    EXPECT_GT(beside[1], 0.3f);
+    EXPECT_NEAR(beside[1], beside[0], 0.05f);
 }
 
 TEST_F(GlMaterials, GlowSpreadsAroundBrightPixels) {

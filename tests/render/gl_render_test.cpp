@@ -8,6 +8,7 @@
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/log.h"
 #include "engine/io/image.h"
@@ -165,6 +166,111 @@ TEST_F(GlScene, NullBackEndCountsTheSameFrameAsGl) {
     EXPECT_GT(gl.shadow.draw_calls, 0u);
 }
 
+// A loading screen warms the pipelines from a view: afterwards the full frame from that view
+// compiles nothing, and the warm-up itself leaves the view's statistics alone.
+TEST_F(GlScene, WarmUpCompilesEverythingTheViewNeeds) {
+    ShadowScene scene(*server);
+    TextureData holes;
+    holes.width = 2;
+    holes.height = 1;
+    holes.pixels = {255, 255, 255, 255, 255, 255, 255, 0};
+    StandardMaterial cut;
+    cut.albedo_texture = server->texture_create(holes);
+    cut.transparency = Transparency::alpha_scissor;
+    StandardMaterial glass;
+    glass.albedo_color = {0.4f, 0.6f, 1.0f, 0.3f};
+    glass.transparency = Transparency::alpha_blend;
+    ShaderCode code;
+    code.vertex = "VERTEX.y += 0.1 * sin(TIME);";
+    code.fragment = "ALBEDO = COLOR.rgb;";
+    const MaterialId materials[] = {server->material_create(cut), server->material_create(glass),
+                                    server->material_create_custom(server->shader_create(code))};
+    for (int k = 0; k < 3; ++k) {
+        const MeshId mesh = server->mesh_create();
+        server->mesh_add_surface(mesh, box_arrays(glm::vec3(0.5f)), materials[k]);
+        const InstanceId id = server->instance_create();
+        server->instance_set_mesh(id, mesh);
+        server->instance_set_transform(id, at({float(k) * 1.5f - 1.5f, 1.0f, 0}));
+    }
+    const uint64_t before = server->pipeline_compilations();
+    const uint32_t compiled = server->viewport_warm_up(server->main_viewport());
+    EXPECT_GT(compiled, 0u);
+    EXPECT_EQ(server->pipeline_compilations(), before + compiled);
+    EXPECT_EQ(server->viewport_get_stats(server->main_viewport()), RenderStats{});
+    server->draw();
+    EXPECT_EQ(server->pipeline_compilations(), before + compiled);
+    EXPECT_GT(server->viewport_get_stats(server->main_viewport()).shadow.draw_calls, 0u);
+}
+
+// A bar of two bones: the lower half follows bone 0, the upper half bone 1, jointed at y = 0.
+SurfaceArrays two_bone_bar() {
+    SurfaceArrays a = box_arrays({0.2f, 1.0f, 0.2f});
+    for (const glm::vec3& p : a.positions) {
+        a.bones.push_back({p.y > 0.0f ? 1u : 0u, 0u, 0u, 0u});
+        a.weights.push_back({1, 0, 0, 0});
+    }
+    return a;
+}
+
+// The upper bone turned a quarter turn about the joint, towards -x.
+glm::mat4 bent_elbow() { return glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(0, 0, 1)); }
+
+TEST_F(GlScene, SkinnedMeshDrawsItsPose) {
+    (void)main_camera({0, 0, 6}, {0, 0, 0});
+    plain_environment({0, 0, 1});
+    StandardMaterial white;
+    white.unshaded = true;
+    white.cull = CullMode::disabled;  // the bent faces twist
+    const MeshId bar = server->mesh_create();
+    server->mesh_add_surface(bar, two_bone_bar(), server->material_create(white));
+    const InstanceId id = server->instance_create();
+    server->instance_set_mesh(id, bar);
+    const auto white_at = [&](const Image& image, glm::vec3 p) { return luma(color_at(image, pixel_of(p))) > 0.9f; };
+    const Image rest = frame();
+    EXPECT_TRUE(white_at(rest, {0, 0.8f, 0.2f}));
+    EXPECT_FALSE(white_at(rest, {-0.9f, 0.0f, 0.2f}));
+    const glm::mat4 pose[2] = {glm::mat4(1.0f), bent_elbow()};
+    server->instance_set_bone_palette(id, pose);
+    const Image bent = frame();
+    EXPECT_TRUE(white_at(bent, {0, -0.8f, 0.2f}));   // the lower bone did not move
+    EXPECT_FALSE(white_at(bent, {0, 0.8f, 0.2f}));   // the upper one left
+    EXPECT_TRUE(white_at(bent, {-0.9f, 0.0f, 0.2f}));  // and points sideways
+    // An empty palette is the bind pose again.
+    server->instance_set_bone_palette(id, {});
+    EXPECT_TRUE(white_at(frame(), {0, 0.8f, 0.2f}));
+}
+
+// Both back ends bound a skinned instance by its pose: the box follows the bent bone, and a
+// pose that carries the mesh behind the camera culls it on both.
+TEST_F(GlScene, SkinnedBoundsFollowThePoseOnBothBackEnds) {
+    const glm::mat4 behind = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, 50));
+    const struct {
+        glm::mat4 pose[2];
+        float min_x;       // metres, left edge of the box
+        uint32_t objects;  // drawn in view
+    } cases[] = {{{glm::mat4(1.0f), glm::mat4(1.0f)}, -0.2f, 1}, {{glm::mat4(1.0f), bent_elbow()}, -1.0f, 1},
+                 {{behind, behind}, -0.2f, 0}};
+    RenderServer null_server(settings(BackendChoice::null));
+    for (const auto& c : cases) {
+        for (RenderServer* s : {server.get(), &null_server}) {
+            const CameraId camera = s->camera_create();
+            s->camera_set_transform(camera, looking_at({0, 0, 6}, {0, 0, 0}));
+            s->viewport_set_camera(s->main_viewport(), camera);
+            const MeshId bar = s->mesh_create();
+            s->mesh_add_surface(bar, two_bone_bar());
+            const InstanceId id = s->instance_create();
+            s->instance_set_mesh(id, bar);
+            s->instance_set_bone_palette(id, c.pose);
+            s->draw();
+            EXPECT_NEAR(s->instance_get_aabb(id).min.x, c.min_x, 1e-4f) << (s->is_gl() ? "gl" : "null");
+            EXPECT_EQ(s->viewport_get_stats(s->main_viewport()).visible.objects, c.objects) << (s->is_gl() ? "gl" : "null");
+            s->free(id);
+            s->free(bar);
+            s->free(camera);
+        }
+    }
+}
+
 TEST_F(GlScene, CanvasRectanglesLandOnTheirPixels) {
     // No camera: the 3D image is black, the canvas is drawn over it.
     CanvasImage coverage;
@@ -283,6 +389,54 @@ TEST_F(GlScene, MultimeshInstancesCarryTheirOwnTransformAndColour) {
         EXPECT_NEAR(glm::distance(c, glm::vec3(colours[i])), 0.0f, 0.05f) << "instance " << i;
     }
     EXPECT_EQ(server->viewport_get_stats(server->main_viewport()).visible.draw_calls, 1u);
+}
+
+// With culling per instance, only the instances in view are drawn, each still with its own
+// transform and colour, and both back ends count the same.
+TEST_F(GlScene, CulledMultimeshDrawsOnlyTheInstancesInView) {
+    (void)main_camera({0, 0, 6}, {0, 0, 0});
+    plain_environment();
+    RenderServer null_server(settings(BackendChoice::null));
+    const glm::vec3 places[] = {{-1.5f, 0, 0}, {0, 0, 20}, {0, 0, 0}, {1.5f, 0, 0}};  // the second behind the camera
+    const glm::vec4 colours[] = {{1, 0, 0, 1}, {1, 1, 1, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    MultimeshId rows[2];
+    int k = 0;
+    for (RenderServer* s : {server.get(), &null_server}) {
+        if (s != server.get()) {
+            const CameraId camera = s->camera_create();
+            s->camera_set_transform(camera, looking_at({0, 0, 6}, {0, 0, 0}));
+            s->viewport_set_camera(s->main_viewport(), camera);
+        }
+        StandardMaterial painted;
+        painted.use_vertex_color = true;
+        painted.unshaded = true;
+        const MeshId cube = s->mesh_create();
+        s->mesh_add_surface(cube, box_arrays(glm::vec3(0.4f)), s->material_create(painted));
+        const MultimeshId row = s->multimesh_create();
+        s->multimesh_set_mesh(row, cube);
+        s->multimesh_allocate(row, 4);
+        s->multimesh_set_instance_culling(row, true);
+        for (uint32_t i = 0; i < 4; ++i) {
+            s->multimesh_instance_set_transform(row, i, at(places[i]));
+            s->multimesh_instance_set_color(row, i, colours[i]);
+        }
+        const InstanceId id = s->instance_create();
+        s->instance_set_multimesh(id, row);
+        rows[k++] = row;
+    }
+    const Image image = frame();
+    null_server.draw();
+    for (uint32_t i : {0u, 2u, 3u}) {
+        const glm::vec3 c = color_at(image, pixel_of(places[i] + glm::vec3(0, 0, 0.4f)));
+        EXPECT_NEAR(glm::distance(c, glm::vec3(colours[i])), 0.0f, 0.05f) << "instance " << i;
+    }
+    const RenderStats gl = server->viewport_get_stats(server->main_viewport());
+    EXPECT_EQ(gl.visible.primitives, 3u * 12u);
+    EXPECT_EQ(gl, null_server.viewport_get_stats(null_server.main_viewport()));
+    // Moved into view, the culled instance comes back.
+    server->multimesh_instance_set_transform(rows[0], 1, at({0, 1.2f, 0}));
+    EXPECT_NEAR(glm::distance(color_at(frame(), pixel_of({0, 1.2f, 0.4f})), glm::vec3(1)), 0.0f, 0.05f);
+    EXPECT_EQ(server->viewport_get_stats(server->main_viewport()).visible.primitives, 4u * 12u);
 }
 
 TEST_F(GlScene, MultimeshDrawsItsNewMeshAfterTheMeshChanges) {

@@ -15,6 +15,7 @@
 #include "engine/io/file_system.h"
 #include "engine/io/json_file.h"
 #include "tools/citygen/city_export.h"
+#include "tools/citygen/humanoid_model.h"
 #include "tools/citygen/map_format.h"
 
 namespace citygen {
@@ -39,12 +40,14 @@ struct Layout {
     CityModel city;
 };
 
-Layout lay_out(const Zone& zone, std::uint64_t seed, int threads) {
+Layout lay_out(const Zone& zone, std::uint64_t seed, int threads, const RoadNetwork& net) {
     Layout out;
     out.box = box_of(zone);
     out.city.zone = zone;
     out.city.seed = seed;
-    out.city.bodies = water_bodies();
+    const ShoreFit shores(hand_banks(), &net);
+    out.city.banks = shores.banks();
+    out.city.bodies = water_bodies(shores);
     out.raster = std::make_unique<WaterRaster>(out.city.bodies, out.box);
     out.terrain = std::make_unique<Terrain>(*out.raster, out.city.bodies, underpass_mounds(), seed);
     // The water mirror is a film of water on the esplanade: its level is the ground's.
@@ -54,10 +57,14 @@ Layout lay_out(const Zone& zone, std::uint64_t seed, int threads) {
         }
     }
     LayoutContext ctx(*out.raster, *out.terrain);
+    lay_water(out.city);
+    lay_network(out.city, ctx, net, shores.loire_bridges());
     lay_landmarks_and_areas(out.city, ctx);
-    lay_bridges_and_underpasses(out.city, ctx);
-    lay_streets(out.city, ctx);
-    const std::vector<Ring> courtyards = lay_districts(out.city, ctx, threads);
+    lay_bridges_and_underpasses(out.city, ctx, net, shores.loire_bridges());
+    lay_streets(out.city, ctx, net);
+    std::vector<Ring> courtyards = lay_districts(out.city, ctx, net, threads);
+    join_network_edge(out.city, ctx, net);
+    lay_frontages(out.city, ctx, net);
     lay_dressing(out.city, ctx, courtyards);
     return out;
 }
@@ -100,18 +107,24 @@ std::optional<Zone> read_zone(const std::filesystem::path& zone_file) {
     return z;
 }
 
-CityModel lay_out_city(const Zone& zone, std::uint64_t seed, int threads) {
-    return std::move(lay_out(zone, seed, threads).city);
+std::optional<CityModel> lay_out_city(const Zone& zone, std::uint64_t seed, int threads,
+                                      const std::filesystem::path& network) {
+    const std::optional<RoadNetwork> net = read_road_network(network);
+    if (!net) return std::nullopt;
+    return std::move(lay_out(zone, seed, threads, *net).city);
 }
 
 std::optional<CityReport> generate_city(const CitySettings& settings) {
     const auto start = std::chrono::steady_clock::now();
-    const Layout layout = lay_out(settings.zone, settings.seed, settings.threads);
+    const std::optional<RoadNetwork> net = read_road_network(settings.network);
+    if (!net) return std::nullopt;
+    const Layout layout = lay_out(settings.zone, settings.seed, settings.threads, *net);
     const CityModel& city = layout.city;
     const std::filesystem::path& dir = settings.out_dir;
     const bool ok = write_tiles(city, dir, settings.threads) &&
                     write_heightmap(*layout.terrain, layout.box, dir, settings.threads) &&
-                    write_water(city, *layout.raster, dir) && write_bridges(city, dir) && write_underpasses(city, dir);
+                    write_water(city, *layout.raster, dir) && write_bridges(city, dir) && write_underpasses(city, dir) &&
+                    write_humanoid_models(dir);
     if (!ok) return std::nullopt;
     CityReport report;
     report.tiles = settings.zone.count();
@@ -123,7 +136,7 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
     // file it must find again before it may skip the next generation.
     std::string stamp = engine::format("seed=%llu zone=%d,%d,%d,%d\n", static_cast<unsigned long long>(settings.seed),
                                        settings.zone.min_x, settings.zone.min_y, settings.zone.max_x, settings.zone.max_y);
-    for (const std::string& file : files_below(dir, {"tiles3d", "terrain/processed", "hydro", "roads"})) {
+    for (const std::string& file : files_below(dir, {"tiles3d", "terrain/processed", "hydro", "roads", PLAYER_MODEL_DIR})) {
         stamp += "file=" + file + "\n";
     }
     if (!engine::io::write_file_atomic(dir / ".generated", stamp, "CityGen")) return std::nullopt;

@@ -1,0 +1,158 @@
+#include "engine/render/gl_vertex_format.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <glm/gtc/packing.hpp>
+
+namespace engine::render {
+namespace {
+
+// Texture coordinates beyond this magnitude keep full floats.
+constexpr float HALF_UV_LIMIT = 1.0f;
+
+uint32_t bytes_of(Encoding e, int components) {
+    switch (e) {
+    case Encoding::none: return 0;
+    case Encoding::unorm8: return static_cast<uint32_t>(components);
+    case Encoding::snorm10: return 4;
+    case Encoding::half: return 2u * static_cast<uint32_t>(components);
+    case Encoding::full: return 4u * static_cast<uint32_t>(components);
+    }
+    return 0;
+}
+
+Encoding uv_encoding(const std::vector<glm::vec2>& uvs, size_t n) {
+    if (uvs.size() < n || n == 0) return Encoding::none;
+    for (size_t i = 0; i < n; ++i) {
+        if (std::abs(uvs[i].x) > HALF_UV_LIMIT || std::abs(uvs[i].y) > HALF_UV_LIMIT) return Encoding::full;
+    }
+    return Encoding::half;
+}
+
+Encoding color_encoding(const std::vector<glm::vec4>& colors, size_t n) {
+    if (colors.size() < n || n == 0) return Encoding::none;
+    for (size_t i = 0; i < n; ++i) {
+        const glm::vec4 c = colors[i];
+        if (glm::any(glm::lessThan(c, glm::vec4(0.0f))) || glm::any(glm::greaterThan(c, glm::vec4(1.0f)))) {
+            return Encoding::half;
+        }
+    }
+    return Encoding::unorm8;
+}
+
+template <typename T>
+void put(uint8_t*& at, T value) {
+    std::memcpy(at, &value, sizeof(T));
+    at += sizeof(T);
+}
+
+void put_uv(uint8_t*& at, Encoding e, glm::vec2 uv) {
+    if (e == Encoding::half) put(at, glm::packHalf2x16(uv));
+    else if (e == Encoding::full) put(at, uv);
+}
+
+void put_color(uint8_t*& at, Encoding e, glm::vec4 c) {
+    if (e == Encoding::unorm8) put(at, glm::packUnorm4x8(c));
+    else if (e == Encoding::half) put(at, glm::packHalf4x16(c));
+}
+
+void put_bones(uint8_t*& at, glm::uvec4 bones, glm::vec4 weights) {
+    for (int k = 0; k < 4; ++k) put(at, static_cast<uint8_t>(std::min(bones[k], 255u)));
+    // Weights are stored as they come: the vertex stage divides by their sum.
+    put(at, glm::packUnorm4x16(glm::clamp(weights, 0.0f, 1.0f)));
+}
+
+void attribute(GLuint location, GLint size, GLenum type, GLboolean normalized, GLsizei stride, size_t offset) {
+    glEnableVertexAttribArray(location);
+    glVertexAttribPointer(location, size, type, normalized, stride, reinterpret_cast<const void*>(offset));
+}
+
+void encoded(GLuint location, Encoding e, int components, GLsizei stride, size_t& offset) {
+    if (e == Encoding::none) {
+        glDisableVertexAttribArray(location);
+        return;
+    }
+    switch (e) {
+    case Encoding::unorm8: attribute(location, components, GL_UNSIGNED_BYTE, GL_TRUE, stride, offset); break;
+    case Encoding::snorm10: attribute(location, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride, offset); break;
+    case Encoding::half: attribute(location, components, GL_HALF_FLOAT, GL_FALSE, stride, offset); break;
+    default: attribute(location, components, GL_FLOAT, GL_FALSE, stride, offset); break;
+    }
+    offset += bytes_of(e, components);
+}
+
+}  // namespace
+
+PackedVertices pack_vertices(const SurfaceArrays& a) {
+    PackedVertices out;
+    const size_t n = a.positions.size();
+    VertexLayout& l = out.layout;
+    l.normal = a.normals.size() >= n && n > 0 ? Encoding::snorm10 : Encoding::none;
+    l.color = color_encoding(a.colors, n);
+    l.uv = uv_encoding(a.uvs, n);
+    l.uv2 = uv_encoding(a.uv2s, n);
+    l.skinned = n > 0 && a.bones.size() >= n && a.weights.size() >= n;
+    l.stride = bytes_of(l.normal, 3) + bytes_of(l.color, 4) + bytes_of(l.uv, 2) + bytes_of(l.uv2, 2) + (l.skinned ? 12u : 0u);
+    out.positions.resize(n * 3);
+    std::memcpy(out.positions.data(), a.positions.data(), n * sizeof(glm::vec3));
+    out.attributes.resize(n * l.stride);
+    uint8_t* at = out.attributes.data();
+    for (size_t i = 0; i < n && l.stride > 0; ++i) {
+        if (l.normal != Encoding::none) {
+            const glm::vec3 v = a.normals[i];
+            const float len = glm::length(v);
+            put(at, glm::packSnorm3x10_1x2(glm::vec4(len > 0.0f ? v / len : v, 0.0f)));
+        }
+        if (l.color != Encoding::none) put_color(at, l.color, a.colors[i]);
+        if (l.uv != Encoding::none) put_uv(at, l.uv, a.uvs[i]);
+        if (l.uv2 != Encoding::none) put_uv(at, l.uv2, a.uv2s[i]);
+        if (l.skinned) put_bones(at, a.bones[i], a.weights[i]);
+    }
+    return out;
+}
+
+void bind_vertex_streams(const VertexLayout& l, GLuint position_buffer, GLuint attribute_buffer, bool positions_only) {
+    glBindBuffer(GL_ARRAY_BUFFER, position_buffer);
+    attribute(ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), 0);
+    if (positions_only && !l.skinned) return;
+    glBindBuffer(GL_ARRAY_BUFFER, attribute_buffer);
+    const auto stride = static_cast<GLsizei>(l.stride);
+    size_t offset = 0;
+    // A skinned surface needs its bones even for depth; everything else only for colour.
+    const auto skip = [&](Encoding e, int components) {
+        offset += bytes_of(e, components);
+    };
+    if (positions_only) {
+        skip(l.normal, 3);
+        skip(l.color, 4);
+        skip(l.uv, 2);
+        skip(l.uv2, 2);
+    } else {
+        encoded(ATTRIB_NORMAL, l.normal, 3, stride, offset);
+        encoded(ATTRIB_COLOR, l.color, 4, stride, offset);
+        encoded(ATTRIB_UV, l.uv, 2, stride, offset);
+        encoded(ATTRIB_UV2, l.uv2, 2, stride, offset);
+    }
+    if (l.skinned) {
+        glEnableVertexAttribArray(ATTRIB_BONES);
+        glVertexAttribIPointer(ATTRIB_BONES, 4, GL_UNSIGNED_BYTE, stride, reinterpret_cast<const void*>(offset));
+        attribute(ATTRIB_WEIGHTS, 4, GL_UNSIGNED_SHORT, GL_TRUE, stride, offset + 4);
+    }
+}
+
+void set_missing_attribute_defaults() {
+    glVertexAttrib4f(ATTRIB_NORMAL, 0, 1, 0, 0);
+    glVertexAttrib4f(ATTRIB_COLOR, 1, 1, 1, 1);
+    glVertexAttrib4f(ATTRIB_UV, 0, 0, 0, 0);
+    glVertexAttrib4f(ATTRIB_UV2, 0, 0, 0, 0);
+    glVertexAttrib4f(ATTRIB_INSTANCE + 0, 1, 0, 0, 0);
+    glVertexAttrib4f(ATTRIB_INSTANCE + 1, 0, 1, 0, 0);
+    glVertexAttrib4f(ATTRIB_INSTANCE + 2, 0, 0, 1, 0);
+    glVertexAttrib4f(ATTRIB_INSTANCE + 3, 1, 1, 1, 1);
+    glVertexAttrib4f(ATTRIB_INSTANCE + 4, 0, 0, 0, 0);
+    glVertexAttribI4ui(ATTRIB_BONES, 0, 0, 0, 0);
+    glVertexAttrib4f(ATTRIB_WEIGHTS, 1, 0, 0, 0);
+}
+
+}  // namespace engine::render

@@ -1,0 +1,55 @@
+#pragma once
+// How a surface's vertices sit in GPU memory: positions alone in one buffer (what depth and
+// shadow passes read), the other attributes packed and interleaved in a second one, and only
+// the attributes the surface has. Normals are 10-bit signed, colours 8-bit unless they leave
+// 0..1, texture coordinates half floats while they stay within -1..1 (a 2048-texel map keeps
+// its texel precision there). An attribute the surface lacks reads a constant instead
+// (`set_missing_attribute_defaults`).
+
+#include <cstdint>
+#include <vector>
+
+#include <epoxy/gl.h>
+
+#include "engine/render/mesh_arrays.h"
+
+namespace engine::render {
+
+// Attribute locations shared by every scene program.
+constexpr GLuint ATTRIB_POSITION = 0;
+constexpr GLuint ATTRIB_NORMAL = 1;
+constexpr GLuint ATTRIB_COLOR = 2;
+constexpr GLuint ATTRIB_UV = 3;
+constexpr GLuint ATTRIB_UV2 = 4;
+constexpr GLuint ATTRIB_INSTANCE = 5;   // five vec4: three transform rows, colour, custom data
+constexpr GLuint ATTRIB_BONES = 10;     // four bone indices (skinned surfaces)
+constexpr GLuint ATTRIB_WEIGHTS = 11;   // four bone weights (skinned surfaces)
+
+enum class Encoding : uint8_t { none, unorm8, snorm10, half, full };
+
+struct VertexLayout {
+    Encoding normal = Encoding::none;
+    Encoding color = Encoding::none;
+    Encoding uv = Encoding::none;
+    Encoding uv2 = Encoding::none;
+    bool skinned = false;         // bone indices (4 x u8) and weights (4 x unorm8)
+    uint32_t stride = 0;          // bytes of one vertex in the attribute buffer; 0: no buffer
+};
+
+struct PackedVertices {
+    VertexLayout layout;
+    std::vector<float> positions;      // 3 per vertex
+    std::vector<uint8_t> attributes;   // layout.stride per vertex
+};
+
+[[nodiscard]] PackedVertices pack_vertices(const SurfaceArrays& arrays);
+
+// Binds the position stream (and, unless `positions_only`, the attribute stream) to the vertex
+// array currently bound.
+void bind_vertex_streams(const VertexLayout& layout, GLuint position_buffer, GLuint attribute_buffer,
+                         bool positions_only);
+// The values that attributes missing from a surface read: normal up, white, zero coordinates,
+// identity instance, no bones.
+void set_missing_attribute_defaults();
+
+}  // namespace engine::render
