@@ -5,6 +5,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/assets/model_loader.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/io/json_file.h"
@@ -68,6 +69,41 @@ BridgePlan read_plan(const std::filesystem::path& path) {
     return plan;
 }
 
+// The importer's view of a model: every node showing a mesh, with its place relative to the
+// model's root, the mesh the instance draws and its faces.
+std::optional<std::vector<ModelMeshPart>> import_model(std::string_view relative) {
+    const std::shared_ptr<engine::assets::ModelScene> scene = engine::assets::ModelLoader::load_now(relative);
+    if (!scene) return std::nullopt;
+    const engine::assets::ModelData& d = scene->data();
+    const std::unique_ptr<engine::Node3D> instance = scene->instantiate();
+    std::vector<glm::mat4> to_root(d.nodes.size(), glm::mat4(1.0f));
+    std::vector<ModelMeshPart> parts;
+    for (size_t i = 0; i < d.nodes.size(); ++i) {
+        const engine::assets::ModelNode& n = d.nodes[i];
+        const glm::mat4 local = n.transform.to_mat4();
+        to_root[i] = n.parent >= 0 ? to_root[static_cast<size_t>(n.parent)] * local : local;
+        if (n.mesh < 0 || n.mesh >= static_cast<int>(d.meshes.size())) continue;
+        ModelMeshPart part;
+        part.name = n.name;
+        part.transform = to_root[i];
+        if (const auto* mi = dynamic_cast<const engine::MeshInstance3D*>(instance->find_child(n.name, true))) {
+            part.mesh = mi->mesh();
+        }
+        for (const engine::assets::ModelSurface& surface : d.meshes[static_cast<size_t>(n.mesh)].surfaces) {
+            const std::vector<glm::vec3>& pos = surface.arrays.positions;
+            if (surface.arrays.indices.empty()) {
+                part.triangles.insert(part.triangles.end(), pos.begin(), pos.end());
+                continue;
+            }
+            for (const uint32_t k : surface.arrays.indices) {
+                if (k < pos.size()) part.triangles.push_back(pos[k]);
+            }
+        }
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
 engine::Transform3D from_mat4(const glm::mat4& m) {
     engine::Transform3D t;
     t.basis = glm::mat3(m);
@@ -111,10 +147,19 @@ void SpecialBridges::set_disabled(bool d) { state().disabled = d; }
 
 void SpecialBridges::set_model_reader(ModelReader reader) { state().reader = std::move(reader); }
 
+namespace {
+
+const ModelReader& reader() {
+    static const ModelReader importer = import_model;
+    return state().reader ? state().reader : importer;
+}
+
+}  // namespace
+
 void SpecialBridges::clear() { state() = State{}; }
 
 std::optional<SpecialBridgeSpec> SpecialBridges::spec_for(const DeckRecord& deck) {
-    if (disabled() || !state().reader) return std::nullopt;
+    if (disabled()) return std::nullopt;
     for (const SpecialBridgeSpec& row : rows()) {
         if (row.id != deck.id) continue;
         std::error_code ec;
@@ -167,8 +212,7 @@ std::vector<SpecialPier> SpecialBridges::piers(const DeckRecord& deck) {
 std::unique_ptr<engine::StaticBody3D> SpecialBridges::build(const DeckRecord& deck, const SpecialBridgeSpec& spec,
                                                             double range_end) {
     const BridgePlan& plan = plan_of(spec);
-    if (!state().reader) return nullptr;
-    const std::optional<std::vector<ModelMeshPart>> parts = state().reader(engine::os::Folders::data_dir() / spec.model);
+    const std::optional<std::vector<ModelMeshPart>> parts = reader()(spec.model);
     if (!parts) {
         engine::log::warning("SpecialBridges", engine::format("modèle illisible (%s)", spec.model.c_str()));
         return nullptr;

@@ -5,11 +5,9 @@
 // versions. The deck record keeps giving the running surface. "--sans-ouvrages" turns the
 // structures off.
 //
-// Static class, main thread. The model's meshes come from the model reader the import area
-// installs; until one is installed no structure is offered and every deck is built the
-// generic way.
+// Static class, main thread. Models are imported from the data folder (tests install a reader
+// of their own).
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -70,8 +68,8 @@ struct PartVisibility {
     bool shadows = true;
 };
 
-// Reads a model file into its mesh parts; nullopt when it cannot be read.
-using ModelReader = std::function<std::optional<std::vector<ModelMeshPart>>(const std::filesystem::path&)>;
+// Reads a model file (a path in the data folder) into its mesh parts; nullopt when it cannot be read.
+using ModelReader = std::function<std::optional<std::vector<ModelMeshPart>>(std::string_view)>;
 
 class SpecialBridges {
 public:
@@ -85,8 +83,8 @@ public:
     static constexpr double PIER_ACROSS = 14.0;             // m
 
     [[nodiscard]] static std::span<const SpecialBridgeSpec> table();
-    // The deck's row, or nullopt when the structures are off, the table has no row for it, its
-    // model file is missing or no model reader is installed.
+    // The deck's row, or nullopt when the structures are off, the table has no row for it or its
+    // model file is missing.
     [[nodiscard]] static std::optional<SpecialBridgeSpec> spec_for(const DeckRecord& deck);
     // The row's plan, read once per run; a missing or unreadable plan gives the deck's own length.
     [[nodiscard]] static const BridgePlan& plan_of(const SpecialBridgeSpec& spec);
@@ -110,6 +108,7 @@ public:
     // "--sans-ouvrages", read on first use; others may set it at any time.
     [[nodiscard]] static bool disabled();
     static void set_disabled(bool disabled);
+    // Replaces the importer (tests); an empty reader puts the importer back.
     static void set_model_reader(ModelReader reader);
     // Forgets the plans, the flag and the reader (tests).
     static void clear();

@@ -38,7 +38,7 @@ protected:
     void SetUp() override {
         BridgeFixture::SetUp();
         SpecialBridges::clear();
-        SpecialBridges::set_model_reader([](const std::filesystem::path&) { return pirmil_model(); });
+        SpecialBridges::set_model_reader([](std::string_view) { return pirmil_model(); });
         // A 300 m rail deck along +x, its surface 12 m high, and a road deck beside it.
         write_decks({test_deck(PIRMIL, "rail", 0.0, 300.0, 12.0), test_deck("way/2", "road", 0.0, 100.0, 9.0)});
         write(SpecialBridges::table()[0].model, "glTF");
@@ -132,7 +132,7 @@ TEST_F(SpecialBridgesTest, WithoutTheStructuresOrTheirModelThePirmilDeckGetsTheG
 
     use_args({"--sans-ouvrages"});
     SpecialBridges::clear();  // the flag is read again
-    SpecialBridges::set_model_reader([](const std::filesystem::path&) { return pirmil_model(); });
+    SpecialBridges::set_model_reader([](std::string_view) { return pirmil_model(); });
     EXPECT_TRUE(SpecialBridges::disabled());
     EXPECT_FALSE(is_special());
 
