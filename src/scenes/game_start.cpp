@@ -3,6 +3,7 @@
 #include "engine/app/main_loop.h"
 #include "engine/audio/audio_server.h"
 #include "engine/os/user_args.h"
+#include "src/essais/capture_director.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/profiles/content_policy.h"
 #include "src/profiles/save_game.h"
@@ -44,6 +45,7 @@ void start_game(engine::MainLoop& loop) {
     // Saves put a player back on the walkable surface when their height is lost.
     SaveGame::set_walkable_height_source([](glm::dvec2 xz) { return SurfaceHeight::at(xz); });
     root->emplace_child<ScenarioLauncher>();
+    root->emplace_child<CaptureDirector>();
     root->emplace_child<LoadingScreen>();
 }
 

@@ -93,7 +93,7 @@ void Main::_ready() {
 }
 
 engine::Task<void> Main::start_sequence() {
-    add_to_group("capture_menu");
+    add_to_group(CaptureMenuListener::GROUP);
     if (auto* menu = pause_menu()) menu->set_main(this);
     if (const SettingsManager* settings = SettingsManager::instance()) apply_graphics_quality(settings->graphics_quality);
     co_await engine::frames(2);

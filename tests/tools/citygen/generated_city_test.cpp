@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/essais/viewpoints_data.h"
 #include "src/profiles/teleport_locations_data.h"
 
 #include <cmath>
@@ -313,9 +314,9 @@ TEST_F(GeneratedCity, TeleportDestinationsLieInTheZoneOnOpenGround) {
 }
 
 TEST_F(GeneratedCity, ViewpointsStandOnTheGroundTheyExpect) {
-    const Json table = read(SOURCE_DATA / "viewpoints.json");
+    // The game's own table of viewpoints.
     const Json bridges = read(many / "hydro" / "bridges.json");
-    for (const Json& vp : table["viewpoints"]) {
+    for (const Json& vp : game::ViewpointsData::VIEWPOINTS) {
         const std::string id = vp["id"].get<std::string>();
         SCOPED_TRACE(id);
         const LonLat p{vp["lon"].get<double>(), vp["lat"].get<double>()};
