@@ -155,10 +155,14 @@ std::string DriveTuning::profile_name_of(const engine::Node& car) {
 
 const DriveAids& DriveTuning::aids(std::string_view mode) {
     Tables& t = tables();
+    // Read every tick by every driven car: answered from the table once the mode was asked.
+    if (const auto it = t.modes.find(mode); it != t.modes.end()) return it->second;
     const engine::io::Json& modes = section(t.data, "modes");
     const std::string name = modes.contains(std::string(mode)) ? std::string(mode) : std::string(DriveSettings::ARCADE);
-    if (const auto it = t.modes.find(name); it != t.modes.end()) return it->second;
-    return t.modes.emplace(name, build_aids(section(modes, name), "mode " + name)).first->second;
+    const auto known = t.modes.find(name);
+    const DriveAids aids = known != t.modes.end() ? known->second : build_aids(section(modes, name), "mode " + name);
+    t.modes.emplace(name, aids);
+    return t.modes.emplace(std::string(mode), aids).first->second;
 }
 
 const DriveAids& DriveTuning::aids() { return aids(DriveSettings::aids()); }

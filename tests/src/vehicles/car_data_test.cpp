@@ -19,6 +19,7 @@
 #include "src/vehicles/drive_tuning.h"
 #include "src/vehicles/vehicle_base.h"
 #include "src/vehicles/vehicle_factory.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/support/data_folder_fixture.h"
 
 namespace game {
@@ -151,6 +152,20 @@ TEST_F(CarDataTest, EmptyCarComesToRestAndBrakePedalBacksIt) {
     run(2.0);
     EXPECT_TRUE(car->reverse_gear());
     EXPECT_LT(car->forward_speed(), -1.0);
+}
+
+TEST_F(CarDataTest, DrivenTickAllocatesNothing) {
+    VehicleBase* car = tree_.root()->add(VehicleFactory::create("citadine"));
+    car->set_transform({glm::mat3(1.0f), {0, 0.5f, 0}});
+    run(1.0);
+    car->set_driver(&driver_);
+    engine::input::Input::action_press("accelerate", 0.7f);
+    engine::input::Input::action_press("steer_left", 0.4f);
+    run(1.0);
+    const long before = test_support::allocation_count();
+    run(1.0);
+    EXPECT_EQ(test_support::allocation_count() - before, 0);
+    engine::input::Input::action_release("steer_left");
 }
 
 }  // namespace
