@@ -3,6 +3,7 @@
 #include <map>
 
 #include "src/essais/scenario_launcher.h"
+#include "src/player/player_walk_scenario.h"
 
 namespace game {
 
@@ -13,6 +14,7 @@ using Table = std::map<std::string, ScenarioFunction, std::less<>>;
 // The game's scenarios, by name. Each area adds its own line as its scenario lands.
 Table make_table() {
     Table t;
+    t["player_walk"] = PlayerWalkScenario::run;
     return t;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "src/player/player.h"
+#include "src/player/player_scene.h"
 #include "src/profiles/save_game.h"
 #include "src/scenes/world/map_config.h"
 #include "src/systems/map_fingerprint.h"
@@ -68,7 +69,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     auto nantes = std::make_unique<MapConfig>();
     nantes->add_child(make_map());
     main->add_child(std::move(nantes));
-    main->emplace_child<Player>();
+    main->add_child(PlayerScene::build());
     main->emplace_child<PauseMenu>();
     return main;
 }
