@@ -199,3 +199,34 @@ void BM_WorldStep(benchmark::State& state) {
 BENCHMARK(BM_WorldStep)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The map's way of holding a city: one static body per tile with one shape per building, so the
+// broadphase holds every building as an object of its own; a few crates tumble in a corner.
+void BM_StepAmongStaticObjects(benchmark::State& state) {
+    constexpr int TILES = 270;
+    constexpr int PER_TILE = 60;
+    constexpr float TILE = 250.0f;   // m
+    PhysicsWorld world;
+    for (int t = 0; t < TILES; ++t) {
+        BodySettings tile;
+        tile.pose.position = {static_cast<float>(t % 18) * TILE, 0.0f, static_cast<float>(t / 18) * TILE};
+        for (int b = 0; b < PER_TILE; ++b) {
+            const glm::vec3 at{static_cast<float>(b % 8) * 30.0f, 10.0f, static_cast<float>(b / 8) * 30.0f};
+            tile.shapes.push_back(ShapePart{Shape::box({8.0f, 10.0f, 8.0f}), Pose{at, {}}, "", false});
+        }
+        tile.shapes.push_back(ShapePart{Shape::box({TILE * 0.5f, 0.5f, TILE * 0.5f}), Pose{{TILE * 0.5f, -0.5f, TILE * 0.5f}, {}}, "sol", false});
+        (void)world.create_body(tile);
+    }
+    for (int i = 0; i < 20; ++i) {
+        BodySettings crate;
+        crate.kind = BodyKind::rigid;
+        crate.can_sleep = false;
+        crate.pose.position = {20.0f + static_cast<float>(i % 5), 25.0f + static_cast<float>(i), 20.0f};
+        crate.shapes.push_back(ShapePart{Shape::box({0.4f, 0.4f, 0.4f}), {}, "", false});
+        (void)world.create_body(crate);
+    }
+    for (int i = 0; i < 120; ++i) world.step(DT);
+    for (auto _ : state) world.step(DT);
+    state.counters["objects"] = TILES * (PER_TILE + 1);
+}
+BENCHMARK(BM_StepAmongStaticObjects)->Unit(benchmark::kMillisecond);

@@ -22,7 +22,7 @@ Zone play_zone() {
 
 // The densest tile: the one of the start point, by Place du Commerce and the Bouffay.
 const std::string& centre_tile_file() {
-    static const std::string bytes = encode_tile_file(make_tile(lay_out_city(play_zone(), 20160415, 8), 32485, 22993));
+    static const std::string bytes = encode_tile_file(make_tile(lay_out_city(play_zone(), 20160415, 8).value_or(CityModel{}), 32485, 22993));
     return bytes;
 }
 

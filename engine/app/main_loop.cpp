@@ -49,7 +49,9 @@ MainLoop::MainLoop(MainLoopSettings s) : settings_(std::move(s)) {
     scene_tree_->physics_frame.connect([this] {
         const double scale = scene_tree_->get_time_scale();
         if (!scene_tree_->is_paused() && scale > 0) {
+            const int64_t start = os::Clock::now_usec();
             physics_world_->step(static_cast<float>(physics::PhysicsWorld::TICK * scale));
+            physics_usec_ += os::Clock::now_usec() - start;
         }
     });
     if (settings_.platform) {
@@ -91,22 +93,40 @@ void MainLoop::pump_events() {
     while (input::Input::next_event(event)) input::Input::dispatch(event);
 }
 
+namespace {
+
+double ms_between(int64_t from, int64_t to) { return static_cast<double>(to - from) / 1000.0; }
+
+}  // namespace
+
 void MainLoop::draw(double delta) {
+    const int64_t start = os::Clock::now_usec();
     canvas_->begin_frame();
     const glm::ivec2 size = render_server_->window_size();
     CanvasItem::draw_all(*scene_tree_, *canvas_, glm::vec2(size));
     canvas_->build(*draw_list_);
     render_server_->set_canvas(draw_list_.get());
+    const int64_t built = os::Clock::now_usec();
     render_server_->draw(static_cast<float>(delta));
+    times_.canvas = ms_between(start, built);
+    times_.render = ms_between(built, os::Clock::now_usec());
 }
 
 void MainLoop::frame(double delta) {
+    const int64_t start = os::Clock::now_usec();
     pump_events();
     // Results of worker tasks land before the frame's processing reads them.
     jobs::run_main_thread_queue();
+    const int64_t queued = os::Clock::now_usec();
+    physics_usec_ = 0;
     scene_tree_->iteration(delta);
+    const int64_t processed = os::Clock::now_usec();
     if (audio_started_) audio::AudioServer::update();
     draw(delta);
+    times_.queue = ms_between(start, queued);
+    times_.physics = static_cast<double>(physics_usec_) / 1000.0;
+    times_.tree = ms_between(queued, processed) - times_.physics;
+    times_.total = ms_between(start, os::Clock::now_usec());
 }
 
 int MainLoop::run() {

@@ -3,6 +3,7 @@
 // scene tree, run frame after frame with wall-clock deltas until the game asks to quit; the
 // process then exits with the game's exit code.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,16 @@ struct MainLoopSettings {
     bool platform = true;       // open the window, audio and pads (tests run without)
 };
 
+// Where the main thread spent the last frame (ms).
+struct FrameTimes {
+    double total = 0.0;     // the whole frame
+    double queue = 0.0;     // input events, then worker results handed to the main thread
+    double tree = 0.0;      // the scene tree's processing, physics steps excluded
+    double physics = 0.0;   // the physics world's steps (every tick of the frame)
+    double canvas = 0.0;    // the 2D overlay gathered and built
+    double render = 0.0;    // the renderer's frame: planning, then drawing when there is a window
+};
+
 class MainLoop {
 public:
     explicit MainLoop(MainLoopSettings settings = {});
@@ -42,6 +53,7 @@ public:
     int run();
     // One frame of `delta` seconds: events, worker results, the tree, the overlay and drawing.
     void frame(double delta);
+    [[nodiscard]] const FrameTimes& last_frame_times() const { return times_; }
 
 private:
     void pump_events();
@@ -53,6 +65,8 @@ private:
     std::unique_ptr<ui::Canvas> canvas_;
     std::unique_ptr<render::CanvasDrawList> draw_list_;
     std::unique_ptr<SceneTree> scene_tree_;
+    FrameTimes times_;
+    int64_t physics_usec_ = 0;   // steps of the frame under way
     bool audio_started_ = false;
     bool input_started_ = false;
 };

@@ -27,6 +27,21 @@ ClipperLib::Path to_path(std::span<const glm::dvec2> ring) {
     return path;
 }
 
+std::vector<Ring> to_rings(const ClipperLib::Paths& paths) {
+    std::vector<Ring> out;
+    out.reserve(paths.size());
+    for (const ClipperLib::Path& path : paths) {
+        if (path.size() < 3) continue;
+        Ring ring;
+        ring.reserve(path.size());
+        for (const ClipperLib::IntPoint& p : path) {
+            ring.emplace_back(static_cast<double>(p.X) / SCALE, static_cast<double>(p.Y) / SCALE);
+        }
+        out.push_back(std::move(ring));
+    }
+    return out;
+}
+
 std::vector<Ring> clip(std::span<const glm::dvec2> subject, std::span<const glm::dvec2> other,
                        ClipperLib::ClipType type) {
     std::vector<Ring> out;
@@ -44,17 +59,7 @@ std::vector<Ring> clip(std::span<const glm::dvec2> subject, std::span<const glm:
         log::warning("Polygones", engine::format("découpe impossible (%s)", e.what()));
         return out;
     }
-    out.reserve(result.size());
-    for (const ClipperLib::Path& path : result) {
-        if (path.size() < 3) continue;
-        Ring ring;
-        ring.reserve(path.size());
-        for (const ClipperLib::IntPoint& p : path) {
-            ring.emplace_back(static_cast<double>(p.X) / SCALE, static_cast<double>(p.Y) / SCALE);
-        }
-        out.push_back(std::move(ring));
-    }
-    return out;
+    return to_rings(result);
 }
 
 }  // namespace
@@ -105,6 +110,24 @@ std::vector<Ring> intersection(std::span<const glm::dvec2> subject, std::span<co
 
 std::vector<Ring> difference(std::span<const glm::dvec2> subject, std::span<const glm::dvec2> hole) {
     return clip(subject, hole, ClipperLib::ctDifference);
+}
+
+std::vector<Ring> offset(std::span<const glm::dvec2> ring, double distance) {
+    std::vector<Ring> out;
+    const ClipperLib::Path path = to_path(ring);
+    if (path.size() < 3 || !std::isfinite(distance)) return out;
+    ClipperLib::Paths result;
+    try {
+        ClipperLib::ClipperOffset grow(4.0);
+        grow.AddPath(path, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+        grow.Execute(result, distance * SCALE);
+    } catch (const std::exception& e) {
+        log::warning("Polygones", engine::format("élargissement impossible (%s)", e.what()));
+        return out;
+    }
+    out = to_rings(result);
+    std::stable_partition(out.begin(), out.end(), [](const Ring& r) { return signed_area(r) > 0.0; });
+    return out;
 }
 
 }  // namespace engine::geom

@@ -40,4 +40,7 @@ struct Rect2 {
 // subject − hole: outer outlines and, where the hole lies inside, hole outlines.
 [[nodiscard]] std::vector<Ring> difference(std::span<const glm::dvec2> subject, std::span<const glm::dvec2> hole);
 
+// The ring grown outward by `distance` m with square (mitred) corners: outer outlines first.
+[[nodiscard]] std::vector<Ring> offset(std::span<const glm::dvec2> ring, double distance);
+
 }  // namespace engine::geom

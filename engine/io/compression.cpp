@@ -3,6 +3,7 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -22,6 +23,31 @@ std::optional<std::string> damaged(std::string_view warn_as, std::string_view wh
                                    std::string_view reason) {
     log::warning(warn_as, std::string(what) + " endommagé (" + std::string(reason) + ")");
     return std::nullopt;
+}
+
+// Appends a chunk of output unless it would take the output past `max_bytes`. The storage is
+// grown by hand so that it never reserves more than the cap either.
+bool append_capped(std::string& out, const char* data, std::size_t n, std::size_t max_bytes) {
+    if (n > max_bytes - out.size()) return false;
+    const std::size_t needed = out.size() + n;
+    if (needed > out.capacity()) {
+        const std::size_t doubled = out.capacity() > max_bytes / 2 ? max_bytes : 2 * out.capacity();
+        out.reserve(std::min(std::max(doubled, needed), max_bytes));
+    }
+    out.append(data, n);
+    return true;
+}
+
+// zstd's own smallest window and the largest its decoder accepts by default (powers of two).
+constexpr int ZSTD_SMALLEST_WINDOW_LOG = 10;
+constexpr int ZSTD_DEFAULT_WINDOW_LOG_MAX = 27;
+
+// Smallest zstd window (as a power of two) that a frame whose output fits `max_bytes` needs:
+// a frame asking for a larger one is refused before the decoder allocates it.
+int window_log_for(std::size_t max_bytes) {
+    int log = ZSTD_SMALLEST_WINDOW_LOG;
+    while (log < ZSTD_DEFAULT_WINDOW_LOG_MAX && (std::size_t{1} << log) < max_bytes) ++log;
+    return log;
 }
 
 struct InflateGuard {
@@ -61,7 +87,7 @@ std::string gzip_compress(std::string_view bytes, int level) {
 }
 
 std::optional<std::string> gzip_decompress(std::string_view bytes, std::string_view warn_as,
-                                           std::string_view what) {
+                                           std::string_view what, std::size_t max_bytes) {
     if (bytes.empty()) return damaged(warn_as, what, "vide");
     if (bytes.size() > UINT32_MAX) return damaged(warn_as, what, "trop grand");
     z_stream stream{};
@@ -77,8 +103,8 @@ std::optional<std::string> gzip_decompress(std::string_view bytes, std::string_v
         const int result = inflate(&stream, Z_NO_FLUSH);
         if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
             return damaged(warn_as, what, stream.msg != nullptr ? stream.msg : "flux invalide");
-        out.append(buffer, sizeof buffer - stream.avail_out);
-        if (out.size() > MAX_DECOMPRESSED_BYTES) return damaged(warn_as, what, "trop grand");
+        if (!append_capped(out, buffer, sizeof buffer - stream.avail_out, max_bytes))
+            return damaged(warn_as, what, "trop grand");
         if (result == Z_STREAM_END) {
             if (stream.avail_in == 0) return out;
             // Another gzip member follows.
@@ -98,11 +124,13 @@ std::string zstd_compress(std::string_view bytes, int level) {
 }
 
 std::optional<std::string> zstd_decompress(std::string_view bytes, std::string_view warn_as,
-                                           std::string_view what) {
+                                           std::string_view what, std::size_t max_bytes) {
     if (bytes.empty()) return damaged(warn_as, what, "vide");
     const std::unique_ptr<ZSTD_DStream, DStreamFree> stream(ZSTD_createDStream());
     if (!stream) return damaged(warn_as, what, "zstd");
     ZSTD_initDStream(stream.get());
+    if (ZSTD_isError(ZSTD_DCtx_setParameter(stream.get(), ZSTD_d_windowLogMax, window_log_for(max_bytes))))
+        return damaged(warn_as, what, "zstd");
     ZSTD_inBuffer in{bytes.data(), bytes.size(), 0};
     std::string out;
     char buffer[CHUNK];
@@ -112,8 +140,7 @@ std::optional<std::string> zstd_decompress(std::string_view bytes, std::string_v
         const std::size_t before = in.pos;
         last = ZSTD_decompressStream(stream.get(), &chunk, &in);
         if (ZSTD_isError(last)) return damaged(warn_as, what, ZSTD_getErrorName(last));
-        out.append(buffer, chunk.pos);
-        if (out.size() > MAX_DECOMPRESSED_BYTES) return damaged(warn_as, what, "trop grand");
+        if (!append_capped(out, buffer, chunk.pos, max_bytes)) return damaged(warn_as, what, "trop grand");
         // All input used, the frame unfinished and nothing more to flush: cut short.
         if (last != 0 && in.pos == in.size && before == in.pos && chunk.pos < chunk.size)
             return damaged(warn_as, what, "tronqué");
@@ -121,20 +148,22 @@ std::optional<std::string> zstd_decompress(std::string_view bytes, std::string_v
     return out;
 }
 
-std::optional<std::string> read_gzip_file(const fs::path& path, std::string_view warn_as) {
+std::optional<std::string> read_gzip_file(const fs::path& path, std::string_view warn_as,
+                                          std::size_t max_bytes) {
     std::optional<std::string> bytes = read_file(path);
     if (!bytes) return std::nullopt;
-    return gzip_decompress(*bytes, warn_as, path.string());
+    return gzip_decompress(*bytes, warn_as, path.string(), max_bytes);
 }
 
 bool write_gzip_file(const fs::path& path, std::string_view bytes, std::string_view warn_as, int level) {
     return write_compressed(path, gzip_compress(bytes, level), warn_as);
 }
 
-std::optional<std::string> read_zstd_file(const fs::path& path, std::string_view warn_as) {
+std::optional<std::string> read_zstd_file(const fs::path& path, std::string_view warn_as,
+                                          std::size_t max_bytes) {
     std::optional<std::string> bytes = read_file(path);
     if (!bytes) return std::nullopt;
-    return zstd_decompress(*bytes, warn_as, path.string());
+    return zstd_decompress(*bytes, warn_as, path.string(), max_bytes);
 }
 
 bool write_zstd_file(const fs::path& path, std::string_view bytes, std::string_view warn_as, int level) {

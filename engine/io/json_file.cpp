@@ -14,6 +14,34 @@ void warn_unreadable(std::string_view caller, std::string_view what, std::string
     log::warning(caller, std::string(what) + " illisible (" + std::string(reason) + ")");
 }
 
+// Whether arrays and dictionaries nest deeper than `max_depth`, read before the parser builds
+// anything. Brackets inside texts do not count.
+bool nests_deeper_than(std::string_view text, int max_depth) {
+    int depth = 0;
+    bool in_text = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (in_text) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                in_text = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            in_text = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_depth) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 const Json& empty_object() {
@@ -21,16 +49,20 @@ const Json& empty_object() {
     return empty;
 }
 
-std::optional<Json> parse_json(std::string_view text, std::string_view caller, std::string_view what) {
-    // The parser's own exceptions stay inside this function; any error is the warning.
+JsonParse try_parse_json(std::string_view text, int max_depth) {
+    if (nests_deeper_than(text, max_depth)) return {std::nullopt, "imbrication trop profonde"};
+    // The parser's own exceptions stay inside this function; any error is the reason.
     try {
-        return Json::parse(text.begin(), text.end());
-    } catch (const Json::exception& e) {
-        warn_unreadable(caller, what, e.what());
+        return {Json::parse(text.begin(), text.end()), {}};
     } catch (const std::exception& e) {
-        warn_unreadable(caller, what, e.what());
+        return {std::nullopt, e.what()};
     }
-    return std::nullopt;
+}
+
+std::optional<Json> parse_json(std::string_view text, std::string_view caller, std::string_view what) {
+    JsonParse parsed = try_parse_json(text);
+    if (!parsed.value) warn_unreadable(caller, what, parsed.error);
+    return std::move(parsed.value);
 }
 
 std::optional<Json> read_json(const fs::path& path, std::string_view caller, bool warn_if_missing) {

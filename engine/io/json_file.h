@@ -1,7 +1,8 @@
 #pragma once
 // JSON files, with nlohmann::ordered_json so that key order survives a read and a write.
 // Nothing here throws: a missing or malformed file is a warning
-// "<caller> : <file> illisible (<reason>)" and nullopt.
+// "<caller> : <file> illisible (<reason>)" and nullopt. Every JSON text the game reads goes
+// through try_parse_json(), which refuses nesting deeper than MAX_JSON_DEPTH.
 
 #include <filesystem>
 #include <optional>
@@ -19,9 +20,21 @@ struct JsonWriteStyle {
     char indent_char = '\t'; // the character repeated for indentation
 };
 
+// Arrays and dictionaries nested deeper than this are refused as damaged: no file the game
+// reads comes near it, and a deeper value would overflow the stack when copied or written.
+inline constexpr int MAX_JSON_DEPTH = 256;
+
+// A parsed value, or why the text was refused.
+struct JsonParse {
+    std::optional<Json> value;  // nullopt when refused
+    std::string error;          // the reason, "" when parsed
+};
+
 // One shared empty dictionary, for lookups that fall back to "no keys".
 [[nodiscard]] const Json& empty_object();
 
+// Parses JSON text without logging anything (the caller words its own warning).
+[[nodiscard]] JsonParse try_parse_json(std::string_view text, int max_depth = MAX_JSON_DEPTH);
 // Parses JSON text; `what` names the source in the warning (a path or a label).
 [[nodiscard]] std::optional<Json> parse_json(std::string_view text, std::string_view caller,
                                              std::string_view what);

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -35,8 +36,12 @@ public:
     virtual std::shared_ptr<void> end_worker(const TileData& /*data*/, glm::dvec3 /*origin*/) { return nullptr; }
     // Worker thread: the key under which the tile's computed results are cached ("" for none).
     virtual std::string results_key(const TileData& /*data*/) { return {}; }
+    // Worker thread: extra static collision triangles of the tile (tile-local, three points each).
+    virtual std::vector<glm::vec3> collision_faces(const TileData& /*data*/, glm::dvec3 /*origin*/) { return {}; }
+    // Worker thread: the key under which the tile's collision data may be cached ("" for none).
+    virtual std::string collision_cache_key(int /*x*/, int /*y*/) { return {}; }
     // Main thread, before the tile node is built from the worker's meshes.
-    virtual void prepare(const TileData& /*data*/, glm::dvec3 /*origin*/) {}
+    virtual void prepare(const std::shared_ptr<const TileData>& /*data*/, glm::dvec3 /*origin*/) {}
     // Main thread, once the tile node stands in the tree with its layers.
     virtual void tile_ready(TileNode& /*tile*/, const std::shared_ptr<void>& /*worker_result*/) {}
     // Main thread, just before a tile leaves the tree.

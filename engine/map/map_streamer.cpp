@@ -237,6 +237,13 @@ void MapStreamer::submit_builds() {
                     for (const auto& h : hook_list) {
                         built->hook_results.push_back(h->end_worker(*shared, origin));
                         if (built->results_key.empty()) built->results_key = h->results_key(*shared);
+                        if (built->collision_key.empty()) built->collision_key = h->collision_cache_key(key.first, key.second);
+                        std::vector<glm::vec3> faces = h->collision_faces(*shared, origin);
+                        if (faces.size() < 3) continue;
+                        auto mesh = std::make_shared<physics::TriangleMesh>();
+                        mesh->vertices = std::move(faces);
+                        for (uint32_t i = 0; i + 2 < mesh->vertices.size(); i += 3) mesh->indices.insert(mesh->indices.end(), {i, i + 1, i + 2});
+                        built->colliders.push_back(TileCollider{"Surfaces", std::move(mesh), {}});
                     }
                 }
             } catch (const std::exception& e) {
@@ -324,7 +331,7 @@ void MapStreamer::make_materials() {
 
 void MapStreamer::apply(TileBuild b) {
     make_materials();
-    for (const auto& h : hooks_) h->prepare(*b.data, b.origin);
+    for (const auto& h : hooks_) h->prepare(b.data, b.origin);
     auto node = std::make_unique<TileNode>(b.x, b.y, b.data);
     node->key_ = b.results_key;
     node->set_position(glm::vec3(b.origin));

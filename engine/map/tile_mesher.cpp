@@ -272,6 +272,8 @@ TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin, con
     } else {
         mesh_ground(s, settings, size, ground, *ground_mesh);
     }
+    // Here on the worker rather than when the tile's body is made on the main thread.
+    physics::prepare_mesh_tree(*ground_mesh);
 
     TileLayer areas{"Areas", {}, {}};
     for (const TileArea& area : data->areas) {

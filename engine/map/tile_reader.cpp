@@ -42,14 +42,36 @@ constexpr float CM = 0.01F;
 struct BodyReader {
     ByteReader in;
     std::vector<std::string> strings;
+    std::size_t text_budget = 0;  // bytes the features may still copy from `strings`
 
     std::string string_ref() {
         const std::uint64_t i = in.varuint();
-        if (i >= strings.size()) {
+        if (i >= strings.size() || strings[i].size() > text_budget) {
             in.fail();
             return {};
         }
+        text_budget -= strings[i].size();
         return strings[i];
+    }
+
+    // A centimetre value within the format's range, in metres; the tile is refused beyond it.
+    float checked_cm(std::int64_t cm) {
+        if (cm < -TILE_MAX_CM || cm > TILE_MAX_CM) {
+            in.fail();
+            return 0.0F;
+        }
+        return static_cast<float>(cm) * CM;
+    }
+    // The next coordinate: `at` (centimetres, updated) moved by the delta read.
+    float step(std::int64_t& at) {
+        const std::int64_t delta = in.varint();
+        // Both ends lie within the range, so a larger delta is damage (and would overflow).
+        if (delta < -2 * TILE_MAX_CM || delta > 2 * TILE_MAX_CM) {
+            in.fail();
+            return 0.0F;
+        }
+        at += delta;
+        return checked_cm(at);
     }
 
     TileRing ring() {
@@ -57,9 +79,8 @@ struct BodyReader {
         std::int64_t x = 0;
         std::int64_t z = 0;
         for (TilePoint& p : pts) {
-            x += in.varint();
-            z += in.varint();
-            p = {static_cast<float>(x) * CM, static_cast<float>(z) * CM};
+            p.x = step(x);
+            p.z = step(z);
         }
         return pts;
     }
@@ -70,8 +91,15 @@ struct BodyReader {
         return out;
     }
 
-    float cm() { return static_cast<float>(in.varuint()) * CM; }
-    float signed_cm() { return static_cast<float>(in.varint()) * CM; }
+    float cm() {
+        const std::uint64_t v = in.varuint();
+        if (v > static_cast<std::uint64_t>(TILE_MAX_CM)) {
+            in.fail();
+            return 0.0F;
+        }
+        return checked_cm(static_cast<std::int64_t>(v));
+    }
+    float signed_cm() { return checked_cm(in.varint()); }
 };
 
 void read_buildings(BodyReader& r, std::vector<TileBuilding>& out) {
@@ -132,9 +160,8 @@ void read_trees(BodyReader& r, std::vector<TileTree>& out) {
     std::int64_t x = 0;
     std::int64_t z = 0;
     for (TileTree& t : out) {
-        x += r.in.varint();
-        z += r.in.varint();
-        t.pos = {static_cast<float>(x) * CM, static_cast<float>(z) * CM};
+        t.pos.x = r.step(x);
+        t.pos.z = r.step(z);
         t.species = r.in.u8();
         t.height = r.cm();
         t.crown_radius = r.cm();
@@ -156,7 +183,7 @@ void read_pitches(BodyReader& r, std::vector<TilePitch>& out) {
 }  // namespace
 
 std::optional<TileData> decode_tile_body(std::string_view body, std::string_view what) {
-    BodyReader r{ByteReader(body), {}};
+    BodyReader r{ByteReader(body), {}, tile_text_budget(body.size())};
     TileData tile;
     tile.zoom = static_cast<int>(r.in.varuint());
     tile.x = static_cast<int>(r.in.varint());
@@ -193,7 +220,7 @@ std::optional<TileData> decode_tile_file(std::string_view file_bytes, std::strin
         return std::nullopt;
     }
     const std::optional<std::string> body =
-        engine::io::zstd_decompress(file_bytes.substr(3), "TileReader", what);
+        engine::io::zstd_decompress(file_bytes.substr(3), "TileReader", what, TILE_MAX_BODY_BYTES);
     if (!body) return std::nullopt;
     return decode_tile_body(*body, what);
 }

@@ -15,12 +15,6 @@ namespace {
 // zstd level of the body: the files are written once and read often.
 constexpr int BODY_LEVEL = 12;
 
-std::int64_t to_cm(float metres) { return std::llround(static_cast<double>(metres) * 100.0); }
-std::uint64_t to_ucm(float metres) {
-    const std::int64_t v = to_cm(metres);
-    return v < 0 ? 0U : static_cast<std::uint64_t>(v);
-}
-
 // String table in first-use order; index 0 is always "".
 class StringTable {
 public:
@@ -40,92 +34,116 @@ private:
     std::vector<std::string> order_;
 };
 
-void write_ring(ByteWriter& out, const TileRing& ring) {
-    out.varuint(ring.size());
-    std::int64_t x = 0;
-    std::int64_t z = 0;
-    for (const TilePoint& p : ring) {
-        const std::int64_t nx = to_cm(p.x);
-        const std::int64_t nz = to_cm(p.z);
-        out.varint(nx - x);
-        out.varint(nz - z);
-        x = nx;
-        z = nz;
+// The features' bytes, their strings, and whether every value fit the format's range.
+struct BodyWriter {
+    ByteWriter out;
+    StringTable strings;
+    bool in_range = true;
+    std::size_t text_bytes = 0;  // bytes of text the features take from the table
+
+    // Centimetres of a value in metres; a non-finite or out-of-range value spoils the body.
+    std::int64_t to_cm(float metres) {
+        const double cm = std::round(static_cast<double>(metres) * 100.0);
+        if (!(std::fabs(cm) <= static_cast<double>(TILE_MAX_CM))) {
+            in_range = false;
+            return 0;
+        }
+        return static_cast<std::int64_t>(cm);
     }
-}
+    // Heights and widths are never below zero.
+    void ucm(float metres) {
+        const std::int64_t v = to_cm(metres);
+        out.varuint(v < 0 ? 0U : static_cast<std::uint64_t>(v));
+    }
+    void signed_cm(float metres) { out.varint(to_cm(metres)); }
+    void str(const std::string& s) {
+        out.varuint(strings.index_of(s));
+        text_bytes += s.size();
+    }
+    // One coordinate as its difference from the previous one (`at`, updated).
+    void step(std::int64_t& at, float metres) {
+        const std::int64_t next = to_cm(metres);
+        out.varint(next - at);
+        at = next;
+    }
+    void ring(const TileRing& ring) {
+        out.varuint(ring.size());
+        std::int64_t x = 0;
+        std::int64_t z = 0;
+        for (const TilePoint& p : ring) {
+            step(x, p.x);
+            step(z, p.z);
+        }
+    }
+    void rings(const std::vector<TileRing>& list) {
+        out.varuint(list.size());
+        for (const TileRing& r : list) ring(r);
+    }
+};
 
-void write_rings(ByteWriter& out, const std::vector<TileRing>& rings) {
-    out.varuint(rings.size());
-    for (const TileRing& r : rings) write_ring(out, r);
-}
-
-void write_features(ByteWriter& out, StringTable& st, const TileData& tile) {
-    out.varuint(tile.buildings.size());
+void write_features(BodyWriter& w, const TileData& tile) {
+    w.out.varuint(tile.buildings.size());
     for (const TileBuilding& b : tile.buildings) {
-        out.varuint(b.id);
-        out.u8(static_cast<std::uint8_t>(b.kind));
-        out.u8(b.levels);
-        out.u8(static_cast<std::uint8_t>(b.roof_shape));
-        out.varuint(to_ucm(b.height));
-        out.varuint(to_ucm(b.roof_height));
-        out.varuint(to_ucm(b.min_height));
-        out.varuint(st.index_of(b.name));
-        write_rings(out, b.rings);
+        w.out.varuint(b.id);
+        w.out.u8(static_cast<std::uint8_t>(b.kind));
+        w.out.u8(b.levels);
+        w.out.u8(static_cast<std::uint8_t>(b.roof_shape));
+        w.ucm(b.height);
+        w.ucm(b.roof_height);
+        w.ucm(b.min_height);
+        w.str(b.name);
+        w.rings(b.rings);
     }
-    out.varuint(tile.areas.size());
+    w.out.varuint(tile.areas.size());
     for (const TileArea& a : tile.areas) {
-        out.varuint(a.id);
-        out.u8(static_cast<std::uint8_t>(a.kind));
-        out.varuint(st.index_of(a.name));
-        write_rings(out, a.rings);
+        w.out.varuint(a.id);
+        w.out.u8(static_cast<std::uint8_t>(a.kind));
+        w.str(a.name);
+        w.rings(a.rings);
     }
-    out.varuint(tile.roads.size());
-    for (const TileRoad& w : tile.roads) {
-        out.varuint(w.id);
-        out.u8(static_cast<std::uint8_t>(w.kind));
-        out.varuint(to_ucm(w.width));
-        out.u8(w.lanes);
-        out.varint(w.oneway);
-        out.varint(w.layer);
-        out.u8(w.flags);
-        out.u8(w.maxspeed);
-        out.varuint(st.index_of(w.name));
-        out.varuint(st.index_of(w.surface));
-        write_ring(out, w.points);
+    w.out.varuint(tile.roads.size());
+    for (const TileRoad& r : tile.roads) {
+        w.out.varuint(r.id);
+        w.out.u8(static_cast<std::uint8_t>(r.kind));
+        w.ucm(r.width);
+        w.out.u8(r.lanes);
+        w.out.varint(r.oneway);
+        w.out.varint(r.layer);
+        w.out.u8(r.flags);
+        w.out.u8(r.maxspeed);
+        w.str(r.name);
+        w.str(r.surface);
+        w.ring(r.points);
     }
 }
 
-void write_nature(ByteWriter& out, StringTable& st, const TileData& tile) {
-    out.varuint(tile.water.size());
-    for (const TileWater& w : tile.water) {
-        out.varuint(st.index_of(w.body));
-        out.varuint(st.index_of(w.kind));
-        out.varint(to_cm(w.level));
-        out.varuint(to_ucm(w.depth));
-        write_ring(out, w.ring);
+void write_nature(BodyWriter& w, const TileData& tile) {
+    w.out.varuint(tile.water.size());
+    for (const TileWater& water : tile.water) {
+        w.str(water.body);
+        w.str(water.kind);
+        w.signed_cm(water.level);
+        w.ucm(water.depth);
+        w.ring(water.ring);
     }
-    out.varuint(tile.trees.size());
+    w.out.varuint(tile.trees.size());
     std::int64_t x = 0;
     std::int64_t z = 0;
     for (const TileTree& t : tile.trees) {
-        const std::int64_t nx = to_cm(t.pos.x);
-        const std::int64_t nz = to_cm(t.pos.z);
-        out.varint(nx - x);
-        out.varint(nz - z);
-        x = nx;
-        z = nz;
-        out.u8(t.species);
-        out.varuint(to_ucm(t.height));
-        out.varuint(to_ucm(t.crown_radius));
+        w.step(x, t.pos.x);
+        w.step(z, t.pos.z);
+        w.out.u8(t.species);
+        w.ucm(t.height);
+        w.ucm(t.crown_radius);
     }
-    out.varuint(tile.pitches.size());
+    w.out.varuint(tile.pitches.size());
     for (const TilePitch& p : tile.pitches) {
-        out.varuint(p.id);
-        out.varuint(st.index_of(p.sport));
-        out.u8(p.flags);
-        out.varuint(st.index_of(p.name));
-        out.varuint(st.index_of(p.surface));
-        write_ring(out, p.points);
+        w.out.varuint(p.id);
+        w.str(p.sport);
+        w.out.u8(p.flags);
+        w.str(p.name);
+        w.str(p.surface);
+        w.ring(p.points);
     }
 }
 
@@ -134,24 +152,28 @@ void write_nature(ByteWriter& out, StringTable& st, const TileData& tile) {
 std::string encode_tile_body(const TileData& tile) {
     // Features are written first so that the string table knows every text; the table then
     // goes in front of them.
-    StringTable strings;
-    ByteWriter features;
-    write_features(features, strings, tile);
-    write_nature(features, strings, tile);
+    BodyWriter features;
+    write_features(features, tile);
+    write_nature(features, tile);
+    if (!features.in_range) return {};
 
     ByteWriter out;
     out.varuint(static_cast<std::uint64_t>(tile.zoom));
     out.varint(tile.x);
     out.varint(tile.y);
     out.f32(tile.tile_size);
-    strings.write(out);
+    features.strings.write(out);
     std::string body = out.take();
-    body += features.data();
+    body += features.out.data();
+    if (features.text_bytes > tile_text_budget(body.size())) return {};
     return body;
 }
 
 std::string encode_tile_file(const TileData& tile) {
-    const std::string body = engine::io::zstd_compress(encode_tile_body(tile), BODY_LEVEL);
+    const std::string plain = encode_tile_body(tile);
+    // A body the reader would refuse is not written either.
+    if (plain.empty() || plain.size() > TILE_MAX_BODY_BYTES) return {};
+    const std::string body = engine::io::zstd_compress(plain, BODY_LEVEL);
     if (body.empty()) return {};
     std::string file;
     file.push_back(static_cast<char>(TILE_FILE_ID & 0xFFU));

@@ -1,5 +1,6 @@
 #include "engine/physics/body_builder.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -43,7 +44,17 @@ std::unique_ptr<btCollisionObject> make_part_object(BodyKind kind, btCollisionSh
     return object;
 }
 
+// Several convex shapes of a static or kinematic body go into one compound. Meshes keep their
+// own objects (character moves walk their triangles), and so do the shapes of areas.
+bool merges_convex_parts(const BodyRecord& record, const BodySettings& settings) {
+    if (record.kind != BodyKind::static_body && record.kind != BodyKind::kinematic) return false;
+    const auto convex = std::count_if(settings.shapes.begin(), settings.shapes.end(),
+                                      [](const ShapePart& part) { return part.shape.kind != ShapeKind::triangle_mesh; });
+    return convex >= 2;
+}
+
 bool build_parts(BodyRecord& record, const BodySettings& settings, int slot) {
+    const bool merge = merges_convex_parts(record, settings);
     record.parts.reserve(settings.shapes.size());
     for (std::size_t i = 0; i < settings.shapes.size(); ++i) {
         const ShapePart& part = settings.shapes[i];
@@ -54,9 +65,17 @@ bool build_parts(BodyRecord& record, const BodySettings& settings, int slot) {
         built.name = part.name;
         built.local = part.local;
         built.disabled = part.disabled;
-        built.object = make_part_object(record.kind, shape, settings);
-        tag(*built.object, slot, static_cast<int>(i), record.kind);
+        built.merged = merge && part.shape.kind != ShapeKind::triangle_mesh;
+        if (!built.merged) {
+            built.object = make_part_object(record.kind, shape, settings);
+            tag(*built.object, slot, static_cast<int>(i), record.kind);
+        }
         record.parts.push_back(std::move(built));
+    }
+    if (merge) {
+        build_merged_shape(record);
+        record.merged = make_part_object(record.kind, record.merged_shape.get(), settings);
+        tag(*record.merged, slot, -1, record.kind);
     }
     return true;
 }
@@ -127,6 +146,19 @@ bool build_body(BodyRecord& record, const BodySettings& settings, int slot, cons
     record.pose = settings.pose;
     if (record.kind == BodyKind::rigid) return build_rigid(record, settings, slot, world);
     return build_parts(record, settings, slot);
+}
+
+void build_merged_shape(BodyRecord& record) {
+    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(record.parts.size()));
+    record.merged_parts.clear();
+    for (std::size_t i = 0; i < record.parts.size(); ++i) {
+        PartRecord& part = record.parts[i];
+        if (!part.merged || part.disabled) continue;
+        part.child = compound->getNumChildShapes();
+        compound->addChildShape(to_bt(part.local), part.shape);
+        record.merged_parts.push_back(static_cast<int>(i));
+    }
+    record.merged_shape = std::move(compound);
 }
 
 void apply_rigid_mass(BodyRecord& record) {

@@ -10,6 +10,9 @@ namespace engine::physics {
 [[nodiscard]] bool build_body(BodyRecord& record, const BodySettings& settings, int slot,
                               const WorldSettings& world);
 
+// The compound of a body's merged parts, made of those enabled.
+void build_merged_shape(BodyRecord& record);
+
 // Mass and inertia of a rigid body; a frozen one is kept static.
 void apply_rigid_mass(BodyRecord& record);
 

@@ -24,6 +24,8 @@ struct PartRecord {
     std::string name;
     Pose local;
     bool disabled = false;
+    bool merged = false;                         // a child of the body's merged object, no object of its own
+    int child = -1;                              // its index among the compound's children; -1 while disabled
 };
 
 struct BodyRecord {
@@ -40,6 +42,11 @@ struct BodyRecord {
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::vector<std::unique_ptr<btStridingMeshInterface>> mesh_interfaces;
     std::vector<std::shared_ptr<const TriangleMesh>> meshes;   // kept alive for the interfaces
+    // Static and kinematic bodies hold their convex shapes in one compound object, so a city tile
+    // is one broadphase object rather than one per building. Its user index 2 is -1.
+    std::unique_ptr<btCollisionObject> merged;
+    std::unique_ptr<btCompoundShape> merged_shape;
+    std::vector<int> merged_parts;               // shape index of each child of merged_shape
     std::unique_ptr<btRigidBody> rigid;          // the one object of a rigid body
     glm::vec3 center_of_mass{0.0f};              // rigid: in the body frame
     float mass = 0.0f;
@@ -69,16 +76,24 @@ private:
     int live_ = 0;
 };
 
-// Every Bullet object of a body (its rigid body, or one object per shape part).
+// Every Bullet object of a body (its rigid body, or its merged object and those of its other parts).
 template <typename F>
 void for_each_object(BodyRecord& record, F&& fn) {
     if (record.rigid) {
         fn(*record.rigid);
         return;
     }
+    if (record.merged) fn(*record.merged);
     for (PartRecord& part : record.parts) {
         if (part.object) fn(*part.object);
     }
+}
+
+// The object that moves like the body itself (any of a non-rigid body's objects moves with it).
+[[nodiscard]] inline btCollisionObject* body_object(BodyRecord& record) {
+    if (record.rigid) return record.rigid.get();
+    if (record.merged) return record.merged.get();
+    return record.parts.empty() ? nullptr : record.parts[0].object.get();
 }
 
 }  // namespace engine::physics

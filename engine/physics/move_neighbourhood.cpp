@@ -198,15 +198,72 @@ void MoveNeighbourhood::ray(const btVector3& from, const btVector3& to, RayCallb
     }
 }
 
+namespace {
+
+// The children of a compound whose boxes meet a volume, up to MAX_CHILDREN.
+class ChildPicker : public btDbvt::ICollide {
+public:
+    static constexpr int MAX_CHILDREN = 32;
+
+    void Process(const btDbvtNode* leaf) override {
+        if (count == MAX_CHILDREN) {
+            overflow = true;
+            return;
+        }
+        children[static_cast<std::size_t>(count++)] = leaf->dataAsInt;
+    }
+
+    std::array<int, MAX_CHILDREN> children{};
+    int count = 0;
+    bool overflow = false;
+};
+
+}  // namespace
+
 void MoveNeighbourhood::contacts(btCollisionWorld& world, btCollisionObject& self, bool include_static,
                                  PenetrationCallback& callback) const {
     for (int i = 0; i < object_count_; ++i) {
         btCollisionObject* object = objects_[static_cast<std::size_t>(i)];
-        if (include_static || kind_of(*object) != BodyKind::static_body) world.contactPairTest(&self, object, callback);
+        if (!include_static && kind_of(*object) == BodyKind::static_body) continue;
+        if (object->getCollisionShape()->isCompound()) {
+            compound_contacts(world, self, *object, callback);
+        } else {
+            world.contactPairTest(&self, object, callback);
+        }
     }
     for (int i = 0; i < mesh_count_; ++i) {
         btCollisionObject* mesh = meshes_[static_cast<std::size_t>(i)];
         if (include_static || kind_of(*mesh) != BodyKind::static_body) world.contactPairTest(&self, mesh, callback);
+    }
+}
+
+
+// Each child near `self` is tested as an object of its own: a pair test against the whole
+// compound would first make room for every one of its children.
+void MoveNeighbourhood::compound_contacts(btCollisionWorld& world, btCollisionObject& self, btCollisionObject& object,
+                                          PenetrationCallback& callback) const {
+    const auto& compound = static_cast<const btCompoundShape&>(*object.getCollisionShape());
+    const btDbvt* tree = compound.getDynamicAabbTree();
+    const btTransform& placed = object.getWorldTransform();
+    ChildPicker picker;
+    if (tree) {
+        btVector3 lo, hi;
+        self.getCollisionShape()->getAabb(placed.inverseTimes(self.getWorldTransform()), lo, hi);
+        tree->collideTV(tree->m_root, btDbvtVolume::FromMM(lo, hi), picker);
+    }
+    if (!tree || picker.overflow) {
+        world.contactPairTest(&self, &object, callback);
+        return;
+    }
+    btCollisionObject probe;
+    probe.setUserIndex(object.getUserIndex());
+    probe.setUserIndex2(object.getUserIndex2());
+    probe.setUserIndex3(object.getUserIndex3());
+    for (int i = 0; i < picker.count; ++i) {
+        const int child = picker.children[static_cast<std::size_t>(i)];
+        probe.setCollisionShape(const_cast<btCollisionShape*>(compound.getChildShape(child)));
+        probe.setWorldTransform(placed * compound.getChildTransform(child));
+        world.contactPairTest(&self, &probe, callback);
     }
 }
 

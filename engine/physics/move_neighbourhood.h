@@ -40,6 +40,8 @@ private:
     friend class TriangleCollector;
 
     [[nodiscard]] bool gather_triangles(btCollisionObject& mesh);
+    void compound_contacts(btCollisionWorld& world, btCollisionObject& self, btCollisionObject& object,
+                           PenetrationCallback& callback) const;
     void sweep_triangle(const Triangle& triangle, const btConvexShape& shape, const btTransform& from,
                         const btTransform& to, SweepCallback& callback) const;
 

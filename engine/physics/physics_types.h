@@ -41,10 +41,17 @@ struct Pose {
 
 enum class ShapeKind : std::uint8_t { box, sphere, capsule, convex_hull, triangle_mesh };
 
+struct MeshTree;   // a mesh's search tree (internal to the physics module)
+
 struct TriangleMesh {
     std::vector<glm::vec3> vertices;       // m, in the shape's frame
     std::vector<std::uint32_t> indices;    // three per triangle
+    std::shared_ptr<const MeshTree> tree;  // set by prepare_mesh_tree; built with the body otherwise
 };
+
+// Builds the mesh's search tree now, on any thread, so that the bodies made of it later skip
+// that work (on the main thread). The mesh must not change afterwards; an unusable one is left as it is.
+void prepare_mesh_tree(TriangleMesh& mesh);
 
 // Description of a collision shape. Capsules stand along their local y axis.
 struct Shape {

@@ -197,13 +197,15 @@ void PhysicsWorld::set_shape_disabled(BodyHandle body, int shape, bool disabled)
     BodyRecord* record = impl_->store.get(body);
     if (!record || shape < 0 || shape >= static_cast<int>(record->parts.size())) return;
     PartRecord& part = record->parts[static_cast<std::size_t>(shape)];
-    if (!part.object) {
+    if (!part.object && !part.merged) {
         log::warning(WHO, "les formes d'un corps rigide ne se désactivent pas une à une");
         return;
     }
     if (part.disabled == disabled) return;
     part.disabled = disabled;
-    if (disabled) {
+    if (part.merged) {
+        impl_->set_merged_disabled(*record, shape, disabled);
+    } else if (disabled) {
         impl_->world->removeCollisionObject(part.object.get());
     } else {
         impl_->attach(*record);

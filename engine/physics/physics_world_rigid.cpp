@@ -65,10 +65,10 @@ void PhysicsWorld::apply_impulse(BodyHandle body, glm::vec3 impulse, glm::vec3 w
 }
 
 glm::vec3 PhysicsWorld::velocity_at(BodyHandle body, glm::vec3 world_point) const {
-    const BodyRecord* record = impl_->store.get(body);
+    BodyRecord* record = impl_->store.get(body);
     if (!record || !is_finite(world_point)) return glm::vec3(0.0f);
     if (record->kind == BodyKind::static_body) return record->surface_velocity;
-    const btRigidBody* moving = record->rigid ? record->rigid.get() : btRigidBody::upcast(record->parts[0].object.get());
+    const btRigidBody* moving = btRigidBody::upcast(body_object(*record));
     if (!moving || record->frozen) return glm::vec3(0.0f);
     return to_glm(moving->getVelocityInLocalPoint(to_bt(world_point) - moving->getCenterOfMassPosition()));
 }

@@ -11,6 +11,8 @@ namespace {
 
 // Bullet pads hulls by their margin; a thin one keeps them close to the points given.
 constexpr float HULL_MARGIN = 0.01f;
+// Up to this many points a hull is kept as given.
+constexpr std::size_t HULL_POINTS_KEPT = 64;
 
 bool positive(float v) { return std::isfinite(v) && v > 0.0f; }
 bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -30,24 +32,31 @@ bool mesh_is_usable(const TriangleMesh& mesh) {
     return mesh.vertices.size() < 0x7FFFFFFFu;
 }
 
+btIndexedMesh indexed_mesh(const TriangleMesh& mesh) {
+    btIndexedMesh part;
+    part.m_numTriangles = static_cast<int>(mesh.indices.size() / 3);
+    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(mesh.indices.data());
+    part.m_triangleIndexStride = 3 * static_cast<int>(sizeof(std::uint32_t));
+    part.m_numVertices = static_cast<int>(mesh.vertices.size());
+    part.m_vertexBase = reinterpret_cast<const unsigned char*>(mesh.vertices.data());
+    part.m_vertexStride = static_cast<int>(sizeof(glm::vec3));
+    part.m_indexType = PHY_INTEGER;
+    part.m_vertexType = PHY_FLOAT;
+    return part;
+}
+
 btCollisionShape* build_mesh(const std::shared_ptr<const TriangleMesh>& mesh, BodyRecord& owner,
                              std::string_view who) {
     if (!mesh || !mesh_is_usable(*mesh)) {
         warn(who, "maillage de collision invalide, forme ignorée");
         return nullptr;
     }
-    btIndexedMesh part;
-    part.m_numTriangles = static_cast<int>(mesh->indices.size() / 3);
-    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(mesh->indices.data());
-    part.m_triangleIndexStride = 3 * static_cast<int>(sizeof(std::uint32_t));
-    part.m_numVertices = static_cast<int>(mesh->vertices.size());
-    part.m_vertexBase = reinterpret_cast<const unsigned char*>(mesh->vertices.data());
-    part.m_vertexStride = static_cast<int>(sizeof(glm::vec3));
-    part.m_indexType = PHY_INTEGER;
-    part.m_vertexType = PHY_FLOAT;
     auto interface = std::make_unique<btTriangleIndexVertexArray>();
-    interface->addIndexedMesh(part, PHY_INTEGER);
-    auto shape = std::make_unique<btBvhTriangleMeshShape>(interface.get(), true, true);
+    interface->addIndexedMesh(indexed_mesh(*mesh), PHY_INTEGER);
+    const bool prepared = mesh->tree && mesh->tree->bvh;
+    auto shape = std::make_unique<btBvhTriangleMeshShape>(interface.get(), true, !prepared);
+    // The tree is shared, and kept alive with the mesh.
+    if (prepared) shape->setOptimizedBvh(mesh->tree->bvh.get());
     owner.meshes.push_back(mesh);
     owner.mesh_interfaces.push_back(std::move(interface));
     owner.shapes.push_back(std::move(shape));
@@ -74,7 +83,9 @@ std::unique_ptr<btCollisionShape> build_convex(const Shape& shape) {
             if (!finite(p)) return nullptr;
             hull->addPoint(to_bt(p), false);
         }
-        hull->optimizeConvexHull();
+        // Points inside the hull change nothing a collision sees, only what a support query
+        // walks through: a few are cheaper to keep than to compute the hull of.
+        if (shape.points.size() > HULL_POINTS_KEPT) hull->optimizeConvexHull();
         hull->setMargin(HULL_MARGIN);
         hull->recalcLocalAabb();
         return hull;
@@ -86,6 +97,18 @@ std::unique_ptr<btCollisionShape> build_convex(const Shape& shape) {
 }
 
 }  // namespace
+
+void prepare_mesh_tree(TriangleMesh& mesh) {
+    if (!mesh_is_usable(mesh)) return;
+    btTriangleIndexVertexArray interface;
+    interface.addIndexedMesh(indexed_mesh(mesh), PHY_INTEGER);
+    btVector3 lo, hi;
+    interface.calculateAabbBruteForce(lo, hi);
+    auto tree = std::make_shared<MeshTree>();
+    tree->bvh = std::make_unique<btOptimizedBvh>();
+    tree->bvh->build(&interface, true, lo, hi);
+    mesh.tree = std::move(tree);
+}
 
 btCollisionShape* build_shape(const Shape& shape, BodyRecord& owner, std::string_view who) {
     if (shape.kind == ShapeKind::triangle_mesh) return build_mesh(shape.mesh, owner, who);

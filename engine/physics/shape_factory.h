@@ -2,6 +2,7 @@
 // Turns shape descriptions into Bullet shapes. Internal to engine/physics.
 
 #include <array>
+#include <memory>
 #include <string_view>
 #include <variant>
 
@@ -11,6 +12,10 @@
 #include "engine/physics/body_store.h"
 
 namespace engine::physics {
+
+struct MeshTree {
+    std::unique_ptr<btOptimizedBvh> bvh;   // quantized, over the mesh's own vertices and indices
+};
 
 // Builds the Bullet shape of `shape` and gives it to `owner`; null (with a warning naming
 // `who`) when the description is unusable.

@@ -73,6 +73,9 @@ PhysicsWorld::Impl::Impl(const WorldSettings& world_settings)
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                       configuration.get());
     world->setGravity(to_bt(settings.gravity));
+    // Only awake objects are re-bounded each step: a city holds a great many resting ones.
+    // Whatever moves one by code (placing, teleporting, re-enabling) brings its box up to date.
+    world->setForceUpdateAllAabbs(false);
     world->getPairCache()->setOverlapFilterCallback(&pair_filter);
     world->setInternalTickCallback(&Impl::before_tick, this, true);
 }
@@ -95,6 +98,9 @@ void PhysicsWorld::Impl::attach(BodyRecord& record) {
         world->addRigidBody(record.rigid.get(), group, mask);
         return;
     }
+    if (record.merged && !record.merged_parts.empty() && !record.merged->getBroadphaseHandle()) {
+        world->addRigidBody(btRigidBody::upcast(record.merged.get()), group, mask);
+    }
     for (PartRecord& part : record.parts) {
         if (!part.object || part.disabled || part.object->getBroadphaseHandle()) continue;
         if (btRigidBody* body = btRigidBody::upcast(part.object.get())) {
@@ -116,6 +122,36 @@ void PhysicsWorld::Impl::refresh(BodyRecord& record) {
     attach(record);
 }
 
+// Bullet's pair algorithms notice a compound's change by themselves. A removed child leaves the
+// compound's box as it was (still around every child, and a tile giving back its shapes one by
+// one costs no recomputation); an added one widens it.
+void PhysicsWorld::Impl::set_merged_disabled(BodyRecord& record, int part_index, bool disabled) {
+    PartRecord& part = record.parts[static_cast<std::size_t>(part_index)];
+    btCompoundShape& compound = *record.merged_shape;
+    btCollisionObject& object = *record.merged;
+    if (disabled) {
+        // The last child takes the place of the one removed.
+        const int child = part.child;
+        compound.removeChildShapeByIndex(child);
+        record.merged_parts[static_cast<std::size_t>(child)] = record.merged_parts.back();
+        record.merged_parts.pop_back();
+        if (child < static_cast<int>(record.merged_parts.size())) {
+            record.parts[static_cast<std::size_t>(record.merged_parts[static_cast<std::size_t>(child)])].child = child;
+        }
+        part.child = -1;
+        if (record.merged_parts.empty() && object.getBroadphaseHandle()) world->removeCollisionObject(&object);
+        return;
+    }
+    part.child = compound.getNumChildShapes();
+    compound.addChildShape(to_bt(part.local), part.shape);
+    record.merged_parts.push_back(part_index);
+    if (object.getBroadphaseHandle()) {
+        world->updateSingleAabb(&object);
+    } else {
+        attach(record);
+    }
+}
+
 void PhysicsWorld::Impl::place_parts(BodyRecord& record, bool teleport) {
     const btTransform body = to_bt(record.pose);
     for (PartRecord& part : record.parts) {
@@ -124,6 +160,11 @@ void PhysicsWorld::Impl::place_parts(BodyRecord& record, bool teleport) {
         part.object->setWorldTransform(placed);
         if (teleport) part.object->setInterpolationWorldTransform(placed);
         if (part.object->getBroadphaseHandle()) world->updateSingleAabb(part.object.get());
+    }
+    if (record.merged) {
+        record.merged->setWorldTransform(body);
+        if (teleport) record.merged->setInterpolationWorldTransform(body);
+        if (record.merged->getBroadphaseHandle()) world->updateSingleAabb(record.merged.get());
     }
 }
 
@@ -137,6 +178,11 @@ Pose PhysicsWorld::Impl::rigid_pose(const BodyRecord& record) const {
 int PhysicsWorld::Impl::shape_index(const btCollisionObject& object, int child_index) const {
     const int own = object.getUserIndex2();
     if (own >= 0) return own;
+    const BodyRecord* record = store.at_slot(object.getUserIndex());
+    if (record && record->merged.get() == &object) {
+        const bool known = child_index >= 0 && child_index < static_cast<int>(record->merged_parts.size());
+        return known ? record->merged_parts[static_cast<std::size_t>(child_index)] : record->merged_parts.front();
+    }
     return std::max(child_index, 0);
 }
 

@@ -52,6 +52,8 @@ struct PhysicsWorld::Impl {
     // After a layer, mask or exception change: Bullet keeps pairs it has made, so the
     // objects go out and back in.
     void refresh(BodyRecord& record);
+    // Takes a merged part out of its body's compound, or puts it back.
+    void set_merged_disabled(BodyRecord& record, int part, bool disabled);
     // Moves the objects of a non-rigid body to follow record.pose.
     void place_parts(BodyRecord& record, bool teleport);
     // Reads the pose of a rigid body from Bullet.

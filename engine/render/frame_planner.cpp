@@ -101,6 +101,8 @@ Aabb posed_aabb(const MeshRecord& mesh, const std::vector<glm::mat4>& bones) {
 
 void FramePlanner::plan(SceneState& state, ViewportRecord& viewport, FramePlan& plan) {
     plan.opaque.clear();
+    plan.spot_items.clear();
+    plan.spot_shadow_count = 0;
     plan.transparent.clear();
     plan.shadow_items.clear();
     plan.instance_indices.clear();
@@ -115,9 +117,11 @@ void FramePlanner::plan(SceneState& state, ViewportRecord& viewport, FramePlan& 
     }
     frustum_ = Frustum(plan.camera.view_projection);
     pick_lights(state, plan);
+    pick_spot_shadows(state, plan);
     fit_cascades(state, plan);
     gather(state, viewport, plan);
     finish_cascades(plan);
+    finish_spot_shadows(plan);
     std::sort(plan.opaque.begin(), plan.opaque.end(),
               [](const DrawItem& a, const DrawItem& b) { return a.sort_key < b.sort_key; });
     std::sort(plan.transparent.begin(), plan.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
@@ -132,6 +136,8 @@ void FramePlanner::plan(SceneState& state, ViewportRecord& viewport, FramePlan& 
 
 void FramePlanner::plan_nothing(const SceneState& state, ViewportRecord& viewport, FramePlan& plan) const {
     plan.opaque.clear();
+    plan.spot_items.clear();
+    plan.spot_shadow_count = 0;
     plan.transparent.clear();
     plan.shadow_items.clear();
     plan.instance_indices.clear();
@@ -240,6 +246,7 @@ void FramePlanner::gather(SceneState& state, const ViewportRecord& viewport, Fra
             add_instance(state, i, box, plan);
         }
         if (instance.cast_shadows != ShadowCasting::off && plan.cascade_count > 0) add_casters(state, i, box, plan);
+        if (instance.cast_shadows != ShadowCasting::off && plan.spot_shadow_count > 0) add_spot_casters(state, i, box, plan);
     }
 }
 
@@ -420,6 +427,58 @@ uint32_t FramePlanner::keep_instances(FramePlan& plan, Keep keep) const {
     return kept;
 }
 
+void FramePlanner::pick_spot_shadows(const SceneState& state, FramePlan& plan) {
+    for (uint32_t i = 0; i < plan.lights.size() && plan.spot_shadow_count < MAX_SPOT_SHADOWS; ++i) {
+        const LightRecord& light = state.lights.at(plan.lights[i]);
+        if (light.type != LightType::spot || !light.settings.shadows) continue;
+        const int slot = plan.spot_shadow_count++;
+        SpotShadowPlan& spot = plan.spot_shadows[slot];
+        const float angle = std::clamp(light.settings.spot_angle, 1.0f, 80.0f);
+        const float range = std::max(light.settings.range, 0.1f);
+        spot.view_projection = glm::perspective(glm::radians(angle * 2.0f), 1.0f, std::min(0.05f, range * 0.5f), range) *
+                               glm::inverse(light.transform);
+        spot.atlas_rect = glm::ivec4((slot % 4) * SPOT_SHADOW_TILE, (slot / 4) * SPOT_SHADOW_TILE, SPOT_SHADOW_TILE,
+                                     SPOT_SHADOW_TILE);
+        spot.light = i;
+        spot_frusta_[slot] = Frustum(spot.view_projection);
+    }
+}
+
+void FramePlanner::add_spot_casters(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan) {
+    DrawItem source_item;
+    const MeshRecord* mesh = draw_source(state, index, source_item);
+    if (!mesh) return;
+    const InstanceRecord& instance = state.instances.at(index);
+    for (int c = 0; c < plan.spot_shadow_count; ++c) {
+        if (!spot_frusta_[c].intersects(box)) continue;
+        DrawItem item = source_item;
+        item.cascade = static_cast<uint8_t>(c);
+        for (uint32_t s = 0; s < mesh->surfaces.size(); ++s) {
+            const SurfaceRecord& surface = mesh->surfaces[s];
+            if (surface.triangle_count == 0) continue;
+            item.surface = s;
+            item.triangles = surface.triangle_count;
+            item.material = resolve_material(state, instance, surface);
+            item.sort_key = (static_cast<uint64_t>(c) << 56) | batch_key(item.material, item.mesh, s);
+            plan.spot_items.push_back(item);
+        }
+        ++plan.stats.shadow.objects;
+    }
+}
+
+void FramePlanner::finish_spot_shadows(FramePlan& plan) {
+    if (plan.spot_shadow_count == 0) return;
+    std::sort(plan.spot_items.begin(), plan.spot_items.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.sort_key < b.sort_key; });
+    uint32_t cursor = 0;
+    for (int c = 0; c < plan.spot_shadow_count; ++c) {
+        SpotShadowPlan& spot = plan.spot_shadows[c];
+        spot.first_item = cursor;
+        while (cursor < plan.spot_items.size() && plan.spot_items[cursor].cascade == c) ++cursor;
+        spot.item_count = cursor - spot.first_item;
+    }
+}
+
 void FramePlanner::choose_lights(const SceneState& state, const Aabb& box, FramePlan& plan, DrawItem& item) const {
     std::array<float, MAX_LIGHTS_PER_OBJECT> best{};
     int n = 0;
@@ -469,6 +528,7 @@ void FramePlanner::count(FramePlan& plan) const {
     add(plan.stats.visible, plan.opaque);
     add(plan.stats.visible, plan.transparent);
     add(plan.stats.shadow, plan.shadow_items);
+    add(plan.stats.shadow, plan.spot_items);
 }
 
 }  // namespace engine::render

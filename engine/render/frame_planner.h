@@ -21,7 +21,9 @@ constexpr uint32_t NO_INDEX = 0xffffffffu;
 constexpr int MAX_CASCADES = 4;
 constexpr int MAX_LIGHTS_PER_OBJECT = 8;  // nearest omni and spot lights that light one object
 constexpr int MAX_FRAME_LIGHTS = 128;     // omni and spot lights in view, nearest kept
-constexpr int MAX_MATERIAL_PASSES = 4;    // a material and its next passes, per surface and overlay
+constexpr int MAX_MATERIAL_PASSES = 4;
+constexpr int MAX_SPOT_SHADOWS = 8;       // spot lights with shadows drawn per view, nearest first
+constexpr int SPOT_SHADOW_TILE = 512;     // pixels of each spot's square in the spot shadow atlas (4 x 2 tiles)    // a material and its next passes, per surface and overlay
 
 struct DrawItem {
     uint64_t sort_key = 0;
@@ -58,6 +60,14 @@ struct CascadePlan {
     uint32_t item_count = 0;
 };
 
+struct SpotShadowPlan {
+    glm::mat4 view_projection{1.0f};  // world to the spot's clip space
+    glm::ivec4 atlas_rect{0};         // pixels: x, y, width, height
+    uint32_t light = 0;               // index into FramePlan::lights
+    uint32_t first_item = 0;          // into FramePlan::spot_items
+    uint32_t item_count = 0;
+};
+
 struct FramePlan {
     bool has_camera = false;
     CameraView camera;
@@ -67,6 +77,9 @@ struct FramePlan {
     std::vector<DrawItem> transparent;        // far to near
     std::vector<DrawItem> shadow_items;       // by cascade, then material and mesh
     std::vector<uint32_t> instance_indices;   // instances of culled multimeshes left after culling
+    std::array<SpotShadowPlan, MAX_SPOT_SHADOWS> spot_shadows{};
+    int spot_shadow_count = 0;
+    std::vector<DrawItem> spot_items;         // casters by spot, then material and mesh
     std::array<CascadePlan, MAX_CASCADES> cascades{};
     int cascade_count = 0;
     glm::ivec2 atlas_size{0};                 // pixels of the shadow atlas
@@ -92,6 +105,9 @@ private:
     // Adds the surface in `item` drawn with `material` and its next passes, from `layer` on.
     void add_passes(const SceneState& state, DrawItem item, uint32_t material, uint8_t& layer, FramePlan& plan) const;
     void add_casters(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan);
+    void pick_spot_shadows(const SceneState& state, FramePlan& plan);
+    void add_spot_casters(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan);
+    void finish_spot_shadows(FramePlan& plan);
     void choose_lights(const SceneState& state, const Aabb& box, FramePlan& plan, DrawItem& item) const;
     void finish_cascades(FramePlan& plan);
     void count(FramePlan& plan) const;
@@ -103,6 +119,7 @@ private:
     [[nodiscard]] uint8_t range_state(SceneState& state, uint32_t index, const ViewportRecord& viewport);
 
     Frustum frustum_;
+    std::array<Frustum, MAX_SPOT_SHADOWS> spot_frusta_{};
     glm::mat4 light_view_{1.0f};
     std::array<CascadeFit, MAX_CASCADES> fits_{};
     std::array<float, MAX_CASCADES> caster_top_{};  // highest light-space z of casters per cascade

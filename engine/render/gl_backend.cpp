@@ -70,6 +70,8 @@ GlBackend::~GlBackend() {
     if (stream_buffer_) glDeleteBuffers(1, &stream_buffer_);
     if (atlas_fbo_) glDeleteFramebuffers(1, &atlas_fbo_);
     if (atlas_) glDeleteTextures(1, &atlas_);
+    if (spot_atlas_fbo_) glDeleteFramebuffers(1, &spot_atlas_fbo_);
+    if (spot_atlas_) glDeleteTextures(1, &spot_atlas_);
 }
 
 void GlBackend::mesh_surface_added(MeshId mesh, uint32_t surface, const SurfaceArrays& arrays) {
@@ -132,6 +134,7 @@ void GlBackend::render_viewport(const SceneState& state, ViewportId viewport, co
     glBindBufferBase(GL_UNIFORM_BUFFER, 2, bone_ubo_);
     stage_culled_instances(state, plan);
     if (plan.cascade_count > 0) shadow_pass(state, plan);
+    if (plan.spot_shadow_count > 0) spot_shadow_pass(state, plan);
     scene_pass(state, plan, targets);
     const AdjustmentSettings& adjust = state.environment.adjustments;
     const TextureRecord* lut = adjust.enabled ? state.textures.get(adjust.color_correction) : nullptr;
@@ -165,6 +168,12 @@ uint32_t GlBackend::warm_viewport(const SceneState& state, ViewportId viewport, 
     glBindBufferBase(GL_UNIFORM_BUFFER, 2, bone_ubo_);
     stage_culled_instances(state, warm);
     if (warm.cascade_count > 0) shadow_pass(state, warm);
+    first_of_each_pipeline(state, plan.spot_items, warm.spot_items, Pass::depth);
+    for (int c = 0; c < warm.spot_shadow_count; ++c) {
+        warm.spot_shadows[c].first_item = 0;
+        warm.spot_shadows[c].item_count = c == 0 ? static_cast<uint32_t>(warm.spot_items.size()) : 0;
+    }
+    if (warm.spot_shadow_count > 0) spot_shadow_pass(state, warm);
     scene_pass(state, warm, targets);
     const AdjustmentSettings& adjust = state.environment.adjustments;
     const TextureRecord* lut = adjust.enabled ? state.textures.get(adjust.color_correction) : nullptr;

@@ -57,7 +57,9 @@ public:
         glm::vec4 shadow_texel, shadow_misc, screen;
     };
     struct LightUniforms {
-        std::array<glm::vec4, MAX_FRAME_LIGHTS> position, color, direction, params;
+        std::array<glm::vec4, MAX_FRAME_LIGHTS> position, color, direction, params;  // params.z: spot shadow slot, -1 none
+        std::array<glm::mat4, MAX_SPOT_SHADOWS> spot_matrix;
+        std::array<glm::vec4, MAX_SPOT_SHADOWS> spot_rect;  // atlas offset and scale
     };
 
 private:
@@ -80,8 +82,10 @@ private:
     void shadow_pass(const SceneState& state, const FramePlan& plan);
     void scene_pass(const SceneState& state, const FramePlan& plan, const GlTargets& targets);
     void draw_sky(const SceneState& state);
+    void spot_shadow_pass(const SceneState& state, const FramePlan& plan);
+    // `light_matrix`: the light's view-projection for depth passes.
     void draw_items(const SceneState& state, const std::vector<DrawItem>& items, uint32_t first, uint32_t count,
-                    Pass pass, const CascadePlan* cascade);
+                    Pass pass, const glm::mat4* light_matrix);
     void bind_material(const SceneState& state, const GlSceneProgram& program, uint32_t material,
                        const InstanceRecord& instance);
     void draw_surface(const SceneState& state, const DrawItem& item, bool positions_only);
@@ -111,6 +115,7 @@ private:
         GLint top = -1, horizon = -1, ground_horizon = -1, ground_bottom = -1, params = -1;
     } sky_at_;
     GLuint atlas_ = 0, atlas_fbo_ = 0;
+    GLuint spot_atlas_ = 0, spot_atlas_fbo_ = 0;
     glm::ivec2 atlas_size_{0};
     FrameUniforms frame_{};
     LightUniforms lights_{};

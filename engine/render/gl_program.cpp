@@ -98,9 +98,10 @@ void introspect_scene_program(GlSceneProgram& program) {
     program.alpha_scissor = glGetUniformLocation(id, "u_alpha_scissor");
     glUseProgram(id);
     glUniform1i(glGetUniformLocation(id, "u_shadow_atlas"), 0);
+    glUniform1i(glGetUniformLocation(id, "u_spot_shadow_atlas"), 1);
     GLint count = 0;
     glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &count);
-    int next_unit = 1;
+    int next_unit = 2;  // 0 and 1: the shadow atlases
     for (GLint i = 0; i < count; ++i) {
         char name[256];
         GLsizei length = 0;

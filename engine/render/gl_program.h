@@ -38,7 +38,7 @@ struct GlSceneProgram {
 };
 
 // Finds the engine uniforms and the user uniforms of a linked program, binds its blocks and
-// assigns texture units (0 is the shadow atlas).
+// assigns texture units (0 is the sun's shadow atlas, 1 the spots').
 void introspect_scene_program(GlSceneProgram& program);
 // Programs compiled and linked since start (what a pipeline warm-up counts).
 [[nodiscard]] uint64_t programs_linked();

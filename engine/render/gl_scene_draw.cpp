@@ -84,7 +84,15 @@ void GlBackend::fill_lights(const SceneState& state, const FramePlan& plan) {
         lights_.color[i] = glm::vec4(to_linear(s.color) * s.energy, s.specular);
         const float cone = light.type == LightType::spot ? std::cos(glm::radians(std::clamp(s.spot_angle, 0.1f, 89.9f))) : -2.0f;
         lights_.direction[i] = glm::vec4(-glm::normalize(glm::vec3(light.transform[2])), cone);
-        lights_.params[i] = glm::vec4(s.attenuation, s.spot_attenuation, 0.0f, 0.0f);
+        lights_.params[i] = glm::vec4(s.attenuation, s.spot_attenuation, -1.0f, 0.0f);
+    }
+    const glm::vec2 spot_atlas(4 * SPOT_SHADOW_TILE, 2 * SPOT_SHADOW_TILE);
+    for (int c = 0; c < plan.spot_shadow_count; ++c) {
+        const SpotShadowPlan& spot = plan.spot_shadows[c];
+        lights_.params[spot.light].z = static_cast<float>(c);
+        lights_.spot_matrix[c] = spot.view_projection;
+        lights_.spot_rect[c] = glm::vec4(glm::vec2(spot.atlas_rect.x, spot.atlas_rect.y) / spot_atlas,
+                                         glm::vec2(spot.atlas_rect.z, spot.atlas_rect.w) / spot_atlas);
     }
     if (count == 0) return;
     // Four arrays of MAX_FRAME_LIGHTS: upload the used head of each.
@@ -95,6 +103,10 @@ void GlBackend::fill_lights(const SceneState& state, const FramePlan& plan) {
     glBufferSubData(GL_UNIFORM_BUFFER, static_cast<GLintptr>(block), static_cast<GLsizeiptr>(used), lights_.color.data());
     glBufferSubData(GL_UNIFORM_BUFFER, static_cast<GLintptr>(2 * block), static_cast<GLsizeiptr>(used), lights_.direction.data());
     glBufferSubData(GL_UNIFORM_BUFFER, static_cast<GLintptr>(3 * block), static_cast<GLsizeiptr>(used), lights_.params.data());
+    if (plan.spot_shadow_count > 0) {
+        glBufferSubData(GL_UNIFORM_BUFFER, static_cast<GLintptr>(4 * block),
+                        static_cast<GLsizeiptr>(sizeof(lights_.spot_matrix) + sizeof(lights_.spot_rect)), lights_.spot_matrix.data());
+    }
 }
 
 void GlBackend::shadow_pass(const SceneState& state, const FramePlan& plan) {
@@ -111,7 +123,42 @@ void GlBackend::shadow_pass(const SceneState& state, const FramePlan& plan) {
     for (int c = 0; c < plan.cascade_count; ++c) {
         const CascadePlan& cascade = plan.cascades[c];
         glViewport(cascade.atlas_rect.x, cascade.atlas_rect.y, cascade.atlas_rect.z, cascade.atlas_rect.w);
-        draw_items(state, plan.shadow_items, cascade.first_item, cascade.item_count, Pass::depth, &cascade);
+        draw_items(state, plan.shadow_items, cascade.first_item, cascade.item_count, Pass::depth, &cascade.view_projection);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void GlBackend::spot_shadow_pass(const SceneState& state, const FramePlan& plan) {
+    if (!spot_atlas_) {
+        glGenTextures(1, &spot_atlas_);
+        glBindTexture(GL_TEXTURE_2D, spot_atlas_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, 4 * SPOT_SHADOW_TILE, 2 * SPOT_SHADOW_TILE, 0,
+                     GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &spot_atlas_fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, spot_atlas_fbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, spot_atlas_, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, spot_atlas_fbo_);
+    glViewport(0, 0, 4 * SPOT_SHADOW_TILE, 2 * SPOT_SHADOW_TILE);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    for (int c = 0; c < plan.spot_shadow_count; ++c) {
+        const SpotShadowPlan& spot = plan.spot_shadows[c];
+        glViewport(spot.atlas_rect.x, spot.atlas_rect.y, spot.atlas_rect.z, spot.atlas_rect.w);
+        draw_items(state, plan.spot_items, spot.first_item, spot.item_count, Pass::depth, &spot.view_projection);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
@@ -127,6 +174,8 @@ void GlBackend::scene_pass(const SceneState& state, const FramePlan& plan, const
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, plan.spot_shadow_count > 0 ? spot_atlas_ : 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, plan.cascade_count > 0 ? atlas_ : 0);
     draw_items(state, plan.opaque, 0, static_cast<uint32_t>(plan.opaque.size()), Pass::color, nullptr);
@@ -199,7 +248,7 @@ void GlBackend::upload_bones(uint32_t index, const InstanceRecord& instance) {
 }
 
 void GlBackend::draw_items(const SceneState& state, const std::vector<DrawItem>& items, uint32_t first,
-                           uint32_t count, Pass pass, const CascadePlan* cascade) {
+                           uint32_t count, Pass pass, const glm::mat4* light_matrix) {
     bound_ = Bound{};
     bones_instance_ = NO_INDEX;
     // What a surface lacks reads a constant: plain meshes get an identity instance, white, no
@@ -215,9 +264,7 @@ void GlBackend::draw_items(const SceneState& state, const std::vector<DrawItem>&
         const bool program_changed = program != bound_.program;
         if (program_changed) {
             glUseProgram(program->id);
-            if (cascade) {
-                glUniformMatrix4fv(program->light_view_projection, 1, GL_FALSE, glm::value_ptr(cascade->view_projection));
-            }
+            if (light_matrix) glUniformMatrix4fv(program->light_view_projection, 1, GL_FALSE, glm::value_ptr(*light_matrix));
         }
         if (program_changed || item.material != bound_.material || bound_.instance_params || !instance.params.empty()) {
             bind_material(state, *program, programs.fallback ? NO_INDEX : item.material, instance);

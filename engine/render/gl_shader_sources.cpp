@@ -30,7 +30,9 @@ layout(std140) uniform LightData {
     vec4 u_light_position[MAX_LIGHTS];   // position, range
     vec4 u_light_color[MAX_LIGHTS];      // linear colour * energy, specular
     vec4 u_light_direction[MAX_LIGHTS];  // direction it shines, cosine of the cone (-2 for omni)
-    vec4 u_light_params[MAX_LIGHTS];     // attenuation, spot attenuation
+    vec4 u_light_params[MAX_LIGHTS];     // attenuation, spot attenuation, spot shadow slot (-1 none)
+    mat4 u_spot_shadow_matrix[8];        // world to each shadowed spot's clip space
+    vec4 u_spot_shadow_rect[8];          // its square in the spot atlas: offset, scale
 };
 )";
 
@@ -172,6 +174,7 @@ in vec4 v_custom;
 const vec4 v_custom = vec4(0.0);
 #endif
 uniform sampler2DShadow u_shadow_atlas;
+uniform sampler2DShadow u_spot_shadow_atlas;
 uniform int u_light_count;
 uniform ivec4 u_light_index[2];
 uniform float u_alpha_scissor;
@@ -238,6 +241,16 @@ vec3 light_contribution(int i, vec3 world, vec3 n, vec3 v, vec3 albedo, float ro
         float s = max(dot(-l, u_light_direction[i].xyz), cone);
         float rim = max(1e-4, (1.0 - s) / (1.0 - cone));
         attenuation *= 1.0 - pow(rim, u_light_params[i].y);
+        int slot = int(u_light_params[i].z);
+        if (slot >= 0 && attenuation > 0.0) {
+            // A small push along the normal keeps lit faces off their own shadow.
+            vec4 p = u_spot_shadow_matrix[slot] * vec4(world + n * (0.02 + 0.01 * dist), 1.0);
+            vec3 ndc = p.xyz / p.w * 0.5 + 0.5;
+            if (all(greaterThan(ndc, vec3(0.0))) && all(lessThan(ndc, vec3(1.0)))) {
+                vec2 uv = u_spot_shadow_rect[slot].xy + ndc.xy * u_spot_shadow_rect[slot].zw;
+                attenuation *= texture(u_spot_shadow_atlas, vec3(uv, ndc.z));
+            }
+        }
     }
     return brdf(n, v, l, albedo, roughness, metallic, u_light_color[i].w) * u_light_color[i].rgb * attenuation;
 }

@@ -25,7 +25,7 @@ struct LightSettings {
     float energy = 1.0f;          // multiplier of the colour
     float specular = 0.5f;        // 0 no highlights .. 1 full
     bool visible = true;          // a hidden light neither lights nor casts
-    bool shadows = false;         // directional: draw and read the cascades
+    bool shadows = false;         // directional: draw and read the cascades; spot: its own shadow map (the nearest MAX_SPOT_SHADOWS in view)
     float shadow_opacity = 1.0f;  // 0 shadows invisible .. 1 fully dark
     float range = 5.0f;           // omni and spot: metres of reach
     float attenuation = 1.0f;     // omni and spot: exponent of the falloff towards the range

@@ -24,5 +24,6 @@ using TextureId = Handle<struct TextureTag>;
 using LightId = Handle<struct LightTag>;
 using CameraId = Handle<struct CameraTag>;
 using ViewportId = Handle<struct ViewportTag>;
+using ParticlesId = Handle<struct ParticlesTag>;
 
 }  // namespace engine::render

@@ -111,6 +111,7 @@ void RenderServer::set_canvas(const CanvasDrawList* list) { canvas_ = list; }
 
 void RenderServer::draw(float delta_seconds) {
     state_.time += std::max(delta_seconds, 0.0f);
+    update_particles(delta_seconds);
     // Off-screen viewports first: the main one may show what they drew.
     for (uint32_t i = 0; i < state_.viewports.capacity(); ++i) {
         if (!state_.viewports.alive(i) || i == main_viewport_.index) continue;

@@ -23,6 +23,8 @@
 #include "engine/render/light_settings.h"
 #include "engine/render/material_settings.h"
 #include "engine/render/mesh_arrays.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/particles_settings.h"
 #include "engine/render/render_handles.h"
 #include "engine/render/render_stats.h"
 #include "engine/render/scene_state.h"
@@ -144,6 +146,17 @@ public:
     // both back ends.
     void instance_set_bone_palette(InstanceId instance, std::span<const glm::mat4> palette);
 
+    // Particles: bursts of copies of one mesh, simulated each draw() and drawn through an
+    // instance the server owns (material override, shadows and visibility are set on it).
+    [[nodiscard]] ParticlesId particles_create();
+    void particles_set(ParticlesId particles, const ParticlesSettings& settings);  // and starts a shot
+    void particles_set_mesh(ParticlesId particles, MeshId mesh);
+    void particles_set_emitter_transform(ParticlesId particles, const glm::mat4& transform);
+    void particles_restart(ParticlesId particles);
+    // False once a one-shot burst has died out (and for stale ids).
+    [[nodiscard]] bool particles_is_emitting(ParticlesId particles) const;
+    [[nodiscard]] InstanceId particles_get_instance(ParticlesId particles) const;
+
     // Lights.
     [[nodiscard]] LightId light_create(LightType type);
     void light_set(LightId light, const LightSettings& settings);
@@ -187,13 +200,23 @@ public:
     void free(LightId id);
     void free(CameraId id);
     void free(ViewportId id);
+    void free(ParticlesId id);
 
 private:
+    struct ParticlesRecord {
+        ParticleSystem system;
+        MultimeshId multimesh;
+        InstanceId instance;
+        glm::mat4 emitter{1.0f};
+    };
+
     void start_gl(const RenderServerSettings& settings);
+    void update_particles(float delta);
     void render_viewport(ViewportId id);
     [[nodiscard]] uint32_t take_range_bit();
 
     SceneState state_;
+    SlotPool<ParticlesRecord, ParticlesId> particles_;
     FramePlanner planner_;
     FramePlan plan_;
     std::unique_ptr<Window> window_;

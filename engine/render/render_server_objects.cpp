@@ -390,6 +390,72 @@ void RenderServer::free(MultimeshId id) {
 }
 
 void RenderServer::free(InstanceId id) { state_.instances.free(id); }
+
+void RenderServer::free(ParticlesId id) {
+    ParticlesRecord* record = particles_.get(id);
+    if (!record) return;
+    free(record->instance);
+    free(record->multimesh);
+    particles_.free(id);
+}
+
+// Particles.
+
+ParticlesId RenderServer::particles_create() {
+    const ParticlesId id = particles_.create();
+    ParticlesRecord& record = *particles_.get(id);
+    record.multimesh = multimesh_create();
+    record.instance = instance_create();
+    instance_set_multimesh(record.instance, record.multimesh);
+    particles_set(id, ParticlesSettings{});
+    return id;
+}
+
+void RenderServer::particles_set(ParticlesId particles, const ParticlesSettings& settings) {
+    ParticlesRecord* record = particles_.get(particles);
+    if (!record) return;
+    record->system.configure(settings);
+    multimesh_allocate(record->multimesh, settings.amount);
+    // Nothing shows before the first update.
+    record->system.update(0.0f, record->emitter, *state_.multimeshes.get(record->multimesh));
+}
+
+void RenderServer::particles_set_mesh(ParticlesId particles, MeshId mesh) {
+    if (ParticlesRecord* record = particles_.get(particles)) multimesh_set_mesh(record->multimesh, mesh);
+}
+
+void RenderServer::particles_set_emitter_transform(ParticlesId particles, const glm::mat4& transform) {
+    if (ParticlesRecord* record = particles_.get(particles)) record->emitter = transform;
+}
+
+void RenderServer::particles_restart(ParticlesId particles) {
+    ParticlesRecord* record = particles_.get(particles);
+    if (!record) return;
+    record->system.restart();
+    multimesh_set_visible_instances(record->multimesh, -1);
+}
+
+bool RenderServer::particles_is_emitting(ParticlesId particles) const {
+    const ParticlesRecord* record = particles_.get(particles);
+    return record && record->system.emitting();
+}
+
+InstanceId RenderServer::particles_get_instance(ParticlesId particles) const {
+    const ParticlesRecord* record = particles_.get(particles);
+    return record ? record->instance : InstanceId{};
+}
+
+void RenderServer::update_particles(float delta) {
+    for (uint32_t i = 0; i < particles_.capacity(); ++i) {
+        if (!particles_.alive(i)) continue;
+        ParticlesRecord& record = particles_.at(i);
+        MultimeshRecord* multimesh = state_.multimeshes.get(record.multimesh);
+        if (!multimesh || !record.system.emitting()) continue;
+        record.system.update(delta, record.emitter, *multimesh);
+        // A finished burst draws nothing at all.
+        multimesh->visible_count = record.system.emitting() ? -1 : 0;
+    }
+}
 void RenderServer::free(MaterialId id) { state_.materials.free(id); }
 
 void RenderServer::free(ShaderId id) {

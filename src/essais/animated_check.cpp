@@ -110,9 +110,7 @@ engine::Task<void> ScenarioLauncher::_check_animated(engine::Node& character, en
 }
 
 double ScenarioLauncher::_drawn_ground(glm::vec3 p) {
-    // The topmost walkable surface; the one at or below the point comes with the surface index.
-    (void)p.y;
-    return SurfaceHeight::at(p.x, p.z);
+    return SurfaceHeight::at_or_below(glm::dvec2(p.x, p.z), p.y);
 }
 
 }  // namespace game

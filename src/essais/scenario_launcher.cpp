@@ -15,6 +15,7 @@
 #include "engine/os/machine.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/world3d.h"
+#include "src/essais/capture_director.h"
 #include "src/essais/reset_contracts.h"
 #include "src/essais/scenario_table.h"
 #include "src/essais/test_monitor.h"
@@ -350,16 +351,21 @@ bool ScenarioLauncher::_map_settled() const {
 }
 
 engine::Task<void> ScenarioLauncher::_capture(std::string step) {
-    if (engine::os::Machine::is_headless()) co_return;
+    // Without a renderer that draws (a headless run) there is no picture to take.
     auto* rs = engine::World3D::current().render;
-    if (!rs) co_return;
+    if (engine::os::Machine::is_headless() || !rs || !rs->is_gl()) co_return;
     TestMonitor::progress(*tree(), "capture " + step);
     TestMonitor::hide_banner(*tree(), true);
     const uint64_t drawn = rs->frames_drawn();
     co_await engine::until([rs, drawn] { return rs->frames_drawn() >= drawn + 2; });
-    const std::filesystem::path folder = engine::os::Folders::data_dir().parent_path() / "captures";
-    if (engine::io::make_dirs(folder, "ScenarioLauncher")) {
-        (void)rs->viewport_save_png(rs->main_viewport(), folder / ("scenario_" + step + ".png"));
+    const std::filesystem::path folder = CaptureDirector::output_dir();
+    const std::string name = "scenario_" + step;
+    if (!CaptureDirector::is_safe_shot_name(name)) {
+        engine::log::warning("ScenarioLauncher", "nom de capture refusé (séparateur ou « .. ») : " + name);
+    } else if (engine::io::make_dirs(folder, "ScenarioLauncher")) {
+        if (!rs->viewport_save_png(rs->main_viewport(), folder / (name + ".png"))) {
+            engine::log::warning("ScenarioLauncher", "capture non écrite : " + (folder / (name + ".png")).string());
+        }
     }
     TestMonitor::hide_banner(*tree(), false);
 }

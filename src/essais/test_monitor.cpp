@@ -13,6 +13,7 @@
 #include "src/systems/map_node.h"
 #include "engine/os/clock.h"
 #include "engine/os/machine.h"
+#include "src/essais/film_recorder.h"
 
 namespace game {
 
@@ -101,6 +102,7 @@ void TestMonitor::_enter_tree() {
     if (pending_monitor().get() == this) pending_monitor().reset();
     last_progress_ms_ = engine::os::Clock::msec_since_launch();
     has_banner_ = !engine::os::Machine::is_headless();
+    tree()->call_deferred(this, [this] { FilmRecorder::attach(*this); });
 }
 
 void TestMonitor::_process(double) {

@@ -12,15 +12,9 @@ ReadResult read_object(const std::filesystem::path& path) {
     if (!engine::io::file_exists(path)) return {};
     const std::optional<std::string> text = engine::io::read_file(path);
     if (!text) return {ReadState::unreadable, Json::object()};
-    bool too_deep = false;
-    const Json::parser_callback_t watch_depth = [&too_deep](int depth, Json::parse_event_t, Json&) {
-        if (depth > MAX_DEPTH) too_deep = true;
-        return !too_deep;
-    };
-    // No exceptions: a parse error gives a discarded value.
-    Json parsed = Json::parse(*text, watch_depth, false);
-    if (too_deep || parsed.is_discarded() || !parsed.is_object()) return {ReadState::unreadable, Json::object()};
-    return {ReadState::object, std::move(parsed)};
+    engine::io::JsonParse parsed = engine::io::try_parse_json(*text);
+    if (!parsed.value || !parsed.value->is_object()) return {ReadState::unreadable, Json::object()};
+    return {ReadState::object, std::move(*parsed.value)};
 }
 
 std::string local_timestamp() {

@@ -9,12 +9,9 @@
 
 namespace game::store_files {
 
-// Nesting deeper than this is refused as damaged: no file the game writes comes near it.
-inline constexpr int MAX_DEPTH = 256;
-
 enum class ReadState {
     missing,     // no such file
-    unreadable,  // unreadable, not JSON, not an object, or nested too deep
+    unreadable,  // unreadable, not JSON, not an object, or nested deeper than MAX_JSON_DEPTH
     object,      // `value` holds the object
 };
 

@@ -3,6 +3,7 @@
 #include "engine/app/main_loop.h"
 #include "engine/audio/audio_server.h"
 #include "engine/os/user_args.h"
+#include "src/essais/capture_director.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/profiles/content_policy.h"
 #include "src/profiles/save_game.h"
@@ -11,8 +12,10 @@
 #include "src/services/audio_buses.h"
 #include "src/services/project_actions.h"
 #include "src/services/settings_manager.h"
+#include "src/profiles/save_game.h"
 #include "src/systems/bridge_decks.h"
 #include "src/systems/startup_check.h"
+#include "src/systems/surface_height.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/water_zones.h"
 #include "src/ui/loading_screen.h"
@@ -39,7 +42,10 @@ void start_game(engine::MainLoop& loop) {
     // Approach ramps raise the ground itself.
     TerrainManager::set_ramp_height_source(&BridgeDecks::ramp_height_at);
     root->emplace_child<WaterZones>();
+    // Saves put a player back on the walkable surface when their height is lost.
+    SaveGame::set_walkable_height_source([](glm::dvec2 xz) { return SurfaceHeight::at(xz); });
     root->emplace_child<ScenarioLauncher>();
+    root->emplace_child<CaptureDirector>();
     root->emplace_child<LoadingScreen>();
 }
 

@@ -25,6 +25,7 @@
 #include "src/systems/startup_check.h"
 #include "src/systems/startup_profile.h"
 #include "src/systems/surface_height.h"
+#include "src/systems/surface_height_hooks.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/tile_ground_shaper.h"
 #include "src/ui/loading_screen.h"
@@ -44,6 +45,7 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     map->register_as(MapNode::NAME);
     map->set_height_function([](double x, double z) { return TerrainManager::get_height_at(glm::dvec3(x, 0.0, z)); });
     map->set_ground_shaper(std::make_shared<TileGroundShaper>());
+    map->add_hooks(std::make_shared<SurfaceHeightHooks>(map.get()));
     return map;
 }
 
@@ -92,7 +94,7 @@ void Main::_ready() {
 }
 
 engine::Task<void> Main::start_sequence() {
-    add_to_group("capture_menu");
+    add_to_group(CaptureMenuListener::GROUP);
     if (auto* menu = pause_menu()) menu->set_main(this);
     if (const SettingsManager* settings = SettingsManager::instance()) apply_graphics_quality(settings->graphics_quality);
     co_await engine::frames(2);

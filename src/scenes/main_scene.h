@@ -10,6 +10,7 @@
 
 #include "engine/core/task.h"
 #include "engine/scene3d/node3d.h"
+#include "src/essais/capture_contracts.h"
 
 namespace engine::map {
 class MapStreamer;
@@ -27,7 +28,7 @@ public:
     virtual void apply_quality(const std::string& preset) = 0;
 };
 
-class Main : public engine::Node3D {
+class Main : public engine::Node3D, public CaptureMenuListener {
 public:
     static constexpr const char* SCENE_PATH = "scenes/main";
 
@@ -42,7 +43,7 @@ public:
     void respawn_at_start();
     engine::Task<void> _on_vehicle_drowned(engine::Node3D* vehicle, engine::Node* driver);
     void apply_graphics_quality(const std::string& preset);
-    void open_menu_for_capture(const std::string& page);
+    void open_menu_for_capture(const std::string& page) override;
     // The two debug toggles: raster ground tiles, building collisions.
     void toggle_map();
     void toggle_collisions();

@@ -28,10 +28,10 @@ std::string_view trimmed(std::string_view text) {
 // The trimmed "nom" of a title file's text, or nothing when it holds no usable name.
 std::optional<std::string> name_in(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    const engine::io::Json parsed = engine::io::Json::parse(*text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-    const auto nom = parsed.find("nom");
-    if (nom == parsed.end() || !nom->is_string()) return std::nullopt;
+    const std::optional<engine::io::Json> parsed = engine::io::try_parse_json(*text).value;
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const auto nom = parsed->find("nom");
+    if (nom == parsed->end() || !nom->is_string()) return std::nullopt;
     const std::string_view name = trimmed(nom->get_ref<const std::string&>());
     if (name.empty()) return std::nullopt;
     return std::string(name);

@@ -149,11 +149,13 @@ const Tables& tables() {
     return *t;
 }
 
-bool covers(const DeckRecord& deck, glm::dvec2 p) {
+}  // namespace
+
+bool BridgeDecks::covers(const DeckRecord& deck, glm::dvec2 p) {
     return deck.rect.contains(p) && engine::geom::point_in_polygon(deck.outline, p);
 }
 
-}  // namespace
+std::span<const uint32_t> BridgeDecks::candidates_at(glm::dvec2 p) { return tables().deck_grid.at(p); }
 
 std::span<const DeckRecord> BridgeDecks::decks() { return tables().decks; }
 

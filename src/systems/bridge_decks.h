@@ -61,6 +61,10 @@ public:
     [[nodiscard]] static const DeckRecord* by_wikidata(std::string_view qid, std::string_view kind = "road");
     // The deck covering p: the higher layer, then the higher surface, then the earlier one.
     [[nodiscard]] static const DeckRecord* deck_at(glm::dvec2 p);
+    // Indices into decks() of the decks whose bounds may hold p (its grid cell), in file order;
+    // with `covers`, the non-allocating form of decks_at.
+    [[nodiscard]] static std::span<const uint32_t> candidates_at(glm::dvec2 p);
+    [[nodiscard]] static bool covers(const DeckRecord& deck, glm::dvec2 p);
     // Every deck whose outline holds p, in file order. Allocates: not for per-sample use.
     [[nodiscard]] static std::vector<const DeckRecord*> decks_at(glm::dvec2 p);
     // m, the deck's running surface at p (ends of the axis held beyond them).

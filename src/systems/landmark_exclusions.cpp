@@ -224,6 +224,18 @@ GroundCutList LandmarkExclusions::ground_cuts_in(const engine::geom::Rect2& rect
     return out;
 }
 
+bool LandmarkExclusions::first_cut_floor(glm::dvec2 xz, double& floor) {
+    ensure_loaded();
+    const std::shared_ptr<const Lists> l = snapshot();
+    for (const auto& cut : l->cuts) {
+        if (cut->rect.contains(xz) && engine::geom::point_in_polygon(cut->polygon, xz)) {
+            floor = cut_floor_at(*cut, xz);
+            return true;
+        }
+    }
+    return false;
+}
+
 GroundCutList LandmarkExclusions::cuts() {
     ensure_loaded();
     return snapshot()->cuts;

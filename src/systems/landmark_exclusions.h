@@ -63,6 +63,8 @@ public:
     [[nodiscard]] static double cut_floor_at(const GroundCut& cut, glm::dvec2 xz);
     // The cuts, in list order, whose rectangle grown by `margin` meets `rect`.
     [[nodiscard]] static GroundCutList ground_cuts_in(const engine::geom::Rect2& rect, double margin = 0.0);
+    // The floor of the first cut, in list order, holding xz; false when none. Allocates nothing.
+    [[nodiscard]] static bool first_cut_floor(glm::dvec2 xz, double& floor);
     // Every cut, in list order.
     [[nodiscard]] static GroundCutList cuts();
     // m, the first graded floor holding xz; NaN when none.

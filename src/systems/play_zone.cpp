@@ -23,12 +23,26 @@ constexpr std::string_view LOG_CLASS = "PlayZone";
 // A union larger than this (about 2000 km on a side) is not a city: the zone's tile lists
 // and hole scan would never end, so such data is refused as a whole.
 constexpr int64_t MAX_UNION_TILES = int64_t{1} << 22;
+// More rectangles than this is not a city's zone either; refused as a whole too.
+constexpr size_t MAX_RECTS = 256;
+// Tile columns and rows of the zoom-16 grid: a rectangle bound outside [0, GRID) is refused.
+constexpr double GRID = engine::map::TILES_PER_SIDE;
+// Latitudes beyond this have no Web-Mercator tile (degrees).
+constexpr double MAX_LATITUDE = 85.0511287798066;
 
 struct Derived {
     std::vector<TileRect> rects;
     std::vector<TileRect> holes;
     TileRect bounds;
     int count = 0;
+    std::vector<uint8_t> covered;   // 1 per tile of `bounds` in some rectangle, rows north to south
+    glm::dvec2 reference{0.0, 0.0};  // (lon, lat) degrees, checked
+
+    [[nodiscard]] bool has(int tx, int ty) const {
+        if (!bounds.has(tx, ty)) return false;
+        return covered[static_cast<size_t>(ty - bounds.y) * static_cast<size_t>(bounds.w) +
+                       static_cast<size_t>(tx - bounds.x)] != 0;
+    }
 };
 
 struct State {
@@ -61,19 +75,28 @@ const Json& data_locked(State& s) {
     return s.zone;
 }
 
-int whole(const Json& dict, const char* key) {
+// A whole tile column or row: missing or not a number is 0; nullopt off the tile grid (or
+// not finite).
+std::optional<int> whole(const Json& dict, const char* key) {
     const auto it = dict.find(key);
     if (it == dict.end() || !it->is_number()) return 0;
     const double v = it->get<double>();
-    // Truncation, as whole numbers are taken; far outside the tile grid means nothing.
-    return static_cast<int>(std::clamp(v, -1e9, 1e9));
+    if (!(v >= 0.0 && v < GRID)) return std::nullopt;
+    // Truncation, as whole numbers are taken.
+    return static_cast<int>(v);
 }
 
 std::optional<TileRect> rect_of(const Json& d) {
     if (!d.is_object() || d.empty()) return std::nullopt;
-    const int min_x = whole(d, "min_x");
-    const int min_y = whole(d, "min_y");
-    const TileRect r{min_x, min_y, whole(d, "max_x") - min_x + 1, whole(d, "max_y") - min_y + 1};
+    const std::optional<int> min_x = whole(d, "min_x");
+    const std::optional<int> min_y = whole(d, "min_y");
+    const std::optional<int> max_x = whole(d, "max_x");
+    const std::optional<int> max_y = whole(d, "max_y");
+    if (!min_x || !min_y || !max_x || !max_y) {
+        engine::log::warning(LOG_CLASS, "rectangle hors de la grille des tuiles ignoré");
+        return std::nullopt;
+    }
+    const TileRect r{*min_x, *min_y, *max_x - *min_x + 1, *max_y - *min_y + 1};
     if (r.empty()) return std::nullopt;
     return r;
 }
@@ -91,8 +114,48 @@ TileRect bounding(const std::vector<TileRect>& rects) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-bool covered(const std::vector<TileRect>& rects, int tx, int ty) {
-    return std::any_of(rects.begin(), rects.end(), [&](const TileRect& r) { return r.has(tx, ty); });
+// "reference" (lon, lat): a missing coordinate is 0; a point off the map is refused for (0, 0).
+glm::dvec2 reference_of(const Json& zone) {
+    const auto ref = zone.find("reference");
+    if (ref == zone.end() || !ref->is_object()) return {0.0, 0.0};
+    const auto coord = [&](const char* key) {
+        const auto it = ref->find(key);
+        return it != ref->end() && it->is_number() ? it->get<double>() : 0.0;
+    };
+    const glm::dvec2 gps{coord("lon"), coord("lat")};
+    if (std::fabs(gps.x) <= 180.0 && std::fabs(gps.y) <= MAX_LATITUDE) return gps;
+    engine::log::warning(LOG_CLASS, engine::format("point de référence (%g, %g) hors de la carte, (0, 0) utilisé",
+                                                   gps.x, gps.y));
+    return {0.0, 0.0};
+}
+
+// Which tiles of the union some rectangle covers, in time proportional to the rectangles
+// plus the tiles: each rectangle marks its corners in a table of differences, whose running
+// sums then give how many rectangles hold each tile.
+std::vector<uint8_t> coverage(const std::vector<TileRect>& rects, const TileRect& u) {
+    const auto w = static_cast<size_t>(u.w);
+    const auto h = static_cast<size_t>(u.h);
+    std::vector<int32_t> diff((w + 1) * (h + 1), 0);
+    const auto at = [&](int tx, int ty) -> int32_t& {
+        return diff[static_cast<size_t>(ty - u.y) * (w + 1) + static_cast<size_t>(tx - u.x)];
+    };
+    for (const TileRect& r : rects) {
+        ++at(r.x, r.y);
+        --at(r.x + r.w, r.y);
+        --at(r.x, r.y + r.h);
+        ++at(r.x + r.w, r.y + r.h);
+    }
+    std::vector<uint8_t> covered(w * h, 0);
+    for (size_t y = 0; y <= h; ++y) {
+        for (size_t x = 0; x <= w; ++x) {
+            int32_t& v = diff[y * (w + 1) + x];
+            if (x > 0) v += diff[y * (w + 1) + x - 1];
+            if (y > 0) v += diff[(y - 1) * (w + 1) + x];
+            if (x > 0 && y > 0) v -= diff[(y - 1) * (w + 1) + x - 1];
+            if (x < w && y < h) covered[y * w + x] = v > 0 ? 1 : 0;
+        }
+    }
+    return covered;
 }
 
 // A run of one row joins the last hole only when it continues it straight down.
@@ -107,15 +170,15 @@ void add_run(std::vector<TileRect>& holes, const TileRect& run) {
     holes.push_back(run);
 }
 
-std::vector<TileRect> find_holes(const std::vector<TileRect>& rects, const TileRect& u) {
+std::vector<TileRect> find_holes(const Derived& d) {
     std::vector<TileRect> holes;
-    if (rects.size() < 2) return holes;
+    const TileRect& u = d.bounds;
     for (int ty = u.y; ty < u.y + u.h; ++ty) {
         bool in_run = false;
         int run_start = 0;
         // One step past the east edge, which counts as covered, closes the last run.
         for (int tx = u.x; tx <= u.x + u.w; ++tx) {
-            const bool full = tx == u.x + u.w || covered(rects, tx, ty);
+            const bool full = tx == u.x + u.w || d.has(tx, ty);
             if (!full && !in_run) {
                 in_run = true;
                 run_start = tx;
@@ -128,12 +191,24 @@ std::vector<TileRect> find_holes(const std::vector<TileRect>& rects, const TileR
     return holes;
 }
 
+// A zone refused as a whole covers nothing but keeps its reference point.
+Derived refused(const Derived& d) {
+    Derived none;
+    none.reference = d.reference;
+    return none;
+}
+
 Derived derive(const Json& zone) {
     Derived d;
+    d.reference = reference_of(zone);
     if (const auto main = zone.find("tiles"); main != zone.end()) {
         if (const auto r = rect_of(*main)) d.rects.push_back(*r);
     }
     if (const auto extra = zone.find("extra_tiles"); extra != zone.end() && extra->is_array()) {
+        if (extra->size() >= MAX_RECTS) {
+            engine::log::warning(LOG_CLASS, engine::format("zone de %zu rectangles refusée", extra->size() + 1));
+            return refused(d);
+        }
         for (const Json& entry : *extra) {
             if (const auto r = rect_of(entry)) d.rects.push_back(*r);
         }
@@ -141,12 +216,11 @@ Derived derive(const Json& zone) {
     d.bounds = bounding(d.rects);
     if (int64_t{d.bounds.w} * d.bounds.h > MAX_UNION_TILES) {
         engine::log::warning(LOG_CLASS, engine::format("zone de %d × %d tuiles refusée", d.bounds.w, d.bounds.h));
-        return {};
+        return refused(d);
     }
-    for (int ty = d.bounds.y; ty < d.bounds.y + d.bounds.h; ++ty) {
-        for (int tx = d.bounds.x; tx < d.bounds.x + d.bounds.w; ++tx) d.count += covered(d.rects, tx, ty);
-    }
-    d.holes = find_holes(d.rects, d.bounds);
+    d.covered = coverage(d.rects, d.bounds);
+    d.count = static_cast<int>(std::count(d.covered.begin(), d.covered.end(), uint8_t{1}));
+    d.holes = find_holes(d);
     return d;
 }
 
@@ -187,7 +261,7 @@ const std::vector<TileRect>& PlayZone::rects() { return derived().rects; }
 
 TileRect PlayZone::tile_rect() { return derived().bounds; }
 
-bool PlayZone::has_tile(int tx, int ty) { return covered(derived().rects, tx, ty); }
+bool PlayZone::has_tile(int tx, int ty) { return derived().has(tx, ty); }
 
 int PlayZone::tile_count() { return derived().count; }
 
@@ -197,7 +271,7 @@ std::vector<glm::ivec2> PlayZone::tiles() {
     out.reserve(static_cast<size_t>(d.count));
     for (int ty = d.bounds.y; ty < d.bounds.y + d.bounds.h; ++ty) {
         for (int tx = d.bounds.x; tx < d.bounds.x + d.bounds.w; ++tx) {
-            if (covered(d.rects, tx, ty)) out.emplace_back(tx, ty);
+            if (d.has(tx, ty)) out.emplace_back(tx, ty);
         }
     }
     return out;
@@ -205,16 +279,7 @@ std::vector<glm::ivec2> PlayZone::tiles() {
 
 const std::vector<TileRect>& PlayZone::holes() { return derived().holes; }
 
-glm::dvec2 PlayZone::reference_gps() {
-    const Json& zone = data();
-    const auto ref = zone.find("reference");
-    if (ref == zone.end() || !ref->is_object()) return {0.0, 0.0};
-    const auto coord = [&](const char* key) {
-        const auto it = ref->find(key);
-        return it != ref->end() && it->is_number() ? it->get<double>() : 0.0;
-    };
-    return {coord("lon"), coord("lat")};
-}
+glm::dvec2 PlayZone::reference_gps() { return derived().reference; }
 
 glm::dvec2 PlayZone::reference_tile() {
     const glm::dvec2 gps = reference_gps();
@@ -222,12 +287,14 @@ glm::dvec2 PlayZone::reference_tile() {
 }
 
 bool PlayZone::in_hole_world(glm::dvec2 xz) {
-    const std::vector<TileRect>& holes = derived().holes;
-    if (holes.empty()) return false;
-    const glm::dvec2 tile = engine::map::world_to_tile(xz, reference_tile());
-    const int tx = static_cast<int>(std::floor(tile.x));
-    const int ty = static_cast<int>(std::floor(tile.y));
-    return covered(holes, tx, ty);
+    const Derived& d = derived();
+    if (d.holes.empty()) return false;
+    const glm::dvec2 tile = engine::map::world_to_tile(xz, engine::map::lonlat_to_tile(d.reference.x, d.reference.y));
+    // Outside the union, and for a point that is not finite, there is no hole. Inside, the
+    // tile is a whole number the union holds.
+    const TileRect& u = d.bounds;
+    if (!(tile.x >= u.x && tile.x < u.x + u.w && tile.y >= u.y && tile.y < u.y + u.h)) return false;
+    return !d.has(static_cast<int>(std::floor(tile.x)), static_cast<int>(std::floor(tile.y)));
 }
 
 GpsRect PlayZone::gps_rect() { return gps_rect(tile_rect()); }

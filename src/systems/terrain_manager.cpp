@@ -74,13 +74,12 @@ std::optional<int> read_size(const Json& j, const char* key) {
 bool read_metadata(const fs::path& path, Heightmap& h) {
     const std::optional<std::string> text = engine::io::read_file(path);
     if (!text) return false;
-    Json j;
-    try {
-        j = Json::parse(*text);
-    } catch (const Json::exception& e) {
-        engine::log::error_line(engine::format("TerrainManager: Erreur parsing JSON: %s", e.what()));
+    engine::io::JsonParse parsed = engine::io::try_parse_json(*text);
+    if (!parsed.value) {
+        engine::log::error_line(engine::format("TerrainManager: Erreur parsing JSON: %s", parsed.error.c_str()));
         return false;
     }
+    const Json& j = *parsed.value;
     if (!j.is_object()) {
         engine::log::error_line("TerrainManager: Erreur parsing JSON: pas un objet");
         return false;

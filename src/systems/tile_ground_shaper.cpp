@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "src/systems/landmark_exclusions.h"
 #include "src/systems/ribbon_mesher.h"
 #include "src/systems/terrain_mesher.h"
 
@@ -41,6 +42,22 @@ void TileGroundShaper::ground(engine::render::SurfaceArrays& out, float size, in
     DrapeOptions options;
     options.origin = xz(origin);
     TerrainMesher::mesh_polygon(arrays, square, s / std::max(1, cells), options);
+    // The ground cut out under a landmark gets its own floor, at the cut's level (underpasses
+    // are drawn whole by their own builder).
+    const engine::geom::Rect2 tile{xz(origin), xz(origin) + glm::dvec2(s)};
+    for (const auto& cut : LandmarkExclusions::ground_cuts_in(tile)) {
+        if (cut->underpass) continue;
+        engine::geom::Ring local;
+        for (const glm::dvec2 p : cut->polygon) local.push_back(p - xz(origin));
+        const GroundFunction floor = [cut](glm::dvec2 w) { return LandmarkExclusions::cut_floor_at(*cut, w); };
+        DrapeOptions on_floor;
+        on_floor.origin = xz(origin);
+        on_floor.height_fn = &floor;
+        on_floor.use_cuts = false;
+        for (const engine::geom::Ring& piece : engine::geom::intersection(square, local)) {
+            if (engine::geom::signed_area(piece) > 0.0) TerrainMesher::mesh_polygon(arrays, piece, COVER_CELL, on_floor);
+        }
+    }
     append(out, arrays, glm::vec4(1.0F));
 }
 
@@ -58,14 +75,32 @@ void TileGroundShaper::drape(engine::render::SurfaceArrays& out, const std::vect
     append(out, arrays, colour);
 }
 
+RoadMeshProfile TileGroundShaper::road_profile(const engine::map::TileRoad& road, glm::dvec3 origin) {
+    RoadMeshProfile p;
+    p.points = RibbonMesher::subdivide(points_of(road.points), RibbonMesher::MAX_SEGMENT);
+    if (p.points.size() < 2) return p;
+    const bool on_bridge = (road.flags & engine::map::ROAD_BRIDGE) != 0;
+    p.left.reserve(p.points.size());
+    for (size_t j = 0; j < p.points.size(); ++j) {
+        // The direction of travel at a point: along its neighbours.
+        const glm::dvec2 along = p.points[std::min(j + 1, p.points.size() - 1)] - p.points[j > 0 ? j - 1 : 0];
+        p.left.push_back(RibbonMesher::surface_height(p.points[j] + xz(origin), on_bridge, along));
+    }
+    p.right = p.left;
+    return p;
+}
+
 void TileGroundShaper::road(engine::render::SurfaceArrays& out, const engine::map::TileRoad& road, glm::dvec3 origin,
                             float lift, glm::vec4 colour) const {
     const std::vector<glm::dvec2> centre = points_of(road.points);
     const double width = std::max(road.width, 1.0F);
     const bool on_bridge = (road.flags & engine::map::ROAD_BRIDGE) != 0;
     MeshArrays arrays;
-    RibbonMesher::add_ribbon(arrays, centre, width,
-                             {.origin = xz(origin), .height_offset = lift, .color = colour, .on_bridge = on_bridge});
+    RoadMeshProfile profile = road_profile(road, origin);
+    for (std::vector<double>* edge : {&profile.left, &profile.right}) {
+        for (double& h : *edge) h += lift;
+    }
+    RibbonMesher::add_ribbon_edges(arrays, profile.points, width, profile.left, profile.right, colour);
     // Kerbs only off bridges: the deck builder lays its own sidewalks.
     const glm::vec4 paving(0.74F, 0.71F, 0.66F, 1.0F);
     for (const auto& [flag, side] : {std::pair{engine::map::ROAD_SIDEWALK_LEFT, 1.0}, std::pair{engine::map::ROAD_SIDEWALK_RIGHT, -1.0}}) {

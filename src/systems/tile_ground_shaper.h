@@ -4,12 +4,27 @@
 // are level ribbons that climb onto the bridge decks they run along, with kerbs on the sides
 // that have a sidewalk. Worker threads call it, several at once.
 
+#include <vector>
+
+#include <glm/vec2.hpp>
+
 #include "engine/map/tile_mesher.h"
 
 namespace game {
 
+// A road's centre line as it is laid: tile-local points no more than 4 m apart, and the heights of
+// its left and right edges at each (m, without the road's lift).
+struct RoadMeshProfile {
+    std::vector<glm::dvec2> points;
+    std::vector<double> left;
+    std::vector<double> right;
+};
+
 class TileGroundShaper : public engine::map::GroundShaper {
 public:
+    // The profile the carriageway is drawn with, and stood on by the walkable surface index.
+    [[nodiscard]] static RoadMeshProfile road_profile(const engine::map::TileRoad& road, glm::dvec3 origin);
+
     static constexpr double COVER_CELL = 8.0;       // m, draping grid of ground covers
     static constexpr double SIDEWALK_WIDTH = 2.0;   // m
     static constexpr double KERB_HEIGHT = 0.12;     // m, sidewalk above the carriageway

@@ -49,16 +49,17 @@ bool is_plain_name(std::string_view name) {
            name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
-// A missing file is an empty dictionary without a word; a damaged one says so.
+// A missing file is an empty dictionary without a word; a damaged one (nested too deep too)
+// says so.
 Json read_dict(const fs::path& path) {
     if (!engine::io::file_exists(path)) return Json::object();
     const std::optional<std::string> text = engine::io::read_file(path);
-    Json parsed = text ? Json::parse(*text, nullptr, false) : Json(Json::value_t::discarded);
-    if (parsed.is_discarded() || !parsed.is_object()) {
+    std::optional<Json> parsed = text ? engine::io::try_parse_json(*text).value : std::nullopt;
+    if (!parsed || !parsed->is_object()) {
         engine::log::error(LOG_CLASS, engine::format("%s illisible", path.c_str()));
         return Json::object();
     }
-    return parsed;
+    return std::move(*parsed);
 }
 
 std::optional<double> number_at(const Json& dict, std::string_view key) {

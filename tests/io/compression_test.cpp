@@ -6,6 +6,7 @@
 
 #include "engine/io/atomic_file.h"
 #include "io_fixture.h"
+#include "tests/support/reproducers.h"
 
 namespace engine::io {
 namespace {
@@ -68,6 +69,39 @@ TEST_F(CompressionTest, TruncatedOrCorruptStreamsAreRefused) {
             EXPECT_EQ(warnings.size(), 1U) << codec.name << " " << bytes.size();
         }
     }
+}
+
+TEST_F(CompressionTest, OutputIsCappedAtTheCallersLimit) {
+    const std::string input = payload();
+    using Unpack = std::optional<std::string> (*)(std::string_view, std::string_view, std::string_view, std::size_t);
+    const struct {
+        const char* name;
+        std::string packed;
+        Unpack unpack;
+    } codecs[] = {
+        {"gzip", gzip_compress(input), gzip_decompress},
+        {"zstd", zstd_compress(input), zstd_decompress},
+    };
+    for (const auto& c : codecs) {
+        SCOPED_TRACE(c.name);
+        warnings.clear();
+        EXPECT_EQ(c.unpack(c.packed, "TileCache", "t", input.size()), input);
+        EXPECT_EQ(c.unpack(c.packed, "TileCache", "t", input.size() - 1), std::nullopt);
+        EXPECT_EQ(warnings, std::vector<std::string>{"TileCache : t endommagé (trop grand)"});
+    }
+}
+
+TEST_F(CompressionTest, ReproducerBombsAreRefused) {
+    // 32 KB of zstd reaching 1 GiB, under the default cap.
+    EXPECT_EQ(zstd_decompress(test_support::reproducer("io/reproducers/zstd_bomb_1gib.zst")), std::nullopt);
+    // 8 KB of gzip reaching 8 MiB, under caps just below and at its size.
+    const std::string gzip = test_support::reproducer("io/reproducers/gzip_zeros_8mib.gz");
+    EXPECT_EQ(gzip_decompress(gzip, "Compression", "g", (std::size_t{8} << 20) - 1), std::nullopt);
+    EXPECT_EQ(warnings.size(), 2U);
+    const std::optional<std::string> zeros = gzip_decompress(gzip, "Compression", "g", std::size_t{8} << 20);
+    ASSERT_TRUE(zeros.has_value()) << warnings.back();
+    EXPECT_EQ(zeros->size(), std::size_t{8} << 20);
+    EXPECT_EQ(zeros->find_first_not_of('\0'), std::string::npos);
 }
 
 TEST_F(CompressionTest, FilesRoundTripAndDamagedFilesWarn) {

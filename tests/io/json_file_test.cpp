@@ -5,6 +5,7 @@
 #include "engine/io/atomic_file.h"
 #include "engine/io/compression.h"
 #include "io_fixture.h"
+#include "tests/support/reproducers.h"
 
 namespace engine::io {
 namespace {
@@ -65,6 +66,38 @@ TEST_F(JsonFileTest, GzipJsonAndInvalidUtf8NeverThrow) {
     // A text with a stray byte is written with a replacement character instead of throwing.
     const Json odd = {{"nom", std::string("caf\xe9")}};
     EXPECT_EQ(dump_json(odd, {.indent = -1}), "{\"nom\":\"caf\xef\xbf\xbd\"}");
+}
+
+TEST_F(JsonFileTest, NestingBeyondTheLimitIsRefused) {
+    const auto arrays = [](int n) { return std::string(n, '[') + std::string(n, ']'); };
+    const auto objects = [](int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += R"({"a": )";
+        return text + "0" + std::string(n, '}');
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        bool parsed;
+    } cases[] = {
+        {"arrays at the limit", arrays(MAX_JSON_DEPTH), true},
+        {"arrays one deeper", arrays(MAX_JSON_DEPTH + 1), false},
+        {"dictionaries at the limit", objects(MAX_JSON_DEPTH), true},
+        {"dictionaries one deeper", objects(MAX_JSON_DEPTH + 1), false},
+        // Brackets and escaped quotes inside texts do not nest.
+        {"brackets in a text", "[\"" + std::string(1000, '[') + "\\\"[{\"]", true},
+        {"unbalanced closings", "[]]]]" + arrays(MAX_JSON_DEPTH), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const JsonParse result = try_parse_json(c.text);
+        EXPECT_EQ(result.value.has_value(), c.parsed) << result.error;
+        EXPECT_EQ(result.error.empty(), c.parsed);
+    }
+    EXPECT_TRUE(warnings.empty());
+    // A 200 KB file of nested arrays once overflowed the stack of the code copying it.
+    EXPECT_FALSE(parse_json(test_support::unpacked_reproducer("support/reproducers/deep_nesting.json.gz"), "Lieu", "lieu.json"));
+    EXPECT_EQ(warnings, std::vector<std::string>{"Lieu : lieu.json illisible (imbrication trop profonde)"});
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ public:
     std::shared_ptr<void> end_worker(const TileData& d, glm::dvec3) override {
         return std::make_shared<int>(d.x);
     }
-    void prepare(const TileData&, glm::dvec3) override { ++prepared; }
+    void prepare(const std::shared_ptr<const TileData>&, glm::dvec3) override { ++prepared; }
     void tile_ready(TileNode& tile, const std::shared_ptr<void>& r) override {
         ready_matches += r && *static_cast<int*>(r.get()) == tile.tile_x() ? 1 : 0;
     }

@@ -324,5 +324,32 @@ TEST(CharacterBodyRecovery, PlacedInsideABoxIsPushedOutOnTheNextMove) {
     (void)crate;
 }
 
+// A block of the city: the ground and the buildings are shapes of one body.
+TEST(CharacterBodyRecovery, WallsAndBuildingsOfAManyShapedBodyStopAndPushOutTheBody) {
+    PhysicsWorld world;
+    BodySettings block;
+    block.shapes.push_back(ShapePart{Shape::box({50, 0.5f, 50}), Pose{{0, -0.5f, 0}, {}}, "sol", false});
+    for (int i = 0; i < 6; ++i) {
+        const glm::vec3 at{2.0f + 4.0f * static_cast<float>(i), 3.0f, 0.0f};
+        block.shapes.push_back(ShapePart{Shape::box({1, 3, 1}), Pose{at, {}}, "", false});
+    }
+    const BodyHandle tile = world.create_body(block);
+    CharacterBody body(world, walker_at({-3, 0, 0}));
+    walk(world, body, {3, 0, 0}, 2.0f);
+    EXPECT_NEAR(body.position().x, 1.0f - 0.3f, 0.01f);
+    EXPECT_TRUE(body.is_on_floor());
+    EXPECT_EQ(body.floor_body(), tile);
+
+    // Put half inside the third building, it is pushed out of it.
+    body.set_position({9.4f, 0, 0});
+    body.set_velocity({0, 0, 0});
+    body.move_and_slide(DT);
+    body.move_and_slide(DT);
+    const std::array<BodyHandle, 1> self{body.handle()};
+    std::array<OverlapHit, 4> hits{};
+    const Pose inside{body.position() + glm::vec3(0, 0.9f, 0), {}};
+    EXPECT_EQ(world.overlap({QueryShape::capsule(0.295f, 1.79f), inside, QueryFilter{ALL_LAYERS, self, false}}, hits), 0);
+}
+
 }  // namespace
 }  // namespace engine::physics

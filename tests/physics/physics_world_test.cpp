@@ -227,6 +227,52 @@ TEST(PhysicsWorldShapes, DisabledSubShapeOfACompoundNoLongerCollides) {
     EXPECT_TRUE(world.cast_ray({{3, 5, 0}, {3, -5, 0}, {}}));
 }
 
+// Like a map tile: many box shapes and a mesh in one static body.
+TEST(PhysicsWorldShapes, ShapesOfAManyShapedBodyKeepTheirIndicesWhileOthersAreDisabled) {
+    PhysicsWorld world;
+    auto quad = std::make_shared<TriangleMesh>();
+    quad->vertices = {{11, 0, -1}, {13, 0, -1}, {13, 0, 1}, {11, 0, 1}};
+    quad->indices = {0, 2, 1, 0, 3, 2};
+    BodySettings settings;
+    for (const float x : {-6.0f, 0.0f, 6.0f}) {
+        settings.shapes.push_back(ShapePart{Shape::box({1, 0.1f, 1}), Pose{{x, 0, 0}, {}}, "", false});
+    }
+    settings.shapes.push_back(ShapePart{Shape::triangle_mesh(quad), {}, "sol", false});
+    const BodyHandle tile = world.create_body(settings);
+    world.set_shape_disabled(tile, 1, true);
+
+    struct Probe {
+        float x;
+        int shape;   // -1: nothing there
+    };
+    for (const Probe probe : {Probe{-6, 0}, Probe{0, -1}, Probe{6, 2}, Probe{12, 3}}) {
+        SCOPED_TRACE(probe.x);
+        const auto hit = world.cast_ray({{probe.x, 5, 0}, {probe.x, -5, 0}, {}});
+        ASSERT_EQ(hit.has_value(), probe.shape >= 0);
+        if (!hit) continue;
+        EXPECT_EQ(hit->shape, probe.shape);
+        std::array<OverlapHit, 2> hits{};
+        ASSERT_EQ(world.overlap({QueryShape::sphere(0.2f), Pose{{probe.x, 0.15f, 0}, {}}, {}}, hits), 1);
+        EXPECT_EQ(hits[0].shape, probe.shape);
+    }
+    BodySettings crate = box_body(BodyKind::rigid, {6, 1, 0}, {0.3f, 0.3f, 0.3f});
+    crate.max_contacts_reported = 2;
+    const BodyHandle dropped = world.create_body(crate);
+    run(world, 1.0f);
+    ASSERT_EQ(world.contacts(dropped).size(), 1u);
+    EXPECT_EQ(world.contacts(dropped)[0].other_shape, 2);
+    EXPECT_NEAR(world.pose(dropped).position.y, 0.4f, 0.02f);
+
+    world.set_shape_disabled(tile, 1, false);
+    const auto back = world.cast_ray({{0, 5, 0}, {0, -5, 0}, {}});
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->shape, 1);
+    world.remove_body(dropped);
+    for (const int shape : {0, 1, 2}) world.set_shape_disabled(tile, shape, true);
+    EXPECT_FALSE(world.cast_ray({{6, 5, 0}, {6, -5, 0}, {}}));
+    EXPECT_TRUE(world.cast_ray({{12, 5, 0}, {12, -5, 0}, {}}));
+}
+
 TEST(PhysicsWorldShapes, TriangleMeshIsSolidFromBothSides) {
     PhysicsWorld world;
     auto quad = std::make_shared<TriangleMesh>();
@@ -244,6 +290,46 @@ TEST(PhysicsWorldShapes, TriangleMeshIsSolidFromBothSides) {
     const auto swept_up = world.cast_shape({QueryShape::sphere(0.2f), Pose{{0, -1, 0}, {}}, {0, 1, 0}, {}});
     ASSERT_TRUE(swept_up);
     EXPECT_NEAR(swept_up->fraction, 0.4f, 1e-2f);
+}
+
+TEST(PhysicsWorldShapes, MeshTreePreparedAheadIsSharedByTheBodiesMadeOfTheMesh) {
+    // A sloping grid, prepared once, under two bodies; the first goes, the second stays sound.
+    auto slope = std::make_shared<TriangleMesh>();
+    constexpr int CELLS = 20;
+    for (int i = 0; i <= CELLS; ++i) {
+        for (int k = 0; k <= CELLS; ++k) slope->vertices.push_back({float(i), 0.1f * float(i), float(k)});
+    }
+    for (int i = 0; i < CELLS; ++i) {
+        for (int k = 0; k < CELLS; ++k) {
+            const auto a = static_cast<std::uint32_t>(i * (CELLS + 1) + k);
+            const auto b = a + CELLS + 1;
+            slope->indices.insert(slope->indices.end(), {a, a + 1, b, b, a + 1, b + 1});
+        }
+    }
+    prepare_mesh_tree(*slope);
+    ASSERT_TRUE(slope->tree);
+    PhysicsWorld world;
+    BodySettings settings;
+    settings.shapes.push_back(ShapePart{Shape::triangle_mesh(slope), {}, "", false});
+    const BodyHandle first = world.create_body(settings);
+    settings.pose.position = {0, 0, 100};
+    const BodyHandle second = world.create_body(settings);
+    for (const float x : {0.5f, 7.25f, 19.5f}) {
+        SCOPED_TRACE(x);
+        const auto on_first = world.cast_ray({{x, 10, 3.3f}, {x, -10, 3.3f}, {}});
+        const auto on_second = world.cast_ray({{x, 10, 103.3f}, {x, -10, 103.3f}, {}});
+        ASSERT_TRUE(on_first && on_second);
+        EXPECT_EQ(on_first->body, first);
+        EXPECT_EQ(on_second->body, second);
+        EXPECT_NEAR(on_first->point.y, 0.1f * x, 1e-4f);
+        EXPECT_NEAR(on_second->point.y, 0.1f * x, 1e-4f);
+    }
+    world.remove_body(first);
+    slope.reset();
+    const BodyHandle crate = world.create_body(crate_at({10, 3, 105}));
+    run(world, 1.0f);
+    EXPECT_GT(world.pose(crate).position.y, 1.0f) << "resting on the slope, not fallen through";
+    EXPECT_TRUE(world.cast_ray({{4, 10, 110}, {4, -10, 110}, {}}));
 }
 
 TEST_F(QueryFixture, RaysAtAnAngleHitConvexShapesWhereTheyAre) {

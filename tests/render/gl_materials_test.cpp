@@ -220,6 +220,64 @@ TEST_F(GlMaterials, OmniAndSpotLightsReachOnlyTheirRange) {
     EXPECT_LT(luma(color_at(frame(), pixel_of({-3, 0, 0}))), 0.02f);
 }
 
+// A ground and a small slab two metres over it, under a spot light shining straight down.
+void spot_over_slab(RenderServer& s, bool shadows) {
+    const CameraId camera = s.camera_create();
+    s.camera_set_transform(camera, testing::looking_at({0, 9, 9}, {0, 0, 0}));
+    s.viewport_set_camera(s.main_viewport(), camera);
+    EnvironmentSettings env;
+    env.background = Background::clear_color;
+    env.tonemap = ToneMapper::linear;
+    env.ambient_energy = 0.0f;
+    s.environment_set(env);
+    StandardMaterial grey;
+    grey.albedo_color = {0.8f, 0.8f, 0.8f, 1};
+    const MaterialId m = s.material_create(grey);
+    const struct {
+        glm::vec3 half, position;
+    } boxes[] = {{{20, 0.5f, 20}, {0, -0.5f, 0}}, {{0.5f, 0.1f, 0.5f}, {0, 2, 0}}};
+    for (const auto& b : boxes) {
+        const MeshId mesh = s.mesh_create();
+        s.mesh_add_surface(mesh, box_arrays(b.half), m);
+        const InstanceId id = s.instance_create();
+        s.instance_set_mesh(id, mesh);
+        s.instance_set_transform(id, at(b.position));
+    }
+    LightSettings cone;
+    cone.range = 10.0f;
+    cone.energy = 8.0f;
+    cone.spot_angle = 35.0f;
+    cone.shadows = shadows;
+    const LightId spot = s.light_create(LightType::spot);
+    s.light_set(spot, cone);
+    s.light_set_transform(spot, testing::looking_at({0, 4, 0}, {0, 0, 0}));
+}
+
+// A spot light with shadows darkens the ground behind an occluder and nowhere else; both back
+// ends count its shadow draws alike.
+TEST_F(GlMaterials, SpotLightShadowsFallBehindTheOccluder) {
+    float under[2] = {}, beside[2] = {};
+    for (const bool shadows : {false, true}) {
+        server.reset();
+        server = std::make_unique<RenderServer>(testing::settings(BackendChoice::gl));
+        RenderServer null_server(testing::settings(BackendChoice::null));
+        spot_over_slab(*server, shadows);
+        spot_over_slab(null_server, shadows);
+        (void)main_camera({0, 9, 9}, {0, 0, 0});
+        const Image image = frame();
+        null_server.draw();
+        under[shadows] = luma(color_at(image, pixel_of({0, 0, 0.3f})));
+        beside[shadows] = luma(color_at(image, pixel_of({1.8f, 0, 0})));
+        const RenderStats gl = server->viewport_get_stats(server->main_viewport());
+        EXPECT_EQ(gl, null_server.viewport_get_stats(null_server.main_viewport()));
+        EXPECT_EQ(gl.shadow.draw_calls > 0, shadows);
+    }
+    EXPECT_GT(under[0], 0.3f);
+    EXPECT_LT(under[1], 0.05f);
+    EXPECT_GT(beside[1], 0.3f);
+    EXPECT_NEAR(beside[1], beside[0], 0.05f);
+}
+
 TEST_F(GlMaterials, GlowSpreadsAroundBrightPixels) {
     (void)main_camera({0, 0, 6}, {0, 0, 0});
     EnvironmentSettings env;

@@ -1,5 +1,8 @@
-// Bridge decks with their profiles, ramps and roads, and the road underpasses.
+// Bridge decks with their profiles, ramps and roads, and the road underpasses. The Loire
+// bridges of the network get their decks on their real axes; the hand-placed foot and rail
+// bridges, and the road bridges outside the network's cover, keep theirs.
 
+#include <algorithm>
 #include <cmath>
 
 #include "tools/citygen/city_model.h"
@@ -56,12 +59,65 @@ Deck make_deck(const BridgeDef& d, const Terrain& terrain) {
     return deck;
 }
 
+// Names compared with their hyphens as spaces ("Pont Anne-de-Bretagne", "Pont Anne de Bretagne").
+std::string plain_name(std::string name) {
+    std::replace(name.begin(), name.end(), '-', ' ');
+    return name;
+}
+
+// A deck of the network: the hand-placed bridge of the same name lends it its heights, ramps
+// and Wikidata id.
+BridgeDef network_deck(const NetworkBridge& b, const std::vector<BridgeDef>& hand) {
+    BridgeDef d;
+    d.id = "way/" + std::to_string(b.way);
+    d.name = b.name;
+    d.kind = "road";
+    for (const BridgeDef& h : hand) {
+        if (plain_name(h.name) != plain_name(b.name)) continue;
+        d.wikidata = h.wikidata;
+        d.mid = h.mid;
+        d.lift = h.lift;
+        d.ramp = h.ramp;
+    }
+    d.a = to_lonlat(b.a);
+    d.b = to_lonlat(b.b);
+    d.width = b.width;
+    return d;
+}
+
+// A hand-placed deck's ends moved outward along its axis until they stand on dry ground.
+BridgeDef landed(BridgeDef d, const LayoutContext& ctx) {
+    const Vec2 a = to_map(d.a), b = to_map(d.b);
+    const Vec2 u = (b - a).normalized();
+    double ta = 0.0, tb = 0.0;
+    while (ta < 100.0 && !ctx.dry(a - u * ta, 2.0)) ta += 2.0;
+    while (tb < 100.0 && !ctx.dry(b + u * tb, 2.0)) tb += 2.0;
+    d.a = to_lonlat(a - u * ta);
+    d.b = to_lonlat(b + u * tb);
+    return d;
+}
+
 }  // namespace
 
-void lay_bridges_and_underpasses(CityModel& city, LayoutContext& ctx) {
+void lay_bridges_and_underpasses(CityModel& city, LayoutContext& ctx, const RoadNetwork& net,
+                                 const std::vector<NetworkBridge>& network_bridges) {
     std::uint64_t id = 820000001;
-    for (const BridgeDef& d : bridges()) {
+    const std::vector<BridgeDef> hand = bridges();
+    for (const NetworkBridge& b : network_bridges) {
+        Deck deck = make_deck(network_deck(b, hand), ctx.terrain);
+        ctx.barriers.add(deck.outline);
+        // A clear run-up on the axis beyond each end: no plot stands in a car's way off the deck.
+        const Vec2 u = (deck.b - deck.a).normalized();
+        ctx.barriers.add(segment_box(deck.a - u * APPROACH, deck.a, 0.25 * b.width));
+        ctx.barriers.add(segment_box(deck.b, deck.b + u * APPROACH, 0.25 * b.width));
+        city.decks.push_back(std::move(deck));
+    }
+    for (const BridgeDef& h : hand) {
+        // The network has the road bridges of its cover, on their real axes.
+        if (h.kind == "road" && (net.covers(h.a) || net.covers(h.b))) continue;
+        const BridgeDef d = landed(h, ctx);
         Deck deck = make_deck(d, ctx.terrain);
+        ctx.barriers.add(deck.outline);
         if (d.kind != "rail") {
             Road on_deck = bridge_road(d);
             on_deck.info.id = id++;

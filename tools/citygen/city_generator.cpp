@@ -40,12 +40,14 @@ struct Layout {
     CityModel city;
 };
 
-Layout lay_out(const Zone& zone, std::uint64_t seed, int threads) {
+Layout lay_out(const Zone& zone, std::uint64_t seed, int threads, const RoadNetwork& net) {
     Layout out;
     out.box = box_of(zone);
     out.city.zone = zone;
     out.city.seed = seed;
-    out.city.bodies = water_bodies();
+    const ShoreFit shores(hand_banks(), &net);
+    out.city.banks = shores.banks();
+    out.city.bodies = water_bodies(shores);
     out.raster = std::make_unique<WaterRaster>(out.city.bodies, out.box);
     out.terrain = std::make_unique<Terrain>(*out.raster, out.city.bodies, underpass_mounds(), seed);
     // The water mirror is a film of water on the esplanade: its level is the ground's.
@@ -55,10 +57,14 @@ Layout lay_out(const Zone& zone, std::uint64_t seed, int threads) {
         }
     }
     LayoutContext ctx(*out.raster, *out.terrain);
+    lay_water(out.city);
+    lay_network(out.city, ctx, net, shores.loire_bridges());
     lay_landmarks_and_areas(out.city, ctx);
-    lay_bridges_and_underpasses(out.city, ctx);
-    lay_streets(out.city, ctx);
-    const std::vector<Ring> courtyards = lay_districts(out.city, ctx, threads);
+    lay_bridges_and_underpasses(out.city, ctx, net, shores.loire_bridges());
+    lay_streets(out.city, ctx, net);
+    std::vector<Ring> courtyards = lay_districts(out.city, ctx, net, threads);
+    join_network_edge(out.city, ctx, net);
+    lay_frontages(out.city, ctx, net);
     lay_dressing(out.city, ctx, courtyards);
     return out;
 }
@@ -101,13 +107,18 @@ std::optional<Zone> read_zone(const std::filesystem::path& zone_file) {
     return z;
 }
 
-CityModel lay_out_city(const Zone& zone, std::uint64_t seed, int threads) {
-    return std::move(lay_out(zone, seed, threads).city);
+std::optional<CityModel> lay_out_city(const Zone& zone, std::uint64_t seed, int threads,
+                                      const std::filesystem::path& network) {
+    const std::optional<RoadNetwork> net = read_road_network(network);
+    if (!net) return std::nullopt;
+    return std::move(lay_out(zone, seed, threads, *net).city);
 }
 
 std::optional<CityReport> generate_city(const CitySettings& settings) {
     const auto start = std::chrono::steady_clock::now();
-    const Layout layout = lay_out(settings.zone, settings.seed, settings.threads);
+    const std::optional<RoadNetwork> net = read_road_network(settings.network);
+    if (!net) return std::nullopt;
+    const Layout layout = lay_out(settings.zone, settings.seed, settings.threads, *net);
     const CityModel& city = layout.city;
     const std::filesystem::path& dir = settings.out_dir;
     const bool ok = write_tiles(city, dir, settings.threads) &&

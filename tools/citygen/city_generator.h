@@ -1,6 +1,6 @@
 #pragma once
-// The demo-city generator as a whole: lays out Nantes from the hand-placed geography and a
-// seed, then writes the generated part of the data folder. The same seed and zone give
+// The demo-city generator as a whole: lays out Nantes from the real road network, the
+// hand-placed geography and a seed, then writes the generated part of the data folder. The same seed and zone give
 // byte-identical files whatever the number of threads.
 
 #include <cstdint>
@@ -16,6 +16,7 @@ struct CitySettings {
     Zone zone;                         // tiles to lay out and write
     std::uint64_t seed = 20160415;     // every random draw derives from it
     int threads = 1;                   // worker threads
+    std::filesystem::path network = default_network_path();  // the road network file
 };
 
 struct CityReport {
@@ -30,10 +31,12 @@ struct CityReport {
 // when it is missing or malformed.
 [[nodiscard]] std::optional<Zone> read_zone(const std::filesystem::path& zone_file);
 
-// Lays out the city of a zone (in memory only).
-[[nodiscard]] CityModel lay_out_city(const Zone& zone, std::uint64_t seed, int threads);
+// Lays out the city of a zone (in memory only); nullopt when the network cannot be read.
+[[nodiscard]] std::optional<CityModel> lay_out_city(const Zone& zone, std::uint64_t seed, int threads,
+                                                    const std::filesystem::path& network = default_network_path());
 
-// Lays out the city and writes every generated file; nullopt when a file could not be written.
+// Lays out the city and writes every generated file; nullopt when the network cannot be read
+// or a file could not be written.
 [[nodiscard]] std::optional<CityReport> generate_city(const CitySettings& settings);
 
 }  // namespace citygen

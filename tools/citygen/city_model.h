@@ -9,10 +9,13 @@
 
 #include "tools/citygen/geometry.h"
 #include "tools/citygen/nantes_map.h"
+#include "tools/citygen/road_network.h"
 #include "tools/citygen/spatial_index.h"
 #include "tools/citygen/terrain.h"
 #include "tools/citygen/map_format.h"
 #include "tools/citygen/water_raster.h"
+#include "tools/citygen/shore_fit.h"
+#include "engine/core/rng.h"
 
 namespace citygen {
 
@@ -75,6 +78,7 @@ struct Deck {
 struct CityModel {
     Zone zone;
     std::uint64_t seed = 0;
+    Banks banks;                       // the Loire's banks as the water was drawn
     std::vector<WaterBodyDef> bodies;
     std::vector<WaterPiece> water;
     std::vector<Road> roads;
@@ -98,6 +102,8 @@ public:
     // A street of the grid may pass at p.
     [[nodiscard]] bool street_free(Vec2 p) const;
     [[nodiscard]] bool near_clear_point(Vec2 p, double margin) const;
+    // A road `half` metres wide may pass at p without touching a landmark or a building.
+    [[nodiscard]] bool band_free(Vec2 p, double half) const;
 
     const WaterRaster& water;
     const Terrain& terrain;
@@ -116,12 +122,27 @@ void add_road_pieces(CityModel& city, LayoutContext& ctx, const Road& proto, con
                      double min_piece, std::uint64_t& next_id, Ok ok);
 
 // The layout phases, in the order the generator runs them.
+void lay_water(CityModel& city);
+// The network's streets over the zone; the Loire bridges' streets ride on their decks.
+void lay_network(CityModel& city, LayoutContext& ctx, const RoadNetwork& net, const std::vector<NetworkBridge>& bridges);
+// Landmarks, squares and parks, each moved off the streets already laid if one runs through it.
 void lay_landmarks_and_areas(CityModel& city, LayoutContext& ctx);
-void lay_bridges_and_underpasses(CityModel& city, LayoutContext& ctx);
-void lay_streets(CityModel& city, LayoutContext& ctx);
+void lay_bridges_and_underpasses(CityModel& city, LayoutContext& ctx, const RoadNetwork& net,
+                                 const std::vector<NetworkBridge>& bridges);
+// The hand-placed streets and quays, where the network has none.
+void lay_streets(CityModel& city, LayoutContext& ctx, const RoadNetwork& net);
 // Returns the courtyards left inside the blocks (for the trees).
-[[nodiscard]] std::vector<Ring> lay_districts(CityModel& city, LayoutContext& ctx, int threads);
+[[nodiscard]] std::vector<Ring> lay_districts(CityModel& city, LayoutContext& ctx, const RoadNetwork& net, int threads);
+// Roads of the generated districts joined to the network's dead ends at its edge.
+void join_network_edge(CityModel& city, LayoutContext& ctx, const RoadNetwork& net);
+// Buildings along the streets of the network's cover.
+void lay_frontages(CityModel& city, LayoutContext& ctx, const RoadNetwork& net);
 void lay_dressing(CityModel& city, LayoutContext& ctx, const std::vector<Ring>& courtyards);
+
+// The district a point belongs to (its rectangle and its land), nullptr outside every one.
+[[nodiscard]] const DistrictDef* district_at(const std::vector<DistrictDef>& defs, Vec2 p);
+// What a plot of a district becomes: its kind, levels, heights and roof.
+void dress_building(TileBuilding& b, const DistrictDef& d, engine::Rng& rng);
 
 // Shared by the phases: a road's sampled pieces.
 [[nodiscard]] std::vector<Polyline> cut_line(const Polyline& samples, const std::vector<bool>& keep,
@@ -134,7 +155,8 @@ void add_road_pieces(CityModel& city, LayoutContext& ctx, const Road& proto, con
                      double min_piece, std::uint64_t& next_id, Ok ok) {
     const Polyline samples = resample(line, 3.0);
     std::vector<bool> keep(samples.size());
-    for (std::size_t i = 0; i < samples.size(); ++i) keep[i] = ok(samples[i]);
+    const double half = 0.5 * proto.info.width;
+    for (std::size_t i = 0; i < samples.size(); ++i) keep[i] = ok(samples[i]) && ctx.band_free(samples[i], half);
     for (Polyline& piece : cut_line(samples, keep, min_piece)) {
         Road r = proto;
         r.info.id = next_id++;

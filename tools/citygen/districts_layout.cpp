@@ -1,6 +1,6 @@
-// The districts: a street grid over each one, service alleys and passages into the blocks,
-// then the blocks cut into building plots along their streets (on worker threads, one block
-// at a time, each with its own seed).
+// The districts outside the real network's cover: a street grid over each one, service alleys
+// and passages into the blocks, then the blocks cut into building plots along their streets
+// (on worker threads, one block at a time, each with its own seed).
 
 #include <cmath>
 #include <numbers>
@@ -22,6 +22,7 @@ struct Frame {
 
 struct Grid {
     const DistrictDef* def = nullptr;
+    const RoadNetwork* net = nullptr;
     std::size_t index = 0;
     Frame frame;
     double a0 = 0.0, b0 = 0.0;  // first line positions, m
@@ -31,13 +32,14 @@ struct Grid {
     [[nodiscard]] bool inside(Vec2 p) const {
         const LonLat g = to_lonlat(p);
         return g.lon >= def->west && g.lon <= def->east && g.lat >= def->south && g.lat <= def->north &&
-               region_of(g) == def->region;
+               region_of(g) == def->region && !net->covers(g);
     }
 };
 
-Grid make_grid(const DistrictDef& d, std::size_t index, std::uint64_t seed) {
+Grid make_grid(const DistrictDef& d, const RoadNetwork& net, std::size_t index, std::uint64_t seed) {
     Grid g;
     g.def = &d;
+    g.net = &net;
     g.index = index;
     const double br = d.bearing * std::numbers::pi / 180.0;
     g.frame.c = to_map({0.5 * (d.west + d.east), 0.5 * (d.south + d.north)});
@@ -143,31 +145,6 @@ struct BlockResult {
     std::vector<Ring> courtyards;
 };
 
-// What a plot becomes: its kind, levels, heights and roof.
-void dress_building(TileBuilding& b, const DistrictDef& d, engine::Rng& rng) {
-    b.kind = rng.chance(d.other_share) ? d.other_kind : d.main_kind;
-    int levels = static_cast<int>(rng.range_int(d.levels_min, d.levels_max));
-    double ground = 4.2, upper = 3.3;
-    switch (b.kind) {
-        case BuildingKind::house: levels = std::min(levels, 3); ground = 2.9; upper = 2.7; break;
-        case BuildingKind::industrial: levels = std::min(levels, 2); ground = 5.0; upper = 4.0; break;
-        case BuildingKind::commercial: ground = 3.6; upper = 3.0; break;
-        default: break;
-    }
-    b.levels = static_cast<std::uint8_t>(levels);
-    b.height = static_cast<float>(ground + upper * (levels - 1));
-    const double r = rng.next_double();
-    if (d.old_town && b.kind != BuildingKind::industrial) {
-        if (r < 0.35) { b.roof_shape = RoofShape::mansard; b.roof_height = 3.0F; }
-        else if (r < 0.75) { b.roof_shape = RoofShape::gabled; b.roof_height = static_cast<float>(rng.range(2.5, 4.0)); }
-        else if (r < 0.85) { b.roof_shape = RoofShape::hipped; b.roof_height = static_cast<float>(rng.range(2.0, 3.5)); }
-        else { b.roof_shape = RoofShape::flat; }
-    } else {
-        b.roof_shape = r < 0.8 ? RoofShape::flat : RoofShape::gabled;
-        if (b.roof_shape == RoofShape::gabled) b.roof_height = static_cast<float>(rng.range(1.5, 3.0));
-    }
-}
-
 struct RowPlan {
     double sa, sb;   // start, frame metres
     double da, db;   // direction along the row
@@ -253,10 +230,42 @@ BlockResult build_block(const BlockTask& task, const LayoutContext& ctx, std::ui
 
 }  // namespace
 
-std::vector<Ring> lay_districts(CityModel& city, LayoutContext& ctx, int threads) {
+void dress_building(TileBuilding& b, const DistrictDef& d, engine::Rng& rng) {
+    b.kind = rng.chance(d.other_share) ? d.other_kind : d.main_kind;
+    int levels = static_cast<int>(rng.range_int(d.levels_min, d.levels_max));
+    double ground = 4.2, upper = 3.3;
+    switch (b.kind) {
+        case BuildingKind::house: levels = std::min(levels, 3); ground = 2.9; upper = 2.7; break;
+        case BuildingKind::industrial: levels = std::min(levels, 2); ground = 5.0; upper = 4.0; break;
+        case BuildingKind::commercial: ground = 3.6; upper = 3.0; break;
+        default: break;
+    }
+    b.levels = static_cast<std::uint8_t>(levels);
+    b.height = static_cast<float>(ground + upper * (levels - 1));
+    const double r = rng.next_double();
+    if (d.old_town && b.kind != BuildingKind::industrial) {
+        if (r < 0.35) { b.roof_shape = RoofShape::mansard; b.roof_height = 3.0F; }
+        else if (r < 0.75) { b.roof_shape = RoofShape::gabled; b.roof_height = static_cast<float>(rng.range(2.5, 4.0)); }
+        else if (r < 0.85) { b.roof_shape = RoofShape::hipped; b.roof_height = static_cast<float>(rng.range(2.0, 3.5)); }
+        else { b.roof_shape = RoofShape::flat; }
+    } else {
+        b.roof_shape = r < 0.8 ? RoofShape::flat : RoofShape::gabled;
+        if (b.roof_shape == RoofShape::gabled) b.roof_height = static_cast<float>(rng.range(1.5, 3.0));
+    }
+}
+
+const DistrictDef* district_at(const std::vector<DistrictDef>& defs, Vec2 p) {
+    const LonLat g = to_lonlat(p);
+    for (const DistrictDef& d : defs) {
+        if (g.lon >= d.west && g.lon <= d.east && g.lat >= d.south && g.lat <= d.north && region_of(g) == d.region) return &d;
+    }
+    return nullptr;
+}
+
+std::vector<Ring> lay_districts(CityModel& city, LayoutContext& ctx, const RoadNetwork& net, int threads) {
     const std::vector<DistrictDef> defs = districts();
     std::vector<Grid> grids;
-    for (std::size_t i = 0; i < defs.size(); ++i) grids.push_back(make_grid(defs[i], i, city.seed));
+    for (std::size_t i = 0; i < defs.size(); ++i) grids.push_back(make_grid(defs[i], net, i, city.seed));
     std::uint64_t id = 600000001;
     for (const Grid& g : grids) lay_grid_streets(city, ctx, g, city.seed, id);
     for (const Grid& g : grids) lay_alleys(city, ctx, g, city.seed, id);

@@ -17,6 +17,11 @@ bool LayoutContext::near_clear_point(Vec2 p, double margin) const {
     return false;
 }
 
+bool LayoutContext::band_free(Vec2 p, double half) const {
+    const Ring square{p + Vec2{-half, -half}, p + Vec2{half, -half}, p + Vec2{half, half}, p + Vec2{-half, half}};
+    return !landmarks.overlaps(square) && !built.overlaps(square);
+}
+
 bool LayoutContext::plot_free(const Ring& ring) const {
     const Vec2 c = centroid(ring);
     if (!dry(c, 4.0)) return false;
@@ -29,7 +34,7 @@ bool LayoutContext::plot_free(const Ring& ring) const {
 }
 
 bool LayoutContext::street_free(Vec2 p) const {
-    return dry(p, 2.0) && !landmarks.contains(p) && !barriers.contains(p) && !plazas.contains(p);
+    return dry(p, 3.5) && !landmarks.contains(p) && !barriers.contains(p) && !plazas.contains(p);
 }
 
 Polyline resample(const Polyline& line, double step) {

@@ -1,7 +1,8 @@
 // brumaline-citygen: writes the generated part of the demo city's data folder.
 //   brumaline-citygen --out=DATA_DIR [--zone=ZONE_JSON] [--tiles=MINX,MINY,MAXX,MAXY]
-//                     [--seed=N] [--threads=N]
-// The zone defaults to DATA_DIR/zone.json. Exit code 0 on success, 1 on a bad argument or a
+//                     [--seed=N] [--threads=N] [--network=ROADS_TSV_ZST]
+// The zone defaults to DATA_DIR/zone.json, the road network to the one of the generator's
+// source data. Exit code 0 on success, 1 on a bad argument or a
 // file that could not be written.
 
 #include <cstdio>
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
         unsigned long long n = 0;
         if (arg.rfind("--out=", 0) == 0) settings.out_dir = std::string(arg.substr(6));
         else if (arg.rfind("--zone=", 0) == 0) zone_file = std::string(arg.substr(7));
+        else if (arg.rfind("--network=", 0) == 0 && arg.size() > 10) settings.network = std::string(arg.substr(10));
         else if (arg.rfind("--tiles=", 0) == 0 && parse_tiles(arg.substr(8), settings.zone)) has_tiles = true;
         else if (arg.rfind("--seed=", 0) == 0 && parse_number(arg.substr(7), n)) settings.seed = n;
         else if (arg.rfind("--threads=", 0) == 0 && parse_number(arg.substr(10), n) && n >= 1 && n <= 256) settings.threads = static_cast<int>(n);

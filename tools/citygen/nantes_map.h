@@ -117,13 +117,21 @@ struct ClearPoint {
     double radius = 8.0;  // m
 };
 
-// The banks, west to east (longitudes increasing).
+// The banks, west to east (longitudes increasing), as placed by hand.
 [[nodiscard]] const std::vector<LonLat>& north_bank();
 [[nodiscard]] const std::vector<LonLat>& island_north_shore();
 [[nodiscard]] const std::vector<LonLat>& island_south_shore();
 [[nodiscard]] const std::vector<LonLat>& south_bank();
 
-[[nodiscard]] std::vector<WaterBodyDef> water_bodies();
+// The Loire's four banks, west to east.
+struct Banks {
+    std::vector<LonLat> north, island_north, island_south, south;
+};
+[[nodiscard]] Banks hand_banks();
+
+class ShoreFit;
+// The waters, their shores fitted to the roads.
+[[nodiscard]] std::vector<WaterBodyDef> water_bodies(const ShoreFit& fit);
 [[nodiscard]] std::vector<StreetDef> named_streets();
 [[nodiscard]] std::vector<BridgeDef> bridges();
 [[nodiscard]] std::vector<UnderpassDef> underpasses();

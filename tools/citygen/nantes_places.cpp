@@ -202,11 +202,11 @@ std::vector<DistrictDef> districts() {
     using R = Region;
     return {
         {"Bas-Chantenay", R::north, -1.6150, -1.5790, 47.1890, 47.2045, 22.0, 110.0, RK::residential, 8.0, 1, 2, 18.0, 36.0, 18.0, 34.0, BK::industrial, BK::generic, 0.25, false},
-        {"Chantenay", R::north, -1.6150, -1.5705, 47.2045, 47.2420, 14.0, 78.0, RK::residential, 7.0, 1, 3, 7.0, 11.0, 9.0, 13.0, BK::house, BK::apartments, 0.3, true},
+        {"Chantenay", R::north, -1.6150, -1.5705, 47.2045, 47.2420, 14.0, 78.0, RK::residential, 7.0, 1, 3, 8.0, 13.0, 9.0, 13.0, BK::house, BK::apartments, 0.3, true},
         {"Sainte-Anne", R::north, -1.5790, -1.5705, 47.1890, 47.2045, 38.0, 70.0, RK::residential, 7.0, 2, 4, 7.0, 11.0, 10.0, 14.0, BK::apartments, BK::house, 0.3, true},
         {"Quai de la Fosse", R::north, -1.5705, -1.5640, 47.2040, 47.2160, 28.0, 64.0, RK::residential, 8.0, 3, 5, 8.0, 12.0, 12.0, 16.0, BK::apartments, BK::retail, 0.15, true},
         {"Graslin", R::north, -1.5640, -1.5565, 47.2080, 47.2165, -14.0, 58.0, RK::residential, 8.0, 4, 6, 6.0, 10.0, 12.0, 16.0, BK::apartments, BK::retail, 0.25, true},
-        {"Bouffay", R::north, -1.5565, -1.5462, 47.2080, 47.2205, 10.0, 52.0, RK::living_street, 7.0, 3, 6, 5.0, 9.0, 11.0, 15.0, BK::apartments, BK::retail, 0.3, true},
+        {"Bouffay", R::north, -1.5565, -1.5462, 47.2080, 47.2205, 10.0, 52.0, RK::living_street, 7.0, 3, 6, 8.0, 15.0, 12.0, 17.0, BK::apartments, BK::retail, 0.3, true},
         {"Viarme", R::north, -1.5705, -1.5565, 47.2165, 47.2420, 12.0, 72.0, RK::residential, 8.0, 2, 5, 7.0, 12.0, 10.0, 15.0, BK::apartments, BK::house, 0.3, true},
         {"Saint-Félix", R::north, -1.5565, -1.5462, 47.2205, 47.2420, 2.0, 76.0, RK::residential, 8.0, 2, 5, 7.0, 12.0, 10.0, 15.0, BK::apartments, BK::house, 0.3, true},
         {"Richebourg", R::north, -1.5462, -1.4950, 47.2080, 47.2420, -8.0, 84.0, RK::residential, 8.0, 2, 6, 8.0, 14.0, 10.0, 16.0, BK::apartments, BK::house, 0.3, true},

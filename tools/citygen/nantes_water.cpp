@@ -5,43 +5,21 @@
 #include <numbers>
 
 #include "tools/citygen/nantes_map.h"
+#include "tools/citygen/shore_fit.h"
 
 namespace citygen {
 
 namespace {
 
-// Ring from a centre line widened by `half` metres on each side.
-std::vector<LonLat> ribbon(const std::vector<LonLat>& centre, double half) {
-    std::vector<LonLat> left;
-    std::vector<LonLat> right;
-    for (std::size_t i = 0; i < centre.size(); ++i) {
-        const LonLat p = centre[i];
-        const LonLat q = centre[i + 1 < centre.size() ? i + 1 : i];
-        const LonLat o = centre[i > 0 ? i - 1 : i];
-        const double k = std::cos(p.lat * std::numbers::pi / 180.0);
-        const double dx = (q.lon - o.lon) * k;
-        const double dy = q.lat - o.lat;
-        const double len = std::sqrt(dx * dx + dy * dy);
-        const double nx = -dy / len;  // left of the direction, in (east, north)
-        const double ny = dx / len;
-        const double deg = half / 111320.0;
-        left.push_back({p.lon + nx * deg / k, p.lat + ny * deg});
-        right.push_back({p.lon - nx * deg / k, p.lat - ny * deg});
-    }
-    std::vector<LonLat> ring = left;
-    ring.insert(ring.end(), right.rbegin(), right.rend());
-    return ring;
-}
-
 double lat_at(const std::vector<LonLat>& line, double lon) { return bank_lat(line, lon); }
 
 // The two simple polygons of the Loire: the west reach with the bras de la Madeleine, and
 // the bras de Pirmil with the east reach. They meet at the island's tips.
-std::vector<std::vector<LonLat>> loire_polygons() {
-    const auto& nb = north_bank();
-    const auto& in = island_north_shore();
-    const auto& is = island_south_shore();
-    const auto& sb = south_bank();
+std::vector<std::vector<LonLat>> loire_polygons(const Banks& banks) {
+    const auto& nb = banks.north;
+    const auto& in = banks.island_north;
+    const auto& is = banks.island_south;
+    const auto& sb = banks.south;
     const LonLat west_tip = in.front();
     const LonLat east_tip = in.back();
     const LonLat south_at_west{west_tip.lon, lat_at(sb, west_tip.lon)};
@@ -63,22 +41,17 @@ std::vector<std::vector<LonLat>> loire_polygons() {
     return {a, b};
 }
 
-// The moat: a ring sector around the château, open to the south where the moat is a garden.
-std::vector<LonLat> moat_ring() {
+// The moat: the centre line of a ring sector around the château, open to the south where
+// the moat is a garden.
+std::vector<LonLat> moat_arc() {
     const LonLat c{-1.54985, 47.2161};
     const double k = std::cos(c.lat * std::numbers::pi / 180.0);
-    std::vector<LonLat> outer;
-    std::vector<LonLat> inner;
+    std::vector<LonLat> arc;
     for (int i = 0; i <= 24; ++i) {
         const double bearing = (240.0 + 240.0 * i / 24.0) * std::numbers::pi / 180.0;
-        const double e = std::sin(bearing);
-        const double n = std::cos(bearing);
-        outer.push_back({c.lon + e * 116.0 / (111320.0 * k), c.lat + n * 116.0 / 111320.0});
-        inner.push_back({c.lon + e * 97.0 / (111320.0 * k), c.lat + n * 97.0 / 111320.0});
+        arc.push_back({c.lon + std::sin(bearing) * 106.5 / (111320.0 * k), c.lat + std::cos(bearing) * 106.5 / 111320.0});
     }
-    std::vector<LonLat> ring = outer;
-    ring.insert(ring.end(), inner.rbegin(), inner.rend());
-    return ring;
+    return arc;
 }
 
 }  // namespace
@@ -156,9 +129,12 @@ const std::vector<LonLat>& south_bank() {
     return pts;
 }
 
-std::vector<WaterBodyDef> water_bodies() {
+Banks hand_banks() { return {north_bank(), island_north_shore(), island_south_shore(), south_bank()}; }
+
+std::vector<WaterBodyDef> water_bodies(const ShoreFit& fit) {
+    const auto ribbon = [&](const std::vector<LonLat>& centre, double half) { return fit.ribbon(centre, half); };
     std::vector<WaterBodyDef> out;
-    out.push_back({"relation/1170891", "La Loire", "river", 3.0, 8.0, false, false, loire_polygons()});
+    out.push_back({"relation/1170891", "La Loire", "river", 3.0, 8.0, false, false, loire_polygons(fit.banks())});
     out.push_back({"relation/1170892", "La Sèvre Nantaise", "river", 3.0, 3.5, false, false,
                    {ribbon({{-1.5200, 47.1790}, {-1.5280, 47.1840}, {-1.5340, 47.1880},
                             {-1.5380, 47.1915}, {-1.5390, 47.1950}, {-1.5382, 47.1992}}, 30.0)}});
@@ -169,7 +145,7 @@ std::vector<WaterBodyDef> water_bodies() {
     out.push_back({"way/1170894", "Canal Saint-Félix", "canal", 4.6, 2.2, false, false,
                    {ribbon({{-1.5448, 47.2170}, {-1.5440, 47.2150}, {-1.5432, 47.2130},
                             {-1.5425, 47.2105}}, 15.0)}});
-    out.push_back({"way/1170895", "Douves du château", "moat", 6.0, 1.6, false, false, {moat_ring()}});
+    out.push_back({"way/1170895", "Douves du château", "moat", 6.0, 1.6, false, false, {ribbon(moat_arc(), 9.5)}});
     out.push_back({"way/383110658", "Miroir d'eau", "basin", 9.02, 0.02, true, true,
                    {rect_around({-1.5497, 47.2146}, 60.0, 30.0, 90.0)}});
     return out;

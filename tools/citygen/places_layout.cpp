@@ -20,15 +20,85 @@ bool keeps_streets_out(AreaKind kind) {
            kind == AreaKind::cemetery || kind == AreaKind::forest;
 }
 
+// Whether a set of outlines stands clear of every street laid so far, on dry ground and off
+// the landmarks already placed.
+bool site_free(const LayoutContext& ctx, const std::vector<Ring>& rings, double clearance, bool avoid_landmarks) {
+    for (const Ring& r : rings) {
+        if (ctx.roads.clearance(r, 30.0) <= clearance) return false;
+        if (avoid_landmarks && ctx.landmarks.overlaps(r)) return false;
+        for (const Vec2& p : r) {
+            if (!ctx.dry(p, 1.0)) return false;
+        }
+        if (!ctx.dry(centroid(r), 1.0)) return false;
+    }
+    return true;
+}
+
+std::vector<Ring> moved(const std::vector<Ring>& rings, Vec2 centre, Vec2 by, double scale) {
+    std::vector<Ring> out = rings;
+    for (Ring& r : out) {
+        for (Vec2& p : r) p = centre + (p - centre) * scale + by;
+    }
+    return out;
+}
+
+// Moves the outlines (all by the same offset, shrunk a little if nothing else fits) to the
+// nearest site clear of the streets, searching up to 150 m away. They stay where they are when
+// they are clear already or no site is found.
+std::vector<Ring> off_the_streets(const LayoutContext& ctx, const std::vector<Ring>& rings, double clearance,
+                                  bool avoid_landmarks) {
+    if (site_free(ctx, rings, clearance, avoid_landmarks)) return rings;
+    Vec2 centre;
+    for (const Ring& r : rings) centre = centre + centroid(r) * (1.0 / static_cast<double>(rings.size()));
+    for (const double scale : {1.0, 0.85, 0.7, 0.55, 0.4}) {
+        for (double radius = 4.0; radius <= 150.0; radius += 4.0) {
+            const int steps = std::max(8, static_cast<int>(radius / 4.0) * 4);
+            for (int k = 0; k < steps; ++k) {
+                const double a = 2.0 * 3.14159265358979323846 * k / steps;
+                const std::vector<Ring> candidate = moved(rings, centre, Vec2{std::cos(a), std::sin(a)} * radius, scale);
+                if (site_free(ctx, candidate, clearance, avoid_landmarks)) return candidate;
+            }
+        }
+    }
+    return rings;
+}
+
 }  // namespace
 
-void lay_landmarks_and_areas(CityModel& city, LayoutContext& ctx) {
+void lay_water(CityModel& city) {
     for (std::size_t i = 0; i < city.bodies.size(); ++i) {
         if (city.bodies[i].landmark) continue;
         for (const auto& poly : city.bodies[i].polygons) city.water.push_back({i, oriented(to_map(poly), true)});
     }
+}
+
+void lay_landmarks_and_areas(CityModel& city, LayoutContext& ctx) {
     std::uint64_t id = 800000001;
-    for (const LandmarkDef& d : landmarks()) {
+    const std::vector<LandmarkDef> defs = landmarks();
+    // The parts of one landmark follow one another in the list and move together.
+    std::vector<std::vector<Ring>> sites;
+    for (std::size_t i = 0; i < defs.size();) {
+        std::size_t j = i;
+        std::vector<Ring> outlines;
+        while (j < defs.size() && defs[j].name == defs[i].name) outlines.push_back(to_map(defs[j++].ring));
+        const bool raised = defs[i].min_height > 0.0;
+        outlines = raised ? outlines : off_the_streets(ctx, outlines, 1.5, true);
+        for (std::size_t k = i; k < j; ++k) {
+            sites.push_back({outlines[k - i]});
+            if (!defs[k].hole.empty()) {
+                // The courtyard moves with its outline.
+                const Ring hand = to_map(defs[k].ring);
+                const Vec2 by = centroid(outlines[k - i]) - centroid(hand);
+                const double scale = std::sqrt(std::abs(signed_area(outlines[k - i]) / signed_area(hand)));
+                sites.back().push_back(moved({to_map(defs[k].hole)}, centroid(hand), by, scale).front());
+            }
+            // A raised footbridge spans a street: it keeps plots away but not the street.
+            if (!raised) ctx.landmarks.add(outlines[k - i]);
+        }
+        i = j;
+    }
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        const LandmarkDef& d = defs[i];
         Building b;
         b.info.id = id++;
         b.info.kind = d.kind;
@@ -38,10 +108,8 @@ void lay_landmarks_and_areas(CityModel& city, LayoutContext& ctx) {
         b.info.roof_height = static_cast<float>(d.roof_height);
         b.info.min_height = static_cast<float>(d.min_height);
         b.info.name = d.name;
-        b.rings.push_back(oriented(to_map(d.ring), true));
-        if (!d.hole.empty()) b.rings.push_back(oriented(to_map(d.hole), false));
-        // A raised footbridge spans a street: it keeps plots away but not the street.
-        if (d.min_height <= 0.0) ctx.landmarks.add(b.rings.front());
+        b.rings.push_back(oriented(sites[i][0], true));
+        if (sites[i].size() > 1) b.rings.push_back(oriented(sites[i][1], false));
         ctx.built.add(b.rings.front());
         city.buildings.push_back(std::move(b));
     }
@@ -51,7 +119,9 @@ void lay_landmarks_and_areas(CityModel& city, LayoutContext& ctx) {
         a.info.id = id++;
         a.info.kind = d.kind;
         a.info.name = d.name;
-        a.rings.push_back(oriented(to_map(d.ring), true));
+        // Railway grounds are crossed by streets on bridges and level crossings.
+        const Ring hand = to_map(d.ring);
+        a.rings.push_back(oriented(d.kind == AreaKind::railway ? hand : off_the_streets(ctx, {hand}, 0.0, false).front(), true));
         a.tree_spacing = d.tree_spacing;
         if (keeps_streets_out(d.kind)) ctx.barriers.add(a.rings.front());
         else ctx.plazas.add(a.rings.front());

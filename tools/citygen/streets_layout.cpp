@@ -1,4 +1,6 @@
-// The named streets of the city and the quays along the four banks of the Loire.
+// The hand-placed streets and the quays along the four banks of the Loire, where the real
+// network has none: outside its cover, and for the old town's pedestrian streets and the
+// quays' promenades inside it.
 
 #include "tools/citygen/city_model.h"
 
@@ -8,6 +10,30 @@ namespace {
 
 constexpr double QUAY_INLAND = 22.0;  // m from the water's edge to the quay's centre line
 constexpr double QUAY_WIDTH = 12.0;   // m
+
+// Where a street of the network runs along, within `gap` metres.
+bool network_along(const LayoutContext& ctx, const RoadNetwork& net, Vec2 p, Vec2 dir, double gap) {
+    return net.covers(to_lonlat(p)) && ctx.roads.parallel_near(p, dir, gap, 0.75);
+}
+
+// Adds a hand-placed road where `ok` allows it and no street of the network runs along.
+template <class Ok>
+void lay_where_free(CityModel& city, LayoutContext& ctx, const RoadNetwork& net, const Road& proto, const Polyline& line,
+                    double gap, std::uint64_t& id, Ok ok) {
+    const Polyline samples = resample(line, 3.0);
+    std::vector<bool> keep(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const Vec2 dir = samples[std::min(i + 1, samples.size() - 1)] - samples[i > 0 ? i - 1 : 0];
+        keep[i] = ok(samples[i]) && ctx.band_free(samples[i], 0.5 * proto.info.width) &&
+                  !network_along(ctx, net, samples[i], dir, gap);
+    }
+    for (Polyline& piece : cut_line(samples, keep, 15.0)) {
+        Road r = proto;
+        r.info.id = id++;
+        r.line = std::move(piece);
+        register_road(city, ctx, std::move(r));
+    }
+}
 
 Road street_road(const StreetDef& s) {
     Road r;
@@ -25,8 +51,8 @@ Road street_road(const StreetDef& s) {
     return r;
 }
 
-void lay_quay(CityModel& city, LayoutContext& ctx, int bank, const std::vector<LonLat>& line, double side,
-              std::uint64_t& id) {
+void lay_quay(CityModel& city, LayoutContext& ctx, const RoadNetwork& net, int bank, const std::vector<LonLat>& line,
+              double side, std::uint64_t& id) {
     const Polyline axis = resample(offset_polyline(to_map(line), side * QUAY_INLAND), 6.0);
     // One road per stretch of the same name.
     std::size_t start = 0;
@@ -45,7 +71,7 @@ void lay_quay(CityModel& city, LayoutContext& ctx, int bank, const std::vector<L
         r.info.surface = "asphalt";
         r.info.flags = ROAD_LIT | ROAD_SIDEWALK_LEFT | ROAD_SIDEWALK_RIGHT;
         r.trees = true;
-        add_road_pieces(city, ctx, r, part, 20.0, id, [&](Vec2 p) {
+        lay_where_free(city, ctx, net, r, part, 25.0, id, [&](Vec2 p) {
             return ctx.dry(p, 7.0) && !ctx.landmarks.contains(p);
         });
         start = i;
@@ -54,17 +80,19 @@ void lay_quay(CityModel& city, LayoutContext& ctx, int bank, const std::vector<L
 
 }  // namespace
 
-void lay_streets(CityModel& city, LayoutContext& ctx) {
+void lay_streets(CityModel& city, LayoutContext& ctx, const RoadNetwork& net) {
     std::uint64_t id = 700000001;
     for (const StreetDef& s : named_streets()) {
-        add_road_pieces(city, ctx, street_road(s), to_map(s.points), 15.0, id, [&](Vec2 p) {
-            return ctx.dry(p, 1.0) && !ctx.landmarks.contains(p);
+        // The network holds every car street of its cover; the pedestrian ones it lacks.
+        const bool walk = s.kind == RoadKind::pedestrian || s.kind == RoadKind::footway;
+        lay_where_free(city, ctx, net, street_road(s), to_map(s.points), 0.5 * s.width + 3.0, id, [&](Vec2 p) {
+            return ctx.dry(p, 1.0) && !ctx.landmarks.contains(p) && (walk || !net.covers(to_lonlat(p)));
         });
     }
-    lay_quay(city, ctx, 0, north_bank(), 1.0, id);
-    lay_quay(city, ctx, 1, island_north_shore(), -1.0, id);
-    lay_quay(city, ctx, 2, island_south_shore(), 1.0, id);
-    lay_quay(city, ctx, 3, south_bank(), -1.0, id);
+    lay_quay(city, ctx, net, 0, city.banks.north, 1.0, id);
+    lay_quay(city, ctx, net, 1, city.banks.island_north, -1.0, id);
+    lay_quay(city, ctx, net, 2, city.banks.island_south, 1.0, id);
+    lay_quay(city, ctx, net, 3, city.banks.south, -1.0, id);
 }
 
 }  // namespace citygen

@@ -106,7 +106,7 @@ bool write_tiles(const CityModel& city, const std::filesystem::path& dir, int th
         const auto [x, y] = keys[i];
         const std::string bytes = encode_tile_file(make_tile(city, x, y));
         if (bytes.empty()) {
-            engine::log::warning("CityGen", "tuile " + std::to_string(x) + "_" + std::to_string(y) + " : compression impossible");
+            engine::log::warning("CityGen", "tuile " + std::to_string(x) + "_" + std::to_string(y) + " : encodage impossible");
             return;
         }
         ok[i] = engine::io::write_file_atomic(twm / tile_file_name(TILE_ZOOM, x, y), bytes, "CityGen") ? 1 : 0;

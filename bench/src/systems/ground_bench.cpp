@@ -11,7 +11,9 @@
 #include "engine/map/tile_reader.h"
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
+#include "engine/jobs/main_thread.h"
 #include "src/systems/bridge_decks.h"
+#include "src/systems/surface_height.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/tile_ground_shaper.h"
 #include "src/systems/water_zones.h"
@@ -101,5 +103,38 @@ void BM_ShapeDenseTile(benchmark::State& state) {
 }
 // 0: the flat built-in builders, 1: draped through the game's shaper.
 BENCHMARK(BM_ShapeDenseTile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The walkable height on the densest tile, its index read from the tile's file on first use.
+void BM_SurfaceAt(benchmark::State& state) {
+    if (!use_demo_city()) return state.SkipWithError("demo city not generated");
+    engine::jobs::claim_main_thread_if_unset();
+    const glm::dvec2 corner = SurfaceHeight::tile_origin({CX, CY});
+    engine::Rng rng(9);
+    std::vector<glm::dvec2> points(4096);
+    for (glm::dvec2& p : points) p = corner + glm::dvec2(rng.range(0.0, engine::map::TILE_SIZE), rng.range(0.0, engine::map::TILE_SIZE));
+    (void)SurfaceHeight::at(points[0]);
+    size_t i = 0;
+    double sum = 0.0;
+    for (auto _ : state) {
+        sum += SurfaceHeight::at(points[i++ & 4095]);
+        benchmark::DoNotOptimize(sum);
+    }
+    const auto index = SurfaceHeight::index_at(points[0]);
+    state.counters["triangles"] = index ? static_cast<double>(index->tris.size() / 3) : 0.0;
+}
+BENCHMARK(BM_SurfaceAt);
+
+void BM_BuildSurfaceIndex(benchmark::State& state) {
+    if (!use_demo_city()) return state.SkipWithError("demo city not generated");
+    const auto data = engine::map::read_tile_file(
+        engine::map::MapStreamer::tile_file(BRUMALINE_DATA_DIR "/tiles3d/twm", CX, CY));
+    if (!data) return state.SkipWithError("demo city not generated");
+    const glm::dvec2 corner = SurfaceHeight::tile_origin({CX, CY});
+    for (auto _ : state) {
+        SurfaceTileIndex index = SurfaceHeight::build_index(*data, corner);
+        benchmark::DoNotOptimize(index);
+    }
+}
+BENCHMARK(BM_BuildSurfaceIndex)->Unit(benchmark::kMillisecond);
 
 }  // namespace

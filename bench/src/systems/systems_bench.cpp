@@ -111,4 +111,31 @@ void BM_ZoneHoleTest(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoneHoleTest);
 
+// The costliest zone the game accepts for its size: single-tile rectangles on a diagonal, so
+// that the union is a square of mostly holes.
+engine::io::Json diagonal_zone(int rects) {
+    engine::io::Json extra = engine::io::Json::array();
+    for (int i = 1; i < rects; ++i) {
+        extra.push_back({{"min_x", 32000 + i}, {"min_y", 22000 + i}, {"max_x", 32000 + i}, {"max_y", 22000 + i}});
+    }
+    return {{"tiles", {{"min_x", 32000}, {"min_y", 22000}, {"max_x", 32000}, {"max_y", 22000}}},
+            {"extra_tiles", extra},
+            {"reference", {{"lon", -1.558}, {"lat", 47.213}}}};
+}
+
+void BM_ZoneDiagonalWorkOut(benchmark::State& state) {
+    const engine::io::Json zone = diagonal_zone(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        game::PlayZone::set_data(zone);
+        benchmark::DoNotOptimize(game::PlayZone::tile_count());
+    }
+}
+BENCHMARK(BM_ZoneDiagonalWorkOut)->Arg(256)->Unit(benchmark::kMillisecond);
+
+void BM_ZoneDiagonalTiles(benchmark::State& state) {
+    game::PlayZone::set_data(diagonal_zone(static_cast<int>(state.range(0))));
+    for (auto _ : state) benchmark::DoNotOptimize(game::PlayZone::tiles());
+}
+BENCHMARK(BM_ZoneDiagonalTiles)->Arg(256)->Unit(benchmark::kMillisecond);
+
 }  // namespace

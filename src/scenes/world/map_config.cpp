@@ -16,6 +16,7 @@
 #include "src/systems/map_window.h"
 #include "src/systems/play_zone.h"
 #include "src/systems/startup_profile.h"
+#include "src/systems/surface_height.h"
 #include "src/systems/terrain_manager.h"
 #include "src/ui/loading_screen.h"
 #include "src/world/lieu.h"
@@ -105,6 +106,8 @@ void MapConfig::configure(engine::map::MapStreamer& map) {
     s.reference_tile = ref;
     s.expected_tile = [](int x, int y) { return PlayZone::has_tile(x, y); };
     TerrainManager::set_reference_position(ref);
+    // Only the tiles the map hands over are indexed from now on.
+    SurfaceHeight::set_index_unloaded(false);
     engine::log::info(engine::format("Position de référence: (%.6f, %.6f)", ref.x, ref.y));
     engine::log::info(engine::format("TILE_SIZE: %.4f", engine::map::MapStreamer::tile_size()));
 

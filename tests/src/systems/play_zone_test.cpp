@@ -1,11 +1,13 @@
 #include "src/systems/play_zone.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <thread>
 
 #include "engine/map/map_coords.h"
 #include "tests/support/data_folder_fixture.h"
+#include "tests/support/reproducers.h"
 
 namespace game {
 namespace {
@@ -171,6 +173,96 @@ TEST_F(PlayZoneTest, MissingOrDamagedFileGivesAnEmptyZoneUntilOneIsThere) {
     EXPECT_EQ(PlayZone::tile_count(), 6);
     PlayZone::clear();
     EXPECT_EQ(PlayZone::tile_count(), 1);
+}
+
+TEST_F(PlayZoneTest, ReproducerZonesAreRefusedWithAWarning) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string warning;
+    } cases[] = {
+        // 200 KB of nested arrays: copying the parsed file once overflowed the stack.
+        {"nested too deeply", test_support::unpacked_reproducer("support/reproducers/deep_nesting.json.gz"),
+         "PlayZone : " + (data / "zone.json").string() + " illisible (imbrication trop profonde)"},
+        // 1,000 single tiles on a diagonal: seconds of work for the union, as much per tiles().
+        {"too many rectangles", test_support::unpacked_reproducer("src/systems/reproducers/zone_diagonal_1000.json.gz"),
+         "PlayZone : zone de 1000 rectangles refusée"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayZone::clear();
+        write("zone.json", c.text);
+        logged.clear();
+        EXPECT_EQ(PlayZone::tile_count(), 0);
+        EXPECT_TRUE(PlayZone::tiles().empty());
+        EXPECT_TRUE(PlayZone::holes().empty());
+        // An unreadable file is read again at each use, so it may say so more than once.
+        ASSERT_FALSE(logged.empty());
+        EXPECT_EQ(logged.front(), c.warning);
+    }
+}
+
+TEST_F(PlayZoneTest, AReferencePointOffTheMapIsRefusedAndNoPointFallsInAHole) {
+    // A latitude of 95°: tile positions came out NaN and were cast to whole tiles.
+    write("zone.json", test_support::reproducer("src/systems/reproducers/zone_reference_off_map.json"));
+    EXPECT_EQ(PlayZone::reference_gps(), glm::dvec2(0.0, 0.0));
+    EXPECT_EQ(logged, std::vector<std::string>{"PlayZone : point de référence (-1.558, 95) hors de la carte, (0, 0) utilisé"});
+    // The rectangles are kept, with their hole.
+    EXPECT_EQ(PlayZone::tile_count(), 6);
+    EXPECT_EQ(PlayZone::holes(), (std::vector<TileRect>{{32480, 22991, 3, 1}}));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const glm::dvec2 xz : {glm::dvec2(nan, 0.0), glm::dvec2(0.0, nan), glm::dvec2(inf, inf), glm::dvec2(-1e300, 1e300)}) {
+        EXPECT_FALSE(PlayZone::in_hole_world(xz)) << xz.x << ", " << xz.y;
+    }
+    // The hole is still found from the reference used, (0, 0): tile (32768, 32768).
+    const glm::dvec2 hole_centre = (glm::dvec2(32481.5, 22991.5) - glm::dvec2(32768.0, 32768.0)) * TILE_SIZE;
+    EXPECT_TRUE(PlayZone::in_hole_world(hole_centre));
+
+    const struct {
+        double lon;
+        double lat;
+        bool kept;
+    } references[] = {{180.0, 85.05, true}, {-180.0, -85.05, true}, {180.5, 0.0, false}, {0.0, -85.06, false},
+                      {1e300, 0.0, false}};
+    for (const auto& r : references) {
+        PlayZone::set_data(zone(rect(0, 0, 0, 0), Json::array(), {r.lon, r.lat}));
+        EXPECT_EQ(PlayZone::reference_gps(), r.kept ? glm::dvec2(r.lon, r.lat) : glm::dvec2(0.0, 0.0)) << r.lon << ", " << r.lat;
+    }
+}
+
+TEST_F(PlayZoneTest, BoundsOffTheTileGridLeaveTheirRectangleOut) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const double bad : {-1.0, 65536.0, 1e300, -1e300, nan}) {
+        SCOPED_TRACE(bad);
+        Json off = rect(3, 3, 3, 3);
+        off["max_y"] = bad;
+        PlayZone::set_data(zone(rect(0, 0, 1, 0), {off, rect(0, 65535, 0, 65535)}));
+        logged.clear();
+        EXPECT_EQ(PlayZone::rects(), (std::vector<TileRect>{{0, 0, 2, 1}, {0, 65535, 1, 1}}));
+        EXPECT_EQ(logged, std::vector<std::string>{"PlayZone : rectangle hors de la grille des tuiles ignoré"});
+    }
+}
+
+TEST_F(PlayZoneTest, TheLargestDiagonalAcceptedIsWorkedOut) {
+    // 256 single tiles on a diagonal: the most rectangles a zone may have.
+    Json extra = Json::array();
+    for (int i = 1; i < 256; ++i) extra.push_back(rect(100 + i, 200 + i, 100 + i, 200 + i));
+    PlayZone::set_data(zone(rect(100, 200, 100, 200), extra));
+    EXPECT_EQ(PlayZone::tile_rect(), (TileRect{100, 200, 256, 256}));
+    EXPECT_EQ(PlayZone::tile_count(), 256);
+    const std::vector<glm::ivec2> tiles = PlayZone::tiles();
+    ASSERT_EQ(tiles.size(), 256U);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(tiles[static_cast<size_t>(i)], glm::ivec2(100 + i, 200 + i));
+    // Each row leaves a run west and east of its tile; the first and the last only one.
+    EXPECT_EQ(PlayZone::holes().size(), 510U);
+    EXPECT_FALSE(PlayZone::has_tile(101, 200));
+    EXPECT_TRUE(logged.empty());
+
+    extra.push_back(rect(400, 500, 400, 500));
+    PlayZone::set_data(zone(rect(100, 200, 100, 200), extra));
+    EXPECT_EQ(PlayZone::tile_count(), 0);
+    EXPECT_EQ(logged, std::vector<std::string>{"PlayZone : zone de 257 rectangles refusée"});
 }
 
 TEST_F(PlayZoneTest, WorkersFillTheZoneOnce) {

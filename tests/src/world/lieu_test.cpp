@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/support/data_folder_fixture.h"
+#include "tests/support/reproducers.h"
 
 namespace fs = std::filesystem;
 
@@ -247,6 +248,30 @@ TEST_F(LieuTest, DamagedFilesReadAsEmptyAndSaySo) {
     EXPECT_EQ(logged, (std::vector<std::string>{
                           "Lieu : " + rule.string() + " illisible",
                           "Lieu : " + (data / "lieux/nantes/transports.json").string() + " illisible"}));
+}
+
+TEST_F(LieuTest, FilesNestedTooDeeplyAreRefusedLikeDamagedOnes) {
+    // 200 KB of nested arrays under "regles": merging a copy of it once overflowed the stack.
+    const std::string deep = test_support::unpacked_reproducer("support/reproducers/deep_nesting.json.gz");
+    const fs::path place = data / "lieux/nantes/lieu.json";
+    const fs::path rule = data / "lieux/_regles/profond.json";
+    const fs::path list = data / "lieux/nantes/liste.json";
+    write("lieux/nantes/lieu.json", deep);
+    Lieu::choisir("nantes", data / "lieux");
+    EXPECT_TRUE(Lieu::description().empty());
+    EXPECT_TRUE(Lieu::regles().empty());
+    EXPECT_EQ(logged, std::vector<std::string>{"Lieu : " + place.string() + " illisible"});
+
+    // As an inherited rule file and as a list file, beside a sound place file.
+    write("lieux/nantes/lieu.json", R"({"regles": {"herite": ["profond"], "valeurs": {"v": 1}}})");
+    write("lieux/_regles/profond.json", deep);
+    write("lieux/nantes/liste.json", deep);
+    Lieu::choisir("nantes", data / "lieux");
+    logged.clear();
+    EXPECT_EQ(Lieu::regles(), Json::parse(R"({"v": 1})"));
+    EXPECT_TRUE(Lieu::liste("liste.json").empty());
+    EXPECT_EQ(logged, (std::vector<std::string>{"Lieu : " + rule.string() + " illisible",
+                                                "Lieu : " + list.string() + " illisible"}));
 }
 
 TEST_F(LieuTest, ListFilesAreReadOnceEvenByConcurrentWorkers) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/essais/viewpoints_data.h"
 #include "src/profiles/teleport_locations_data.h"
 
 #include <cmath>
@@ -12,12 +13,14 @@
 #include <memory>
 #include <unistd.h>
 
+#include "engine/io/compression.h"
 #include "engine/io/file_system.h"
 #include "engine/io/image.h"
 #include "engine/io/json_file.h"
 #include "tools/citygen/city_generator.h"
 #include "tools/citygen/geometry.h"
 #include "tools/citygen/map_format.h"
+#include "tools/citygen/spatial_index.h"
 
 namespace citygen {
 namespace {
@@ -117,6 +120,19 @@ public:
         return zone.has(static_cast<int>(std::floor(m.x / TILE_SIZE_M)), static_cast<int>(std::floor(m.z / TILE_SIZE_M)));
     }
 
+    // Every road piece of the tiles in map metres, with its tile road.
+    template <class Visit>
+    void for_each_road(Visit&& visit) const {
+        for (const auto& [key, tile] : tiles) {
+            const Vec2 o{key.first * TILE_SIZE_M, key.second * TILE_SIZE_M};
+            for (const TileRoad& r : tile.roads) {
+                Polyline line;
+                for (const TilePoint& p : r.points) line.push_back(o + Vec2{p.x, p.z});
+                visit(r, line);
+            }
+        }
+    }
+
     fs::path root;
     Json water;
     std::optional<engine::io::Image> mask;
@@ -134,6 +150,39 @@ private:
 };
 
 double metres(LonLat a, LonLat b) { return (to_map(a) - to_map(b)).length(); }
+
+// A link of the road network file, read here on its own, line by line.
+struct NetLink {
+    LonLat a, b;
+    std::string highway, name;
+};
+
+std::vector<NetLink> network_links() {
+    const auto text = engine::io::read_zstd_file(fs::path(BRUMALINE_SOURCE_DIR) / "tools" / "citygen" / "data" / "nantes_roads.tsv.zst");
+    std::vector<NetLink> out;
+    if (!text) return out;
+    std::size_t pos = text->find('\n') + 1;
+    while (pos < text->size()) {
+        const std::size_t end = std::min(text->find('\n', pos), text->size());
+        std::vector<std::string> f;
+        std::size_t at = pos;
+        while (true) {
+            const std::size_t tab = text->find('\t', at);
+            if (tab == std::string::npos || tab > end) {
+                f.push_back(text->substr(at, end - at));
+                break;
+            }
+            f.push_back(text->substr(at, tab - at));
+            at = tab + 1;
+        }
+        pos = end + 1;
+        if (f.size() != 14) continue;
+        out.push_back({{std::stod(f[3]), std::stod(f[2])}, {std::stod(f[5]), std::stod(f[4])}, f[12], f[13]});
+    }
+    return out;
+}
+
+bool is_bridge_name(const std::string& name) { return name.rfind("Pont ", 0) == 0; }
 
 class GeneratedCity : public ::testing::Test {
 protected:
@@ -265,9 +314,9 @@ TEST_F(GeneratedCity, TeleportDestinationsLieInTheZoneOnOpenGround) {
 }
 
 TEST_F(GeneratedCity, ViewpointsStandOnTheGroundTheyExpect) {
-    const Json table = read(SOURCE_DATA / "viewpoints.json");
+    // The game's own table of viewpoints.
     const Json bridges = read(many / "hydro" / "bridges.json");
-    for (const Json& vp : table["viewpoints"]) {
+    for (const Json& vp : game::ViewpointsData::VIEWPOINTS) {
         const std::string id = vp["id"].get<std::string>();
         SCOPED_TRACE(id);
         const LonLat p{vp["lon"].get<double>(), vp["lat"].get<double>()};
@@ -370,6 +419,155 @@ TEST_F(GeneratedCity, WaterFileAndMaskAgree) {
     EXPECT_EQ(city->body_at({-1.5540, 47.2054}), 0);  // the island is dry
     // The heightmap file holds exactly its metadata's samples.
     EXPECT_EQ(city->heights.size(), static_cast<std::size_t>(city->meta["width"].get<int>() * city->meta["height"].get<int>() * 2));
+}
+
+TEST_F(GeneratedCity, EveryNamedStreetOfTheNetworkRunsOnItsRealAxis) {
+    const std::vector<NetLink> links = network_links();
+    ASSERT_GT(links.size(), 8000U);
+    // The tile roads of each name, as segments.
+    std::map<std::string, std::vector<std::pair<Vec2, Vec2>>> by_name;
+    city->for_each_road([&](const TileRoad& r, const Polyline& line) {
+        for (std::size_t i = 1; i < line.size(); ++i) by_name[r.name].emplace_back(line[i - 1], line[i]);
+    });
+    std::size_t checked = 0;
+    std::vector<std::string> missing;
+    for (const NetLink& l : links) {
+        if (l.name.empty() || !city->in_zone(l.a) || !city->in_zone(l.b)) continue;
+        ++checked;
+        const auto it = by_name.find(l.name);
+        for (const double t : {0.0, 0.5, 1.0}) {
+            const Vec2 p = to_map(l.a) * (1.0 - t) + to_map(l.b) * t;
+            double best = 1e9;
+            if (it != by_name.end()) {
+                for (const auto& [a, b] : it->second) best = std::min(best, distance_to_segment(p, a, b));
+            }
+            if (best > 5.0) {
+                missing.push_back(l.name);
+                break;
+            }
+        }
+    }
+    EXPECT_GT(checked, 6000U);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " links, the first: " << missing.front();
+}
+
+TEST_F(GeneratedCity, NoBuildingStandsOnARoad) {
+    SegmentIndex roads(16.0);
+    city->for_each_road([&](const TileRoad& r, const Polyline& line) {
+        if (r.layer < 0) return;  // underpasses run beneath
+        for (std::size_t i = 1; i < line.size(); ++i) roads.add(line[i - 1], line[i], 0.5 * r.width, 0);
+    });
+    std::size_t crossing = 0, buildings = 0;
+    std::string first;
+    for (const auto& [key, tile] : city->tiles) {
+        const Vec2 o{key.first * TILE_SIZE_M, key.second * TILE_SIZE_M};
+        for (const TileBuilding& b : tile.buildings) {
+            if (b.min_height > 0.0F) continue;  // raised parts span the street
+            ++buildings;
+            Ring ring;
+            for (const TilePoint& p : b.rings[0]) ring.push_back(o + Vec2{p.x, p.z});
+            if (roads.clearance(ring, 30.0) < 0.0) {
+                if (crossing++ == 0) first = b.name.empty() ? std::to_string(b.id) : b.name;
+            }
+        }
+    }
+    EXPECT_GT(buildings, 10000U);
+    EXPECT_EQ(crossing, 0U) << "the first: " << first;
+}
+
+TEST_F(GeneratedCity, NoRoadButABridgeLiesOnWater) {
+    std::size_t wet = 0;
+    std::string first;
+    city->for_each_road([&](const TileRoad& r, const Polyline& line) {
+        if ((r.flags & ROAD_BRIDGE) != 0 || r.layer != 0 || is_bridge_name(r.name)) return;
+        const double len = polyline_length(line);
+        for (double s = 0.0; s <= len; s += 2.0) {
+            if (city->wet(to_lonlat(point_along(line, s)))) {
+                if (wet++ == 0) first = r.name + " (" + std::to_string(r.id) + ")";
+                return;
+            }
+        }
+    });
+    EXPECT_EQ(wet, 0U) << "the first: " << first;
+}
+
+TEST_F(GeneratedCity, EachLoireBridgeOfTheNetworkHasADeckOnItsAxis) {
+    const Json bridges = read(many / "hydro" / "bridges.json");
+    std::map<std::string, std::vector<Vec2>> points;
+    for (const NetLink& l : network_links()) {
+        if (is_bridge_name(l.name)) {
+            points[l.name].push_back(to_map(l.a));
+            points[l.name].push_back(to_map(l.b));
+        }
+    }
+    const std::map<std::string, std::string> loire = {
+        {"Pont Anne de Bretagne", "Q3396452"}, {"Pont Haudaudine", "Q3396561"}, {"Pont Général Audibert", ""},
+        {"Pont Aristide Briand", ""},          {"Pont Willy Brandt", ""},        {"Pont Éric Tabarly", ""},
+        {"Pont Léopold-Sédar-Senghor", ""},    {"Pont Georges Clemenceau", ""},  {"Pont de Pirmil", ""},
+        {"Pont des Trois Continents", ""}};
+    for (const auto& [name, qid] : loire) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(points.contains(name));
+        const Json* deck = nullptr;
+        for (const Json& d : bridges["bridges"]) {
+            if (d["name"] == name) deck = &d;
+        }
+        ASSERT_NE(deck, nullptr);
+        if (!qid.empty()) {
+            EXPECT_EQ((*deck)["wikidata"], qid);
+        }
+        const Vec2 a = to_map(lonlat_of((*deck)["axis"][0])), b = to_map(lonlat_of((*deck)["axis"][1]));
+        Ring outline;
+        for (const Json& p : (*deck)["outline"]) outline.push_back(to_map(lonlat_of(p)));
+        // Every point of the bridge's links lies on the deck, and the axis runs through their
+        // middle (a bridge of two carriageways has one deck over both).
+        Vec2 middle;
+        for (const Vec2& p : points[name]) {
+            middle = middle + p * (1.0 / static_cast<double>(points[name].size()));
+            EXPECT_LT(segment_ring_distance(p, p, outline), 0.5);
+        }
+        EXPECT_LT(distance_to_segment(middle, a, b), 5.0);
+        // Water under the middle of the span.
+        EXPECT_TRUE(city->wet(to_lonlat((a + b) * 0.5)));
+    }
+}
+
+TEST_F(GeneratedCity, TheOldTownIsAsDenseAsTheBouffay) {
+    // The Bouffay, between the Cours des 50-Otages and the château, and a stretch of
+    // Chantenay's houses further out.
+    struct Window {
+        double west, south, east, north;
+    };
+    const auto measure = [&](const Window& w) {
+        const Vec2 nw = to_map({w.west, w.north}), se = to_map({w.east, w.south});
+        const double km2 = (se.x - nw.x) * (se.z - nw.z) / 1e6;
+        std::size_t count = 0;
+        for (const auto& [key, tile] : city->tiles) {
+            const Vec2 o{key.first * TILE_SIZE_M, key.second * TILE_SIZE_M};
+            for (const TileBuilding& b : tile.buildings) {
+                Ring ring;
+                for (const TilePoint& p : b.rings[0]) ring.push_back(o + Vec2{p.x, p.z});
+                const Vec2 c = centroid(ring);
+                count += (c.x >= nw.x && c.x < se.x && c.z >= nw.z && c.z < se.z) ? 1 : 0;
+            }
+        }
+        std::size_t covered = 0, samples = 0;
+        for (double z = nw.z + 1.0; z < se.z; z += 4.0) {
+            for (double x = nw.x + 1.0; x < se.x; x += 4.0) {
+                ++samples;
+                covered += city->in_building(to_lonlat({x, z})) ? 1 : 0;
+            }
+        }
+        return std::pair{static_cast<double>(count) / km2, static_cast<double>(covered) / static_cast<double>(samples)};
+    };
+    const auto [bouffay, bouffay_cover] = measure({-1.5565, 47.2128, -1.5515, 47.2172});
+    EXPECT_GT(bouffay, 1900.0);
+    EXPECT_LT(bouffay, 2900.0);
+    EXPECT_GT(bouffay_cover, 0.29);
+    EXPECT_LT(bouffay_cover, 0.45);
+    const auto [outer, outer_cover] = measure({-1.5850, 47.2130, -1.5780, 47.2200});
+    EXPECT_LT(outer, bouffay);
+    EXPECT_LT(outer_cover, bouffay_cover);
 }
 
 }  // namespace

@@ -1,0 +1,152 @@
+// The game loop headless on the whole demo city, as a player launches it (the default loading
+// plan builds every tile): the start to "jouable", then frames paced like the game's own loop,
+// with the main thread's time broken out into the physics steps, the scene tree and the
+// renderer's frame planning.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/app/main_loop.h"
+#include "engine/core/scene_tree.h"
+#include "engine/os/clock.h"
+#include "engine/os/folders.h"
+#include "engine/os/user_args.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/render_server.h"
+#include "engine/scene/scene_registry.h"
+#include "src/scenes/game_start.h"
+#include "src/systems/play_zone.h"
+#include "src/systems/startup_profile.h"
+#include "src/systems/terrain_manager.h"
+#include "src/ui/loading_screen.h"
+#include "src/world/lieu.h"
+
+namespace {
+
+constexpr double FRAME = 1.0 / 60.0;   // s
+constexpr int SETTLE_FRAMES = 120;     // after "jouable", before measuring
+constexpr int MAX_START_FRAMES = 20000;
+
+void reset_statics() {
+    engine::os::Folders::reset();
+    game::Lieu::clear();
+    game::PlayZone::clear();
+    game::TerrainManager::clear();
+    game::StartupProfile::reset();
+    game::LoadingScreen::reset_state();
+}
+
+void use_args(const char* plan) {
+    std::vector<std::string> args{"--data-dir=" BRUMALINE_DATA_DIR, "--user-dir=/tmp/brumaline_whole_map_bench"};
+    if (plan) args.emplace_back(std::string("--chargement=") + plan);
+    engine::os::UserArgs::set_current(engine::os::UserArgs(std::move(args)));
+}
+
+// Frames as the game's own loop runs them: each frame advances by the time the last one took
+// (at least 1/60 s, at most the loop's longest step), so a slow frame brings more physics ticks
+// into the next. When `pace`, a frame shorter than 1/60 s waits out the rest, as on screen.
+class Pacer {
+public:
+    void frame(engine::MainLoop& loop, bool pace) {
+        const int64_t start = engine::os::Clock::now_usec();
+        loop.frame(delta_);
+        int64_t spent = engine::os::Clock::now_usec() - start;
+        const auto frame_usec = static_cast<int64_t>(FRAME * 1e6);
+        if (pace && spent < frame_usec) {
+            std::this_thread::sleep_for(std::chrono::microseconds(frame_usec - spent));
+            spent = engine::os::Clock::now_usec() - start;
+        }
+        delta_ = std::clamp(static_cast<double>(spent) * 1e-6, FRAME, engine::MainLoopSettings{}.max_delta);
+    }
+
+private:
+    double delta_ = FRAME;
+};
+
+// Runs frames until "jouable"; the milliseconds since the loop was made, or -1 when it never came.
+double start_to_playable(engine::MainLoop& loop, int64_t t0) {
+    game::start_game(loop);
+    Pacer pacer;
+    for (int i = 0; i < MAX_START_FRAMES && game::StartupProfile::mark_ms("jouable") < 0; ++i) {
+        pacer.frame(loop, true);
+        if (loop.tree().quit_requested()) break;
+    }
+    if (game::StartupProfile::mark_ms("jouable") < 0) return -1;
+    return static_cast<double>(engine::os::Clock::now_usec() - t0) / 1000.0;
+}
+
+int built_tiles(engine::SceneTree& tree) {
+    int count = 0;
+    tree.for_each_in_group<engine::Node>("building_colliders", [&count](engine::Node&) { ++count; });
+    return count;
+}
+
+// Launch to "jouable" with a loading plan (null: the default one, the whole map). The time is
+// that span alone; tearing the world down after it is not counted.
+void BM_StartToPlayable(benchmark::State& state, const char* plan) {
+    use_args(plan);
+    double tiles = 0;
+    for (auto _ : state) {
+        reset_statics();
+        const int64_t t0 = engine::os::Clock::now_usec();
+        engine::MainLoop loop({.platform = false});
+        const double playable = start_to_playable(loop, t0);
+        if (playable < 0) {
+            state.SkipWithError("jamais jouable");
+            break;
+        }
+        state.SetIterationTime(playable / 1000.0);
+        tiles += built_tiles(loop.tree());
+        engine::SceneRegistry::clear();
+    }
+    state.counters["tuiles_a_jouable"] = benchmark::Counter(tiles, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK_CAPTURE(BM_StartToPlayable, carte, nullptr)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_StartToPlayable, depart, "depart")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// One main-thread frame once the whole map stands; the counters are means over the frames.
+void BM_WholeMapFrame(benchmark::State& state) {
+    use_args(nullptr);
+    reset_statics();
+    engine::MainLoop loop({.platform = false});
+    if (start_to_playable(loop, engine::os::Clock::now_usec()) < 0) {
+        state.SkipWithError("jamais jouable");
+        return;
+    }
+    Pacer pacer;
+    for (int i = 0; i < SETTLE_FRAMES; ++i) pacer.frame(loop, false);
+    engine::FrameTimes sum;
+    double worst = 0;
+    for (auto _ : state) {
+        pacer.frame(loop, false);
+        const engine::FrameTimes& t = loop.last_frame_times();
+        sum.total += t.total;
+        sum.queue += t.queue;
+        sum.tree += t.tree;
+        sum.physics += t.physics;
+        sum.canvas += t.canvas;
+        sum.render += t.render;
+        worst = std::max(worst, t.total);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["frame_ms"] = sum.total / n;
+    state.counters["physique_ms"] = sum.physics / n;
+    state.counters["arbre_ms"] = sum.tree / n;
+    state.counters["planif_rendu_ms"] = sum.render / n;
+    state.counters["canevas_ms"] = sum.canvas / n;
+    state.counters["file_ms"] = sum.queue / n;
+    state.counters["pire_ms"] = worst;
+    state.counters["tuiles"] = built_tiles(loop.tree());
+    state.counters["corps"] = loop.physics().body_count();
+    // What the planner had to sort through: the main view's last frame.
+    const engine::render::RenderStats drawn = loop.render()->viewport_get_stats(loop.render()->main_viewport());
+    state.counters["objets_vus"] = drawn.visible.objects;
+    state.counters["objets_ombre"] = drawn.shadow.objects;
+    engine::SceneRegistry::clear();
+}
+BENCHMARK(BM_WholeMapFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+}  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// What a capture run asks of the parts that take part in its shots: the nodes of group
+// "capture_viewpoint" adapt to each viewpoint before its shot, those of group "capture_menu"
+// open the pause menu on a page.
+
+#include <string>
+
+#include "engine/io/json_file.h"
+
+namespace game {
+
+class CaptureViewpointListener {
+public:
+    static constexpr const char* GROUP = "capture_viewpoint";
+    virtual ~CaptureViewpointListener() = default;
+    // The viewpoint record as the table or the photo index holds it.
+    virtual void apply_viewpoint(const engine::io::Json& vp) = 0;
+};
+
+class CaptureMenuListener {
+public:
+    static constexpr const char* GROUP = "capture_menu";
+    virtual ~CaptureMenuListener() = default;
+    virtual void open_menu_for_capture(const std::string& page) = 0;
+};
+
+}  // namespace game

@@ -1,0 +1,208 @@
+// Writes the seed corpora of the fuzz targets, one folder per target under the folder given,
+// with the game's own writers (tiles, configuration, compression, profiles, saves) and from
+// the files the demo-city generator left in the data folder given (place, zone, tiles).
+//
+//     fuzz_seeds <seeds folder> <data folder>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "engine/io/atomic_file.h"
+#include "engine/io/compression.h"
+#include "engine/io/config_file.h"
+#include "engine/io/file_system.h"
+#include "engine/io/json_file.h"
+#include "engine/map/tile_writer.h"
+#include "src/profiles/player_profiles.h"
+#include "src/profiles/save_game.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/support/tile_fixture.h"
+
+namespace fs = std::filesystem;
+using engine::io::Json;
+
+namespace {
+
+fs::path seeds;
+fs::path data;
+
+void seed(std::string_view target, std::string_view name, std::string_view bytes) {
+    if (!engine::io::write_file_atomic(seeds / target / name, bytes, "FuzzSeeds")) std::exit(1);
+}
+
+std::string file_or_empty(const fs::path& path) { return engine::io::read_file(path).value_or(""); }
+
+// One of everything, with texts, negative positions and every kind of value.
+engine::map::TileData full_tile() {
+    using namespace engine::map;
+    TileData t;
+    t.x = 32485;
+    t.y = 22993;
+    t.tile_size = 415.37F;
+    TileBuilding b;
+    b.id = 100000123;
+    b.kind = BuildingKind::commercial;
+    b.levels = 6;
+    b.roof_shape = RoofShape::mansard;
+    b.height = 20.7F;
+    b.roof_height = 3.0F;
+    b.name = "Château des ducs";
+    b.rings = {{{-12.34F, 5.0F}, {10.0F, 5.0F}, {10.0F, 25.5F}}, {{0.0F, 10.0F}, {4.0F, 10.0F}, {4.0F, 14.0F}}};
+    t.buildings.push_back(b);
+    t.areas.push_back({810000001, AreaKind::pedestrian, "Place du Commerce", {{{1.0F, 1.0F}, {50.0F, 1.0F}, {50.0F, 30.0F}}}});
+    TileRoad r;
+    r.id = 700000001;
+    r.kind = RoadKind::primary;
+    r.width = 22.0F;
+    r.lanes = 4;
+    r.oneway = -1;
+    r.layer = 1;
+    r.flags = ROAD_BRIDGE | ROAD_LIT;
+    r.maxspeed = 50;
+    r.name = "Pont Anne-de-Bretagne";
+    r.surface = "asphalt";
+    r.points = {{0.0F, 0.0F}, {415.37F, 200.0F}};
+    t.roads.push_back(r);
+    t.water.push_back({"relation/1170891", "river", 3.0F, 8.0F, {{0.0F, 300.0F}, {415.0F, 300.0F}, {415.0F, 415.0F}}});
+    t.trees.push_back({{5.5F, 6.25F}, 0, 14.0F, 4.2F});
+    t.trees.push_back({{3.0F, 400.0F}, 10, 9.0F, 2.5F});
+    t.pitches.push_back({900300001, "skateboard", PITCH_LIT | PITCH_BOWL, "Skatepark", "concrete", {{1.0F, 1.0F}, {41.0F, 1.0F}}});
+    return t;
+}
+
+void tile_seeds() {
+    seed("tile_reader", "full.twm", engine::map::encode_tile_file(full_tile()));
+    seed("tile_reader", "full.body", engine::map::encode_tile_body(full_tile()));
+    seed("tile_reader", "empty.twm", engine::map::encode_tile_file({}));
+    const test_support::TileBlock block{.buildings = 12, .roads = 4};
+    seed("tile_reader", "block.twm", engine::map::encode_tile_file(test_support::make_tile(32483, 22992, block)));
+    // A few of the generator's tiles (all of them would make a slow corpus).
+    int kept = 0;
+    for (const engine::io::DirEntry& e : engine::io::list_dir(data / "tiles3d" / "twm", "FuzzSeeds").value_or(
+             std::vector<engine::io::DirEntry>{})) {
+        if (e.is_dir || !e.name.ends_with(".twm") || kept++ >= 12) continue;
+        seed("tile_reader", e.name, file_or_empty(data / "tiles3d" / "twm" / e.name));
+    }
+}
+
+void config_seeds() {
+    engine::io::ConfigFile cfg;
+    cfg.set("graphics", "quality", "moyen");
+    cfg.set("graphics", "resolution_floor", 0.77);
+    cfg.set("graphics", "performance", false);
+    cfg.set("input", "jump", 32);
+    cfg.set("input", "zones", Json::parse(R"([1, -2, 2.5, "nord", [true, null], {"z": 1, "a": [0.5]}])"));
+    cfg.set("audio", "Musique", -6.5);
+    cfg.set("conduite", "texte", "guillemet \" barre \\ ligne\nfin é");
+    seed("config_text", "settings.cfg", cfg.to_text());
+    seed("config_text", "value.txt", engine::io::config_value_text(Json::parse(R"({"x": [1.0, 2, "a"], "y": null})")));
+    seed("config_text", "comments.cfg", "; commentaire\n# autre\n[vide]\nclef=inf\nautre=-inf\nn=nan\n");
+}
+
+void compression_seeds() {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "tuile " + std::to_string(i * 31 % 97) + "\n";
+    seed("compression", "text.gz", engine::io::gzip_compress(text));
+    seed("compression", "text.zst", engine::io::zstd_compress(text));
+    seed("compression", "two.zst", engine::io::zstd_compress("Nan") + engine::io::zstd_compress("tes"));
+    seed("compression", "two.gz", engine::io::gzip_compress("Nan") + engine::io::gzip_compress("tes"));
+    seed("compression", "tile.zst", engine::io::zstd_compress(engine::map::encode_tile_body(full_tile()), 12));
+}
+
+void profile_seeds(const fs::path& scratch) {
+    using game::PlayerProfiles;
+    Json store = PlayerProfiles::empty();
+    (void)PlayerProfiles::create(store, "Léa", "enfant");
+    (void)PlayerProfiles::create(store, "Max", "adulte");
+    (void)PlayerProfiles::set_code(store, "0427");
+    const fs::path path = scratch / "profils.json";
+    if (!PlayerProfiles::write_data(store, path)) std::exit(1);
+    seed("profiles", "profils.json", file_or_empty(path));
+    seed("profiles", "empty.json", engine::io::dump_json(PlayerProfiles::empty()));
+}
+
+void save_seeds(const fs::path& scratch) {
+    using game::SaveGame;
+    fuzz::write_place();
+    const Json content = Json::parse(R"({
+        "player": {"lon": -1.5536, "lat": 47.2131, "alt": 2.5, "yaw": 0.3},
+        "vehicle": {"lon": -1.5537, "lat": 47.2132, "alt": 0.0, "yaw": 1.0, "kind": "citadine"},
+        "place": "Nantes",
+        "world": {"day": 12, "month": 4, "year": 2016, "hour": 14.5, "time_speed": 1.0, "weather": "rain"},
+        "wallet": {"cents": 4200}, "rides": {"courses": 4}, "missions": {"done": ["m1"]}})");
+    const fs::path path = scratch / "sauvegarde.json";
+    if (!SaveGame::write(content, path)) std::exit(1);
+    const std::string main = file_or_empty(path);
+    seed("save", "sauvegarde.json", main);
+    // The main file damaged, its backup whole.
+    seed("save", "backup", std::string("{\"format\"") + '\0' + '\0' + main);
+    Json old = content;
+    old["format"] = "tarvenol";
+    old["version"] = 1;
+    seed("save", "version1.json", engine::io::dump_json(old));
+}
+
+void place_seeds() {
+    const fs::path places = data / "lieux";
+    std::optional<Json> place = engine::io::read_json(places / "nantes" / "lieu.json", "FuzzSeeds");
+    if (!place) place = Json::object();
+    // The target names its shared rule file "commun".
+    (*place)["regles"]["herite"] = Json::array({"commun"});
+    std::string rules = file_or_empty(places / "_regles" / "france.json");
+    if (rules.empty()) rules = R"({"transports": {"intervalle_min": {"bus": 12}}})";
+    const std::string list = file_or_empty(places / "nantes" / "transports.json");
+    seed("lieu", "nantes", engine::io::dump_json(*place) + '\0' + rules + '\0' + list);
+    seed("lieu", "small", std::string(R"({"nom": "Essai", "repere": {"lon": -1.55, "lat": 47.2},)"
+                                      R"( "regles": {"herite": ["commun"], "valeurs": {"a": {"b": 1}}}})") +
+                              '\0' + R"({"a": {"c": [1, 2]}, "d": 3})" + '\0' + "{}");
+}
+
+void zone_seeds() {
+    seed("zone", "zone.json", file_or_empty(data / "zone.json"));
+    seed("zone", "holes.json", R"({"tiles": {"min_x": 0, "min_y": 0, "max_x": 4, "max_y": 0},
+        "extra_tiles": [{"min_x": 0, "min_y": 3, "max_x": 4, "max_y": 3}, {"min_x": 0, "min_y": 1, "max_x": 0, "max_y": 2},
+                        {"min_x": 2, "min_y": 1, "max_x": 2, "max_y": 2}, {"min_x": 4, "min_y": 1, "max_x": 4, "max_y": 2}],
+        "reference": {"lon": -180, "lat": 0}})");
+}
+
+void heightmap_seeds() {
+    const Json meta = {{"width", 4}, {"height", 3}, {"resolution_m", 5}, {"min_elevation", -8.0},
+                       {"max_elevation", 70.9},
+                       {"bbox", {{"min_lon", -1.611}, {"max_lon", -1.515}, {"min_lat", 47.161}, {"max_lat", 47.241}}}};
+    std::string samples;
+    for (int i = 0; i < 12; ++i) {
+        samples.push_back(static_cast<char>(i * 37));
+        samples.push_back(static_cast<char>(i * 11));
+    }
+    seed("heightmap", "small", engine::io::dump_json(meta) + '\0' + samples);
+    // The generator's metadata, with too few samples for it.
+    const fs::path processed = data / "terrain" / "processed";
+    seed("heightmap", "generated", file_or_empty(processed / "heightmap_5m_metadata.json") + '\0' +
+                                       file_or_empty(processed / "heightmap_5m.raw").substr(0, 64));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage : fuzz_seeds <dossier des graines> <dossier de données>\n");
+        return 2;
+    }
+    seeds = argv[1];
+    data = argv[2];
+    fuzz::set_up();
+    // Unlike the targets, the writer's warnings are worth seeing.
+    engine::log::clear_sink();
+    const fs::path scratch = fuzz::scratch();
+    tile_seeds();
+    config_seeds();
+    compression_seeds();
+    profile_seeds(scratch);
+    save_seeds(scratch);
+    place_seeds();
+    zone_seeds();
+    heightmap_seeds();
+    return 0;
+}

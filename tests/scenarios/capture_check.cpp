@@ -1,0 +1,106 @@
+// Checks a screenshot a capture run wrote: its size, that it is not one flat colour, and, for a
+// view straight down from the table, that the water the mask shows is drawn in water colours.
+//   capture_check PNG WIDTH HEIGHT [VIEWPOINT_ID DATA_DIR]
+// Prints what it found; exits 0 when every check holds.
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/io/image.h"
+#include "engine/map/map_coords.h"
+#include "engine/map/map_streamer.h"
+#include "src/essais/viewpoints_data.h"
+#include "src/systems/water_map.h"
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb pixel(const engine::io::Image& img, int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * img.width + x) * img.channels;
+    return {img.bytes[i], img.bytes[i + 1], img.bytes[i + 2]};
+}
+
+// Water is drawn blue-green, well away from the greys, whites and greens of the land.
+bool water_coloured(Rgb c) { return c.b > c.r + 30 && c.g > c.r; }
+
+bool fail(const std::string& what) {
+    std::printf("ÉCHEC : %s\n", what.c_str());
+    return false;
+}
+
+bool check_flat(const engine::io::Image& img) {
+    const Rgb first = pixel(img, 0, 0);
+    int differing = 0;
+    for (int y = 0; y < img.height; y += 4) {
+        for (int x = 0; x < img.width; x += 4) {
+            const Rgb c = pixel(img, x, y);
+            if (std::abs(c.r - first.r) + std::abs(c.g - first.g) + std::abs(c.b - first.b) > 24) ++differing;
+        }
+    }
+    std::printf("pixels différents du premier : %d\n", differing);
+    return differing > 100 || fail("image d'une seule couleur");
+}
+
+// The viewpoint must look straight down, north up: each pixel then stands for a ground point.
+bool check_water(const engine::io::Image& img, const std::string& id, const std::string& data_dir) {
+    const engine::io::Json* vp = game::ViewpointsData::find(id);
+    if (!vp || !vp->contains("ortho")) return fail("point de vue vertical inconnu : " + id);
+    game::WaterMap water;
+    water.load(data_dir + "/hydro/water.json", data_dir + "/hydro/water_mask.png");
+    const double view = (*vp)["ortho"].get<double>();  // m, visible height
+    const double metres_per_pixel = view / img.height;
+    const glm::dvec2 centre = engine::map::lonlat_to_tile((*vp)["lon"].get<double>(), (*vp)["lat"].get<double>());
+    const double tile = engine::map::MapStreamer::tile_size();
+    const auto ground = [&](double px, double py) {
+        const glm::dvec2 m((px - img.width * 0.5) * metres_per_pixel, (py - img.height * 0.5) * metres_per_pixel);
+        const glm::dvec2 ll = engine::map::tile_to_lonlat(centre + m / tile);
+        return water.body_at_gps(ll.x, ll.y) != nullptr;
+    };
+    // Only points whose whole neighbourhood is water, or land, count: shores blur in the picture.
+    const double margin = 15.0 / metres_per_pixel;  // pixels
+    int water_points = 0, water_drawn = 0, land_points = 0, land_drawn = 0;
+    for (int y = 8; y < img.height - 8; y += 8) {
+        for (int x = 8; x < img.width - 8; x += 8) {
+            const bool w = ground(x, y);
+            bool uniform = true;
+            for (int k = 0; k < 8 && uniform; ++k) {
+                const double a = k * 0.785398;
+                uniform = ground(x + std::cos(a) * margin, y + std::sin(a) * margin) == w;
+            }
+            if (!uniform) continue;
+            const bool drawn = water_coloured(pixel(img, x, y));
+            (w ? water_points : land_points) += 1;
+            (w ? water_drawn : land_drawn) += drawn ? 1 : 0;
+        }
+    }
+    std::printf("eau du masque : %d points, %d en couleur d'eau ; terre : %d points, %d en couleur d'eau\n", water_points,
+                water_drawn, land_points, land_drawn);
+    if (water_points < 50) return fail("trop peu d'eau dans la vue");
+    if (water_drawn < water_points * 0.8) return fail("l'eau du masque n'est pas dessinée en eau");
+    if (land_drawn > land_points * 0.1) return fail("la terre est dessinée en eau");
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4 && argc != 6) {
+        std::fprintf(stderr, "capture_check PNG LARGEUR HAUTEUR [POINT_DE_VUE DOSSIER_DONNEES]\n");
+        return 2;
+    }
+    const auto img = engine::io::read_png(argv[1], "capture_check", 3);
+    if (!img) return fail(std::string("image illisible : ") + argv[1]) ? 0 : 1;
+    const int w = std::atoi(argv[2]);
+    const int h = std::atoi(argv[3]);
+    std::printf("%s : %d × %d\n", argv[1], img->width, img->height);
+    bool ok = img->width == w && img->height == h;
+    if (!ok) fail("taille attendue " + std::to_string(w) + " × " + std::to_string(h));
+    ok = ok && check_flat(*img);
+    if (ok && argc == 6) ok = check_water(*img, argv[4], argv[5]);
+    return ok ? 0 : 1;
+}
