@@ -262,8 +262,7 @@ TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin, con
     const GroundShaper* shaper = settings.shaper.get();
     TileLayer ground{"Ground", {}, {}};
     auto ground_mesh = std::make_shared<physics::TriangleMesh>();
-    if (shaper) {
-        shaper->ground(ground.arrays, size, std::max(1, settings.ground_cells), origin);
+    if (shaper && shaper->ground(ground.arrays, size, std::max(1, settings.ground_cells), origin)) {
         for (glm::vec3& n : ground.arrays.normals) n = glm::normalize(n);
         const size_t colours = ground.arrays.positions.size() - ground.arrays.colors.size();
         ground.arrays.colors.insert(ground.arrays.colors.end(), colours, rgb(0x8a8f7a));

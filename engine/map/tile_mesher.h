@@ -25,8 +25,9 @@ using HeightFunction = std::function<double(double x, double z)>;
 class GroundShaper {
 public:
     virtual ~GroundShaper() = default;
-    // The tile square of `size` m, `cells` grid cells a side, over the ground.
-    virtual void ground(render::SurfaceArrays& out, float size, int cells, glm::dvec3 origin) const = 0;
+    // The tile square of `size` m, `cells` grid cells a side, over the ground; false to leave
+    // the tile to the built-in grid (nothing cut out of it).
+    virtual bool ground(render::SurfaceArrays& out, float size, int cells, glm::dvec3 origin) const = 0;
     // A ground cover: its outer ring with its holes, `lift` m above the ground.
     virtual void drape(render::SurfaceArrays& out, const std::vector<TileRing>& rings, glm::dvec3 origin,
                        float lift, glm::vec4 colour) const = 0;

@@ -28,6 +28,10 @@ struct Tables {
     std::vector<RampRecord> ramps;
     CellGrid deck_grid{BridgeDecks::CELL};
     CellGrid ramp_grid{BridgeDecks::CELL};
+    // Bounds of every deck and every ramp: most of the ground is far from any, and the terrain
+    // asks for every sample.
+    engine::geom::Rect2 deck_bounds;
+    engine::geom::Rect2 ramp_bounds;
 };
 
 std::mutex build_lock;
@@ -122,6 +126,8 @@ std::unique_ptr<Tables> build_tables(glm::dvec2 reference) {
         tables->decks.push_back(std::move(deck));
         const DeckRecord& stored = tables->decks.back();
         tables->deck_grid.add(stored.rect, index);
+        tables->deck_bounds.expand(stored.rect.min);
+        tables->deck_bounds.expand(stored.rect.max);
         const auto it = entry.find("ramps");
         if (it == entry.end() || !it->is_array()) continue;
         for (const Json& r : *it) {
@@ -129,6 +135,8 @@ std::unique_ptr<Tables> build_tables(glm::dvec2 reference) {
             if (!read_ramp(r, ramp)) continue;
             ramp.deck = &stored;
             tables->ramp_grid.add(ramp.rect, static_cast<uint32_t>(tables->ramps.size()));
+            tables->ramp_bounds.expand(ramp.rect.min);
+            tables->ramp_bounds.expand(ramp.rect.max);
             tables->ramps.push_back(ramp);
         }
     }
@@ -155,7 +163,11 @@ bool BridgeDecks::covers(const DeckRecord& deck, glm::dvec2 p) {
     return deck.rect.contains(p) && engine::geom::point_in_polygon(deck.outline, p);
 }
 
-std::span<const uint32_t> BridgeDecks::candidates_at(glm::dvec2 p) { return tables().deck_grid.at(p); }
+std::span<const uint32_t> BridgeDecks::candidates_at(glm::dvec2 p) {
+    const Tables& t = tables();
+    if (!t.deck_bounds.contains(p)) return {};
+    return t.deck_grid.at(p);
+}
 
 std::span<const DeckRecord> BridgeDecks::decks() { return tables().decks; }
 
@@ -172,6 +184,7 @@ const DeckRecord* BridgeDecks::deck_at(glm::dvec2 p) {
     const Tables& t = tables();
     const DeckRecord* best = nullptr;
     double best_height = 0.0;
+    if (!t.deck_bounds.contains(p)) return nullptr;
     for (const uint32_t i : t.deck_grid.at(p)) {
         const DeckRecord& deck = t.decks[i];
         if (!covers(deck, p)) continue;
@@ -232,6 +245,7 @@ double BridgeDecks::deck_height_at(glm::dvec2 p, double fallback, glm::dvec2 alo
 double BridgeDecks::ramp_height_at(glm::dvec2 p) {
     const Tables& t = tables();
     double best = std::numeric_limits<double>::quiet_NaN();
+    if (!t.ramp_bounds.contains(p)) return best;
     for (const uint32_t i : t.ramp_grid.at(p)) {
         const RampRecord& ramp = t.ramps[i];
         if (!ramp.rect.contains(p)) continue;

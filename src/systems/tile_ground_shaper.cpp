@@ -19,24 +19,33 @@ std::vector<glm::dvec2> points_of(std::span<const TilePoint> pts) {
     return out;
 }
 
-// Appends the arrays as indexed triangles with counter-clockwise fronts, in `colour` where the
-// arrays carry none.
+// Appends the arrays as indexed triangles with counter-clockwise fronts (each triangle's last two
+// vertices swap), in `colour` where the arrays carry none.
 void append(engine::render::SurfaceArrays& out, const MeshArrays& arrays, glm::vec4 colour) {
-    const engine::render::SurfaceArrays s = RibbonMesher::to_surface(arrays);
+    const size_t n = arrays.vertices.size() - arrays.vertices.size() % 3;
+    const bool coloured = arrays.colors.size() == arrays.vertices.size();
+    const bool with_normals = arrays.normals.size() == arrays.vertices.size();
     const auto base = static_cast<uint32_t>(out.positions.size());
-    out.positions.insert(out.positions.end(), s.positions.begin(), s.positions.end());
-    out.normals.insert(out.normals.end(), s.normals.begin(), s.normals.end());
-    if (s.colors.size() == s.positions.size()) out.colors.insert(out.colors.end(), s.colors.begin(), s.colors.end());
-    else out.colors.insert(out.colors.end(), s.positions.size(), colour);
-    for (uint32_t i = 0; i < s.positions.size(); ++i) out.indices.push_back(base + i);
+    for (size_t t = 0; t < n; t += 3) {
+        for (const size_t i : {t, t + 2, t + 1}) {
+            out.positions.push_back(arrays.vertices[i]);
+            out.normals.push_back(with_normals ? arrays.normals[i] : glm::vec3(0.0F, 1.0F, 0.0F));
+            out.colors.push_back(coloured ? arrays.colors[i] : colour);
+        }
+    }
+    for (uint32_t i = 0; i < n; ++i) out.indices.push_back(base + i);
 }
 
 glm::dvec2 xz(glm::dvec3 origin) { return {origin.x, origin.z}; }
 
 }  // namespace
 
-void TileGroundShaper::ground(engine::render::SurfaceArrays& out, float size, int cells, glm::dvec3 origin) const {
+bool TileGroundShaper::ground(engine::render::SurfaceArrays& out, float size, int cells, glm::dvec3 origin) const {
     const double s = size;
+    const engine::geom::Rect2 tile{xz(origin), xz(origin) + glm::dvec2(s)};
+    const GroundCutList cuts = LandmarkExclusions::ground_cuts_in(tile);
+    // Most tiles have nothing cut out of them: the built-in indexed grid serves.
+    if (cuts.empty()) return false;
     const std::vector<glm::dvec2> square = {{0.0, 0.0}, {s, 0.0}, {s, s}, {0.0, s}};
     MeshArrays arrays;
     DrapeOptions options;
@@ -44,8 +53,7 @@ void TileGroundShaper::ground(engine::render::SurfaceArrays& out, float size, in
     TerrainMesher::mesh_polygon(arrays, square, s / std::max(1, cells), options);
     // The ground cut out under a landmark gets its own floor, at the cut's level (underpasses
     // are drawn whole by their own builder).
-    const engine::geom::Rect2 tile{xz(origin), xz(origin) + glm::dvec2(s)};
-    for (const auto& cut : LandmarkExclusions::ground_cuts_in(tile)) {
+    for (const auto& cut : cuts) {
         if (cut->underpass) continue;
         engine::geom::Ring local;
         for (const glm::dvec2 p : cut->polygon) local.push_back(p - xz(origin));
@@ -59,6 +67,7 @@ void TileGroundShaper::ground(engine::render::SurfaceArrays& out, float size, in
         }
     }
     append(out, arrays, glm::vec4(1.0F));
+    return true;
 }
 
 void TileGroundShaper::drape(engine::render::SurfaceArrays& out, const std::vector<TileRing>& rings, glm::dvec3 origin,
@@ -92,7 +101,6 @@ RoadMeshProfile TileGroundShaper::road_profile(const engine::map::TileRoad& road
 
 void TileGroundShaper::road(engine::render::SurfaceArrays& out, const engine::map::TileRoad& road, glm::dvec3 origin,
                             float lift, glm::vec4 colour) const {
-    const std::vector<glm::dvec2> centre = points_of(road.points);
     const double width = std::max(road.width, 1.0F);
     const bool on_bridge = (road.flags & engine::map::ROAD_BRIDGE) != 0;
     MeshArrays arrays;
@@ -101,12 +109,34 @@ void TileGroundShaper::road(engine::render::SurfaceArrays& out, const engine::ma
         for (double& h : *edge) h += lift;
     }
     RibbonMesher::add_ribbon_edges(arrays, profile.points, width, profile.left, profile.right, colour);
-    // Kerbs only off bridges: the deck builder lays its own sidewalks.
+    // Kerbs only off bridges (the deck builder lays its own sidewalks): the sidewalk's top and
+    // the kerb face towards the carriageway, on the carriageway's own heights.
     const glm::vec4 paving(0.74F, 0.71F, 0.66F, 1.0F);
+    const std::vector<glm::dvec2>& pts = profile.points;
+    if (pts.size() < 2 || on_bridge) return append(out, arrays, colour);
+    const std::vector<glm::dvec2> side_of = RibbonMesher::side_vectors(pts);
+    std::vector<double> tops(pts.size());
     for (const auto& [flag, side] : {std::pair{engine::map::ROAD_SIDEWALK_LEFT, 1.0}, std::pair{engine::map::ROAD_SIDEWALK_RIGHT, -1.0}}) {
-        if (on_bridge || (road.flags & flag) == 0) continue;
-        const std::vector<glm::dvec2> edge = RibbonMesher::offset_polyline(centre, side * (width + SIDEWALK_WIDTH) / 2.0);
-        RibbonMesher::add_curb(arrays, edge, SIDEWALK_WIDTH, 0.0, lift + KERB_HEIGHT, {.origin = xz(origin), .color = paving});
+        if ((road.flags & flag) == 0) continue;
+        const std::vector<double>& edge_heights = side > 0.0 ? profile.left : profile.right;
+        for (size_t j = 0; j < pts.size(); ++j) tops[j] = edge_heights[j] + KERB_HEIGHT;
+        const std::vector<glm::dvec2> walk = RibbonMesher::offset_polyline(pts, side * (width + SIDEWALK_WIDTH) / 2.0);
+        RibbonMesher::add_ribbon_edges(arrays, walk, SIDEWALK_WIDTH, tops, tops, paving);
+        for (size_t j = 0; j + 1 < pts.size(); ++j) {
+            const glm::dvec2 e1 = pts[j] + side_of[j] * (side * width / 2.0);
+            const glm::dvec2 e2 = pts[j + 1] + side_of[j + 1] * (side * width / 2.0);
+            const glm::vec3 a(e1.x, edge_heights[j], e1.y), b(e2.x, edge_heights[j + 1], e2.y);
+            const glm::vec3 c(e2.x, tops[j + 1], e2.y), d(e1.x, tops[j], e1.y);
+            glm::dvec2 facing = -(side_of[j] + side_of[j + 1]) * side;
+            if (glm::length(facing) > 1e-9) facing = glm::normalize(facing);
+            const glm::vec3 n(static_cast<float>(facing.x), 0.0F, static_cast<float>(facing.y));
+            // Wound so that the face looks at the carriageway once turned for the renderer.
+            if (glm::dot(glm::cross(b - a, c - a), n) > 0.0F) arrays.vertices.insert(arrays.vertices.end(), {a, c, b, a, d, c});
+            else arrays.vertices.insert(arrays.vertices.end(), {a, b, c, a, c, d});
+            arrays.normals.insert(arrays.normals.end(), 6, n);
+            arrays.uvs.insert(arrays.uvs.end(), 6, glm::vec2(0.0F));
+            arrays.colors.insert(arrays.colors.end(), 6, paving);
+        }
     }
     append(out, arrays, colour);
 }

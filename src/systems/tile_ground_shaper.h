@@ -29,7 +29,7 @@ public:
     static constexpr double SIDEWALK_WIDTH = 2.0;   // m
     static constexpr double KERB_HEIGHT = 0.12;     // m, sidewalk above the carriageway
 
-    void ground(engine::render::SurfaceArrays& out, float size, int cells, glm::dvec3 origin) const override;
+    bool ground(engine::render::SurfaceArrays& out, float size, int cells, glm::dvec3 origin) const override;
     void drape(engine::render::SurfaceArrays& out, const std::vector<engine::map::TileRing>& rings,
                glm::dvec3 origin, float lift, glm::vec4 colour) const override;
     void road(engine::render::SurfaceArrays& out, const engine::map::TileRoad& road, glm::dvec3 origin,

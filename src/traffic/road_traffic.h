@@ -1,11 +1,17 @@
 #pragma once
 // RoadTraffic: what other areas ask of the road traffic node ("Traffic" under "Nantes").
 
+#include <memory>
+
 namespace game {
+
+class RoadGraph;
 
 class RoadTraffic {
 public:
     static constexpr const char* NODE_NAME = "Traffic";
+    // The group the node joins.
+    static constexpr const char* GROUP = "traffic_cars";
 
     virtual ~RoadTraffic() = default;
 
@@ -13,6 +19,9 @@ public:
     [[nodiscard]] virtual bool ready_all() const = 0;
     // Switches the traffic on or off.
     virtual void set_enabled(bool on) = 0;
+    // The road graph its simulation runs on; null while there is no simulation (switched off,
+    // or not built yet).
+    [[nodiscard]] virtual std::shared_ptr<const RoadGraph> road_graph() const { return nullptr; }
 };
 
 }  // namespace game

@@ -112,6 +112,34 @@ void lay_bridges_and_underpasses(CityModel& city, LayoutContext& ctx, const Road
         ctx.barriers.add(segment_box(deck.b, deck.b + u * APPROACH, 0.25 * b.width));
         city.decks.push_back(std::move(deck));
     }
+    // A footbridge over the north end of Pont Anne-de-Bretagne, from quay to quay: a deck above a
+    // deck, on the layer above.
+    for (const Deck& d : std::vector<Deck>(city.decks)) {
+        if (d.def.wikidata != "Q3396452") continue;
+        const Vec2 u = (d.b - d.a).normalized();
+        const Vec2 side{u.z, -u.x};
+        const Vec2 centre = d.a + u * 18.0;
+        const double half = 0.5 * d.def.width + 14.0;
+        BridgeDef over;
+        over.id = "way/900000120";
+        over.name = "Passerelle du quai de la Fosse";
+        over.kind = "foot";
+        over.layer = 1;
+        over.a = to_lonlat(centre + side * half);
+        over.b = to_lonlat(centre - side * half);
+        over.width = 5.0;
+        over.mid = ctx.terrain.height(to_lonlat(centre)) + 7.0;
+        over.lift = 0.15;
+        Deck deck = make_deck(over, ctx.terrain);
+        ctx.barriers.add(deck.outline);
+        Road walk = bridge_road(over);
+        walk.info.id = id++;
+        walk.info.flags |= ROAD_BRIDGE;
+        walk.info.layer = 1;
+        walk.line = {deck.a, deck.b};
+        register_road(city, ctx, walk);
+        city.decks.push_back(std::move(deck));
+    }
     for (const BridgeDef& h : hand) {
         // The network has the road bridges of its cover, on their real axes.
         if (h.kind == "road" && (net.covers(h.a) || net.covers(h.b))) continue;

@@ -128,7 +128,7 @@ bool write_bridges(const CityModel& city, const std::filesystem::path& dir) {
         e["name"] = d.def.name;
         e["wikidata"] = d.def.wikidata;
         e["kind"] = d.def.kind;
-        e["layer"] = 0;
+        e["layer"] = d.def.layer;
         e["outline"] = ring_json(d.outline);
         e["axis"] = Json::array({lonlat_json(to_lonlat(d.a)), lonlat_json(to_lonlat(d.b))});
         Json profile = Json::array();
@@ -161,6 +161,15 @@ bool write_underpasses(const CityModel& city, const std::filesystem::path& dir) 
         tags["tunnel"] = "yes";
         tags["sidewalk"] = "both";
         list.push_back({{"ways", Json::array({u.way})}, {"axis", axis}, {"covered", Json::array({u.covered_from, u.covered_to})}, {"tags", tags}});
+    }
+    // An entry as damaged survey data leaves it, its covered stretch running past its axis: the
+    // game refuses it with a warning, and the demo city keeps that path in use.
+    if (!city.underpasses.empty()) {
+        const UnderpassDef& u = city.underpasses.front();
+        Json axis = Json::array();
+        for (std::size_t i = 0; i < 2 && i < u.axis.size(); ++i) axis.push_back(lonlat_json(u.axis[i]));
+        list.push_back({{"ways", Json::array({u.way + 7})}, {"axis", axis}, {"covered", Json::array({1, 5})},
+                        {"tags", {{"highway", "service"}, {"name", "Relevé incomplet"}}}});
     }
     Json doc;
     doc["underpasses"] = list;

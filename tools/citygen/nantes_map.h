@@ -48,6 +48,7 @@ struct BridgeDef {
     double mid = 10.0;     // m, world height of the running surface at mid-span
     double lift = 0.15;    // m, height of the deck ends above the ground
     double ramp = 0.0;     // m, length of the approach ramps (0: none)
+    int layer = 0;         // stacking level where decks overlap
 };
 
 struct UnderpassDef {

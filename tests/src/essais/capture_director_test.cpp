@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -100,7 +101,7 @@ TEST(CaptureDirectorShots, RecordHelpers) {
 class PhotoFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / "brumaline_photos_test";
+        dir = std::filesystem::temp_directory_path() / ("brumaline_photos_test_" + std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         write("b_second.json", R"({"photos": [{"point_de_vue": {"id": "photo_b", "lon": -1.55, "lat": 47.21, "alt": 1.7, "yaw": 0, "pitch": 0}}]})");

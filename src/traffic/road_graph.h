@@ -1,0 +1,265 @@
+#pragma once
+// RoadGraph: the directed lane graph of the city's roads, read once from "roads/traffic.json",
+// clipped to the play area, then only queried. Edges are one direction of a stretch of road
+// between two junctions; moves are the allowed ways through a junction from an in-edge to an
+// out-edge; crossings are the places along an edge where something else must be let through.
+//
+// World points are (x, z) metres, x east, z south; the right of a direction (dx, dz) is
+// (-dz, dx), and lateral offsets are positive to the right of travel. Traffic drives on the
+// right; lane 0 of an edge is its rightmost general lane.
+//
+// Data lives in packed columns indexed by id, with offset tables for the lists (the list of
+// item i runs from off[i] to off[i + 1] - 1 of a flat array). Built on one worker task; after
+// that the id-based queries are safe from any thread. The views (edge(), node(), move()) are a
+// convenience for the main thread only.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/io/json_file.h"
+#include "src/systems/play_zone.h"
+#include "src/traffic/road_types.h"
+
+namespace game {
+
+// What the build asks of the ground besides the file: which map ways run sunken below the
+// street level (underpasses). Roads on a bridge are known by their flag.
+struct RoadLevels {
+    std::unordered_set<int64_t> sunken_ways;  // way ids
+};
+
+// A rectangle in the ground plane, metres.
+struct GroundRect {
+    glm::vec2 position{0.0F};  // lowest x and z
+    glm::vec2 size{0.0F};      // extent on x and z
+};
+
+class RoadGraph {
+public:
+    struct Edge;
+    struct Junction;
+    struct Move;
+
+    // The road graph file in the data folder.
+    static constexpr const char* FILE = "roads/traffic.json";
+
+    static constexpr float CELL = 64.0F;             // m, side of a grid cell
+    static constexpr float LANE_BLEND = 4.0F;        // m over which lane normals turn at a corner
+    static constexpr float JUNCTION_MARGIN = 1.0F;   // m added to the widest road at a junction
+    static constexpr float JUNCTION_MIN = 2.5F;      // m, least junction radius
+    static constexpr float JUNCTION_MAX = 14.0F;     // m, greatest junction radius
+    static constexpr float ONCOMING_OVERLAP = 2.0F;  // m, a lane this close to an oncoming lane overlaps it
+    static constexpr float ONCOMING_STEP = 4.0F;     // m between overlap samples
+    static constexpr int ONCOMING_HITS = 2;          // overlapping samples that drop a lane
+
+    static constexpr float CONFLICT_DISTANCE = 3.0F;  // m
+    static constexpr float TURN_SWEEP = 0.6F;         // m added when a move turns
+    static constexpr int CURVE_SAMPLES = 8;           // segments of a sampled move curve
+    static constexpr float NEAR_JUNCTION = 25.0F;     // m
+    static constexpr float MINI_RING = 10.0F;         // m, a shorter ring edge is a mini-roundabout
+    static constexpr float CROSS_ANGLE = 0.5F;        // rad, least angle of a guided-line crossing
+    static constexpr float JOIN_REACH = 4.0F;         // m
+    static constexpr float GATE_REACH = 8.0F;         // m
+    static constexpr float SHARP_BEND = 1.0F;         // rad
+    static constexpr float NARROW_ROAD = 7.5F;        // m
+    static constexpr float BEND_SETBACK = 5.0F;       // m
+    static constexpr float GATE_SETBACK = 6.5F;       // m
+
+    RoadGraph();
+    ~RoadGraph();
+    RoadGraph(const RoadGraph&) = delete;
+    RoadGraph& operator=(const RoadGraph&) = delete;
+
+    // --- building
+    // Reads the road graph file and builds a graph clipped to `area` (empty: every row). Always
+    // returns a graph; an empty one, with a warning, when the file is missing or unreadable.
+    [[nodiscard]] static std::shared_ptr<RoadGraph> load_default(const GpsRect& area = {});
+    // Builds from the parsed file; called once, on a new graph. Malformed rows are skipped with
+    // a warning.
+    void build(const engine::io::Json& data, const GpsRect& area = {}, const RoadLevels& levels = {});
+    // Rows skipped as malformed by the build.
+    [[nodiscard]] int malformed_rows() const { return malformed_; }
+
+    // --- counts
+    [[nodiscard]] int edge_count() const { return static_cast<int>(ea_.size()); }
+    [[nodiscard]] int node_count() const { return static_cast<int>(npos_.size()); }
+    [[nodiscard]] int move_count() const { return static_cast<int>(mfrom_.size()); }
+    // Road crossing and sharp-bend entries made by the build.
+    [[nodiscard]] int road_crossings() const { return road_crossings_; }
+
+    // --- edges, by id
+    [[nodiscard]] int e_from(int i) const { return ea_[i]; }
+    [[nodiscard]] int e_to(int i) const { return eb_[i]; }
+    [[nodiscard]] float e_length(int i) const { return elen_[i]; }  // m
+    [[nodiscard]] float e_speed(int i) const { return espd_[i]; }   // m/s
+    [[nodiscard]] uint8_t e_flags(int i) const { return eflags_[i]; }
+    [[nodiscard]] int e_reverse(int i) const { return erev_[i]; }   // -1 for a one-way road
+    [[nodiscard]] int64_t e_osm_id(int i) const { return eosm_[i]; }
+    [[nodiscard]] int e_lanes(int i) const { return elanes_[i]; }
+    [[nodiscard]] int e_opp_lanes(int i) const { return eopp_[i]; }
+    [[nodiscard]] int e_bus(int i) const { return ebus_[i]; }
+    [[nodiscard]] int e_opp_bus(int i) const { return eobus_[i]; }
+    [[nodiscard]] float e_lane_w(int i) const { return elw_[i]; }   // m
+    [[nodiscard]] int e_rank(int i) const { return erank_[i]; }
+    [[nodiscard]] EdgeControl e_control(int i) const { return static_cast<EdgeControl>(ectl_[i]); }
+    [[nodiscard]] float e_weight(int i) const { return ewt_[i]; }   // spawn weight
+    [[nodiscard]] float e_trim0(int i) const { return et0_[i]; }    // m
+    [[nodiscard]] float e_trim1(int i) const { return et1_[i]; }    // m
+    [[nodiscard]] float e_start_at(int i) const { return et0_[i]; }
+    [[nodiscard]] float e_stop_at(int i) const { return elen_[i] - et1_[i]; }  // the stop line, m
+    [[nodiscard]] float e_half_width(int i) const;                   // m
+    // m, the centre of lane `lane` from the centre line, positive to the right.
+    [[nodiscard]] float e_lane_offset(int i, float lane) const;
+    [[nodiscard]] glm::vec2 e_point(int i, float s) const;
+    [[nodiscard]] glm::vec2 e_direction(int i, float s) const;
+    [[nodiscard]] glm::vec2 e_lane_point(int i, float s, float offset) const;
+    [[nodiscard]] std::span<const glm::vec2> e_polyline(int i) const;
+    // m along the edge at each of its points.
+    [[nodiscard]] std::span<const float> e_cum(int i) const;
+    [[nodiscard]] std::span<const int> e_moves(int i) const;
+    // The out-edges of the edge's moves, in move order.
+    [[nodiscard]] std::vector<int> e_next_edges(int i) const;
+    // The edge's crossing entries, by distance along it; empty when none.
+    [[nodiscard]] std::span<const CrossingEntry> e_crossings(int i) const;
+    [[nodiscard]] std::span<const LineJoin> e_joins(int i) const;
+    // Height samples along the edge, stored by the simulation on first use; empty until then.
+    [[nodiscard]] std::span<const float> e_heights(int i) const;
+    void set_heights(int i, std::vector<float> heights);
+
+    // --- junctions, by id
+    [[nodiscard]] glm::vec2 node_position(int n) const { return npos_[n]; }
+    [[nodiscard]] bool node_pass_through(int n) const { return npass_[n] != 0; }
+    [[nodiscard]] std::span<const int> node_in(int n) const { return list(ninoff_, nin_, n); }
+    [[nodiscard]] std::span<const int> node_out(int n) const { return list(noutoff_, nout_, n); }
+    [[nodiscard]] std::span<const int> node_moves(int n) const { return list(nmvoff_, nmv_, n); }
+    [[nodiscard]] std::span<const int> node_near(int n) const { return list(nnearoff_, nnear_, n); }
+    [[nodiscard]] int node_controller(int n) const { return nctrl_[n]; }
+    void set_controller(int n, int c) { nctrl_[n] = c; }
+
+    // --- moves, by id
+    [[nodiscard]] int m_from(int m) const { return mfrom_[m]; }
+    [[nodiscard]] int m_to(int m) const { return mto_[m]; }
+    [[nodiscard]] int m_node(int m) const { return mnode_[m]; }
+    // 0 straight, 1 right, -1 left, 2 U-turn.
+    [[nodiscard]] int m_turn(int m) const { return static_cast<int>(mturn_[m]) - 1; }
+    [[nodiscard]] float m_length(int m) const { return mlen_[m]; }
+    [[nodiscard]] glm::vec2 m_p0(int m) const { return mp0_[m]; }
+    [[nodiscard]] glm::vec2 m_p1(int m) const { return mp1_[m]; }
+    [[nodiscard]] glm::vec2 m_p2(int m) const { return mp2_[m]; }
+    [[nodiscard]] std::span<const int> m_conflicts(int m) const { return list(mcoff_, mc_, m); }
+    // b is in a's conflict list (the lists are symmetric).
+    [[nodiscard]] bool conflict(int a, int b) const;
+    // The move from edge `edge_id` to out-edge `to`; -1 when none.
+    [[nodiscard]] int move_between_id(int edge_id, int to) const;
+    // The curve from lane `lane_in` of `ein` to lane `lane_out` of `eout`: p0, p1, p2.
+    [[nodiscard]] std::array<glm::vec2, 3> move_curve_ids(int ein, float lane_in, int eout, float lane_out) const;
+
+    // --- curves
+    [[nodiscard]] static glm::vec2 bezier(glm::vec2 p0, glm::vec2 p1, glm::vec2 p2, float t);
+    [[nodiscard]] static glm::vec2 bezier_dir(glm::vec2 p0, glm::vec2 p1, glm::vec2 p2, float t);
+    [[nodiscard]] static float curve_length(glm::vec2 p0, glm::vec2 p1, glm::vec2 p2);
+
+    // --- the grid
+    // Edges registered in the cell of p.
+    [[nodiscard]] std::span<const int> edges_near(glm::vec2 p) const;
+    // Edges registered in every cell the rectangle touches, each once.
+    [[nodiscard]] std::vector<int> edges_in(const GroundRect& rect) const;
+
+    // --- attached after the build, on the building task
+    // Replaces every guided-line crossing and line join; returns the crossing entries made.
+    int attach_crossings(std::span<const GuidedPath> lines);
+    // Replaces every level crossing entry (gates at these world points); returns their number.
+    int attach_level_crossings(std::span<const glm::vec2> gates);
+    // Replaces every road crossing and sharp-bend entry; returns their number.
+    int attach_road_crossings();
+    // For each tram line (by index), the distances along it where it crosses an edge.
+    [[nodiscard]] std::unordered_map<int, std::vector<float>> tram_crossings() const;
+
+    // --- views (main thread), made on demand and cached until release()
+    [[nodiscard]] std::shared_ptr<const Edge> edge(int i) const;
+    [[nodiscard]] std::shared_ptr<const Junction> node(int i) const;
+    // None for a negative id.
+    [[nodiscard]] std::shared_ptr<const Move> move(int i) const;
+    [[nodiscard]] std::vector<std::shared_ptr<const Edge>> all_edges() const;
+    [[nodiscard]] std::shared_ptr<const Move> move_between(int edge_id, int to) const;
+    // Detaches every cached view from the graph and empties the caches.
+    void release();
+
+private:
+    struct EdgeSpec;
+    struct BuildState;
+
+    template <class T>
+    [[nodiscard]] static std::span<const T> list(const std::vector<int>& off, const std::vector<T>& flat, int i) {
+        return {flat.data() + off[i], static_cast<size_t>(off[i + 1] - off[i])};
+    }
+    [[nodiscard]] int segment_at(int i, float s) const;
+
+    // Build steps.
+    void add_edge(const EdgeSpec& spec, BuildState& state);
+    void finish(BuildState& state);
+    void set_pass_through();
+    void set_trims_weights_grid();
+    [[nodiscard]] float junction_radius(int n, int e) const;
+    void register_in_grid(int e);
+    void drop_lanes_over_oncoming();
+    [[nodiscard]] bool leftmost_lane_overlaps(int e) const;
+    void build_moves();
+    void add_junction_moves(int n, std::vector<std::vector<int>>& conflicts);
+    void link_near_junctions(std::vector<std::vector<int>>& conflicts);
+    void flatten_moves(const std::vector<std::vector<int>>& conflicts);
+    [[nodiscard]] float conflict_distance(int a, int b) const;
+    [[nodiscard]] bool touches_ring(int m, bool mini) const;
+    void attach_joins(std::span<const GuidedPath> lines);
+    void sort_crossings();
+    void erase_crossings(CrossingKind kind);
+    [[nodiscard]] int level_of(int e) const;
+
+    // Edge columns.
+    std::vector<int> ea_, eb_;
+    std::vector<int> eoff_{0};
+    std::vector<glm::vec2> pts_;
+    std::vector<float> cum_;
+    std::vector<float> elen_, et0_, et1_, elw_, espd_, ewt_;
+    std::vector<uint8_t> elanes_, eopp_, ebus_, eobus_, erank_, eflags_, ectl_;
+    std::vector<int> erev_;
+    std::vector<int64_t> eosm_;
+    std::vector<int8_t> elevel_;  // -1 sunken, 0 street level, 1 on a bridge
+    std::vector<int> emoff_{0}, emv_;
+    std::unordered_map<int, std::vector<CrossingEntry>> crossings_;
+    std::unordered_map<int, std::vector<LineJoin>> joins_;
+    std::unordered_map<int, std::vector<float>> heights_;
+
+    // Junction columns.
+    std::vector<glm::vec2> npos_;
+    std::vector<uint8_t> npass_;
+    std::vector<int> nctrl_;
+    std::vector<int> ninoff_{0}, nin_, noutoff_{0}, nout_;
+    std::vector<int> nmvoff_{0}, nmv_, nnearoff_{0}, nnear_;
+
+    // Move columns.
+    std::vector<int> mfrom_, mto_, mnode_;
+    std::vector<uint8_t> mturn_;
+    std::vector<float> mlen_;
+    std::vector<glm::vec2> mp0_, mp1_, mp2_;
+    std::vector<int> mcoff_{0}, mc_;
+
+    std::unordered_map<int64_t, std::vector<int>> grid_;
+    int road_crossings_ = 0;
+    int malformed_ = 0;
+
+    // View caches, filled on the main thread only.
+    mutable std::vector<std::shared_ptr<Edge>> edge_views_;
+    mutable std::vector<std::shared_ptr<Move>> move_views_;
+    mutable std::vector<std::shared_ptr<Junction>> node_views_;
+};
+
+}  // namespace game

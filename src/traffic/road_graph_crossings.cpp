@@ -1,0 +1,213 @@
+// Crossing entries along the edges of the road graph: other roads crossing without a shared
+// junction, sharp bends of narrow roads, guided lines, line joins and level crossings.
+
+#include <algorithm>
+#include <cmath>
+
+#include "src/traffic/plane_geometry.h"
+#include "src/traffic/road_graph.h"
+
+namespace game {
+namespace {
+
+GroundRect bounds(glm::vec2 a, glm::vec2 b, float grow) {
+    const glm::vec2 lo = glm::min(a, b) - glm::vec2(grow);
+    const glm::vec2 hi = glm::max(a, b) + glm::vec2(grow);
+    return {lo, hi - lo};
+}
+
+float angle_between(glm::vec2 a, glm::vec2 b) { return std::atan2(plane::cross(a, b), glm::dot(a, b)); }
+
+}  // namespace
+
+int RoadGraph::level_of(int e) const { return elevel_[e]; }
+
+void RoadGraph::erase_crossings(CrossingKind kind) {
+    for (auto it = crossings_.begin(); it != crossings_.end();) {
+        auto& l = it->second;
+        l.erase(std::remove_if(l.begin(), l.end(),
+                               [&](const CrossingEntry& c) {
+                                   // Road crossings and bends are one kind for replacing.
+                                   if (kind == CrossingKind::ROAD) return c.kind == CrossingKind::ROAD || c.kind == CrossingKind::BEND;
+                                   return c.kind == kind;
+                               }),
+                l.end());
+        it = l.empty() ? crossings_.erase(it) : std::next(it);
+    }
+}
+
+void RoadGraph::sort_crossings() {
+    for (auto& [e, l] : crossings_) {
+        std::stable_sort(l.begin(), l.end(), [](const CrossingEntry& a, const CrossingEntry& b) { return a.at < b.at; });
+    }
+}
+
+int RoadGraph::attach_road_crossings() {
+    erase_crossings(CrossingKind::ROAD);
+    int count = 0;
+    for (int e = 0; e < edge_count(); ++e) {
+        const auto pe = e_polyline(e);
+        const auto ce = e_cum(e);
+        for (size_t k = 0; k + 1 < pe.size(); ++k) {
+            for (int f : edges_in(bounds(pe[k], pe[k + 1], 1.0F))) {
+                if (f == e || eosm_[f] == eosm_[e] || f == erev_[e]) continue;
+                if (ea_[f] == ea_[e] || ea_[f] == eb_[e] || eb_[f] == ea_[e] || eb_[f] == eb_[e]) continue;
+                // A road passing over or under another meets it nowhere.
+                if (level_of(f) != level_of(e)) continue;
+                auto& mine = crossings_[e];
+                if (std::any_of(mine.begin(), mine.end(), [&](const CrossingEntry& c) { return c.road == f && c.kind == CrossingKind::ROAD; })) {
+                    continue;
+                }
+                const auto pf = e_polyline(f);
+                const auto cf = e_cum(f);
+                for (size_t j = 0; j + 1 < pf.size(); ++j) {
+                    const auto hit = plane::intersect(pe[k], pe[k + 1], pf[j], pf[j + 1]);
+                    if (!hit) continue;
+                    CrossingEntry c;
+                    c.kind = CrossingKind::ROAD;
+                    c.at = ce[k] + (ce[k + 1] - ce[k]) * hit->x;
+                    c.road = f;
+                    c.oat = cf[j] + (cf[j + 1] - cf[j]) * hit->y;
+                    c.setback = e_half_width(f) + 1.5F;
+                    c.clear = e_half_width(f) + 1.0F;
+                    mine.push_back(c);
+                    ++count;
+                    break;
+                }
+                if (mine.empty()) crossings_.erase(e);
+            }
+        }
+    }
+    for (int e = 0; e < edge_count(); ++e) {
+        if (erev_[e] < 0 || static_cast<float>(elanes_[e] + eopp_[e]) * elw_[e] > NARROW_ROAD) continue;
+        const auto p = e_polyline(e);
+        const auto cum = e_cum(e);
+        for (size_t k = 1; k + 1 < p.size(); ++k) {
+            if (std::abs(angle_between(p[k] - p[k - 1], p[k + 1] - p[k])) < SHARP_BEND) continue;
+            CrossingEntry c;
+            c.kind = CrossingKind::BEND;
+            c.at = cum[k];
+            c.road = erev_[e];
+            c.oat = elen_[e] - cum[k];
+            c.setback = BEND_SETBACK;
+            c.clear = BEND_SETBACK;
+            crossings_[e].push_back(c);
+            ++count;
+        }
+    }
+    sort_crossings();
+    return count;
+}
+
+int RoadGraph::attach_crossings(std::span<const GuidedPath> lines) {
+    erase_crossings(CrossingKind::LINE);
+    const float cos_min = std::cos(CROSS_ANGLE);
+    int count = 0;
+    for (size_t li = 0; li < lines.size(); ++li) {
+        const GuidedPath& line = lines[li];
+        const size_t n = std::min(line.points.size(), line.distances.size());
+        for (size_t k = 0; k + 1 < n; ++k) {
+            const glm::vec2 a(line.points[k].x, line.points[k].z);
+            const glm::vec2 b(line.points[k + 1].x, line.points[k + 1].z);
+            const float seg = glm::length(b - a);
+            if (seg < 0.001F) continue;
+            for (int e : edges_in(bounds(a, b, 1.0F))) {
+                const auto p = e_polyline(e);
+                const auto cum = e_cum(e);
+                for (size_t j = 0; j + 1 < p.size(); ++j) {
+                    const glm::vec2 d = p[j + 1] - p[j];
+                    const float dl = glm::length(d);
+                    if (dl <= 0.0F) continue;
+                    const auto hit = plane::intersect(a, b, p[j], p[j + 1]);
+                    if (!hit || std::abs(glm::dot(b - a, d)) / (seg * dl) > cos_min) continue;
+                    const float at = cum[j] + dl * hit->y;
+                    auto& mine = crossings_[e];
+                    const bool twice = std::any_of(mine.begin(), mine.end(), [&](const CrossingEntry& c) {
+                        return c.kind == CrossingKind::LINE && c.line == static_cast<int>(li) && std::lround(c.at) == std::lround(at);
+                    });
+                    if (twice) continue;
+                    CrossingEntry c;
+                    c.kind = CrossingKind::LINE;
+                    c.at = at;
+                    c.line = static_cast<int>(li);
+                    c.s = line.distances[k] + seg * hit->x;
+                    c.tram = line.tram;
+                    mine.push_back(c);
+                    ++count;
+                }
+            }
+        }
+    }
+    sort_crossings();
+    attach_joins(lines);
+    return count;
+}
+
+void RoadGraph::attach_joins(std::span<const GuidedPath> lines) {
+    joins_.clear();
+    for (size_t li = 0; li < lines.size(); ++li) {
+        const GuidedPath& line = lines[li];
+        const size_t n = std::min(line.points.size(), line.distances.size());
+        for (size_t k = 0; k + 1 < n; ++k) {
+            const glm::vec2 a(line.points[k].x, line.points[k].z);
+            const glm::vec2 b(line.points[k + 1].x, line.points[k + 1].z);
+            const float seg = glm::length(b - a);
+            if (seg < 0.001F) continue;
+            const glm::vec2 u = (b - a) / seg;
+            for (int e : edges_in(bounds(a, b, JOIN_REACH))) {
+                const glm::vec2 start = e_point(e, et0_[e]);
+                const float t = plane::nearest_t(a, b, start);
+                const glm::vec2 q = a + (b - a) * t;
+                if (glm::length(q - start) > JOIN_REACH || glm::dot(u, e_direction(e, et0_[e])) < 0.82F) continue;
+                auto& mine = joins_[e];
+                if (std::any_of(mine.begin(), mine.end(), [&](const LineJoin& j) { return j.line == static_cast<int>(li); })) continue;
+                mine.push_back({static_cast<int>(li), line.distances[k] + seg * t, line.tram});
+            }
+        }
+    }
+}
+
+int RoadGraph::attach_level_crossings(std::span<const glm::vec2> gates) {
+    erase_crossings(CrossingKind::GATE);
+    int count = 0;
+    for (size_t gi = 0; gi < gates.size(); ++gi) {
+        const glm::vec2 g = gates[gi];
+        const GroundRect square{g - glm::vec2(GATE_REACH), glm::vec2(2.0F * GATE_REACH)};
+        for (int e : edges_in(square)) {
+            const auto p = e_polyline(e);
+            const auto cum = e_cum(e);
+            float best = -1.0F, at = 0.0F;
+            for (size_t j = 0; j + 1 < p.size(); ++j) {
+                const float t = plane::nearest_t(p[j], p[j + 1], g);
+                const float d = glm::length(p[j] + (p[j + 1] - p[j]) * t - g);
+                if (best < 0.0F || d < best) {
+                    best = d;
+                    at = cum[j] + (cum[j + 1] - cum[j]) * t;
+                }
+            }
+            if (best < 0.0F || best > GATE_REACH) continue;
+            CrossingEntry c;
+            c.kind = CrossingKind::GATE;
+            c.at = at;
+            c.gate = static_cast<int>(gi);
+            c.setback = GATE_SETBACK;
+            c.clear = GATE_SETBACK;
+            crossings_[e].push_back(c);
+            ++count;
+        }
+    }
+    sort_crossings();
+    return count;
+}
+
+std::unordered_map<int, std::vector<float>> RoadGraph::tram_crossings() const {
+    std::unordered_map<int, std::vector<float>> out;
+    for (int e = 0; e < edge_count(); ++e) {
+        for (const CrossingEntry& c : e_crossings(e)) {
+            if (c.kind == CrossingKind::LINE && c.tram) out[c.line].push_back(c.s);
+        }
+    }
+    return out;
+}
+
+}  // namespace game

@@ -1,0 +1,134 @@
+#include <cmath>
+
+#include "src/traffic/road_graph.h"
+#include "tests/src/traffic/road_fixture.h"
+
+namespace game {
+namespace {
+
+class RoadCrossingsTest : public RoadTest {
+protected:
+    [[nodiscard]] static int count_kind(const RoadGraph& g, int e, CrossingKind kind) {
+        int n = 0;
+        for (const CrossingEntry& c : g.e_crossings(e)) n += c.kind == kind ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(RoadCrossingsTest, RoadsCrossingAtTheSameLevelGetAnEntryEachWay) {
+    Town town;
+    graph = build(town.file);
+    const int wc = edge({-100, 0}, {0, 0});
+    const int cross = edge({-50, -50}, {-50, 40});
+    ASSERT_GE(wc, 0);
+    ASSERT_GE(cross, 0);
+    const auto entries = graph->e_crossings(wc);
+    ASSERT_EQ(entries.size(), 2U);  // both directions of the crossing street
+    // 50 m from its north end southbound, 40 m from its south end northbound.
+    EXPECT_NEAR(entries[0].oat + entries[1].oat, 90.0F, 0.01F);
+    for (const CrossingEntry& c : entries) {
+        EXPECT_EQ(c.kind, CrossingKind::ROAD);
+        EXPECT_NEAR(c.at, 50.0F, 0.01F);
+        EXPECT_NEAR(c.setback, 4.5F, 1e-5F);
+        EXPECT_NEAR(c.clear, 4.0F, 1e-5F);
+    }
+    EXPECT_EQ(count_kind(*graph, cross, CrossingKind::ROAD), 2);
+}
+
+TEST_F(RoadCrossingsTest, ABridgeDoesNotYieldToTheStreetBelow) {
+    Town town;
+    graph = build(town.file);
+    const int deck = edge({150, -50}, {150, 50});
+    const int below = edge({100, 0}, {200, 0});
+    ASSERT_GE(deck, 0);
+    ASSERT_GE(below, 0);
+    for (int e : {deck, graph->e_reverse(deck), below, graph->e_reverse(below)}) {
+        EXPECT_EQ(count_kind(*graph, e, CrossingKind::ROAD), 0) << "edge " << e;
+    }
+    // Every road crossing of the town is the street at x = -50: 2 entries on each of 4 edges.
+    EXPECT_EQ(graph->road_crossings(), 8);
+
+    // A road sunk under the street level passes under it too.
+    auto g = std::make_shared<RoadGraph>();
+    RoadLevels levels;
+    levels.sunken_ways.insert(1000 + town.file.row_count() - 1);  // the crossing street's way
+    g->build(town.file.json(), {}, levels);
+    EXPECT_EQ(g->road_crossings(), 0);
+}
+
+TEST_F(RoadCrossingsTest, NarrowTwoWayRoadsGetSharpBendEntries) {
+    struct Case {
+        const char* what;
+        int fwd, bwd;
+        int per_edge;
+    };
+    for (const Case c : {Case{"1 + 1", 1, 1, 1}, Case{"2 + 2", 2, 2, 0}, Case{"sens unique", 1, 0, 0}}) {
+        SCOPED_TRACE(c.what);
+        RoadFile f;
+        const double bend = 70.0 * M_PI / 180.0;
+        f.row({.a = f.node(-50, 0), .b = f.node(50.0 * std::cos(bend), 50.0 * std::sin(bend)), .fwd = c.fwd, .bwd = c.bwd,
+               .inner = {{0, 0}}});
+        const auto g = build(f);
+        for (int e = 0; e < g->edge_count(); ++e) {
+            EXPECT_EQ(count_kind(*g, e, CrossingKind::BEND), c.per_edge);
+            for (const CrossingEntry& b : g->e_crossings(e)) {
+                EXPECT_EQ(b.road, g->e_reverse(e));
+                EXPECT_NEAR(b.at, 50.0F, 0.01F);
+                EXPECT_FLOAT_EQ(b.setback, RoadGraph::BEND_SETBACK);
+            }
+        }
+    }
+}
+
+TEST_F(RoadCrossingsTest, GuidedLinesCrossAtAWideAngleAndJoinAlongAnEdge) {
+    Town town;
+    graph = build(town.file);
+    const int nc = edge({0, -100}, {0, 0});
+    // A tram line across N-C at right angles, crossing twice within a metre; a bus route at 20°.
+    const std::vector<glm::vec3> tram = {{-30, 0, -50}, {30, 0, -50}, {30, 0, -49.6F}, {-30, 0, -49.6F}};
+    const std::vector<float> tram_s = {0, 60, 60.4F, 120.4F};
+    const float a = 20.0F * static_cast<float>(M_PI) / 180.0F;
+    const std::vector<glm::vec3> bus = {{-30 * std::sin(a), 0, -50 - 30 * std::cos(a)}, {30 * std::sin(a), 0, -50 + 30 * std::cos(a)}};
+    const std::vector<float> bus_s = {0, 60};
+    // A bus route running along the start of C->E.
+    const std::vector<glm::vec3> along = {{2, 0, 1}, {60, 0, 1}};
+    const std::vector<float> along_s = {0, 58};
+    const std::vector<GuidedPath> lines = {{tram, tram_s, true}, {bus, bus_s, false}, {along, along_s, false}};
+    EXPECT_EQ(graph->attach_crossings(lines), 2);  // once per direction of N-C
+    ASSERT_EQ(graph->e_crossings(nc).size(), 1U);
+    const CrossingEntry& c = graph->e_crossings(nc)[0];
+    EXPECT_EQ(c.kind, CrossingKind::LINE);
+    EXPECT_EQ(c.line, 0);
+    EXPECT_TRUE(c.tram);
+    EXPECT_NEAR(c.at, 50.0F, 0.01F);
+    EXPECT_NEAR(c.s, 30.0F, 0.01F);
+    const auto trams = graph->tram_crossings();
+    ASSERT_EQ(trams.size(), 1U);
+    EXPECT_EQ(trams.at(0).size(), 2U);
+
+    const int ce = edge({0, 0}, {100, 0});
+    ASSERT_EQ(graph->e_joins(ce).size(), 1U);
+    EXPECT_EQ(graph->e_joins(ce)[0].line, 2);
+
+    // Attaching again replaces the lines and leaves the road crossings alone.
+    const int roads = graph->road_crossings();
+    EXPECT_EQ(graph->attach_crossings(lines), 2);
+    EXPECT_EQ(graph->e_crossings(nc).size(), 1U);
+    EXPECT_EQ(graph->e_joins(ce).size(), 1U);
+    EXPECT_EQ(graph->attach_road_crossings(), roads);
+}
+
+TEST_F(RoadCrossingsTest, LevelCrossingsReachEightMetres) {
+    Town town;
+    graph = build(town.file);
+    const int nc = edge({0, -100}, {0, 0});
+    const std::vector<glm::vec2> gates = {{7, -30}, {8.5F, -60}};
+    EXPECT_EQ(graph->attach_level_crossings(gates), 2);  // the first, by each direction
+    ASSERT_EQ(graph->e_crossings(nc).size(), 1U);
+    EXPECT_EQ(graph->e_crossings(nc)[0].kind, CrossingKind::GATE);
+    EXPECT_EQ(graph->e_crossings(nc)[0].gate, 0);
+    EXPECT_NEAR(graph->e_crossings(nc)[0].at, 70.0F, 0.01F);
+}
+
+}  // namespace
+}  // namespace game
