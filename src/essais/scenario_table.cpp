@@ -4,6 +4,7 @@
 
 #include "src/essais/scenario_launcher.h"
 #include "src/vehicles/drive_bench_scenario.h"
+#include "src/player/player_walk_scenario.h"
 
 namespace game {
 
@@ -15,6 +16,7 @@ using Table = std::map<std::string, ScenarioFunction, std::less<>>;
 Table make_table() {
     Table t;
     t[DriveBenchScenario::NAME] = DriveBenchScenario::run;
+    t["player_walk"] = PlayerWalkScenario::run;
     return t;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "src/player/player.h"
+#include "src/player/player_scene.h"
 #include "src/profiles/save_game.h"
 #include "src/scenes/world/map_config.h"
 #include "src/systems/bridges.h"
@@ -86,7 +87,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     nantes->add_child(make_map());
     nantes->emplace_child<Bridges>(bridge_materials());
     main->add_child(std::move(nantes));
-    main->emplace_child<Player>();
+    main->add_child(PlayerScene::build());
     main->emplace_child<PauseMenu>();
     return main;
 }

@@ -32,6 +32,8 @@ public:
     // --- commands
     // The driver taking the wheel, or nullptr when it leaves.
     virtual void set_driver(engine::Node3D* driver) = 0;
+    // m/s, the velocity of its body's centre of mass (zero for a car standing still).
+    [[nodiscard]] virtual glm::vec3 linear_velocity() const { return glm::vec3(0.0f); }
     // Puts the car at a world position (m) and yaw (rad) with no linear or angular velocity.
     virtual void place_at(glm::dvec3 position, double yaw) = 0;
     // Stands a flipped car upright on nearby ground.
