@@ -449,19 +449,19 @@ int TrafficSim::queued_count() const {
 }
 
 int TrafficSim::queue_on(int edge_id, int lane) const {
-    // Front first: count the leading cars below 1 m/s.
-    float ahead = INF;
+    // Front first, by (s, slot) descending: count the leading cars below 1 m/s.
+    std::pair<float, int> ahead{INF, 0};
     int count = 0;
     for (;;) {
         const Car* next = nullptr;
         for (int slot : on_edge_[edge_id]) {
             const Car& o = slots_[slot];
-            if ((lane >= 0 && o.lane != lane) || o.s >= ahead) continue;
-            if (!next || o.s > next->s) next = &o;
+            if ((lane >= 0 && o.lane != lane) || std::pair<float, int>{o.s, slot} >= ahead) continue;
+            if (!next || std::pair<float, int>{o.s, slot} > std::pair<float, int>{next->s, next->slot}) next = &o;
         }
         if (!next || next->v >= 1.0F) return count;
         ++count;
-        ahead = next->s;
+        ahead = {next->s, next->slot};
     }
 }
 

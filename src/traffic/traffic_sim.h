@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -141,6 +142,9 @@ public:
     [[nodiscard]] const std::vector<Car>& removed() const { return removed_; }
     [[nodiscard]] int queued_count() const;
     [[nodiscard]] int queue_on(int edge_id, int lane = -1) const;
+    // Why the car stands where it is, and what it is, in one French line each.
+    [[nodiscard]] std::string why(const Car& car) const;
+    [[nodiscard]] std::string describe(const Car& car) const;
 
     // --- car following
     [[nodiscard]] static float _idm(float v, float vd, float gap, float lv);

@@ -110,5 +110,32 @@ TEST_F(TrafficCrossingsTest, RoadsCrossingWithoutAJunctionTakeTurns) {
     EXPECT_TRUE(b_passed);
 }
 
+TEST_F(TrafficCrossingsTest, ATurnOntoAStreetWhereATramLineJoinsWaitsForTheTram) {
+    Town town;
+    graph = build(town.file);
+    // A tram line that starts beside the crossroads and runs east along C-E.
+    const std::vector<glm::vec3> pts = {{2.0F, 0.0F, 1.5F}, {100.0F, 0.0F, 1.5F}};
+    const std::vector<float> dist = {0.0F, 98.0F};
+    const GuidedPath line{pts, dist, true};
+    (void)graph->attach_crossings({&line, 1});
+    const int out = edge({0, 0}, {100, 0});
+    ASSERT_FALSE(graph->e_joins(out).empty());
+    const float join_s = graph->e_joins(out)[0].s;
+    sim = std::make_unique<TrafficSim>(graph);
+    auto tram = std::make_shared<GuidedVehicleStandIn>();
+    tram->line_index = 0;
+    tram->speed_now = 6.0;
+    tram->head = join_s - 20.0;
+    sim->set_priority_vehicles({tram}, {});
+    const int e = edge({0, -100}, {0, 0});
+    sim->step(TICK, cam);  // the vehicles are grouped by line at the first step
+    for (int i = 0; i < 10000 && sim->signals().light(e, sim->time()) != TrafficSignals::Light::GREEN; ++i) sim->step(TICK, cam);
+    TrafficSim::Car& c = car_on({0, -100}, {0, 0}, 5.0F, 0.0F, {100, 0});
+    EXPECT_FALSE(sim->_try_commit(c, e, 5.0F));
+    tram->head = join_s + 60.0;  // its rear is well past the join
+    sim->step(TrafficSim::CELLS_PERIOD, cam);
+    EXPECT_TRUE(sim->_try_commit(c, e, 5.0F));
+}
+
 }  // namespace
 }  // namespace game

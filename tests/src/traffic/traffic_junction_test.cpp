@@ -43,7 +43,9 @@ TEST_F(TrafficJunctionTest, ACarStopsAtRedAndGoesOnGreen) {
             seen_commit = true;
             at_commit = l;
         }
-        if (c.edge == e && !c.on_move && !c.committed) ASSERT_LE(c.s, graph->e_stop_at(e) + 1e-4F);
+        if (c.edge == e && !c.on_move && !c.committed) {
+            ASSERT_LE(c.s, graph->e_stop_at(e) + 1e-4F);
+        }
         if (l == Light::RED && c.edge == e && c.v < TrafficSim::STOPPED && graph->e_stop_at(e) - c.s < 4.0F) stood = true;
     });
     EXPECT_TRUE(stood);

@@ -160,6 +160,27 @@ TEST_F(TrafficSimTest, AStandingCarFarFromTheCameraIsUpdatedTwiceASecond) {
     EXPECT_LE(updates, 11);
 }
 
+TEST_F(TrafficSimTest, QueuesAndDiagnostics) {
+    start(dead_end_street());
+    const int e = edge({0, 0}, {100, 0});
+    TrafficSim::Car& first = sim->add_car(e, 80.0F, 0, 0.0F, 1);
+    TrafficSim::Car& second = sim->add_car(e, 70.0F, 0, 0.5F, 1);
+    sim->add_car(e, 70.0F, 0, 0.0F, 1);  // level with the second
+    sim->add_car(e, 40.0F, 0, 6.0F, 1);  // moving: ends the queue
+    sim->add_car(e, 20.0F, 0, 0.0F, 1);
+    EXPECT_EQ(sim->queue_on(e), 3);
+    EXPECT_EQ(sim->queue_on(e, 1), 0);
+    first.v = 1.0F;
+    EXPECT_EQ(sim->queue_on(e), 0);
+    EXPECT_EQ(sim->queued_count(), 2);
+    // Without a planned move, only the first clause.
+    const std::string why = sim->why(second);
+    EXPECT_EQ(why.rfind("voiture 1 way ", 0), 0U) << why;
+    EXPECT_NE(why.find("impasse true"), std::string::npos) << why;
+    EXPECT_EQ(why.find(';'), std::string::npos) << why;
+    EXPECT_NE(sim->describe(second).find("arête " + std::to_string(e)), std::string::npos);
+}
+
 TEST_F(TrafficSimTest, MoveWeightsAtThePeak) {
     RoadFile f;
     const int c = f.node(0, 0);
