@@ -5,6 +5,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/format.h"
+#include "engine/core/log.h"
 #include "src/traffic/parked_cars.h"
 
 namespace game {
@@ -107,7 +109,13 @@ TrafficSim::Car& TrafficSim::add_car(int edge_id, float s, int lane, float v, in
     car.slot = slot;
     car.id = next_id_++;
     draw_look(car, model);
-    edge_id = std::clamp(edge_id, 0, std::max(graph_->edge_count() - 1, 0));
+    if (edge_id < 0 || edge_id >= graph_->edge_count()) {
+        // Kept out of every list: the record exists but never moves.
+        engine::log::warning("TrafficSim", engine::format("arête %d inconnue, voiture %d laissée à l'écart", edge_id, car.id));
+        alive_[slot] = 0;
+        free_slots_.push_back(slot);
+        return car;
+    }
     car.edge = edge_id;
     car.lane = std::clamp(lane, 0, std::max(graph_->e_lanes(edge_id) - 1, 0));
     car.lane_from = car.lane;

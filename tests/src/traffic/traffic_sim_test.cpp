@@ -179,6 +179,11 @@ TEST_F(TrafficSimTest, QueuesAndDiagnostics) {
     EXPECT_NE(why.find("impasse true"), std::string::npos) << why;
     EXPECT_EQ(why.find(';'), std::string::npos) << why;
     EXPECT_NE(sim->describe(second).find("arête " + std::to_string(e)), std::string::npos);
+    // A car asked on an unknown edge is left out of the traffic.
+    const size_t before = sim->cars().size();
+    (void)sim->add_car(graph->edge_count(), 5.0F);
+    EXPECT_EQ(sim->cars().size(), before);
+    run(1.0);
 }
 
 TEST_F(TrafficSimTest, MoveWeightsAtThePeak) {
