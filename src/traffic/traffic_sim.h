@@ -239,6 +239,7 @@ private:
     Stats stats_;
     HeightAt height_at_;
     HeightLoaded height_loaded_;
+    mutable std::vector<float> height_scratch_;  // m, samples of the edge being measured
 };
 
 }  // namespace game

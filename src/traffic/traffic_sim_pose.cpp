@@ -67,7 +67,10 @@ float TrafficSim::edge_height(int e, float s) const {
     if (stored.empty()) {
         const int n = std::max(1, static_cast<int>(std::ceil(len / HEIGHT_STEP)));
         const bool bridge = (g.e_flags(e) & road_flag::BRIDGE) != 0;
-        std::vector<float> samples(n + 1);
+        // Samples are built in a scratch list and stored only once the ground under them is
+        // loaded, so that an edge on loading ground costs no allocation per request.
+        std::vector<float>& samples = height_scratch_;
+        samples.assign(static_cast<size_t>(n) + 1, 0.0F);
         bool loaded = true;
         for (int i = 0; i <= n; ++i) {
             const float at = len * static_cast<float>(i) / static_cast<float>(n);
@@ -85,7 +88,7 @@ float TrafficSim::edge_height(int e, float s) const {
             const float x = std::clamp(s, 0.0F, len) / std::max(len, 0.01F) * static_cast<float>(n);
             return samples[std::clamp(static_cast<int>(std::lround(x)), 0, n)];
         }
-        g.set_heights(e, std::move(samples));
+        g.set_heights(e, samples);
         stored = g.e_heights(e);
     }
     const int n = static_cast<int>(stored.size()) - 1;
