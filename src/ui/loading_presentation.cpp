@@ -88,14 +88,16 @@ void LoadingPresentation::draw(engine::ui::Canvas& canvas, glm::vec2 screen, flo
     canvas.rect({0, 0, screen.x, screen.y}, {.fill = GRAPHITE.with_alpha(alpha), .anti_aliased = false});
     posters_.draw(canvas, {0, 0, screen.x, screen.y}, alpha);
     // The shade: clear at the top, 0.55 at 45 % of the height, 0.95 at the bottom.
-    constexpr int BANDS = 24;
+    // Bands meeting on whole pixels, so that none overlaps its neighbour.
+    constexpr int BANDS = 48;
+    const auto shade = [](float t) { return t < 0.45f ? 0.55f * t / 0.45f : 0.55f + 0.40f * (t - 0.45f) / 0.55f; };
     for (int i = 0; i < BANDS; ++i) {
         const float t0 = static_cast<float>(i) / BANDS;
         const float t1 = static_cast<float>(i + 1) / BANDS;
-        const auto shade = [&](float t) { return t < 0.45f ? 0.55f * t / 0.45f : 0.55f + 0.40f * (t - 0.45f) / 0.55f; };
+        const float y0 = std::round(t0 * screen.y);
+        const float y1 = std::round(t1 * screen.y);
         const float a = 0.5f * (shade(t0) + shade(t1));
-        canvas.rect({0, t0 * screen.y, screen.x, (t1 - t0) * screen.y + 1.0f},
-                    {.fill = GRAPHITE.with_alpha(a * alpha), .anti_aliased = false});
+        canvas.rect({0, y0, screen.x, y1 - y0}, {.fill = GRAPHITE.with_alpha(a * alpha), .anti_aliased = false});
     }
 
     canvas.push_transform(engine::ui::Transform2D::scaling({l.scale, l.scale}));

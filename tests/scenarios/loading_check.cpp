@@ -63,11 +63,14 @@ bool shows_picture(const engine::io::Image& frame, const char* name) {
     return d > 8 || fail(std::string(name) + " : le haut de l'image est uni");
 }
 
-// The same part of a poster scaled to cover the frame, as the loading screen shows it.
+// The top tenth of a poster scaled to cover the frame, under the shade as the loading screen
+// draws it there (graphite from alpha 0 to 0.12: 0.06 on average).
 Mean poster_top(const engine::io::Image& poster, int width, int height) {
     const double scale = std::max(double(width) / poster.width, double(height) / poster.height);
     const int px0 = static_cast<int>((poster.width * scale - width) / 2 / scale);
-    return mean_of(poster, px0, 0, poster.width - px0, static_cast<int>(height / 5 / scale));
+    const Mean m = mean_of(poster, px0, 0, poster.width - px0, static_cast<int>(height / 10 / scale));
+    constexpr double shade = 0.061;
+    return {m.r * (1 - shade) + 11 * shade, m.g * (1 - shade) + 12 * shade, m.b * (1 - shade) + 14 * shade};
 }
 
 }  // namespace
@@ -82,14 +85,14 @@ int main(int argc, char** argv) {
     if (!first || !last) return fail("image illisible") ? 0 : 1;
     if (first->width != last->width || first->height != last->height) return fail("tailles différentes") ? 0 : 1;
     bool ok = shows_picture(*first, "première") & shows_picture(*last, "dernière");
-    const Mean top = mean_of(*first, 0, 0, first->width, first->height / 5);
+    const Mean top = mean_of(*first, 0, 0, first->width, first->height / 10);
     double nearest = 1e9;
     for (int i = 3; i < argc; ++i) {
         const auto poster = engine::io::read_png(argv[i], "loading_check", 3);
         if (poster) nearest = std::min(nearest, gap(top, poster_top(*poster, first->width, first->height)));
     }
     std::printf("première : écart à l'affiche la plus proche %.0f\n", nearest);
-    if (nearest > 60) ok = fail("la première image ne montre aucune des affiches");
+    if (nearest > 40) ok = fail("la première image ne montre aucune des affiches");
     // Along the bar (right half, where the fill ends up), the last frame is lit, the first is not.
     const int y0 = static_cast<int>(first->height * (946.0 / 1080.0));
     const int y1 = static_cast<int>(first->height * (956.0 / 1080.0));
