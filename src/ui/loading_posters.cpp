@@ -5,7 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/jobs/worker_pool.h"
 #include "engine/ui/canvas.h"
-#include "src/ui/affiches.h"
+#include "src/socle/affiches.h"
 
 namespace game {
 

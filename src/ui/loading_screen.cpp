@@ -25,7 +25,7 @@
 #include "src/systems/play_zone.h"
 #include "src/systems/startup_profile.h"
 #include "src/traffic/road_traffic.h"
-#include "src/ui/affiches.h"
+#include "src/socle/affiches.h"
 #include "src/tram/guided_network.h"
 
 namespace game {

@@ -1,4 +1,4 @@
-#include "src/ui/affiches.h"
+#include "src/socle/affiches.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,7 +4,7 @@
 
 #include "engine/core/rng.h"
 #include "engine/io/config_file.h"
-#include "src/ui/affiches.h"
+#include "src/socle/affiches.h"
 #include "tests/support/data_folder_fixture.h"
 
 using namespace game;
@@ -36,22 +36,24 @@ protected:
     void SetUp() override {
         DataFolderTest::SetUp();
         Affiches::reload();
-        write("affiches.json", CATALOGUE);
+        // The catalogue's folder stands for the data folder; the test's own folder is outside it.
+        cat = data / "cat";
+        write("cat/affiches.json", CATALOGUE);
         engine::io::Image img{2, 1, 4, std::vector<uint8_t>(8, 200)};
         for (const char* name : {"commerce", "bouffay", "ile"}) {
-            ASSERT_TRUE(engine::io::write_png(data / "affiches" / (std::string(name) + ".png"), img, "test"));
+            ASSERT_TRUE(engine::io::write_png(cat / "affiches" / (std::string(name) + ".png"), img, "test"));
         }
-        ASSERT_TRUE(engine::io::write_png(data.parent_path() / "dehors.png", img, "test"));
-        write("landmarks/grue_titan.json", R"({"origin": {"lon": -1.5610, "lat": 47.2050}})");
-        write("landmarks/sans_position.json", R"({"nom": "rien"})");
+        ASSERT_TRUE(engine::io::write_png(data / "dehors.png", img, "test"));
+        write("cat/landmarks/grue_titan.json", R"({"origin": {"lon": -1.5610, "lat": 47.2050}})");
+        write("cat/landmarks/sans_position.json", R"({"nom": "rien"})");
     }
     void TearDown() override {
-        std::filesystem::remove(data.parent_path() / "dehors.png");
         Affiches::reload();
         DataFolderTest::TearDown();
     }
-    [[nodiscard]] std::filesystem::path index() const { return data / "affiches.json"; }
+    [[nodiscard]] std::filesystem::path index() const { return cat / "affiches.json"; }
     [[nodiscard]] std::filesystem::path state() const { return data / "user" / "affiches.cfg"; }
+    std::filesystem::path cat;  // the catalogue's folder
 
     static std::vector<std::string> ids(const std::vector<Json>& entries) {
         std::vector<std::string> out;
@@ -139,7 +141,7 @@ TEST_F(AffichesTest, PosterOfAPlace) {
 TEST_F(AffichesTest, LandmarkNamesArePlainNames) {
     for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "/etc/passwd", "a..b", "x\ny"}) {
         EXPECT_FALSE(Affiches::is_plain_name(bad)) << bad;
-        EXPECT_FALSE(Affiches::coordonnees(Json(bad), data).has_value()) << bad;
+        EXPECT_FALSE(Affiches::coordonnees(Json(bad), cat).has_value()) << bad;
     }
     EXPECT_TRUE(Affiches::is_plain_name("grue_titan"));
 }
@@ -169,10 +171,10 @@ TEST_F(AffichesTest, LoadingNeverOpensTwoStartsWithTheSamePoster) {
 }
 
 TEST_F(AffichesTest, OnePosterOpensEveryStartAndNoPosterLeavesTheStateAlone) {
-    write("une.json", R"({"affiches": [{"id": "seule", "image": "affiches/ile.png", "rendu": {}}]})");
+    write("cat/une.json", R"({"affiches": [{"id": "seule", "image": "affiches/ile.png", "rendu": {}}]})");
     engine::Rng rng(1);
     for (int start = 0; start < 3; ++start) {
-        EXPECT_EQ(ids(Affiches::ordre_chargement(&rng, state(), data / "une.json")), (std::vector<std::string>{"seule"}));
+        EXPECT_EQ(ids(Affiches::ordre_chargement(&rng, state(), cat / "une.json")), (std::vector<std::string>{"seule"}));
     }
     std::filesystem::remove(state());
     EXPECT_TRUE(Affiches::ordre_chargement(&rng, state(), data / "absent.json").empty());
