@@ -77,8 +77,17 @@ void LoadingPresentation::start(std::vector<engine::io::Json> posters, const std
 void LoadingPresentation::refresh(double delta, const LoadingProgress& progress) {
     bar_ = progress.total();
     runner_.set_progress(bar_);
-    percent_ = percent_text(bar_);
-    stage_ = stage_text(progress);
+    // The texts change a few times in a run: they are rebuilt only then, not every frame.
+    const int whole = static_cast<int>(std::floor(std::clamp(bar_, 0.0, 1.0) * 100.0));
+    if (whole != shown_percent_) {
+        shown_percent_ = whole;
+        percent_ = percent_text(bar_);
+    }
+    const std::string_view current = progress.is_done() ? std::string_view("prêt") : progress.current();
+    if (current != shown_stage_) {
+        shown_stage_ = current;
+        stage_ = stage_text(progress);
+    }
     posters_.rotate_posters(delta);
     tips_.advance(delta);
 }
@@ -127,6 +136,7 @@ void LoadingPresentation::draw(engine::ui::Canvas& canvas, glm::vec2 screen, flo
 void LoadingPresentation::draw_tip(engine::ui::Canvas& canvas, glm::vec2 origin, float alpha) {
     if (tip_parsed_ != tips_.index()) {
         tip_parts_ = LoadingTips::parse(LoadingTips::TIPS[static_cast<size_t>(tips_.index())]);
+        for (TipPart& part : tip_parts_) part.text = trimmed(part.text);
         tip_parsed_ = tips_.index();
     }
     const engine::ui::Font& regular = engine::CanvasItem::default_font();
@@ -135,10 +145,9 @@ void LoadingPresentation::draw_tip(engine::ui::Canvas& canvas, glm::vec2 origin,
     float x = origin.x;
     for (const TipPart& part : tip_parts_) {
         if (part.action.empty()) {
-            const std::string text = trimmed(part.text);
-            if (text.empty()) continue;
-            canvas.text(regular, {x, baseline}, text, {.size = TIP_SIZE, .color = MUTED.with_alpha(alpha)});
-            x += regular.measure(text, TIP_SIZE).width + 7.0f;
+            if (part.text.empty()) continue;
+            canvas.text(regular, {x, baseline}, part.text, {.size = TIP_SIZE, .color = MUTED.with_alpha(alpha)});
+            x += regular.measure(part.text, TIP_SIZE).width + 7.0f;
             continue;
         }
         // A key capsule: the key's name in a rounded, outlined box.
