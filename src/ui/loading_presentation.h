@@ -83,7 +83,7 @@ private:
     std::string stage_ = "Lecture des données";
     std::string percent_ = "0 %";
     int shown_percent_ = 0;
-    std::string_view shown_stage_ = "donnees";  // the stage id the label shows (ids are static)
+    std::string_view shown_stage_;  // the stage id the label shows (ids are static)
     double bar_ = 0.0;
 };
 
