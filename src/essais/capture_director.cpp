@@ -16,6 +16,7 @@
 #include "engine/scene2d/canvas_item.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
+#include "src/essais/affiche_rendu.h"
 #include "src/essais/capture_contracts.h"
 #include "src/essais/capture_near.h"
 #include "src/essais/scenario_launcher.h"
@@ -98,10 +99,11 @@ engine::Task<void> CaptureDirector::_run(std::vector<Json> viewpoints) {
     if (engine::map::MapStreamer* map = MapNode::of(*tree()).get()) map->build_all_now();
     co_await ScenarioLauncher::world_extras_built(*tree());
     const engine::os::UserArgs& args = engine::os::UserArgs::current();
-    if (args.has_flag("--affiche") || args.starts_with_any("--affiche=")) {
-        // Posters are drawn by a renderer of their own, which this game does not have yet.
-        engine::log::warning("CaptureDirector", "pas de rendu des affiches dans ce jeu : rien n'est capturé");
-        tree()->quit(EXIT_FAILED);
+    if (const auto posters = AfficheRendu::parse_args(args)) {
+        // The poster renderer takes the run over and ends it.
+        auto* renderer = emplace_child<AfficheRendu>();
+        renderer->director = engine::ObjectRef<CaptureDirector>(this);
+        co_await renderer->run(*posters);
         co_return;
     }
     (void)ensure_camera();

@@ -9,11 +9,14 @@
 #include "engine/core/scene_tree.h"
 #include "engine/map/map_streamer.h"
 #include "engine/os/clock.h"
+#include "engine/os/folders.h"
 #include "engine/os/machine.h"
 #include "engine/render/render_server.h"
 #include "engine/scene/background_loader.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
+#include "src/essais/capture_director.h"
+#include "src/essais/scenario_launcher.h"
 #include "src/essais/test_monitor.h"
 #include "src/npc/pedestrian_population.h"
 #include "src/systems/bridges_progress.h"
@@ -22,6 +25,7 @@
 #include "src/systems/play_zone.h"
 #include "src/systems/startup_profile.h"
 #include "src/traffic/road_traffic.h"
+#include "src/socle/affiches.h"
 #include "src/tram/guided_network.h"
 
 namespace game {
@@ -119,6 +123,7 @@ LoadingScreen::~LoadingScreen() {
 }
 
 void LoadingScreen::_enter_tree() {
+    if (preview) return;
     state().active = true;
     state().running = engine::ObjectRef<LoadingScreen>(this);
     headless_ = engine::os::Machine::is_headless();
@@ -128,6 +133,12 @@ void LoadingScreen::_enter_tree() {
     weights["tuiles"] = TILE_SECONDS * planned_tiles(plan_radius(args));
     loading_ = LoadingProgress(weights);
     if (headless_ || args.has_flag("--sans-prechauffage")) loading_.skip("shaders");
+    if (args.has_flag(LoadingCaptures::ARG) && !headless_) captures_.arm();
+    // Nobody sees the posters of a headless run: it neither reads them nor moves their order on.
+    if (!headless_) {
+        presentation_.start(Affiches::ordre_chargement(nullptr), Affiches::index_path(),
+                            engine::os::Folders::data_dir() / LoadingPosters::FALLBACK_IMAGE);
+    }
     set_world_drawn(false);
     // A path that names no scene is reported unreadable by the run.
     (void)engine::BackgroundLoader::request(main_scene_path);
@@ -136,6 +147,29 @@ void LoadingScreen::_enter_tree() {
 
 void LoadingScreen::_exit_tree() {
     if (state().running.get() == this) state().active = false;
+}
+
+void LoadingScreen::_process(double delta) {
+    if (!preview) presentation_.refresh(delta, loading_);
+}
+
+// At each capture point: when the total has reached the next threshold, the screen is shot as
+// soon as the frame showing it is drawn.
+engine::Task<void> LoadingScreen::capture_if_due() {
+    const std::optional<int> percent = captures_.due(loading_.total());
+    if (!percent) co_return;
+    presentation_.refresh(0.0, loading_);
+    co_await engine::next_frame();
+    co_await wait_drawn();
+    (void)LoadingCaptures::save(LoadingCaptures::path_for(*percent));
+}
+
+engine::Task<void> LoadingScreen::run_off() {
+    presentation_.finish_runner();
+    const int64_t t0 = now_ms();
+    while (!presentation_.runner_gone() && static_cast<double>(now_ms() - t0) < RUNNER_EXIT_MAX * 1000.0) {
+        co_await engine::next_frame();
+    }
 }
 
 engine::Task<void> LoadingScreen::wait_drawn() {
@@ -152,6 +186,7 @@ engine::Task<void> LoadingScreen::run() {
     StartupProfile::mark("écran de chargement");
     engine::log::report(engine::format("Chargement : écran affiché %.2f s après le lancement (plan %s)",
                                        static_cast<double>(now_ms()) / 1000.0, plan_.c_str()));
+    co_await capture_if_due();
 
     const int64_t read_start = StartupProfile::begin();
     while (engine::BackgroundLoader::status(main_scene_path) == engine::LoadStatus::in_progress) {
@@ -183,8 +218,10 @@ engine::Task<void> LoadingScreen::run() {
         const bool world_ready = loading_.current() == "shaders" || loading_.is_done();
         if (!warm_started_ && world_ready) co_await warm_up();
         if (!warming_) stall_guard();
+        co_await capture_if_due();
         co_await engine::next_frame();  // the loading ends in the frame after the world is ready
     }
+    co_await capture_if_due();
     engine::log::report(report_line());
     co_await finish();
 }
@@ -300,6 +337,7 @@ engine::Task<void> LoadingScreen::warm_up() {
         camera->set_transform(t);
         if (auto* rs = renderer()) (void)rs->viewport_warm_up(rs->main_viewport());
         complete("shaders", static_cast<double>(i + 1) / static_cast<double>(views.size()));
+        co_await capture_if_due();
         // Views are cheap: several share a frame, which only shows the progress.
         if (engine::os::Clock::usec_since_launch() - frame_start >= WARM_FRAME_BUDGET_US) {
             co_await engine::next_frame();
@@ -319,6 +357,7 @@ engine::Task<void> LoadingScreen::finish() {
     set_world_drawn(true);
     if (engine::map::MapStreamer* map = MapNode::of(*tree()).get()) map->settings().loading_mode = false;
     if (!headless_) {
+        co_await run_off();
         const int64_t t0 = now_ms();
         while (alpha_ > 0.0f) {
             co_await engine::next_frame();
@@ -328,6 +367,12 @@ engine::Task<void> LoadingScreen::finish() {
     state().active = false;
     state().last_total = loading_.total();
     finished.emit();
+    // A run that asked only for pictures of the loading screen ends here.
+    const engine::os::UserArgs& args = engine::os::UserArgs::current();
+    if (args.has_flag(LoadingCaptures::ARG) && !CaptureDirector::parse_capture_args(args) &&
+        ScenarioLauncher::parse_scenarios(args).empty()) {
+        tree()->quit(0);
+    }
     queue_free();
 }
 
@@ -344,17 +389,7 @@ std::string LoadingScreen::report_line() const {
 }
 
 void LoadingScreen::_draw(engine::ui::Canvas& canvas, glm::vec2 screen) {
-    // A plain screen until its presentation lands: dark ground, the stage and a bar.
-    const float a = std::clamp(alpha_, 0.0f, 1.0f);
-    canvas.rect({0, 0, screen.x, screen.y}, {.fill = {0.06f, 0.07f, 0.09f, a}, .anti_aliased = false});
-    const float w = screen.x * 0.5f;
-    const float x = (screen.x - w) * 0.5f;
-    const float y = screen.y * 0.75f;
-    const float t = static_cast<float>(loading_.total());
-    canvas.rect({x, y, w, 10}, {.fill = {1, 1, 1, 0.15f * a}, .radius = 5});
-    canvas.rect({x, y, w * t, 10}, {.fill = {1.0f, 0.92f, 0.3f, a}, .radius = 5});
-    engine::ui::TextStyle style{.size = 20, .color = {1, 1, 1, a}};
-    canvas.text(default_font(), {x, y - 16}, LoadingProgress::label(loading_.current()), style);
+    presentation_.draw(canvas, screen, std::clamp(alpha_, 0.0f, 1.0f), engine::os::Clock::usec_since_launch());
 }
 
 // --- warm views

@@ -17,6 +17,8 @@
 #include "engine/os/clock.h"
 #include "engine/os/user_args.h"
 #include "engine/scene2d/canvas_item.h"
+#include "src/ui/loading_captures.h"
+#include "src/ui/loading_presentation.h"
 #include "src/ui/loading_progress.h"
 
 namespace engine {
@@ -67,6 +69,8 @@ public:
     // The stall guard's clock in milliseconds: the run's own, unless a test drives it.
     int64_t (*stall_clock)() = &engine::os::Clock::msec_since_launch;
     bool adopt_as_current = true;
+    // Builds the presentation only (no posters, no loading, `active` untouched), to show it elsewhere.
+    bool preview = false;
 
     // --- class-level state
     [[nodiscard]] static bool active();
@@ -90,6 +94,8 @@ public:
     [[nodiscard]] int warm_compilations() const { return warm_compiled_; }
     [[nodiscard]] engine::Node* main() const { return main_root_.get(); }
     [[nodiscard]] std::vector<WarmView> warm_views();
+    [[nodiscard]] std::string current_poster_id() const { return presentation_.posters().current_poster_id(); }
+    [[nodiscard]] const LoadingPresentation& presentation() const { return presentation_; }
 
     engine::Signal<> finished;
 
@@ -98,12 +104,15 @@ public:
 protected:
     void _enter_tree() override;
     void _exit_tree() override;
+    void _process(double delta) override;
 
 private:
     engine::Task<void> run();
     engine::Task<void> wait_drawn();
     engine::Task<void> warm_up();
     engine::Task<void> finish();
+    engine::Task<void> capture_if_due();
+    engine::Task<void> run_off();
     void poll_world();
     void stall_guard();
     void complete(std::string_view id, double value);
@@ -123,6 +132,8 @@ private:
     bool warm_started_ = false;
     bool warming_ = false;
     float alpha_ = 1.0f;
+    LoadingPresentation presentation_;
+    LoadingCaptures captures_;
 };
 
 }  // namespace game

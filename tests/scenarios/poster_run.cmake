@@ -1,0 +1,31 @@
+# Renders one poster off-screen and checks the file: announced, written, at the poster's size.
+#   cmake -DGAME=... -DID=id -DFILE=path -DWIDTH=w -DHEIGHT=h -DUSER_DIR=... -P poster_run.cmake
+set(ENV{SDL_AUDIODRIVER} dummy)
+set(ENV{SDL_VIDEODRIVER} offscreen)
+unset(ENV{DISPLAY})
+unset(ENV{WAYLAND_DISPLAY})
+file(REMOVE_RECURSE "${USER_DIR}")
+file(REMOVE "${FILE}")
+execute_process(
+  COMMAND "${GAME}" "--user-dir=${USER_DIR}" --sans-prechauffage --capture "--affiche=${ID}"
+  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
+message("${out}")
+if(NOT code EQUAL 0)
+  message("${err}")
+  message(FATAL_ERROR "exit code ${code}, expected 0")
+endif()
+if(NOT out MATCHES "AfficheRendu: ${ID} -> ${FILE}\n")
+  message(FATAL_ERROR "no line for the poster ${ID}")
+endif()
+if(NOT EXISTS "${FILE}")
+  message(FATAL_ERROR "${FILE} is missing")
+endif()
+# The PNG header holds the width and the height as big-endian words at bytes 16 and 20.
+file(READ "${FILE}" header OFFSET 16 LIMIT 8 HEX)
+string(SUBSTRING "${header}" 0 8 w)
+string(SUBSTRING "${header}" 8 8 h)
+math(EXPR w "0x${w}")
+math(EXPR h "0x${h}")
+if(NOT w EQUAL WIDTH OR NOT h EQUAL HEIGHT)
+  message(FATAL_ERROR "${FILE} is ${w} x ${h}, expected ${WIDTH} x ${HEIGHT}")
+endif()
