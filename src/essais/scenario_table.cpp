@@ -3,6 +3,7 @@
 #include <map>
 
 #include "src/essais/scenario_launcher.h"
+#include "src/essais/water_scenario.h"
 
 namespace game {
 
@@ -13,6 +14,7 @@ using Table = std::map<std::string, ScenarioFunction, std::less<>>;
 // The game's scenarios, by name. Each area adds its own line as its scenario lands.
 Table make_table() {
     Table t;
+    t["eau_perf"] = WaterScenario::run;
     return t;
 }
 
