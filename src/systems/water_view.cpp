@@ -13,6 +13,7 @@
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/world3d.h"
+#include "src/services/settings_manager.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/water_surface.h"
 #include "src/systems/water_zones.h"
@@ -146,9 +147,20 @@ void WaterView::set_underwater(bool on, const WaterBody* body) {
     cycle->set_underwater_fog(&fog);
 }
 
+WaterView::~WaterView() {
+    if (line_material_.is_valid() && rs()) rs()->free(line_material_);
+}
+
 void WaterView::_enter_tree() {
     Node3D::_enter_tree();
     add_to_group(GROUP);
+    // Until the graphics quality service applies its presets to the water, the view does it
+    // once for the run's preset (this also puts the previous look in place with "--eau-avant").
+    if (!applied_) {
+        applied_ = true;
+        const SettingsManager* settings = SettingsManager::instance();
+        WaterSurface::apply(settings ? settings->graphics_quality : std::string("moyen"));
+    }
     if (engine::os::UserArgs::current().has_flag(WaterSurface::LEGACY_ARG)) return;
     if (active_) return;
     active_ = true;
@@ -158,12 +170,6 @@ void WaterView::_enter_tree() {
         shore_ = engine::io::read_json(*path, "WaterView");
     }
     build_line();
-}
-
-void WaterView::_exit_tree() {
-    if (line_material_.is_valid() && rs()) rs()->free(line_material_);
-    line_material_ = {};
-    Node3D::_exit_tree();
 }
 
 void WaterView::build_line() {

@@ -74,6 +74,7 @@ public:
     static constexpr int PRIORITY = 100;
 
     WaterView();
+    ~WaterView() override;
 
     [[nodiscard]] static WaterView* instance(const engine::SceneTree& tree);
 
@@ -96,7 +97,6 @@ public:
 
 protected:
     void _enter_tree() override;
-    void _exit_tree() override;
     void _process(double delta) override;
 
 private:
@@ -105,6 +105,7 @@ private:
     void update_line(const engine::Camera3D& camera, const WaterBody* body, bool warming);
 
     bool active_ = false;
+    bool applied_ = false;
     bool underwater_ = false;
     bool beds_visible_ = true;
     double camera_level_ = 0.0;

@@ -8,6 +8,7 @@
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/systems/terrain_manager.h"
+#include "src/systems/water_surface.h"
 #include "src/systems/water_view.h"
 #include "src/systems/water_zones.h"
 #include "tests/render/gl_fixture.h"
@@ -40,6 +41,7 @@ protected:
     }
     void TearDown() override {
         tree.reset();
+        WaterSurface::clear();
         TerrainManager::clear();
         engine::World3D::install(nullptr, nullptr);
     }

@@ -9,6 +9,7 @@
 #include "engine/map/map_coords.h"
 #include "engine/os/user_args.h"
 #include "src/systems/water_map.h"
+#include "src/systems/water_surface.h"
 #include "src/systems/world_clock.h"
 #include "tests/support/data_folder_fixture.h"
 
@@ -165,6 +166,8 @@ TEST_F(WaterViewNodeTest, PreviousLookLeavesTheViewIdle) {
     EXPECT_EQ(WaterView::instance(tree), view);
     EXPECT_EQ(view->child_count(), 0u);  // no water line
     EXPECT_FALSE(view->water_line_visible());
+    EXPECT_TRUE(WaterSurface::legacy());  // the shared material carries the previous look
+    WaterSurface::clear();
 }
 
 }  // namespace
