@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "engine/app/main_loop.h"
 #include "engine/core/log.h"
@@ -50,8 +52,14 @@ TEST(GameLoopAllocation, WarmFramesOfThePlayableGameAllocateNothing) {
         start_game(loop);
         engine::SceneTree& tree = loop.tree();
         // To "jouable", the whole map built and the scenario under way, then a few frames more.
-        for (int i = 0; i < 60 * 120 && !(scenario_running && MapNode::of(tree) && MapNode::of(tree)->is_all_loaded()); ++i)
+        // Tiles load on workers in wall time: on a busy machine that outlasts any count of fast
+        // headless frames, so the wait is on the clock.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+        while (!(scenario_running && MapNode::of(tree) && MapNode::of(tree)->is_all_loaded()) &&
+               std::chrono::steady_clock::now() < deadline) {
             loop.frame(FRAME);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         ASSERT_TRUE(scenario_running) << "the runner reached its scenario";
         ASSERT_FALSE(LoadingScreen::active());
         ASSERT_NE(TestMonitor::find(tree), nullptr);
