@@ -108,7 +108,7 @@ engine::Task<void> WaterScenario::run(ScenarioLauncher& runner) {
     if (!args.has_flag(NO_AB_ARG)) co_await cost_measure(runner);
     if (!args.has_flag(NO_SWIM_ARG)) {
         // The swim half needs the player's swimming state, which the game does not have yet.
-        engine::log::report("EAU_NAGE ignorée : le joueur ne sait pas encore nager");
+        engine::log::report("EAU nage ignorée : le joueur ne sait pas encore nager");
     }
 }
 
