@@ -115,6 +115,8 @@ engine::Task<void> WaterScenario::run(ScenarioLauncher& runner) {
 engine::Task<void> WaterScenario::cost_measure(ScenarioLauncher& runner) {
     engine::render::RenderServer* rs = engine::World3D::current().render;
     if (!runner.tree() || !rs) co_return;
+    // The view the game showed comes back once the measure's camera is gone.
+    engine::ObjectRef<engine::Camera3D> shown(engine::Camera3D::current());
     engine::render::CameraSettings settings;
     settings.far = static_cast<float>(CAMERA_REACH);
     engine::ObjectRef<engine::Camera3D> camera(
@@ -176,6 +178,7 @@ engine::Task<void> WaterScenario::cost_measure(ScenarioLauncher& runner) {
             mean(totals[2].gpu, totals[2].count) - hidden));
     }
     if (camera) camera->queue_free();
+    if (shown) shown->make_current();
 }
 
 }  // namespace game
