@@ -29,6 +29,7 @@
 #include "src/systems/surface_height_hooks.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/tile_ground_shaper.h"
+#include "src/systems/water_view.h"
 #include "src/ui/loading_screen.h"
 #include "src/ui/pause_menu.h"
 #include "src/world/lieu.h"
@@ -88,6 +89,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     nantes->emplace_child<Bridges>(bridge_materials());
     main->add_child(std::move(nantes));
     main->add_child(PlayerScene::build());
+    main->emplace_child<WaterView>();
     main->emplace_child<PauseMenu>();
     return main;
 }

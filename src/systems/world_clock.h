@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/io/json_file.h"
+#include "engine/render/environment_settings.h"
 #include "src/socle/game_clock.h"
 
 namespace game {
@@ -57,6 +58,11 @@ public:
     virtual void set_weather_target(std::string_view, double) {}
     // Runs the weather `game_seconds` s of game time ahead at once.
     virtual void fast_forward(double) {}
+
+    // --- what the water view asks
+    // Puts the underwater fog in place of the cycle's own; nullptr gives the cycle's settings
+    // back. False when the cycle does not draw the fog.
+    virtual bool set_underwater_fog(const engine::render::FogSettings*) { return false; }
 
     // "hh:mm" of an hour of the day, two digits each.
     [[nodiscard]] static std::string time_string(double hour) {

@@ -17,6 +17,7 @@
 #include "tools/citygen/city_export.h"
 #include "tools/citygen/car_models.h"
 #include "tools/citygen/humanoid_model.h"
+#include "tools/citygen/ladder_model.h"
 #include "tools/citygen/road_graph_export.h"
 #include "tools/citygen/map_format.h"
 
@@ -126,7 +127,8 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
     const bool ok = write_tiles(city, dir, settings.threads) &&
                     write_heightmap(*layout.terrain, layout.box, dir, settings.threads) &&
                     write_water(city, *layout.raster, dir) && write_bridges(city, dir) && write_underpasses(city, dir) &&
-                    write_humanoid_models(dir) && write_road_graph(city, dir) && write_car_models(dir);
+                    write_humanoid_models(dir) && write_ladder_model(dir) && write_road_graph(city, dir) &&
+                    write_car_models(dir);
     if (!ok) return std::nullopt;
     CityReport report;
     report.tiles = settings.zone.count();

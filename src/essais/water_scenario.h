@@ -1,0 +1,74 @@
+#pragma once
+// WaterScenario: the scenario "eau_perf". It measures what the water costs on the graphics
+// card from a few river views (water hidden, the previous look, the game's look), printing
+// "EAU" lines, then checks that the player can jump from a quay into the water and swim.
+// "--eau-sans-ab" skips the cost measure, "--eau-sans-nage" the swim measure.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "engine/core/task.h"
+#include "engine/render/render_handles.h"
+#include "engine/scene3d/node3d.h"
+
+namespace engine {
+class SceneTree;
+}
+
+namespace game {
+
+class ScenarioLauncher;
+
+struct WaterPerfView {
+    std::string_view id;
+    double lon = 0.0;     // degrees
+    double lat = 0.0;     // degrees
+    double height = 0.0;  // m above the water
+    double yaw = 0.0;     // compass bearing, degrees
+    double pitch = 0.0;   // degrees, negative looks down
+};
+
+struct WaterMeasurement {
+    double fps = 0.0;
+    double gpu = 0.0;    // ms per drawn frame on the graphics card
+    double worst = 0.0;  // ms, longest interval between two drawn frames
+    uint32_t calls = 0;  // draw calls of the last frame
+    uint64_t prims = 0;  // triangles of the last frame
+};
+
+class WaterScenario {
+public:
+    static constexpr std::array<WaterPerfView, 4> VIEWS{{
+        {"loire_pont_anne", -1.566, 47.208, 14.0, 245.0, -9.0},
+        {"erdre_versailles", -1.5545, 47.227, 3.0, 15.0, -8.0},
+        {"sevre_pont_rousseau", -1.54432, 47.19512, 8.0, 130.0, -9.0},
+        {"aerien_loire", -1.5676, 47.2066, 60.0, 45.0, -25.0},
+    }};
+    static constexpr std::array<std::string_view, 3> STATES{"cachee", "avant", "jeu"};
+    static constexpr double MEASURE_S = 1.5;     // s of each measure
+    static constexpr double STATE_WAIT = 0.6;    // s after a state change
+    static constexpr int PASSES = 3;
+    static constexpr double VIEW_RADIUS = 300.0;   // m built around a view
+    static constexpr double SETTLE_LIMIT = 20.0;   // s
+    static constexpr double SETTLE_AFTER = 2.0;    // s
+    static constexpr double CAMERA_REACH = 4000.0; // m
+    static constexpr std::string_view NO_AB_ARG = "--eau-sans-ab";
+    static constexpr std::string_view NO_SWIM_ARG = "--eau-sans-nage";
+
+    [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& runner);
+
+    // Hides every water mesh under "Nantes" for "cachee"; the previous look only for "avant".
+    static void set_state(engine::SceneTree& tree, std::string_view state);
+    // Counts drawn frames for `seconds` of real time.
+    [[nodiscard]] static engine::Task<WaterMeasurement> measure(ScenarioLauncher& runner,
+                                                                engine::render::ViewportId viewport, double seconds);
+    // Eye at `eye`, looking along a compass bearing and a pitch (degrees).
+    [[nodiscard]] static engine::Transform3D view_transform(glm::vec3 eye, double yaw, double pitch);
+
+private:
+    [[nodiscard]] static engine::Task<void> cost_measure(ScenarioLauncher& runner);
+    [[nodiscard]] static engine::Task<void> settle(ScenarioLauncher& runner);
+};
+
+}  // namespace game

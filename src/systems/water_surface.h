@@ -1,0 +1,42 @@
+#pragma once
+// WaterSurface: the shared material every water surface of the city is drawn with, set up for
+// the graphics quality preset, and the switch back to the previous water look.
+//
+// Static service, main thread only. The material lives on the installed renderer; clear()
+// forgets it (tests that change renderers).
+
+#include <array>
+#include <string_view>
+
+#include "engine/render/render_handles.h"
+
+namespace game {
+
+class WaterSurface {
+public:
+    static constexpr std::array<std::string_view, 3> LIGHT_PRESETS{"tres_bas", "mobile", "bas"};
+    static constexpr std::array<std::string_view, 1> MINIMAL_PRESETS{"tres_bas"};
+    static constexpr std::array<std::string_view, 1> NO_WAKE_PRESETS{"tres_bas"};
+    static constexpr std::string_view LEGACY_ARG = "--eau-avant";
+    // Group of the mesh nodes drawn with the shared material (the water measure hides them).
+    static constexpr std::string_view GROUP = "water_surface";
+    // Rendering method names; the compatibility one draws the water at its plainest.
+    static constexpr std::string_view COMPATIBILITY_METHOD = "gl_compatibility";
+    static constexpr std::string_view FORWARD_METHOD = "forward";
+
+    [[nodiscard]] static bool is_light(std::string_view preset);
+    // `method` empty: the renderer's own method.
+    [[nodiscard]] static bool is_minimal(std::string_view preset, std::string_view method = {});
+    [[nodiscard]] static bool wake_enabled(std::string_view preset);
+
+    // Sets "light" and "minimal" on the shared material, then the previous look with "--eau-avant".
+    static void apply(std::string_view preset);
+    static void set_legacy(bool on);
+    [[nodiscard]] static bool legacy();
+
+    // The shared material, made on first use; none without a renderer.
+    [[nodiscard]] static engine::render::MaterialId material();
+    static void clear();
+};
+
+}  // namespace game
