@@ -21,6 +21,7 @@
 #include "src/systems/map_node.h"
 #include "src/systems/play_zone.h"
 #include "src/systems/startup_profile.h"
+#include "src/systems/tile_chunks.h"
 #include "src/traffic/road_traffic.h"
 #include "src/tram/guided_network.h"
 
@@ -177,6 +178,10 @@ engine::Task<void> LoadingScreen::run() {
     StartupProfile::end("chargement/instanciation de la scène principale", make_start);
     complete("donnees", 1.0);
     best_since_ms_ = stall_clock();
+    // The tile finishing gets the frame time while only the loading screen is drawn.
+    TileChunks::set_frame_source(tree());
+    const int64_t play_budget_us = TileChunks::frame_budget_us();
+    TileChunks::set_frame_budget_us(LOADING_TILE_BUDGET_US);
 
     while (!loading_.is_done()) {
         poll_world();
@@ -185,6 +190,7 @@ engine::Task<void> LoadingScreen::run() {
         if (!warming_) stall_guard();
         co_await engine::next_frame();  // the loading ends in the frame after the world is ready
     }
+    TileChunks::set_frame_budget_us(play_budget_us);
     engine::log::report(report_line());
     co_await finish();
 }
