@@ -86,6 +86,22 @@ struct FarItem {
     std::string layer;
 };
 
+// What the far meshes of a tile are made from, read on the main thread.
+struct FarInputs {
+    std::vector<FarItem> far;      // merged into "TileFar"
+    std::vector<FarItem> ground;   // merged into "TileFarSol"
+    std::vector<FarItem> casters;  // merged into the shadow proxies
+    TileRanges r;
+};
+
+// The far meshes' arrays, built from the inputs on any thread.
+struct PreparedMeshes {
+    std::shared_ptr<engine::render::SurfaceArrays> far;
+    std::shared_ptr<engine::render::SurfaceArrays> ground;   // null without a far ground mesh
+    std::shared_ptr<engine::render::SurfaceArrays> casters;  // null without casters
+    CellArrays shadow_cells;                                 // the casters cut, when cut
+};
+
 class TileChunks {
 public:
     static constexpr int64_t FRAME_BUDGET_US = 5000;
@@ -104,6 +120,7 @@ public:
 
     // --- switches, read from the command line on first use
     [[nodiscard]] static bool disabled();
+    // Far meshes and cell arrays are built on a worker task (off with "--no-tile-thread").
     [[nodiscard]] static bool async_meshes();
     [[nodiscard]] static bool release_enabled();
 
@@ -139,9 +156,16 @@ public:
     [[nodiscard]] static const std::shared_ptr<engine::Material>& far_material();
 
     // --- placement and cuts (main thread)
-    // Builds the tile's far meshes, hands its layers over to them and returns its work list.
-    [[nodiscard]] static std::vector<TileWorkItem> prepare(engine::map::TileNode& tile);
-    static void split_item(const TileWorkItem& item);
+    [[nodiscard]] static FarInputs prepare_inputs(engine::map::TileNode& tile);
+    // Any thread.
+    static void prepare_meshes(const FarInputs& inputs, PreparedMeshes& out);
+    // Places the tile's far meshes (built now when `meshes` is null), hands its layers over to
+    // them and returns its work list.
+    [[nodiscard]] static std::vector<TileWorkItem> prepare(engine::map::TileNode& tile, const PreparedMeshes* meshes = nullptr);
+    // Cuts one layer: from `parts` when given (cut on a worker), else now.
+    static void split_item(const TileWorkItem& item, const CellArrays* parts = nullptr);
+    // The cut of a layer node's mesh into the tile's cells (any thread, on a mesh kept alive).
+    [[nodiscard]] static CellArrays cut_of(const engine::Mesh& mesh, glm::vec3 node_position);
     // Prepares the tile's detail node and runs all its work at once.
     static void split_now(engine::map::TileNode& tile);
 
@@ -149,6 +173,8 @@ public:
     [[nodiscard]] static glm::ivec2 cell_of(double x, double z, double cell, int grid = CELLS);
     [[nodiscard]] static CellArrays split_arrays(const engine::Mesh& mesh, double cell, glm::dvec2 origin = {0, 0},
                                                  int grid = CELLS);
+    [[nodiscard]] static CellArrays split_surfaces(const std::vector<const engine::render::SurfaceArrays*>& surfaces,
+                                                   double cell, glm::dvec2 origin = {0, 0}, int grid = CELLS);
     [[nodiscard]] static CellMeshes meshes_from_arrays(const CellArrays& parts,
                                                        const std::vector<engine::render::MaterialId>& materials);
     [[nodiscard]] static std::vector<engine::render::MaterialId> materials_of(const engine::Mesh& mesh);

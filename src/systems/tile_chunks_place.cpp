@@ -66,8 +66,7 @@ glm::mat4 relative_to(const engine::Node3D& node, const engine::Node& tile) {
 
 FarItem item_of(const MeshInstance3D& m, const engine::Node& tile) { return {m.mesh(), relative_to(m, tile), m.name()}; }
 
-std::shared_ptr<engine::Mesh> far_mesh_of(const std::vector<FarItem>& items, bool coloured) {
-    auto arrays = std::make_shared<engine::render::SurfaceArrays>(TileChunks::far_arrays(items));
+std::shared_ptr<engine::Mesh> mesh_of(std::shared_ptr<engine::render::SurfaceArrays> arrays, bool coloured) {
     if (!coloured) arrays->colors.clear();
     auto mesh = std::make_shared<engine::Mesh>();
     const engine::render::MaterialId material = coloured ? TileChunks::far_material()->id() : engine::render::MaterialId{};
@@ -86,16 +85,13 @@ MeshInstance3D* add_far_node(engine::Node& tile, const char* name, std::shared_p
     return node;
 }
 
-void add_shadow_proxies(engine::Node& tile, const std::vector<FarItem>& casters, const TileRanges& r) {
-    if (casters.empty()) return;
-    std::shared_ptr<engine::Mesh> merged = far_mesh_of(casters, false);
+void add_shadow_proxies(engine::Node& tile, const PreparedMeshes& m, const TileRanges& r) {
+    if (!m.casters) return;
     if (r.shadow_cells <= 1) {
-        add_far_node(tile, TileChunks::SHADOW_NAME, merged, ShadowCasting::shadows_only, 0.0f, r.far);
+        add_far_node(tile, TileChunks::SHADOW_NAME, mesh_of(m.casters, false), ShadowCasting::shadows_only, 0.0f, r.far);
         return;
     }
-    const double side = engine::map::MapStreamer::tile_size() / r.shadow_cells;
-    const CellArrays cells = TileChunks::split_arrays(*merged, side, {0, 0}, r.shadow_cells);
-    for (auto& [c, mesh] : TileChunks::meshes_from_arrays(cells, {})) {
+    for (auto& [c, mesh] : TileChunks::meshes_from_arrays(m.shadow_cells, {})) {
         const std::string name = engine::format("%s_%d_%d", TileChunks::SHADOW_NAME, c.x, c.y);
         add_far_node(tile, name.c_str(), mesh, ShadowCasting::shadows_only, 0.0f, r.far);
     }
@@ -108,11 +104,8 @@ void copy_settings(const MeshInstance3D& from, MeshInstance3D& to) {
     to.set_visible(from.is_visible());
 }
 
-void cut_mesh_layer(const TileWorkItem& item, MeshInstance3D& node) {
+void cut_mesh_layer(const TileWorkItem& item, MeshInstance3D& node, const CellArrays& cells) {
     const TileRanges& r = TileChunks::ranges();
-    const glm::vec3 p = node.position();
-    const double side = engine::map::MapStreamer::tile_size() / TileChunks::CELLS;
-    const CellArrays cells = TileChunks::split_arrays(*node.mesh(), side, {p.x, p.z}, TileChunks::CELLS);
     engine::render::VisibilityRange range = node.visibility_range();
     range.begin = 0.0f;
     node.set_visibility_range(range);
@@ -158,29 +151,52 @@ void cut_mesh_layer(const TileWorkItem& item, MeshInstance3D& node) {
 
 }  // namespace
 
-std::vector<TileWorkItem> TileChunks::prepare(engine::map::TileNode& tile) {
+FarInputs TileChunks::prepare_inputs(engine::map::TileNode& tile) {
+    FarInputs in;
+    in.r = ranges();
+    const TileRanges& r = in.r;
+    Layers layers;
+    classify(tile, r, layers);
+    for (const MeshInstance3D* m : layers.merged) {
+        const std::string& name = m->name();
+        if (name == "Buildings" || name == "Ground" || name == "GrassAreas" || listed(WATER_LAYERS, name)) {
+            in.far.push_back(item_of(*m, tile));
+        }
+        if (r.far_ground > 0.0f && (name == "Roads" || name == "Pedestrians")) in.ground.push_back(item_of(*m, tile));
+        if (r.shadow_proxy && name == "Buildings" && m->cast_shadows() != ShadowCasting::off) {
+            in.casters.push_back(item_of(*m, tile));
+        }
+    }
+    return in;
+}
+
+void TileChunks::prepare_meshes(const FarInputs& in, PreparedMeshes& out) {
+    out.far = std::make_shared<engine::render::SurfaceArrays>(far_arrays(in.far));
+    if (in.r.far_ground > 0.0f) out.ground = std::make_shared<engine::render::SurfaceArrays>(far_arrays(in.ground));
+    if (in.casters.empty()) return;
+    out.casters = std::make_shared<engine::render::SurfaceArrays>(far_arrays(in.casters));
+    out.casters->colors.clear();
+    if (in.r.shadow_cells <= 1) return;
+    out.shadow_cells = split_surfaces({out.casters.get()}, engine::map::MapStreamer::tile_size() / in.r.shadow_cells, {0, 0},
+                                      in.r.shadow_cells);
+}
+
+std::vector<TileWorkItem> TileChunks::prepare(engine::map::TileNode& tile, const PreparedMeshes* meshes) {
     const auto start = std::chrono::steady_clock::now();
+    PreparedMeshes now;
+    if (!meshes) {
+        prepare_meshes(prepare_inputs(tile), now);
+        meshes = &now;
+    }
     const TileRanges& r = ranges();
     Layers layers;
     classify(tile, r, layers);
 
-    std::vector<FarItem> far, ground, casters;
-    for (const MeshInstance3D* m : layers.merged) {
-        const std::string& name = m->name();
-        if (name == "Buildings" || name == "Ground" || name == "GrassAreas" || listed(WATER_LAYERS, name)) {
-            far.push_back(item_of(*m, tile));
-        }
-        if (r.far_ground > 0.0f && (name == "Roads" || name == "Pedestrians")) ground.push_back(item_of(*m, tile));
-        if (r.shadow_proxy && name == "Buildings" && m->cast_shadows() != ShadowCasting::off) {
-            casters.push_back(item_of(*m, tile));
-        }
+    MeshInstance3D* tile_far = add_far_node(tile, FAR_NAME, mesh_of(meshes->far, true), ShadowCasting::off, r.near, r.far);
+    if (meshes->ground) {
+        add_far_node(tile, FAR_GROUND_NAME, mesh_of(meshes->ground, true), ShadowCasting::off, r.near, r.far_ground);
     }
-
-    MeshInstance3D* tile_far = add_far_node(tile, FAR_NAME, far_mesh_of(far, true), ShadowCasting::off, r.near, r.far);
-    if (r.far_ground > 0.0f) {
-        add_far_node(tile, FAR_GROUND_NAME, far_mesh_of(ground, true), ShadowCasting::off, r.near, r.far_ground);
-    }
-    add_shadow_proxies(tile, casters, r);
+    add_shadow_proxies(tile, *meshes, r);
 
     std::vector<TileWorkItem> work;
     for (MeshInstance3D* m : layers.merged) {
@@ -200,10 +216,19 @@ std::vector<TileWorkItem> TileChunks::prepare(engine::map::TileNode& tile) {
     return work;
 }
 
-void TileChunks::split_item(const TileWorkItem& item) {
+CellArrays TileChunks::cut_of(const engine::Mesh& mesh, glm::vec3 p) {
+    const double side = engine::map::MapStreamer::tile_size() / CELLS;
+    return split_arrays(mesh, side, {p.x, p.z}, CELLS);
+}
+
+void TileChunks::split_item(const TileWorkItem& item, const CellArrays* parts) {
     MeshInstance3D* node = item.target.get();
     if (!node || !node->mesh() || !node->parent()) return;
-    cut_mesh_layer(item, *node);
+    if (parts) {
+        cut_mesh_layer(item, *node, *parts);
+        return;
+    }
+    cut_mesh_layer(item, *node, cut_of(*node->mesh(), node->position()));
 }
 
 void TileChunks::split_now(engine::map::TileNode& tile) {

@@ -53,13 +53,19 @@ glm::ivec2 TileChunks::cell_of(double x, double z, double cell, int grid) {
 // lists keep their vertices in order; indexed surfaces (the tile layers are indexed) keep
 // their index lists, each cell holding the vertices its triangles use.
 CellArrays TileChunks::split_arrays(const engine::Mesh& mesh, double cell, glm::dvec2 origin, int grid) {
-    CellArrays out;
-    if (cell <= 0.0 || mesh.surface_count() == 0) return out;
+    std::vector<const SurfaceArrays*> surfaces;
     for (int s = 0; s < mesh.surface_count(); ++s) {
-        if (!mesh.kept_arrays(s)) return out;  // arrays gone: the mesh stays whole
+        if (!mesh.kept_arrays(s)) return {};  // arrays gone: the mesh stays whole
+        surfaces.push_back(mesh.kept_arrays(s).get());
     }
-    for (int s = 0; s < mesh.surface_count(); ++s) {
-        const SurfaceArrays& a = *mesh.kept_arrays(s);
+    return split_surfaces(surfaces, cell, origin, grid);
+}
+
+CellArrays TileChunks::split_surfaces(const std::vector<const SurfaceArrays*>& surfaces, double cell, glm::dvec2 origin, int grid) {
+    CellArrays out;
+    if (cell <= 0.0) return out;
+    for (int s = 0; s < static_cast<int>(surfaces.size()); ++s) {
+        const SurfaceArrays& a = *surfaces[static_cast<size_t>(s)];
         const bool indexed = !a.indices.empty();
         const size_t corners = indexed ? a.indices.size() : a.positions.size();
         if (corners < 3) continue;
