@@ -24,6 +24,7 @@
 #include "engine/core/object.h"
 #include "engine/render/mesh_arrays.h"
 #include "engine/render/render_handles.h"
+#include "engine/scene3d/mesh.h"
 
 namespace engine {
 class Material;
@@ -74,6 +75,7 @@ struct TileWorkItem {
 struct CellPiece {
     int surface = 0;
     engine::render::SurfaceArrays arrays;
+    engine::SurfaceDigest digest;  // of `arrays`, computed with the cut
 };
 // Cells in order of first appearance, each with its pieces in surface order.
 using CellArrays = std::vector<std::pair<glm::ivec2, std::vector<CellPiece>>>;
@@ -99,6 +101,7 @@ struct PreparedMeshes {
     std::shared_ptr<engine::render::SurfaceArrays> far;
     std::shared_ptr<engine::render::SurfaceArrays> ground;   // null without a far ground mesh
     std::shared_ptr<engine::render::SurfaceArrays> casters;  // null without casters
+    engine::SurfaceDigest far_digest, ground_digest, casters_digest;
     CellArrays shadow_cells;                                 // the casters cut, when cut
 };
 

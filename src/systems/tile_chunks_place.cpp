@@ -66,11 +66,11 @@ glm::mat4 relative_to(const engine::Node3D& node, const engine::Node& tile) {
 
 FarItem item_of(const MeshInstance3D& m, const engine::Node& tile) { return {m.mesh(), relative_to(m, tile), m.name()}; }
 
-std::shared_ptr<engine::Mesh> mesh_of(std::shared_ptr<engine::render::SurfaceArrays> arrays, bool coloured) {
-    if (!coloured) arrays->colors.clear();
+std::shared_ptr<engine::Mesh> mesh_of(std::shared_ptr<engine::render::SurfaceArrays> arrays, const engine::SurfaceDigest& digest,
+                                      bool coloured) {
     auto mesh = std::make_shared<engine::Mesh>();
     const engine::render::MaterialId material = coloured ? TileChunks::far_material()->id() : engine::render::MaterialId{};
-    mesh->add_kept_surface(arrays, material, engine::digest_of(*arrays));
+    mesh->add_kept_surface(std::move(arrays), material, digest);
     return mesh;
 }
 
@@ -88,7 +88,7 @@ MeshInstance3D* add_far_node(engine::Node& tile, const char* name, std::shared_p
 void add_shadow_proxies(engine::Node& tile, const PreparedMeshes& m, const TileRanges& r) {
     if (!m.casters) return;
     if (r.shadow_cells <= 1) {
-        add_far_node(tile, TileChunks::SHADOW_NAME, mesh_of(m.casters, false), ShadowCasting::shadows_only, 0.0f, r.far);
+        add_far_node(tile, TileChunks::SHADOW_NAME, mesh_of(m.casters, m.casters_digest, false), ShadowCasting::shadows_only, 0.0f, r.far);
         return;
     }
     for (auto& [c, mesh] : TileChunks::meshes_from_arrays(m.shadow_cells, {})) {
@@ -172,10 +172,15 @@ FarInputs TileChunks::prepare_inputs(engine::map::TileNode& tile) {
 
 void TileChunks::prepare_meshes(const FarInputs& in, PreparedMeshes& out) {
     out.far = std::make_shared<engine::render::SurfaceArrays>(far_arrays(in.far));
-    if (in.r.far_ground > 0.0f) out.ground = std::make_shared<engine::render::SurfaceArrays>(far_arrays(in.ground));
+    out.far_digest = engine::digest_of(*out.far);
+    if (in.r.far_ground > 0.0f) {
+        out.ground = std::make_shared<engine::render::SurfaceArrays>(far_arrays(in.ground));
+        out.ground_digest = engine::digest_of(*out.ground);
+    }
     if (in.casters.empty()) return;
     out.casters = std::make_shared<engine::render::SurfaceArrays>(far_arrays(in.casters));
     out.casters->colors.clear();
+    out.casters_digest = engine::digest_of(*out.casters);
     if (in.r.shadow_cells <= 1) return;
     out.shadow_cells = split_surfaces({out.casters.get()}, engine::map::MapStreamer::tile_size() / in.r.shadow_cells, {0, 0},
                                       in.r.shadow_cells);
@@ -192,9 +197,9 @@ std::vector<TileWorkItem> TileChunks::prepare(engine::map::TileNode& tile, const
     Layers layers;
     classify(tile, r, layers);
 
-    MeshInstance3D* tile_far = add_far_node(tile, FAR_NAME, mesh_of(meshes->far, true), ShadowCasting::off, r.near, r.far);
+    MeshInstance3D* tile_far = add_far_node(tile, FAR_NAME, mesh_of(meshes->far, meshes->far_digest, true), ShadowCasting::off, r.near, r.far);
     if (meshes->ground) {
-        add_far_node(tile, FAR_GROUND_NAME, mesh_of(meshes->ground, true), ShadowCasting::off, r.near, r.far_ground);
+        add_far_node(tile, FAR_GROUND_NAME, mesh_of(meshes->ground, meshes->ground_digest, true), ShadowCasting::off, r.near, r.far_ground);
     }
     add_shadow_proxies(tile, *meshes, r);
 

@@ -76,7 +76,7 @@ CellArrays TileChunks::split_surfaces(const std::vector<const SurfaceArrays*>& s
             const glm::ivec2 c = cell_of(p.x + origin.x, p.z + origin.y, cell, grid);
             auto it = std::find_if(builds.begin(), builds.end(), [c](const auto& b) { return b.first == c; });
             if (it == builds.end()) {
-                builds.push_back({c, PieceBuild{CellPiece{s, {}}, {}}});
+                builds.push_back({c, PieceBuild{CellPiece{s, {}, {}}, {}}});
                 it = builds.end() - 1;
             }
             PieceBuild& b = it->second;
@@ -97,6 +97,7 @@ CellArrays TileChunks::split_surfaces(const std::vector<const SurfaceArrays*>& s
                 out.push_back({c, {}});
                 it = out.end() - 1;
             }
+            b.piece.digest = engine::digest_of(b.piece.arrays);
             it->second.push_back(std::move(b.piece));
         }
     }
@@ -110,7 +111,7 @@ CellMeshes TileChunks::meshes_from_arrays(const CellArrays& parts, const std::ve
         auto mesh = std::make_shared<engine::Mesh>();
         for (const CellPiece& p : pieces) {
             const auto s = static_cast<size_t>(p.surface);
-            mesh->add_surface(p.arrays, s < materials.size() ? materials[s] : engine::render::MaterialId{});
+            mesh->add_surface(p.arrays, s < materials.size() ? materials[s] : engine::render::MaterialId{}, p.digest);
         }
         out.push_back({c, std::move(mesh)});
     }
