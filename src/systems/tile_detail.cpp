@@ -44,6 +44,7 @@ void TileDetail::prepare() {
     if (prepared_) return;
     auto* tile = dynamic_cast<engine::map::TileNode*>(parent());
     prepared_ = true;
+    near_ = TileChunks::ranges().near;
     if (tile) work_ = TileChunks::prepare(*tile);
 }
 
@@ -87,6 +88,7 @@ void TileDetail::complete_job() {
     if (job->prepare) {
         auto* tile = dynamic_cast<engine::map::TileNode*>(parent());
         prepared_ = true;
+        near_ = job->inputs.r.near;
         if (tile) work_ = TileChunks::prepare(*tile, &job->meshes);
         TileChunks::spend(usec_since(start), "TileChunks/préparation (pose)");
         return;
@@ -126,7 +128,7 @@ void TileDetail::_process(double) {
         return;
     }
     const double d = camera_distance();
-    if (d < 0.0 || d > TileChunks::ranges().near + MARGIN) return;
+    if (d < 0.0 || d > near_ + MARGIN) return;
     while (!work_.empty() && TileChunks::has_budget()) {
         const auto start = std::chrono::steady_clock::now();
         const TileWorkItem item = work_.front();

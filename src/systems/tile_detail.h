@@ -55,6 +55,7 @@ private:
     std::vector<TileWorkItem> work_;
     std::unique_ptr<Job> job_;
     engine::jobs::TaskHandle task_;
+    float near_ = 0.0f;  // m, the preset's near distance when the tile was prepared
     bool prepared_ = false;
 };
 

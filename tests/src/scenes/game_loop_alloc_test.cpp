@@ -3,6 +3,9 @@
 // stall monitor and the settings. This program counts every operator new.
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,6 +23,7 @@
 #include "src/services/settings_manager.h"
 #include "src/systems/map_node.h"
 #include "src/systems/startup_profile.h"
+#include "src/systems/tile_chunks.h"
 #include "src/ui/loading_screen.h"
 #include "tests/support/allocation_counter.h"
 
@@ -49,9 +53,19 @@ TEST(GameLoopAllocation, WarmFramesOfThePlayableGameAllocateNothing) {
         engine::MainLoop loop({.platform = false});
         start_game(loop);
         engine::SceneTree& tree = loop.tree();
-        // To "jouable", the whole map built and the scenario under way, then a few frames more.
-        for (int i = 0; i < 60 * 120 && !(scenario_running && MapNode::of(tree) && MapNode::of(tree)->is_all_loaded()); ++i)
+        // To "jouable", the whole map built and finished and the scenario under way, then a few
+        // frames more.
+        auto settled = [&tree] {
+            const auto map = MapNode::of(tree);
+            return scenario_running && map && map->is_all_loaded() && TileChunks::all_prepared(*map.get()) && TileChunks::is_idle();
+        };
+        // The tile finishing's cuts near the player run on a worker: wait for them in real time.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        for (int i = 0; !settled() && std::chrono::steady_clock::now() < give_up; ++i) {
             loop.frame(FRAME);
+            if (i > 60 * 120) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(settled()) << "the map built and finished";
         ASSERT_TRUE(scenario_running) << "the runner reached its scenario";
         ASSERT_FALSE(LoadingScreen::active());
         ASSERT_NE(TestMonitor::find(tree), nullptr);
