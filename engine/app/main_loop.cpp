@@ -88,10 +88,9 @@ void MainLoop::pump_events() {
             input::sdl::feed_sdl_event(e);
         }
     }
-    // The game polls actions; queued events are not dispatched to nodes.
+    // The game polls actions; the handlers that want events (look, presses) get each one.
     input::InputEvent event;
-    while (input::Input::next_event(event)) {
-    }
+    while (input::Input::next_event(event)) input::Input::dispatch(event);
 }
 
 namespace {

@@ -121,6 +121,14 @@ public:
     static void set_emulate_mouse_from_touch(bool on);
     [[nodiscard]] static bool is_emulating_mouse_from_touch();
 
+    // Handlers of the events the main loop takes from the queue, called in the order added. A
+    // handler removed during a dispatch is not called again; one added is called from the next.
+    using EventHandler = std::function<void(const InputEvent&)>;
+    [[nodiscard]] static int add_event_handler(EventHandler handler);
+    static void remove_event_handler(int id);
+    // Hands one event to every handler (the main loop, for each event it takes).
+    static void dispatch(const InputEvent& event);
+
     // The platform side; null removes it. Not owned.
     static void set_backend(InputBackend* backend);
 

@@ -97,9 +97,8 @@ Aabb posed_aabb(const MeshRecord& mesh, const std::vector<glm::mat4>& bones) {
     return out;
 }
 
-}  // namespace
-
-void FramePlanner::plan(SceneState& state, ViewportRecord& viewport, FramePlan& plan) {
+// Empties the plan, keeping its lists' storage for the next frame.
+void clear_plan(FramePlan& plan) {
     plan.opaque.clear();
     plan.spot_items.clear();
     plan.spot_shadow_count = 0;
@@ -110,6 +109,12 @@ void FramePlanner::plan(SceneState& state, ViewportRecord& viewport, FramePlan& 
     plan.cascade_count = 0;
     plan.sun = NO_INDEX;
     plan.stats = {};
+}
+
+}  // namespace
+
+void FramePlanner::plan(SceneState& state, ViewportRecord& viewport, FramePlan& plan) {
+    clear_plan(plan);
     setup_camera(state, viewport, plan);
     if (!plan.has_camera) {
         viewport.stats = plan.stats;
@@ -135,16 +140,7 @@ void FramePlanner::plan(SceneState& state, ViewportRecord& viewport, FramePlan& 
 }
 
 void FramePlanner::plan_nothing(const SceneState& state, ViewportRecord& viewport, FramePlan& plan) const {
-    plan.opaque.clear();
-    plan.spot_items.clear();
-    plan.spot_shadow_count = 0;
-    plan.transparent.clear();
-    plan.shadow_items.clear();
-    plan.instance_indices.clear();
-    plan.lights.clear();
-    plan.cascade_count = 0;
-    plan.sun = NO_INDEX;
-    plan.stats = {};
+    clear_plan(plan);
     setup_camera(state, viewport, plan);
     plan.has_camera = false;
     viewport.stats = plan.stats;

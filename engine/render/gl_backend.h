@@ -97,6 +97,10 @@ private:
     // Puts the instance's palette in the bone block, unless it is there already.
     void upload_bones(uint32_t index, const InstanceRecord& instance);
     void ensure_atlas(glm::ivec2 size);
+    // A depth texture that shadow lookups compare against, and its framebuffer.
+    static void make_shadow_target(glm::ivec2 size, GLuint& texture, GLuint& fbo);
+    // Binds a shadow target whole, clears it and sets the depth-only state with its offset.
+    static void begin_depth_pass(GLuint fbo, glm::ivec2 size);
     // The items of `from` that first use a pipeline (program and vertex layout), into `to`.
     void first_of_each_pipeline(const SceneState& state, const std::vector<DrawItem>& from, std::vector<DrawItem>& to,
                                 Pass pass);

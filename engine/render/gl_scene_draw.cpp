@@ -109,10 +109,9 @@ void GlBackend::fill_lights(const SceneState& state, const FramePlan& plan) {
     }
 }
 
-void GlBackend::shadow_pass(const SceneState& state, const FramePlan& plan) {
-    ensure_atlas(plan.atlas_size);
-    glBindFramebuffer(GL_FRAMEBUFFER, atlas_fbo_);
-    glViewport(0, 0, atlas_size_.x, atlas_size_.y);
+void GlBackend::begin_depth_pass(GLuint fbo, glm::ivec2 size) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, size.x, size.y);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
@@ -120,6 +119,11 @@ void GlBackend::shadow_pass(const SceneState& state, const FramePlan& plan) {
     glDisable(GL_BLEND);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
+}
+
+void GlBackend::shadow_pass(const SceneState& state, const FramePlan& plan) {
+    ensure_atlas(plan.atlas_size);
+    begin_depth_pass(atlas_fbo_, atlas_size_);
     for (int c = 0; c < plan.cascade_count; ++c) {
         const CascadePlan& cascade = plan.cascades[c];
         glViewport(cascade.atlas_rect.x, cascade.atlas_rect.y, cascade.atlas_rect.z, cascade.atlas_rect.w);
@@ -129,32 +133,8 @@ void GlBackend::shadow_pass(const SceneState& state, const FramePlan& plan) {
 }
 
 void GlBackend::spot_shadow_pass(const SceneState& state, const FramePlan& plan) {
-    if (!spot_atlas_) {
-        glGenTextures(1, &spot_atlas_);
-        glBindTexture(GL_TEXTURE_2D, spot_atlas_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, 4 * SPOT_SHADOW_TILE, 2 * SPOT_SHADOW_TILE, 0,
-                     GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glGenFramebuffers(1, &spot_atlas_fbo_);
-        glBindFramebuffer(GL_FRAMEBUFFER, spot_atlas_fbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, spot_atlas_, 0);
-        glDrawBuffer(GL_NONE);
-        glReadBuffer(GL_NONE);
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, spot_atlas_fbo_);
-    glViewport(0, 0, 4 * SPOT_SHADOW_TILE, 2 * SPOT_SHADOW_TILE);
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDisable(GL_BLEND);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.0f);
+    if (!spot_atlas_) make_shadow_target({4 * SPOT_SHADOW_TILE, 2 * SPOT_SHADOW_TILE}, spot_atlas_, spot_atlas_fbo_);
+    begin_depth_pass(spot_atlas_fbo_, {4 * SPOT_SHADOW_TILE, 2 * SPOT_SHADOW_TILE});
     for (int c = 0; c < plan.spot_shadow_count; ++c) {
         const SpotShadowPlan& spot = plan.spot_shadows[c];
         glViewport(spot.atlas_rect.x, spot.atlas_rect.y, spot.atlas_rect.z, spot.atlas_rect.w);

@@ -20,6 +20,8 @@
 #include "src/essais/scenario_table.h"
 #include "src/essais/test_monitor.h"
 #include "src/npc/pedestrian_population.h"
+#include "engine/scene3d/camera3d.h"
+#include "src/player/car_theft.h"
 #include "src/player/player.h"
 #include "src/profiles/wallet.h"
 #include "src/scenes/world/map_config.h"
@@ -236,7 +238,7 @@ void ScenarioLauncher::_save_initial_state() {
 void ScenarioLauncher::reset_player() {
     auto* player = tree()->first_in_group<Player>(Player::GROUP);
     if (!player) return;
-    player->theft().cancel();
+    if (CarTheft* theft = player->theft()) theft->cancel();
     if (player->riding_tram()) player->leave_tram();
     if (player->boarding()) player->_cancel_boarding();
     if (player->is_driving()) player->exit_vehicle();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/core/node.h"
 #include "engine/core/task.h"
@@ -64,6 +65,15 @@ public:
     [[nodiscard]] bool _map_settled() const;
     [[nodiscard]] engine::Task<void> _capture(std::string step);
     void _press_interact();
+    // Checks that `character` (an AnimatedCharacter) is animated: skeleton and player, the
+    // skins under `model_root` bound to it, the limbs found, one of `expected` in play, the arm
+    // out of its rest pose and, with a positive `min_motion` (degrees), the limbs moving over
+    // 0.25 s. Every label begins with `who`.
+    [[nodiscard]] engine::Task<void> _check_animated(engine::Node& character, engine::Node* model_root,
+                                                     std::vector<std::string> expected, std::string who = {},
+                                                     double min_motion = 1.0);
+    // m, the walkable height under the point.
+    [[nodiscard]] static double _drawn_ground(glm::vec3 p);
     [[nodiscard]] static std::string _user_arg(std::string_view prefix, std::string_view fallback = {});
 
     // The failures of the scenario now running, in the order recorded.

@@ -3,6 +3,8 @@
 #include <map>
 
 #include "src/essais/scenario_launcher.h"
+#include "src/vehicles/drive_bench_scenario.h"
+#include "src/player/player_walk_scenario.h"
 
 namespace game {
 
@@ -13,6 +15,8 @@ using Table = std::map<std::string, ScenarioFunction, std::less<>>;
 // The game's scenarios, by name. Each area adds its own line as its scenario lands.
 Table make_table() {
     Table t;
+    t[DriveBenchScenario::NAME] = DriveBenchScenario::run;
+    t["player_walk"] = PlayerWalkScenario::run;
     return t;
 }
 

@@ -1,55 +1,482 @@
 #include "src/player/player.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/anim/animation_player.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/input/input.h"
+#include "engine/os/clock.h"
+#include "engine/physics/character_body.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene3d/camera3d.h"
+#include "engine/scene3d/skeleton3d.h"
+#include "engine/scene3d/spring_arm3d.h"
+#include "engine/scene3d/world3d.h"
+#include "src/audio/footstep_audio.h"
+#include "src/audio/ground_surface.h"
+#include "src/player/car_theft.h"
+#include "src/player/player_awareness.h"
+#include "src/player/player_states.h"
+#include "src/player/player_state_machine.h"
+#include "src/player/vehicle_entry.h"
+#include "src/police/player_melee.h"
+#include "src/services/default_actions.h"
+#include "src/services/look_motion.h"
+#include "src/services/settings_manager.h"
+#include "src/systems/water_zones.h"
 #include "src/vehicles/drivable_car.h"
 
 namespace game {
 
-Player::Player() : Node3D("Player") {
+namespace {
+
+constexpr float PI = 3.14159265358979f;
+
+glm::mat3 rotation_x(float a) {
+    const float c = std::cos(a);
+    const float s = std::sin(a);
+    return glm::mat3(glm::vec3(1, 0, 0), glm::vec3(0, c, s), glm::vec3(0, -s, c));
+}
+
+}  // namespace
+
+Player::Player(PlayerTuning t, PlayerBodyShape shape) : Node3D(NODE_NAME), tuning(t), shape_(shape) {
     add_to_group(GROUP);
     register_as(NODE_NAME);
-    // The walking camera: behind and above the player's head.
-    player_camera_ = emplace_child<engine::Camera3D>("Camera");
-    player_camera_->set_transform(engine::Transform3D::looking_at({0, 3.2f, 5.5f}, {0, 1.5f, 0}));
+    gravity = -engine::physics::WorldSettings{}.gravity.y;
+    build_children();
 }
+
+Player::~Player() = default;
+
+void Player::build_children() {
+    camera_pivot_ = emplace_child<engine::Node3D>("CameraPivot");
+    camera_pivot_->set_position({0.0f, PIVOT_HEIGHT, 0.0f});
+    engine::SpringArmSettings arm;
+    arm.length = ARM_LENGTH;
+    arm.mask = FOOT_LAYER;
+    spring_arm_ = camera_pivot_->emplace_child<engine::SpringArm3D>("SpringArm3D", arm);
+    spring_arm_->set_transform({rotation_x(ARM_PITCH), glm::vec3(0.0f)});
+    camera_ = spring_arm_->emplace_child<engine::Camera3D>("Camera3D");
+    camera_->set_position({0.0f, 0.0f, ARM_LENGTH});
+    footstep_audio_ = emplace_child<FootstepAudio>();
+    theft_ = emplace_child<CarTheft>();
+    entry_ = emplace_child<VehicleEntry>();
+    melee_ = emplace_child<PlayerMelee>();
+}
+
+// --- lifecycle
+
+void Player::_enter_tree() {
+    Node3D::_enter_tree();
+    // 1. The body on layer 1 colliding with the world and the pedestrians; the pointer captured.
+    if (engine::physics::PhysicsWorld* world = physics_world(); world && !body_) {
+        engine::physics::CharacterSettings cs;
+        cs.radius = shape_.radius;
+        cs.height = shape_.height;
+        cs.position = global_position();
+        cs.floor_max_angle = shape_.floor_max_angle;
+        cs.floor_snap_length = shape_.floor_snap;
+        cs.layer = FOOT_LAYER;
+        cs.mask = FOOT_MASK;
+        cs.user_data = instance_id();
+        body_ = std::make_unique<engine::physics::CharacterBody>(*world, cs);
+        spring_arm_->clear_excluded_bodies();
+        spring_arm_->add_excluded_body(body_->handle());
+    }
+    engine::input::Input::set_mouse_mode(engine::input::MouseMode::captured);
+    input_handler_ = engine::input::Input::add_event_handler([this](const engine::input::InputEvent& e) {
+        if (can_process()) handle_input(e);
+    });
+    // 4. The character, its clips (2: the footsteps exist from construction).
+    if (!character_set_up_ && !awaiting_files_) set_up_character();
+    // 5. The movement states, starting in "Fall".
+    build_state_machine();
+}
+
+void Player::_ready() {
+    set_process(true);
+    set_physics_process(true);
+    if (camera_) camera_->make_current();
+}
+
+void Player::_exit_tree() {
+    engine::input::Input::remove_event_handler(input_handler_);
+    input_handler_ = 0;
+    if (state_machine_) state_machine_->cleanup();
+    state_machine_.reset();
+    body_.reset();
+    Node3D::_exit_tree();
+}
+
+void Player::set_up_character() {
+    character_set_up_ = true;
+    if (model_source_.character) {
+        if (std::unique_ptr<engine::Node3D> model = model_source_.character()) {
+            model->set_name("CharacterModel");
+            add_child(std::move(model));
+        }
+    }
+    auto* model = dynamic_cast<engine::Node3D*>(find_child("CharacterModel"));
+    if (!model) {
+        engine::log::warning_line("CharacterModel not found - player model won't be visible");
+        return;
+    }
+    model_ = model;
+    clips_ = PlayerClips::set_up(*model, model_source_);
+    animations_loaded = clips_.animations_loaded;
+    footsteps_from_animation = clips_.footsteps_from_animation;
+    current_anim.clear();
+}
+
+void Player::model_files_ready(PlayerModelSource source) {
+    awaiting_files_ = false;
+    if (character_set_up_) return;
+    model_source_ = std::move(source);
+    set_up_character();
+    // The state entered before the clips came asks again for its clip.
+    const std::string& state = get_current_state();
+    if (state == "Walk") {
+        play_animation("walk");
+    } else if (state == "Run") {
+        play_animation("run");
+    } else if (state == "Jump" || state == "Fall") {
+        play_animation("jump");
+    } else if (!state.empty() && state != "Fly") {
+        play_animation("idle");
+    }
+}
+
+void Player::build_state_machine() {
+    state_machine_ = std::make_unique<PlayerStateMachine>(*this);
+    add_player_states(*this, *state_machine_);
+    state_machine_->start("Fall");
+}
+
+engine::physics::PhysicsWorld* Player::physics_world() const { return engine::World3D::current().physics; }
+
+// --- one input event
+
+void Player::handle_input(const engine::input::InputEvent& event) {
+    using engine::input::Input;
+    // 1, 2. A theft or the scripted phases of a car entry take every key.
+    if (theft_ && theft_->active()) return;
+    if (entry_ && entry_->scripted()) return;
+    const engine::input::InputMap& map = Input::map();
+    look(event);
+    // 4. The fly key, in test mode or to end a flight.
+    const bool f_key = event.kind == engine::input::EventKind::key && event.pressed && !event.echo &&
+                       (event.keycode == 'f' || event.keycode == 'F' || event.physical == letter_position('f'));
+    if (f_key) toggle_fly();
+    // 5. The interaction dispatch comes with the vehicles and rides.
+    // 6. Dodge.
+    if (map.has_action("dodge") && map.event_is_action_pressed(event, "dodge")) (void)try_dodge();
+    // 7. Jump: pending in every situation.
+    if (map.event_is_action_pressed(event, "jump")) jump_buffer_timer = tuning.jump_buffer_time;
+    // 8. The current state.
+    if (state_machine_) state_machine_->handle_input(event);
+}
+
+void Player::look(const engine::input::InputEvent& event) {
+    if (!LookMotion::turns_camera(event)) return;
+    const SettingsManager* settings = SettingsManager::instance();
+    const float sens = tuning.mouse_sensitivity * static_cast<float>(settings ? settings->mouse_scale : 1.0);
+    const float sign = settings && settings->invert_y ? -1.0f : 1.0f;
+    if (is_aboard()) {
+        tram_look_yaw_ -= event.relative.x * sens;
+    } else {
+        turn(-event.relative.x * sens);
+    }
+    const bool flying = get_current_state() == "Fly";
+    const float highest = flying ? PI / 2.0f - 0.1f : PI / 4.0f;
+    // Standing aboard a ride looks further down; without a rider the player counts as seated.
+    const float lowest = -PI / 3.0f;
+    pitch_ = std::clamp(pitch_ - event.relative.y * sens * sign, lowest, highest);
+    if (camera_pivot_) camera_pivot_->set_transform({rotation_x(pitch_), camera_pivot_->position()});
+}
+
+void Player::toggle_fly() {
+    const SettingsManager* settings = SettingsManager::instance();
+    const bool flying = get_current_state() == "Fly";
+    if (!flying && !(settings && settings->test_mode)) return;
+    if (is_driving() || is_aboard() || boarding_ride_) return;
+    change_state(flying ? "Fall" : "Fly");
+}
+
+// --- one physics tick
+
+void Player::physics_tick(double delta) {
+    // Driving and riding switch the tick off altogether.
+    if (is_driving() || is_aboard()) return;
+    // 1. Collision deferral: the body waits, then collides again.
+    if (collision_wait_ > 0) {
+        if (--collision_wait_ == 0) set_collisions(FOOT_LAYER, FOOT_MASK);
+        return;
+    }
+    // 2. A theft moves the body itself.
+    if (theft_ && theft_->active()) return;
+    // 3. The timers.
+    jump_buffer_timer -= static_cast<float>(delta);
+    dodge_cooldown = std::max(0.0f, dodge_cooldown - static_cast<float>(delta));
+    // 4, 5. The car entry, the walk to a ride door.
+    if (entry_ && entry_->active()) return;
+    if (boarding_ride_) return;
+    // 6. The current state; without a physics world there is nothing to move in.
+    if (state_machine_ && body_) state_machine_->physics_update(delta);
+    // 7. The fall speed a landing in the next tick reads.
+    fall_speed_ = is_on_floor() ? 0.0f : std::max(0.0f, -velocity_.y);
+}
+
+// --- one frame
+
+void Player::frame_update(double delta) {
+    const float dt = static_cast<float>(delta);
+    if (riding_.alive()) {
+        root_motion_reset();
+        return;
+    }
+    if (boarding_ride_) {
+        root_motion_reset();
+        land_lock = std::max(0.0f, land_lock - dt);
+        return;
+    }
+    if (engine::Node3D* vehicle = current_vehicle_node_.get()) {
+        placing_ = true;
+        set_global_position(vehicle->global_position());
+        placing_ = false;
+        return;
+    }
+    if (theft_ && theft_->active()) return;
+    if (state_machine_) state_machine_->update(delta);
+    // The body drive's look around: threats and brushes.
+    if (_on_foot()) PlayerAwareness::look_around(*this, delta);
+    root_motion_reset();
+    land_lock = std::max(0.0f, land_lock - dt);
+}
+
+void Player::root_motion_reset() {
+    engine::Node3D* model = model_.get();
+    if (!model) return;
+    // Swimming tilts and lifts the model; on foot it stands as imported.
+    model->set_transform(clips_.model_base);
+    engine::Skeleton3D* sk = clips_.skeleton.get();
+    if (!sk) return;
+    sk->set_position(glm::vec3(0.0f));
+    if (sk->has_bone(clips_.root_bone_idx)) {
+        const glm::vec3 p = sk->bone_pose(clips_.root_bone_idx).position;
+        if (p.x != 0.0f || p.z != 0.0f) sk->set_bone_pose_position(clips_.root_bone_idx, {0.0f, p.y, 0.0f});
+    }
+}
+
+// --- landing
+
+void Player::land() {
+    play_land_sound();
+    _dip_amount = std::clamp(fall_speed_ * LAND_DIP, 0.04f, LAND_DIP_MAX);
+    _dip_time = 0.0f;
+    if (fall_speed_ >= HARD_LANDING) land_lock = LAND_LOCK;
+}
+
+// --- movement
+
+const std::string& Player::get_current_state() const {
+    static const std::string none;
+    return state_machine_ ? state_machine_->get_current_state_name() : none;
+}
+
+void Player::change_state(std::string_view name) {
+    if (state_machine_) state_machine_->change_state(name);
+}
+
+bool Player::is_dodging() const { return get_current_state() == "Dodge"; }
+
+bool Player::try_dodge() { return DodgeState::try_start(*this); }
+
+bool Player::try_vault() { return VaultState::try_start(*this); }
+
+bool Player::is_on_floor() const { return body_ && body_->is_on_floor(); }
+
+void Player::move_and_slide(double delta) {
+    // Without a physics world there is nothing to move in: the body stays where it is.
+    if (!body_) return;
+    body_->set_velocity(velocity_);
+    body_->move_and_slide(static_cast<float>(delta));
+    velocity_ = body_->velocity();
+    sync_from_body();
+}
+
+void Player::sync_from_body() {
+    placing_ = true;
+    set_global_position(body_->position());
+    placing_ = false;
+}
+
+void Player::_global_transform_changed() {
+    // Placed from outside (a teleport, a reset, the start): the body goes there too.
+    if (!placing_ && body_) body_->set_position(global_position());
+}
+
+glm::vec2 Player::move_input() {
+    return engine::input::Input::get_vector("move_left", "move_right", "move_forward", "move_back");
+}
+
+glm::vec3 Player::move_direction(glm::vec2 input) const {
+    glm::vec3 d = global_transform().basis * glm::vec3(input.x, 0.0f, input.y);
+    d.y = 0.0f;
+    const float len = glm::length(d);
+    return len > 1e-6f ? d / len : glm::vec3(0.0f);
+}
+
+glm::vec3 Player::forward() const { return move_direction({0.0f, -1.0f}); }
+
+glm::vec3 Player::right() const { return move_direction({1.0f, 0.0f}); }
+
+void Player::turn(float radians) {
+    engine::Transform3D t = transform();
+    t.basis = engine::Transform3D::yaw_basis(radians) * t.basis;
+    placing_ = true;  // a turn does not move the body
+    set_transform(t);
+    placing_ = false;
+}
+
+// --- water
+
+bool Player::is_in_water() const {
+    const WaterZones* water = tree() ? WaterZones::find(*tree()) : nullptr;
+    return water && water->map().is_in_water(glm::dvec3(global_position()));
+}
+
+double Player::get_water_level() const {
+    const WaterZones* water = tree() ? WaterZones::find(*tree()) : nullptr;
+    return water ? water->map().water_level_at(glm::dvec3(global_position())) : WaterMap::LOIRE_LEVEL;
+}
+
+void Player::reset_model_pose() {
+    model_pitch = model_roll = model_lift = 0.0f;
+    if (engine::anim::AnimationPlayer* p = anim_player()) p->set_speed_scale(1.0);
+}
+
+// --- animation
+
+engine::Skeleton3D* Player::skeleton() const { return clips_.skeleton.get(); }
+
+engine::anim::AnimationPlayer* Player::anim_player() const { return clips_.anim_player.get(); }
+
+void Player::play_animation(std::string_view name, bool force_restart, double blend) {
+    engine::anim::AnimationPlayer* p = anim_player();
+    if (!p || !animations_loaded) return;
+    // The blend tree that stands in for the on-foot clips comes with the body drive; until then
+    // every request goes to the animation player.
+    std::string full(PlayerClips::LIBRARY);
+    full += '/';
+    full += name;
+    if (!p->has_animation(full)) return;
+    if (full == current_anim && !force_restart) return;
+    p->play(full, blend < 0.0 ? PlayerClips::DEFAULT_BLEND : blend);
+    if (force_restart) p->seek(0.0);
+    current_anim = std::move(full);
+}
+
+std::vector<std::string> Player::playing_animations() const {
+    const engine::anim::AnimationPlayer* p = anim_player();
+    if (!p || !p->is_playing()) return {};
+    return {p->current_animation()};
+}
+
+bool Player::_on_foot() const {
+    if (!state_machine_ || is_aboard() || is_driving() || (theft_ && theft_->active())) return false;
+    const std::string& s = state_machine_->get_current_state_name();
+    return std::find(PlayerClips::TREE_STATES.begin(), PlayerClips::TREE_STATES.end(), s) != PlayerClips::TREE_STATES.end();
+}
+
+void Player::_on_foot_contact(int) {
+    if (is_aboard() || is_driving() || !is_on_floor()) return;
+    if (glm::length(glm::vec2(velocity_.x, velocity_.z)) < 0.5f) return;
+    const double now = static_cast<double>(engine::os::Clock::now_usec()) * 1e-6;
+    if (last_step_time_ >= 0.0 && now - last_step_time_ < 0.12) return;
+    last_step_time_ = now;
+    play_footstep_sound();
+}
+
+void Player::animation_call(std::string_view method, const nlohmann::ordered_json& args) {
+    if (method == PlayerClips::CONTACT_METHOD) {
+        _on_foot_contact(!args.empty() && args[0].is_number_integer() ? args[0].get<int>() : 0);
+    }
+}
+
+// --- collisions
+
+void Player::set_collisions(engine::physics::LayerMask layer, engine::physics::LayerMask mask) {
+    if (!body_) return;
+    body_->set_layer(layer);
+    body_->set_mask(mask);
+}
+
+void Player::_defer_collision() {
+    set_collisions(0, 0);
+    collision_wait_ = COLLISION_WAIT;
+}
+
+// --- sounds
+
+std::string_view Player::ground_surface() const {
+    return tree() ? GroundSurface::at(*tree(), global_position()) : GroundSurface::ASPHALT;
+}
+
+void Player::play_footstep_sound() {
+    if (footstep_audio_) footstep_audio_->play_step(ground_surface(), get_current_state() == "Run" ? "run" : "walk", 1.0f);
+}
+
+void Player::play_land_sound() {
+    if (footstep_audio_) footstep_audio_->play_step(ground_surface(), "land", std::clamp(fall_speed_ / 8.0f, 0.3f, 1.5f));
+}
+
+// --- vehicles and rides
 
 void Player::exit_vehicle() {
     engine::Node3D* vehicle = current_vehicle_node_.get();
     if (!vehicle) return;
     if (auto* car = dynamic_cast<DrivableCar*>(vehicle)) car->set_driver(nullptr);
     current_vehicle_node_.reset();
-    speed_ = glm::vec3(0.0f);
-    if (player_camera_) player_camera_->make_current();
-    state_ = "Fall";
+    velocity_ = glm::vec3(0.0f);
+    if (camera_) camera_->make_current();
+    _defer_collision();
+    change_state("Fall");
 }
 
 void Player::enter_vehicle(engine::Node3D& vehicle) {
     if (current_vehicle_node_.get() == &vehicle) return;
     leave_tram();
     exit_vehicle();
+    cancel_deferred_collision();
+    set_collisions(0, 0);
     current_vehicle_node_ = engine::ObjectRef<engine::Node3D>(&vehicle);
-    speed_ = glm::vec3(0.0f);
+    velocity_ = glm::vec3(0.0f);
     set_global_position(vehicle.global_position());
     if (auto* car = dynamic_cast<DrivableCar*>(&vehicle)) car->set_driver(this);
 }
 
 void Player::place_at(glm::dvec3 position, double yaw) {
     set_global_transform(engine::Transform3D{engine::Transform3D::yaw_basis(static_cast<float>(yaw)), glm::vec3(position)});
-    speed_ = glm::vec3(0.0f);
+    velocity_ = glm::vec3(0.0f);
 }
 
 void Player::leave_tram() {
     if (!riding_.alive()) return;
     riding_.reset();
     boarding_ride_ = false;
-    speed_ = glm::vec3(0.0f);
-    if (player_camera_) player_camera_->make_current();
-    state_ = "Fall";
+    velocity_ = glm::vec3(0.0f);
+    if (camera_) camera_->make_current();
+    _defer_collision();
+    change_state("Fall");
 }
 
 void Player::_cancel_boarding() {
     if (!boarding_ride_) return;
     boarding_ride_ = false;
-    state_ = "Idle";
+    change_state("Idle");
 }
 
 }  // namespace game

@@ -1,32 +1,71 @@
 #pragma once
-// Player: the player character's node ("Player", group "player"). This is the part of it that
-// the start road, the save and the automated runs use: its place and velocity, what it drives
-// or rides, and the operations that take it in and out of them. Walking, swimming and the rest
-// of its body come with the player's own area.
+// Player: the player's body, node "Player" of the main scene and the one member of the group
+// "player". A kinematic capsule on collision layer 1 that collides with the world and the
+// pedestrians (FOOT_MASK), moved by its movement states (PlayerStateMachine), with its camera
+// on a spring arm under "CameraPivot", its imported character "CharacterModel" and the clip
+// library "mixamo", its footsteps and its companions (CarTheft, VehicleEntry, PlayerMelee).
+// Each input event, physics tick and frame runs its steps in a fixed order (player.cpp).
 
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "engine/scene3d/camera3d.h"
+#include "engine/anim/animation_call_target.h"
+#include "engine/input/input_event.h"
+#include "engine/physics/physics_types.h"
 #include "engine/scene3d/node3d.h"
+#include "src/essais/animated_character.h"
 #include "src/player/player_character.h"
+#include "src/player/player_clips.h"
+#include "src/player/player_tuning.h"
+
+namespace engine {
+class Camera3D;
+class Skeleton3D;
+class SpringArm3D;
+namespace anim {
+class AnimationPlayer;
+}
+namespace physics {
+class CharacterBody;
+class PhysicsWorld;
+}  // namespace physics
+}  // namespace engine
 
 namespace game {
 
-// The player's car-theft attempt; with nothing running, cancelling does nothing.
-class CarTheft {
-public:
-    [[nodiscard]] bool running() const { return active_; }
-    void cancel() { active_ = false; }
+class CarTheft;
+class FootstepAudio;
+class PlayerMelee;
+class PlayerStateMachine;
+class VehicleEntry;
 
-private:
-    bool active_ = false;
-};
-
-class Player : public engine::Node3D, public PlayerCharacter {
+class Player : public engine::Node3D,
+               public PlayerCharacter,
+               public AnimatedCharacter,
+               public engine::anim::AnimationCallTarget {
 public:
-    Player();
+    static constexpr engine::physics::LayerMask FOOT_LAYER = 1;       // the world layer
+    static constexpr engine::physics::LayerMask FOOT_MASK = 1 | 4;    // the world and the pedestrians
+    static constexpr float HARD_LANDING = 11.0f;   // m/s of fall from which a landing is hard
+    static constexpr float LAND_LOCK = 0.35f;      // s of slowed ground speed after a hard landing
+    static constexpr float LAND_DIP = 0.02f;       // m of landing dip per m/s of fall
+    static constexpr float LAND_DIP_MAX = 0.3f;    // m
+    static constexpr int COLLISION_WAIT = 2;       // physics ticks without collisions after an exit
+    static constexpr float EXIT_LIFT = 0.05f;      // m above any exit point
+    static constexpr float VAULT_MIN = 0.35f;      // m, lowest top vaulted onto
+    static constexpr float VAULT_MAX = 1.2f;       // m, highest top vaulted onto
+    static constexpr float VAULT_REACH = 0.9f;     // m, how far ahead a wall is looked for
+    static constexpr float PIVOT_HEIGHT = 1.5f;    // m, the camera pivot above the feet
+    static constexpr float ARM_LENGTH = 5.0f;      // m, the camera arm on foot
+    static constexpr float ARM_PITCH = -0.2618f;   // rad, the arm's own downward tilt (-15°)
+
+    explicit Player(PlayerTuning tuning = {}, PlayerBodyShape shape = {});
+    ~Player() override;
 
     // --- PlayerCharacter
     [[nodiscard]] glm::dvec3 world_origin() const override { return glm::dvec3(global_position()); }
@@ -34,32 +73,168 @@ public:
     [[nodiscard]] bool is_driving() const override { return current_vehicle_node_.alive(); }
     [[nodiscard]] engine::Node3D* current_vehicle() const override { return current_vehicle_node_.get(); }
     [[nodiscard]] engine::Node3D* riding_tram() const override { return riding_.get(); }
-    // Out of the driven vehicle, the ridden vehicle, or the walk to a ride's door; each does
-    // nothing when there is nothing to leave.
     void exit_vehicle() override;
     void leave_tram() override;
-    // At the wheel at once: at the vehicle's place, and its driver when it is a drivable car.
     void enter_vehicle(engine::Node3D& vehicle) override;
     void place_at(glm::dvec3 position, double yaw) override;
 
-    [[nodiscard]] bool boarding() const { return boarding_ride_; }
-    [[nodiscard]] CarTheft& theft() { return car_theft_; }
-    [[nodiscard]] engine::Camera3D* camera() const { return player_camera_; }
-    [[nodiscard]] glm::vec3 velocity() const { return speed_; }
-    void set_velocity(glm::vec3 v) { speed_ = v; }
-    [[nodiscard]] const std::string& get_current_state() const { return state_; }
-    void change_state(std::string name) { state_ = std::move(name); }
+    // --- the model and its clips: set before the body enters the scene
+    // The character to show as "CharacterModel" and where its clip files come from; without
+    // them the body looks for a "CharacterModel" child of its own.
+    void set_model_source(PlayerModelSource source) { model_source_ = std::move(source); }
+    // The files are being read: the character is set up when model_files_ready comes.
+    void await_model_files() { awaiting_files_ = true; }
+    // The files read: sets the character up now (once), and asks for the current state's clip.
+    void model_files_ready(PlayerModelSource source);
 
+    // --- the three entry points, in the order of player.cpp
+    void handle_input(const engine::input::InputEvent& event);
+    void physics_tick(double delta);
+    void frame_update(double delta);
+
+    // --- movement
+    [[nodiscard]] PlayerStateMachine* state_machine() const { return state_machine_.get(); }
+    [[nodiscard]] const std::string& get_current_state() const;
+    void change_state(std::string_view name);
+    [[nodiscard]] bool is_dodging() const;
+    bool try_dodge();
+    bool try_vault();
+    // Touch-down of Jump and Fall: landing sound, dip, hard-landing lock.
+    void land();
+    [[nodiscard]] glm::vec3 velocity() const { return velocity_; }
+    void set_velocity(glm::vec3 v) { velocity_ = v; }
+    [[nodiscard]] bool is_on_floor() const;
+    // Moves by the velocity with sliding (the velocity keeps what was not stopped).
+    void move_and_slide(double delta);
+    // The move actions as a vector: x right, y back ("move_forward" is negative y).
+    [[nodiscard]] static glm::vec2 move_input();
+    // The body's rotation applied to (input x, 0, input y), flat, normalised (zero for none).
+    [[nodiscard]] glm::vec3 move_direction(glm::vec2 input) const;
+    // The body's facing (-z) and right (+x) axes, flat.
+    [[nodiscard]] glm::vec3 forward() const;
+    [[nodiscard]] glm::vec3 right() const;
+    // Turns the body about the vertical (rad, positive to the left).
+    void turn(float radians);
+    [[nodiscard]] engine::physics::CharacterBody* body() const { return body_.get(); }
+    [[nodiscard]] engine::physics::PhysicsWorld* physics_world() const;
+    [[nodiscard]] float fall_speed() const { return fall_speed_; }
+
+    // --- water
+    [[nodiscard]] bool is_in_water() const;
+    [[nodiscard]] double get_water_level() const;
+    void reset_model_pose();
+
+    // --- animation
+    void play_animation(std::string_view name, bool force_restart = false, double blend = -1.0);
+    [[nodiscard]] std::vector<std::string> playing_animations() const;
+    [[nodiscard]] bool _on_foot() const;
+    void _on_foot_contact(int foot);
+    void animation_call(std::string_view method, const nlohmann::ordered_json& args) override;
+
+    // --- collisions
+    void _defer_collision();
+    void cancel_deferred_collision() { collision_wait_ = 0; }
+    [[nodiscard]] int collision_wait() const { return collision_wait_; }
+
+    // --- sounds
+    void play_footstep_sound();
+    void play_jump_sound() {}  // "AudioJump" has no sound in the demo data
+    void play_land_sound();
+    [[nodiscard]] std::string_view ground_surface() const;
+
+    // --- rides and boarding
+    [[nodiscard]] bool boarding() const { return boarding_ride_; }
+    [[nodiscard]] bool is_aboard() const { return riding_.alive(); }
     void _cancel_boarding();
 
+    // --- children
+    [[nodiscard]] engine::Node3D* camera_pivot() const { return camera_pivot_; }
+    [[nodiscard]] engine::SpringArm3D* spring_arm() const { return spring_arm_; }
+    [[nodiscard]] engine::Camera3D* camera() const { return camera_; }
+    [[nodiscard]] engine::Node3D* character_model() const { return model_.get(); }
+    [[nodiscard]] engine::Skeleton3D* skeleton() const override;
+    [[nodiscard]] engine::anim::AnimationPlayer* anim_player() const override;
+    [[nodiscard]] std::optional<std::vector<std::string>> playing_clips() const override { return playing_animations(); }
+    [[nodiscard]] FootstepAudio* footstep_audio() const { return footstep_audio_; }
+    [[nodiscard]] CarTheft* theft() const { return theft_; }
+    [[nodiscard]] VehicleEntry* entry() const { return entry_; }
+    [[nodiscard]] PlayerMelee* melee() const { return melee_; }
+    [[nodiscard]] float camera_pitch() const { return pitch_; }
+    [[nodiscard]] float _tram_look_yaw() const { return tram_look_yaw_; }
+
+    // --- fields the states, the awareness and the body drive read and write
+    PlayerTuning tuning;
+    float gravity = 9.8f;                   // m/s², the platform's default gravity
+    bool footsteps_from_animation = false;  // the gait clips carry foot-contact calls
+    bool animations_loaded = false;
+    std::string current_anim;               // full name of the clip last asked for
+    float land_lock = 0.0f;                 // s of slowed ground speed left
+    float _dip_amount = 0.0f;               // m, depth of the current landing dip
+    float _dip_time = 0.0f;                 // s, its age
+    glm::vec2 lean_bias{0.0f};              // added to the procedural lean (forward, side)
+    float dip_bias = 0.0f;                  // m, added to the hip dip
+    float exertion = 0.0f;                  // 0..1, breathing effort
+    glm::vec3 dodge_dir{0.0f};              // unit, flat
+    float dodge_cooldown = 0.0f;            // s until the next dodge
+    glm::vec3 vault_from{0.0f};             // m, world
+    glm::vec3 vault_to{0.0f};
+    glm::vec3 vault_edge{0.0f};
+    glm::vec3 threat_from{0.0f};            // m, where the last threatening vehicle was
+    float threat = 0.0f;                    // s of threat left
+    int brush_side = 0;                     // +1 a pedestrian on the right, -1 on the left
+    float _aware_timer = 0.0f;              // s to the next look around
+    float model_pitch = 0.0f;               // rad, swimming
+    float model_roll = 0.0f;                // rad
+    float model_lift = 0.0f;                // m
+    float jump_buffer_timer = 0.0f;         // s of the pending jump press (counts when > 0)
+    float walk_hold_timer = 0.0f;           // s of movement held without "sprint"
+    float footstep_timer = 0.0f;            // s to the next timed footstep
+
+protected:
+    void _enter_tree() override;
+    void _ready() override;
+    void _exit_tree() override;
+    void _process(double delta) override { frame_update(delta); }
+    void _physics_process(double delta) override { physics_tick(delta); }
+    void _global_transform_changed() override;
+
 private:
+    void build_children();
+    void set_up_character();
+    void build_state_machine();
+    void look(const engine::input::InputEvent& event);
+    void toggle_fly();
+    void sync_from_body();
+    void root_motion_reset();
+    void set_collisions(engine::physics::LayerMask layer, engine::physics::LayerMask mask);
+
+    PlayerBodyShape shape_;
+    PlayerModelSource model_source_;
+    std::unique_ptr<engine::physics::CharacterBody> body_;
+    std::unique_ptr<PlayerStateMachine> state_machine_;
+    PlayerClipSetup clips_;
+    glm::vec3 velocity_{0.0f};
+    float fall_speed_ = 0.0f;
+    int collision_wait_ = 0;
+    double last_step_time_ = -1.0;    // s, monotonic clock of the last contact footstep
+    float pitch_ = 0.0f;              // rad, the camera pivot's x rotation
+    float tram_look_yaw_ = 0.0f;      // rad
+    int input_handler_ = 0;
+    bool placing_ = false;            // the body itself moves the node: no push back
+    bool character_set_up_ = false;
+    bool awaiting_files_ = false;
     engine::ObjectRef<engine::Node3D> current_vehicle_node_;
     engine::ObjectRef<engine::Node3D> riding_;
+    engine::ObjectRef<engine::Node3D> model_;
     bool boarding_ride_ = false;
-    CarTheft car_theft_;
-    engine::Camera3D* player_camera_ = nullptr;  // a child: lives as long as the player
-    glm::vec3 speed_{0.0f};
-    std::string state_ = "Idle";
+    // Children: they live as long as the body.
+    engine::Node3D* camera_pivot_ = nullptr;
+    engine::SpringArm3D* spring_arm_ = nullptr;
+    engine::Camera3D* camera_ = nullptr;
+    FootstepAudio* footstep_audio_ = nullptr;
+    CarTheft* theft_ = nullptr;
+    VehicleEntry* entry_ = nullptr;
+    PlayerMelee* melee_ = nullptr;
 };
 
 }  // namespace game

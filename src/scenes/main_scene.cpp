@@ -14,8 +14,10 @@
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "src/player/player.h"
+#include "src/player/player_scene.h"
 #include "src/profiles/save_game.h"
 #include "src/scenes/world/map_config.h"
+#include "src/systems/bridges.h"
 #include "src/systems/map_fingerprint.h"
 #include "src/systems/map_node.h"
 #include "src/services/settings_manager.h"
@@ -69,13 +71,28 @@ void add_sky_and_sun(engine::Node& main) {
     main.emplace_child<engine::WorldEnvironment>(env);
 }
 
+// Concrete decks seen from above and below, pale parapets, stone piers and trench walls.
+BridgesSettings bridge_materials() {
+    BridgesSettings s;
+    s.deck_material.albedo_color = {0.56f, 0.55f, 0.53f, 1.0f};
+    s.deck_material.roughness = 0.9f;
+    s.deck_material.cull = engine::render::CullMode::disabled;
+    s.parapet_material.albedo_color = {0.72f, 0.71f, 0.68f, 1.0f};
+    s.parapet_material.roughness = 0.8f;
+    s.parapet_material.cull = engine::render::CullMode::disabled;
+    s.pier_material.albedo_color = {0.62f, 0.58f, 0.52f, 1.0f};
+    s.pier_material.roughness = 0.95f;
+    return s;
+}
+
 std::unique_ptr<engine::Node> build_main_scene() {
     auto main = std::make_unique<Main>();
     add_sky_and_sun(*main);
     auto nantes = std::make_unique<MapConfig>();
     nantes->add_child(make_map());
+    nantes->emplace_child<Bridges>(bridge_materials());
     main->add_child(std::move(nantes));
-    main->emplace_child<Player>();
+    main->add_child(PlayerScene::build());
     main->emplace_child<PauseMenu>();
     return main;
 }

@@ -185,6 +185,16 @@ void heightmap_seeds() {
 
 }  // namespace
 
+// The demo car data, with the parts' separator the targets cut their input at.
+void car_data_seeds() {
+    const std::string sep(1, '\0');
+    seed("car_data", "demo.json",
+         file_or_empty(data / "vehicles" / "conduite.json") + sep + file_or_empty(data / "vehicles" / "citadine.json") +
+             sep + file_or_empty(data / "vehicles" / "parked" / "suv.json"));
+    seed("car_data", "holes.json", R"({"defaut": {"adherence_avant": "x", "manoeuvre_ms": [1]}, "modes": []})" + sep +
+                                       R"({"width": -1, "color": [2, 0]})" + sep + "[]");
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage : fuzz_seeds <dossier des graines> <dossier de données>\n");
@@ -204,5 +214,6 @@ int main(int argc, char** argv) {
     place_seeds();
     zone_seeds();
     heightmap_seeds();
+    car_data_seeds();
     return 0;
 }

@@ -97,6 +97,16 @@ BridgeDef landed(BridgeDef d, const LayoutContext& ctx) {
     return d;
 }
 
+// The road or footway along a deck, on the layer above the ground.
+void lay_deck_road(CityModel& city, LayoutContext& ctx, const Deck& deck, std::uint64_t& id) {
+    Road on_deck = bridge_road(deck.def);
+    on_deck.info.id = id++;
+    on_deck.info.flags |= ROAD_BRIDGE;
+    on_deck.info.layer = 1;
+    on_deck.line = {deck.a, deck.b};
+    register_road(city, ctx, on_deck);
+}
+
 }  // namespace
 
 void lay_bridges_and_underpasses(CityModel& city, LayoutContext& ctx, const RoadNetwork& net,
@@ -132,12 +142,7 @@ void lay_bridges_and_underpasses(CityModel& city, LayoutContext& ctx, const Road
         over.lift = 0.15;
         Deck deck = make_deck(over, ctx.terrain);
         ctx.barriers.add(deck.outline);
-        Road walk = bridge_road(over);
-        walk.info.id = id++;
-        walk.info.flags |= ROAD_BRIDGE;
-        walk.info.layer = 1;
-        walk.line = {deck.a, deck.b};
-        register_road(city, ctx, walk);
+        lay_deck_road(city, ctx, deck, id);
         city.decks.push_back(std::move(deck));
     }
     for (const BridgeDef& h : hand) {
@@ -147,12 +152,7 @@ void lay_bridges_and_underpasses(CityModel& city, LayoutContext& ctx, const Road
         Deck deck = make_deck(d, ctx.terrain);
         ctx.barriers.add(deck.outline);
         if (d.kind != "rail") {
-            Road on_deck = bridge_road(d);
-            on_deck.info.id = id++;
-            on_deck.info.flags |= ROAD_BRIDGE;
-            on_deck.info.layer = 1;
-            on_deck.line = {deck.a, deck.b};
-            register_road(city, ctx, on_deck);
+            lay_deck_road(city, ctx, deck, id);
             const Vec2 u = (deck.b - deck.a).normalized();
             Road ground = bridge_road(d);
             add_road_pieces(city, ctx, ground, {deck.a - u * APPROACH, deck.a}, 10.0, id,

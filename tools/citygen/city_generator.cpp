@@ -15,6 +15,7 @@
 #include "engine/io/file_system.h"
 #include "engine/io/json_file.h"
 #include "tools/citygen/city_export.h"
+#include "tools/citygen/car_models.h"
 #include "tools/citygen/humanoid_model.h"
 #include "tools/citygen/road_graph_export.h"
 #include "tools/citygen/map_format.h"
@@ -125,7 +126,7 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
     const bool ok = write_tiles(city, dir, settings.threads) &&
                     write_heightmap(*layout.terrain, layout.box, dir, settings.threads) &&
                     write_water(city, *layout.raster, dir) && write_bridges(city, dir) && write_underpasses(city, dir) &&
-                    write_humanoid_models(dir) && write_road_graph(city, dir);
+                    write_humanoid_models(dir) && write_road_graph(city, dir) && write_car_models(dir);
     if (!ok) return std::nullopt;
     CityReport report;
     report.tiles = settings.zone.count();
@@ -137,7 +138,7 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
     // file it must find again before it may skip the next generation.
     std::string stamp = engine::format("seed=%llu zone=%d,%d,%d,%d\n", static_cast<unsigned long long>(settings.seed),
                                        settings.zone.min_x, settings.zone.min_y, settings.zone.max_x, settings.zone.max_y);
-    for (const std::string& file : files_below(dir, {"tiles3d", "terrain/processed", "hydro", "roads", PLAYER_MODEL_DIR})) {
+    for (const std::string& file : files_below(dir, {"tiles3d", "terrain/processed", "hydro", "roads", PLAYER_MODEL_DIR, CAR_MODEL_DIR})) {
         stamp += "file=" + file + "\n";
     }
     if (!engine::io::write_file_atomic(dir / ".generated", stamp, "CityGen")) return std::nullopt;

@@ -74,7 +74,13 @@ bool write_water(const CityModel& city, const WaterRaster& raster, const std::fi
         body["depth"] = b.depth;
         if (b.dry) body["dry"] = true;
         Json polys = Json::array();
-        for (const auto& ring : b.polygons) polys.push_back({{"outer", ring_json(to_map(ring))}, {"holes", Json::array()}});
+        for (std::size_t k = 0; k < b.polygons.size(); ++k) {
+            Json holes = Json::array();
+            if (k < b.holes.size()) {
+                for (const auto& hole : b.holes[k]) holes.push_back(ring_json(to_map(hole)));
+            }
+            polys.push_back({{"outer", ring_json(to_map(b.polygons[k]))}, {"holes", holes}});
+        }
         body["polygons"] = polys;
         bodies.push_back(body);
     }

@@ -24,6 +24,7 @@ struct WaterBodyDef {
     bool dry = false;                             // wading sounds as paving
     bool landmark = false;                        // drawn by its own landmark, not by the tiles
     std::vector<std::vector<LonLat>> polygons;    // simple outer rings
+    std::vector<std::vector<std::vector<LonLat>>> holes;  // per polygon, its islands
 };
 
 struct StreetDef {

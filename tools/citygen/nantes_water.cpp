@@ -2,6 +2,7 @@
 // Saint-Félix, the château's moat and the water mirror; the bridges over them and the road
 // underpasses. Longitudes and latitudes in degrees.
 
+#include <algorithm>
 #include <numbers>
 
 #include "tools/citygen/nantes_map.h"
@@ -131,23 +132,47 @@ const std::vector<LonLat>& south_bank() {
 
 Banks hand_banks() { return {north_bank(), island_north_shore(), island_south_shore(), south_bank()}; }
 
+// Even-odd test of a longitude/latitude point against a ring.
+static bool lonlat_inside(const std::vector<LonLat>& ring, LonLat p) {
+    bool in = false;
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        if ((ring[i].lat > p.lat) != (ring[j].lat > p.lat) &&
+            p.lon < (ring[j].lon - ring[i].lon) * (p.lat - ring[i].lat) / (ring[j].lat - ring[i].lat) + ring[i].lon) {
+            in = !in;
+        }
+    }
+    return in;
+}
+
 std::vector<WaterBodyDef> water_bodies(const ShoreFit& fit) {
     const auto ribbon = [&](const std::vector<LonLat>& centre, double half) { return fit.ribbon(centre, half); };
     std::vector<WaterBodyDef> out;
-    out.push_back({"relation/1170891", "La Loire", "river", 3.0, 8.0, false, false, loire_polygons(fit.banks())});
+    out.push_back({"relation/1170891", "La Loire", "river", 3.0, 8.0, false, false, loire_polygons(fit.banks()), {}});
     out.push_back({"relation/1170892", "La Sèvre Nantaise", "river", 3.0, 3.5, false, false,
                    {ribbon({{-1.5200, 47.1790}, {-1.5280, 47.1840}, {-1.5340, 47.1880},
-                            {-1.5380, 47.1915}, {-1.5390, 47.1950}, {-1.5382, 47.1992}}, 30.0)}});
+                            {-1.5380, 47.1915}, {-1.5390, 47.1950}, {-1.5382, 47.1992}}, 30.0)}, {}});
     out.push_back({"relation/1170893", "L'Erdre", "river", 4.6, 2.5, false, false,
                    {ribbon({{-1.5470, 47.2420}, {-1.5500, 47.2360}, {-1.5525, 47.2320},
                             {-1.5545, 47.2290}, {-1.5560, 47.2262}, {-1.5566, 47.2240},
-                            {-1.5563, 47.2226}}, 35.0)}});
+                            {-1.5563, 47.2226}}, 35.0)}, {}});
+    // The Île de Versailles, a wooded island of the Erdre below the Saint-Mihiel bridge: a hole
+    // in the river's outline, kept only where the narrowed river still holds it whole.
+    {
+        WaterBodyDef& erdre = out.back();
+        const std::vector<LonLat> island = rect_around({-1.5557, 47.2268}, 34.0, 10.0, 200.0);
+        erdre.holes.assign(erdre.polygons.size(), {});
+        for (std::size_t i = 0; i < erdre.polygons.size(); ++i) {
+            const std::vector<LonLat>& outer = erdre.polygons[i];
+            const bool inside = std::all_of(island.begin(), island.end(), [&](LonLat p) { return lonlat_inside(outer, p); });
+            if (inside) erdre.holes[i].push_back(island);
+        }
+    }
     out.push_back({"way/1170894", "Canal Saint-Félix", "canal", 4.6, 2.2, false, false,
                    {ribbon({{-1.5448, 47.2170}, {-1.5440, 47.2150}, {-1.5432, 47.2130},
-                            {-1.5425, 47.2105}}, 15.0)}});
-    out.push_back({"way/1170895", "Douves du château", "moat", 6.0, 1.6, false, false, {ribbon(moat_arc(), 9.5)}});
+                            {-1.5425, 47.2105}}, 15.0)}, {}});
+    out.push_back({"way/1170895", "Douves du château", "moat", 6.0, 1.6, false, false, {ribbon(moat_arc(), 9.5)}, {}});
     out.push_back({"way/383110658", "Miroir d'eau", "basin", 9.02, 0.02, true, true,
-                   {rect_around({-1.5497, 47.2146}, 60.0, 30.0, 90.0)}});
+                   {rect_around({-1.5497, 47.2146}, 60.0, 30.0, 90.0)}, {}});
     return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/geom/polygon2d.h"
 #include "tools/citygen/city_model.h"
 
 namespace citygen {
@@ -13,6 +14,53 @@ namespace {
 Ring oriented(Ring ring, bool outer) {
     if ((signed_area(ring) < 0.0) != outer) std::reverse(ring.begin(), ring.end());
     return ring;
+}
+
+engine::geom::Ring to_geom(const Ring& ring) {
+    engine::geom::Ring out;
+    out.reserve(ring.size());
+    for (const Vec2& p : ring) out.emplace_back(p.x, p.z);
+    return out;
+}
+
+// A water outline with its islands cut out, in simple pieces: a piece that holds an island is
+// split at the island's mean x first, so that no piece encloses it.
+std::vector<Ring> without_islands(const Ring& outer, const std::vector<Ring>& islands) {
+    std::vector<engine::geom::Ring> pieces = {to_geom(outer)};
+    for (const Ring& island : islands) {
+        const engine::geom::Ring hole = to_geom(island);
+        const engine::geom::Rect2 hole_box = engine::geom::bounds_of(hole);
+        double mid = 0.0;
+        for (const glm::dvec2 p : hole) mid += p.x;
+        mid /= static_cast<double>(hole.size());
+        std::vector<engine::geom::Ring> next;
+        for (engine::geom::Ring& piece : pieces) {
+            const engine::geom::Rect2 box = engine::geom::bounds_of(piece);
+            if (!box.intersects(hole_box)) {
+                next.push_back(std::move(piece));
+                continue;
+            }
+            const engine::geom::Ring halves[2] = {
+                {{box.min.x, box.min.y}, {mid, box.min.y}, {mid, box.max.y}, {box.min.x, box.max.y}},
+                {{mid, box.min.y}, {box.max.x, box.min.y}, {box.max.x, box.max.y}, {mid, box.max.y}}};
+            for (const engine::geom::Ring& half : halves) {
+                for (const engine::geom::Ring& part : engine::geom::intersection(half, piece)) {
+                    if (engine::geom::signed_area(part) <= 0.0) continue;
+                    for (engine::geom::Ring& cut : engine::geom::difference(part, hole)) {
+                        if (engine::geom::signed_area(cut) > 0.0) next.push_back(std::move(cut));
+                    }
+                }
+            }
+        }
+        pieces = std::move(next);
+    }
+    std::vector<Ring> out;
+    for (const engine::geom::Ring& piece : pieces) {
+        Ring r;
+        for (const glm::dvec2 p : piece) r.push_back({p.x, p.y});
+        out.push_back(oriented(std::move(r), true));
+    }
+    return out;
 }
 
 bool keeps_streets_out(AreaKind kind) {
@@ -68,7 +116,18 @@ std::vector<Ring> off_the_streets(const LayoutContext& ctx, const std::vector<Ri
 void lay_water(CityModel& city) {
     for (std::size_t i = 0; i < city.bodies.size(); ++i) {
         if (city.bodies[i].landmark) continue;
-        for (const auto& poly : city.bodies[i].polygons) city.water.push_back({i, oriented(to_map(poly), true)});
+        const WaterBodyDef& body = city.bodies[i];
+        for (std::size_t k = 0; k < body.polygons.size(); ++k) {
+            std::vector<Ring> islands;
+            if (k < body.holes.size()) {
+                for (const auto& hole : body.holes[k]) islands.push_back(to_map(hole));
+            }
+            if (islands.empty()) {
+                city.water.push_back({i, oriented(to_map(body.polygons[k]), true)});
+                continue;
+            }
+            for (Ring& piece : without_islands(to_map(body.polygons[k]), islands)) city.water.push_back({i, std::move(piece)});
+        }
     }
 }
 

@@ -87,6 +87,10 @@ WaterRaster::WaterRaster(const std::vector<WaterBodyDef>& bodies, const RasterBo
         landmark_body_[i + 1] = bodies[i].landmark;
         tidal_body_[i + 1] = !bodies[i].landmark && std::abs(bodies[i].level - 3.0) < 0.01;
         for (const auto& ring : bodies[i].polygons) fill_polygon(ring, static_cast<std::uint16_t>(i + 1));
+        // Islands are dry land inside their water.
+        for (const auto& islands : bodies[i].holes) {
+            for (const auto& ring : islands) fill_polygon(ring, 0);
+        }
     }
     std::vector<bool> tidal(body_.size());
     std::vector<bool> other(body_.size());

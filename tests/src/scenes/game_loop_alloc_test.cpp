@@ -3,12 +3,11 @@
 // stall monitor and the settings. This program counts every operator new.
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "engine/app/main_loop.h"
 #include "engine/core/log.h"
@@ -54,16 +53,16 @@ TEST(GameLoopAllocation, WarmFramesOfThePlayableGameAllocateNothing) {
         start_game(loop);
         engine::SceneTree& tree = loop.tree();
         // To "jouable", the whole map built and finished and the scenario under way, then a few
-        // frames more.
+        // frames more. Tiles load and finish on workers in wall time: on a busy machine that
+        // outlasts any count of fast headless frames, so the wait is on the clock.
         auto settled = [&tree] {
             const auto map = MapNode::of(tree);
             return scenario_running && map && map->is_all_loaded() && TileChunks::all_prepared(*map.get()) && TileChunks::is_idle();
         };
-        // The tile finishing's cuts near the player run on a worker: wait for them in real time.
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        for (int i = 0; !settled() && std::chrono::steady_clock::now() < give_up; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+        while (!settled() && std::chrono::steady_clock::now() < deadline) {
             loop.frame(FRAME);
-            if (i > 60 * 120) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ASSERT_TRUE(settled()) << "the map built and finished";
         ASSERT_TRUE(scenario_running) << "the runner reached its scenario";

@@ -14,6 +14,7 @@
 #include "src/systems/play_zone.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/underpasses.h"
+#include "src/systems/water_map.h"
 #include "src/world/lieu.h"
 
 namespace game {
@@ -108,6 +109,35 @@ TEST_F(DemoGround, UnderpassesAreSunkAndTheDamagedEntryRefused) {
     size_t refused = 0;
     for (const std::string& line : logged) refused += line.find("hors de l'axe") != std::string::npos;
     EXPECT_EQ(refused, 1U);
+}
+
+TEST_F(DemoGround, TheIslandOfTheErdreIsAHoleInItsWater) {
+    WaterMap water;
+    water.load(BRUMALINE_DATA_DIR "/hydro/water.json", BRUMALINE_DATA_DIR "/hydro/water_mask.png");
+    const WaterBody* erdre = nullptr;
+    for (const WaterBody& b : water.bodies()) {
+        if (b.id == "relation/1170893") erdre = &b;
+    }
+    ASSERT_NE(erdre, nullptr);
+    const WaterPolygon* with_island = nullptr;
+    for (const WaterPolygon& p : erdre->polygons) {
+        if (!p.holes.empty()) with_island = &p;
+    }
+    ASSERT_NE(with_island, nullptr);
+    glm::dvec2 centre(0.0);
+    for (const glm::dvec2 q : with_island->holes.front()) centre += q;
+    centre /= static_cast<double>(with_island->holes.front().size());
+    EXPECT_EQ(water.body_at_gps(centre.x, centre.y), nullptr) << "the island is dry";
+    // The tile holding the island: its water pieces leave the island out and list its ring.
+    const glm::dvec2 w = TerrainManager::gps_to_world(centre.x, centre.y);
+    const glm::dvec2 ref = TerrainManager::reference_position();
+    const glm::dvec2 tile = (glm::dvec2(std::floor(ref.x + w.x / engine::map::TILE_SIZE), std::floor(ref.y + w.y / engine::map::TILE_SIZE)) - ref) * engine::map::TILE_SIZE;
+    const std::shared_ptr<const WaterPieces> pieces = water.tile_water(tile, engine::map::TILE_SIZE);
+    ASSERT_FALSE(pieces->empty());
+    EXPECT_EQ(WaterMap::piece_at(*pieces, w - tile), nullptr);
+    bool listed = false;
+    for (const WaterPiece& p : *pieces) listed = listed || (p.body == erdre && p.rings->size() >= 2);
+    EXPECT_TRUE(listed);
 }
 
 }  // namespace

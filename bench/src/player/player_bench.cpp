@@ -1,0 +1,65 @@
+// The player's cost per tick and frame: one physics tick (its state moving the capsule with
+// slide and floor snap) and one frame update (state, awareness, root-motion reset) of a player
+// running in circles on a floor with buildings around, with the demo character and its clips.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "engine/core/scene_tree.h"
+#include "engine/input/input.h"
+#include "engine/os/folders.h"
+#include "engine/os/user_args.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene3d/collision_shape3d.h"
+#include "engine/scene3d/static_body3d.h"
+#include "engine/scene3d/world3d.h"
+#include "src/player/player.h"
+#include "src/player/player_scene.h"
+
+namespace {
+
+void add_box(engine::SceneTree& tree, glm::vec3 centre, glm::vec3 half) {
+    auto body = std::make_unique<engine::StaticBody3D>("Box");
+    body->emplace_child<engine::CollisionShape3D>("Shape", engine::physics::Shape::box(half))->set_position(centre);
+    tree.root()->add_child(std::move(body));
+}
+
+void BM_PlayerTickAndFrame(benchmark::State& state) {
+    engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" BRUMALINE_DATA_DIR}));
+    engine::os::Folders::reset();
+    engine::input::Input::clear();
+    for (const char* a : {"move_left", "move_right", "move_forward", "move_back", "jump", "sprint", "dodge"}) {
+        engine::input::Input::map().add_action(a);
+    }
+    engine::physics::PhysicsWorld world;
+    engine::World3D::install(nullptr, &world);
+    {
+        engine::SceneTree tree;
+        add_box(tree, {0, -0.5f, 0}, {200, 0.5f, 200});
+        // A ring of buildings beyond the circle the player runs.
+        for (int i = 0; i < 24; ++i) {
+            const float a = 6.2831853f * static_cast<float>(i) / 24.0f;
+            add_box(tree, {20.0f * std::cos(a), 5.0f, 20.0f * std::sin(a)}, {3, 5, 3});
+        }
+        auto player = std::make_unique<game::Player>();
+        player->set_model_source(game::PlayerScene::data_folder_source());
+        game::Player* p = tree.root()->add(std::move(player));
+        p->set_global_position({0, 0.02f, 0});
+        for (int i = 0; i < 30; ++i) tree.iteration(1.0 / 60.0);
+        engine::input::Input::action_press("move_forward");
+        constexpr double DT = 1.0 / 60.0;
+        for (auto _ : state) {
+            p->turn(0.02f);
+            p->physics_tick(DT);
+            p->frame_update(DT);
+        }
+        state.counters["animations"] = p->animations_loaded ? 1 : 0;
+        state.SetLabel(p->get_current_state());
+    }
+    engine::World3D::install(nullptr, nullptr);
+    engine::input::Input::clear();
+}
+BENCHMARK(BM_PlayerTickAndFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

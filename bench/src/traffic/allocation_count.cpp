@@ -1,0 +1,27 @@
+// Counts the program's allocations by replacing the global operator new; kept apart so that no
+// caller sees the replacement inlined.
+#include "bench/src/traffic/allocation_count.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace bench {
+
+long allocation_count() { return g_allocations.load(std::memory_order_relaxed); }
+
+}  // namespace bench

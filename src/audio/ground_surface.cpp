@@ -1,0 +1,7 @@
+#include "src/audio/ground_surface.h"
+
+namespace game {
+
+std::string_view GroundSurface::at(const engine::SceneTree&, glm::vec3) { return ASPHALT; }
+
+}  // namespace game

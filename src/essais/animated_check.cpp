@@ -1,0 +1,116 @@
+// The runner's check that a character is animated: skeleton, skins, limbs, the clip in play
+// and the limbs' motion over a quarter of a second.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/anim/animation_player.h"
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/scene3d/mesh_instance3d.h"
+#include "engine/scene3d/skeleton3d.h"
+#include "src/essais/animated_character.h"
+#include "src/essais/scenario_launcher.h"
+#include "src/systems/surface_height.h"
+
+namespace game {
+
+namespace {
+
+constexpr double DEGREES = 57.29577951308232;
+
+// The first bone named `suffix` or ending with it right after '_' or ':'.
+int find_bone_suffix(const engine::Skeleton3D& sk, std::string_view suffix) {
+    for (int b = 0; b < sk.bone_count(); ++b) {
+        const std::string& n = sk.bone_name(b);
+        if (n == suffix) return b;
+        if (n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            const char before = n[n.size() - suffix.size() - 1];
+            if (before == '_' || before == ':') return b;
+        }
+    }
+    return -1;
+}
+
+void count_skins(const engine::Node& n, const engine::Skeleton3D* sk, int& skinned, int& bound) {
+    if (const auto* mesh = dynamic_cast<const engine::MeshInstance3D*>(&n);
+        mesh && mesh->skin() && !n.has_meta("pnj_accessoire")) {
+        ++skinned;
+        if (mesh->skeleton() == sk) ++bound;
+    }
+    for (const auto& c : n.get_children()) count_skins(*c, sk, skinned, bound);
+}
+
+double angle_between(glm::quat a, glm::quat b) {
+    const float d = std::min(1.0f, std::abs(glm::dot(glm::normalize(a), glm::normalize(b))));
+    return 2.0 * std::acos(d) * DEGREES;
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view sep) {
+    std::string out;
+    for (const std::string& p : parts) {
+        if (!out.empty()) out += sep;
+        out += p;
+    }
+    return out;
+}
+
+}  // namespace
+
+engine::Task<void> ScenarioLauncher::_check_animated(engine::Node& character, engine::Node* model_root,
+                                                     std::vector<std::string> expected, std::string who,
+                                                     double min_motion) {
+    const engine::ObjectRef<engine::Node> ref(&character);
+    const engine::ObjectRef<engine::Node> model_ref(model_root);
+    const auto* animated = dynamic_cast<const AnimatedCharacter*>(&character);
+    engine::Skeleton3D* sk = animated ? animated->skeleton() : nullptr;
+    engine::anim::AnimationPlayer* player = animated ? animated->anim_player() : nullptr;
+    const char* w = who.c_str();
+    if (!_check(sk && player, engine::format("%ssquelette et lecteur d'animation présents", w))) co_return;
+    int skinned = 0;
+    int bound = 0;
+    if (model_root) count_skins(*model_root, sk, skinned, bound);
+    _check(skinned > 0 && bound == skinned, engine::format("%smaillages reliés au squelette animé (%d sur %d)", w, bound, skinned));
+    const int arm = find_bone_suffix(*sk, "LeftArm");
+    const int leg = find_bone_suffix(*sk, "LeftUpLeg");
+    if (!_check(arm >= 0 && leg >= 0, engine::format("%sos du bras et de la jambe trouvés", w))) co_return;
+    const engine::ObjectRef<engine::Skeleton3D> sk_ref(sk);
+    const engine::ObjectRef<engine::anim::AnimationPlayer> player_ref(player);
+    const glm::quat rest = sk->bone_rest(arm).rotation;
+    const glm::quat arm0 = sk->bone_pose(arm).rotation;
+    const glm::quat leg0 = sk->bone_pose(leg).rotation;
+    co_await engine::seconds(0.25);
+    if (!ref || !sk_ref || !player_ref) {
+        _fail(engine::format("%spersonnage disparu pendant la mesure", w));
+        co_return;
+    }
+    const glm::quat arm1 = sk_ref->bone_pose(arm).rotation;
+    const glm::quat leg1 = sk_ref->bone_pose(leg).rotation;
+    const double from_rest = angle_between(arm1, rest);
+    const double motion = std::max(angle_between(arm0, arm1), angle_between(leg0, leg1));
+    const std::string& current = player_ref->current_animation();
+    _waiting_for(engine::format("%sanimation %s (lecture %s), bras à %.0f° du repos, %.1f° de mouvement en 0,25 s", w,
+                                current.c_str(), player_ref->is_playing() ? "true" : "false", from_rest, motion));
+    std::vector<std::string> playing;
+    if (auto own = dynamic_cast<const AnimatedCharacter*>(ref.get())->playing_clips()) {
+        playing = std::move(*own);
+    } else if (player_ref->is_playing()) {
+        playing.push_back(current);
+    }
+    const bool expected_plays = std::any_of(playing.begin(), playing.end(), [&](const std::string& c) {
+        return std::find(expected.begin(), expected.end(), c) != expected.end();
+    });
+    _check(expected_plays, engine::format("%sanimation en cours : %s (attendu %s)", w, join(playing, ", ").c_str(),
+                                          join(expected, "/").c_str()));
+    _check(from_rest > 10.0, engine::format("%sbras hors de la pose de repos (%.0f°) : personnage pas en T", w, from_rest));
+    if (min_motion > 0.0) {
+        _check(motion > min_motion, engine::format("%sles membres bougent (%.1f° en 0,25 s)", w, motion));
+    }
+}
+
+double ScenarioLauncher::_drawn_ground(glm::vec3 p) {
+    return SurfaceHeight::at_or_below(glm::dvec2(p.x, p.z), p.y);
+}
+
+}  // namespace game

@@ -1,0 +1,476 @@
+#include "src/traffic/traffic_sim.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "src/traffic/parked_cars.h"
+
+namespace game {
+
+namespace {
+
+constexpr float LEADER_REACH = 120.0F;    // m before the stop line where the junction is looked at
+constexpr float CREEP_GAP = TrafficSim::MIN_GAP + 1.5F;  // m
+constexpr float LEAVE_CLEAR = 0.3F;       // m past the out-edge's start that frees the junction
+
+void keep_nearer(TrafficSim::Gap& g, float gap, float speed = 0.0F) {
+    if (gap < g.gap) g = {gap, speed};
+}
+
+}  // namespace
+
+TrafficSim::TrafficSim(std::shared_ptr<RoadGraph> graph, std::shared_ptr<const TrafficSignals> signals, uint64_t seed)
+    : graph_(graph ? std::move(graph) : std::make_shared<RoadGraph>()), signals_(std::move(signals)), rng_(seed) {
+    if (!signals_) {
+        auto plan = std::make_shared<TrafficSignals>();
+        plan->build(*graph_);
+        signals_ = plan;
+    }
+    const RoadGraph& g = *graph_;
+    on_edge_.resize(g.edge_count());
+    in_node_.resize(g.node_count());
+    for (auto& l : on_edge_) l.reserve(4);
+    for (auto& l : in_node_) l.reserve(4);
+    turn_speed_.resize(g.move_count());
+    for (int m = 0; m < g.move_count(); ++m) {
+        if (g.m_turn(m) == 0) {
+            turn_speed_[m] = 50.0F;
+            continue;
+        }
+        const int a = g.m_from(m), b = g.m_to(m);
+        const glm::vec2 da = g.e_direction(a, g.e_length(a) - 0.01F), db = g.e_direction(b, 0.01F);
+        const float angle = std::fabs(std::atan2(da.x * db.y - da.y * db.x, glm::dot(da, db)));
+        const float radius = g.m_length(m) / std::max(angle, 0.1F);
+        turn_speed_[m] = std::max(std::sqrt(LATERAL * radius), MIN_TURN_SPEED);
+    }
+    for (int e = 0; e < g.edge_count(); ++e) {
+        for (const CrossingEntry& cr : g.e_crossings(e)) {
+            if ((cr.kind == CrossingKind::ROAD || cr.kind == CrossingKind::BEND) && cr.road >= 0) {
+                hold_keys_.push_back(_cross_key(e, cr.road));
+            }
+            if (cr.kind == CrossingKind::GATE && cr.gate >= static_cast<int>(gate_closed_.size())) gate_closed_.resize(cr.gate + 1, 0);
+            if (cr.kind == CrossingKind::LINE && cr.line >= static_cast<int>(by_line_.size())) by_line_.resize(cr.line + 1);
+        }
+        for (const LineJoin& j : g.e_joins(e)) {
+            if (j.line >= static_cast<int>(by_line_.size())) by_line_.resize(j.line + 1);
+        }
+    }
+    std::sort(hold_keys_.begin(), hold_keys_.end());
+    hold_keys_.erase(std::unique(hold_keys_.begin(), hold_keys_.end()), hold_keys_.end());
+    hold_car_.assign(hold_keys_.size(), -1);
+    hold_id_.assign(hold_keys_.size(), -1);
+}
+
+void TrafficSim::draw_look(Car& car, int model) {
+    if (model < 0 || model >= static_cast<int>(LENGTHS.size())) {
+        const double r = rng_.next_double();
+        double sum = 0.0;
+        model = static_cast<int>(LENGTHS.size()) - 1;
+        for (int i = 0; i < static_cast<int>(ParkedCars::MODEL_SHARE.size()); ++i) {
+            sum += ParkedCars::MODEL_SHARE[i];
+            if (r < sum) {
+                model = i;
+                break;
+            }
+        }
+    }
+    car.model = model;
+    car.length = LENGTHS[model];
+    const double r = rng_.next_double();
+    double sum = 0.0;
+    glm::vec3 rgb = ParkedCars::PALETTE[0].rgb;
+    for (const auto& c : ParkedCars::PALETTE) {
+        sum += c.share;
+        if (r < sum) {
+            rgb = c.rgb;
+            break;
+        }
+    }
+    car.color = rgb * static_cast<float>(rng_.range(0.94, 1.02));
+}
+
+TrafficSim::Car& TrafficSim::add_car(int edge_id, float s, int lane, float v, int model) {
+    int slot = -1;
+    if (!free_slots_.empty()) {
+        slot = free_slots_.back();
+        free_slots_.pop_back();
+        slots_[slot] = Car{};
+        alive_[slot] = 1;
+    } else {
+        slot = static_cast<int>(slots_.size());
+        slots_.emplace_back();
+        alive_.push_back(1);
+    }
+    Car& car = slots_[slot];
+    car.slot = slot;
+    car.id = next_id_++;
+    draw_look(car, model);
+    if (edge_id < 0 || edge_id >= graph_->edge_count()) {
+        // Kept out of every list: the record exists but never moves.
+        engine::log::warning("TrafficSim", engine::format("arête %d inconnue, voiture %d laissée à l'écart", edge_id, car.id));
+        alive_[slot] = 0;
+        free_slots_.push_back(slot);
+        return car;
+    }
+    car.edge = edge_id;
+    car.lane = std::clamp(lane, 0, std::max(graph_->e_lanes(edge_id) - 1, 0));
+    car.lane_from = car.lane;
+    car.s = s;
+    car.v = v;
+    car.temper = static_cast<float>(rng_.range(0.88, 1.06));
+    car.step = rng_.range(0.0, 0.1);
+    car.born = time_;
+    cars_.push_back(slot);
+    on_edge_[edge_id].push_back(slot);
+    _plan(car);
+    return car;
+}
+
+void TrafficSim::erase_slot(std::vector<int>& list, int slot) {
+    const auto it = std::find(list.begin(), list.end(), slot);
+    if (it != list.end()) list.erase(it);
+}
+
+void TrafficSim::remove_car(Car& car) {
+    const int slot = car.slot;
+    if (!is_alive(slot)) return;
+    erase_slot(cars_, slot);
+    erase_slot(on_edge_[car.edge], slot);
+    if (car.next_move >= 0) erase_slot(in_node_[graph_->m_node(car.next_move)], slot);
+    if (car.leaving >= 0) erase_slot(in_node_[graph_->m_node(car.leaving)], slot);
+    while (car.hold_count > 0) _release_cross(car, car.cross_holds[0].key);
+    removed_.push_back(car);
+    alive_[slot] = 0;
+    free_slots_.push_back(slot);
+}
+
+void TrafficSim::set_priority_vehicles(std::vector<std::weak_ptr<const GuidedVehicle>> trams,
+                                       std::vector<std::weak_ptr<const GuidedVehicle>> buses) {
+    trams_ = std::move(trams);
+    buses_ = std::move(buses);
+    running_.reserve(trams_.size() + buses_.size());
+    cells_time_ = std::numeric_limits<double>::infinity();
+}
+
+void TrafficSim::set_gate_closed(int gate, bool closed) {
+    if (gate < 0) return;
+    if (gate >= static_cast<int>(gate_closed_.size())) gate_closed_.resize(gate + 1, 0);
+    gate_closed_[gate] = closed ? 1 : 0;
+}
+
+void TrafficSim::rebuild_indexes() {
+    car_cells_.clear();
+    for (int slot : cars_) {
+        const Car& c = slots_[slot];
+        if (!c.pose_valid) continue;
+        const auto cx = static_cast<int64_t>(std::floor(c.pos.x / CAR_CELL));
+        const auto cz = static_cast<int64_t>(std::floor(c.pos.z / CAR_CELL));
+        car_cells_.emplace_back((cx << 32) ^ (cz & 0xffffffff), slot);
+    }
+    std::sort(car_cells_.begin(), car_cells_.end());
+    running_.clear();
+    for (auto& l : by_line_) l.clear();
+    for (const auto* list : {&trams_, &buses_}) {
+        for (const auto& w : *list) {
+            auto v = w.lock();
+            if (!v || v->parked() || v->line() < 0 || v->line() >= static_cast<int>(by_line_.size())) continue;
+            by_line_[v->line()].push_back(v.get());
+            running_.push_back(std::move(v));
+        }
+    }
+}
+
+void TrafficSim::step(double delta, glm::vec3 cam) {
+    time_ += delta;
+    removed_.clear();
+    cells_time_ += delta;
+    if (cells_time_ >= CELLS_PERIOD) {
+        cells_time_ = 0.0;
+        rebuild_indexes();
+    }
+    for (size_t i = 0; i < cars_.size(); ++i) {
+        Car& c = slots_[cars_[i]];
+        c.since += delta;
+        const float dx = c.pos.x - cam.x, dz = c.pos.z - cam.z;
+        c.dist2 = c.pose_valid ? dx * dx + dz * dz : 0.0F;
+        double period = c.dist2 < NEAR * NEAR ? NEAR_STEP : c.dist2 < MID * MID ? MID_STEP : FAR_STEP;
+        if (c.v < 0.05F && c.acc <= 0.0F) period = std::max(period, STOPPED_STEP);
+        if (c.since + c.step < period) continue;
+        c.step = 0.0;
+        const auto dt = static_cast<float>(c.since);
+        c.since = 0.0;
+        update_car(c, dt);
+        update_pose(c);
+    }
+}
+
+float TrafficSim::decide_distance(const Car& car) const {
+    return std::max(DECIDE_MIN, car.v * car.v / (2.0F * COMFORT_DECEL) + DECIDE_MARGIN);
+}
+
+void TrafficSim::commit(Car& car) {
+    car.committed = true;
+    car.wait = 0.0F;
+    in_node_[graph_->m_node(car.next_move)].push_back(car.slot);
+    ++stats_.commits;
+}
+
+void TrafficSim::update_car(Car& car, float dt) {
+    const RoadGraph& g = *graph_;
+    ++stats_.updates;
+    const int e = car.edge;
+    float vd = g.e_speed(e) * car.temper;
+    Gap gap;
+    if (car.on_move) {
+        vd = std::min(vd, _turn_speed(car));
+        gap = _leader_on_move(car);
+    } else {
+        const float to_stop = g.e_stop_at(e) - car.s;
+        if (car.next_move >= 0) {
+            const float vt = _turn_speed(car);
+            vd = std::min(vd, std::sqrt(vt * vt + 2.0F * COMFORT_DECEL * std::max(to_stop, 0.0F)));
+        }
+        gap = _leader_on_edge(car, e);
+        if (!car.committed) {
+            if (car.next_move < 0) {
+                keep_nearer(gap, to_stop);
+            } else if (to_stop <= decide_distance(car)) {
+                if (_try_commit(car, e, to_stop)) {
+                    commit(car);
+                } else {
+                    if (car.v < STOPPED) car.wait += dt;
+                    keep_nearer(gap, to_stop);
+                }
+            }
+        }
+        keep_nearer(gap, _crossing_gap(car, e));
+    }
+    float a = _idm(car.v, vd, gap.gap, gap.speed);
+    if (gap.gap < CREEP_GAP && gap.speed < STOPPED && car.v < 2.5F) a = std::min(a, -car.v / std::max(dt, 0.01F));
+    car.acc = a;
+    car.braking = a < -0.8F || (car.v < 0.5F && gap.gap < 8.0F);
+    float v_new = std::max(car.v + a * dt, 0.0F);
+    float ds = (car.v + v_new) / 2.0F * dt;
+    if (std::isfinite(gap.gap)) {
+        ds = std::clamp(ds, 0.0F, std::max(gap.gap - 0.2F, 0.0F));
+        if (gap.gap < 0.3F) v_new = 0.0F;
+    }
+    car.v = v_new;
+    car.stuck = car.v < STOPPED ? car.stuck + dt : 0.0F;
+    const bool across = car.on_move || car.flagged_until > time_;
+    if (!across) {
+        car.in_way = 0.0F;
+    } else if (car.v < STOPPED) {
+        car.in_way += dt;
+    }
+    car.blocked_by_player = 0.0F;
+    if (car.lane_t < 1.0F) car.lane_t = std::min(car.lane_t + dt / LANE_CHANGE_TIME, 1.0F);
+    _advance(car, ds);
+}
+
+float TrafficSim::_idm(float v, float vd, float gap, float lv) {
+    const float r = v / std::max(vd, 0.1F);
+    const float free = 1.0F - r * r * r * r;
+    if (!std::isfinite(gap)) return std::clamp(ACCEL * free, -MAX_DECEL, ACCEL);
+    const float want = MIN_GAP + std::max(0.0F, v * HEADWAY + v * (v - lv) / (2.0F * std::sqrt(ACCEL * COMFORT_DECEL)));
+    const float q = want / std::max(gap, 0.05F);
+    return std::clamp(ACCEL * (free - q * q), -MAX_DECEL, ACCEL);
+}
+
+float TrafficSim::ahead_in_node(const Car& o, int m, int lane) const {
+    const RoadGraph& g = *graph_;
+    const int node = g.m_node(m);
+    if (o.on_move && o.next_move >= 0 && g.m_node(o.next_move) == node) {
+        const bool same_exit = g.m_to(o.next_move) == g.m_to(m) && o.next_lane == lane;
+        return same_exit || g.m_from(o.next_move) == g.m_from(m) ? o.u : -INF;
+    }
+    if (o.leaving >= 0 && g.m_node(o.leaving) == node && g.m_from(o.leaving) == g.m_from(m) && g.m_to(o.leaving) != g.m_to(m)) {
+        return o.curve_len + (o.s - g.e_start_at(o.edge));
+    }
+    return -INF;
+}
+
+glm::vec2 TrafficSim::rear_point(const Car& o) const {
+    const float h = o.length / 2.0F;
+    return {o.pos.x - h * std::sin(o.yaw), o.pos.z - h * std::cos(o.yaw)};
+}
+
+TrafficSim::Gap TrafficSim::_leader_on_edge(const Car& car, int e) const {
+    const RoadGraph& g = *graph_;
+    Gap best;
+    bool found = false;
+    for (int slot : on_edge_[e]) {
+        const Car& o = slots_[slot];
+        if (slot == car.slot || o.s <= car.s) continue;
+        if (!_same_lane(o, car.lane) && !(car.lane_t < 1.0F && _same_lane(o, car.lane_from))) continue;
+        found = true;
+        keep_nearer(best, o.s - o.length - car.s, o.v);
+    }
+    if (found || car.next_move < 0) return best;
+    const float to_stop = g.e_stop_at(e) - car.s;
+    if (to_stop > LEADER_REACH) return best;
+    const int m = car.next_move;
+    for (int slot : in_node_[g.m_node(m)]) {
+        if (slot == car.slot) continue;
+        const Car& o = slots_[slot];
+        const float at = ahead_in_node(o, m, car.next_lane);
+        if (at == -INF) continue;
+        found = true;
+        keep_nearer(best, to_stop + at - o.length, o.v);
+    }
+    if (found) return best;
+    const LaneEnd last = _first_on(g.m_to(m), car.next_lane);
+    if (last.slot < 0) return best;
+    const Car& o = slots_[last.slot];
+    float gap = to_stop + g.m_length(m) + last.gap;
+    if (car.pose_valid && o.pose_valid) gap = std::min(gap, glm::length(rear_point(o) - front_point(car)));
+    return {gap, last.speed};
+}
+
+TrafficSim::Gap TrafficSim::_leader_on_move(const Car& car) const {
+    const RoadGraph& g = *graph_;
+    Gap best;
+    const int m = car.next_move;
+    if (m < 0) return best;
+    for (int slot : in_node_[g.m_node(m)]) {
+        if (slot == car.slot) continue;
+        const Car& o = slots_[slot];
+        const float at = ahead_in_node(o, m, car.next_lane);
+        if (at > car.u) keep_nearer(best, at - o.length - car.u, o.v);
+    }
+    const LaneEnd last = _first_on(g.m_to(m), car.next_lane);
+    if (last.slot >= 0) {
+        const Car& o = slots_[last.slot];
+        float gap = car.curve_len - car.u + last.gap;
+        if (o.pose_valid) gap = std::min(gap, glm::length(rear_point(o) - front_point(car)));
+        keep_nearer(best, gap, last.speed);
+    }
+    return best;
+}
+
+TrafficSim::LaneEnd TrafficSim::_first_on(int edge_id, int lane) const {
+    LaneEnd best;
+    const float start = graph_->e_start_at(edge_id);
+    for (int slot : on_edge_[edge_id]) {
+        const Car& o = slots_[slot];
+        if (!_same_lane(o, lane)) continue;
+        const float gap = o.s - o.length - start;
+        if (gap < best.gap) best = {gap, o.v, slot};
+    }
+    return best;
+}
+
+void TrafficSim::_advance(Car& car, float ds) {
+    if (ds <= 0.0F) return;
+    for (int i = car.hold_count - 1; i >= 0; --i) {
+        car.cross_holds[i].left -= ds;
+        if (car.cross_holds[i].left <= 0.0F) _release_cross(car, car.cross_holds[i].key);
+    }
+    const RoadGraph& g = *graph_;
+    if (!car.on_move) {
+        car.s += ds;
+        const int e = car.edge;
+        if (car.leaving >= 0 && car.s - car.length > g.e_start_at(e) + LEAVE_CLEAR) {
+            erase_slot(in_node_[g.m_node(car.leaving)], car.slot);
+            car.leaving = -1;
+        }
+        if (car.s < g.e_stop_at(e)) return;
+        if (!car.committed || car.next_move < 0) {
+            car.s = g.e_stop_at(e);
+            car.v = 0.0F;
+            return;
+        }
+        erase_slot(on_edge_[e], car.slot);
+        car.on_move = true;
+        car.curve = g.move_curve_ids(e, static_cast<float>(car.lane), g.m_to(car.next_move), static_cast<float>(car.next_lane));
+        car.curve_len = std::max(RoadGraph::curve_length(car.curve[0], car.curve[1], car.curve[2]), 0.01F);
+        car.u = car.s - g.e_stop_at(e);
+        car.lane_t = 1.0F;
+        car.lane_from = car.lane;
+        if (car.u < car.curve_len) return;
+    } else {
+        car.u += ds;
+        if (car.u < car.curve_len) return;
+    }
+    leave_curve(car);
+}
+
+void TrafficSim::leave_curve(Car& car) {
+    const RoadGraph& g = *graph_;
+    if (car.leaving >= 0) erase_slot(in_node_[g.m_node(car.leaving)], car.slot);
+    const int m = car.next_move;
+    car.leaving = m;
+    car.edge = g.m_to(m);
+    car.lane = std::clamp(car.next_lane, 0, std::max(g.e_lanes(car.edge) - 1, 0));
+    car.lane_from = car.lane;
+    car.lane_t = 1.0F;
+    car.s = g.e_start_at(car.edge) + (car.u - car.curve_len);
+    car.on_move = false;
+    car.committed = false;
+    car.stopped_at_sign = false;
+    car.wait = 0.0F;
+    on_edge_[car.edge].push_back(car.slot);
+    _plan(car);
+}
+
+float TrafficSim::move_weight(int from, int m, bool peak) const {
+    const RoadGraph& g = *graph_;
+    const int turn = g.m_turn(m), to = g.m_to(m);
+    float w = turn == 0 ? 3.0F : turn == 2 ? 0.05F : 1.0F;
+    if (peak && (g.e_flags(from) & road_flag::AXIS) != 0 && (g.e_flags(to) & road_flag::AXIS) != 0) w *= PEAK_AXIS_ROUTE;
+    if ((g.e_flags(to) & road_flag::DESTINATION) != 0) w *= 0.15F;
+    if (g.e_moves(to).empty()) w *= 0.2F;
+    return w;
+}
+
+void TrafficSim::_plan(Car& car) {
+    const RoadGraph& g = *graph_;
+    car.next_move = -1;
+    const auto moves = g.e_moves(car.edge);
+    car.dead_end = moves.empty();
+    if (car.dead_end) return;
+    const bool peak = is_peak(hour_, weekday_);
+    float sum = 0.0F;
+    for (int m : moves) sum += move_weight(car.edge, m, peak);
+    auto r = static_cast<float>(rng_.next_double()) * sum;
+    int pick = moves.back();
+    for (int m : moves) {
+        r -= move_weight(car.edge, m, peak);
+        if (r <= 0.0F) {
+            pick = m;
+            break;
+        }
+    }
+    car.next_move = pick;
+    const int turn = g.m_turn(pick), lanes = std::max(g.e_lanes(g.m_to(pick)), 1);
+    car.next_lane = turn == 1 ? 0 : turn == 0 ? std::min(car.lane, lanes - 1) : lanes - 1;
+}
+
+int TrafficSim::queued_count() const {
+    int n = 0;
+    for (int slot : cars_) n += slots_[slot].v < STOPPED ? 1 : 0;
+    return n;
+}
+
+int TrafficSim::queue_on(int edge_id, int lane) const {
+    // Front first, by (s, slot) descending: count the leading cars below 1 m/s.
+    std::pair<float, int> ahead{INF, 0};
+    int count = 0;
+    for (;;) {
+        const Car* next = nullptr;
+        for (int slot : on_edge_[edge_id]) {
+            const Car& o = slots_[slot];
+            if ((lane >= 0 && o.lane != lane) || std::pair<float, int>{o.s, slot} >= ahead) continue;
+            if (!next || std::pair<float, int>{o.s, slot} > std::pair<float, int>{next->s, next->slot}) next = &o;
+        }
+        if (!next || next->v >= 1.0F) return count;
+        ++count;
+        ahead = {next->s, next->slot};
+    }
+}
+
+}  // namespace game

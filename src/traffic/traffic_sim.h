@@ -1,0 +1,245 @@
+#pragma once
+// TrafficSim: the road traffic as plain records moving along the lane graph. Every physics tick
+// it advances each car at a rate set by its distance from the camera, follows the car ahead
+// (Intelligent Driver Model), plans a random move at the end of each edge, lets the car into the
+// junction only when the junction rules allow it, stops it before crossings, and carries it
+// along the move's curve onto the next edge. Deterministic from the seed of its generator.
+//
+// Cars live in stable slots (references stay valid until the car is removed); the lists per
+// edge and per junction hold slot numbers. Nothing is allocated per tick once the lists have
+// grown to the traffic's size. Main thread only after construction.
+
+#include <deque>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/core/rng.h"
+#include "src/traffic/road_graph.h"
+#include "src/traffic/traffic_car.h"
+#include "src/traffic/traffic_signals.h"
+#include "src/tram/guided_vehicle.h"
+
+namespace game {
+
+class TrafficSim {
+public:
+    using Car = TrafficCar;
+    static constexpr float INF = std::numeric_limits<float>::infinity();
+
+    // Car following.
+    static constexpr float ACCEL = 1.6F;           // m/s²
+    static constexpr float COMFORT_DECEL = 2.5F;   // m/s²
+    static constexpr float MAX_DECEL = 8.0F;       // m/s²
+    static constexpr float HEADWAY = 1.3F;         // s
+    static constexpr float MIN_GAP = 2.0F;         // m
+    static constexpr float LATERAL = 2.2F;         // m/s², in turns
+    static constexpr float MIN_TURN_SPEED = 2.5F;  // m/s
+    static constexpr float DECIDE_MIN = 8.0F;      // m
+    static constexpr float DECIDE_MARGIN = 6.0F;   // m
+    static constexpr float STOPPED = 0.3F;         // m/s, below it a car stands
+    static constexpr float WIDTH = 1.8F;           // m, every traffic car
+    static constexpr float LANE_CHANGE_TIME = 2.5F;  // s
+    static constexpr float PEAK_AXIS_ROUTE = 3.0F;
+    static constexpr std::array<float, 6> LENGTHS = {3.9F, 4.25F, 3.7F, 4.5F, 4.7F, 4.4F};  // m by model
+    // Update rates and indexes.
+    static constexpr float CAR_CELL = 8.0F;        // m
+    static constexpr double CELLS_PERIOD = 0.1;    // s
+    static constexpr float NEAR = 60.0F;           // m
+    static constexpr float MID = 150.0F;           // m
+    static constexpr double NEAR_STEP = 1.0 / 30.0;  // s
+    static constexpr double MID_STEP = 0.1;        // s
+    static constexpr double FAR_STEP = 0.25;       // s
+    static constexpr double STOPPED_STEP = 0.5;    // s
+    // Junction entry.
+    static constexpr float STOP_LINE_REACH = 3.5F;  // m
+    static constexpr float AMBER_DECEL = 3.0F;      // m/s²
+    static constexpr float DEADLOCK_WAIT = 6.0F;    // s
+    static constexpr float STARVE_WAIT = 20.0F;     // s
+    static constexpr float EXIT_ROOM = 1.5F;        // m
+    static constexpr float BEYOND_ROOM = 8.0F;      // m
+    static constexpr float APPROACH_TIME = 4.0F;    // s
+    static constexpr float APPROACH_MARGIN = 6.0F;  // m
+    static constexpr int PATH_SAMPLES = 8;
+    static constexpr float PATH_CLEAR = 1.8F;       // m
+    // Crossings.
+    static constexpr float CROSSING_SETBACK = 3.0F;    // m
+    static constexpr float CROSSING_CLEAR = 4.0F;      // m
+    static constexpr float NEXT_CROSSING_REACH = 15.0F;  // m
+    static constexpr float HOLD_TIMEOUT = 20.0F;       // s
+    static constexpr float TRAM_AHEAD = 70.0F;         // m
+    static constexpr float TRAM_WARN_TIME = 8.0F;      // s
+    static constexpr float BUS_AHEAD = 30.0F;          // m
+    static constexpr float PRIORITY_BACK = 5.0F;       // m
+    // Poses.
+    static constexpr float HEIGHT_STEP = 4.0F;         // m between height samples
+    static constexpr float WHEELBASE = 0.85F;          // of the car's length
+
+    // Distance to the nearest thing to stop behind, with its speed.
+    struct Gap {
+        float gap = INF;  // m
+        float speed = 0.0F;  // m/s
+    };
+    // The last car of an edge lane: its rear past the edge's start, its speed, its slot (-1 none).
+    struct LaneEnd {
+        float gap = INF;
+        float speed = 0.0F;
+        int slot = -1;
+    };
+    struct Stats {
+        long updates = 0;  // car updates, read and reset by profiling
+        long commits = 0;  // junction commits granted
+    };
+    using HeightAt = std::function<float(glm::vec2, bool)>;  // ground point, bridge flag -> m
+    using HeightLoaded = std::function<bool(glm::vec2)>;
+
+    // Builds a signal plan over the graph when none is given.
+    explicit TrafficSim(std::shared_ptr<RoadGraph> graph, std::shared_ptr<const TrafficSignals> signals = nullptr,
+                        uint64_t seed = 1);
+    virtual ~TrafficSim() = default;
+    TrafficSim(const TrafficSim&) = delete;
+    TrafficSim& operator=(const TrafficSim&) = delete;
+
+    // --- cars
+    // A new car with its front at s on the edge (model -1: drawn); its pose is not computed.
+    Car& add_car(int edge_id, float s, int lane = 0, float v = 0.0F, int model = -1);
+    virtual void remove_car(Car& car);
+    // One physics tick; cam is the camera's position (x and z are used).
+    void step(double delta, glm::vec3 cam);
+    void update_car(Car& car, float dt);
+    void update_pose(Car& car) const;
+
+    // --- world inputs
+    void set_clock(float hour, int weekday) { hour_ = hour; weekday_ = weekday; }
+    void set_height_source(HeightAt at, HeightLoaded loaded = {}) { height_at_ = std::move(at); height_loaded_ = std::move(loaded); }
+    // The priority vehicles (the tram and bus networks' lists); freed ones are skipped.
+    void set_priority_vehicles(std::vector<std::weak_ptr<const GuidedVehicle>> trams,
+                               std::vector<std::weak_ptr<const GuidedVehicle>> buses);
+    // The level crossing `gate` (index given to the graph) is closed.
+    void set_gate_closed(int gate, bool closed);
+
+    // --- reading
+    [[nodiscard]] const RoadGraph& graph() const { return *graph_; }
+    [[nodiscard]] const TrafficSignals& signals() const { return *signals_; }
+    [[nodiscard]] double time() const { return time_; }
+    [[nodiscard]] const Stats& stats() const { return stats_; }
+    [[nodiscard]] Stats& stats() { return stats_; }
+    [[nodiscard]] engine::Rng& rng() { return rng_; }
+    // The live cars in creation (and update) order, as slots.
+    [[nodiscard]] std::span<const int> cars() const { return cars_; }
+    [[nodiscard]] Car& slot(int i) { return slots_[i]; }
+    [[nodiscard]] const Car& slot(int i) const { return slots_[i]; }
+    [[nodiscard]] std::span<const int> on_edge(int e) const { return on_edge_[e]; }
+    [[nodiscard]] std::span<const int> in_node(int n) const { return in_node_[n]; }
+    // The cars removed since the start of the current step.
+    [[nodiscard]] const std::vector<Car>& removed() const { return removed_; }
+    [[nodiscard]] int queued_count() const;
+    [[nodiscard]] int queue_on(int edge_id, int lane = -1) const;
+    // Why the car stands where it is, and what it is, in one French line each.
+    [[nodiscard]] std::string why(const Car& car) const;
+    [[nodiscard]] std::string describe(const Car& car) const;
+
+    // --- car following
+    [[nodiscard]] static float _idm(float v, float vd, float gap, float lv);
+    [[nodiscard]] float decide_distance(const Car& car) const;
+    [[nodiscard]] float _turn_speed(const Car& car) const { return car.next_move < 0 ? MIN_TURN_SPEED : turn_speed_[car.next_move]; }
+    [[nodiscard]] static bool _same_lane(const Car& o, int lane) { return o.lane == lane || (o.lane_t < 1.0F && o.lane_from == lane); }
+    [[nodiscard]] Gap _leader_on_edge(const Car& car, int e) const;
+    [[nodiscard]] Gap _leader_on_move(const Car& car) const;
+    [[nodiscard]] LaneEnd _first_on(int edge_id, int lane) const;
+
+    // --- junction entry
+    [[nodiscard]] virtual bool _try_commit(Car& car, int e, float to_stop);
+    [[nodiscard]] static int held_move(const Car& o, int node_id, const RoadGraph& g);
+    [[nodiscard]] bool _conflict_held(const Car& car, int m, int node_id) const;
+    [[nodiscard]] bool _starving_rival(const Car& car, int m, int n) const;
+    [[nodiscard]] bool _exit_room(const Car& car, int m) const;
+    [[nodiscard]] float exit_beyond(int to) const;
+    [[nodiscard]] bool _path_clear(const Car& car, int e, int m) const;
+    [[nodiscard]] bool _has_priority(const Car& o, const Car& me, int n) const;
+
+    // --- crossings
+    [[nodiscard]] virtual float _crossing_gap(Car& car, int e);
+    [[nodiscard]] static uint64_t _cross_key(int a, int b);
+    void _release_cross(Car& car, uint64_t key);
+    [[nodiscard]] bool _road_occupied(const CrossingEntry& cr, const Car& car) const;
+    [[nodiscard]] bool _priority_near(const CrossingEntry& cr) const;
+    [[nodiscard]] bool _priority_near(int line, float s, bool tram) const;
+    [[nodiscard]] bool lacks_crossing_room(const Car& car, int e, const CrossingEntry& cr) const;
+    // The car holding the crossing key; -1 when none.
+    [[nodiscard]] int road_holder(uint64_t key) const;
+
+    // --- poses
+    [[nodiscard]] glm::vec2 front_point(const Car& car) const;
+    [[nodiscard]] glm::vec2 heading(const Car& car) const;
+    [[nodiscard]] float edge_height(int e, float s) const;
+    // m, the lateral offset of the car on edge e, blended during a lane change.
+    [[nodiscard]] float _offset(const Car& car, int e) const;
+    // The point `back` metres behind the car's front along its path, and the road height there.
+    [[nodiscard]] glm::vec2 _point_behind(const Car& car, float back) const;
+    [[nodiscard]] float _path_height(const Car& car, float back) const;
+
+    // --- planning
+    virtual void _plan(Car& car);
+    // Daily traffic density (0..1) at hour h on day (0 Monday .. 6 Sunday).
+    [[nodiscard]] static float density(float h, int day);
+    [[nodiscard]] static bool is_peak(float h, int day);
+    // Weight of a move in the random choice, at peak time or not.
+    [[nodiscard]] float move_weight(int from, int m, bool peak) const;
+
+protected:
+    void _advance(Car& car, float ds);
+    void leave_curve(Car& car);
+    [[nodiscard]] float ahead_in_node(const Car& o, int m, int lane) const;
+    [[nodiscard]] float crossing_check(Car& car, const CrossingEntry& cr, float to_line, float to_cross, bool same_edge);
+    [[nodiscard]] glm::vec2 rear_point(const Car& o) const;
+    [[nodiscard]] bool is_alive(int slot) const { return slot >= 0 && slot < static_cast<int>(alive_.size()) && alive_[slot] != 0; }
+    [[nodiscard]] static int slot_of(const Car& car) { return car.slot; }
+
+private:
+    void rebuild_indexes();
+    void commit(Car& car);
+    [[nodiscard]] bool blocks_path(const Car& o, glm::vec2 p, glm::vec2 d) const;
+    [[nodiscard]] bool holds(const Car& car, uint64_t key) const;
+    [[nodiscard]] int hold_index(uint64_t key) const;
+    void draw_look(Car& car, int model);
+    static void erase_slot(std::vector<int>& list, int slot);
+
+    std::shared_ptr<RoadGraph> graph_;
+    std::shared_ptr<const TrafficSignals> signals_;
+    engine::Rng rng_;
+    std::deque<Car> slots_;
+    std::vector<uint8_t> alive_;
+    std::vector<int> free_slots_;
+    std::vector<int> cars_;
+    std::vector<std::vector<int>> on_edge_;
+    std::vector<std::vector<int>> in_node_;
+    std::vector<Car> removed_;
+    std::vector<float> turn_speed_;  // m/s, per move
+    double time_ = 0.0;
+    double cells_time_ = std::numeric_limits<double>::infinity();
+    std::vector<std::pair<int64_t, int>> car_cells_;  // (cell key, slot), sorted by key
+    std::vector<std::weak_ptr<const GuidedVehicle>> trams_, buses_;
+    std::vector<std::shared_ptr<const GuidedVehicle>> running_;  // kept between rebuilds
+    std::vector<std::vector<const GuidedVehicle*>> by_line_;
+    std::vector<uint8_t> gate_closed_;
+    std::vector<uint64_t> hold_keys_;  // every road crossing key, sorted
+    std::vector<int> hold_car_;        // slot holding each key, -1 none
+    std::vector<int> hold_id_;         // id of that car
+    float hour_ = 15.0F;
+    int weekday_ = 1;
+    int next_id_ = 0;
+    Stats stats_;
+    HeightAt height_at_;
+    HeightLoaded height_loaded_;
+    mutable std::vector<float> height_scratch_;  // m, samples of the edge being measured
+};
+
+}  // namespace game

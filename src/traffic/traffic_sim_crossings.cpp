@@ -1,0 +1,154 @@
+// TrafficSim: stopping before the crossings along an edge, road crossing reservations and the
+// priority of trams and buses.
+#include <algorithm>
+#include <cmath>
+
+#include "src/traffic/traffic_sim.h"
+
+namespace game {
+
+namespace {
+
+constexpr float CROSSING_LOOKAHEAD = 80.0F;  // m
+
+float setback_of(const CrossingEntry& cr) { return cr.setback > 0.0F ? cr.setback : TrafficSim::CROSSING_SETBACK; }
+float clear_of(const CrossingEntry& cr) { return cr.clear > 0.0F ? cr.clear : TrafficSim::CROSSING_CLEAR; }
+bool is_road(const CrossingEntry& cr) { return cr.kind == CrossingKind::ROAD || cr.kind == CrossingKind::BEND; }
+
+}  // namespace
+
+uint64_t TrafficSim::_cross_key(int a, int b) {
+    const auto lo = static_cast<uint32_t>(std::min(a, b)), hi = static_cast<uint32_t>(std::max(a, b));
+    return (static_cast<uint64_t>(lo) << 32) | hi;
+}
+
+int TrafficSim::hold_index(uint64_t key) const {
+    const auto it = std::lower_bound(hold_keys_.begin(), hold_keys_.end(), key);
+    return it != hold_keys_.end() && *it == key ? static_cast<int>(it - hold_keys_.begin()) : -1;
+}
+
+int TrafficSim::road_holder(uint64_t key) const {
+    const int i = hold_index(key);
+    return i < 0 ? -1 : hold_car_[i];
+}
+
+bool TrafficSim::holds(const Car& car, uint64_t key) const {
+    for (int i = 0; i < car.hold_count; ++i) {
+        if (car.cross_holds[i].key == key) return true;
+    }
+    return false;
+}
+
+void TrafficSim::_release_cross(Car& car, uint64_t key) {
+    const int i = hold_index(key);
+    if (i >= 0 && hold_car_[i] == car.slot && hold_id_[i] == car.id) {
+        hold_car_[i] = -1;
+        hold_id_[i] = -1;
+    }
+    for (int k = 0; k < car.hold_count; ++k) {
+        if (car.cross_holds[k].key != key) continue;
+        car.cross_holds[k] = car.cross_holds[car.hold_count - 1];
+        --car.hold_count;
+        return;
+    }
+}
+
+bool TrafficSim::_road_occupied(const CrossingEntry& cr, const Car& car) const {
+    if (cr.road < 0) return false;
+    const float zone = graph_->e_half_width(car.edge) + 1.0F;
+    for (int slot : on_edge_[cr.road]) {
+        const Car& o = slots_[slot];
+        if (o.s - o.length < cr.oat + zone && o.s > cr.oat - zone) return true;
+    }
+    return false;
+}
+
+bool TrafficSim::lacks_crossing_room(const Car& car, int e, const CrossingEntry& cr) const {
+    const Gap lead = _leader_on_edge(car, e);
+    return std::isfinite(lead.gap) && lead.speed < 2.0F && car.s + lead.gap < cr.at + clear_of(cr) + car.length;
+}
+
+bool TrafficSim::_priority_near(int line, float s, bool tram) const {
+    if (line < 0 || line >= static_cast<int>(by_line_.size())) return false;
+    for (const GuidedVehicle* v : by_line_[line]) {
+        double reach = tram ? TRAM_AHEAD : BUS_AHEAD;
+        if (v->has_motion()) {
+            if (tram) reach = std::max<double>(TRAM_AHEAD, v->speed() * TRAM_WARN_TIME);
+            // Held up elsewhere, it does not block the road.
+            if (v->speed() < 0.1 && !v->is_stopped_at_platform()) continue;
+        }
+        if (v->tail_distance() - PRIORITY_BACK <= s && s <= v->head_distance() + reach) return true;
+    }
+    return false;
+}
+
+bool TrafficSim::_priority_near(const CrossingEntry& cr) const {
+    if (cr.kind == CrossingKind::GATE) return cr.gate >= 0 && cr.gate < static_cast<int>(gate_closed_.size()) && gate_closed_[cr.gate] != 0;
+    return _priority_near(cr.line, cr.s, cr.tram);
+}
+
+float TrafficSim::crossing_check(Car& car, const CrossingEntry& cr, float to_line, float to_cross, bool same_edge) {
+    const RoadGraph& g = *graph_;
+    if (!is_road(cr)) {
+        if (_priority_near(cr)) return std::max(to_line, 0.0F);
+        if (same_edge && lacks_crossing_room(car, car.edge, cr)) return std::max(to_line, 0.0F);
+        return INF;
+    }
+    const int mine = same_edge ? car.edge : (car.next_move >= 0 ? g.m_to(car.next_move) : car.edge);
+    const uint64_t key = _cross_key(mine, cr.road);
+    if (holds(car, key)) return INF;
+    const int i = hold_index(key);
+    if (i < 0) return INF;
+    if (hold_car_[i] >= 0) {
+        const int h = hold_car_[i];
+        const bool gone = !is_alive(h) || slots_[h].id != hold_id_[i];
+        if (gone) {
+            hold_car_[i] = -1;
+            hold_id_[i] = -1;
+        } else if (slots_[h].stuck > HOLD_TIMEOUT) {
+            _release_cross(slots_[h], key);
+        }
+    }
+    if (hold_car_[i] >= 0 || _road_occupied(cr, car) || (same_edge && lacks_crossing_room(car, car.edge, cr))) {
+        return std::max(to_line, 0.0F);
+    }
+    if (to_line <= decide_distance(car) && car.hold_count < Car::MAX_HOLDS) {
+        hold_car_[i] = car.slot;
+        hold_id_[i] = car.id;
+        car.cross_holds[car.hold_count++] = {key, to_cross + clear_of(cr) + car.length};
+    }
+    return INF;
+}
+
+float TrafficSim::_crossing_gap(Car& car, int e) {
+    const RoadGraph& g = *graph_;
+    const float stop_at = g.e_stop_at(e);
+    for (const CrossingEntry& cr : g.e_crossings(e)) {
+        const float line = std::min(cr.at, stop_at + 0.5F) - setback_of(cr);
+        if (car.s > line + 0.5F) {
+            // Past the line: only a road crossing not yet cleared can still stop the car.
+            if (is_road(cr) && car.s - car.length < cr.at + clear_of(cr)) {
+                const float r = crossing_check(car, cr, 0.0F, cr.at - car.s, true);
+                if (std::isfinite(r)) return r;
+            }
+            continue;
+        }
+        if (line - car.s > CROSSING_LOOKAHEAD) break;
+        const float r = crossing_check(car, cr, line - car.s, cr.at - car.s, true);
+        if (std::isfinite(r)) return r;
+    }
+    const float to_end = stop_at - car.s;
+    if (car.on_move || car.next_move < 0 || car.dead_end || to_end >= CROSSING_LOOKAHEAD) return INF;
+    const int out = g.m_to(car.next_move);
+    const float start = g.e_start_at(out), through = g.m_length(car.next_move);
+    float best = INF;
+    for (const CrossingEntry& cr : g.e_crossings(out)) {
+        const float line_on = cr.at - setback_of(cr) - start;
+        if (line_on > NEXT_CROSSING_REACH) break;
+        const float to_line = line_on > 0.5F ? to_end + through + line_on : std::max(to_end - 0.5F, 0.0F);
+        best = std::min(best, crossing_check(car, cr, to_line, to_end + through + (cr.at - start), false));
+    }
+    return best;
+}
+
+}  // namespace game

@@ -1,0 +1,142 @@
+#include "src/vehicles/car_look.h"
+
+#include <vector>
+
+#include "engine/render/render_server.h"
+#include "engine/scene3d/mesh.h"
+#include "engine/scene3d/world3d.h"
+#include "src/vehicles/car_presets.h"
+
+namespace game {
+
+namespace {
+
+using engine::Material;
+using engine::render::StandardMaterial;
+
+struct Shared {
+    std::shared_ptr<Material> parked_far, parked_near, traffic_far, traffic_near, wheel;
+    std::shared_ptr<Material> glass, parked_glass;
+    std::vector<std::weak_ptr<CarPaint>> live;
+    bool see_through = true;
+};
+
+Shared& shared() {
+    static Shared s;
+    return s;
+}
+
+StandardMaterial glass_settings(Glass state) {
+    StandardMaterial m;
+    m.transparency = engine::render::Transparency::alpha_blend;
+    m.albedo_color = state == Glass::BROKEN ? glm::vec4(0.85f, 0.9f, 0.92f, 0.3f) : glm::vec4(0.35f, 0.42f, 0.48f, 0.12f);
+    m.roughness = state == Glass::BROKEN ? 0.6f : 0.05f;
+    m.metallic = 0.3f;
+    m.cull = engine::render::CullMode::disabled;
+    return m;
+}
+
+std::shared_ptr<Material> make(const StandardMaterial& m) { return std::make_shared<Material>(m); }
+
+StandardMaterial paint_settings(glm::vec3 color) {
+    StandardMaterial m;
+    m.albedo_color = glm::vec4(color, 1.0f);
+    m.roughness = 0.35f;
+    m.metallic = 0.4f;
+    return m;
+}
+
+void attach(const std::shared_ptr<Material>& base, const std::shared_ptr<Material>& glass, bool on) {
+    engine::render::RenderServer* rs = engine::World3D::current().render;
+    if (!rs || !base) return;
+    rs->material_set_next_pass(base->id(), on && glass ? glass->id() : engine::render::MaterialId{});
+}
+
+void apply_paint(const CarPaint& p) {
+    // An open window has no glass to draw.
+    attach(p.paint, p.glass, shared().see_through && p.window != Glass::OPEN);
+}
+
+const std::shared_ptr<Material>& glass_of(bool parked) {
+    Shared& s = shared();
+    auto& g = parked ? s.parked_glass : s.glass;
+    if (!g) g = make(glass_settings(Glass::CLOSED));
+    return g;
+}
+
+std::shared_ptr<Material> variant(std::shared_ptr<Material>& far, std::shared_ptr<Material>& near, bool want_near,
+                                  glm::vec3 color, bool parked_glass) {
+    if (!far) far = make(paint_settings(color));
+    if (!want_near) return far;
+    if (!near) {
+        near = make(paint_settings(color));
+        attach(near, glass_of(parked_glass), shared().see_through);
+    }
+    return near;
+}
+
+}  // namespace
+
+std::shared_ptr<Material> CarLook::parked(bool near) {
+    Shared& s = shared();
+    return variant(s.parked_far, s.parked_near, near, {0.55f, 0.55f, 0.57f}, true);
+}
+
+std::shared_ptr<Material> CarLook::traffic(bool near) {
+    Shared& s = shared();
+    return variant(s.traffic_far, s.traffic_near, near, {0.5f, 0.52f, 0.55f}, false);
+}
+
+std::shared_ptr<Material> CarLook::wheel() {
+    Shared& s = shared();
+    if (!s.wheel) {
+        StandardMaterial m;
+        m.albedo_color = {0.08f, 0.08f, 0.09f, 1.0f};
+        m.roughness = 0.9f;
+        s.wheel = make(m);
+    }
+    return s.wheel;
+}
+
+std::shared_ptr<CarPaint> CarLook::driven(glm::vec3 color, bool with_driver) {
+    Shared& s = shared();
+    std::erase_if(s.live, [](const std::weak_ptr<CarPaint>& w) { return w.expired(); });
+    auto p = std::make_shared<CarPaint>();
+    p->color = color;
+    p->driver = with_driver;
+    p->paint = make(paint_settings(color));
+    p->glass = make(glass_settings(Glass::CLOSED));
+    apply_paint(*p);
+    s.live.push_back(p);
+    return p;
+}
+
+void CarLook::set_window(CarPaint& paint, Glass state) {
+    paint.window = state;
+    if (paint.glass) paint.glass->set(glass_settings(state));
+    apply_paint(paint);
+}
+
+void CarLook::set_see_through(bool on) {
+    Shared& s = shared();
+    s.see_through = on;
+    attach(s.parked_near, s.parked_glass, on);
+    attach(s.traffic_near, s.glass, on);
+    for (const auto& w : s.live) {
+        if (const auto p = w.lock()) apply_paint(*p);
+    }
+}
+
+bool CarLook::see_through() { return shared().see_through; }
+
+int CarLook::live_paints() {
+    int n = 0;
+    for (const auto& w : shared().live) n += w.expired() ? 0 : 1;
+    return n;
+}
+
+glm::vec3 CarLook::box_size(std::string_view model) { return CarPresets::parked(model).box; }
+
+void CarLook::clear() { shared() = Shared{}; }
+
+}  // namespace game

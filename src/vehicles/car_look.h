@@ -1,0 +1,52 @@
+#pragma once
+// CarLook: the one place where car materials are made and shared. Parked and traffic cars
+// share a far material and a near variant that carries the glass pass; each real car gets its
+// own paint with its own glass copy. With see-through on, windows are drawn by the glass pass
+// over the body; off, the glass pass is detached everywhere. Also the outer box of each
+// parked model.
+
+#include <memory>
+#include <string_view>
+
+#include <glm/vec3.hpp>
+
+namespace engine {
+class Material;
+}
+
+namespace game {
+
+// The driver's window glass.
+enum class Glass { CLOSED = 0, OPEN = 1, BROKEN = 2 };
+
+// One real car's paint and its own glass pass.
+struct CarPaint {
+    std::shared_ptr<engine::Material> paint;
+    std::shared_ptr<engine::Material> glass;
+    glm::vec3 color{0.5f};  // sRGB
+    bool driver = false;    // a driver shows in the car
+    Glass window = Glass::CLOSED;
+};
+
+class CarLook {
+public:
+    static constexpr float DUST_HEIGHT = 0.32f;  // m, of the shared wheel material
+
+    [[nodiscard]] static std::shared_ptr<engine::Material> parked(bool near);
+    [[nodiscard]] static std::shared_ptr<engine::Material> traffic(bool near);
+    [[nodiscard]] static std::shared_ptr<engine::Material> wheel();
+    // A new paint for one real car (colour in sRGB), recorded among the live paints.
+    [[nodiscard]] static std::shared_ptr<CarPaint> driven(glm::vec3 color, bool with_driver = false);
+    // Closed, open (no glass) or broken, on that car's paint and glass only.
+    static void set_window(CarPaint& paint, Glass state);
+    static void set_see_through(bool on);
+    [[nodiscard]] static bool see_through();
+    // Number of live real-car paints (checks).
+    [[nodiscard]] static int live_paints();
+    // The outer box of a parked model (width, height, length), m.
+    [[nodiscard]] static glm::vec3 box_size(std::string_view model);
+    // Forgets every shared material (tests).
+    static void clear();
+};
+
+}  // namespace game

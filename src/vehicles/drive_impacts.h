@@ -1,0 +1,29 @@
+#pragma once
+// DriveImpacts: the test bench's impacts against a wall, a kerb and a parked car. Each run
+// holds a speed into the obstacle, notes the contact and measures the car for a while after.
+
+#include <functional>
+
+#include "engine/core/task.h"
+#include "src/vehicles/drive_probe.h"
+
+namespace game {
+
+class DriveBench;
+
+class DriveImpacts {
+public:
+    using Result = engine::Task<DriveMeasures>;
+
+    [[nodiscard]] static Result wall(DriveBench& bench, double kmh, double angle_deg);
+    [[nodiscard]] static Result kerb(DriveBench& bench, double kmh, double angle_deg);
+    [[nodiscard]] static Result parked_car(DriveBench& bench, double kmh);
+    // A parked-car record shoved by the car; needs the parked-car layer.
+    [[nodiscard]] static Result parked_static(DriveBench& bench, double kmh);
+
+private:
+    // The shared run: hold v into whatever stands ahead, until `after` seconds past contact.
+    [[nodiscard]] static Result hit(DriveBench& bench, double kmh, double after, std::function<void()> probe);
+};
+
+}  // namespace game

@@ -1,0 +1,141 @@
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "src/traffic/traffic_sim.h"
+#include "src/tram/guided_vehicle_stand_in.h"
+#include "tests/src/traffic/traffic_fixture.h"
+
+namespace game {
+namespace {
+
+class TrafficCrossingsTest : public TrafficTest {
+protected:
+    // The town with a tram line running north to south across the dead-end street at x = 130,
+    // 50 m along the line.
+    void start_with_tram() {
+        Town town;
+        graph = build(town.file);
+        const std::vector<glm::vec3> pts = {{130.0F, 0.0F, -50.0F}, {130.0F, 0.0F, 50.0F}};
+        const std::vector<float> dist = {0.0F, 100.0F};
+        const GuidedPath line{pts, dist, true};
+        ASSERT_GT(graph->attach_crossings({&line, 1}), 0);
+        sim = std::make_unique<TrafficSim>(graph);
+        tram = std::make_shared<GuidedVehicleStandIn>();
+        tram->line_index = 0;
+        sim->set_priority_vehicles({tram}, {});
+    }
+    std::shared_ptr<GuidedVehicleStandIn> tram;
+};
+
+TEST_F(TrafficCrossingsTest, ACarYieldsToATramNearTheCrossing) {
+    start_with_tram();
+    tram->head = 10.0;  // 40 m before the crossing point
+    tram->speed_now = 8.0;
+    TrafficSim::Car& c = car_on({100, 0}, {200, 0}, 90.0F, 8.0F);
+    const int e = c.edge;
+    float crossing_at = -1.0F;
+    for (const CrossingEntry& cr : graph->e_crossings(e)) {
+        if (cr.kind == CrossingKind::LINE) crossing_at = cr.at;
+    }
+    ASSERT_GT(crossing_at, 0.0F);
+    run(15.0, [&] { ASSERT_LE(c.s, crossing_at - TrafficSim::CROSSING_SETBACK + 0.01F); });
+    EXPECT_LT(c.v, TrafficSim::STOPPED);
+    // Past the crossing, the tram no longer holds the road.
+    tram->head = 90.0;
+    run(10.0);
+    EXPECT_GT(c.s, crossing_at + 5.0F);
+}
+
+TEST_F(TrafficCrossingsTest, TramReachGrowsWithSpeedAndPlatformsKeepTheClaim) {
+    start_with_tram();
+    struct Case {
+        double head, speed;
+        bool platform, claims;
+        bool bus;
+    };
+    for (const Case k : {Case{-10.0, 0.5, false, true, false},   // 60 m before
+                         Case{-46.0, 12.0, false, true, false},  // 96 m at 12 m/s
+                         Case{-50.0, 12.0, false, false, false},
+                         Case{30.0, 0.0, true, true, false},     // dwelling 20 m before
+                         Case{30.0, 0.0, false, false, false},   // held up elsewhere
+                         Case{10.0, 5.0, false, false, true},    // a bus claims only 30 m
+                         Case{25.0, 5.0, false, true, true}}) {
+        tram->head = k.head;
+        tram->speed_now = k.speed;
+        tram->at_platform = k.platform;
+        sim->step(TrafficSim::CELLS_PERIOD, cam);
+        EXPECT_EQ(sim->_priority_near(0, 50.0F, !k.bus), k.claims) << k.head << " " << k.speed;
+    }
+}
+
+TEST_F(TrafficCrossingsTest, ACarOnABridgeDoesNotStopForTheRoadBelow) {
+    Town town;
+    start(town.file);
+    // The dead-end street below is full of standing cars under the bridge.
+    const int below = edge({100, 0}, {200, 0});
+    for (float s : {44.0F, 50.0F, 56.0F}) sim->update_pose(sim->add_car(below, s, 0, 0.0F, 2));
+    TrafficSim::Car& c = car_on({150, -50}, {150, 50}, 85.0F, 10.0F);
+    const int e = c.edge;
+    float slowest = 100.0F;
+    run(6.0, [&] {
+        if (c.edge == e && c.s < 60.0F) slowest = std::min(slowest, c.v);
+    });
+    EXPECT_GT(c.s, 60.0F);
+    EXPECT_GT(slowest, 5.0F);
+}
+
+TEST_F(TrafficCrossingsTest, RoadsCrossingWithoutAJunctionTakeTurns) {
+    Town town;
+    start(town.file);
+    // West to east along W-C, and south to north on the street crossing it at x = -50.
+    TrafficSim::Car& a = car_on({-100, 0}, {0, 0}, graph->e_stop_at(edge({-100, 0}, {0, 0})) - 30.0F, 8.0F);
+    TrafficSim::Car& b = car_on({-50, 40}, {-50, -50}, graph->e_stop_at(edge({-50, 40}, {-50, -50})) - 20.0F, 8.0F);
+    const uint64_t key = TrafficSim::_cross_key(a.edge, b.edge);
+    const int ea = a.edge, eb = b.edge;
+    bool both_inside = false, a_passed = false, b_passed = false;
+    int first = -1;
+    run(12.0, [&] {
+        const int h = sim->road_holder(key);
+        if (first < 0 && h >= 0) first = sim->slot(h).id;
+        const bool a_in = a.s > 50.0F - 5.0F && a.s - a.length < 50.0F + 4.0F;
+        const bool b_in = b.s > 40.0F - 5.0F && b.s - b.length < 40.0F + 4.0F;
+        if (a_in && b_in && a.edge == ea && b.edge == eb) both_inside = true;
+        a_passed = a_passed || (a.edge == ea && a.s > 60.0F);
+        b_passed = b_passed || (b.edge == eb && b.s > 50.0F);
+    });
+    EXPECT_GE(first, 0);
+    EXPECT_FALSE(both_inside);
+    EXPECT_TRUE(a_passed);
+    EXPECT_TRUE(b_passed);
+}
+
+TEST_F(TrafficCrossingsTest, ATurnOntoAStreetWhereATramLineJoinsWaitsForTheTram) {
+    Town town;
+    graph = build(town.file);
+    // A tram line that starts beside the crossroads and runs east along C-E.
+    const std::vector<glm::vec3> pts = {{2.0F, 0.0F, 1.5F}, {100.0F, 0.0F, 1.5F}};
+    const std::vector<float> dist = {0.0F, 98.0F};
+    const GuidedPath line{pts, dist, true};
+    (void)graph->attach_crossings({&line, 1});
+    const int out = edge({0, 0}, {100, 0});
+    ASSERT_FALSE(graph->e_joins(out).empty());
+    const float join_s = graph->e_joins(out)[0].s;
+    sim = std::make_unique<TrafficSim>(graph);
+    auto tram = std::make_shared<GuidedVehicleStandIn>();
+    tram->line_index = 0;
+    tram->speed_now = 6.0;
+    tram->head = join_s - 20.0;
+    sim->set_priority_vehicles({tram}, {});
+    const int e = edge({0, -100}, {0, 0});
+    sim->step(TICK, cam);  // the vehicles are grouped by line at the first step
+    for (int i = 0; i < 10000 && sim->signals().light(e, sim->time()) != TrafficSignals::Light::GREEN; ++i) sim->step(TICK, cam);
+    TrafficSim::Car& c = car_on({0, -100}, {0, 0}, 5.0F, 0.0F, {100, 0});
+    EXPECT_FALSE(sim->_try_commit(c, e, 5.0F));
+    tram->head = join_s + 60.0;  // its rear is well past the join
+    sim->step(TrafficSim::CELLS_PERIOD, cam);
+    EXPECT_TRUE(sim->_try_commit(c, e, 5.0F));
+}
+
+}  // namespace
+}  // namespace game

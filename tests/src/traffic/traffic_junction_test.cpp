@@ -1,0 +1,171 @@
+#include <cmath>
+
+#include "src/traffic/traffic_sim.h"
+#include "tests/src/traffic/traffic_fixture.h"
+
+namespace game {
+namespace {
+
+using Light = TrafficSignals::Light;
+
+class TrafficJunctionTest : public TrafficTest {
+protected:
+    // A crossroads at the origin with four 100 m arms of equal class; `ctl` at the end of each
+    // arm's inbound edge, in the order north, south, west, east.
+    static RoadFile crossroads(std::array<int, 4> ctl = {0, 0, 0, 0}) {
+        RoadFile f;
+        const int c = f.node(0, 0);
+        f.row({.a = f.node(0, -100), .b = c, .ctl_b = ctl[0]});
+        f.row({.a = f.node(0, 100), .b = c, .ctl_b = ctl[1]});
+        f.row({.a = f.node(-100, 0), .b = c, .ctl_b = ctl[2]});
+        f.row({.a = f.node(100, 0), .b = c, .ctl_b = ctl[3]});
+        return f;
+    }
+    // Steps the empty simulation until the edge shows the light.
+    void wait_for(int e, Light light) {
+        for (int i = 0; i < 10000 && sim->signals().light(e, sim->time()) != light; ++i) sim->step(TICK, cam);
+        ASSERT_EQ(sim->signals().light(e, sim->time()), light);
+    }
+};
+
+TEST_F(TrafficJunctionTest, ACarStopsAtRedAndGoesOnGreen) {
+    Town town;
+    start(town.file);
+    const int e = edge({0, -100}, {0, 0});
+    wait_for(e, Light::RED);
+    TrafficSim::Car& c = car_on({0, -100}, {0, 0}, 40.0F, 10.0F, {0, 100});
+    bool stood = false;
+    Light at_commit = Light::RED;
+    bool seen_commit = false;
+    run(70.0, [&] {
+        const Light l = sim->signals().light(e, sim->time());
+        if (!seen_commit && c.committed) {
+            seen_commit = true;
+            at_commit = l;
+        }
+        if (c.edge == e && !c.on_move && !c.committed) {
+            ASSERT_LE(c.s, graph->e_stop_at(e) + 1e-4F);
+        }
+        if (l == Light::RED && c.edge == e && c.v < TrafficSim::STOPPED && graph->e_stop_at(e) - c.s < 4.0F) stood = true;
+    });
+    EXPECT_TRUE(stood);
+    ASSERT_TRUE(seen_commit);
+    EXPECT_EQ(at_commit, Light::GREEN);
+    EXPECT_NE(c.edge, e);
+}
+
+TEST_F(TrafficJunctionTest, AmberStopsOnlyTheCarsThatCanStopGently) {
+    Town town;
+    start(town.file);
+    const int e = edge({0, -100}, {0, 0});
+    wait_for(e, Light::AMBER);
+    struct Case {
+        float v;
+        bool goes;
+    };
+    for (const Case k : {Case{10.0F, false}, Case{15.0F, true}}) {
+        TrafficSim::Car& c = car_on({0, -100}, {0, 0}, 20.0F, k.v, {0, 100});
+        EXPECT_EQ(sim->_try_commit(c, e, 20.0F), k.goes) << k.v;
+        sim->remove_car(c);
+    }
+}
+
+TEST_F(TrafficJunctionTest, ACarMakesItsStopBeforeCommitting) {
+    start(crossroads({2, 0, 0, 0}));
+    TrafficSim::Car& c = car_on({0, -100}, {0, 0}, 40.0F, 9.0F, {0, 100});
+    const int e = c.edge;
+    float slowest_near_line = 100.0F;
+    bool stopped_first = false;
+    bool seen = false;
+    run(30.0, [&] {
+        if (!seen && c.committed) {
+            seen = true;
+            stopped_first = c.stopped_at_sign && slowest_near_line < TrafficSim::STOPPED;
+        }
+        if (!seen && c.edge == e && graph->e_stop_at(e) - c.s <= TrafficSim::STOP_LINE_REACH) {
+            slowest_near_line = std::min(slowest_near_line, c.v);
+        }
+    });
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(stopped_first);
+    EXPECT_NE(c.edge, e);
+}
+
+TEST_F(TrafficJunctionTest, PriorityToTheRightResolvesAFourWayJunction) {
+    start(crossroads());
+    // Arriving together: the car from the south has the one from the west on its left.
+    TrafficSim::Car& south = car_on({0, 100}, {0, 0}, 25.0F, 7.0F, {0, -100});
+    TrafficSim::Car& west = car_on({-100, 0}, {0, 0}, 25.0F, 7.0F, {100, 0});
+    ASSERT_TRUE(graph->conflict(south.next_move, west.next_move));
+    EXPECT_TRUE(sim->_has_priority(south, west, at(0, 0)));
+    EXPECT_FALSE(sim->_has_priority(west, south, at(0, 0)));
+    double south_at = -1.0, west_at = -1.0;
+    run(30.0, [&] {
+        if (south_at < 0.0 && south.committed) south_at = sim->time();
+        if (west_at < 0.0 && west.committed) west_at = sim->time();
+    });
+    ASSERT_GE(south_at, 0.0);
+    ASSERT_GE(west_at, 0.0);
+    EXPECT_LT(south_at, west_at);
+    EXPECT_GT(sim->stats().commits, 1);
+}
+
+TEST_F(TrafficJunctionTest, ACarFarFromItsLineIsNotWaitedFor) {
+    start(crossroads());
+    TrafficSim::Car& west = car_on({-100, 0}, {0, 0}, 5.0F, 0.0F, {100, 0});
+    // 7 m/s: reach 4 s × 7 + 6 = 34 m.
+    TrafficSim::Car& south = car_on({0, 100}, {0, 0}, 40.0F, 7.0F, {0, -100});
+    EXPECT_TRUE(sim->_try_commit(west, west.edge, 5.0F));
+    south.s += 10.0F;  // now 30 m from its line
+    EXPECT_FALSE(sim->_try_commit(west, west.edge, 5.0F));
+}
+
+TEST_F(TrafficJunctionTest, RoundaboutEntriesYieldToTheRing) {
+    Town town;
+    start(town.file);
+    const int n = at(0, -140);
+    TrafficSim::Car& entering = car_on({0, -100}, {0, -140}, 5.0F, 0.0F, {20, -160});
+    TrafficSim::Car& ring = car_on({-20, -160}, {0, -140}, 8.0F, 6.0F, {20, -160});
+    EXPECT_TRUE(sim->_has_priority(ring, entering, n));
+    EXPECT_FALSE(sim->_has_priority(entering, ring, n));
+}
+
+TEST_F(TrafficJunctionTest, OnGreenALeftTurnYieldsToOncomingTraffic) {
+    Town town;
+    start(town.file);
+    const int e = edge({0, -100}, {0, 0});
+    wait_for(e, Light::GREEN);
+    // Southbound turning left goes east; northbound comes straight on.
+    TrafficSim::Car& left = car_on({0, -100}, {0, 0}, 5.0F, 0.0F, {100, 0});
+    TrafficSim::Car& right = car_on({0, -100}, {0, 0}, 5.0F, 0.0F, {-100, 0});
+    TrafficSim::Car& oncoming = car_on({0, 100}, {0, 0}, 20.0F, 8.0F, {0, -100});
+    const int n = at(0, 0);
+    ASSERT_EQ(graph->m_turn(left.next_move), -1);
+    ASSERT_EQ(graph->m_turn(right.next_move), 1);
+    EXPECT_TRUE(sim->_has_priority(oncoming, left, n));
+    EXPECT_FALSE(sim->_has_priority(oncoming, right, n));
+}
+
+TEST_F(TrafficJunctionTest, ExitRoomForTheWholeCar) {
+    // One way north through a bend at the origin, to a dead end.
+    RoadFile f;
+    const int c0 = f.node(0, 0);
+    f.row({.a = f.node(0, 100), .b = c0, .bwd = 0});
+    f.row({.a = c0, .b = f.node(0, -100), .bwd = 0});
+    f.row({.a = c0, .b = f.node(100, 0), .bwd = 0});
+    start(f);
+    const int out = edge({0, 0}, {0, -100});
+    TrafficSim::Car& c = car_on({0, 100}, {0, 0}, 5.0F, 0.0F, {0, -100});
+    c.length = 4.5F;
+    // Its rear 5 m past the exit's start: 6 m are needed.
+    TrafficSim::Car& last = sim->add_car(out, graph->e_start_at(out) + 5.0F + 4.25F, 0, 0.0F, 1);
+    EXPECT_FALSE(sim->_exit_room(c, c.next_move));
+    last.v = 5.0F;
+    EXPECT_TRUE(sim->_exit_room(c, c.next_move));
+    // An empty exit followed only by dead ends offers its own usable length.
+    sim->remove_car(last);
+    EXPECT_FLOAT_EQ(sim->exit_beyond(out), 0.0F);
+}
+
+}  // namespace
+}  // namespace game

@@ -1,0 +1,209 @@
+#include "src/traffic/traffic_sim.h"
+
+#include <cmath>
+#include <vector>
+
+#include <glm/geometric.hpp>
+
+#include "tests/src/traffic/traffic_fixture.h"
+
+namespace game {
+namespace {
+
+class TrafficSimTest : public TrafficTest {
+protected:
+    // Two cars in lane 0 of every edge with room for them, from the edge's start on.
+    void fill_town() {
+        for (int e = 0; e < graph->edge_count(); ++e) {
+            const float start = graph->e_start_at(e), stop = graph->e_stop_at(e);
+            for (int k = 0; k < 2; ++k) {
+                const float s = start + 6.0F + 20.0F * static_cast<float>(k);
+                if (s < stop - 5.0F) sim->update_pose(sim->add_car(e, s));
+            }
+        }
+    }
+    [[nodiscard]] std::string state(const TrafficSim::Car& c) const {
+        return std::to_string(c.id) + " arête " + std::to_string(c.edge) + " s " + std::to_string(c.s) + " carrefour " +
+               std::to_string(c.on_move) + " u " + std::to_string(c.u) + " vers " +
+               std::to_string(c.next_move < 0 ? -1 : graph->m_to(c.next_move)) + " engagée " + std::to_string(c.committed) +
+               " v " + std::to_string(c.v) + " à " + std::to_string(sim->time());
+    }
+    // Cars on one edge in one lane overlap when a follower's front passes its leader's rear; any
+    // two cars whose middles come within 1.5 m on the same level have crossed each other.
+    [[nodiscard]] std::string overlap() const {
+        const auto cars = sim->cars();
+        for (size_t i = 0; i < cars.size(); ++i) {
+            const TrafficSim::Car& a = sim->slot(cars[i]);
+            for (size_t j = i + 1; j < cars.size(); ++j) {
+                const TrafficSim::Car& b = sim->slot(cars[j]);
+                if (!a.on_move && !b.on_move && a.edge == b.edge && a.lane == b.lane) {
+                    const TrafficSim::Car& lead = a.s > b.s ? a : b;
+                    const TrafficSim::Car& back = a.s > b.s ? b : a;
+                    if (back.s > lead.s - lead.length + 0.05F) return "file " + state(a) + " / " + state(b);
+                }
+                const glm::vec3 d = a.pos - b.pos;
+                if (std::fabs(d.y) < 2.0F && d.x * d.x + d.z * d.z < 1.5F * 1.5F) return "croisement " + state(a) + " / " + state(b);
+            }
+        }
+        return {};
+    }
+};
+
+TEST_F(TrafficSimTest, TenMinutesOfTownTrafficWithoutOverlapsAndWithCommits) {
+    Town town;
+    start(town.file, 7);
+    sim->set_height_source([](glm::vec2, bool bridge) { return bridge ? 6.0F : 0.0F; });
+    fill_town();
+    ASSERT_GT(sim->cars().size(), 20U);
+    std::string first;
+    run(600.0, [&] {
+        if (first.empty()) first = overlap();
+    });
+    EXPECT_EQ(first, "") << "at " << sim->time() << " s";
+    EXPECT_GT(sim->stats().commits, 50);
+    EXPECT_GT(sim->stats().updates, 0);
+}
+
+TEST_F(TrafficSimTest, TheSameSeedGivesTheSameTraffic) {
+    Town town;
+    auto positions = [&](uint64_t seed) {
+        start(town.file, seed);
+        fill_town();
+        run(60.0);
+        std::vector<float> out;
+        for (int slot : sim->cars()) {
+            const TrafficSim::Car& c = sim->slot(slot);
+            out.insert(out.end(), {static_cast<float>(c.edge), c.s, c.v, c.u, c.temper});
+        }
+        return out;
+    };
+    const auto a = positions(11), b = positions(11), c = positions(12);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+}
+
+// A one-way street from (0, 0) east to a dead end at (100, 0).
+RoadFile dead_end_street() {
+    RoadFile f;
+    f.row({.a = f.node(0, 0), .b = f.node(100, 0), .bwd = 0});
+    return f;
+}
+
+TEST_F(TrafficSimTest, ADeadEndCarStopsOnItsLineAndNeverCommits) {
+    start(dead_end_street());
+    TrafficSim::Car& c = car_on({0, 0}, {100, 0}, 40.0F, 8.0F);
+    EXPECT_TRUE(c.dead_end);
+    EXPECT_EQ(c.next_move, -1);
+    const int e = c.edge;
+    run(30.0, [&] { ASSERT_LE(c.s, graph->e_stop_at(e) + 1e-4F); });
+    EXPECT_LT(c.v, TrafficSim::STOPPED);
+    EXPECT_GT(c.s, graph->e_stop_at(e) - 3.5F);
+    EXPECT_FALSE(c.committed);
+    EXPECT_EQ(sim->stats().commits, 0);
+}
+
+TEST_F(TrafficSimTest, LeadersOnTheEdgeAndAcrossTheJunction) {
+    Town town;
+    start(town.file);
+    // Two cars at the same place do not follow each other.
+    TrafficSim::Car& a = car_on({-100, 0}, {0, 0}, 50.0F, 0.0F, {100, 0});
+    TrafficSim::Car& b = car_on({-100, 0}, {0, 0}, 50.0F, 0.0F, {100, 0});
+    EXPECT_TRUE(std::isinf(sim->_leader_on_edge(a, a.edge).gap) || sim->_leader_on_edge(a, a.edge).gap > 50.0F);
+    // A car 20 m ahead is followed at its rear.
+    TrafficSim::Car& lead = car_on({-100, 0}, {0, 0}, 30.0F, 3.0F);
+    const TrafficSim::Gap g = sim->_leader_on_edge(b, b.edge);
+    EXPECT_NEAR(g.gap, 20.0F - lead.length, 1e-4F);
+    EXPECT_FLOAT_EQ(g.speed, 3.0F);
+    // A car changing lanes leads the cars behind it in both lanes.
+    lead.lane = 1;
+    lead.lane_from = 0;
+    lead.lane_t = 0.5F;
+    EXPECT_NEAR(sim->_leader_on_edge(b, b.edge).gap, 20.0F - lead.length, 1e-4F);
+    // With nobody ahead on the edge, the last car of the exit lane leads, past the junction.
+    sim->remove_car(lead);
+    TrafficSim::Car& beyond = car_on({0, 0}, {100, 0}, graph->e_stop_at(edge({0, 0}, {100, 0})) - graph->e_start_at(edge({0, 0}, {100, 0})) - 10.0F, 0.0F);
+    const TrafficSim::Gap across = sim->_leader_on_edge(a, a.edge);
+    EXPECT_LT(across.gap, 50.0F + graph->m_length(a.next_move) + 10.0F - beyond.length + 0.01F);
+    EXPECT_GT(across.gap, 40.0F);
+}
+
+TEST_F(TrafficSimTest, AfterItsCurveACarHoldsTheJunctionUntilItsRearIsClear) {
+    Town town;
+    start(town.file);
+    // Main road north to south, on green at the start of the cycle or not: wait for green.
+    TrafficSim::Car& c = car_on({0, -100}, {0, 0}, 30.0F, 8.0F, {0, 100});
+    const int n = graph->m_node(c.next_move);
+    const int out = graph->m_to(c.next_move);
+    bool checked = false;
+    run(90.0, [&] {
+        if (c.edge != out || checked) return;
+        const bool listed = std::find(sim->in_node(n).begin(), sim->in_node(n).end(), c.slot) != sim->in_node(n).end();
+        EXPECT_EQ(listed, c.s - c.length <= graph->e_start_at(out) + 0.3F) << c.s;
+        const bool on_out = std::find(sim->on_edge(out).begin(), sim->on_edge(out).end(), c.slot) != sim->on_edge(out).end();
+        EXPECT_TRUE(on_out);
+        if (!listed) checked = true;
+    });
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(TrafficSimTest, AStandingCarFarFromTheCameraIsUpdatedTwiceASecond) {
+    start(dead_end_street());
+    TrafficSim::Car& far = car_on({0, 0}, {100, 0}, 0.0F, 0.0F);  // standing, about 100 m beyond the camera
+    far.acc = 0.0F;
+    cam = {-100.0F, 0.0F, 0.0F};
+    sim->step(TICK, cam);
+    const long before = sim->stats().updates;
+    run(5.0);
+    const long updates = sim->stats().updates - before;
+    EXPECT_FLOAT_EQ(far.v, 0.0F);
+    EXPECT_GE(updates, 9);
+    EXPECT_LE(updates, 11);
+}
+
+TEST_F(TrafficSimTest, QueuesAndDiagnostics) {
+    start(dead_end_street());
+    const int e = edge({0, 0}, {100, 0});
+    TrafficSim::Car& first = sim->add_car(e, 80.0F, 0, 0.0F, 1);
+    TrafficSim::Car& second = sim->add_car(e, 70.0F, 0, 0.5F, 1);
+    sim->add_car(e, 70.0F, 0, 0.0F, 1);  // level with the second
+    sim->add_car(e, 40.0F, 0, 6.0F, 1);  // moving: ends the queue
+    sim->add_car(e, 20.0F, 0, 0.0F, 1);
+    EXPECT_EQ(sim->queue_on(e), 3);
+    EXPECT_EQ(sim->queue_on(e, 1), 0);
+    first.v = 1.0F;
+    EXPECT_EQ(sim->queue_on(e), 0);
+    EXPECT_EQ(sim->queued_count(), 2);
+    // Without a planned move, only the first clause.
+    const std::string why = sim->why(second);
+    EXPECT_EQ(why.rfind("voiture 1 way ", 0), 0U) << why;
+    EXPECT_NE(why.find("impasse true"), std::string::npos) << why;
+    EXPECT_EQ(why.find(';'), std::string::npos) << why;
+    EXPECT_NE(sim->describe(second).find("arête " + std::to_string(e)), std::string::npos);
+    // A car asked on an unknown edge is left out of the traffic.
+    const size_t before = sim->cars().size();
+    (void)sim->add_car(graph->edge_count(), 5.0F);
+    EXPECT_EQ(sim->cars().size(), before);
+    run(1.0);
+}
+
+TEST_F(TrafficSimTest, MoveWeightsAtThePeak) {
+    RoadFile f;
+    const int c = f.node(0, 0);
+    f.row({.a = f.node(0, 100), .b = c, .flags = road_flag::AXIS});
+    f.row({.a = c, .b = f.node(0, -100), .flags = road_flag::AXIS});
+    f.row({.a = c, .b = f.node(100, 0)});
+    start(f);
+    const int in = edge({0, 100}, {0, 0});
+    const int straight = graph->move_between_id(in, edge({0, 0}, {0, -100}));
+    const int turn = graph->move_between_id(in, edge({0, 0}, {100, 0}));
+    ASSERT_GE(straight, 0);
+    ASSERT_GE(turn, 0);
+    EXPECT_TRUE(TrafficSim::is_peak(8.25F, 2));
+    EXPECT_FALSE(TrafficSim::is_peak(8.25F, 5));
+    // The out-edges are dead ends here: both weights carry the same 0.2.
+    EXPECT_NEAR(sim->move_weight(in, straight, true) / sim->move_weight(in, turn, true), 9.0F, 1e-4F);
+    EXPECT_NEAR(sim->move_weight(in, straight, false) / sim->move_weight(in, turn, false), 3.0F, 1e-4F);
+}
+
+}  // namespace
+}  // namespace game

@@ -1,0 +1,172 @@
+// The car data files and the factory: whatever the files hold, a car comes out whole, with a
+// warning naming the file and the key, and it drives.
+#include <algorithm>
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/scene_tree.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene3d/collision_shape3d.h"
+#include "engine/scene3d/static_body3d.h"
+#include "engine/scene3d/world3d.h"
+#include "src/services/project_actions.h"
+#include "src/vehicles/car_body_state.h"
+#include "src/vehicles/car_handling.h"
+#include "src/vehicles/car_presets.h"
+#include "src/vehicles/car_visual.h"
+#include "src/vehicles/drive_tuning.h"
+#include "src/vehicles/vehicle_base.h"
+#include "src/vehicles/vehicle_factory.h"
+#include "tests/support/allocation_counter.h"
+#include "tests/support/data_folder_fixture.h"
+
+namespace game {
+namespace {
+
+class CarDataTest : public DataFolderTest {
+protected:
+    void SetUp() override {
+        DataFolderTest::SetUp();
+        clear_caches();
+        engine::World3D::install(nullptr, &world_);
+        tree_.physics_frame.connect([this] { world_.step(engine::physics::PhysicsWorld::TICK); });
+        ProjectActions::declare();
+        auto ground = std::make_unique<engine::StaticBody3D>("Sol");
+        ground->set_position({0, -0.5f, 0});
+        ground->emplace_child<engine::CollisionShape3D>("Forme", engine::physics::Shape::box({200, 0.5f, 200}));
+        tree_.root()->add(std::move(ground));
+    }
+    void TearDown() override {
+        for (const char* a : {"accelerate", "brake"}) engine::input::Input::action_release(a);
+        while (tree_.root()->child_count() > 0) (void)tree_.root()->remove_child(tree_.root()->child(0));
+        engine::World3D::install(nullptr, nullptr);
+        clear_caches();
+        DataFolderTest::TearDown();
+    }
+    static void clear_caches() {
+        DriveTuning::clear();
+        CarPresets::clear();
+        CarVisual::clear();
+    }
+    void run(double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) tree_.iteration(1.0 / 60.0);
+    }
+    [[nodiscard]] bool logged_with(std::string_view a, std::string_view b) const {
+        return std::any_of(logged.begin(), logged.end(), [&](const std::string& l) {
+            return l.find(a) != std::string::npos && l.find(b) != std::string::npos;
+        });
+    }
+    // The car on the ground, driven with full throttle for `seconds`; its forward progress (m).
+    double drive_forward(VehicleBase& car, double seconds) {
+        car.set_transform({glm::mat3(1.0f), {0, 0.5f, 0}});
+        run(1.0);
+        const float z0 = car.global_position().z;
+        car.set_driver(&driver_);
+        engine::input::Input::action_press("accelerate", 1.0f);
+        run(seconds);
+        engine::input::Input::action_release("accelerate");
+        return car.global_position().z - z0;
+    }
+
+    engine::physics::PhysicsWorld world_;
+    engine::SceneTree tree_;
+    engine::Node3D driver_{"Pilote"};
+};
+
+TEST_F(CarDataTest, MissingFilesStillGiveADrivableCar) {
+    auto made = VehicleFactory::create("citadine");
+    VehicleBase* car = tree_.root()->add(std::move(made));
+    EXPECT_TRUE(logged_with("vehicles/citadine.json", "illisible"));
+    EXPECT_TRUE(logged_with("citadine_drive.glb", "illisible"));
+    ASSERT_NE(car->vehicle(), nullptr);
+    EXPECT_EQ(car->vehicle()->wheel_count(), 4);
+    EXPECT_NE(car->find_child("BodyState"), nullptr);
+    EXPECT_GT(drive_forward(*car, 3.0), 5.0);
+}
+
+TEST_F(CarDataTest, DamagedKeysAreNamedAndReplaced) {
+    write("vehicles/berline.json",
+          R"({"mass": "lourd", "clearance": 0.15, "wheel_radius": -2, "width": 1.8, "height": 0.2, "length": 4.6})");
+    write("vehicles/conduite.json", R"({"defaut": {"roues_motrices": "avant", "puissance_w_kg": null,
+        "vitesse_max_kmh": 0, "adherence_avant": 1.0}, "modes": {"arcade": {"stabilite": -3}}})");
+    const CarPreset& p = VehicleFactory::preset("berline");
+    EXPECT_TRUE(logged_with("vehicles/berline.json", "« mass »"));
+    EXPECT_TRUE(logged_with("vehicles/berline.json", "« wheel_radius »"));
+    EXPECT_TRUE(logged_with("vehicles/berline.json", "« height »"));
+    EXPECT_FALSE(logged_with("vehicles/berline.json", "« width »"));
+    EXPECT_DOUBLE_EQ(p.width, 1.8);
+    EXPECT_DOUBLE_EQ(p.mass, CarPreset{}.mass);
+    EXPECT_GT(p.wheel_radius, 0.0);
+    EXPECT_TRUE(std::isfinite(p.height));
+
+    const HandlingProfile& h = DriveTuning::profile("berline");
+    EXPECT_TRUE(logged_with("vehicles/conduite.json", "« puissance_w_kg »"));
+    EXPECT_TRUE(logged_with("vehicles/conduite.json", "« vitesse_max_kmh »"));
+    EXPECT_TRUE(logged_with("vehicles/conduite.json", "« braquage_deg »"));
+    EXPECT_DOUBLE_EQ(h.grip_front, 1.0);
+    EXPECT_GT(h.power_per_kg, 0.0);
+    EXPECT_GT(h.top_speed_kmh, 0.0);
+    EXPECT_GE(DriveTuning::aids("arcade").stability, 0.0);
+    EXPECT_TRUE(logged_with("vehicles/conduite.json", "« stabilite »"));
+
+    VehicleBase* car = tree_.root()->add(VehicleFactory::create("berline"));
+    EXPECT_GT(drive_forward(*car, 3.0), 5.0);
+}
+
+TEST_F(CarDataTest, ProfilesMergeOverTheDefaultAndFallBack) {
+    write("vehicles/conduite.json", R"({"defaut": {"roues_motrices": "avant", "braquage_deg": 30},
+        "profils": {"citadine": {"braquage_deg": 38}, "suv": {"roues_motrices": "integrale"}},
+        "modes": {"arcade": {"stabilite": 5}, "realiste": {"stabilite": 0}}})");
+    EXPECT_DOUBLE_EQ(DriveTuning::profile("parked/suv").lock_deg, 30.0);
+    EXPECT_EQ(DriveTuning::profile("parked/suv").driven, DrivenWheels::all);
+    EXPECT_DOUBLE_EQ(DriveTuning::profile("camion").lock_deg, 38.0);  // no entry: "citadine"'s
+    EXPECT_DOUBLE_EQ(DriveTuning::aids("realiste").stability, 0.0);
+    EXPECT_DOUBLE_EQ(DriveTuning::aids("sport").stability, 5.0);      // no entry: "arcade"
+}
+
+TEST_F(CarDataTest, FactoryNamesAndWeighsItsCars) {
+    auto police = VehicleFactory::create("police");
+    EXPECT_EQ(police->name(), "Police");
+    EXPECT_EQ(police->get_meta("sound_kind"), "police");
+    EXPECT_EQ(police->get_meta("handling"), "police");
+    write("vehicles/parked/mini.json", R"({"clearance": 0.14, "wheel_radius": 0.28, "width": 1.6, "height": 1.5,
+        "length": 3.6, "mass": 5000})");
+    VehicleBase* mini = tree_.root()->add(VehicleFactory::create_parked("mini", {0.2f, 0.3f, 0.4f}, Glass::OPEN));
+    EXPECT_NEAR(world_.mass(mini->body()), 1000.0f, 1e-3f);
+    EXPECT_EQ(dynamic_cast<CarBodyState*>(mini->find_child("BodyState"))->window(), Glass::OPEN);
+    // A name that would reach outside the data folder is refused.
+    auto odd = VehicleFactory::create_parked("../../etc", {0.5f, 0.5f, 0.5f}, Glass::CLOSED);
+    EXPECT_EQ(odd->name(), "Citadine");
+    EXPECT_TRUE(logged_with("VehicleFactory", "refusé"));
+}
+
+TEST_F(CarDataTest, EmptyCarComesToRestAndBrakePedalBacksIt) {
+    VehicleBase* car = tree_.root()->add(VehicleFactory::create("citadine"));
+    car->set_transform({glm::mat3(1.0f), {0, 0.5f, 0}});
+    run(2.0);
+    EXPECT_TRUE(car->is_at_rest());
+    car->set_driver(&driver_);
+    engine::input::Input::action_press("brake", 1.0f);
+    run(2.0);
+    EXPECT_TRUE(car->reverse_gear());
+    EXPECT_LT(car->forward_speed(), -1.0);
+}
+
+TEST_F(CarDataTest, DrivenTickAllocatesNothing) {
+    VehicleBase* car = tree_.root()->add(VehicleFactory::create("citadine"));
+    car->set_transform({glm::mat3(1.0f), {0, 0.5f, 0}});
+    run(1.0);
+    car->set_driver(&driver_);
+    engine::input::Input::action_press("accelerate", 0.7f);
+    engine::input::Input::action_press("steer_left", 0.4f);
+    run(1.0);
+    const long before = test_support::allocation_count();
+    run(1.0);
+    EXPECT_EQ(test_support::allocation_count() - before, 0);
+    engine::input::Input::action_release("steer_left");
+}
+
+}  // namespace
+}  // namespace game

@@ -1,0 +1,41 @@
+#include "src/vehicles/drive_plan.h"
+
+#include <gtest/gtest.h>
+
+#include "src/vehicles/drive_bench_run.h"
+
+namespace game {
+namespace {
+
+TEST(DrivePlan, LineSortsKeysWithTwoDecimals) {
+    const DriveMeasures m{{"v_6s", 41.256}, {"v_3s", 45.0}, {"renversee", false}, {"t_0_100", -1.0}};
+    EXPECT_EQ(DrivePlan::line(m), "renversee false  t_0_100 -1.00  v_3s 45.00  v_6s 41.26");
+}
+
+TEST(DrivePlan, TwentyThreeStepsInOrder) {
+    const std::vector<DriveStep> steps = DrivePlan::steps();
+    ASSERT_EQ(steps.size(), 23u);
+    EXPECT_EQ(steps.front().name, "acceleration");
+    EXPECT_EQ(steps[5].name, "cercle_20");
+    EXPECT_EQ(steps.back().name, "garee_50");
+}
+
+TEST(DriveBenchRun, ChecksCatchInsaneFigures) {
+    using Done = std::vector<std::pair<std::string, DriveMeasures>>;
+    const Done sane = {{"acceleration", {{"t_0_100", 11.0}}},
+                       {"freinage_50", {{"distance", 11.0}}},
+                       {"freinage_100", {{"distance", 40.0}}},
+                       {"cercle_20", {{"renversee", false}}},
+                       {"cercle_50", {{"renversee", false}}},
+                       {"cercle_90", {{"renversee", false}}}};
+    EXPECT_TRUE(DriveBenchRun::check(sane).empty());
+    Done bad = sane;
+    bad[0].second["t_0_100"] = -1.0;
+    bad[2].second["distance"] = 5.0;
+    bad[5].second["renversee"] = true;
+    bad[3].second["roulis"] = NAN;
+    EXPECT_EQ(DriveBenchRun::check(bad).size(), 4u);
+}
+
+}  // namespace
+}  // namespace game

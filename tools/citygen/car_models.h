@@ -1,0 +1,18 @@
+#pragma once
+// Writes the demo car models into a data folder, in glTF through assimp's exporter: for each
+// driven kind "<kind>/<kind>_drive.glb" (nodes "Body", "Door", "Wheel", the markers
+// "Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR" and "DriverWindow"; lamp surfaces with the
+// materials "light" and "tail"), "<kind>/<kind>.glb" and "<kind>/<kind>_lod1.glb"; the same
+// for each parked model under "parked/", with "parked/parked_far.glb" and
+// "parked/glass_shard.glb". Every file is read back before it counts as written.
+
+#include <filesystem>
+
+namespace citygen {
+
+inline constexpr const char* CAR_MODEL_DIR = "assets/models/vehicles";
+
+// False (with a warning) when a file could not be written or did not read back.
+[[nodiscard]] bool write_car_models(const std::filesystem::path& data_dir);
+
+}  // namespace citygen
