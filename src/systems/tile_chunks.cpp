@@ -49,7 +49,7 @@ struct State {
     int reloaded = 0;
     std::map<std::string, std::pair<int64_t, int64_t>, std::less<>> stats;
     std::shared_ptr<engine::Material> far_material;
-    const engine::SceneTree* tree = nullptr;
+    engine::ObjectRef<engine::Node> root;  // of the tree whose frames the budget follows; gone with it
 };
 
 State& state() {
@@ -73,8 +73,9 @@ Switches switches() {
 }
 
 int64_t frame_number() {
-    const State& s = state();
-    return s.tree ? static_cast<int64_t>(s.tree->frame_count()) : 0;
+    const engine::Node* root = state().root.get();
+    const engine::SceneTree* tree = root ? root->tree() : nullptr;
+    return tree ? static_cast<int64_t>(tree->frame_count()) : 0;
 }
 
 bool world_standing() { return StartupProfile::mark_ms("monde posé") >= 0; }
@@ -132,7 +133,9 @@ bool TileChunks::release_enabled() {
 
 int64_t TileChunks::frame_budget_us() { return state().frame_budget_us; }
 void TileChunks::set_frame_budget_us(int64_t usec) { state().frame_budget_us = usec; }
-void TileChunks::set_frame_source(const engine::SceneTree* tree) { state().tree = tree; }
+void TileChunks::set_frame_source(const engine::SceneTree* tree) {
+    state().root = engine::ObjectRef<engine::Node>(tree ? tree->root() : nullptr);
+}
 
 bool TileChunks::has_budget() {
     if (!world_standing()) return false;
