@@ -2,6 +2,7 @@
 // What the game plugs into the map streaming component. Every operation does nothing by
 // default; the comment of each says on which thread the component calls it.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,18 @@ class FarRingHook {
 public:
     virtual ~FarRingHook() = default;
     virtual void window_changed(const TileRect& window, int ring_size) = 0;
+};
+
+// The time budget that the map's per-frame standing of built tiles draws from (main thread).
+// Without one the map stands a fixed number of tiles per frame.
+class TileApplyBudget {
+public:
+    virtual ~TileApplyBudget() = default;
+    // Whether one more tile may stand in the tree this frame, after `applied` tiles that took
+    // `used_usec` microseconds so far in this frame.
+    virtual bool may_apply(int applied, int64_t used_usec) = 0;
+    // Books the time one tile took to stand.
+    virtual void spent(int64_t usec) = 0;
 };
 
 class MapTileHooks {

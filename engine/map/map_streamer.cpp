@@ -1,6 +1,7 @@
 #include "engine/map/map_streamer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 
@@ -302,6 +303,27 @@ void MapStreamer::note_missing(const Key& k) {
     log::warning("Map", format("tuile %d,%d absente ou illisible", k.first, k.second));
 }
 
+void MapStreamer::apply_within_budget() {
+    std::stable_partition(ready_.begin(), ready_.end(), [&](const TileBuild& b) { return start_zone_.count({b.x, b.y}) > 0; });
+    int applied = 0;
+    int64_t used = 0;
+    while (!ready_.empty() && apply_budget_->may_apply(applied, used)) {
+        TileBuild b = std::move(ready_.front());
+        ready_.erase(ready_.begin());
+        const Key k{b.x, b.y};
+        ready_keys_.erase(k);
+        const TileRect keep = keep_rect();
+        if (shown_.count(k) || (!keep.contains(k.first, k.second) && !requested_.count(k))) continue;
+        const auto start = std::chrono::steady_clock::now();
+        apply(std::move(b));
+        const int64_t usec =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+        used += usec;
+        ++applied;
+        apply_budget_->spent(usec);
+    }
+}
+
 void MapStreamer::apply_finished(int budget) {
     // Start-zone tiles stand first.
     std::stable_partition(ready_.begin(), ready_.end(), [&](const TileBuild& b) { return start_zone_.count({b.x, b.y}) > 0; });
@@ -337,7 +359,12 @@ void MapStreamer::apply(TileBuild b) {
     node->set_position(glm::vec3(b.origin));
     for (TileLayer& layer : b.layers) {
         auto mesh = std::make_shared<Mesh>();
-        mesh->add_surface(layer.arrays, layer_materials_[static_cast<size_t>(layer_index(layer.name))]->id(), layer.digest);
+        const render::MaterialId material = layer_materials_[static_cast<size_t>(layer_index(layer.name))]->id();
+        if (config_.keep_layer_arrays) {
+            mesh->add_kept_surface(std::make_shared<const render::SurfaceArrays>(std::move(layer.arrays)), material, layer.digest);
+        } else {
+            mesh->add_surface(layer.arrays, material, layer.digest);
+        }
         node->emplace_child<MeshInstance3D>(layer.name, std::move(mesh));
     }
     auto body = std::make_unique<StaticBody3D>("Collisions");
@@ -386,7 +413,11 @@ void MapStreamer::_process(double) {
     }
     collect_finished();
     const bool fast = config_.loading_mode || boost_ > 0;
-    apply_finished(fast ? config_.apply_per_frame_fast : config_.apply_per_frame);
+    if (apply_budget_) {
+        apply_within_budget();
+    } else {
+        apply_finished(fast ? config_.apply_per_frame_fast : config_.apply_per_frame);
+    }
     submit_builds();
     if (!retiring_.empty()) flush_retired();
     check_complete();

@@ -62,8 +62,9 @@ struct MapStreamerSettings {
     bool deferred_start = false;                // build the start zone over the next frames
     bool loading_mode = false;                  // a loading screen is up: build faster
     int loading_radius = 1;                     // tiles of the start zone in loading mode; -1: the window
-    int apply_per_frame = 2;                    // tiles stood in the tree per frame, normally
-    int apply_per_frame_fast = 16;              // in loading mode or during a build boost
+    int apply_per_frame = 2;                    // tiles stood in the tree per frame, normally (without a budget)
+    int apply_per_frame_fast = 16;              // in loading mode or during a build boost (without a budget)
+    bool keep_layer_arrays = false;             // layer meshes keep their arrays (to be cut into cells later)
     int max_in_flight = 0;                      // worker builds at once; 0: the pool's thread count
     // Whether tile (x, y) should have a file (the playable city); a window tile it expects but
     // that has no readable file is reported as missing. Empty: only the files found count.
@@ -87,6 +88,8 @@ public:
     // The game's builders for the ground, its covers and its roads (thread-safe).
     void set_ground_shaper(std::shared_ptr<const GroundShaper> shaper) { mesher_.shaper = std::move(shaper); }
     void add_hooks(std::shared_ptr<MapTileHooks> hooks);
+    // The time budget of the per-frame tile standing; it replaces the tile counts per frame.
+    void set_apply_budget(std::shared_ptr<TileApplyBudget> budget) { apply_budget_ = std::move(budget); }
     // The node whose position the following window tracks.
     void set_follow_target(const Node3D* target) { follow_ = ObjectRef<Node3D>(target); }
     [[nodiscard]] glm::dvec2 reference_position() const { return config_.reference_tile; }
@@ -145,6 +148,7 @@ private:
     void queue_missing();
     void submit_builds();
     void apply_finished(int budget);
+    void apply_within_budget();
     void collect_finished();
     void wait_for_workers();
     void apply(TileBuild build);
@@ -167,6 +171,7 @@ private:
     HeightFunction height_;
     TileMesherSettings mesher_;
     std::vector<std::shared_ptr<MapTileHooks>> hooks_;
+    std::shared_ptr<TileApplyBudget> apply_budget_;
     ObjectRef<Node3D> follow_;
     std::set<Key> existing_;            // tiles with a file
     std::set<Key> wanted_;              // tiles of the window that exist

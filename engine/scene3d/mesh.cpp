@@ -57,7 +57,26 @@ void Mesh::add_surface(const render::SurfaceArrays& arrays, render::MaterialId m
     ++surfaces_;
     triangles_ += arrays.triangle_count();
     surface_digests_.push_back(digest);
+    surface_materials_.push_back(material);
+    kept_.emplace_back();
     if (auto* rs = World3D::current().render) rs->mesh_add_surface(mesh_, arrays, material);
+}
+
+void Mesh::add_kept_surface(std::shared_ptr<const render::SurfaceArrays> arrays, render::MaterialId material,
+                            const SurfaceDigest& digest) {
+    if (!arrays) return;
+    add_surface(*arrays, material, digest);
+    kept_.back() = std::move(arrays);
+}
+
+const std::shared_ptr<const render::SurfaceArrays>& Mesh::kept_arrays(int i) const {
+    static const std::shared_ptr<const render::SurfaceArrays> none;
+    return i >= 0 && i < static_cast<int>(kept_.size()) ? kept_[static_cast<size_t>(i)] : none;
+}
+
+render::MaterialId Mesh::surface_material(int i) const {
+    return i >= 0 && i < static_cast<int>(surface_materials_.size()) ? surface_materials_[static_cast<size_t>(i)]
+                                                                      : render::MaterialId{};
 }
 
 Material::Material(const render::StandardMaterial& settings) {

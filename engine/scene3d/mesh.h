@@ -38,6 +38,12 @@ public:
     void add_surface(const render::SurfaceArrays& arrays, render::MaterialId material = {});
     // The same with the arrays' digest already computed.
     void add_surface(const render::SurfaceArrays& arrays, render::MaterialId material, const SurfaceDigest& digest);
+    // The same, the mesh keeping the arrays for whoever later reshapes it (cuts it into cells).
+    void add_kept_surface(std::shared_ptr<const render::SurfaceArrays> arrays, render::MaterialId material,
+                          const SurfaceDigest& digest);
+    // The arrays of surface `i` when they were kept, else null.
+    [[nodiscard]] const std::shared_ptr<const render::SurfaceArrays>& kept_arrays(int i) const;
+    [[nodiscard]] render::MaterialId surface_material(int i) const;
     [[nodiscard]] int surface_count() const { return surfaces_; }
     [[nodiscard]] uint32_t triangle_count() const { return triangles_; }
     [[nodiscard]] render::MeshId id() const { return mesh_; }
@@ -46,6 +52,8 @@ public:
 private:
     render::MeshId mesh_;
     std::vector<SurfaceDigest> surface_digests_;
+    std::vector<render::MaterialId> surface_materials_;
+    std::vector<std::shared_ptr<const render::SurfaceArrays>> kept_;  // one slot per surface, null when not kept
     int surfaces_ = 0;
     uint32_t triangles_ = 0;
 };

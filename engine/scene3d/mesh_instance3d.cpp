@@ -65,6 +65,12 @@ void MeshInstance3D::set_visibility_range(const render::VisibilityRange& r) {
     if (instance_.is_valid() && rs()) rs()->instance_set_visibility_range(instance_, r);
 }
 
+void MeshInstance3D::set_visibility_parent(const MeshInstance3D* parent) {
+    vis_parent_ = ObjectRef<MeshInstance3D>(parent);
+    if (!instance_.is_valid() || !rs()) return;
+    rs()->instance_set_visibility_parent(instance_, parent ? parent->instance_id_in_renderer() : render::InstanceId{});
+}
+
 void MeshInstance3D::push_all() {
     render::RenderServer* server = rs();
     if (!server || !instance_.is_valid()) return;
@@ -72,6 +78,7 @@ void MeshInstance3D::push_all() {
     if (material_override_) server->instance_set_material_override(instance_, material_override_->id());
     server->instance_set_cast_shadows(instance_, shadows_);
     server->instance_set_visibility_range(instance_, range_);
+    if (const MeshInstance3D* p = vis_parent_.get()) server->instance_set_visibility_parent(instance_, p->instance_id_in_renderer());
     server->instance_set_transform(instance_, global_transform().to_mat4());
     server->instance_set_visible(instance_, is_visible_in_tree());
     if (skinning_.skeleton() && skinning_.skin()) server->instance_set_bone_palette(instance_, skinning_.palette());

@@ -22,6 +22,13 @@ public:
     void set_material_override(std::shared_ptr<Material> material);
     void set_cast_shadows(render::ShadowCasting mode);
     void set_visibility_range(const render::VisibilityRange& range);
+    [[nodiscard]] const render::VisibilityRange& visibility_range() const { return range_; }
+    [[nodiscard]] render::ShadowCasting cast_shadows() const { return shadows_; }
+    [[nodiscard]] const std::shared_ptr<Material>& material_override() const { return material_override_; }
+    // This node shows only while `parent` is hidden for being nearer than its range's begin
+    // (held weakly; null: no parent). The parent should enter the tree first.
+    void set_visibility_parent(const MeshInstance3D* parent);
+    [[nodiscard]] MeshInstance3D* visibility_parent() const { return vis_parent_.get(); }
     [[nodiscard]] render::InstanceId instance_id_in_renderer() const { return instance_; }
 
     // Skinning: the mesh follows `skeleton`'s bones through `skin` after every pose pass.
@@ -48,6 +55,7 @@ private:
     std::shared_ptr<Material> material_override_;
     render::ShadowCasting shadows_ = render::ShadowCasting::on;
     render::VisibilityRange range_;
+    ObjectRef<MeshInstance3D> vis_parent_;
     render::InstanceId instance_;
     MeshSkinning skinning_;
     ObjectId followed_ = 0;  // the skeleton whose pose updates are connected

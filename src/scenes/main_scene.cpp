@@ -29,6 +29,7 @@
 #include "src/systems/surface_height_hooks.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/tile_ground_shaper.h"
+#include "src/systems/tile_chunks.h"
 #include "src/systems/water_view.h"
 #include "src/ui/loading_screen.h"
 #include "src/ui/pause_menu.h"
@@ -48,6 +49,10 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     map->set_height_function([](double x, double z) { return TerrainManager::get_height_at(glm::dvec3(x, 0.0, z)); });
     map->set_ground_shaper(std::make_shared<TileGroundShaper>());
     map->add_hooks(std::make_shared<SurfaceHeightHooks>(map.get()));
+    // Tiles are finished a little each frame; the map's own standing of tiles shares that budget.
+    map->settings().keep_layer_arrays = !TileChunks::disabled();
+    map->add_hooks(TileChunks::map_hooks());
+    map->set_apply_budget(TileChunks::map_budget());
     return map;
 }
 
@@ -190,8 +195,12 @@ engine::Task<void> Main::after_start() {
     }
     if (args.has_flag("--quit-after-startup")) {
         co_await ScenarioLauncher::world_extras_built(*tree());
-        // The far ring and the tile finishing come with their own areas; their wait and its
-        // line ("Anneau lointain : ...") join here with them.
+        // Every tile of the window built and finished. The far ring comes with its own area;
+        // its wait and its line ("Anneau lointain : ...") join here with it.
+        if (engine::map::MapStreamer* m = map()) {
+            const engine::ObjectRef<engine::map::MapStreamer> map_ref(m);
+            co_await engine::until([map_ref] { return !map_ref || (map_ref->is_all_loaded() && TileChunks::all_prepared(*map_ref.get())); });
+        }
         tree()->quit(exit_code);
         co_return;
     }

@@ -19,6 +19,7 @@
 #include "engine/scene3d/collision_shape3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "src/systems/map_node.h"
+#include "src/systems/tile_chunks.h"
 
 namespace game {
 
@@ -133,9 +134,9 @@ std::optional<std::string> MapFingerprint::requested_path() {
     return v;
 }
 
-bool MapFingerprint::settled(const engine::map::MapStreamer&) {
-    // Skater spots come with skateboarding; until then there is nothing to wait for.
-    return true;
+bool MapFingerprint::settled(const engine::map::MapStreamer& map) {
+    // Every tile finished as far as the camera asks (skater spots come with skateboarding).
+    return TileChunks::all_prepared(map) && TileChunks::is_idle();
 }
 
 engine::Task<bool> MapFingerprint::wait_settled(engine::SceneTree& tree, int max_ms) {

@@ -24,6 +24,7 @@
 #include "src/systems/map_node.h"
 #include "src/systems/play_zone.h"
 #include "src/systems/startup_profile.h"
+#include "src/systems/tile_chunks.h"
 #include "src/traffic/road_traffic.h"
 #include "src/socle/affiches.h"
 #include "src/tram/guided_network.h"
@@ -212,6 +213,10 @@ engine::Task<void> LoadingScreen::run() {
     StartupProfile::end("chargement/instanciation de la scène principale", make_start);
     complete("donnees", 1.0);
     best_since_ms_ = stall_clock();
+    // The tile finishing gets the frame time while only the loading screen is drawn.
+    TileChunks::set_frame_source(tree());
+    const int64_t play_budget_us = TileChunks::frame_budget_us();
+    TileChunks::set_frame_budget_us(LOADING_TILE_BUDGET_US);
 
     while (!loading_.is_done()) {
         poll_world();
@@ -222,6 +227,7 @@ engine::Task<void> LoadingScreen::run() {
         co_await engine::next_frame();  // the loading ends in the frame after the world is ready
     }
     co_await capture_if_due();
+    TileChunks::set_frame_budget_us(play_budget_us);
     engine::log::report(report_line());
     co_await finish();
 }

@@ -22,6 +22,7 @@
 #include "src/services/settings_manager.h"
 #include "src/systems/map_node.h"
 #include "src/systems/startup_profile.h"
+#include "src/systems/tile_chunks.h"
 #include "src/ui/loading_screen.h"
 #include "tests/support/allocation_counter.h"
 
@@ -51,15 +52,19 @@ TEST(GameLoopAllocation, WarmFramesOfThePlayableGameAllocateNothing) {
         engine::MainLoop loop({.platform = false});
         start_game(loop);
         engine::SceneTree& tree = loop.tree();
-        // To "jouable", the whole map built and the scenario under way, then a few frames more.
-        // Tiles load on workers in wall time: on a busy machine that outlasts any count of fast
-        // headless frames, so the wait is on the clock.
+        // To "jouable", the whole map built and finished and the scenario under way, then a few
+        // frames more. Tiles load and finish on workers in wall time: on a busy machine that
+        // outlasts any count of fast headless frames, so the wait is on the clock.
+        auto settled = [&tree] {
+            const auto map = MapNode::of(tree);
+            return scenario_running && map && map->is_all_loaded() && TileChunks::all_prepared(*map.get()) && TileChunks::is_idle();
+        };
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
-        while (!(scenario_running && MapNode::of(tree) && MapNode::of(tree)->is_all_loaded()) &&
-               std::chrono::steady_clock::now() < deadline) {
+        while (!settled() && std::chrono::steady_clock::now() < deadline) {
             loop.frame(FRAME);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        ASSERT_TRUE(settled()) << "the map built and finished";
         ASSERT_TRUE(scenario_running) << "the runner reached its scenario";
         ASSERT_FALSE(LoadingScreen::active());
         ASSERT_NE(TestMonitor::find(tree), nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "src/systems/bridges_progress.h"
 #include "src/systems/play_zone.h"
 #include "src/systems/startup_profile.h"
+#include "src/systems/tile_chunks.h"
 #include "src/ui/loading_screen.h"
 
 using namespace game;
@@ -97,4 +99,47 @@ TEST(LoadingScreen, AStuckStageIsForcedAfterNinetySeconds) {
     EXPECT_EQ(finished_frame, forced_frame + 1) << "loading ends in the frame after the world is ready";
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back().rfind("Chargement : fini ", 0), 0u);
+}
+
+namespace {
+
+// A main scene that stands at once and notes the tile finishing budget while loading runs.
+class BudgetWatcher : public engine::Node {
+public:
+    BudgetWatcher() : Node("Main") { set_process(true); }
+    static inline int64_t seen_while_loading = 0;
+
+protected:
+    void _ready() override { StartupProfile::mark("monde posé"); }
+    void _process(double) override {
+        if (LoadingScreen::active()) seen_while_loading = std::max(seen_while_loading, TileChunks::frame_budget_us());
+    }
+};
+
+}  // namespace
+
+TEST(LoadingScreen, RaisesTheTileBudgetWhileUpAndPutsItBack) {
+    StartupProfile::reset();
+    LoadingScreen::reset_state();
+    TileChunks::clear();
+    TileChunks::set_frame_budget_us(7000);  // a value set by someone else before loading
+    BudgetWatcher::seen_while_loading = 0;
+    engine::SceneRegistry::add("scenes/test_budget", [] { return std::make_unique<BudgetWatcher>(); });
+    bool finished = false;
+    {
+        engine::SceneTree tree;
+        auto screen = std::make_unique<LoadingScreen>();
+        screen->main_scene_path = "scenes/test_budget";
+        screen->finished.connect([&] { finished = true; });
+        tree.root()->add_child(std::move(screen));
+        for (int i = 0; i < 5000 && !finished; ++i) {
+            tree.iteration(1.0 / 60);
+            if (StartupProfile::mark_ms("monde posé") < 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    engine::SceneRegistry::clear();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(BudgetWatcher::seen_while_loading, LoadingScreen::LOADING_TILE_BUDGET_US);
+    EXPECT_EQ(TileChunks::frame_budget_us(), 7000);
+    TileChunks::clear();
 }

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/core/scene_tree.h"
+#include "engine/map/map_coords.h"
+#include "engine/map/map_streamer.h"
+#include "engine/scene3d/camera3d.h"
+#include "engine/scene3d/mesh_instance3d.h"
+#include "src/systems/furniture_quality.h"
+#include "src/systems/startup_profile.h"
+#include "src/systems/tile_chunks.h"
+#include "src/systems/tile_detail.h"
+#include "tests/support/tile_fixture.h"
+
+using namespace game;
+using engine::map::MapStreamer;
+
+namespace {
+
+constexpr int X0 = 32483;
+constexpr int Y0 = 22992;
+
+// Two by two tiles of the fixture, finished by TileChunks and standing within its budget.
+class TileFinishingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartupProfile::reset();
+        TileChunks::clear();
+        TileChunks::set_frame_source(&tree_);
+        FurnitureQuality::set_override("moyen");
+        engine::map::MapStreamerSettings s;
+        s.tiles_dir = tiles_;
+        s.reference_tile = glm::dvec2(X0, Y0);
+        s.fixed_rect = engine::map::TileRect{X0, Y0, 2, 2};
+        s.deferred_start = true;
+        s.keep_layer_arrays = true;
+        map_ = tree_.root()->add(std::make_unique<MapStreamer>(s));
+        map_->add_hooks(TileChunks::map_hooks());
+        map_->set_apply_budget(TileChunks::map_budget());
+        map_->request_centre({0, 0}, {200, 200});
+    }
+    void TearDown() override {
+        FurnitureQuality::clear();
+        TileChunks::clear();
+        StartupProfile::reset();
+    }
+    void frames_until(const std::function<bool()>& done, int max = 3000) {
+        for (int i = 0; i < max && !done(); ++i) {
+            tree_.iteration(1.0 / 60);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    static engine::MeshInstance3D* layer(engine::Node& tile, const char* name) {
+        return dynamic_cast<engine::MeshInstance3D*>(tile.find_child(name));
+    }
+
+    std::filesystem::path tiles_ =
+        test_support::write_tile_block("brumaline_finish_tiles", {.columns = 2, .rows = 2, .buildings = 30, .roads = 6});
+    engine::SceneTree tree_;
+    MapStreamer* map_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TileFinishingTest, NothingIsSpentBeforeTheWorldStandsThenEveryTileIsPrepared) {
+    frames_until([&] { return map_->is_all_loaded(); });
+    ASSERT_TRUE(map_->is_all_loaded()) << "the map stands its tiles before the world stands";
+    for (int i = 0; i < 10; ++i) tree_.iteration(1.0 / 60);
+    EXPECT_EQ(StartupProfile::calls(TileChunks::PROFILE_LABEL), 0);
+    EXPECT_FALSE(TileChunks::all_prepared(*map_));
+    for (engine::map::TileNode* tile : map_->tiles()) EXPECT_EQ(tile->find_child(TileChunks::FAR_NAME), nullptr);
+
+    StartupProfile::mark("monde posé");
+    frames_until([&] { return TileChunks::all_prepared(*map_); }, 200);
+    ASSERT_TRUE(TileChunks::all_prepared(*map_));
+    EXPECT_GT(StartupProfile::calls(TileChunks::PROFILE_LABEL), 0);
+    for (engine::map::TileNode* tile : map_->tiles()) {
+        auto* far = layer(*tile, TileChunks::FAR_NAME);
+        ASSERT_NE(far, nullptr);
+        EXPECT_FLOAT_EQ(far->visibility_range().begin, TileChunks::ranges().near);
+        EXPECT_NE(layer(*tile, TileChunks::SHADOW_NAME), nullptr);
+        engine::MeshInstance3D* buildings = layer(*tile, "Buildings");
+        ASSERT_NE(buildings, nullptr);
+        EXPECT_EQ(buildings->visibility_parent(), far) << "the near layer hands over to the far mesh";
+        EXPECT_EQ(buildings->cast_shadows(), engine::render::ShadowCasting::off) << "the proxy casts instead";
+        EXPECT_EQ(tile->find_child("ChunksBuildings"), nullptr) << "no cut without a camera nearby";
+    }
+}
+
+TEST_F(TileFinishingTest, ANearCameraCutsTheLayersIntoCellsAndAFreshFinishStartsClean) {
+    StartupProfile::mark("monde posé");
+    auto* camera = tree_.root()->emplace_child<engine::Camera3D>("Camera");
+    camera->set_position({200, 50, 200});
+    camera->make_current();
+    engine::map::TileNode* tile = nullptr;
+    frames_until([&] {
+        tile = map_->tile_at(100, 100);
+        return tile && tile->find_child("ChunksBuildings") && TileChunks::all_prepared(*map_);
+    });
+    ASSERT_NE(tile, nullptr);
+    engine::Node* holder = tile->find_child("ChunksBuildings");
+    ASSERT_NE(holder, nullptr);
+    EXPECT_GT(holder->child_count(), 1u);
+    EXPECT_LE(holder->child_count(), 16u);
+    auto* chunk = dynamic_cast<engine::MeshInstance3D*>(holder->child(0));
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_EQ(chunk->visibility_parent(), layer(*tile, TileChunks::FAR_NAME));
+    EXPECT_EQ(layer(*tile, "Buildings")->mesh(), nullptr) << "a cut merged layer keeps no mesh";
+    ASSERT_EQ(TileChunks::stats().count("Buildings"), 1u);
+    EXPECT_GT(TileChunks::stats().at("Buildings").first, 0);
+
+    TileChunks::finish(*tile);
+    int details = 0;
+    for (size_t i = 0; i < tile->child_count(); ++i) {
+        const std::string& name = tile->child(i)->name();
+        details += name == TileChunks::DETAIL_NAME ? 1 : 0;
+        EXPECT_FALSE(name.starts_with("Chunks") || name.starts_with("TileFar") || name.starts_with("TileShadow")) << name;
+    }
+    EXPECT_EQ(details, 1);
+}
+
+TEST_F(TileFinishingTest, AfterTheWorldStandsTheMapStandsNoMoreThanTheBudgetAllows) {
+    StartupProfile::mark("monde posé");
+    TileChunks::set_frame_budget_us(1);  // any tile overruns it: one tile at most per frame
+    int most_in_a_frame = 0;
+    size_t before = map_->tiles().size();
+    frames_until([&] {
+        const size_t now = map_->tiles().size();
+        most_in_a_frame = std::max(most_in_a_frame, static_cast<int>(now - before));
+        before = now;
+        return map_->is_all_loaded();
+    });
+    EXPECT_TRUE(map_->is_all_loaded());
+    EXPECT_EQ(most_in_a_frame, 1);
+    EXPECT_GT(StartupProfile::calls("carte/pose des tuiles"), 0);
+}
