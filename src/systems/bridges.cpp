@@ -17,7 +17,7 @@
 #include "src/systems/furniture_quality.h"
 #include "src/systems/map_node.h"
 #include "src/systems/play_zone.h"
-#include "src/systems/special_bridges.h"
+#include "src/systems/signature_bridges.h"
 #include "src/systems/startup_profile.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/underpass_mesher.h"
@@ -140,8 +140,8 @@ std::vector<const UnderpassRecord*> Bridges::underpasses_to_build() const {
 }
 
 std::unique_ptr<engine::StaticBody3D> Bridges::build_bridge(const DeckRecord& deck) const {
-    if (const std::optional<SpecialBridgeSpec> spec = SpecialBridges::spec_for(deck)) {
-        if (auto body = SpecialBridges::build(deck, *spec, visibility_range(diagonal(deck.rect)))) return body;
+    if (const std::optional<SignatureBridgeRow> row = SignatureBridges::row_for(deck)) {
+        if (auto body = SignatureBridges::build(deck, *row, visibility_range(diagonal(deck.rect)))) return body;
     }
     return generic_body(deck);
 }

@@ -2,7 +2,7 @@
 // Bridges: the node "Bridges" under the city node "Nantes", beside the map. Once the world is
 // placed ("monde posé") it builds one static body for every bridge deck of the build area (the
 // deck, its parapets and piers, one collision shape; or the hand-modelled structure of a
-// special bridge), then one for every underpass. While the loading screen is up it fills up to
+// signature bridge), then one for every underpass. While the loading screen is up it fills up to
 // 25 ms of a frame, afterwards one body per frame; the loading screen's stage "ponts" and the
 // automated runs read its progress. Bodies are placed at the centre of their deck's (or
 // underpass's) bounding rectangle, at height 0; their geometry keeps world heights.
@@ -54,7 +54,7 @@ public:
     // --- building
     // Replaces every body by a new build of the whole area, at once.
     void build_all();
-    // The body of one deck: its special structure when it has one, else the generic body.
+    // The body of one deck: its signature structure when it has one, else the generic body.
     [[nodiscard]] std::unique_ptr<engine::StaticBody3D> build_bridge(const DeckRecord& deck) const;
     [[nodiscard]] std::unique_ptr<engine::StaticBody3D> build_underpass(const UnderpassRecord& u) const;
     // The world rectangle whose decks and underpasses are built.

@@ -20,7 +20,7 @@ namespace game {
 
 using engine::io::Json;
 
-struct RoadGraph::EdgeSpec {
+struct RoadGraph::EdgeDraft {
     int a = 0, b = 0;
     std::vector<glm::vec2> points;
     int lanes = 0, opp = 0, bus = 0, obus = 0;
@@ -123,49 +123,49 @@ void RoadGraph::build(const Json& data, const GpsRect& area, const RoadLevels& l
             });
             if (!keep) continue;
         }
-        EdgeSpec spec;
-        for (const glm::dvec2& p : lonlat) spec.points.emplace_back(TerrainManager::gps_to_world(p.x, p.y));
+        EdgeDraft draft;
+        for (const glm::dvec2& p : lonlat) draft.points.emplace_back(TerrainManager::gps_to_world(p.x, p.y));
         for (const int* raw : {&row->a, &row->b}) {
             int& j = junction_of[*raw];
             if (j < 0) {
                 j = node_count();
-                npos_.push_back(*raw == row->a ? spec.points.front() : spec.points.back());
+                npos_.push_back(*raw == row->a ? draft.points.front() : draft.points.back());
                 npass_.push_back(0);
                 nctrl_.push_back(-1);
                 state.in.emplace_back();
                 state.out.emplace_back();
             }
         }
-        spec.lane_w = static_cast<float>(row->lane_cm / 100.0);
-        spec.speed = static_cast<float>(row->speed_kmh / 3.6);
-        spec.rank = row->rank;
-        spec.flags = row->flags;
-        spec.osm = row->osm_id;
-        spec.level = (row->flags & road_flag::BRIDGE) != 0 ? 1 : levels.sunken_ways.contains(row->osm_id) ? -1 : 0;
+        draft.lane_w = static_cast<float>(row->lane_cm / 100.0);
+        draft.speed = static_cast<float>(row->speed_kmh / 3.6);
+        draft.rank = row->rank;
+        draft.flags = row->flags;
+        draft.osm = row->osm_id;
+        draft.level = (row->flags & road_flag::BRIDGE) != 0 ? 1 : levels.sunken_ways.contains(row->osm_id) ? -1 : 0;
         const int ja = junction_of[row->a], jb = junction_of[row->b];
         int forward = -1;
         if (row->lanes_ab > 0) {
-            spec.a = ja;
-            spec.b = jb;
-            spec.lanes = row->lanes_ab;
-            spec.opp = row->lanes_ba;
-            spec.bus = row->bus_ab;
-            spec.obus = row->bus_ba;
-            spec.control = row->control_b;
+            draft.a = ja;
+            draft.b = jb;
+            draft.lanes = row->lanes_ab;
+            draft.opp = row->lanes_ba;
+            draft.bus = row->bus_ab;
+            draft.obus = row->bus_ba;
+            draft.control = row->control_b;
             forward = edge_count();
-            add_edge(spec, state);
+            add_edge(draft, state);
         }
         if (row->lanes_ba > 0) {
-            std::reverse(spec.points.begin(), spec.points.end());
-            spec.a = jb;
-            spec.b = ja;
-            spec.lanes = row->lanes_ba;
-            spec.opp = row->lanes_ab;
-            spec.bus = row->bus_ba;
-            spec.obus = row->bus_ab;
-            spec.control = row->control_a;
+            std::reverse(draft.points.begin(), draft.points.end());
+            draft.a = jb;
+            draft.b = ja;
+            draft.lanes = row->lanes_ba;
+            draft.opp = row->lanes_ab;
+            draft.bus = row->bus_ba;
+            draft.obus = row->bus_ab;
+            draft.control = row->control_a;
             const int backward = edge_count();
-            add_edge(spec, state);
+            add_edge(draft, state);
             if (forward >= 0) {
                 erev_[forward] = backward;
                 erev_[backward] = forward;
@@ -179,42 +179,42 @@ void RoadGraph::build(const Json& data, const GpsRect& area, const RoadLevels& l
     finish(state);
 }
 
-void RoadGraph::add_edge(const EdgeSpec& spec, BuildState& state) {
+void RoadGraph::add_edge(const EdgeDraft& draft, BuildState& state) {
     const int id = edge_count();
-    ea_.push_back(spec.a);
-    eb_.push_back(spec.b);
+    ea_.push_back(draft.a);
+    eb_.push_back(draft.b);
     float run = 0.0F;
-    for (size_t k = 0; k < spec.points.size(); ++k) {
-        if (k > 0) run += glm::length(spec.points[k] - spec.points[k - 1]);
-        pts_.push_back(spec.points[k]);
+    for (size_t k = 0; k < draft.points.size(); ++k) {
+        if (k > 0) run += glm::length(draft.points[k] - draft.points[k - 1]);
+        pts_.push_back(draft.points[k]);
         cum_.push_back(run);
     }
     eoff_.push_back(static_cast<int>(pts_.size()));
     elen_.push_back(run);
     et0_.push_back(0.0F);
     et1_.push_back(0.0F);
-    int lanes = spec.lanes;
-    float lane_w = spec.lane_w;
+    int lanes = draft.lanes;
+    float lane_w = draft.lane_w;
     // A roundabout ring is driven as one wide lane.
-    if ((spec.flags & road_flag::ROUNDABOUT) != 0 && lanes > 1) {
+    if ((draft.flags & road_flag::ROUNDABOUT) != 0 && lanes > 1) {
         lane_w *= static_cast<float>(lanes);
         lanes = 1;
     }
     elw_.push_back(lane_w);
-    espd_.push_back(spec.speed);
+    espd_.push_back(draft.speed);
     ewt_.push_back(0.0F);
     elanes_.push_back(static_cast<uint8_t>(lanes));
-    eopp_.push_back(static_cast<uint8_t>(spec.opp));
-    ebus_.push_back(static_cast<uint8_t>(spec.bus));
-    eobus_.push_back(static_cast<uint8_t>(spec.obus));
-    erank_.push_back(static_cast<uint8_t>(spec.rank));
-    eflags_.push_back(spec.flags);
-    ectl_.push_back(spec.control);
+    eopp_.push_back(static_cast<uint8_t>(draft.opp));
+    ebus_.push_back(static_cast<uint8_t>(draft.bus));
+    eobus_.push_back(static_cast<uint8_t>(draft.obus));
+    erank_.push_back(static_cast<uint8_t>(draft.rank));
+    eflags_.push_back(draft.flags);
+    ectl_.push_back(draft.control);
     erev_.push_back(-1);
-    eosm_.push_back(spec.osm);
-    elevel_.push_back(spec.level);
-    state.out[spec.a].push_back(id);
-    state.in[spec.b].push_back(id);
+    eosm_.push_back(draft.osm);
+    elevel_.push_back(draft.level);
+    state.out[draft.a].push_back(id);
+    state.in[draft.b].push_back(id);
 }
 
 void RoadGraph::finish(BuildState& state) {

@@ -194,7 +194,7 @@ public:
     void release();
 
 private:
-    struct EdgeSpec;
+    struct EdgeDraft;
     struct BuildState;
 
     template <class T>
@@ -204,7 +204,7 @@ private:
     [[nodiscard]] int segment_at(int i, float s) const;
 
     // Build steps.
-    void add_edge(const EdgeSpec& spec, BuildState& state);
+    void add_edge(const EdgeDraft& draft, BuildState& state);
     void finish(BuildState& state);
     void set_pass_through();
     void set_trims_weights_grid();

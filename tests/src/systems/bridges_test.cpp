@@ -11,7 +11,7 @@
 #include "engine/scene3d/world3d.h"
 #include "src/systems/bridges_geometry.h"
 #include "src/systems/play_zone.h"
-#include "src/systems/special_bridges.h"
+#include "src/systems/signature_bridges.h"
 #include "src/systems/startup_profile.h"
 #include "src/systems/water_zones.h"
 #include "src/world/lieu.h"
@@ -43,13 +43,13 @@ protected:
         StartupProfile::reset();
         PlayZone::clear();
         Underpasses::clear();
-        SpecialBridges::clear();
+        SignatureBridges::clear();
     }
     void TearDown() override {
         StartupProfile::reset();
         PlayZone::clear();
         Underpasses::clear();
-        SpecialBridges::clear();
+        SignatureBridges::clear();
         BridgeFixture::TearDown();
     }
     // World x/z of the centre of map tile (tx, ty).
@@ -131,7 +131,7 @@ protected:
         TerrainManager::clear();
         BridgeDecks::clear();
         Underpasses::clear();
-        SpecialBridges::clear();
+        SignatureBridges::clear();
         engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
         TerrainManager::start();
         const glm::dvec2 repere = Lieu::repere_gps();

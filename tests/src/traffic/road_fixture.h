@@ -27,7 +27,7 @@
 
 namespace game {
 
-struct RowSpec {
+struct EdgeRowFixture {
     int a = 0, b = 0;                 // node indexes
     int fwd = 1, bwd = 1;             // general lanes a to b, b to a
     int bus_f = 0, bus_b = 0;         // bus lanes
@@ -47,7 +47,7 @@ public:
         nodes_.push_back(engine::io::Json::array({g.x, g.y}));
         return static_cast<int>(nodes_.size()) - 1;
     }
-    void row(const RowSpec& r) {
+    void row(const EdgeRowFixture& r) {
         engine::io::Json inner = engine::io::Json::array();
         for (const glm::dvec2& p : r.inner) {
             const glm::dvec2 g = TerrainManager::world_to_gps(p);

@@ -1,4 +1,4 @@
-#include "src/systems/special_bridges.h"
+#include "src/systems/signature_bridges.h"
 
 #include <gtest/gtest.h>
 
@@ -28,24 +28,24 @@ std::vector<ModelMeshPart> pirmil_model() {
     return parts;
 }
 
-class SpecialBridgesTest : public BridgeFixture {
+class SignatureBridgesTest : public BridgeFixture {
 protected:
-    SpecialBridgesTest() : render_(engine::render::RenderServerSettings{.backend = engine::render::BackendChoice::null}) {
+    SignatureBridgesTest() : render_(engine::render::RenderServerSettings{.backend = engine::render::BackendChoice::null}) {
         engine::World3D::install(&render_, &physics_);
     }
-    ~SpecialBridgesTest() override { engine::World3D::install(nullptr, nullptr); }
+    ~SignatureBridgesTest() override { engine::World3D::install(nullptr, nullptr); }
 
     void SetUp() override {
         BridgeFixture::SetUp();
-        SpecialBridges::clear();
-        SpecialBridges::set_model_reader([](std::string_view) { return pirmil_model(); });
+        SignatureBridges::clear();
+        SignatureBridges::set_model_reader([](std::string_view) { return pirmil_model(); });
         // A 300 m rail deck along +x, its surface 12 m high, and a road deck beside it.
         write_decks({test_deck(PIRMIL, "rail", 0.0, 300.0, 12.0), test_deck("way/2", "road", 0.0, 100.0, 9.0)});
-        write(SpecialBridges::table()[0].model, "glTF");
-        write(SpecialBridges::table()[0].plan, R"({"length": 250, "piers": [50, 200], "girders": {"centre": 2.0}})");
+        write(SignatureBridges::table()[0].model, "glTF");
+        write(SignatureBridges::table()[0].plan, R"({"length": 250, "piers": [50, 200], "girders": {"centre": 2.0}})");
     }
     void TearDown() override {
-        SpecialBridges::clear();
+        SignatureBridges::clear();
         BridgeFixture::TearDown();
     }
     static const DeckRecord& deck(size_t i) { return BridgeDecks::decks()[i]; }
@@ -54,18 +54,18 @@ protected:
     engine::physics::PhysicsWorld physics_;
 };
 
-TEST_F(SpecialBridgesTest, TheStructureIsStretchedAlongTheDeckOnlyAndStandsOnItsStart) {
+TEST_F(SignatureBridgesTest, TheStructureIsStretchedAlongTheDeckOnlyAndStandsOnItsStart) {
     ASSERT_EQ(BridgeDecks::decks().size(), 2U);
-    const std::optional<SpecialBridgeSpec> spec = SpecialBridges::spec_for(deck(0));
-    ASSERT_TRUE(spec);
-    EXPECT_FALSE(SpecialBridges::spec_for(deck(1)));
-    EXPECT_NEAR(SpecialBridges::length_scale(deck(0), SpecialBridges::plan_of(*spec)), 1.2, 1e-3);
+    const std::optional<SignatureBridgeRow> row = SignatureBridges::row_for(deck(0));
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(SignatureBridges::row_for(deck(1)));
+    EXPECT_NEAR(SignatureBridges::length_scale(deck(0), SignatureBridges::plan_of(*row)), 1.2, 1e-3);
 
-    const std::unique_ptr<engine::StaticBody3D> body = SpecialBridges::build(deck(0), *spec, 1500.0);
+    const std::unique_ptr<engine::StaticBody3D> body = SignatureBridges::build(deck(0), *row, 1500.0);
     ASSERT_TRUE(body);
     EXPECT_EQ(body->name(), "Pont_way_499631842");
     EXPECT_TRUE(body->is_in_group("bridges"));
-    EXPECT_TRUE(body->is_in_group("special_bridges"));
+    EXPECT_TRUE(body->is_in_group("signature_bridges"));
     EXPECT_EQ(body->get_meta("ouvrage"), PIRMIL);
     EXPECT_EQ(body->get_meta("deck").value("id", ""), PIRMIL);
     const glm::vec3 origin = body->transform().origin;
@@ -88,15 +88,15 @@ TEST_F(SpecialBridgesTest, TheStructureIsStretchedAlongTheDeckOnlyAndStandsOnIts
     EXPECT_NEAR(max_z, 5.0F, 1e-5F) << "not across";
 
     // Piers at 1.2 times their plan positions, 2 m to the left of the axis (north of an eastward deck).
-    const std::vector<SpecialPier> piers = SpecialBridges::piers(deck(0));
+    const std::vector<SignaturePier> piers = SignatureBridges::piers(deck(0));
     ASSERT_EQ(piers.size(), 2U);
     EXPECT_NEAR(piers[0].centre.x, deck(0).a.x + 50.0 * 1.2 * deck(0).length / 300.0, 0.05);
     EXPECT_NEAR(piers[1].centre.x, deck(0).a.x + 200.0 * 1.2 * deck(0).length / 300.0, 0.05);
     EXPECT_NEAR(piers[0].centre.y, deck(0).a.y - 2.0, 0.05);
-    EXPECT_TRUE(SpecialBridges::piers(deck(1)).empty());
+    EXPECT_TRUE(SignatureBridges::piers(deck(1)).empty());
 }
 
-TEST_F(SpecialBridgesTest, NearAndFarVersionsShareTheDistanceAtTheLevelChange) {
+TEST_F(SignatureBridgesTest, NearAndFarVersionsShareTheDistanceAtTheLevelChange) {
     struct Case {
         const char* name;
         float begin, end, begin_margin, end_margin;
@@ -108,7 +108,7 @@ TEST_F(SpecialBridgesTest, NearAndFarVersionsShareTheDistanceAtTheLevelChange) {
         {"Garde", 0.0F, 1500.0F, 0.0F, 0.0F, true},
     };
     for (const Case& c : cases) {
-        const PartVisibility v = SpecialBridges::part_visibility(c.name, 260.0, 1500.0);
+        const PartVisibility v = SignatureBridges::part_visibility(c.name, 260.0, 1500.0);
         EXPECT_EQ(v.range.begin, c.begin) << c.name;
         EXPECT_EQ(v.range.end, c.end) << c.name;
         EXPECT_EQ(v.range.begin_margin, c.begin_margin) << c.name;
@@ -117,29 +117,29 @@ TEST_F(SpecialBridgesTest, NearAndFarVersionsShareTheDistanceAtTheLevelChange) {
     }
 }
 
-TEST_F(SpecialBridgesTest, WithoutTheStructuresOrTheirModelThePirmilDeckGetsTheGenericBody) {
+TEST_F(SignatureBridgesTest, WithoutTheStructuresOrTheirModelThePirmilDeckGetsTheGenericBody) {
     engine::SceneTree tree;
     auto* bridges = tree.root()->add(std::make_unique<Bridges>());
-    const auto is_special = [&] {
+    const auto is_signature = [&] {
         const std::unique_ptr<engine::StaticBody3D> body = bridges->build_bridge(deck(0));
         EXPECT_EQ(body->name(), "Pont_way_499631842");
-        const bool special = body->find_child("Ouvrage") != nullptr;
-        EXPECT_EQ(special, body->find_child("Deck") == nullptr);
-        EXPECT_EQ(special, body->is_in_group("special_bridges"));
-        return special;
+        const bool signature = body->find_child("Ouvrage") != nullptr;
+        EXPECT_EQ(signature, body->find_child("Deck") == nullptr);
+        EXPECT_EQ(signature, body->is_in_group("signature_bridges"));
+        return signature;
     };
-    EXPECT_TRUE(is_special());
+    EXPECT_TRUE(is_signature());
 
     use_args({"--sans-ouvrages"});
-    SpecialBridges::clear();  // the flag is read again
-    SpecialBridges::set_model_reader([](std::string_view) { return pirmil_model(); });
-    EXPECT_TRUE(SpecialBridges::disabled());
-    EXPECT_FALSE(is_special());
+    SignatureBridges::clear();  // the flag is read again
+    SignatureBridges::set_model_reader([](std::string_view) { return pirmil_model(); });
+    EXPECT_TRUE(SignatureBridges::disabled());
+    EXPECT_FALSE(is_signature());
 
     use_args({});
-    SpecialBridges::set_disabled(false);
-    std::filesystem::remove(data / SpecialBridges::table()[0].model);
-    EXPECT_FALSE(is_special()) << "a missing model";
+    SignatureBridges::set_disabled(false);
+    std::filesystem::remove(data / SignatureBridges::table()[0].model);
+    EXPECT_FALSE(is_signature()) << "a missing model";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// SpecialBridges: bridges drawn by a hand-modelled structure instead of the generic deck,
+// SignatureBridges: bridges drawn by a hand-modelled structure instead of the generic deck,
 // parapets and piers. The model is stretched to the deck's length, laid along its axis and
 // collides through its "_collision" meshes; "_lod0" and "_lod1" meshes are its near and far
 // versions. The deck record keeps giving the running surface. "--sans-ouvrages" turns the
@@ -32,7 +32,7 @@ class StaticBody3D;
 namespace game {
 
 // One row of the structures' table.
-struct SpecialBridgeSpec {
+struct SignatureBridgeRow {
     std::string id;               // deck id
     std::string name;
     std::string model;            // model file, in the data folder
@@ -47,7 +47,7 @@ struct BridgePlan {
     double girders_centre = 0.0;   // m, sideways offset of the girders' centre line, + to the left
 };
 
-struct SpecialPier {
+struct SignaturePier {
     glm::dvec2 centre{0.0};  // world x/z
     glm::dvec2 axis{0.0};    // unit direction of the deck's axis
     double along = 4.5;      // m, full extent along the axis
@@ -71,7 +71,7 @@ struct PartVisibility {
 // Reads a model file (a path in the data folder) into its mesh parts; nullopt when it cannot be read.
 using ModelReader = std::function<std::optional<std::vector<ModelMeshPart>>(std::string_view)>;
 
-class SpecialBridges {
+class SignatureBridges {
 public:
     static constexpr double LOD_DISTANCE = 300.0;           // m, when a row gives none
     static constexpr double LOD_MARGIN = 10.0;              // m, fade margin at the level change
@@ -82,23 +82,23 @@ public:
     static constexpr double PIER_ALONG = 4.5;               // m
     static constexpr double PIER_ACROSS = 14.0;             // m
 
-    [[nodiscard]] static std::span<const SpecialBridgeSpec> table();
+    [[nodiscard]] static std::span<const SignatureBridgeRow> table();
     // The deck's row, or nullopt when the structures are off, the table has no row for it or its
     // model file is missing.
-    [[nodiscard]] static std::optional<SpecialBridgeSpec> spec_for(const DeckRecord& deck);
+    [[nodiscard]] static std::optional<SignatureBridgeRow> row_for(const DeckRecord& deck);
     // The row's plan, read once per run; a missing or unreadable plan gives the deck's own length.
-    [[nodiscard]] static const BridgePlan& plan_of(const SpecialBridgeSpec& spec);
+    [[nodiscard]] static const BridgePlan& plan_of(const SignatureBridgeRow& row);
     // The body's place: local +x along the axis from a to b, y up, origin on the deck at a.
     [[nodiscard]] static engine::Transform3D placement(const DeckRecord& deck);
     [[nodiscard]] static double length_scale(const DeckRecord& deck, const BridgePlan& plan);
     // World x/z of model position x (stretched) and `left` m to the left of the axis (not).
     [[nodiscard]] static glm::dvec2 world_point(const DeckRecord& deck, const BridgePlan& plan, double x,
                                                 double left = 0.0);
-    // The plan's piers of a special deck; none for any other deck.
-    [[nodiscard]] static std::vector<SpecialPier> piers(const DeckRecord& deck);
-    // The static body of a special bridge; `range_end` m is its visibility distance. Null when
+    // The plan's piers of a signature deck; none for any other deck.
+    [[nodiscard]] static std::vector<SignaturePier> piers(const DeckRecord& deck);
+    // The static body of a signature bridge; `range_end` m is its visibility distance. Null when
     // the model cannot be read.
-    [[nodiscard]] static std::unique_ptr<engine::StaticBody3D> build(const DeckRecord& deck, const SpecialBridgeSpec& spec,
+    [[nodiscard]] static std::unique_ptr<engine::StaticBody3D> build(const DeckRecord& deck, const SignatureBridgeRow& row,
                                                                      double range_end);
 
     // A drawn mesh named `name`: near versions end at `lod` m, far versions begin there without

@@ -1,4 +1,4 @@
-#include "src/systems/special_bridges.h"
+#include "src/systems/signature_bridges.h"
 
 #include <cmath>
 #include <map>
@@ -20,8 +20,8 @@ namespace game {
 
 namespace {
 
-const std::vector<SpecialBridgeSpec>& rows() {
-    static const std::vector<SpecialBridgeSpec> table = {
+const std::vector<SignatureBridgeRow>& rows() {
+    static const std::vector<SignatureBridgeRow> table = {
         {"way/499631842", "Pont ferroviaire de Pirmil",
          "assets/models/landmarks/pont_ferroviaire_pirmil/pont_ferroviaire_pirmil.glb",
          "landmarks/pont_ferroviaire_pirmil.json", 260.0},
@@ -53,7 +53,7 @@ glm::dvec2 unit_axis(const DeckRecord& deck) {
 // A plan that cannot be read stands in as the deck's own length, without piers.
 BridgePlan read_plan(const std::filesystem::path& path) {
     BridgePlan plan;
-    const std::optional<engine::io::Json> doc = engine::io::read_json(path, "SpecialBridges");
+    const std::optional<engine::io::Json> doc = engine::io::read_json(path, "SignatureBridges");
     if (!doc || !doc->is_object()) return plan;
     const engine::io::Json& length = (*doc)["length"];
     if (length.is_number()) plan.length = length.get<double>();
@@ -114,16 +114,16 @@ engine::Transform3D from_mat4(const glm::mat4& m) {
 void show_part(engine::Node3D& model, const ModelMeshPart& part, double lod, double range_end) {
     auto* mi = model.emplace_child<engine::MeshInstance3D>(part.name, part.mesh);
     mi->set_transform(from_mat4(part.transform));
-    const PartVisibility v = SpecialBridges::part_visibility(part.name, lod, range_end);
+    const PartVisibility v = SignatureBridges::part_visibility(part.name, lod, range_end);
     mi->set_visibility_range(v.range);
     if (!v.shadows) mi->set_cast_shadows(engine::render::ShadowCasting::off);
 }
 
 }  // namespace
 
-std::span<const SpecialBridgeSpec> SpecialBridges::table() { return rows(); }
+std::span<const SignatureBridgeRow> SignatureBridges::table() { return rows(); }
 
-PartVisibility SpecialBridges::part_visibility(std::string_view name, double lod, double range_end) {
+PartVisibility SignatureBridges::part_visibility(std::string_view name, double lod, double range_end) {
     PartVisibility v;
     v.range.end = static_cast<float>(range_end);
     if (ends_with(name, NEAR_SUFFIX)) {
@@ -137,15 +137,15 @@ PartVisibility SpecialBridges::part_visibility(std::string_view name, double lod
     return v;
 }
 
-bool SpecialBridges::disabled() {
+bool SignatureBridges::disabled() {
     State& s = state();
     if (!s.disabled) s.disabled = engine::os::UserArgs::current().has_flag(FLAG);
     return *s.disabled;
 }
 
-void SpecialBridges::set_disabled(bool d) { state().disabled = d; }
+void SignatureBridges::set_disabled(bool d) { state().disabled = d; }
 
-void SpecialBridges::set_model_reader(ModelReader reader) { state().reader = std::move(reader); }
+void SignatureBridges::set_model_reader(ModelReader reader) { state().reader = std::move(reader); }
 
 namespace {
 
@@ -156,11 +156,11 @@ const ModelReader& reader() {
 
 }  // namespace
 
-void SpecialBridges::clear() { state() = State{}; }
+void SignatureBridges::clear() { state() = State{}; }
 
-std::optional<SpecialBridgeSpec> SpecialBridges::spec_for(const DeckRecord& deck) {
+std::optional<SignatureBridgeRow> SignatureBridges::row_for(const DeckRecord& deck) {
     if (disabled()) return std::nullopt;
-    for (const SpecialBridgeSpec& row : rows()) {
+    for (const SignatureBridgeRow& row : rows()) {
         if (row.id != deck.id) continue;
         std::error_code ec;
         if (!std::filesystem::is_regular_file(engine::os::Folders::data_dir() / row.model, ec)) return std::nullopt;
@@ -169,14 +169,14 @@ std::optional<SpecialBridgeSpec> SpecialBridges::spec_for(const DeckRecord& deck
     return std::nullopt;
 }
 
-const BridgePlan& SpecialBridges::plan_of(const SpecialBridgeSpec& spec) {
+const BridgePlan& SignatureBridges::plan_of(const SignatureBridgeRow& row) {
     auto& plans = state().plans;
-    auto it = plans.find(spec.plan);
-    if (it == plans.end()) it = plans.emplace(spec.plan, read_plan(engine::os::Folders::data_dir() / spec.plan)).first;
+    auto it = plans.find(row.plan);
+    if (it == plans.end()) it = plans.emplace(row.plan, read_plan(engine::os::Folders::data_dir() / row.plan)).first;
     return it->second;
 }
 
-engine::Transform3D SpecialBridges::placement(const DeckRecord& deck) {
+engine::Transform3D SignatureBridges::placement(const DeckRecord& deck) {
     const glm::dvec2 d = unit_axis(deck);
     engine::Transform3D t;
     t.basis = glm::mat3(glm::vec3(static_cast<float>(d.x), 0.0F, static_cast<float>(d.y)), glm::vec3(0.0F, 1.0F, 0.0F),
@@ -186,20 +186,20 @@ engine::Transform3D SpecialBridges::placement(const DeckRecord& deck) {
     return t;
 }
 
-double SpecialBridges::length_scale(const DeckRecord& deck, const BridgePlan& plan) {
+double SignatureBridges::length_scale(const DeckRecord& deck, const BridgePlan& plan) {
     // A plan without a length is the deck's own.
     const double length = plan.length > 0.0 ? plan.length : deck.length;
     return deck.length / std::max(length, 0.01);
 }
 
-glm::dvec2 SpecialBridges::world_point(const DeckRecord& deck, const BridgePlan& plan, double x, double left) {
+glm::dvec2 SignatureBridges::world_point(const DeckRecord& deck, const BridgePlan& plan, double x, double left) {
     const glm::dvec2 d = unit_axis(deck);
     return deck.a + d * (x * length_scale(deck, plan)) + glm::dvec2(d.y, -d.x) * left;
 }
 
-std::vector<SpecialPier> SpecialBridges::piers(const DeckRecord& deck) {
-    std::vector<SpecialPier> out;
-    for (const SpecialBridgeSpec& row : rows()) {
+std::vector<SignaturePier> SignatureBridges::piers(const DeckRecord& deck) {
+    std::vector<SignaturePier> out;
+    for (const SignatureBridgeRow& row : rows()) {
         if (row.id != deck.id) continue;
         const BridgePlan& plan = plan_of(row);
         for (const double x : plan.piers) {
@@ -209,18 +209,18 @@ std::vector<SpecialPier> SpecialBridges::piers(const DeckRecord& deck) {
     return out;
 }
 
-std::unique_ptr<engine::StaticBody3D> SpecialBridges::build(const DeckRecord& deck, const SpecialBridgeSpec& spec,
+std::unique_ptr<engine::StaticBody3D> SignatureBridges::build(const DeckRecord& deck, const SignatureBridgeRow& row,
                                                             double range_end) {
-    const BridgePlan& plan = plan_of(spec);
-    const std::optional<std::vector<ModelMeshPart>> parts = reader()(spec.model);
+    const BridgePlan& plan = plan_of(row);
+    const std::optional<std::vector<ModelMeshPart>> parts = reader()(row.model);
     if (!parts) {
-        engine::log::warning("SpecialBridges", engine::format("modèle illisible (%s)", spec.model.c_str()));
+        engine::log::warning("SignatureBridges", engine::format("modèle illisible (%s)", row.model.c_str()));
         return nullptr;
     }
     auto body = std::make_unique<engine::StaticBody3D>(BridgeGeometry::body_name(deck.id));
     body->set_transform(placement(deck));
     body->add_to_group("bridges");
-    body->add_to_group("special_bridges");
+    body->add_to_group("signature_bridges");
     body->set_meta("deck", BridgeGeometry::deck_meta(deck));
     body->set_meta("ouvrage", deck.id);
 
@@ -230,7 +230,7 @@ std::unique_ptr<engine::StaticBody3D> SpecialBridges::build(const DeckRecord& de
     stretch.basis[0][0] = scale;
     model->set_transform(stretch);
 
-    const double lod = spec.lod_distance > 0.0 ? spec.lod_distance : LOD_DISTANCE;
+    const double lod = row.lod_distance > 0.0 ? row.lod_distance : LOD_DISTANCE;
     auto faces = std::make_shared<engine::physics::TriangleMesh>();
     for (const ModelMeshPart& part : *parts) {
         if (!ends_with(part.name, COLLISION_SUFFIX)) {
