@@ -1,3 +1,4 @@
+#include "tools/citygen/model_mesh.h"
 #include "tools/citygen/car_models.h"
 
 #include <array>
@@ -72,24 +73,7 @@ struct MeshBuild {
 };
 
 aiMesh* to_mesh(const MeshBuild& b, const std::string& name, unsigned material) {
-    auto* m = new aiMesh();
-    m->mName = name;
-    m->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
-    m->mMaterialIndex = material;
-    m->mNumVertices = static_cast<unsigned>(b.positions.size());
-    m->mVertices = new aiVector3D[m->mNumVertices];
-    m->mNormals = new aiVector3D[m->mNumVertices];
-    for (unsigned v = 0; v < m->mNumVertices; ++v) {
-        m->mVertices[v] = {b.positions[v].x, b.positions[v].y, b.positions[v].z};
-        m->mNormals[v] = {b.normals[v].x, b.normals[v].y, b.normals[v].z};
-    }
-    m->mNumFaces = static_cast<unsigned>(b.indices.size() / 3);
-    m->mFaces = new aiFace[m->mNumFaces];
-    for (unsigned f = 0; f < m->mNumFaces; ++f) {
-        m->mFaces[f].mNumIndices = 3;
-        m->mFaces[f].mIndices = new unsigned[3]{b.indices[f * 3], b.indices[f * 3 + 1], b.indices[f * 3 + 2]};
-    }
-    return m;
+    return triangle_mesh(name, b.positions, b.normals, b.indices, material);
 }
 
 // The body of the fine level: lower shell, cabin with its windows, lamps front and back.

@@ -1,3 +1,4 @@
+#include "tools/citygen/model_mesh.h"
 #include "tools/citygen/humanoid_model.h"
 
 #include <cmath>
@@ -38,24 +39,10 @@ void set_children(aiNode* parent, const std::vector<aiNode*>& children) {
 
 aiMesh* body_mesh(const HumanoidRig& rig) {
     const HumanoidMesh body = humanoid_mesh(rig);
-    auto* m = new aiMesh();
-    m->mName = "Body";
-    m->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
-    m->mMaterialIndex = 0;
-    m->mNumVertices = static_cast<unsigned>(body.positions.size());
-    m->mVertices = new aiVector3D[m->mNumVertices];
-    m->mNormals = new aiVector3D[m->mNumVertices];
+    aiMesh* m = triangle_mesh("Body", body.positions, body.normals, body.indices);
     m->mColors[0] = new aiColor4D[m->mNumVertices];
     for (unsigned v = 0; v < m->mNumVertices; ++v) {
-        m->mVertices[v] = {body.positions[v].x, body.positions[v].y, body.positions[v].z};
-        m->mNormals[v] = {body.normals[v].x, body.normals[v].y, body.normals[v].z};
         m->mColors[0][v] = {body.colors[v].r, body.colors[v].g, body.colors[v].b, body.colors[v].a};
-    }
-    m->mNumFaces = static_cast<unsigned>(body.indices.size() / 3);
-    m->mFaces = new aiFace[m->mNumFaces];
-    for (unsigned f = 0; f < m->mNumFaces; ++f) {
-        m->mFaces[f].mNumIndices = 3;
-        m->mFaces[f].mIndices = new unsigned[3]{body.indices[f * 3], body.indices[f * 3 + 1], body.indices[f * 3 + 2]};
     }
     // One skin bone per rig bone that vertices follow; the offset takes the rest pose (the
     // mesh's space) to the bone's.

@@ -1,3 +1,4 @@
+#include "tools/citygen/model_mesh.h"
 #include "tools/citygen/ladder_model.h"
 
 #include <cmath>
@@ -75,26 +76,7 @@ Boxes ladder_boxes(const LadderShape& s, float bar, int rung_every, bool hand_ra
     return b;
 }
 
-aiMesh* to_mesh(const Boxes& b, const std::string& name) {
-    auto* m = new aiMesh();
-    m->mName = name;
-    m->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
-    m->mMaterialIndex = 0;
-    m->mNumVertices = static_cast<unsigned>(b.positions.size());
-    m->mVertices = new aiVector3D[m->mNumVertices];
-    m->mNormals = new aiVector3D[m->mNumVertices];
-    for (unsigned v = 0; v < m->mNumVertices; ++v) {
-        m->mVertices[v] = {b.positions[v].x, b.positions[v].y, b.positions[v].z};
-        m->mNormals[v] = {b.normals[v].x, b.normals[v].y, b.normals[v].z};
-    }
-    m->mNumFaces = static_cast<unsigned>(b.indices.size() / 3);
-    m->mFaces = new aiFace[m->mNumFaces];
-    for (unsigned f = 0; f < m->mNumFaces; ++f) {
-        m->mFaces[f].mNumIndices = 3;
-        m->mFaces[f].mIndices = new unsigned[3]{b.indices[f * 3], b.indices[f * 3 + 1], b.indices[f * 3 + 2]};
-    }
-    return m;
-}
+aiMesh* to_mesh(const Boxes& b, const std::string& name) { return triangle_mesh(name, b.positions, b.normals, b.indices); }
 
 std::unique_ptr<aiScene> ladder_scene(const LadderShape& shape) {
     const std::vector<Boxes> levels = {ladder_boxes(shape, 0.04f, 1, true), ladder_boxes(shape, 0.05f, 2, true),
