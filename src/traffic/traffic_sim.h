@@ -83,6 +83,22 @@ public:
     // Poses.
     static constexpr float HEIGHT_STEP = 4.0F;         // m between height samples
     static constexpr float WHEELBASE = 0.85F;          // of the car's length
+    // Lane changes, corridor and obstacles.
+    static constexpr float CORRIDOR_REACH = 12.0F;      // m of path watched ahead
+    static constexpr float CORRIDOR_HALF = 1.4F;        // m, a car this close to the path stands in it
+    static constexpr float CORRIDOR_STEP = 1.5F;        // m between path samples
+    static constexpr float OBSTACLE_CELL = 16.0F;       // m
+    static constexpr float OBSTACLE_REACH = 32.0F;      // m
+    static constexpr float OBSTACLE_REACH_TURN = 10.0F;  // m, inside a junction
+    static constexpr float OBSTACLE_SIDE = 0.45F;       // m of margin beside the car
+    static constexpr float OBSTACLE_LEVEL = 3.0F;       // m, farther above or below is another level
+    static constexpr float OVERTAKE_GAP = 25.0F;        // m
+    static constexpr float OVERTAKE_SLOW = 0.6F;        // of the edge's speed
+    static constexpr float CHANGE_AHEAD = 12.0F;        // m of room needed ahead in the target lane
+    static constexpr float CHANGE_BEHIND = 8.0F;        // m of room needed behind
+    static constexpr float TURN_LANE_REACH = 70.0F;     // m before the stop line
+    static constexpr float IN_WAY_CLEAR = 8.0F;         // s in the way before clearing it
+    static constexpr double IN_WAY_FLAG = 1.5;          // s a flag lasts
     // Spawning and despawning.
     static constexpr float PEAK_AXIS_SPAWN = 4.0F;     // spawn weight factor of main axes at peak time
     static constexpr float SPAWN_FREE_AHEAD = 25.0F;   // m
@@ -140,6 +156,28 @@ public:
         long updates = 0;  // car updates, read and reset by profiling
         long commits = 0;  // junction commits granted
     };
+    // Something outside the traffic that cars stop before, registered again every 0.1 s.
+    struct Obstacle {
+        glm::vec3 pos{0.0F};
+        float half = 0.0F;       // m, its radius across the car's path
+        bool is_player = false;  // the player on foot or in the player's car
+        bool zone = false;       // ignored by a car whose front is already inside it
+        bool priority = false;   // a bus or tram body, ignored by a car clearing the way
+    };
+    struct ObstacleGap {
+        float gap = INF;  // m from the front
+        bool is_player = false;
+    };
+    // A point of a car's path ahead, its direction, and its distance from the front.
+    struct PathSample {
+        glm::vec2 p{0.0F};
+        glm::vec2 dir{0.0F};
+        float d = 0.0F;  // m
+    };
+    struct PathAhead {
+        std::array<PathSample, 24> at{};
+        int count = 0;
+    };
     using HeightAt = std::function<float(glm::vec2, bool)>;  // ground point, bridge flag -> m
     using HeightLoaded = std::function<bool(glm::vec2)>;
 
@@ -169,6 +207,13 @@ public:
                                std::vector<std::weak_ptr<const GuidedVehicle>> buses);
     // The level crossing `gate` (index given to the graph) is closed.
     void set_gate_closed(int gate, bool closed);
+
+    // --- obstacles
+    void add_obstacle(glm::vec3 p, float half, bool is_player = false, bool zone = false, bool priority = false);
+    void clear_obstacles();
+    [[nodiscard]] bool has_obstacles() const { return !obstacles_.empty(); }
+    // The car counts as in the way of a tram or bus for the next 1.5 s.
+    void flag_in_way(Car& car);
 
     // --- reading
     [[nodiscard]] const RoadGraph& graph() const { return *graph_; }
@@ -202,6 +247,13 @@ public:
     [[nodiscard]] Gap _leader_on_edge(const Car& car, int e) const;
     [[nodiscard]] Gap _leader_on_move(const Car& car) const;
     [[nodiscard]] LaneEnd _first_on(int edge_id, int lane) const;
+
+    // --- corridor, obstacles and lanes
+    [[nodiscard]] ObstacleGap _obstacle_gap(const Car& car, bool clearing = false) const;
+    // m along the car's path to another car standing in it while running the same way.
+    [[nodiscard]] float _corridor_gap(const Car& car) const;
+    [[nodiscard]] PathAhead _path_ahead(const Car& car) const;
+    void _try_lane_change(Car& car, int e, float gap, float lead_v, float to_stop, bool clear = false);
 
     // --- junction entry
     [[nodiscard]] virtual bool _try_commit(Car& car, int e, float to_stop);
@@ -270,7 +322,13 @@ protected:
     [[nodiscard]] static int slot_of(const Car& car) { return car.slot; }
 
 private:
+    struct CellObstacle {
+        int64_t key = 0;  // 16 m cell
+        Obstacle obstacle;
+    };
     void rebuild_indexes();
+    [[nodiscard]] int wanted_lane(const Car& car, int e, float gap, float lead_v, float to_stop, bool clear) const;
+    [[nodiscard]] bool lane_has_room(const Car& car, int e, int target) const;
     [[nodiscard]] bool spawn_place_free(int e, float s, int lane, const GroundTest& occupied) const;
     [[nodiscard]] bool out_of_sight(glm::vec3 p, const HiddenTest& hidden) const { return !hidden || hidden(p); }
     void refuse(SpawnRefusal why) { ++spawn_fail_[static_cast<int>(why)]; }
@@ -307,6 +365,7 @@ private:
     int preset_ = DEFAULT_PRESET;
     long spawn_tries_ = 0;
     std::array<long, SPAWN_REFUSALS.size()> spawn_fail_{};
+    std::vector<CellObstacle> obstacles_;  // sorted by cell
     std::vector<int> despawn_scratch_;  // slots, the car list copied for a despawn pass
     int next_id_ = 0;
     Stats stats_;
