@@ -57,7 +57,7 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     map->set_apply_budget(TileChunks::map_budget());
     // Cars parked along the kerbs stand with their tiles.
     auto parking = std::make_shared<ParkingPlaces>();
-    parking->load_default();
+    parking->load_default_async();
     map->add_hooks(std::move(parking));
     return map;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/jobs/worker_pool.h"
 #include "engine/map/map_coords.h"
 #include "engine/map/map_streamer.h"
 #include "engine/map/tile_node.h"
@@ -73,6 +74,27 @@ void ParkingPlaces::load_default() {
     if (const std::optional<engine::io::Json> data = engine::io::read_json(*path, LOG)) load(*data);
 }
 
+ParkingPlaces::~ParkingPlaces() {
+    if (loading_.valid()) loading_.wait();
+}
+
+void ParkingPlaces::load_default_async() {
+    auto result = std::make_shared<ParkingPlaces>();
+    loaded_ = result;
+    loading_ = engine::jobs::WorkerPool::shared().submit("places de stationnement", [result] { result->load_default(); });
+}
+
+void ParkingPlaces::join() {
+    if (!loading_.valid()) return;
+    loading_.wait();
+    loading_ = {};
+    if (loaded_) {
+        by_tile_ = std::move(loaded_->by_tile_);
+        count_ = loaded_->count_;
+    }
+    loaded_.reset();
+}
+
 const std::vector<ParkingPlace>* ParkingPlaces::places_of(int tile_x, int tile_y) const {
     const auto it = by_tile_.find(key(tile_x, tile_y));
     return it == by_tile_.end() ? nullptr : &it->second;
@@ -97,6 +119,7 @@ std::vector<ParkedCar> ParkingPlaces::cars_for(int tile_x, int tile_y, glm::vec2
 }
 
 void ParkingPlaces::tile_ready(engine::map::TileNode& tile, const std::shared_ptr<void>& /*worker_result*/) {
+    join();
     if (!tile.tree() || !places_of(tile.tile_x(), tile.tile_y())) return;
     const glm::vec3 corner = tile.global_transform().origin;
     ParkedCars::get_instance(*tile.tree()).set_tile(owner_of(tile.tile_x(), tile.tile_y()),

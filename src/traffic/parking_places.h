@@ -13,6 +13,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/io/json_file.h"
+#include "engine/jobs/task_handle.h"
 #include "engine/map/map_hooks.h"
 
 namespace game {
@@ -40,6 +41,8 @@ public:
     void load(const engine::io::Json& data);
     // Reads the data folder's file; none (with a warning) when missing or unreadable.
     void load_default();
+    // The same on a worker task; the first tile that needs the places waits for it.
+    void load_default_async();
     [[nodiscard]] int place_count() const { return count_; }
     [[nodiscard]] const std::vector<ParkingPlace>* places_of(int tile_x, int tile_y) const;
     // The cars parked on a tile's places, for a tile whose corner stands at `corner` (world x, z).
@@ -49,11 +52,20 @@ public:
     void tile_ready(engine::map::TileNode& tile, const std::shared_ptr<void>& worker_result) override;
     void release(engine::map::TileNode& tile) override;
 
+    ParkingPlaces() = default;
+    ~ParkingPlaces() override;
+    ParkingPlaces(const ParkingPlaces&) = delete;
+    ParkingPlaces& operator=(const ParkingPlaces&) = delete;
+
 private:
+    void join();
+
     [[nodiscard]] static int64_t key(int x, int y) { return (static_cast<int64_t>(x) << 32) ^ static_cast<uint32_t>(y); }
 
     std::unordered_map<int64_t, std::vector<ParkingPlace>> by_tile_;
     int count_ = 0;
+    engine::jobs::TaskHandle loading_;
+    std::shared_ptr<ParkingPlaces> loaded_;  // filled by the worker until joined
 };
 
 }  // namespace game
