@@ -27,6 +27,7 @@
 #include "src/traffic/road_graph.h"
 #include "src/traffic/traffic_car.h"
 #include "src/traffic/traffic_signals.h"
+#include "src/traffic/traffic_untangle.h"
 #include "src/tram/guided_vehicle.h"
 
 namespace game {
@@ -229,6 +230,11 @@ public:
     [[nodiscard]] std::span<const int> cars() const { return cars_; }
     [[nodiscard]] Car& slot(int i) { return slots_[i]; }
     [[nodiscard]] const Car& slot(int i) const { return slots_[i]; }
+    // The slot holds a car that is still in the simulation.
+    [[nodiscard]] bool is_live(int slot) const { return slot >= 0 && slot < static_cast<int>(alive_.size()) && alive_[slot] != 0; }
+    // The jam untangler of this simulation, run by its despawning.
+    [[nodiscard]] TrafficUntangle& untangle() { return untangle_; }
+    [[nodiscard]] const TrafficUntangle& untangle() const { return untangle_; }
     [[nodiscard]] std::span<const int> on_edge(int e) const { return on_edge_[e]; }
     [[nodiscard]] std::span<const int> in_node(int n) const { return in_node_[n]; }
     // The cars removed since the start of the current step.
@@ -318,7 +324,7 @@ protected:
     [[nodiscard]] float ahead_in_node(const Car& o, int m, int lane) const;
     [[nodiscard]] float crossing_check(Car& car, const CrossingEntry& cr, float to_line, float to_cross, bool same_edge);
     [[nodiscard]] glm::vec2 rear_point(const Car& o) const;
-    [[nodiscard]] bool is_alive(int slot) const { return slot >= 0 && slot < static_cast<int>(alive_.size()) && alive_[slot] != 0; }
+    [[nodiscard]] bool is_alive(int slot) const { return is_live(slot); }
     [[nodiscard]] static int slot_of(const Car& car) { return car.slot; }
 
 private:
@@ -339,6 +345,7 @@ private:
     void draw_look(Car& car, int model);
     static void erase_slot(std::vector<int>& list, int slot);
 
+    TrafficUntangle untangle_;
     std::shared_ptr<RoadGraph> graph_;
     std::shared_ptr<const TrafficSignals> signals_;
     engine::Rng rng_;
