@@ -115,17 +115,11 @@ public:
         float outer = 0.0F;    // m, spawn ring
         float despawn = 0.0F;  // m
     };
-    struct Preset {
-        const char* name;
-        int budget;  // cars at full density
-        Radii radii;
-    };
-    static constexpr std::array<Preset, 6> PRESETS = {{{"tres_bas", 35, {55.0F, 150.0F, 190.0F}},
-                                                       {"mobile", 55, {60.0F, 180.0F, 220.0F}},
-                                                       {"bas", 75, {65.0F, 220.0F, 260.0F}},
-                                                       {"moyen", 110, {70.0F, 260.0F, 320.0F}},
-                                                       {"eleve", 140, {70.0F, 300.0F, 360.0F}},
-                                                       {"ultra", 170, {70.0F, 320.0F, 380.0F}}}};
+    // By graphics quality preset: its name, the cars at full density and the ring.
+    static constexpr std::array<const char*, 6> PRESET_NAMES = {"tres_bas", "mobile", "bas", "moyen", "eleve", "ultra"};
+    static constexpr std::array<int, 6> BUDGET = {35, 55, 75, 110, 140, 170};
+    static constexpr std::array<Radii, 6> RADII = {{{55.0F, 150.0F, 190.0F}, {60.0F, 180.0F, 220.0F}, {65.0F, 220.0F, 260.0F},
+                                                   {70.0F, 260.0F, 320.0F}, {70.0F, 300.0F, 360.0F}, {70.0F, 320.0F, 380.0F}}};
     static constexpr int DEFAULT_PRESET = 3;  // "moyen", also for any unknown name
     // Why a spawn attempt made no car; names as the traffic scenario prints them.
     enum class SpawnRefusal { CELL, SHORT, RING, LOADED, HIDDEN, BUSY };
@@ -222,7 +216,7 @@ public:
     [[nodiscard]] double time() const { return time_; }
     [[nodiscard]] float hour() const { return hour_; }
     [[nodiscard]] int weekday() const { return weekday_; }
-    [[nodiscard]] const char* preset() const { return PRESETS[preset_].name; }
+    [[nodiscard]] const char* preset() const { return PRESET_NAMES[preset_]; }
     [[nodiscard]] const Stats& stats() const { return stats_; }
     [[nodiscard]] Stats& stats() { return stats_; }
     [[nodiscard]] engine::Rng& rng() { return rng_; }
@@ -304,7 +298,7 @@ public:
     // Cars at hour h of day for a quality preset: its budget times the density, rounded.
     [[nodiscard]] static int budget(std::string_view quality, float h, int day);
     [[nodiscard]] static int preset_index(std::string_view name);
-    [[nodiscard]] Radii radii() const { return PRESETS[preset_].radii; }
+    [[nodiscard]] Radii radii() const { return RADII[preset_]; }
     // Up to `count` new cars out of sight in the ring around the camera's ground position, in at
     // most `tries` attempts; returns the cars made.
     int spawn_around(glm::vec3 cam, int count, const SpawnTests& tests, int tries = 8);

@@ -12,8 +12,8 @@
 namespace game {
 
 int TrafficSim::preset_index(std::string_view name) {
-    for (int i = 0; i < static_cast<int>(PRESETS.size()); ++i) {
-        if (name == PRESETS[i].name) return i;
+    for (int i = 0; i < static_cast<int>(PRESET_NAMES.size()); ++i) {
+        if (name == PRESET_NAMES[i]) return i;
     }
     return DEFAULT_PRESET;
 }
