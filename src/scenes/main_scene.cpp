@@ -33,6 +33,7 @@
 #include "src/systems/water_view.h"
 #include "src/ui/loading_screen.h"
 #include "src/ui/pause_menu.h"
+#include "src/ui/speedometer.h"
 #include "src/world/lieu.h"
 
 namespace game {
@@ -96,6 +97,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     main->add_child(PlayerScene::build());
     main->emplace_child<WaterView>();
     main->emplace_child<PauseMenu>();
+    main->emplace_child<Speedometer>();
     return main;
 }
 

@@ -23,6 +23,7 @@ class MeshInstance3D;
 namespace game {
 
 class CarHandling;
+class VehicleAudio;
 struct PedalCommand;
 
 struct VehicleBaseSettings {
@@ -70,6 +71,7 @@ public:
     [[nodiscard]] engine::physics::PhysicsWorld* world() const { return world_; }
     [[nodiscard]] const engine::physics::VehicleSettings& body_settings() const { return build_; }
     [[nodiscard]] CarHandling* handling() const { return handling_; }
+    [[nodiscard]] VehicleAudio* audio() const { return audio_; }
     [[nodiscard]] glm::vec3 linear_velocity() const;    // m/s
     [[nodiscard]] glm::vec3 angular_velocity() const;   // rad/s
     [[nodiscard]] double forward_speed() const;         // m/s along +z
@@ -133,6 +135,7 @@ private:
     engine::physics::PhysicsWorld* world_ = nullptr;
     std::unique_ptr<engine::physics::VehicleBody> vehicle_;
     CarHandling* handling_ = nullptr;
+    VehicleAudio* audio_ = nullptr;   // child "Audio"
     engine::ObjectRef<engine::Node3D> driver_;
     std::array<engine::MeshInstance3D*, 4> wheel_meshes_{};
     std::array<glm::mat3, 4> wheel_mounts_{};   // each wheel mesh's own turn on its wheel
