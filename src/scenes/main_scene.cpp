@@ -35,6 +35,7 @@
 #include "src/traffic/traffic_cars.h"
 #include "src/ui/loading_screen.h"
 #include "src/ui/pause_menu.h"
+#include "src/ui/speedometer.h"
 #include "src/world/lieu.h"
 
 namespace game {
@@ -103,6 +104,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     main->add_child(PlayerScene::build());
     main->emplace_child<WaterView>();
     main->emplace_child<PauseMenu>();
+    main->emplace_child<Speedometer>();
     return main;
 }
 
