@@ -94,6 +94,10 @@ struct FarInputs {
     std::vector<FarItem> ground;   // merged into "TileFarSol"
     std::vector<FarItem> casters;  // merged into the shadow proxies
     TileRanges r;
+    // The far ring's entry of the tile, when the cache lacks it (FarRingMesh).
+    std::vector<FarItem> ring;
+    std::string ring_key;          // "" for no entry to write
+    glm::ivec2 ring_cell{0, 0};    // the tile's coordinates
 };
 
 // The far meshes' arrays, built from the inputs on any thread.

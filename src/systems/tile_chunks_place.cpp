@@ -7,6 +7,7 @@
 #include "engine/map/tile_node.h"
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/mesh_instance3d.h"
+#include "src/systems/far_ring_mesh.h"
 #include "src/systems/tile_chunks.h"
 #include "src/systems/tile_detail.h"
 
@@ -167,10 +168,12 @@ FarInputs TileChunks::prepare_inputs(engine::map::TileNode& tile) {
             in.casters.push_back(item_of(*m, tile));
         }
     }
+    FarRingMesh::add_inputs(tile, in);
     return in;
 }
 
 void TileChunks::prepare_meshes(const FarInputs& in, PreparedMeshes& out) {
+    FarRingMesh::store(in);
     out.far = std::make_shared<engine::render::SurfaceArrays>(far_arrays(in.far));
     out.far_digest = engine::digest_of(*out.far);
     if (in.r.far_ground > 0.0f) {
