@@ -36,6 +36,9 @@ bool decode_arrays(const io::Json& j, render::SurfaceArrays& a) {
 
 }  // namespace
 
+io::Json encode_surface_arrays(const render::SurfaceArrays& arrays) { return encode_arrays(arrays); }
+bool decode_surface_arrays(const io::Json& value, render::SurfaceArrays& arrays) { return decode_arrays(value, arrays); }
+
 io::Json encode_tile_results(const TileBuild& build) {
     io::Json layers = io::Json::array();
     for (const TileLayer& layer : build.layers) {

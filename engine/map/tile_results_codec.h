@@ -11,6 +11,10 @@
 namespace engine::map {
 
 [[nodiscard]] io::Json encode_tile_results(const TileBuild& build);
+// One surface's arrays as packed values, and back (false for anything else, or indices past
+// the vertices).
+[[nodiscard]] io::Json encode_surface_arrays(const render::SurfaceArrays& arrays);
+[[nodiscard]] bool decode_surface_arrays(const io::Json& value, render::SurfaceArrays& arrays);
 // Fills `build`'s layers and colliders (digests recomputed, collision trees prepared); false,
 // with `build` untouched, when the value is not a whole set of results.
 [[nodiscard]] bool decode_tile_results(const io::Json& value, TileBuild& build);

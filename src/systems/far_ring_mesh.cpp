@@ -74,8 +74,9 @@ std::string FarRingMesh::key(std::string_view results_key) {
 void FarRingMesh::add_inputs(engine::map::TileNode& tile, FarInputs& inputs) {
     if (off()) return;
     const std::string k = key(tile.results_key());
-    if (k.empty()) return;
-    if (TileCache::has_entry(CACHE, tile.tile_x(), tile.tile_y(), k)) return;
+    if (k.empty() || TileCache::disabled()) return;
+    // Whether the cache already holds the entry is asked by store(), on the worker: reading an
+    // entry back costs a file read, which the main thread does not wait for.
     inputs.ring.clear();
     gather(tile, tile, inputs.ring);
     inputs.ring_key = k;
@@ -84,6 +85,7 @@ void FarRingMesh::add_inputs(engine::map::TileNode& tile, FarInputs& inputs) {
 
 void FarRingMesh::store(const FarInputs& inputs) {
     if (inputs.ring_key.empty() || TileCache::disabled()) return;
+    if (TileCache::has_entry(CACHE, inputs.ring_cell.x, inputs.ring_cell.y, inputs.ring_key)) return;
     TileCache::store(CACHE, inputs.ring_cell.x, inputs.ring_cell.y, inputs.ring_key, data(inputs.ring));
     state().stored += 1;
 }

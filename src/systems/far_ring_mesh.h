@@ -52,10 +52,11 @@ public:
 
     // The entry key for a tile results key; "" for an empty one.
     [[nodiscard]] static std::string key(std::string_view results_key);
-    // Main thread: puts the tile's ring items, key and cell into the inputs, unless the cache
-    // already holds the tile's entry under that key (or the tile has no key).
+    // Main thread: puts the tile's ring items, key and cell into the inputs (nothing for a tile
+    // without key, or with the far ring or the cache off).
     static void add_inputs(engine::map::TileNode& tile, FarInputs& inputs);
-    // Any thread: stores the inputs' ring entry when they hold one.
+    // Any thread: stores the inputs' ring entry when they hold one and the cache does not hold
+    // it yet under that key.
     static void store(const FarInputs& inputs);
     // The entry of the items: {"v", "n", "c"} for the solid layers, {"w"} for the water.
     [[nodiscard]] static engine::io::Json data(const std::vector<FarItem>& items);
