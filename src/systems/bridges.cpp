@@ -23,6 +23,7 @@
 #include "src/systems/tile_chunks.h"
 #include "src/systems/underpass_mesher.h"
 #include "src/systems/water_zones.h"
+#include "src/ui/loading_screen.h"
 
 namespace game {
 
@@ -211,26 +212,34 @@ engine::Task<void> Bridges::build_sequence() {
     total_ = static_cast<int>(decks.size());
 
     // The bodies share the frame budget of the other builders (the tile finishing): a body
-    // starts when the longest one so far fits in what is left of this frame, or first in a frame.
+    // starts when the longest one so far fits in what is left of this frame, first in a frame,
+    // or after waiting MAX_WAIT_FRAMES frames for that (the loading frames; once the game is
+    // playable, one body a frame). Underpasses go first, so that the count
+    // of decks, which the loading screen reads, is complete only with the last body.
     TileChunks::set_frame_source(tree());
     int64_t longest = 0;
     const size_t count = decks.size() + underpasses.size();
     for (size_t i = 0; i < count; ++i) {
-        if (!TileChunks::has_budget_for(longest)) {
-            co_await engine::until([&longest] { return TileChunks::has_budget_for(longest); });
+        for (int waited = 0; waited < MAX_WAIT_FRAMES && !TileChunks::has_budget_for(longest); ++waited) {
+            co_await engine::next_frame();
             if (generation != generation_) co_return;
         }
         const int64_t t0 = StartupProfile::begin();
-        if (i < decks.size()) {
-            add_child(build_bridge(*decks[i]));
-            ++built_;
+        if (i < underpasses.size()) {
+            add_child(build_underpass(*underpasses[i]));
         } else {
-            add_child(build_underpass(*underpasses[i - decks.size()]));
+            add_child(build_bridge(*decks[i - underpasses.size()]));
+            ++built_;
         }
         StartupProfile::end(PROFILE_LABEL, t0);
         const int64_t usec = StartupProfile::begin() - t0;
         TileChunks::spend(usec);
         longest = std::max(longest, usec);
+        // Without a loading screen the game is played meanwhile: one body a frame.
+        if (!LoadingScreen::active() && i + 1 < count) {
+            co_await engine::next_frame();
+            if (generation != generation_) co_return;
+        }
     }
     finish();
 }

@@ -109,6 +109,13 @@ struct PreparedMeshes {
     std::shared_ptr<engine::render::SurfaceArrays> casters;  // null without casters
     engine::SurfaceDigest far_digest, ground_digest, casters_digest;
     CellArrays shadow_cells;                                 // the casters cut, when cut
+    // Building surfaces that enter "TileFar" whole, with their own materials (far_facades).
+    struct Facade {
+        std::shared_ptr<const engine::render::SurfaceArrays> arrays;
+        engine::render::MaterialId material;
+        engine::SurfaceDigest digest;
+    };
+    std::vector<Facade> facades;
 };
 
 class TileChunks {

@@ -175,7 +175,20 @@ FarInputs TileChunks::prepare_inputs(engine::map::TileNode& tile) {
 
 void TileChunks::prepare_meshes(const FarInputs& in, PreparedMeshes& out) {
     FarRingMesh::store(in);
-    out.far = std::make_shared<engine::render::SurfaceArrays>(far_arrays(in.far));
+    // With facades, the buildings' own surfaces go into the far mesh unchanged.
+    std::vector<FarItem> merged;
+    for (const FarItem& item : in.far) {
+        if (!in.r.far_facades || item.layer != "Buildings" || !item.mesh) {
+            merged.push_back(item);
+            continue;
+        }
+        for (int s = 0; s < item.mesh->surface_count(); ++s) {
+            if (const auto& kept = item.mesh->kept_arrays(s)) {
+                out.facades.push_back({kept, item.mesh->surface_material(s), item.mesh->digests().at(static_cast<size_t>(s))});
+            }
+        }
+    }
+    out.far = std::make_shared<engine::render::SurfaceArrays>(far_arrays(merged));
     out.far_digest = engine::digest_of(*out.far);
     if (in.r.far_ground > 0.0f) {
         out.ground = std::make_shared<engine::render::SurfaceArrays>(far_arrays(in.ground));
@@ -201,7 +214,9 @@ std::vector<TileWorkItem> TileChunks::prepare(engine::map::TileNode& tile, const
     Layers layers;
     classify(tile, r, layers);
 
-    MeshInstance3D* tile_far = add_far_node(tile, FAR_NAME, mesh_of(meshes->far, meshes->far_digest, true), ShadowCasting::off, r.near, r.far);
+    std::shared_ptr<engine::Mesh> far_mesh = mesh_of(meshes->far, meshes->far_digest, true);
+    for (const PreparedMeshes::Facade& f : meshes->facades) far_mesh->add_kept_surface(f.arrays, f.material, f.digest);
+    MeshInstance3D* tile_far = add_far_node(tile, FAR_NAME, std::move(far_mesh), ShadowCasting::off, r.near, r.far);
     if (meshes->ground) {
         add_far_node(tile, FAR_GROUND_NAME, mesh_of(meshes->ground, meshes->ground_digest, true), ShadowCasting::off, r.near, r.far_ground);
     }

@@ -31,14 +31,14 @@ protected:
         DataFolderTest::SetUp();
         start({});
     }
-    void start(std::vector<std::string> extra) {
+    void start(std::vector<std::string> extra, const char* preset = "bas") {
         extra.push_back("--user-dir=" + (data / "user").string());
         use_args(std::move(extra));
         StartupProfile::reset();
         TileChunks::clear();
         TileCache::clear();
         TileChunks::set_frame_source(&tree_);
-        FurnitureQuality::set_override("bas");
+        FurnitureQuality::set_override(preset);
         engine::map::MapStreamerSettings s;
         s.tiles_dir = tiles_;
         s.reference_tile = glm::dvec2(X0, Y0);
@@ -148,5 +148,31 @@ TEST_F(TileReleaseTest, NothingIsReleasedWhenReleaseIsOff) {
         frames_until([&] { return detail()->released_layers() > 0; }, 400);
         EXPECT_EQ(detail()->released_layers(), 0U);
         EXPECT_FALSE(detail()->is_processing()) << "a node without work stops";
+    }
+}
+
+// On desktop presets the buildings enter the far mesh whole, with their own surfaces and
+// materials; on low presets they are merged into its vertex-coloured surface.
+TEST_F(TileReleaseTest, BuildingFacadesEnterTheFarMeshWholeOnDesktopPresets) {
+    for (const char* preset : {"moyen", "bas"}) {
+        SCOPED_TRACE(preset);
+        tree_.root()->remove_child(map_).reset();
+        tree_.root()->remove_child(camera_).reset();
+        start({}, preset);
+        camera_->set_position({8000, 50, 8000});
+        frames_until([&] { return detail() && detail()->is_prepared() && TileChunks::running_tasks() == 0; });
+        ASSERT_TRUE(detail() && detail()->is_prepared());
+        auto* far = dynamic_cast<engine::MeshInstance3D*>(tile()->find_child(TileChunks::FAR_NAME));
+        auto* buildings = dynamic_cast<engine::MeshInstance3D*>(tile()->find_child("Buildings"));
+        ASSERT_NE(far, nullptr);
+        ASSERT_NE(buildings, nullptr);
+        const engine::Mesh& own = *buildings->mesh();
+        if (std::string_view(preset) == "moyen") {
+            ASSERT_EQ(far->mesh()->surface_count(), 1 + own.surface_count());
+            EXPECT_EQ(far->mesh()->kept_arrays(1), own.kept_arrays(0)) << "the same arrays, unchanged";
+            EXPECT_EQ(far->mesh()->surface_material(1), own.surface_material(0));
+        } else {
+            EXPECT_EQ(far->mesh()->surface_count(), 1);
+        }
     }
 }
