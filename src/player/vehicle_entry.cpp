@@ -103,6 +103,11 @@ bool VehicleEntry::begin_enter(VehicleBase& car) {
 
 bool VehicleEntry::begin_exit() {
     Player* p = player();
+    if (auto* drivable = p ? dynamic_cast<DrivableCar*>(p->current_vehicle()) : nullptr;
+        drivable && drivable->has_passenger_interact()) {
+        (void)drivable->passenger_interact();
+        return true;
+    }
     auto* car = p ? dynamic_cast<VehicleBase*>(p->current_vehicle()) : nullptr;
     if (!p || active() || !car || car->is_flipped() || car->is_drowning() || car->speed() > BAIL_SPEED) return false;
     const ExitSpot found = ExitFinder::find(car, car->get_exit_position());
