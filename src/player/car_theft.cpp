@@ -149,13 +149,13 @@ VehicleBase* CarTheft::flipped_near(const Player& player) {
     engine::SceneTree* t = player.tree();
     if (!t) return nullptr;
     const glm::vec3 at = player.global_position();
-    for (engine::Node* n : t->nodes_in_group(DrivableCar::GROUP)) {
-        auto* car = dynamic_cast<VehicleBase*>(n);
-        if (!car || car->is_occupied() || !car->is_flipped() || car->is_drowning()) continue;
-        if (glm::length(car->linear_velocity()) >= VehicleBase::FLIP_REST_SPEED) continue;
-        if (glm::length(car->global_position() - at) < REACH) return car;
-    }
-    return nullptr;
+    VehicleBase* found = nullptr;
+    t->for_each_in_group<VehicleBase>(DrivableCar::GROUP, [&](VehicleBase& car) {
+        if (found || car.is_occupied() || !car.is_flipped() || car.is_drowning()) return;
+        if (glm::length(car.linear_velocity()) >= VehicleBase::FLIP_REST_SPEED) return;
+        if (glm::length(car.global_position() - at) < REACH) found = &car;
+    });
+    return found;
 }
 
 }  // namespace game
