@@ -41,6 +41,7 @@ namespace game {
 class CarTheft;
 class FootstepAudio;
 class PlayerMelee;
+class PlayerPose;
 class PlayerStateMachine;
 class VehicleEntry;
 
@@ -134,6 +135,7 @@ public:
     void animation_call(std::string_view method, const nlohmann::ordered_json& args) override;
 
     // --- collisions
+    void set_collisions(engine::physics::LayerMask layer, engine::physics::LayerMask mask);
     void _defer_collision();
     void cancel_deferred_collision() { collision_wait_ = 0; }
     [[nodiscard]] int collision_wait() const { return collision_wait_; }
@@ -161,6 +163,8 @@ public:
     [[nodiscard]] CarTheft* theft() const { return theft_; }
     [[nodiscard]] VehicleEntry* entry() const { return entry_; }
     [[nodiscard]] PlayerMelee* melee() const { return melee_; }
+    // The procedural pose layer; nullptr without a skeleton and clips.
+    [[nodiscard]] PlayerPose* pose() const;
     [[nodiscard]] float camera_pitch() const { return pitch_; }
     [[nodiscard]] float _tram_look_yaw() const { return tram_look_yaw_; }
 
@@ -213,7 +217,6 @@ private:
     void restore_foot_camera();
     void sync_from_body();
     void root_motion_reset();
-    void set_collisions(engine::physics::LayerMask layer, engine::physics::LayerMask mask);
 
     PlayerBodyShape shape_;
     PlayerModelSource model_source_;
@@ -233,6 +236,7 @@ private:
     engine::ObjectRef<engine::Node3D> current_vehicle_node_;
     engine::ObjectRef<engine::Node3D> riding_;
     engine::ObjectRef<engine::Node3D> model_;
+    engine::ObjectRef<PlayerPose> pose_;
     bool boarding_ride_ = false;
     // Children: they live as long as the body.
     engine::Node3D* camera_pivot_ = nullptr;
