@@ -29,21 +29,13 @@ engine::ObjectRef<TrafficCars>& live() {
     return ref;
 }
 
-// Cars at full density by preset, the budget's base.
-int full_budget(const std::string& preset) {
-    static constexpr std::array<std::pair<const char*, int>, 6> BUDGET = {
-        {{"tres_bas", 35}, {"mobile", 55}, {"bas", 75}, {"moyen", 110}, {"eleve", 140}, {"ultra", 170}}};
-    for (const auto& [name, n] : BUDGET) {
-        if (preset == name) return n;
-    }
-    return 110;
-}
-
 }  // namespace
 
 TrafficCars::TrafficCars() : Node3D(NODE_NAME) {
     register_as(NODE_NAME);
     for (int i = 0; i < TrafficBody::MODEL_COUNT; ++i) sizes_[i] = CarLook::box_size(ParkedCars::MODELS[i]);
+    spawn_tests_.hidden = [this](glm::vec3 p) { return is_hidden_from(tick_view_, ranges_.far, p); };
+    spawn_tests_.loaded = [](glm::vec2 p) { return SurfaceHeight::is_loaded(glm::dvec2(p)); };
 }
 
 TrafficCars::~TrafficCars() {
@@ -110,6 +102,7 @@ void TrafficCars::apply_quality(const std::string& preset) {
     for (const PresetRanges& r : RANGES) known = known || preset == r.preset;
     quality_ = known ? preset : std::string("moyen");
     ranges_ = ranges_of(quality_);
+    if (sim_) sim_->set_preset(quality_);
 }
 
 // --- set-up
@@ -162,6 +155,7 @@ void TrafficCars::finish_set_up(BuildResult result) {
     graph_ = std::move(result.graph);
     sim_ = std::move(result.sim);
     setup_ms_ = result.ms;
+    sim_->set_preset(quality_);
     sim_->set_height_source([this](glm::vec2 p, bool bridge) { return heights_.at(p, bridge); },
                             [](glm::vec2 p) { return SurfaceHeight::is_loaded(glm::dvec2(p)); });
     if (options_.seed >= 0) {
@@ -183,10 +177,7 @@ void TrafficCars::finish_set_up(BuildResult result) {
 
 // --- queries
 
-int TrafficCars::budget() const {
-    const long n = std::lround(static_cast<double>(full_budget(quality_)) * TrafficSim::density(hour_, weekday_));
-    return static_cast<int>(n);
-}
+int TrafficCars::budget() const { return TrafficSim::budget(quality_, hour_, weekday_); }
 
 int TrafficCars::active_count() const { return sim_ ? static_cast<int>(sim_->cars().size()) : 0; }
 
@@ -228,8 +219,7 @@ bool TrafficCars::mark_in_way(const engine::Node* body) {
     const TrafficCar* car = car_of_body(body);
     if (!car) return false;
     // Counted as standing across the road for a while, so it clears itself or is removed.
-    TrafficCar& c = sim_->slot(car->slot);
-    c.flagged_until = sim_->time() + 1.5;
+    sim_->flag_in_way(sim_->slot(car->slot));
     return true;
 }
 

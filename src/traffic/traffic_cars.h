@@ -25,6 +25,7 @@
 #include "src/traffic/traffic_heights.h"
 #include "src/traffic/traffic_options.h"
 #include "src/traffic/traffic_sim.h"
+#include "src/traffic/traffic_view.h"
 
 namespace engine {
 class Camera3D;
@@ -32,7 +33,6 @@ class Camera3D;
 
 namespace game {
 
-class CameraView;
 class DodgingPedestrian;
 
 // Something the traffic must not drive into, gathered every 0.1 s around the camera.
@@ -168,6 +168,10 @@ private:
     void play_horns();
     void profile_tick();
 
+    // The spawning pass's tests, made once: out of sight from this tick's view, ground loaded.
+    TrafficSim::SpawnTests spawn_tests_;
+    std::optional<CameraView> view_;             // the current camera's, taken each tick
+    const CameraView* tick_view_ = nullptr;     // the view of the tick under way
     TrafficOptions options_;
     std::string quality_ = "moyen";
     Ranges ranges_ = RANGES[3].ranges;

@@ -30,8 +30,8 @@ void TrafficCars::_physics_process(double delta) {
     const engine::Camera3D* cam = engine::Camera3D::current();
     if (!cam) return;
     const int64_t start = engine::os::Clock::now_usec();
-    const CameraView view = CameraView::of(*cam);
-    tick(delta, view.position(), &view);
+    view_ = CameraView::of(*cam);
+    tick(delta, view_->position(), &*view_);
     const double spent = usec_since(start);
     tick_usec_ += spent;
     worst_tick_usec_ = std::max(worst_tick_usec_, spent);
@@ -54,6 +54,7 @@ void TrafficCars::draw(glm::vec3 c) {
 
 void TrafficCars::tick(double delta, glm::vec3 c, const CameraView* view) {
     if (!sim_) return;
+    tick_view_ = view;
     int64_t t0 = engine::os::Clock::now_usec();
     clock_acc_ += delta;
     if (clock_acc_ >= CLOCK_PERIOD) {
@@ -81,14 +82,16 @@ void TrafficCars::tick(double delta, glm::vec3 c, const CameraView* view) {
     prof_bodies_ += usec_since(t0);
     update_night();
     if (options_.profile) profile_tick();
+    tick_view_ = nullptr;
 }
 
 void TrafficCars::collect_obstacles(glm::vec3 c) {
     obstacles_.clear();
     standing_.clear();
+    sim_->clear_obstacles();
     engine::SceneTree* t = tree();
     if (!t) return;
-    const float reach = 320.0F + OBSTACLE_EXTRA;
+    const float reach = sim_->radii().despawn + OBSTACLE_EXTRA;
     const auto within = [&](glm::vec3 p) { return glm::distance(p, c) <= reach; };
     const engine::Node3D* player_vehicle = nullptr;
     t->for_each_in_group<engine::Node3D>(PlayerCharacter::GROUP, [&](engine::Node3D& n) {
@@ -117,16 +120,25 @@ void TrafficCars::collect_obstacles(glm::vec3 c) {
 }
 
 void TrafficCars::spawn_and_despawn(double delta, glm::vec3 c, const CameraView* view) {
+    const glm::vec3 ground(c.x, 0.0F, c.z);
     despawn_acc_ += delta;
     if (despawn_acc_ >= DESPAWN_PERIOD) {
         despawn_acc_ = 0.0;
+        sim_->despawn_far(ground, spawn_tests_.hidden);
         trim_overflow(c, view);
     }
     spawn_acc_ += delta;
-    if (spawn_acc_ >= SPAWN_PERIOD) {
-        spawn_acc_ = 0.0;
-        const int missing = budget() - active_count();
-        if (missing <= 0 && !filled_) filled_ = true;
+    if (spawn_acc_ < SPAWN_PERIOD) {
+        _release_removed();
+        return;
+    }
+    spawn_acc_ = 0.0;
+    const int missing = budget() - active_count();
+    if (missing > 0) {
+        if (!filled_) sim_->spawn_around(ground, std::min(missing, SPAWN_FILL), spawn_tests_, FILL_TRIES);
+        else sim_->spawn_around(ground, std::min(missing, SPAWN_PER_STEP), spawn_tests_, STEP_TRIES);
+    } else if (!filled_) {
+        filled_ = true;
     }
     _release_removed();
 }
