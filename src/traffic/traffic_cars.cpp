@@ -128,7 +128,7 @@ engine::Task<void> TrafficCars::set_up() {
     worker_ = engine::jobs::WorkerPool::shared().submit(WORKER, [result] {
         const int64_t start = engine::os::Clock::now_usec();
         result->graph = RoadGraph::load_default();
-        result->sim = std::make_unique<TrafficSim>(result->graph);
+        result->sim = std::make_unique<TrafficRoutedSim>(result->graph);
         result->ms = static_cast<double>(engine::os::Clock::now_usec() - start) / 1000.0;
     });
     while (!worker_.is_done()) co_await engine::next_frame();
@@ -143,7 +143,7 @@ engine::Task<void> TrafficCars::set_up() {
     finish_set_up(std::move(*result));
 }
 
-void TrafficCars::adopt_sim(std::shared_ptr<RoadGraph> graph, std::unique_ptr<TrafficSim> sim, double setup_ms) {
+void TrafficCars::adopt_sim(std::shared_ptr<RoadGraph> graph, std::unique_ptr<TrafficRoutedSim> sim, double setup_ms) {
     BuildResult r;
     r.graph = std::move(graph);
     r.sim = std::move(sim);
@@ -156,6 +156,9 @@ void TrafficCars::finish_set_up(BuildResult result) {
     sim_ = std::move(result.sim);
     setup_ms_ = result.ms;
     sim_->set_preset(quality_);
+    bodies_ = std::make_unique<TrafficBodies>(*this, sizes_);
+    // Before the seed: the warming draws must not change what the seed gives.
+    warm_pools();
     sim_->set_height_source([this](glm::vec2 p, bool bridge) { return heights_.at(p, bridge); },
                             [](glm::vec2 p) { return SurfaceHeight::is_loaded(glm::dvec2(p)); });
     if (options_.seed >= 0) {
@@ -163,8 +166,7 @@ void TrafficCars::finish_set_up(BuildResult result) {
     } else {
         sim_->rng().seed(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     }
-    drawing_.build();
-    bodies_ = std::make_unique<TrafficBodies>(*this, sizes_);
+    drawing_.build(TrafficSim::BUDGET.back() + TRIM_TOLERANCE + POOL_MARGIN);
     _update_clock();
     frozen_ = options_.frozen();
     ready_all_ = true;
@@ -173,6 +175,21 @@ void TrafficCars::finish_set_up(BuildResult result) {
                                      "%d croisements sans nœud, graphe %.0f ms, budget %d (%s, %.1f h)",
                                      graph_->edge_count(), static_cast<int>(sim_->signals().controllers().size()), 0, 0,
                                      graph_->road_crossings(), setup_ms_, budget(), quality_.c_str(), static_cast<double>(hour_)));
+}
+
+// The simulation's car store and the body pool grown once to the largest fleet any preset
+// asks, so that the ticks that follow allocate nothing as cars come and go.
+void TrafficCars::warm_pools() {
+    const int n = TrafficSim::BUDGET.back() + TRIM_TOLERANCE + POOL_MARGIN;
+    if (bodies_ && is_inside_tree()) bodies_->reserve(n);
+    if (graph_->edge_count() == 0) return;
+    std::vector<int> made;
+    made.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const int e = i % graph_->edge_count();
+        made.push_back(sim_->add_car(e, 0.0F, 0, 0.0F, 0).slot);
+    }
+    for (const int slot : made) sim_->remove_car(sim_->slot(slot));
 }
 
 // --- queries

@@ -69,6 +69,7 @@ void TrafficCars::tick(double delta, glm::vec3 c, const CameraView* view) {
             return bodies_ ? bodies_->body_of(car.id) : nullptr;
         });
     }
+    measure_roads_ahead(c);
     prof_obstacles_ += usec_since(t0);
     t0 = engine::os::Clock::now_usec();
     sim_->step(delta, c);
@@ -83,6 +84,32 @@ void TrafficCars::tick(double delta, glm::vec3 c, const CameraView* view) {
     update_night();
     if (options_.profile) profile_tick();
     tick_view_ = nullptr;
+}
+
+void TrafficCars::measure_roads_ahead(glm::vec3 c) {
+    const RoadGraph& g = sim_->graph();
+    const float reach = sim_->radii().despawn + OBSTACLE_EXTRA;
+    const int side = static_cast<int>(std::ceil(2.0F * reach / RoadGraph::CELL)) + 1;
+    if (!measuring_) {
+        // Again once the camera has moved, or when the clock is read (roads on ground that was
+        // still loading at the last pass).
+        if (glm::distance(c, measured_at_) < MEASURE_MOVE && measure_cell_ > 0 && clock_acc_ > 0.0) return;
+        measuring_ = true;
+        measured_at_ = c;
+        measure_cell_ = 0;
+    }
+    const glm::vec2 corner(measured_at_.x - reach, measured_at_.z - reach);
+    for (int k = 0; k < MEASURE_CELLS; ++k, ++measure_cell_) {
+        if (measure_cell_ >= side * side) {
+            measuring_ = false;
+            return;
+        }
+        const glm::vec2 p = corner + glm::vec2(static_cast<float>(measure_cell_ % side), static_cast<float>(measure_cell_ / side)) *
+                                         RoadGraph::CELL;
+        for (const int e : g.edges_near(p)) {
+            if (g.e_heights(e).empty()) (void)sim_->edge_height(e, 0.0F);
+        }
+    }
 }
 
 void TrafficCars::collect_obstacles(glm::vec3 c) {
@@ -158,7 +185,8 @@ void TrafficCars::trim_overflow(glm::vec3 c, const CameraView* view) {
     for (const int slot : trim_scratch_) {
         if (count <= target) break;
         TrafficCar& car = sim_->slot(slot);
-        if (!car.pose_valid || !is_hidden_from(view, ranges_.far, car.pos + glm::vec3(0.0F, SIGHT_LIFT, 0.0F))) continue;
+        if (!car.pose_valid || sim_->is_pinned(car)) continue;
+        if (!is_hidden_from(view, ranges_.far, car.pos + glm::vec3(0.0F, SIGHT_LIFT, 0.0F))) continue;
         if (bodies_) bodies_->release(car.id);
         sim_->remove_car(car);
         --count;

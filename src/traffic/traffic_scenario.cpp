@@ -193,9 +193,11 @@ bool TrafficScenario::overlap(const TrafficCar& a, const TrafficCar& b, float sh
 }
 
 int TrafficScenario::routed_count(const TrafficCars& traffic) {
-    // Routed cars come with routed traffic; ordinary traffic has none.
-    (void)traffic;
-    return 0;
+    const TrafficRoutedSim* sim = traffic.sim();
+    if (!sim) return 0;
+    int n = 0;
+    for (const int slot : sim->cars()) n += sim->is_routed(sim->slot(slot)) ? 1 : 0;
+    return n;
 }
 
 engine::Task<void> TrafficScenario::run(ScenarioLauncher& r) {
