@@ -36,6 +36,8 @@
 #include "src/systems/tile_cache_hooks.h"
 #include "src/systems/tile_chunks.h"
 #include "src/systems/water_view.h"
+#include "src/traffic/parking_places.h"
+#include "src/traffic/traffic_cars.h"
 #include "src/ui/loading_screen.h"
 #include "src/ui/pause_menu.h"
 #include "src/world/lieu.h"
@@ -62,6 +64,10 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     map->settings().keep_layer_arrays = !TileChunks::disabled();
     map->add_hooks(TileChunks::map_hooks());
     map->set_apply_budget(TileChunks::map_budget());
+    // Cars parked along the kerbs stand with their tiles.
+    auto parking = std::make_shared<ParkingPlaces>();
+    parking->load_default_async();
+    map->add_hooks(std::move(parking));
     if (!FarRingMesh::off()) map->emplace_child<FarRing>();
     return map;
 }
@@ -102,6 +108,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     auto nantes = std::make_unique<MapConfig>();
     nantes->add_child(make_map());
     nantes->emplace_child<Bridges>(bridge_materials());
+    nantes->emplace_child<TrafficCars>();
     main->add_child(std::move(nantes));
     main->add_child(PlayerScene::build());
     main->emplace_child<WaterView>();
