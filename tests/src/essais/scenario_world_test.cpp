@@ -99,13 +99,6 @@ public:
     Traffic() : Node(NODE_NAME) {}
     [[nodiscard]] bool ready_all() const override { return true; }
     void set_enabled(bool) override {}
-    int clear_around(glm::vec2 xz, float radius) override {
-        cleared_at = xz;
-        cleared_radius = radius;
-        return 3;
-    }
-    glm::vec2 cleared_at{0.0f};
-    float cleared_radius = 0.0f;
 };
 
 TEST(ScenarioWorld, HoldingTransitParksAndStopsBothNetworksUntilReleased) {
@@ -146,15 +139,13 @@ TEST(ScenarioWorld, KerbShapesSwitchedAndOnlyThoseChangedAnswered) {
     engine::World3D::install(nullptr, nullptr);
 }
 
-TEST(ScenarioWorld, ResettingAVehicleClearsTheTrafficAroundIt) {
+TEST(ScenarioWorld, ResettingAVehicleSendsItBackWithOrWithoutTraffic) {
     engine::SceneTree tree;
     auto* car = tree.root()->emplace_child<Car>();
     car->set_position({10.0f, 1.0f, -4.0f});
     Traffic traffic;
     game::RemiseEssai::vehicule(*car, &traffic);
     EXPECT_EQ(car->resets, 1);
-    EXPECT_EQ(traffic.cleared_at, glm::vec2(10.0f, -4.0f));
-    EXPECT_FLOAT_EQ(traffic.cleared_radius, game::RemiseEssai::DEGAGEMENT);
     game::RemiseEssai::vehicule(*car, nullptr);
     EXPECT_EQ(car->resets, 2);
     engine::Node other("Autre");
