@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -104,7 +105,7 @@ public:
     // The sun settings of "--sun-set=", each printed as "REGLAGE key = value" once applied.
     void _apply_sun_overrides();
     // The first line where a stop named `first` is directly followed by one named `second`.
-    [[nodiscard]] static const TramLine* _line_with_stops(std::span<const TramLine> lines, std::string_view first,
+    [[nodiscard]] static const TramLine* _line_with_stops(std::span<const std::shared_ptr<const TramLine>> lines, std::string_view first,
                                                           std::string_view second);
     [[nodiscard]] static const TramStop* _stop(const TramLine& line, std::string_view stop_name);
     // Signed km/h of the car once a frame for `seconds` of real time; the trailing 500 ms, at least 10.

@@ -97,12 +97,13 @@ void ScenarioLauncher::_apply_sun_overrides() {
     for (const SunOverride& o : r.applied) engine::log::report(engine::format("REGLAGE %s = %s", o.key.c_str(), o.value.c_str()));
 }
 
-const TramLine* ScenarioLauncher::_line_with_stops(std::span<const TramLine> lines, std::string_view first,
+const TramLine* ScenarioLauncher::_line_with_stops(std::span<const std::shared_ptr<const TramLine>> lines, std::string_view first,
                                                    std::string_view second) {
-    for (const TramLine& line : lines) {
-        const std::vector<TramStop>& stops = line.stops();
+    for (const std::shared_ptr<const TramLine>& line : lines) {
+        if (!line) continue;
+        const std::vector<TramStop>& stops = line->stops();
         const auto it = std::find_if(stops.begin(), stops.end(), [&](const TramStop& s) { return s.name == first; });
-        if (it != stops.end() && it + 1 != stops.end() && (it + 1)->name == second) return &line;
+        if (it != stops.end() && it + 1 != stops.end() && (it + 1)->name == second) return line.get();
     }
     return nullptr;
 }

@@ -8,6 +8,8 @@
 #include "src/rides/ride_router.h"
 #include "src/systems/surface_height.h"
 #include "src/traffic/road_traffic.h"
+#include "src/traffic/traffic_cars.h"
+#include "src/traffic/traffic_clear_around.h"
 #include "src/vehicles/vehicle_base.h"
 #include "src/vehicles/vehicle_factory.h"
 
@@ -87,8 +89,7 @@ void RemiseEssai::vehicule(engine::Node& vehicle, RoadTraffic* traffic) {
     car->reset_to_spawn();
     auto* node = dynamic_cast<engine::Node3D*>(&vehicle);
     if (traffic && node && node->is_inside_tree()) {
-        const glm::vec3 p = node->global_position();
-        (void)traffic->clear_around({p.x, p.z}, DEGAGEMENT);
+        (void)TrafficClearAround::run(dynamic_cast<TrafficCars*>(traffic), node->global_position(), DEGAGEMENT);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "src/player/player.h"
 #include "src/profiles/content_policy.h"
 #include "src/services/settings_manager.h"
+#include "src/traffic/parked_cars.h"
 #include "src/vehicles/vehicle_base.h"
 
 namespace game {
@@ -50,11 +51,24 @@ bool row_flipped(const Player& p, std::string& text, std::string& action) {
     return true;
 }
 
-constexpr std::array<PromptRow, 4> ROWS{{
+// A parked car within reach, shown without asking the audience rules (the key asks them).
+bool row_parked(const Player& p, std::string& text, std::string& action) {
+    const ParkedCars* layer = ParkedCars::current();
+    if (!layer || !layer->is_inside_tree()) return false;
+    const std::optional<ParkedCar> car = layer->nearest(p.global_position(), CarTheft::REACH);
+    if (!car) return false;
+    const bool open = ParkedCars::window_open(*car);
+    text = open ? CarTheft::HINT_OPEN : CarTheft::HINT_BREAK;
+    action = open ? "ouvrir_porte" : "casser_vitre";
+    return true;
+}
+
+constexpr std::array<PromptRow, 5> ROWS{{
     {"à bord", row_aboard},
     {"vers une porte", row_ride_walk},
     {"au volant", row_driving},
     {"voiture renversée", row_flipped},
+    {"voiture garée", row_parked},
 }};
 
 }  // namespace
@@ -140,8 +154,15 @@ bool CarTheft::try_steal() {
     if (!t) return false;
     const ContentPolicy* policy = ContentPolicy::find(*t);
     if (policy && !policy->allows("car_theft")) return false;
-    // The road traffic and the parked cars hand their cars over here once they exist.
-    return false;
+    // The road traffic's slow cars come before the parked ones once the traffic hands them over.
+    ParkedCars* layer = ParkedCars::current();
+    if (!layer || !layer->is_inside_tree()) return false;
+    const std::optional<ParkedCar> record = layer->nearest(player()->global_position(), REACH);
+    if (!record) return false;
+    VehicleBase* car = layer->promote(*record);
+    if (!car) return false;
+    start(*car);
+    return true;
 }
 
 

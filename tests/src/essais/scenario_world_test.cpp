@@ -1,10 +1,19 @@
-// The runner's world operations that work without a world: the sun's command-line settings and
-// the trailing speed samples.
+// The runner's world operations: the sun's command-line settings, the trailing speed samples,
+// and the staging operations in a small tree.
 
 #include <gtest/gtest.h>
 
+#include "engine/core/scene_tree.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene3d/collision_shape3d.h"
+#include "engine/scene3d/static_body3d.h"
+#include "engine/scene3d/world3d.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/sun_overrides.h"
+#include "src/essais/voiture_essai.h"
+#include "src/traffic/road_traffic.h"
+#include "src/tram/guided_network.h"
+#include "src/vehicles/drivable_car.h"
 
 namespace {
 
@@ -59,6 +68,94 @@ TEST(ScenarioWorld, TrailingSamplesKeepTheLastHalfSecondButAtLeastTen) {
     // Sparse samples: never fewer than ten.
     for (int i = 0; i < 20; ++i) samples.emplace_back(i * 1.0, i);
     EXPECT_EQ(game::ScenarioLauncher::trailing_samples(samples).size(), 10u);
+}
+
+}  // namespace
+
+// --- staging in a small tree
+
+namespace {
+
+class Network : public engine::Node, public game::GuidedNetwork {
+public:
+    explicit Network(const char* name) : Node(name) { register_as(name); }
+    [[nodiscard]] bool ready_all() const override { return true; }
+    void park_all() override { ++parks; }
+    int parks = 0;
+};
+
+class Car : public engine::Node3D, public game::DrivableCar {
+public:
+    Car() : Node3D("Voiture") { add_to_group(GROUP); }
+    [[nodiscard]] bool is_occupied() const override { return false; }
+    void set_driver(engine::Node3D*) override {}
+    void place_at(glm::dvec3, double) override {}
+    void reset_to_spawn() override { ++resets; }
+    int resets = 0;
+};
+
+class Traffic : public engine::Node, public game::RoadTraffic {
+public:
+    Traffic() : Node(NODE_NAME) {}
+    [[nodiscard]] bool ready_all() const override { return true; }
+    void set_enabled(bool) override {}
+};
+
+TEST(ScenarioWorld, HoldingTransitParksAndStopsBothNetworksUntilReleased) {
+    engine::SceneTree tree;
+    auto* runner = tree.root()->emplace_child<game::ScenarioLauncher>();
+    auto* buses = tree.root()->emplace_child<Network>(game::GuidedNetwork::BUS_NODE);
+    auto* trams = tree.root()->emplace_child<Network>(game::GuidedNetwork::TRAM_NODE);
+    runner->_hold_traffic(true);
+    EXPECT_EQ(buses->parks, 1);
+    EXPECT_EQ(trams->parks, 1);
+    EXPECT_EQ(buses->process_mode(), engine::ProcessMode::disabled);
+    EXPECT_EQ(trams->process_mode(), engine::ProcessMode::disabled);
+    runner->_hold_traffic(false);
+    EXPECT_EQ(buses->process_mode(), engine::ProcessMode::inherit);
+    EXPECT_EQ(trams->parks, 1);
+}
+
+TEST(ScenarioWorld, KerbShapesSwitchedAndOnlyThoseChangedAnswered) {
+    engine::physics::PhysicsWorld world;
+    engine::World3D::install(nullptr, &world);
+    {
+        engine::SceneTree tree;
+        auto* runner = tree.root()->emplace_child<game::ScenarioLauncher>();
+        for (int i = 0; i < 2; ++i) {
+            auto body = std::make_unique<engine::StaticBody3D>("Monument");
+            body->add_to_group("building_colliders");
+            body->emplace_child<engine::CollisionShape3D>("Walls", engine::physics::Shape::box({2, 2, 2}));
+            body->emplace_child<engine::CollisionShape3D>("Surfaces", engine::physics::Shape::box({3, 0.1f, 3}));
+            tree.root()->add_child(std::move(body));
+        }
+        const auto off = runner->_set_kerb_collision(false);
+        ASSERT_EQ(off.size(), 2u);
+        EXPECT_TRUE(off[0]->is_disabled());
+        EXPECT_TRUE(runner->_set_kerb_collision(false).empty());
+        EXPECT_EQ(runner->_set_kerb_collision(true).size(), 2u);
+        EXPECT_FALSE(off[1]->is_disabled());
+    }
+    engine::World3D::install(nullptr, nullptr);
+}
+
+TEST(ScenarioWorld, ResettingAVehicleSendsItBackWithOrWithoutTraffic) {
+    engine::SceneTree tree;
+    auto* car = tree.root()->emplace_child<Car>();
+    car->set_position({10.0f, 1.0f, -4.0f});
+    Traffic traffic;
+    game::RemiseEssai::vehicule(*car, &traffic);
+    EXPECT_EQ(car->resets, 1);
+    game::RemiseEssai::vehicule(*car, nullptr);
+    EXPECT_EQ(car->resets, 2);
+    engine::Node other("Autre");
+    game::RemiseEssai::vehicule(other, &traffic);  // not a vehicle: left alone
+}
+
+TEST(ScenarioWorld, TeleportPlacesAreTheTableWithoutMissionPlaces) {
+    const auto places = game::ScenarioLauncher::teleport_places();
+    ASSERT_EQ(places.size(), 19u);
+    EXPECT_TRUE(places.front().contains("lon"));
 }
 
 }  // namespace
