@@ -59,12 +59,12 @@ std::optional<std::string> read_cache_entry_header(const std::filesystem::path& 
 std::optional<CacheEntry> read_cache_entry(const std::filesystem::path& path) {
     const std::optional<std::string> bytes = io::read_file(path);
     if (!bytes) return std::nullopt;
-    const std::optional<std::string> all = io::zstd_decompress(*bytes, "TileCache", path.string(), MAX_CACHE_ENTRY_BYTES);
+    std::optional<std::string> all = io::zstd_decompress(*bytes, "TileCache", path.string(), MAX_CACHE_ENTRY_BYTES);
     if (!all) return std::nullopt;
     std::size_t start = 0;
     std::optional<std::string> header = header_of(*all, &start);
     if (!header) return std::nullopt;
-    return CacheEntry{std::move(*header), all->substr(start)};
+    return CacheEntry{std::move(*header), std::move(*all), start};
 }
 
 }  // namespace engine::map

@@ -14,7 +14,9 @@ namespace engine::map {
 
 struct CacheEntry {
     std::string header;
-    std::string body;
+    std::string bytes;     // the whole decompressed file
+    std::size_t body_at = 0;
+    [[nodiscard]] std::string_view body() const { return std::string_view(bytes).substr(body_at); }
 };
 
 // Largest decompressed entry accepted (bytes); a bigger one is taken as damaged.

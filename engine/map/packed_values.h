@@ -1,8 +1,10 @@
 #pragma once
 // Packed arrays inside a value tree: vectors of numbers stored as one binary blob whose
 // subtype names the element kind, so that a cache entry holding meshes stays compact and its
-// value still says what it holds. The tree itself is written as CBOR, which keeps the blobs
-// and their subtypes. Readers check the subtype and the size before copying anything back.
+// value still says what it holds. The tree is written as CBOR (its length first) with each blob
+// left empty in it, and the blobs' bytes follow it (each with its length), in the order of a
+// walk of the tree: reading them back is a copy, not a byte-by-byte parse. Readers check the
+// subtype and the size before copying anything back.
 
 #include <cstdint>
 #include <optional>

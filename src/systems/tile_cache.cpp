@@ -363,7 +363,7 @@ std::optional<engine::io::Json> TileCache::fetch(std::string_view layer, int x, 
         for (const fs::path& folder : {user_folder(), packed_folder()}) {
             const std::optional<engine::map::CacheEntry> entry = engine::map::read_cache_entry(folder / relative);
             if (!entry || entry->header != header) continue;
-            std::optional<engine::io::Json> value = engine::map::decode_value(entry->body);
+            std::optional<engine::io::Json> value = engine::map::decode_value(entry->body());
             if (!value || value->is_null()) continue;
             s.hits += 1;
             return value;
@@ -412,7 +412,7 @@ std::map<glm::ivec2, fs::path, CellLess> TileCache::newest_entries(std::string_v
 std::optional<engine::io::Json> TileCache::fetch_path(const fs::path& path) {
     const std::optional<engine::map::CacheEntry> entry = engine::map::read_cache_entry(path);
     if (!entry || !entry->header.starts_with(engine::format("%s%d|", MAGIC, VERSION))) return std::nullopt;
-    std::optional<engine::io::Json> value = engine::map::decode_value(entry->body);
+    std::optional<engine::io::Json> value = engine::map::decode_value(entry->body());
     if (!value || value->is_null()) return std::nullopt;
     return value;
 }

@@ -135,3 +135,33 @@ TEST(TileResultsCodec, RefusesWhatIsNotAWholeSetOfResults) {
         EXPECT_FALSE(decode_tile_results(c, b)) << c.dump();
     }
 }
+
+TEST(PackedValues, ATreeWithArraysInsideComesBackWholeAndCutBytesAreRefused) {
+    const std::vector<glm::vec3> points{{1, 2, 3}, {-4, 5.5f, 6}};
+    const std::vector<uint32_t> indices{0, 1, 0};
+    const io::Json tree = {{"b", pack(points)},
+                           {"list", {pack(indices), io::Json{{"x", pack(std::vector<glm::vec2>{{7, 8}})}}, 3, "texte"}},
+                           {"vide", pack(std::vector<float>{})}};
+    const std::string bytes = encode_value(tree);
+    const std::optional<io::Json> back = decode_value(bytes);
+    ASSERT_TRUE(back);
+    std::vector<glm::vec3> p;
+    std::vector<uint32_t> i;
+    std::vector<glm::vec2> v;
+    std::vector<float> f;
+    ASSERT_TRUE(unpack((*back)["b"], p));
+    ASSERT_TRUE(unpack((*back)["list"][0], i));
+    ASSERT_TRUE(unpack((*back)["list"][1]["x"], v));
+    ASSERT_TRUE(unpack((*back)["vide"], f));
+    EXPECT_EQ(p, points);
+    EXPECT_EQ(i, indices);
+    EXPECT_EQ(v, (std::vector<glm::vec2>{{7, 8}}));
+    EXPECT_TRUE(f.empty());
+    EXPECT_EQ((*back)["list"][3], "texte");
+    EXPECT_FALSE(unpack((*back)["b"], i)) << "another kind of array";
+
+    for (size_t cut : {size_t{0}, size_t{5}, bytes.size() / 2, bytes.size() - 1}) {
+        EXPECT_FALSE(decode_value(std::string_view(bytes).substr(0, cut))) << "cut at " << cut;
+    }
+    EXPECT_FALSE(decode_value(bytes + "x")) << "bytes past the last array";
+}
