@@ -16,6 +16,7 @@
 #include "engine/scene3d/world3d.h"
 #include "src/audio/footstep_audio.h"
 #include "src/audio/ground_surface.h"
+#include "src/player/boat_passenger.h"
 #include "src/player/car_theft.h"
 #include "src/player/player_animator.h"
 #include "src/player/player_awareness.h"
@@ -67,6 +68,7 @@ void Player::build_children() {
     theft_ = emplace_child<CarTheft>();
     entry_ = emplace_child<VehicleEntry>();
     melee_ = emplace_child<PlayerMelee>();
+    emplace_child<BoatPassenger>();
 }
 
 // --- lifecycle

@@ -14,6 +14,7 @@
 #include "engine/physics/character_body.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene3d/spring_arm3d.h"
+#include "src/player/alight_camera.h"
 #include "src/player/cabin_camera.h"
 #include "src/player/player.h"
 #include "src/player/player_animator.h"
@@ -274,11 +275,8 @@ void Player::zero_pivot_rotation() {
 }
 
 void Player::restore_foot_camera() {
-    if (spring_arm_) {
-        spring_arm_->clear_excluded_bodies();
-        if (body_) spring_arm_->add_excluded_body(body_->handle());
-        if (!riding_.alive()) spring_arm_->set_length(ARM_LENGTH);
-    }
+    AlightCamera::release(*this, spring_arm_, AlightCamera::nearest_ride(*this));
+    if (spring_arm_ && !riding_.alive()) spring_arm_->set_length(ARM_LENGTH);
     CabinCamera::walk(*this);
     zero_pivot_rotation();
 }

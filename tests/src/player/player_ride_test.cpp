@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/scene3d/spring_arm3d.h"
+#include "src/player/alight_camera.h"
+#include "src/player/boat_passenger.h"
 #include "src/player/cabin_camera.h"
 #include "src/player/vehicle_rider.h"
 #include "tests/src/player/player_fixture.h"
@@ -63,9 +67,60 @@ TEST(PlayerRide, WalksToTheNearestDoorStepsInAndOutAtTheStop) {
     EXPECT_EQ(w.ride->rider_part(), -1);
     EXPECT_NEAR(p.global_position().x, 1.75f, 0.05f);
     EXPECT_NEAR(p.global_position().z, front_z(-2.0f), 0.05f);
-    // The on-foot camera is back.
+    // The on-foot camera is back, and for a while keeps clear of the ride along whose axis
+    // the player now faces (he stepped out facing +x).
     EXPECT_NEAR(p.spring_arm()->settings().length, Player::ARM_LENGTH, 1e-5f);
     EXPECT_EQ(p.spring_arm()->position().x, 0.0f);
+    ASSERT_NE(p.find_child(game::AlightCamera::NAME), nullptr);
+    const float yaw = p.global_transform().yaw();
+    EXPECT_TRUE(std::abs(yaw) < 1e-4f || std::abs(std::abs(yaw) - 3.14159265f) < 1e-4f) << yaw;
+    w.world.ticks(static_cast<int>(game::AlightCamera::KEEP_S * 60.0) + 2);
+    EXPECT_EQ(p.find_child(game::AlightCamera::NAME), nullptr);
+}
+
+TEST(AlightCamera, KeepsNearForAWhileAndTurnsAlongTheAxis) {
+    struct Keep {
+        float distance;
+        double elapsed;
+        bool keeps;
+    };
+    for (const Keep k : {Keep{13.9f, 5.9, true}, Keep{14.0f, 1.0, false}, Keep{1.0f, 6.0, false}}) {
+        EXPECT_EQ(game::AlightCamera::keeps(k.distance, k.elapsed), k.keeps) << k.distance << " m " << k.elapsed << " s";
+    }
+    struct Along {
+        float facing, axis, want;
+    };
+    const float pi = 3.14159265f;
+    for (const Along a : {Along{0.3f, 0.0f, 0.0f}, Along{2.0f, 0.0f, pi}, Along{-2.0f, 0.0f, pi}, Along{-1.5f, 1.0f, -2.14159265f},
+                          Along{pi / 2.0f, 0.0f, 0.0f}}) {
+        EXPECT_NEAR(std::abs(std::remainder(game::AlightCamera::along(a.facing, a.axis) - a.want, 2.0f * pi)), 0.0f, 1e-4f)
+            << a.facing << " along " << a.axis;
+    }
+}
+
+TEST(BoatPassenger, DivesOffAFerryUnderWayOnTheSideHeStands) {
+    auto ferry = std::make_unique<RidableStandIn>(
+        std::vector<RidableStandIn::Section>{{10.0f, test_support::rear_room()}});
+    ferry->dive_offered = true;
+    RideWorld w(std::move(ferry));
+    Player& p = w.world.spawn({4.0f, 0.0f, 0.0f});
+    // Out of the water, on foot: nobody swims.
+    EXPECT_EQ(game::BoatPassenger::swimmers(p).count, 0);
+    p.board_tram(*w.ride);
+    ASSERT_EQ(p.rider()->phase(), VehicleRider::Phase::WALK);
+    EXPECT_EQ(game::BoatPassenger::swimmers(p).count, 0);
+    // At the pontoon the jump does nothing.
+    EXPECT_FALSE(game::BoatPassenger::can_dive(p));
+    EXPECT_FALSE(game::BoatPassenger::dive(p));
+    w.ride->state = game::TramMotionState::RUNNING;
+    // Stepping to the -x side, then jumping off there.
+    p.rider()->update(0.5, {-1.0f, 0.0f}, false);
+    ASSERT_LT(p.rider()->pos().x, 0.0f);
+    EXPECT_TRUE(game::BoatPassenger::can_dive(p));
+    EXPECT_TRUE(game::BoatPassenger::dive(p));
+    EXPECT_EQ(p.riding_tram(), nullptr);
+    EXPECT_LT(p.global_position().x, -1.2f);
+    EXPECT_EQ(w.ride->exit_side, 0);
 }
 
 TEST(PlayerRide, BoardingIsCancelledByTheMoveKeysOrClosingDoors) {
