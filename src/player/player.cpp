@@ -199,8 +199,9 @@ void Player::look(const engine::input::InputEvent& event) {
     }
     const bool flying = get_current_state() == "Fly";
     const float highest = flying ? PI / 2.0f - 0.1f : PI / 4.0f;
-    // Standing aboard a ride looks further down; without a rider the player counts as seated.
-    const float lowest = -PI / 3.0f;
+    // Standing aboard a ride looks further down.
+    const bool standing_aboard = riding_.alive() && rider_ && rider_->phase() != VehicleRider::Phase::SEATED;
+    const float lowest = standing_aboard ? -PI / 2.6f : -PI / 3.0f;
     pitch_ = std::clamp(pitch_ - event.relative.y * sens * sign, lowest, highest);
     if (camera_pivot_) camera_pivot_->set_transform({rotation_x(pitch_), camera_pivot_->position()});
 }
