@@ -98,6 +98,25 @@ TEST(AlightCamera, KeepsNearForAWhileAndTurnsAlongTheAxis) {
     }
 }
 
+TEST(AlightCamera, ASecondReturnToFootReplacesTheFirst) {
+    RideWorld w(test_support::two_section_ride());
+    Player& p = w.world.spawn({4.0f, 0.0f, front_z(0.0f)});
+    EXPECT_EQ(game::AlightCamera::nearest_ride(p), w.ride);
+    game::AlightCamera::release(p, p.spring_arm(), w.ride);
+    w.world.ticks(30);
+    game::AlightCamera::release(p, p.spring_arm(), game::AlightCamera::nearest_ride(p));
+    w.world.ticks(1);
+    int count = 0;
+    for (const auto& c : p.get_children()) count += dynamic_cast<game::AlightCamera*>(c.get()) ? 1 : 0;
+    EXPECT_EQ(count, 1);
+    const auto* fresh = dynamic_cast<game::AlightCamera*>(p.find_child(game::AlightCamera::NAME));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_LT(fresh->elapsed(), 0.1);
+    // 14 m away the ride is no longer near.
+    p.set_global_position({16.0f, 0.0f, front_z(0.0f)});
+    EXPECT_EQ(game::AlightCamera::nearest_ride(p), nullptr);
+}
+
 TEST(BoatPassenger, DivesOffAFerryUnderWayOnTheSideHeStands) {
     auto ferry = std::make_unique<RidableStandIn>(
         std::vector<RidableStandIn::Section>{{10.0f, test_support::rear_room()}});
