@@ -444,4 +444,33 @@ TEST(BodyDrive, DipLeanAndEffort) {
     }
 }
 
+TEST(BodyDrive, TurningAndPedestriansLeanAside) {
+    struct Case {
+        const char* name;
+        float turn_rate;  // rad/s, to the left
+        int brush_side;
+        float side_lean, twist;  // rad, settled
+    };
+    const Case cases[] = {
+        // 4 m/s turning left at 2 rad/s leans 0.096 rad to the left (negative roll).
+        {"turning left", 2.0f, 0, -0.096f, 0.0f},
+        {"turning hard right: capped", -10.0f, 0, 0.22f, 0.0f},
+        {"a pedestrian on the right", 0.0f, 1, -0.08f, -0.32f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player p;
+        p.brush_side = c.brush_side;
+        BodyDrive d;
+        DriveInput in;
+        in.velocity = {0.0f, 0.0f, -4.0f};
+        for (int i = 0; i < 120; ++i) {
+            in.yaw = c.turn_rate * static_cast<float>(i) / 60.0f;
+            d.step(p, in, 1.0 / 60.0);
+        }
+        EXPECT_NEAR(d.pose().lean.y, c.side_lean, 2e-3f);
+        EXPECT_NEAR(d.pose().twist, c.twist, 2e-3f);
+    }
+}
+
 }  // namespace
