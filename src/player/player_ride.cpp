@@ -14,7 +14,6 @@
 #include "engine/physics/character_body.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene3d/spring_arm3d.h"
-#include "src/player/alight_camera.h"
 #include "src/player/cabin_camera.h"
 #include "src/player/player.h"
 #include "src/player/player_animator.h"
@@ -272,13 +271,6 @@ void Player::ride_frame(double delta) {
 void Player::zero_pivot_rotation() {
     pitch_ = 0.0f;
     if (camera_pivot_) camera_pivot_->set_transform({glm::mat3(1.0f), camera_pivot_->position()});
-}
-
-void Player::restore_foot_camera() {
-    AlightCamera::release(*this, spring_arm_, AlightCamera::nearest_ride(*this));
-    if (spring_arm_ && !riding_.alive()) spring_arm_->set_length(ARM_LENGTH);
-    CabinCamera::walk(*this);
-    zero_pivot_rotation();
 }
 
 void Player::finish_alighting() {

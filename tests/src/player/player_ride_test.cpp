@@ -142,6 +142,27 @@ TEST(BoatPassenger, DivesOffAFerryUnderWayOnTheSideHeStands) {
     EXPECT_EQ(w.ride->exit_side, 0);
 }
 
+TEST(PlayerRide, TheInteractKeyBoardsCancelsAndActsAboard) {
+    RideWorld w(test_support::two_section_ride());
+    engine::input::Input::map().add_action("interact");
+    Player& p = w.world.spawn({3.5f, 0.0f, front_z(-1.5f)});
+    const auto press = [&] {
+        p.handle_input(engine::input::InputEvent::action_event("interact", true, 1.0f));
+        p.handle_input(engine::input::InputEvent::action_event("interact", false, 0.0f));
+    };
+    press();
+    EXPECT_TRUE(p.boarding());
+    // Again while walking to the door: the walk is given up.
+    press();
+    EXPECT_FALSE(p.boarding());
+    EXPECT_EQ(p.riding_tram(), nullptr);
+    press();
+    ASSERT_TRUE(w.until([&] { return p.is_aboard(); }, 4.0));
+    // Aboard with the doors open: off to the nearest door.
+    press();
+    EXPECT_EQ(p.rider()->phase(), VehicleRider::Phase::TO_DOOR);
+}
+
 TEST(PlayerRide, BoardingIsCancelledByTheMoveKeysOrClosingDoors) {
     for (const bool closing : {false, true}) {
         SCOPED_TRACE(closing ? "doors closing" : "move keys");
