@@ -15,6 +15,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/scene3d/spring_arm3d.h"
 #include "src/player/cabin_camera.h"
+#include "src/player/exit_finder.h"
 #include "src/player/player.h"
 #include "src/player/player_animator.h"
 #include "src/player/ride_exit.h"
@@ -291,7 +292,16 @@ void Player::finish_alighting() {
 void Player::leave_tram() {
     if (!riding_.alive() && !rider_) return;
     glm::vec3 exit = global_position();
-    if (const RidableVehicle* r = ride()) exit = RideExit::preferred(*r, exit);
+    if (const RidableVehicle* r = ride()) {
+        // The door point nearest the player, then the free spot nearest it clear of the sections.
+        const glm::vec3 preferred = RideExit::preferred(*r, exit);
+        ExitOptions options;
+        for (int i = 0; i < r->part_count(); ++i) {
+            if (engine::Node3D* node = r->part_node(i)) options.bodies.push_back(node);
+            if (const engine::physics::BodyHandle b = r->part_body(i); !b.is_null()) options.exclude.push_back(b);
+        }
+        exit = ExitFinder::find(dynamic_cast<const engine::Node3D*>(r), preferred, options).position;
+    }
     if (rider_) rider_->release();
     rider_.reset();
     riding_.reset();

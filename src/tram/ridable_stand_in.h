@@ -65,7 +65,7 @@ public:
     void set_rider_part(int part) override { rider_ = part; }
 
     // Section i's node (its transform follows the vehicle's).
-    [[nodiscard]] engine::Node3D* part_node(int i) const;
+    [[nodiscard]] engine::Node3D* part_node(int i) const override;
 
 private:
     std::vector<Section> sections_;

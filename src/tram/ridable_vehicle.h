@@ -50,6 +50,8 @@ public:
     [[nodiscard]] virtual engine::Transform3D part_transform(int i) const = 0;
     // m, length of section i along its z axis (centred on its origin).
     [[nodiscard]] virtual float part_length(int i) const = 0;
+    // The node of section i, when sections are nodes (an exit search keeps clear of their shapes).
+    [[nodiscard]] virtual engine::Node3D* part_node(int /*i*/) const { return nullptr; }
     // Collision body of section i, when it has one (the rider's ground probe and the camera skip it).
     [[nodiscard]] virtual engine::physics::BodyHandle part_body(int /*i*/) const { return {}; }
     // The room of section i; nullptr without a plan or for a bad index.
