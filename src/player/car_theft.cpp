@@ -30,12 +30,15 @@ bool row_ride_walk(const Player& p, std::string& text, std::string& action) {
 bool row_driving(const Player& p, std::string& text, std::string& action) {
     if (!p.is_driving()) return false;
     auto* car = dynamic_cast<const VehicleBase*>(p.current_vehicle());
+    auto* drivable = dynamic_cast<const DrivableCar*>(p.current_vehicle());
+    text.clear();
+    action.clear();
     if (car && car->can_right()) {
         text = CarTheft::HINT_FLIP;
         action = "retourner";
-    } else {
-        text.clear();
-        action.clear();
+    } else if (drivable) {
+        text = drivable->interact_hint();
+        if (!text.empty()) action = "vehicule";
     }
     return true;
 }
@@ -62,6 +65,8 @@ std::span<const PromptRow> CarTheft::rows() { return ROWS; }
 
 const Player* CarTheft::player() const { return dynamic_cast<const Player*>(parent()); }
 
+Player* CarTheft::player() { return dynamic_cast<Player*>(parent()); }
+
 void CarTheft::_enter_tree() {
     Node::_enter_tree();
     timer_ = 0.0;
@@ -69,7 +74,10 @@ void CarTheft::_enter_tree() {
 }
 
 void CarTheft::_process(double delta) {
-    if (active_) return;
+    if (active_) {
+        theft_step(delta);
+        return;
+    }
     timer_ -= delta;
     if (timer_ > 0.0) return;
     timer_ = HINT_PERIOD;
@@ -136,19 +144,18 @@ bool CarTheft::try_steal() {
     return false;
 }
 
-void CarTheft::cancel() { active_ = false; }
 
 VehicleBase* CarTheft::flipped_near(const Player& player) {
     engine::SceneTree* t = player.tree();
     if (!t) return nullptr;
     const glm::vec3 at = player.global_position();
-    for (engine::Node* n : t->nodes_in_group(DrivableCar::GROUP)) {
-        auto* car = dynamic_cast<VehicleBase*>(n);
-        if (!car || car->is_occupied() || !car->is_flipped() || car->is_drowning()) continue;
-        if (glm::length(car->linear_velocity()) >= VehicleBase::FLIP_REST_SPEED) continue;
-        if (glm::length(car->global_position() - at) < REACH) return car;
-    }
-    return nullptr;
+    VehicleBase* found = nullptr;
+    t->for_each_in_group<VehicleBase>(DrivableCar::GROUP, [&](VehicleBase& car) {
+        if (found || car.is_occupied() || !car.is_flipped() || car.is_drowning()) return;
+        if (glm::length(car.linear_velocity()) >= VehicleBase::FLIP_REST_SPEED) return;
+        if (glm::length(car.global_position() - at) < REACH) found = &car;
+    });
+    return found;
 }
 
 }  // namespace game

@@ -8,12 +8,18 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <glm/vec3.hpp>
 
 #include "engine/core/node.h"
+#include "engine/core/object.h"
 #include "engine/core/signal.h"
+#include "engine/scene3d/node3d.h"
 
 namespace game {
 
+class CarBodyState;
 class Player;
 class VehicleBase;
 
@@ -40,6 +46,16 @@ public:
     static constexpr int HINT_BOTTOM = -110;  // px
     static constexpr float REACH = 3.0f;      // m, flipped and parked cars
     static constexpr double HINT_PERIOD = 0.2;  // s
+    // The theft, in seconds of its own clock: the walk fills 0 to PLACE_TIME.
+    static constexpr float STAND_OUT = 0.45f;        // m beyond the driver's window
+    static constexpr double PLACE_TIME = 0.25;
+    static constexpr double PLACE_SPEED = 5.0;       // m/s of the walk
+    static constexpr double WINDUP_END = 0.42;
+    static constexpr double IMPACT = 0.5;
+    static constexpr double RETRACT_END = 0.72;
+    static constexpr double OPEN_AFTER_BREAK = 0.8;
+    static constexpr double OPEN_WINDOW_DOWN = 0.25;
+    static constexpr double ENTER_DELAY = 0.35;
 
     CarTheft();
 
@@ -59,12 +75,23 @@ public:
     [[nodiscard]] bool active() const { return active_; }
     // The key's last resort: true when it acted.
     bool try_steal();
-    // Ends the theft under way, if any.
+    // Ends the theft under way, if any: the door and the glass stay as they are.
     void cancel();
+    // Walks the player to the driver's window of `car`, breaks it when closed, opens the door
+    // and puts the player at the wheel. The traffic and the parked cars hand their cars here.
+    void start(VehicleBase& car);
+    // The theft's clock (s).
+    [[nodiscard]] double clock() const { return t_; }
 
     // --- class level
     // The first free, flipped, dry car of group "vehicles" at rest under REACH m from the player.
     [[nodiscard]] static VehicleBase* flipped_near(const Player& player);
+    // Where the thief stands: beside the driver's window, facing the car's side.
+    [[nodiscard]] static engine::Transform3D stand_transform(const VehicleBase& car);
+    // From `from` round the car to `to` (world points), heights blended along the way.
+    [[nodiscard]] static std::vector<glm::vec3> route_to(const VehicleBase& car, glm::vec3 from, glm::vec3 to);
+    // The point at fraction `k` of the polyline's length.
+    [[nodiscard]] static glm::vec3 along(std::span<const glm::vec3> points, double k);
 
     // Emitted when `hint_text` changes.
     engine::Signal<const std::string&> hint_changed;
@@ -76,11 +103,31 @@ protected:
 private:
     void decide(std::string& text, std::string& action) const;
     [[nodiscard]] const Player* player() const;
+    [[nodiscard]] Player* player();
+    void theft_step(double delta);
+    void strike_pose(Player& p, VehicleBase& car);
+    void end_pose(Player& p);
+    void set_exception(Player& p, VehicleBase& car, bool on);
+    void clear_prompt();
 
     std::string hint_text_;
     std::string action_;
     double timer_ = 0.0;  // s to the next decision
     bool active_ = false;
+    // The theft under way.
+    engine::ObjectRef<VehicleBase> vehicle_;
+    engine::ObjectRef<CarBodyState> body_state_;
+    double t_ = 0.0;
+    bool strike_ = false;
+    bool broke_ = false;
+    bool opened_ = false;
+    bool posing_ = false;
+    double open_at_ = 0.0;
+    engine::Transform3D start_;
+    engine::Transform3D stand_;
+    std::vector<glm::vec3> route_;
+    double place_time_ = PLACE_TIME;  // real s of the walk
+    glm::vec3 hand_rest_{0.0f};       // skeleton space
 };
 
 }  // namespace game

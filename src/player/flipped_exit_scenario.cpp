@@ -8,6 +8,7 @@
 #include "engine/core/format.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
+#include "engine/os/machine.h"
 #include "engine/physics/physics_world.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/voiture_essai.h"
@@ -159,6 +160,31 @@ engine::Task<void> one_pose(ScenarioLauncher& r, ObjectRef<Player> player, Objec
     co_await r._wait_sim(0.5);
 }
 
+// With a display: a jump toward the car and the way in, each pictured.
+engine::Task<void> jump_and_board(ScenarioLauncher& r, ObjectRef<Player> player) {
+    using engine::input::Input;
+    using engine::input::InputEvent;
+    if (engine::Node3D* pivot = player->camera_pivot()) {
+        const float c = std::cos(0.1f);
+        const float s = std::sin(0.1f);
+        const glm::mat3 pitch(glm::vec3(1, 0, 0), glm::vec3(0, c, s), glm::vec3(0, -s, c));
+        pivot->set_transform({engine::Transform3D::yaw_basis(2.2f) * pitch, pivot->position()});
+    }
+    Input::parse_input_event(InputEvent::action_event("jump", true, 1.0f));
+    Input::parse_input_event(InputEvent::action_event("jump", false, 0.0f));
+    co_await r._wait_sim(0.28);
+    co_await r._capture("saut_en_vol");
+    co_await r._wait_until([player] { return player && player->is_on_floor(); }, 2.0);
+    co_await r._capture("saut_reception");
+    co_await r._wait_sim(0.6);
+    r._press_interact();
+    co_await r._wait_sim(0.45);
+    co_await r._capture("entree_voiture");
+    co_await r._wait_until([player] { return player && player->is_driving(); }, 5.0);
+    if (!player) co_return;
+    if (engine::Node3D* pivot = player->camera_pivot()) pivot->set_transform({glm::mat3(1.0f), pivot->position()});
+}
+
 }  // namespace
 
 engine::Task<void> FlippedExitScenario::run(ScenarioLauncher& r) {
@@ -179,7 +205,12 @@ engine::Task<void> FlippedExitScenario::run(ScenarioLauncher& r) {
     const glm::vec3 at = car->global_position() + side * 2.2f + glm::vec3(0.0f, 0.3f, 0.0f);
     player->place_at(glm::dvec3(at), player->world_yaw());
     co_await r._wait_sim(0.5);
-    r._press_interact();
+    if (!player) co_return r._fail("joueur disparu");
+    if (engine::os::Machine::is_headless()) {
+        r._press_interact();
+    } else {
+        co_await jump_and_board(r, player);
+    }
     co_await r._wait_until([player] { return player && player->is_driving(); }, 5.0);
     if (!player || !car) co_return r._fail("joueur ou citadine disparus");
     if (!r._check(player->is_driving(), "le joueur remonte au volant")) co_return;

@@ -23,6 +23,7 @@
 #include "src/player/exit_finder.h"
 #include "src/player/player_animator.h"
 #include "src/player/player_interaction.h"
+#include "src/player/player_pose.h"
 #include "src/player/player_awareness.h"
 #include "src/player/player_states.h"
 #include "src/player/player_state_machine.h"
@@ -136,6 +137,9 @@ void Player::set_up_character() {
     model_ = model;
     clips_ = PlayerClips::set_up(*model, model_source_);
     animations_loaded = clips_.animations_loaded;
+    if (engine::Skeleton3D* sk = clips_.skeleton.get(); sk && animations_loaded) {
+        pose_ = engine::ObjectRef<PlayerPose>(sk->emplace_child<PlayerPose>(this));
+    }
     footsteps_from_animation = clips_.footsteps_from_animation;
     if (clips_.skeleton && animations_loaded) {
         auto animator = std::make_unique<PlayerAnimator>();
@@ -381,6 +385,8 @@ void Player::reset_model_pose() {
 
 engine::Skeleton3D* Player::skeleton() const { return clips_.skeleton.get(); }
 
+PlayerPose* Player::pose() const { return pose_.get(); }
+
 engine::anim::AnimationPlayer* Player::anim_player() const { return clips_.anim_player.get(); }
 
 void Player::play_animation(std::string_view name, bool force_restart, double blend) {
@@ -509,6 +515,7 @@ void Player::enter_vehicle(engine::Node3D& vehicle) {
     if (animator_) animator_->release();
     current_vehicle_node_ = engine::ObjectRef<engine::Node3D>(&vehicle);
     cancel_deferred_collision();
+    if (PlayerPose* pose = pose_.get()) pose->reset();
     // Hidden in the car, out of the physics, seated.
     if (engine::Node3D* model = model_.get()) model->set_visible(false);
     set_collisions(0, 0);

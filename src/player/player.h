@@ -43,6 +43,7 @@ class CarTheft;
 class FootstepAudio;
 class PlayerAnimator;
 class PlayerMelee;
+class PlayerPose;
 class PlayerStateMachine;
 class RidableVehicle;
 class VehicleEntry;
@@ -137,6 +138,7 @@ public:
     void animation_call(std::string_view method, const nlohmann::ordered_json& args) override;
 
     // --- collisions
+    void set_collisions(engine::physics::LayerMask layer, engine::physics::LayerMask mask);
     void _defer_collision();
     void cancel_deferred_collision() { collision_wait_ = 0; }
     [[nodiscard]] int collision_wait() const { return collision_wait_; }
@@ -183,6 +185,8 @@ public:
     [[nodiscard]] PlayerMelee* melee() const { return melee_; }
     // The on-foot blend tree and body drive; null without a skeleton and its clips.
     [[nodiscard]] PlayerAnimator* animator() const { return animator_; }
+    // The procedural pose layer; nullptr without a skeleton and clips.
+    [[nodiscard]] PlayerPose* pose() const;
     [[nodiscard]] float camera_pitch() const { return pitch_; }
     [[nodiscard]] float _tram_look_yaw() const;  // rad, the rider's view (0 when not aboard)
     void set_tram_look_yaw(float yaw);
@@ -236,7 +240,6 @@ private:
     void restore_foot_camera();
     void sync_from_body();
     void root_motion_reset();
-    void set_collisions(engine::physics::LayerMask layer, engine::physics::LayerMask mask);
     void boarding_tick(double delta);
     void step_into_ride();
     void enter_cabin(RidableVehicle& ride);
@@ -266,6 +269,7 @@ private:
     engine::ObjectRef<RidableVehicle> boarding_target_;
     double boarding_time_ = 0.0;      // s since the walk to the door began
     engine::ObjectRef<engine::Node3D> model_;
+    engine::ObjectRef<PlayerPose> pose_;
     bool boarding_ride_ = false;
     // Children: they live as long as the body.
     engine::Node3D* camera_pivot_ = nullptr;

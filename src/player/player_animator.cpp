@@ -17,6 +17,7 @@
 #include "engine/scene3d/skeleton3d.h"
 #include "src/player/player.h"
 #include "src/player/player_clips.h"
+#include "src/player/player_pose.h"
 #include "src/player/vehicle_entry.h"
 #include "src/police/player_melee.h"
 
@@ -280,7 +281,9 @@ void PlayerAnimator::drive(double delta) {
     const glm::vec3 v = p->velocity();
     const std::string& state = p->get_current_state();
     update(delta, glm::length(glm::vec2(v.x, v.z)), state == "Jump" || state == "Fall");
-    if (p->entry() && p->entry()->scripted()) return;
+    // The car entry poses the body itself in its scripted phases.
+    PlayerPose* pose = p->pose();
+    if (!pose || (p->entry() && p->entry()->scripted())) return;
     DriveInput in;
     in.velocity = v;
     in.yaw = p->global_transform().yaw();
@@ -289,7 +292,17 @@ void PlayerAnimator::drive(double delta) {
     const PlayerMelee* melee = p->melee();
     in.busy_hands = state == "Vault" || (melee && (melee->busy() || melee->in_combat()));
     in.on_floor = p->is_on_floor();
+    drive_.continue_from(pose->lean, pose->twist);
     drive_.step(*p, in, delta);
+    const PoseDrive& out = drive_.pose();
+    pose->lean = out.lean;
+    pose->twist = out.twist;
+    pose->breath = out.breath;
+    pose->dip = out.dip;
+    pose->foot_ik = out.foot_ik;
+    // A zero weight removes the target: the hands are cleared unless vaulting or fighting holds them.
+    if (out.left_hand.weight > 0.0f || !in.busy_hands) pose->set_target(Limb::left_hand, out.left_hand.pos, out.left_hand.weight);
+    if (out.right_hand.weight > 0.0f || !in.busy_hands) pose->set_target(Limb::right_hand, out.right_hand.pos, out.right_hand.weight);
 }
 
 Gait PlayerAnimator::gait_for(double v, const GaitSpeeds& s) {

@@ -50,6 +50,11 @@ public:
     void step(Player& player, const DriveInput& in, double delta);
     // Forgets the previous frame (after a teleport, a vehicle or a ride).
     void reset();
+    // Goes on from the lean and twist the pose layer holds now (other writers may have set them).
+    void continue_from(glm::vec2 lean, float twist) {
+        pose_.lean = lean;
+        pose_.twist = twist;
+    }
 
     [[nodiscard]] const PoseDrive& pose() const { return pose_; }
     [[nodiscard]] float flinch() const { return flinch_; }  // 0 to 1

@@ -1,5 +1,7 @@
 #include "src/traffic/traffic_bodies.h"
 
+#include <algorithm>
+
 #include <glm/geometric.hpp>
 
 #include "engine/core/node.h"
@@ -19,15 +21,34 @@ TrafficBody* TrafficBodies::take(int car_id, int model) {
         ++created_;
     }
     body->assign(car_id, model);
-    by_car_[car_id] = body;
+    const auto at = std::lower_bound(by_car_.begin(), by_car_.end(), car_id, [](const auto& e, int id) { return e.first < id; });
+    by_car_.insert(at, {car_id, body});
     return body;
+}
+
+std::vector<std::pair<int, TrafficBody*>>::const_iterator TrafficBodies::find(int car_id) const {
+    const auto at = std::lower_bound(by_car_.begin(), by_car_.end(), car_id, [](const auto& e, int id) { return e.first < id; });
+    return at != by_car_.end() && at->first == car_id ? at : by_car_.end();
+}
+
+void TrafficBodies::reserve(int n) {
+    by_car_.reserve(static_cast<size_t>(n));
+    pool_.reserve(static_cast<size_t>(n));
+    while (created_ < n) {
+        auto made = std::make_unique<TrafficBody>(sizes_);
+        TrafficBody* body = made.get();
+        holder_->add_child(std::move(made));
+        ++created_;
+        body->release();
+        pool_.push_back(body);
+    }
 }
 
 void TrafficBodies::place(const TrafficSim& sim, glm::vec3 c, float collide) {
     for (const int slot : sim.cars()) {
         const TrafficSim::Car& car = sim.slot(slot);
         if (!car.pose_valid) continue;
-        const auto it = by_car_.find(car.id);
+        const auto it = find(car.id);
         TrafficBody* body = it != by_car_.end() ? it->second : take(car.id, car.model);
         body->set_layer(glm::distance(car.pos, c) < collide ? engine::physics::layer_bit(1) : engine::physics::NO_LAYERS);
         if (car.since == 0.0 || !body->placed()) body->place(car.xform);
@@ -35,7 +56,7 @@ void TrafficBodies::place(const TrafficSim& sim, glm::vec3 c, float collide) {
 }
 
 void TrafficBodies::release(int car_id) {
-    const auto it = by_car_.find(car_id);
+    const auto it = find(car_id);
     if (it == by_car_.end()) return;
     it->second->release();
     pool_.push_back(it->second);
@@ -54,7 +75,7 @@ void TrafficBodies::set_shown(bool shown) {
 }
 
 TrafficBody* TrafficBodies::body_of(int car_id) const {
-    const auto it = by_car_.find(car_id);
+    const auto it = find(car_id);
     return it == by_car_.end() ? nullptr : it->second;
 }
 

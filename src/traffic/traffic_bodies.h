@@ -5,7 +5,7 @@
 // updated by the tick's step, so far cars move their bodies at their own slower rhythm.
 
 #include <array>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -27,6 +27,8 @@ public:
     TrafficBodies(engine::Node& holder, const std::array<glm::vec3, TrafficBody::MODEL_COUNT>& sizes)
         : holder_(&holder), sizes_(sizes) {}
 
+    // Grows the pool to n bodies at once, so that later ticks create none.
+    void reserve(int n);
     // Every physics tick after the step and the spawn pass.
     void place(const TrafficSim& sim, glm::vec3 c, float collide);
     // Gives back the bodies of the cars in the simulation's removed list.
@@ -45,10 +47,13 @@ public:
 
 private:
     TrafficBody* take(int car_id, int model);
+    [[nodiscard]] std::vector<std::pair<int, TrafficBody*>>::const_iterator find(int car_id) const;
 
     engine::Node* holder_;
     std::array<glm::vec3, TrafficBody::MODEL_COUNT> sizes_;
-    std::unordered_map<int, TrafficBody*> by_car_;  // children of the holder
+    // (car id, body) sorted by id; the bodies are children of the holder. A flat list: car ids
+    // only grow, so a new pairing lands at the end and nothing allocates once it has grown.
+    std::vector<std::pair<int, TrafficBody*>> by_car_;
     std::vector<TrafficBody*> pool_;
     int created_ = 0;
 };

@@ -12,6 +12,8 @@ namespace game {
 
 TrafficBody::TrafficBody(const std::array<glm::vec3, MODEL_COUNT>& sizes) : Node3D("VoitureLibre"), sizes_(sizes) {
     add_to_group(GROUP);
+    // The mark stays for the body's life, so that standing for a car writes a number only.
+    set_meta(MARK, -1);
 }
 
 TrafficBody::~TrafficBody() { destroy_body(); }
@@ -70,7 +72,7 @@ void TrafficBody::assign(int car_id, int model) {
 void TrafficBody::release() {
     car_id_ = -1;
     placed_ = false;
-    remove_meta(MARK);
+    set_meta(MARK, -1);
     set_layer(engine::physics::NO_LAYERS);
     set_visible(false);
     engine::Transform3D away;

@@ -2,7 +2,8 @@
 // TrafficBody: one pooled collision body of the traffic, a kinematic box moved by code that
 // the player, pedestrians and other vehicles bump into. It holds one box per car model and
 // only the model of the car it stands for collides. Member of group "vehicles"; while it
-// stands for a car it is named "Voiture_<id>" and carries the mark "traffic_car" with the id.
+// stands for a car it is named "Voiture_<id>" and its mark "traffic_car" holds the id (-1 while
+// it waits in the pool).
 
 #include <array>
 

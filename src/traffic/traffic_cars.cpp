@@ -29,21 +29,13 @@ engine::ObjectRef<TrafficCars>& live() {
     return ref;
 }
 
-// Cars at full density by preset, the budget's base.
-int full_budget(const std::string& preset) {
-    static constexpr std::array<std::pair<const char*, int>, 6> BUDGET = {
-        {{"tres_bas", 35}, {"mobile", 55}, {"bas", 75}, {"moyen", 110}, {"eleve", 140}, {"ultra", 170}}};
-    for (const auto& [name, n] : BUDGET) {
-        if (preset == name) return n;
-    }
-    return 110;
-}
-
 }  // namespace
 
 TrafficCars::TrafficCars() : Node3D(NODE_NAME) {
     register_as(NODE_NAME);
     for (int i = 0; i < TrafficBody::MODEL_COUNT; ++i) sizes_[i] = CarLook::box_size(ParkedCars::MODELS[i]);
+    spawn_tests_.hidden = [this](glm::vec3 p) { return is_hidden_from(tick_view_, ranges_.far, p); };
+    spawn_tests_.loaded = [](glm::vec2 p) { return SurfaceHeight::is_loaded(glm::dvec2(p)); };
 }
 
 TrafficCars::~TrafficCars() {
@@ -110,6 +102,7 @@ void TrafficCars::apply_quality(const std::string& preset) {
     for (const PresetRanges& r : RANGES) known = known || preset == r.preset;
     quality_ = known ? preset : std::string("moyen");
     ranges_ = ranges_of(quality_);
+    if (sim_) sim_->set_preset(quality_);
 }
 
 // --- set-up
@@ -135,7 +128,7 @@ engine::Task<void> TrafficCars::set_up() {
     worker_ = engine::jobs::WorkerPool::shared().submit(WORKER, [result] {
         const int64_t start = engine::os::Clock::now_usec();
         result->graph = RoadGraph::load_default();
-        result->sim = std::make_unique<TrafficSim>(result->graph);
+        result->sim = std::make_unique<TrafficRoutedSim>(result->graph);
         result->ms = static_cast<double>(engine::os::Clock::now_usec() - start) / 1000.0;
     });
     while (!worker_.is_done()) co_await engine::next_frame();
@@ -150,7 +143,7 @@ engine::Task<void> TrafficCars::set_up() {
     finish_set_up(std::move(*result));
 }
 
-void TrafficCars::adopt_sim(std::shared_ptr<RoadGraph> graph, std::unique_ptr<TrafficSim> sim, double setup_ms) {
+void TrafficCars::adopt_sim(std::shared_ptr<RoadGraph> graph, std::unique_ptr<TrafficRoutedSim> sim, double setup_ms) {
     BuildResult r;
     r.graph = std::move(graph);
     r.sim = std::move(sim);
@@ -162,6 +155,10 @@ void TrafficCars::finish_set_up(BuildResult result) {
     graph_ = std::move(result.graph);
     sim_ = std::move(result.sim);
     setup_ms_ = result.ms;
+    sim_->set_preset(quality_);
+    bodies_ = std::make_unique<TrafficBodies>(*this, sizes_);
+    // Before the seed: the warming draws must not change what the seed gives.
+    warm_pools();
     sim_->set_height_source([this](glm::vec2 p, bool bridge) { return heights_.at(p, bridge); },
                             [](glm::vec2 p) { return SurfaceHeight::is_loaded(glm::dvec2(p)); });
     if (options_.seed >= 0) {
@@ -169,8 +166,7 @@ void TrafficCars::finish_set_up(BuildResult result) {
     } else {
         sim_->rng().seed(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     }
-    drawing_.build();
-    bodies_ = std::make_unique<TrafficBodies>(*this, sizes_);
+    drawing_.build(TrafficSim::BUDGET.back() + TRIM_TOLERANCE + POOL_MARGIN);
     _update_clock();
     frozen_ = options_.frozen();
     ready_all_ = true;
@@ -181,12 +177,24 @@ void TrafficCars::finish_set_up(BuildResult result) {
                                      graph_->road_crossings(), setup_ms_, budget(), quality_.c_str(), static_cast<double>(hour_)));
 }
 
+// The simulation's car store and the body pool grown once to the largest fleet any preset
+// asks, so that the ticks that follow allocate nothing as cars come and go.
+void TrafficCars::warm_pools() {
+    const int n = TrafficSim::BUDGET.back() + TRIM_TOLERANCE + POOL_MARGIN;
+    if (bodies_ && is_inside_tree()) bodies_->reserve(n);
+    if (graph_->edge_count() == 0) return;
+    std::vector<int> made;
+    made.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const int e = i % graph_->edge_count();
+        made.push_back(sim_->add_car(e, 0.0F, 0, 0.0F, 0).slot);
+    }
+    for (const int slot : made) sim_->remove_car(sim_->slot(slot));
+}
+
 // --- queries
 
-int TrafficCars::budget() const {
-    const long n = std::lround(static_cast<double>(full_budget(quality_)) * TrafficSim::density(hour_, weekday_));
-    return static_cast<int>(n);
-}
+int TrafficCars::budget() const { return TrafficSim::budget(quality_, hour_, weekday_); }
 
 int TrafficCars::active_count() const { return sim_ ? static_cast<int>(sim_->cars().size()) : 0; }
 
@@ -228,8 +236,7 @@ bool TrafficCars::mark_in_way(const engine::Node* body) {
     const TrafficCar* car = car_of_body(body);
     if (!car) return false;
     // Counted as standing across the road for a while, so it clears itself or is removed.
-    TrafficCar& c = sim_->slot(car->slot);
-    c.flagged_until = sim_->time() + 1.5;
+    sim_->flag_in_way(sim_->slot(car->slot));
     return true;
 }
 

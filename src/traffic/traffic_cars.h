@@ -24,7 +24,9 @@
 #include "src/traffic/traffic_drawing.h"
 #include "src/traffic/traffic_heights.h"
 #include "src/traffic/traffic_options.h"
+#include "src/traffic/traffic_routed_sim.h"
 #include "src/traffic/traffic_sim.h"
+#include "src/traffic/traffic_view.h"
 
 namespace engine {
 class Camera3D;
@@ -32,7 +34,6 @@ class Camera3D;
 
 namespace game {
 
-class CameraView;
 class DodgingPedestrian;
 
 // Something the traffic must not drive into, gathered every 0.1 s around the camera.
@@ -70,6 +71,7 @@ public:
     static constexpr int FILL_TRIES = 16;
     static constexpr int STEP_TRIES = 6;
     static constexpr int TRIM_TOLERANCE = 3;
+    static constexpr int POOL_MARGIN = 16;  // cars beyond the largest budget the pools are grown for
     static constexpr float PLAYER_HALF = 0.5F;   // m
     static constexpr float NPC_HALF = 0.35F;     // m
     static constexpr float VEHICLE_HALF = 1.0F;  // m
@@ -79,6 +81,8 @@ public:
     static constexpr float OBSTACLE_EXTRA = 40.0F;  // m beyond the despawn radius
     static constexpr double NETWORK_WAIT = 60.0;  // s
     static constexpr int PROFILE_TICKS = 120;
+    static constexpr int MEASURE_CELLS = 8;        // road-graph cells looked at per tick
+    static constexpr float MEASURE_MOVE = 32.0F;   // m the camera moves before the roads are looked at again
     static constexpr const char* WORKER = "graphe routier";
     static constexpr const char* MILESTONE = "voitures prêtes";
 
@@ -97,7 +101,7 @@ public:
     [[nodiscard]] std::shared_ptr<const RoadGraph> road_graph() const override { return graph_; }
 
     // --- queries
-    [[nodiscard]] TrafficSim* sim() const { return sim_.get(); }
+    [[nodiscard]] TrafficRoutedSim* sim() const { return sim_.get(); }
     [[nodiscard]] bool enabled() const { return enabled_; }
     [[nodiscard]] bool frozen() const { return frozen_; }
     [[nodiscard]] bool filled() const { return filled_; }
@@ -139,7 +143,7 @@ public:
     // Flags the car of a body as standing in the way; false when the body is not a live car.
     bool mark_in_way(const engine::Node* body);
     // Gives the node a simulation already built (tests and tools): it is ready at once.
-    void adopt_sim(std::shared_ptr<RoadGraph> graph, std::unique_ptr<TrafficSim> sim, double setup_ms = 0.0);
+    void adopt_sim(std::shared_ptr<RoadGraph> graph, std::unique_ptr<TrafficRoutedSim> sim, double setup_ms = 0.0);
     // One physics tick as the node runs it, around the camera position c and its view.
     void tick(double delta, glm::vec3 c, const CameraView* view);
     // One frame's drawing around c.
@@ -155,19 +159,25 @@ protected:
 private:
     struct BuildResult {
         std::shared_ptr<RoadGraph> graph;
-        std::unique_ptr<TrafficSim> sim;
+        std::unique_ptr<TrafficRoutedSim> sim;
         double ms = 0.0;
     };
 
     engine::Task<void> set_up();
     void finish_set_up(BuildResult result);
+    void warm_pools();
     void collect_obstacles(glm::vec3 c);
     void spawn_and_despawn(double delta, glm::vec3 c, const CameraView* view);
     void trim_overflow(glm::vec3 c, const CameraView* view);
     void update_night();
+    void measure_roads_ahead(glm::vec3 c);
     void play_horns();
     void profile_tick();
 
+    // The spawning pass's tests, made once: out of sight from this tick's view, ground loaded.
+    TrafficSim::SpawnTests spawn_tests_;
+    std::optional<CameraView> view_;             // the current camera's, taken each tick
+    const CameraView* tick_view_ = nullptr;     // the view of the tick under way
     TrafficOptions options_;
     std::string quality_ = "moyen";
     Ranges ranges_ = RANGES[3].ranges;
@@ -180,7 +190,7 @@ private:
     int weekday_ = 1;
     double setup_ms_ = 0.0;
     std::shared_ptr<RoadGraph> graph_;
-    std::unique_ptr<TrafficSim> sim_;
+    std::unique_ptr<TrafficRoutedSim> sim_;
     std::shared_ptr<BuildResult> building_;
     engine::jobs::TaskHandle worker_;
     TrafficDrawing drawing_;
@@ -190,6 +200,11 @@ private:
     std::vector<TrafficObstacle> obstacles_;
     std::vector<int> trim_scratch_;
     std::vector<DodgingPedestrian*> standing_;  // pedestrians asked to step aside, reused
+    // The road heights around the camera are measured a few grid cells a tick, ahead of the
+    // cars, so that the simulation's own measuring of a new edge seldom falls in a tick.
+    int measure_cell_ = 0;
+    glm::vec3 measured_at_{0.0F};
+    bool measuring_ = false;
     double clock_acc_ = 0.0;
     double obstacle_acc_ = 0.0;
     double spawn_acc_ = 0.0;

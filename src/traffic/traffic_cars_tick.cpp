@@ -30,8 +30,8 @@ void TrafficCars::_physics_process(double delta) {
     const engine::Camera3D* cam = engine::Camera3D::current();
     if (!cam) return;
     const int64_t start = engine::os::Clock::now_usec();
-    const CameraView view = CameraView::of(*cam);
-    tick(delta, view.position(), &view);
+    view_ = CameraView::of(*cam);
+    tick(delta, view_->position(), &*view_);
     const double spent = usec_since(start);
     tick_usec_ += spent;
     worst_tick_usec_ = std::max(worst_tick_usec_, spent);
@@ -54,6 +54,7 @@ void TrafficCars::draw(glm::vec3 c) {
 
 void TrafficCars::tick(double delta, glm::vec3 c, const CameraView* view) {
     if (!sim_) return;
+    tick_view_ = view;
     int64_t t0 = engine::os::Clock::now_usec();
     clock_acc_ += delta;
     if (clock_acc_ >= CLOCK_PERIOD) {
@@ -68,6 +69,7 @@ void TrafficCars::tick(double delta, glm::vec3 c, const CameraView* view) {
             return bodies_ ? bodies_->body_of(car.id) : nullptr;
         });
     }
+    measure_roads_ahead(c);
     prof_obstacles_ += usec_since(t0);
     t0 = engine::os::Clock::now_usec();
     sim_->step(delta, c);
@@ -81,14 +83,42 @@ void TrafficCars::tick(double delta, glm::vec3 c, const CameraView* view) {
     prof_bodies_ += usec_since(t0);
     update_night();
     if (options_.profile) profile_tick();
+    tick_view_ = nullptr;
+}
+
+void TrafficCars::measure_roads_ahead(glm::vec3 c) {
+    const RoadGraph& g = sim_->graph();
+    const float reach = sim_->radii().despawn + OBSTACLE_EXTRA;
+    const int side = static_cast<int>(std::ceil(2.0F * reach / RoadGraph::CELL)) + 1;
+    if (!measuring_) {
+        // Again once the camera has moved, or when the clock is read (roads on ground that was
+        // still loading at the last pass).
+        if (glm::distance(c, measured_at_) < MEASURE_MOVE && measure_cell_ > 0 && clock_acc_ > 0.0) return;
+        measuring_ = true;
+        measured_at_ = c;
+        measure_cell_ = 0;
+    }
+    const glm::vec2 corner(measured_at_.x - reach, measured_at_.z - reach);
+    for (int k = 0; k < MEASURE_CELLS; ++k, ++measure_cell_) {
+        if (measure_cell_ >= side * side) {
+            measuring_ = false;
+            return;
+        }
+        const glm::vec2 p = corner + glm::vec2(static_cast<float>(measure_cell_ % side), static_cast<float>(measure_cell_ / side)) *
+                                         RoadGraph::CELL;
+        for (const int e : g.edges_near(p)) {
+            if (g.e_heights(e).empty()) (void)sim_->edge_height(e, 0.0F);
+        }
+    }
 }
 
 void TrafficCars::collect_obstacles(glm::vec3 c) {
     obstacles_.clear();
     standing_.clear();
+    sim_->clear_obstacles();
     engine::SceneTree* t = tree();
     if (!t) return;
-    const float reach = 320.0F + OBSTACLE_EXTRA;
+    const float reach = sim_->radii().despawn + OBSTACLE_EXTRA;
     const auto within = [&](glm::vec3 p) { return glm::distance(p, c) <= reach; };
     const engine::Node3D* player_vehicle = nullptr;
     t->for_each_in_group<engine::Node3D>(PlayerCharacter::GROUP, [&](engine::Node3D& n) {
@@ -117,16 +147,25 @@ void TrafficCars::collect_obstacles(glm::vec3 c) {
 }
 
 void TrafficCars::spawn_and_despawn(double delta, glm::vec3 c, const CameraView* view) {
+    const glm::vec3 ground(c.x, 0.0F, c.z);
     despawn_acc_ += delta;
     if (despawn_acc_ >= DESPAWN_PERIOD) {
         despawn_acc_ = 0.0;
+        sim_->despawn_far(ground, spawn_tests_.hidden);
         trim_overflow(c, view);
     }
     spawn_acc_ += delta;
-    if (spawn_acc_ >= SPAWN_PERIOD) {
-        spawn_acc_ = 0.0;
-        const int missing = budget() - active_count();
-        if (missing <= 0 && !filled_) filled_ = true;
+    if (spawn_acc_ < SPAWN_PERIOD) {
+        _release_removed();
+        return;
+    }
+    spawn_acc_ = 0.0;
+    const int missing = budget() - active_count();
+    if (missing > 0) {
+        if (!filled_) sim_->spawn_around(ground, std::min(missing, SPAWN_FILL), spawn_tests_, FILL_TRIES);
+        else sim_->spawn_around(ground, std::min(missing, SPAWN_PER_STEP), spawn_tests_, STEP_TRIES);
+    } else if (!filled_) {
+        filled_ = true;
     }
     _release_removed();
 }
@@ -146,7 +185,8 @@ void TrafficCars::trim_overflow(glm::vec3 c, const CameraView* view) {
     for (const int slot : trim_scratch_) {
         if (count <= target) break;
         TrafficCar& car = sim_->slot(slot);
-        if (!car.pose_valid || !is_hidden_from(view, ranges_.far, car.pos + glm::vec3(0.0F, SIGHT_LIFT, 0.0F))) continue;
+        if (!car.pose_valid || sim_->is_pinned(car)) continue;
+        if (!is_hidden_from(view, ranges_.far, car.pos + glm::vec3(0.0F, SIGHT_LIFT, 0.0F))) continue;
         if (bodies_) bodies_->release(car.id);
         sim_->remove_car(car);
         --count;

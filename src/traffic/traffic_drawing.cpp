@@ -11,9 +11,10 @@
 
 namespace game {
 
-void TrafficDrawing::build() {
+void TrafficDrawing::build(int cars) {
     if (built_) return;
     built_ = true;
+    for (auto& list : lists_) list.reserve(static_cast<size_t>(std::max(cars, 0)));
     const std::string dir = ParkedCars::MODEL_DIR;
     for (int i = 0; i < MODEL_COUNT; ++i) {
         meshes_.push_back(std::make_unique<CarInstances>(engine::format("near%d", i), CarVisual::first_mesh(dir + ParkedCars::MODELS[i] + ".glb"),

@@ -28,8 +28,9 @@ public:
         float far = 320.0F;  // m
     };
 
-    // Loads the meshes and makes the instanced meshes (none without a renderer: counts only).
-    void build();
+    // Loads the meshes and makes the instanced meshes (none without a renderer: counts only);
+    // each list is given room for `cars` at once.
+    void build(int cars = 0);
     [[nodiscard]] bool built() const { return built_; }
     // Sorts and writes every posed car around c.
     void draw(const TrafficSim& sim, glm::vec3 c, const Ranges& ranges);

@@ -3,9 +3,10 @@
 // kind (road or bridge deck). A height measured where the walkable surface is not loaded yet is
 // kept apart as provisional and measured again once its tile has arrived. Main thread only.
 
+#include <climits>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
@@ -29,16 +30,27 @@ public:
 
     // m, the road height at ground point p (x, z); on a bridge the deck's.
     [[nodiscard]] float at(glm::vec2 p, bool bridge);
-    [[nodiscard]] size_t exact_count() const { return exact_.size(); }
-    [[nodiscard]] size_t provisional_count() const { return provisional_.size(); }
+    [[nodiscard]] size_t exact_count() const { return exact_.size; }
+    [[nodiscard]] size_t provisional_count() const { return provisional_.size; }
     void clear();
 
 private:
+    static constexpr int64_t EMPTY = INT64_MIN;
+    // A fixed open-addressing table: made once at its full size, so storing never allocates.
+    struct Table {
+        static constexpr size_t SLOTS = 65536;  // a power of two above MAX
+        std::vector<int64_t> keys = std::vector<int64_t>(SLOTS, EMPTY);
+        std::vector<float> values = std::vector<float>(SLOTS, 0.0F);
+        size_t size = 0;
+        [[nodiscard]] const float* find(int64_t k) const;
+        void put(int64_t k, float v);
+        void clear();
+    };
     [[nodiscard]] static int64_t key(int cx, int cz, bool bridge);
 
     Source source_;
-    std::unordered_map<int64_t, float> exact_;
-    std::unordered_map<int64_t, float> provisional_;
+    Table exact_;
+    Table provisional_;
 };
 
 }  // namespace game

@@ -135,9 +135,12 @@ engine::Task<void> watch_every_tick(engine::ObjectRef<TrafficCars> traffic, std:
 }
 
 std::string refusals_text(const TrafficSim& sim) {
-    // Spawn refusals by cause come with the spawning pass.
-    (void)sim;
-    return "-";
+    std::string out = "{";
+    for (size_t i = 0; i < TrafficSim::SPAWN_REFUSALS.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += engine::format("%s: %ld", TrafficSim::SPAWN_REFUSALS[i], sim.spawn_fail(static_cast<TrafficSim::SpawnRefusal>(i)));
+    }
+    return out + "}";
 }
 
 // The entry edge: signal-controlled, a main axis, 60 m or more to its stop line, not on a
@@ -190,9 +193,11 @@ bool TrafficScenario::overlap(const TrafficCar& a, const TrafficCar& b, float sh
 }
 
 int TrafficScenario::routed_count(const TrafficCars& traffic) {
-    // Routed cars come with routed traffic; ordinary traffic has none.
-    (void)traffic;
-    return 0;
+    const TrafficRoutedSim* sim = traffic.sim();
+    if (!sim) return 0;
+    int n = 0;
+    for (const int slot : sim->cars()) n += sim->is_routed(sim->slot(slot)) ? 1 : 0;
+    return n;
 }
 
 engine::Task<void> TrafficScenario::run(ScenarioLauncher& r) {
@@ -267,7 +272,8 @@ engine::Task<void> TrafficScenario::run(ScenarioLauncher& r) {
     const int count = traffic->active_count();
     const int budget = traffic->budget();
     engine::log::report(engine::format("Scenario: %d voitures sur %d après %d s de jeu ; apparitions refusées : %s sur %d essais", count,
-                                       budget, static_cast<int>(elapsed), refusals_text(sim).c_str(), 0));
+                                       budget, static_cast<int>(elapsed), refusals_text(sim).c_str(),
+                                       static_cast<int>(sim.spawn_tries())));
     co_await r._capture("traffic_bouchon");
     if (!traffic || !traffic->sim()) co_return r._fail("circulation disparue");
 

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <limits>
-#include <unordered_map>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "src/npc/dodging_pedestrian.h"
 #include "src/traffic/traffic_sim.h"
@@ -16,6 +18,18 @@ double& last_run() {
     return t;
 }
 
+// Reused by every run (main thread only): the waiting cars and the standing pedestrians by
+// cell, sorted by cell key.
+struct Scratch {
+    std::vector<const TrafficCar*> waiting;
+    std::vector<std::pair<int64_t, DodgingPedestrian*>> cells;
+};
+
+Scratch& scratch() {
+    static Scratch s;
+    return s;
+}
+
 int64_t cell_key(int cx, int cz) { return (static_cast<int64_t>(cx) << 32) ^ static_cast<uint32_t>(cz); }
 
 }  // namespace
@@ -27,20 +41,24 @@ int TrafficStepAside::run(TrafficSim& sim, std::span<DodgingPedestrian* const> n
     // A clock behind the last run is a new simulation: it runs at once.
     if (now >= last_run() && now - last_run() < PERIOD) return 0;
     last_run() = now;
-    std::vector<const TrafficCar*> waiting;
+    Scratch& sc = scratch();
+    std::vector<const TrafficCar*>& waiting = sc.waiting;
+    waiting.clear();
     for (const int slot : sim.cars()) {
         const TrafficCar& car = sim.slot(slot);
         if (car.pose_valid && car.v < TrafficSim::STOPPED && car.stuck >= ASK_AFTER) waiting.push_back(&car);
     }
     if (waiting.empty()) return 0;
-    std::unordered_map<int64_t, std::vector<DodgingPedestrian*>> grid;
+    auto& grid = sc.cells;
+    grid.clear();
     for (DodgingPedestrian* p : npcs) {
         if (!p || !p->dodge_visible() || p->ground_speed() > STILL) continue;
         if (p->wait_reason() == "seat" || p->wait_reason() == "ride") continue;
         const glm::vec3 at = p->dodge_position();
-        grid[cell_key(static_cast<int>(std::floor(at.x / CELL)), static_cast<int>(std::floor(at.z / CELL)))].push_back(p);
+        grid.emplace_back(cell_key(static_cast<int>(std::floor(at.x / CELL)), static_cast<int>(std::floor(at.z / CELL))), p);
     }
     if (grid.empty()) return 0;
+    std::sort(grid.begin(), grid.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const float side_reach = TrafficSim::WIDTH * 0.5F + PEDESTRIAN_HALF + SIDE_MARGIN;
     int asked = 0;
     for (const TrafficCar* car : waiting) {
@@ -52,9 +70,10 @@ int TrafficStepAside::run(TrafficSim& sim, std::span<DodgingPedestrian* const> n
         const engine::Node3D* body = body_of ? body_of(*car) : nullptr;
         for (int dx = -1; dx <= 1; ++dx) {
             for (int dz = -1; dz <= 1; ++dz) {
-                const auto it = grid.find(cell_key(cx + dx, cz + dz));
-                if (it == grid.end()) continue;
-                for (DodgingPedestrian* p : it->second) {
+                const int64_t k = cell_key(cx + dx, cz + dz);
+                auto it = std::lower_bound(grid.begin(), grid.end(), k, [](const auto& e, int64_t v) { return e.first < v; });
+                for (; it != grid.end() && it->first == k; ++it) {
+                    DodgingPedestrian* p = it->second;
                     const glm::vec3 at = p->dodge_position();
                     const glm::vec2 rel = glm::vec2(at.x, at.z) - front;
                     const float along = glm::dot(rel, h);

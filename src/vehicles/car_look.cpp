@@ -66,12 +66,20 @@ const std::shared_ptr<Material>& glass_of(bool parked) {
     return g;
 }
 
+// The paint shared by many instanced cars: each instance brings its own body colour (sRGB).
+StandardMaterial instanced_paint() {
+    StandardMaterial m = paint_settings(glm::vec3(1.0f));
+    m.use_vertex_color = true;
+    m.vertex_color_is_srgb = true;
+    return m;
+}
+
 std::shared_ptr<Material> variant(std::shared_ptr<Material>& far, std::shared_ptr<Material>& near, bool want_near,
-                                  glm::vec3 color, bool parked_glass) {
-    if (!far) far = make(paint_settings(color));
+                                  bool parked_glass) {
+    if (!far) far = make(instanced_paint());
     if (!want_near) return far;
     if (!near) {
-        near = make(paint_settings(color));
+        near = make(instanced_paint());
         attach(near, glass_of(parked_glass), shared().see_through);
     }
     return near;
@@ -81,12 +89,12 @@ std::shared_ptr<Material> variant(std::shared_ptr<Material>& far, std::shared_pt
 
 std::shared_ptr<Material> CarLook::parked(bool near) {
     Shared& s = shared();
-    return variant(s.parked_far, s.parked_near, near, {0.55f, 0.55f, 0.57f}, true);
+    return variant(s.parked_far, s.parked_near, near, true);
 }
 
 std::shared_ptr<Material> CarLook::traffic(bool near) {
     Shared& s = shared();
-    return variant(s.traffic_far, s.traffic_near, near, {0.5f, 0.52f, 0.55f}, false);
+    return variant(s.traffic_far, s.traffic_near, near, false);
 }
 
 std::shared_ptr<Material> CarLook::wheel() {
@@ -144,7 +152,7 @@ void CarLook::set_traffic_lights(float night) {
     const glm::vec3 glow = glm::vec3(1.0f, 0.85f, 0.6f) * (0.25f * s.traffic_lights);
     for (auto* m : {&s.traffic_near, &s.traffic_far}) {
         if (!*m) continue;
-        engine::render::StandardMaterial st = paint_settings({0.5f, 0.52f, 0.55f});
+        engine::render::StandardMaterial st = instanced_paint();
         st.emission = m == &s.traffic_far ? glow * 0.5f : glow;
         (*m)->set(st);
     }

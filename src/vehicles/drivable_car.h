@@ -3,6 +3,8 @@
 // The car is a 3D body: its place and facing are its global transform. Its own frame: +z
 // forward, +y up, +x its left-hand side, where the driver sits.
 
+#include <string>
+
 #include <glm/vec3.hpp>
 
 namespace engine {
@@ -28,6 +30,10 @@ public:
     [[nodiscard]] virtual bool is_flipped() const { return false; }
     // The driver may stand it back on its wheels now.
     [[nodiscard]] virtual bool can_right() const { return false; }
+    // The prompt of its own interact action while driven ("E : demander l'arrêt"), or "".
+    [[nodiscard]] virtual std::string interact_hint() const { return {}; }
+    // Whether it takes the interact key itself while driven (a passenger's seat does).
+    [[nodiscard]] virtual bool has_passenger_interact() const { return false; }
 
     // --- commands
     // The driver taking the wheel, or nullptr when it leaves.
@@ -36,6 +42,8 @@ public:
     [[nodiscard]] virtual glm::vec3 linear_velocity() const { return glm::vec3(0.0f); }
     // Puts the car at a world position (m) and yaw (rad) with no linear or angular velocity.
     virtual void place_at(glm::dvec3 position, double yaw) = 0;
+    // Its own interact action while driven; true when it acted.
+    virtual bool passenger_interact() { return false; }
     // Stands a flipped car upright on nearby ground.
     virtual void right_itself() {}
     // Empty, still and dry at the place it was given as its spawn.

@@ -237,7 +237,8 @@ RoadGraphFiles make_road_graph(const CityModel& city) {
         const double lane_cm = std::clamp(std::round(width * 100.0 / total), 250.0, 400.0);
         int flags = 0;
         if (w.ring) flags |= ROUNDABOUT;
-        if (rank_of(info.kind) >= 5) flags |= AXIS;
+        // The main axes of the centre: its primary and secondary roads.
+        if (rank_of(info.kind) >= 4) flags |= AXIS;
         if (w.level > 0) flags |= BRIDGE;
         if (info.kind == RoadKind::service || info.kind == RoadKind::living_street) flags |= DESTINATION;
         Json inner = Json::array();

@@ -14,6 +14,7 @@
 #include "engine/scene3d/collision_shape3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "engine/scene3d/world3d.h"
+#include "src/player/exit_finder.h"
 #include "engine/anim/animation_player.h"
 #include "engine/anim/animation_tree.h"
 #include "src/player/player.h"
@@ -64,6 +65,37 @@ void BM_PlayerTickAndFrame(benchmark::State& state) {
     engine::input::Input::clear();
 }
 BENCHMARK(BM_PlayerTickAndFrame)->Unit(benchmark::kMicrosecond);
+
+// One exit spot search around a car-sized box: in the open (the preferred point at once) and
+// boxed in by walls (both rings, strict then loose: the most evaluations a search makes).
+void BM_ExitSpotSearch(benchmark::State& state) {
+    const bool boxed = state.range(0) != 0;
+    engine::physics::PhysicsWorld world;
+    engine::World3D::install(nullptr, &world);
+    {
+        engine::SceneTree tree;
+        add_box(tree, {0, -0.5f, 0}, {60, 0.5f, 60});
+        auto car = std::make_unique<engine::StaticBody3D>("Voiture");
+        car->emplace_child<engine::CollisionShape3D>("Shape", engine::physics::Shape::box({0.9f, 0.7f, 2.1f}))
+            ->set_position({0, 0.7f, 0});
+        engine::StaticBody3D* body = tree.root()->add(std::move(car));
+        if (boxed) {
+            add_box(tree, {1.3f, 2, 0}, {0.2f, 2, 9});
+            add_box(tree, {-1.3f, 2, 0}, {0.2f, 2, 9});
+            add_box(tree, {0, 2, 2.6f}, {9, 2, 0.2f});
+            add_box(tree, {0, 2, -2.6f}, {9, 2, 0.2f});
+        }
+        tree.iteration(1.0 / 60.0);
+        game::ExitSpot spot;
+        for (auto _ : state) {
+            spot = game::ExitFinder::find(body, {2.0f, 0.0f, 0.0f});
+            benchmark::DoNotOptimize(spot);
+        }
+        state.SetLabel(std::string(game::exit_kind_name(spot.kind)));
+    }
+    engine::World3D::install(nullptr, nullptr);
+}
+BENCHMARK(BM_ExitSpotSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The character's animation of one running frame: through the gait tree (body drive, the
 // tree's parameters and its mix of idle, walk, run and the air pose) against the single run

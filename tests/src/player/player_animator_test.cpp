@@ -14,6 +14,7 @@
 #include "engine/scene3d/skeleton3d.h"
 #include "src/player/player.h"
 #include "src/player/player_animator.h"
+#include "src/player/player_pose.h"
 
 namespace {
 
@@ -372,6 +373,28 @@ TEST(PlayerAnimator, LandingCutsTheTakeOffOrPlaysTheLanding) {
     EXPECT_EQ(a.playing().front(), "mixamo/jump_land");
     // An unknown clip is refused.
     EXPECT_FALSE(a.play_action("danse"));
+}
+
+TEST(PlayerAnimator, TheBodyDriveBendsThePoseLayer) {
+    const auto b = body(base_files());
+    Player& p = *b->player;
+    game::PlayerPose* pose = p.pose();
+    ASSERT_NE(pose, nullptr);
+    ASSERT_TRUE(b->animator()->engaged());
+    p.threat_from = {0.0f, 0.0f, -5.0f};
+    p.threat = 1.0f;
+    p._dip_amount = 0.1f;
+    p._dip_time = 0.0f;
+    for (int i = 0; i < 10; ++i) b->tree.iteration(1.0 / 60.0);
+    const auto& hand = pose->target(game::Limb::left_hand);
+    ASSERT_TRUE(hand.has_value());
+    EXPECT_NEAR(hand->weight, 0.8f, 1e-3f);
+    EXPECT_GT(pose->dip, 0.0f);
+    // The threat gone, the hands come down and their targets go.
+    p.threat = 0.0f;
+    for (int i = 0; i < 30; ++i) b->tree.iteration(1.0 / 60.0);
+    EXPECT_FALSE(pose->target(game::Limb::left_hand).has_value());
+    EXPECT_FALSE(pose->target(game::Limb::right_hand).has_value());
 }
 
 }  // namespace

@@ -104,6 +104,8 @@ TEST(PlayerVehicle, InteractTakesTheNearestFreeCarWithinReach) {
         // The car's origin stands higher than the feet: put the player level with it.
         p.set_global_position({0.0f, car.global_position().y, 0.0f});
         w.press("interact");
+        // The animated way in: the walk to the door, the door, the seat.
+        for (int i = 0; i < 300 && !p.is_driving(); ++i) w.ticks(1);
         EXPECT_EQ(p.is_driving(), r.enters) << r.distance;
     }
 }
@@ -116,6 +118,7 @@ TEST(PlayerVehicle, VehicleExitActsOnlyWhileDriving) {
     w.press("vehicle_exit");
     EXPECT_FALSE(p.is_driving());
     w.press("interact");
+    for (int i = 0; i < 300 && !p.is_driving(); ++i) w.ticks(1);
     ASSERT_TRUE(p.is_driving());
     w.ticks(2);
     w.press("vehicle_exit");

@@ -12,6 +12,7 @@
 #include "engine/scene3d/world3d.h"
 #include "src/traffic/traffic_clear_around.h"
 #include "src/traffic/traffic_options.h"
+#include "src/traffic/traffic_routed_cars.h"
 #include "src/npc/dodging_pedestrian.h"
 #include "src/traffic/traffic_sound.h"
 #include "src/traffic/traffic_step_aside.h"
@@ -109,7 +110,7 @@ protected:
         town_.emplace();
         start(town_->file);
         node_ = tree_.root()->add(std::make_unique<TrafficCars>());
-        auto owned = std::make_unique<TrafficSim>(graph, nullptr, 1);
+        auto owned = std::make_unique<TrafficRoutedSim>(graph, nullptr, 1);
         raw_ = owned.get();
         node_->adopt_sim(graph, std::move(owned));
     }
@@ -133,7 +134,7 @@ protected:
     engine::physics::PhysicsWorld world_;
     engine::SceneTree tree_;
     TrafficCars* node_ = nullptr;
-    TrafficSim* raw_ = nullptr;
+    TrafficRoutedSim* raw_ = nullptr;
 };
 
 TEST_F(TrafficNodeTest, DistanceAloneChoosesTheTier) {
@@ -174,6 +175,7 @@ TEST_F(TrafficNodeTest, BodiesCollideOnlyInRangeAndGoBackToThePool) {
     TrafficCar& close = car_at_distance(20.0F, 1);
     TrafficCar& edge = car_at_distance(50.0F, 2);
     TrafficBodies& bodies = *node_->bodies();
+    const int pool = bodies.created();
     bodies.place(*raw_, glm::vec3(0.0F), node_->ranges().collide);
     ASSERT_EQ(bodies.assigned(), 2);
     TrafficBody* near_body = bodies.body_of(close.id);
@@ -195,7 +197,7 @@ TEST_F(TrafficNodeTest, BodiesCollideOnlyInRangeAndGoBackToThePool) {
     bodies.place(*raw_, glm::vec3(0.0F), node_->ranges().collide);
     EXPECT_EQ(bodies.body_of(next.id), near_body);
     EXPECT_NE(next.id, close_id);
-    EXPECT_EQ(bodies.created(), 2);
+    EXPECT_EQ(bodies.created(), pool);  // grown at set-up: none made since
     EXPECT_TRUE(node_->mark_in_way(near_body));
 }
 
@@ -225,6 +227,28 @@ TEST_F(TrafficNodeTest, ForcedHourSetsTheWeekdayAndSwitchingOffHidesTheBodies) {
     node_->bodies()->place(*raw_, glm::vec3(0.0F), node_->ranges().collide);
     EXPECT_TRUE(body->is_visible());
     EXPECT_EQ(body->layer(), engine::physics::layer_bit(1));
+}
+
+TEST_F(TrafficNodeTest, RoutedCarsArePinnedPosedAndGoneOnceRemoved) {
+    const int e = edge({-100, 0}, {0, 0});
+    node_->set_enabled(false);
+    EXPECT_EQ(TrafficRoutedCars::add(node_, e, 20.0F), nullptr);
+    EXPECT_EQ(node_->active_count(), 0);
+    node_->set_enabled(true);
+    EXPECT_EQ(TrafficRoutedCars::add(node_, 99999, 20.0F), nullptr);
+    TrafficCar* car = TrafficRoutedCars::add(node_, e, 20.0F, 5, 2);
+    ASSERT_NE(car, nullptr);
+    EXPECT_TRUE(car->pose_valid);
+    EXPECT_TRUE(raw_->is_pinned(*car));
+    EXPECT_EQ(TrafficRoutedCars::size_of(node_, car), node_->box_size(2));
+    EXPECT_EQ(TrafficRoutedCars::size_of(node_, nullptr), TrafficRoutedCars::DEFAULT_SIZE);
+    EXPECT_TRUE(TrafficRoutedCars::has(node_, car));
+    node_->bodies()->place(*raw_, glm::vec3(0.0F), node_->ranges().collide);
+    EXPECT_EQ(node_->bodies()->assigned(), 1);
+    TrafficRoutedCars::remove(node_, car);
+    EXPECT_FALSE(TrafficRoutedCars::has(node_, car));
+    EXPECT_EQ(node_->bodies()->assigned(), 0);
+    EXPECT_FALSE(TrafficRoutedCars::spawn_free(nullptr, e, 20.0F));
 }
 
 // A pedestrian standing where the test puts it, counting the requests it gets.
