@@ -51,7 +51,9 @@ inline Animation::Span Animation::span_at(const Track& t, double time) const {
         // Across the loop's end: from the last key to the first one a length later.
         const double gap = first + length_ - last;
         const double into = time >= last ? time - last : time + length_ - last;
-        const float f = gap > kSameTime ? static_cast<float>(std::clamp(into / gap, 0.0, 1.0)) : 0.0f;
+        // With no gap (a key at 0 and one at the end) the first key holds from time 0 on.
+        const float at_gap = time >= last ? 0.0f : 1.0f;
+        const float f = gap > kSameTime ? static_cast<float>(std::clamp(into / gap, 0.0, 1.0)) : at_gap;
         return Span{n - 1, 0, f};
     }
     if (t.step > 0) {

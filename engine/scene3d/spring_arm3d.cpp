@@ -15,6 +15,15 @@ void SpringArm3D::add_excluded_body(physics::BodyHandle body) {
     if (excluded_count_ < MAX_EXCLUDED) excluded_[static_cast<size_t>(excluded_count_++)] = body;
 }
 
+void SpringArm3D::remove_excluded_body(physics::BodyHandle body) {
+    for (int i = 0; i < excluded_count_; ++i) {
+        if (excluded_[static_cast<size_t>(i)] != body) continue;
+        for (int j = i + 1; j < excluded_count_; ++j) excluded_[static_cast<size_t>(j - 1)] = excluded_[static_cast<size_t>(j)];
+        --excluded_count_;
+        return;
+    }
+}
+
 void SpringArm3D::_ready() {
     set_process(true);
     update_arm();

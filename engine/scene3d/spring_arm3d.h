@@ -29,6 +29,8 @@ public:
     // Bodies the arm goes through (its owner's own body); at most MAX_EXCLUDED, others ignored.
     void add_excluded_body(physics::BodyHandle body);
     void clear_excluded_bodies() { excluded_count_ = 0; }
+    void remove_excluded_body(physics::BodyHandle body);
+    [[nodiscard]] int excluded_count() const { return excluded_count_; }
     // m, the arm's length after the last update.
     [[nodiscard]] float hit_length() const { return current_; }
     // Sweeps now and places the children (the tree does it every frame).

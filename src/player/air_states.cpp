@@ -4,6 +4,7 @@
 
 #include "engine/input/input.h"
 #include "src/player/player.h"
+#include "src/player/player_animator.h"
 #include "src/player/player_state_machine.h"
 
 namespace game {
@@ -49,6 +50,7 @@ void JumpState::enter() {
     p.set_velocity(v);
     p.jump_buffer_timer = 0.0f;
     p.play_animation("jump");
+    if (p.animator()) p.animator()->jump();
     p.play_jump_sound();
 }
 

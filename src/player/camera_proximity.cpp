@@ -13,7 +13,7 @@ void CameraProximity::update_model() {
     auto* p = dynamic_cast<Player*>(parent());
     engine::Node3D* model = p ? p->character_model() : nullptr;
     if (!model || !p->camera_pivot() || !p->camera()) return;
-    const bool on_foot = !p->is_driving() && !p->is_aboard() && p->is_visible() && !(p->theft() && p->theft()->active()) &&
+    const bool on_foot = !p->is_driving() && !p->riding_tram() && p->is_visible() && !(p->theft() && p->theft()->active()) &&
                          !(p->entry() && p->entry()->active());
     if (!on_foot) {
         if (hidden_by_me_) model->set_visible(true);

@@ -16,8 +16,12 @@
 #include "engine/scene3d/world3d.h"
 #include "src/audio/footstep_audio.h"
 #include "src/audio/ground_surface.h"
+#include "src/player/alight_camera.h"
+#include "src/player/boat_passenger.h"
+#include "src/player/cabin_camera.h"
 #include "src/player/car_theft.h"
 #include "src/player/exit_finder.h"
+#include "src/player/player_animator.h"
 #include "src/player/player_interaction.h"
 #include "src/player/player_pose.h"
 #include "src/player/player_awareness.h"
@@ -29,6 +33,7 @@
 #include "src/services/look_motion.h"
 #include "src/services/settings_manager.h"
 #include "src/systems/water_zones.h"
+#include "src/tram/ridable_vehicle.h"
 #include "src/vehicles/drivable_car.h"
 #include "src/vehicles/drive_camera.h"
 
@@ -69,6 +74,7 @@ void Player::build_children() {
     theft_ = emplace_child<CarTheft>();
     entry_ = emplace_child<VehicleEntry>();
     melee_ = emplace_child<PlayerMelee>();
+    emplace_child<BoatPassenger>();
 }
 
 // --- lifecycle
@@ -135,6 +141,10 @@ void Player::set_up_character() {
         pose_ = engine::ObjectRef<PlayerPose>(sk->emplace_child<PlayerPose>(this));
     }
     footsteps_from_animation = clips_.footsteps_from_animation;
+    if (clips_.skeleton && animations_loaded) {
+        auto animator = std::make_unique<PlayerAnimator>();
+        if (animator->setup(*this)) animator_ = add(std::move(animator));
+    }
     current_anim.clear();
 }
 
@@ -192,15 +202,16 @@ void Player::look(const engine::input::InputEvent& event) {
     const SettingsManager* settings = SettingsManager::instance();
     const float sens = tuning.mouse_sensitivity * static_cast<float>(settings ? settings->mouse_scale : 1.0);
     const float sign = settings && settings->invert_y ? -1.0f : 1.0f;
-    if (is_aboard()) {
-        tram_look_yaw_ -= event.relative.x * sens;
+    if (rider_) {
+        rider_->set_look_yaw(rider_->look_yaw() - event.relative.x * sens);
     } else {
         turn(-event.relative.x * sens);
     }
     const bool flying = get_current_state() == "Fly";
     const float highest = flying ? PI / 2.0f - 0.1f : PI / 4.0f;
-    // Standing aboard a ride looks further down; without a rider the player counts as seated.
-    const float lowest = -PI / 3.0f;
+    // Standing aboard a ride looks further down.
+    const bool standing_aboard = riding_.alive() && rider_ && rider_->phase() != VehicleRider::Phase::SEATED;
+    const float lowest = standing_aboard ? -PI / 2.6f : -PI / 3.0f;
     pitch_ = std::clamp(pitch_ - event.relative.y * sens * sign, lowest, highest);
     if (camera_pivot_) camera_pivot_->set_transform({rotation_x(pitch_), camera_pivot_->position()});
 }
@@ -215,7 +226,7 @@ void Player::toggle_fly() {
     const SettingsManager* settings = SettingsManager::instance();
     const bool flying = get_current_state() == "Fly";
     if (!flying && !(settings && settings->test_mode)) return;
-    if (is_driving() || is_aboard() || boarding_ride_) return;
+    if (is_driving() || riding_.alive() || boarding_ride_) return;
     change_state(flying ? "Fall" : "Fly");
 }
 
@@ -223,7 +234,7 @@ void Player::toggle_fly() {
 
 void Player::physics_tick(double delta) {
     // Driving and riding switch the tick off altogether.
-    if (is_driving() || is_aboard()) return;
+    if (is_driving() || riding_.alive()) return;
     // 1. Collision deferral: the body waits, then collides again.
     if (collision_wait_ > 0) {
         if (--collision_wait_ == 0) set_collisions(FOOT_LAYER, FOOT_MASK);
@@ -236,7 +247,7 @@ void Player::physics_tick(double delta) {
     dodge_cooldown = std::max(0.0f, dodge_cooldown - static_cast<float>(delta));
     // 4, 5. The car entry, the walk to a ride door.
     if (entry_ && entry_->active()) return;
-    if (boarding_ride_) return;
+    if (boarding_ride_) return boarding_tick(delta);
     // 6. The current state; without a physics world there is nothing to move in.
     if (state_machine_ && body_) state_machine_->physics_update(delta);
     // 7. The fall speed a landing in the next tick reads.
@@ -247,11 +258,9 @@ void Player::physics_tick(double delta) {
 
 void Player::frame_update(double delta) {
     const float dt = static_cast<float>(delta);
-    if (riding_.alive()) {
-        root_motion_reset();
-        return;
-    }
+    if (riding_.alive() || rider_) return ride_frame(delta);
     if (boarding_ride_) {
+        if (animator_) animator_->drive(delta);
         root_motion_reset();
         land_lock = std::max(0.0f, land_lock - dt);
         return;
@@ -262,6 +271,7 @@ void Player::frame_update(double delta) {
     }
     if (theft_ && theft_->active()) return;
     if (state_machine_) state_machine_->update(delta);
+    if (animator_ && _on_foot()) animator_->drive(delta);
     // The body drive's look around: threats and brushes.
     if (_on_foot()) PlayerAwareness::look_around(*this, delta);
     root_motion_reset();
@@ -289,6 +299,7 @@ void Player::land() {
     _dip_amount = std::clamp(fall_speed_ * LAND_DIP, 0.04f, LAND_DIP_MAX);
     _dip_time = 0.0f;
     if (fall_speed_ >= HARD_LANDING) land_lock = LAND_LOCK;
+    if (animator_) animator_->land(fall_speed_ >= HARD_LANDING ? 1.0 : 0.0);
 }
 
 // --- movement
@@ -381,8 +392,14 @@ engine::anim::AnimationPlayer* Player::anim_player() const { return clips_.anim_
 void Player::play_animation(std::string_view name, bool force_restart, double blend) {
     engine::anim::AnimationPlayer* p = anim_player();
     if (!p || !animations_loaded) return;
-    // The blend tree that stands in for the on-foot clips comes with the body drive; until then
-    // every request goes to the animation player.
+    // On foot the tree picks the gait and the air pose itself.
+    const bool tree_clip = std::find(PlayerClips::TREE_ANIMS.begin(), PlayerClips::TREE_ANIMS.end(), name) !=
+                           PlayerClips::TREE_ANIMS.end();
+    if (animator_ && tree_clip && blend < 0.0 && _on_foot()) {
+        animator_->engage();
+        return;
+    }
+    if (animator_) animator_->release();
     std::string full(PlayerClips::LIBRARY);
     full += '/';
     full += name;
@@ -394,19 +411,27 @@ void Player::play_animation(std::string_view name, bool force_restart, double bl
 }
 
 std::vector<std::string> Player::playing_animations() const {
+    if (animator_ && animator_->engaged()) return animator_->playing();
     const engine::anim::AnimationPlayer* p = anim_player();
     if (!p || !p->is_playing()) return {};
     return {p->current_animation()};
 }
 
 bool Player::_on_foot() const {
-    if (!state_machine_ || is_aboard() || is_driving() || (theft_ && theft_->active())) return false;
+    if (!state_machine_ || riding_.alive() || is_driving() || (theft_ && theft_->active())) return false;
     const std::string& s = state_machine_->get_current_state_name();
     return std::find(PlayerClips::TREE_STATES.begin(), PlayerClips::TREE_STATES.end(), s) != PlayerClips::TREE_STATES.end();
 }
 
 void Player::_on_foot_contact(int) {
-    if (is_aboard() || is_driving() || !is_on_floor()) return;
+    if (rider_) {
+        // Aboard, the steps of the rider's own walk on the cabin floor.
+        if (footstep_audio_ && rider_->moving() && !rider_->seating()) {
+            footstep_audio_->play_step("concrete", rider_->running() ? "run" : "walk", 0.7f);
+        }
+        return;
+    }
+    if (is_driving() || !is_on_floor()) return;
     if (glm::length(glm::vec2(velocity_.x, velocity_.z)) < 0.5f) return;
     const double now = static_cast<double>(engine::os::Clock::now_usec()) * 1e-6;
     if (last_step_time_ >= 0.0 && now - last_step_time_ < 0.12) return;
@@ -473,8 +498,11 @@ void Player::exit_vehicle() {
 }
 
 void Player::restore_foot_camera() {
+    // Beside a ride just left, the arm keeps clear of it for a while.
+    AlightCamera::release(*this, spring_arm_, AlightCamera::nearest_ride(*this));
     if (!is_aboard() && spring_arm_) spring_arm_->set_length(ARM_LENGTH);
     DriveCamera::release(*this, ARM_PITCH, ARM_LENGTH);
+    CabinCamera::walk(*this);
     pitch_ = 0.0f;
     if (camera_pivot_) camera_pivot_->set_transform({glm::mat3(1.0f), {0.0f, PIVOT_HEIGHT, 0.0f}});
     if (camera_) camera_->make_current();
@@ -484,6 +512,7 @@ void Player::enter_vehicle(engine::Node3D& vehicle) {
     if (current_vehicle_node_.get() == &vehicle) return;
     leave_tram();
     exit_vehicle();
+    if (animator_) animator_->release();
     current_vehicle_node_ = engine::ObjectRef<engine::Node3D>(&vehicle);
     cancel_deferred_collision();
     if (PlayerPose* pose = pose_.get()) pose->reset();
@@ -507,25 +536,11 @@ void Player::follow_vehicle(const engine::Node3D& vehicle) {
     placing_ = false;
 }
 
+engine::Node3D* Player::riding_tram() const { return dynamic_cast<engine::Node3D*>(riding_.get()); }
+
 void Player::place_at(glm::dvec3 position, double yaw) {
     set_global_transform(engine::Transform3D{engine::Transform3D::yaw_basis(static_cast<float>(yaw)), glm::vec3(position)});
     velocity_ = glm::vec3(0.0f);
-}
-
-void Player::leave_tram() {
-    if (!riding_.alive()) return;
-    riding_.reset();
-    boarding_ride_ = false;
-    velocity_ = glm::vec3(0.0f);
-    if (camera_) camera_->make_current();
-    _defer_collision();
-    change_state("Fall");
-}
-
-void Player::_cancel_boarding() {
-    if (!boarding_ride_) return;
-    boarding_ride_ = false;
-    change_state("Idle");
 }
 
 }  // namespace game

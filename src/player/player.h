@@ -22,6 +22,7 @@
 #include "src/player/player_character.h"
 #include "src/player/player_clips.h"
 #include "src/player/player_tuning.h"
+#include "src/player/vehicle_rider.h"
 
 namespace engine {
 class Camera3D;
@@ -40,9 +41,11 @@ namespace game {
 
 class CarTheft;
 class FootstepAudio;
+class PlayerAnimator;
 class PlayerMelee;
 class PlayerPose;
 class PlayerStateMachine;
+class RidableVehicle;
 class VehicleEntry;
 
 class Player : public engine::Node3D,
@@ -73,7 +76,7 @@ public:
     [[nodiscard]] double world_yaw() const override { return global_transform().yaw(); }
     [[nodiscard]] bool is_driving() const override { return current_vehicle_node_.alive(); }
     [[nodiscard]] engine::Node3D* current_vehicle() const override { return current_vehicle_node_.get(); }
-    [[nodiscard]] engine::Node3D* riding_tram() const override { return riding_.get(); }
+    [[nodiscard]] engine::Node3D* riding_tram() const override;
     void exit_vehicle() override;
     void leave_tram() override;
     void enter_vehicle(engine::Node3D& vehicle) override;
@@ -146,10 +149,27 @@ public:
     void play_land_sound();
     [[nodiscard]] std::string_view ground_surface() const;
 
-    // --- rides and boarding
+    // --- rides and boarding (player_ride.cpp)
     [[nodiscard]] bool boarding() const { return boarding_ride_; }
-    [[nodiscard]] bool is_aboard() const { return riding_.alive(); }
+    // The door walked to while boarding.
+    [[nodiscard]] const BoardingPlan& boarding_plan() const { return boarding_plan_; }
+    // Aboard a ride and not stepping in or out.
+    [[nodiscard]] bool is_aboard() const;
+    [[nodiscard]] RidableVehicle* ride() const;
+    [[nodiscard]] VehicleRider* rider() const { return rider_.get(); }
+    // Finds a ride stopped nearby and walks to its nearest door (or is placed aboard at once
+    // when it has no doors); false when there is none.
+    bool try_board();
     void _cancel_boarding();
+    // Placed aboard at once, without the walk to a door.
+    void board_tram(RidableVehicle& ride);
+    // Sits at once on the seat nearest the ride's seat offset.
+    bool take_seat();
+    // The interact key aboard: stand up, walk to a door, sit, or leave a fixed seat.
+    bool ride_interact();
+    void _follow_tram();
+    // Ground height (m) under a world point, ignoring the ride's sections; NaN for none.
+    [[nodiscard]] double ground_probe(glm::vec3 point) const;
 
     // --- children
     [[nodiscard]] engine::Node3D* camera_pivot() const { return camera_pivot_; }
@@ -163,10 +183,13 @@ public:
     [[nodiscard]] CarTheft* theft() const { return theft_; }
     [[nodiscard]] VehicleEntry* entry() const { return entry_; }
     [[nodiscard]] PlayerMelee* melee() const { return melee_; }
+    // The on-foot blend tree and body drive; null without a skeleton and its clips.
+    [[nodiscard]] PlayerAnimator* animator() const { return animator_; }
     // The procedural pose layer; nullptr without a skeleton and clips.
     [[nodiscard]] PlayerPose* pose() const;
     [[nodiscard]] float camera_pitch() const { return pitch_; }
-    [[nodiscard]] float _tram_look_yaw() const { return tram_look_yaw_; }
+    [[nodiscard]] float _tram_look_yaw() const;  // rad, the rider's view (0 when not aboard)
+    void set_tram_look_yaw(float yaw);
 
     // --- fields the states, the awareness and the body drive read and write
     PlayerTuning tuning;
@@ -217,6 +240,13 @@ private:
     void restore_foot_camera();
     void sync_from_body();
     void root_motion_reset();
+    void boarding_tick(double delta);
+    void step_into_ride();
+    void enter_cabin(RidableVehicle& ride);
+    void ride_frame(double delta);
+    [[nodiscard]] std::string_view ride_clip() const;
+    void finish_alighting();
+    void zero_pivot_rotation();
 
     PlayerBodyShape shape_;
     PlayerModelSource model_source_;
@@ -228,13 +258,16 @@ private:
     int collision_wait_ = 0;
     double last_step_time_ = -1.0;    // s, monotonic clock of the last contact footstep
     float pitch_ = 0.0f;              // rad, the camera pivot's x rotation
-    float tram_look_yaw_ = 0.0f;      // rad
     int input_handler_ = 0;
     bool placing_ = false;            // the body itself moves the node: no push back
     bool character_set_up_ = false;
     bool awaiting_files_ = false;
     engine::ObjectRef<engine::Node3D> current_vehicle_node_;
-    engine::ObjectRef<engine::Node3D> riding_;
+    engine::ObjectRef<RidableVehicle> riding_;
+    std::unique_ptr<VehicleRider> rider_;
+    BoardingPlan boarding_plan_;
+    engine::ObjectRef<RidableVehicle> boarding_target_;
+    double boarding_time_ = 0.0;      // s since the walk to the door began
     engine::ObjectRef<engine::Node3D> model_;
     engine::ObjectRef<PlayerPose> pose_;
     bool boarding_ride_ = false;
@@ -246,6 +279,7 @@ private:
     CarTheft* theft_ = nullptr;
     VehicleEntry* entry_ = nullptr;
     PlayerMelee* melee_ = nullptr;
+    PlayerAnimator* animator_ = nullptr;
 };
 
 }  // namespace game

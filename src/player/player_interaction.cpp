@@ -15,14 +15,16 @@ namespace game {
 namespace {
 
 // The busy cases, in the order they are tested.
-constexpr std::array<InteractionHandler, 3> BUSY{{
+constexpr std::array<InteractionHandler, 4> BUSY{{
+    {"à bord", PlayerInteraction::ride_aboard},
     {"trajet vers une porte", PlayerInteraction::cancel_ride_walk},
     {"entrée en voiture", PlayerInteraction::cancel_car_entry},
     {"au volant", PlayerInteraction::leave_car},
 }};
 
 // The on-foot meanings, in the order they are tried.
-constexpr std::array<InteractionHandler, 1> ON_FOOT{{
+constexpr std::array<InteractionHandler, 2> ON_FOOT{{
+    {"monter à bord", PlayerInteraction::board_ride},
     {"véhicules proches", PlayerInteraction::vehicles_nearby},
 }};
 
@@ -40,6 +42,14 @@ void PlayerInteraction::dispatch(Player& player) {
         if (h.act(player)) return;
     }
 }
+
+bool PlayerInteraction::ride_aboard(Player& player) {
+    if (!player.riding_tram()) return false;
+    (void)player.ride_interact();
+    return true;
+}
+
+bool PlayerInteraction::board_ride(Player& player) { return player.try_board(); }
 
 bool PlayerInteraction::cancel_ride_walk(Player& player) {
     if (!player.boarding()) return false;

@@ -33,6 +33,10 @@ public:
     [[nodiscard]] static std::span<const InteractionHandler> on_foot_handlers();
 
     // --- the handlers of this area
+    // Aboard a ride: stand up, walk out at a stop, sit, or leave a fixed seat.
+    static bool ride_aboard(Player& player);
+    // A ride stopped nearby: walk to its nearest door.
+    static bool board_ride(Player& player);
     static bool leave_car(Player& player);
     static bool cancel_car_entry(Player& player);
     static bool cancel_ride_walk(Player& player);

@@ -6,6 +6,7 @@
 #include "src/audio/footstep_audio.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/player/player.h"
+#include "src/player/player_animator.h"
 
 namespace game {
 
@@ -24,6 +25,9 @@ engine::Task<void> PlayerWalkScenario::run(ScenarioLauncher& r) {
     if (!player) co_return r._fail("joueur introuvable");
     // Not awaited: its quarter-second sampling ends during the next wait.
     r.start(r._check_animated(*player.get(), player->character_model(), {"mixamo/walk", "mixamo/run"}));
+    // The gaits come from the blend tree, whose clips the check above reads.
+    const PlayerAnimator* animator = player->animator();
+    r._check(animator && animator->engaged(), "arbre d'animation engagé pour la marche");
     co_await r._capture("2_marche");
     co_await r._wait_sim(1.0);
     engine::input::Input::action_release("move_forward");

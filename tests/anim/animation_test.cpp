@@ -43,6 +43,14 @@ TEST(Animation, SamplingFollowsTheLoopMode) {
         const Animation clip = ramp_clip(c.loop);
         EXPECT_NEAR(clip.sample_vector(0, c.time).x, c.x, 1e-5f) << "loop " << int(c.loop) << " t " << c.time;
     }
+    // A loop keyed at its start and at its end: its start shows the first key, its end the last.
+    Animation ends(1.0, LoopMode::linear);
+    const int t = ends.add_track(engine::anim::TrackType::position, "Node");
+    ends.insert_position_key(t, 0.0, {0.0f, 0.0f, 0.0f});
+    ends.insert_position_key(t, 1.0, {1.0f, 0.0f, 0.0f});
+    EXPECT_EQ(ends.sample_vector(t, 0.0).x, 0.0f);
+    EXPECT_NEAR(ends.sample_vector(t, 0.5).x, 0.5f, 1e-6f);
+    EXPECT_EQ(ends.sample_vector(t, 1.0).x, 1.0f);
 }
 
 // Where a cursor lands after a step, whether it ended, and the stretches it passed.

@@ -15,7 +15,10 @@
 #include "engine/scene3d/static_body3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/player/exit_finder.h"
+#include "engine/anim/animation_player.h"
+#include "engine/anim/animation_tree.h"
 #include "src/player/player.h"
+#include "src/player/player_animator.h"
 #include "src/player/player_scene.h"
 
 namespace {
@@ -93,5 +96,50 @@ void BM_ExitSpotSearch(benchmark::State& state) {
     engine::World3D::install(nullptr, nullptr);
 }
 BENCHMARK(BM_ExitSpotSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The character's animation of one running frame: through the gait tree (body drive, the
+// tree's parameters and its mix of idle, walk, run and the air pose) against the single run
+// clip of the animation player, measured side by side.
+void BM_RunningAnimation(benchmark::State& state) {
+    const bool tree_mix = state.range(0) != 0;
+    engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" BRUMALINE_DATA_DIR}));
+    engine::os::Folders::reset();
+    engine::input::Input::clear();
+    engine::physics::PhysicsWorld world;
+    engine::World3D::install(nullptr, &world);
+    {
+        engine::SceneTree tree;
+        add_box(tree, {0, -0.5f, 0}, {200, 0.5f, 200});
+        auto player = std::make_unique<game::Player>();
+        player->set_model_source(game::PlayerScene::data_folder_source());
+        game::Player* p = tree.root()->add(std::move(player));
+        p->set_global_position({0, 0.02f, 0});
+        for (int i = 0; i < 30; ++i) tree.iteration(1.0 / 60.0);
+        game::PlayerAnimator* animator = p->animator();
+        engine::anim::AnimationPlayer* anim = p->anim_player();
+        if (!animator || !anim) {
+            state.SkipWithError("personnage sans arbre d'animation");
+            return;
+        }
+        constexpr double DT = 1.0 / 60.0;
+        if (tree_mix) {
+            p->play_animation("run");
+            // Between walk and run, the blend's costliest place.
+            p->set_velocity({0.0f, 0.0f, -0.5f * static_cast<float>(animator->natural("walk") + animator->natural("run"))});
+        } else {
+            p->play_animation("run", false, 0.0);
+        }
+        engine::anim::AnimationMixer* mixer = tree_mix ? static_cast<engine::anim::AnimationMixer*>(animator->tree_node())
+                                                       : static_cast<engine::anim::AnimationMixer*>(anim);
+        for (auto _ : state) {
+            if (tree_mix) animator->drive(DT);
+            mixer->advance(DT);
+        }
+        state.SetLabel(tree_mix ? "arbre" : "clip seul");
+    }
+    engine::World3D::install(nullptr, nullptr);
+    engine::input::Input::clear();
+}
+BENCHMARK(BM_RunningAnimation)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -194,16 +194,18 @@ TEST(PlayerClips, AskingAgainDoesNotRestartUnlessForced) {
     const auto b = build(base_files(0.0f));
     Player& p = *b->player;
     AnimationPlayer& anim = *p.anim_player();
-    p.play_animation("walk");
+    // With a blend time the request goes to the animation player, not to the blend tree.
+    constexpr double BLEND = PlayerClips::DEFAULT_BLEND;
+    p.play_animation("walk", false, BLEND);
     EXPECT_EQ(p.current_anim, "mixamo/walk");
     anim.advance(0.4);
-    p.play_animation("walk");
+    p.play_animation("walk", false, BLEND);
     EXPECT_NEAR(anim.current_animation_position(), 0.4, 1e-6);
-    p.play_animation("walk", true);
+    p.play_animation("walk", true, BLEND);
     EXPECT_NEAR(anim.current_animation_position(), 0.0, 1e-6);
     EXPECT_EQ(p.playing_animations(), std::vector<std::string>{"mixamo/walk"});
     // An unknown clip changes nothing.
-    p.play_animation("danse");
+    p.play_animation("danse", false, BLEND);
     EXPECT_EQ(p.current_anim, "mixamo/walk");
 }
 

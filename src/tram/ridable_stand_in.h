@@ -1,0 +1,77 @@
+#pragma once
+// RidableStandIn: a ride vehicle reduced to its sections and its stop, set by hand: sections
+// are child nodes placed end to end, each with a room or none. Stands in for the trams, buses,
+// trains and ferries until they run, and lets tests board one.
+
+#include <memory>
+#include <vector>
+
+#include "engine/scene3d/node3d.h"
+#include "src/tram/ridable_vehicle.h"
+#include "src/tram/vehicle_interior.h"
+
+namespace game {
+
+class RidableStandIn final : public engine::Node3D, public RidableVehicle {
+public:
+    // One section: its length (m) and its room (none: no walkable plan).
+    struct Section {
+        float length = 10.0f;
+        std::shared_ptr<const VehicleInterior> room;
+    };
+
+    explicit RidableStandIn(std::vector<Section> sections, std::string name = "RideStandIn");
+
+    // --- set by hand
+    bool out_of_service = false;
+    TramMotionState state = TramMotionState::DWELLING;
+    double dwell = 20.0;       // s left at the stop
+    double doors = 1.0;        // 0 closed to 1 open
+    float body_width = 2.4f;   // m
+    float body_floor = 0.35f;  // m
+    int seat_section = 0;
+    glm::vec3 seat_at{0.0f};   // section space
+    float eye = 1.2f;          // m
+    int platform = 1;          // side facing the platform
+    bool train = false;
+    bool dive_offered = false;
+    int exit_side = 0;
+
+    // --- RidableVehicle
+    [[nodiscard]] bool parked() const override { return out_of_service; }
+    [[nodiscard]] TramMotionState motion_state() const override { return state; }
+    [[nodiscard]] double dwell_left() const override { return dwell; }
+    [[nodiscard]] double door_open() const override { return doors; }
+    [[nodiscard]] float width() const override { return body_width; }
+    [[nodiscard]] float floor_height() const override { return body_floor; }
+    [[nodiscard]] int part_count() const override { return static_cast<int>(sections_.size()); }
+    [[nodiscard]] float part_length(int i) const override;
+    [[nodiscard]] engine::Transform3D part_transform(int i) const override;
+    [[nodiscard]] const VehicleInterior* interior(int i) const override;
+    [[nodiscard]] int seat_part() const override { return seat_section; }
+    [[nodiscard]] glm::vec3 seat_offset() const override { return seat_at; }
+    [[nodiscard]] float eye_height() const override { return eye; }
+    [[nodiscard]] int platform_side(int) const override { return platform; }
+    [[nodiscard]] glm::vec3 exit_position() const override;
+    [[nodiscard]] bool is_train() const override { return train; }
+    [[nodiscard]] bool offers_dive() const override { return dive_offered; }
+    [[nodiscard]] bool can_dive_from() const override {
+        return dive_offered && state != TramMotionState::DWELLING;
+    }
+    void set_exit_side(int side) override { exit_side = side; }
+    [[nodiscard]] bool hold_doors() const override { return hold_; }
+    void set_hold_doors(bool hold) override { hold_ = hold; }
+    [[nodiscard]] int rider_part() const override { return rider_; }
+    void set_rider_part(int part) override { rider_ = part; }
+
+    // Section i's node (its transform follows the vehicle's).
+    [[nodiscard]] engine::Node3D* part_node(int i) const override;
+
+private:
+    std::vector<Section> sections_;
+    std::vector<engine::Node3D*> nodes_;  // children, one per section
+    bool hold_ = false;
+    int rider_ = -1;
+};
+
+}  // namespace game
