@@ -5,6 +5,7 @@
 #include "src/essais/scenario_launcher.h"
 #include "src/vehicles/drive_bench_scenario.h"
 #include "src/player/player_walk_scenario.h"
+#include "src/player/swim_scenario.h"
 #include "src/essais/water_scenario.h"
 
 namespace game {
@@ -19,6 +20,7 @@ Table make_table() {
     t[DriveBenchScenario::NAME] = DriveBenchScenario::run;
     t["player_walk"] = PlayerWalkScenario::run;
     t["eau_perf"] = WaterScenario::run;
+    t["swim"] = SwimScenario::run;
     return t;
 }
 

@@ -18,8 +18,10 @@
 #include "src/audio/ground_surface.h"
 #include "src/player/car_theft.h"
 #include "src/player/player_awareness.h"
+#include "src/player/player_ladder.h"
 #include "src/player/player_states.h"
 #include "src/player/player_state_machine.h"
+#include "src/player/swim_motion.h"
 #include "src/player/vehicle_entry.h"
 #include "src/police/player_melee.h"
 #include "src/services/default_actions.h"
@@ -65,6 +67,7 @@ void Player::build_children() {
     theft_ = emplace_child<CarTheft>();
     entry_ = emplace_child<VehicleEntry>();
     melee_ = emplace_child<PlayerMelee>();
+    ladder_ = emplace_child<PlayerLadder>();
 }
 
 // --- lifecycle
@@ -129,6 +132,7 @@ void Player::set_up_character() {
     animations_loaded = clips_.animations_loaded;
     footsteps_from_animation = clips_.footsteps_from_animation;
     current_anim.clear();
+    if (animations_loaded && clips_.skeleton) swim_poses = SwimMotion::measure_poses(*this);
 }
 
 void Player::model_files_ready(PlayerModelSource source) {
@@ -170,7 +174,10 @@ void Player::handle_input(const engine::input::InputEvent& event) {
     const bool f_key = event.kind == engine::input::EventKind::key && event.pressed && !event.echo &&
                        (event.keycode == 'f' || event.keycode == 'F' || event.physical == letter_position('f'));
     if (f_key) toggle_fly();
-    // 5. The interaction dispatch comes with the vehicles and rides.
+    // 5. The interaction dispatch: a quay ladder within reach.
+    if (map.has_action("interact") && map.event_is_action_pressed(event, "interact") && ladder_ && ladder_->try_interact()) {
+        return;
+    }
     // 6. Dodge.
     if (map.has_action("dodge") && map.event_is_action_pressed(event, "dodge")) (void)try_dodge();
     // 7. Jump: pending in every situation.
@@ -194,7 +201,23 @@ void Player::look(const engine::input::InputEvent& event) {
     // Standing aboard a ride looks further down; without a rider the player counts as seated.
     const float lowest = -PI / 3.0f;
     pitch_ = std::clamp(pitch_ - event.relative.y * sens * sign, lowest, highest);
-    if (camera_pivot_) camera_pivot_->set_transform({rotation_x(pitch_), camera_pivot_->position()});
+    apply_pivot();
+}
+
+void Player::set_camera_pitch(float pitch) {
+    pitch_ = pitch;
+    apply_pivot();
+}
+
+void Player::set_camera_yaw(float yaw) {
+    camera_yaw_ = yaw;
+    apply_pivot();
+}
+
+void Player::apply_pivot() {
+    if (camera_pivot_) {
+        camera_pivot_->set_transform({engine::Transform3D::yaw_basis(camera_yaw_) * rotation_x(pitch_), camera_pivot_->position()});
+    }
 }
 
 void Player::toggle_fly() {
@@ -260,7 +283,7 @@ void Player::root_motion_reset() {
     engine::Node3D* model = model_.get();
     if (!model) return;
     // Swimming tilts and lifts the model; on foot it stands as imported.
-    model->set_transform(clips_.model_base);
+    model->set_transform(SwimMotion::model_transform(clips_.model_base, model_pitch, model_roll, model_lift));
     engine::Skeleton3D* sk = clips_.skeleton.get();
     if (!sk) return;
     sk->set_position(glm::vec3(0.0f));
@@ -351,6 +374,10 @@ bool Player::is_in_water() const {
 double Player::get_water_level() const {
     const WaterZones* water = tree() ? WaterZones::find(*tree()) : nullptr;
     return water ? water->map().water_level_at(glm::dvec3(global_position())) : WaterMap::LOIRE_LEVEL;
+}
+
+void Player::set_body_mask(engine::physics::LayerMask mask) {
+    if (body_) body_->set_mask(mask);
 }
 
 void Player::reset_model_pose() {

@@ -21,6 +21,7 @@
 #include "src/essais/animated_character.h"
 #include "src/player/player_character.h"
 #include "src/player/player_clips.h"
+#include "src/player/swim_records.h"
 #include "src/player/player_tuning.h"
 
 namespace engine {
@@ -40,6 +41,7 @@ namespace game {
 
 class CarTheft;
 class FootstepAudio;
+class PlayerLadder;
 class PlayerMelee;
 class PlayerStateMachine;
 class VehicleEntry;
@@ -123,6 +125,8 @@ public:
     [[nodiscard]] bool is_in_water() const;
     [[nodiscard]] double get_water_level() const;
     void reset_model_pose();
+    // The collision mask of the body (scripted paths in and out of the water pass through walls).
+    void set_body_mask(engine::physics::LayerMask mask);
 
     // --- animation
     void play_animation(std::string_view name, bool force_restart = false, double blend = -1.0);
@@ -159,7 +163,12 @@ public:
     [[nodiscard]] CarTheft* theft() const { return theft_; }
     [[nodiscard]] VehicleEntry* entry() const { return entry_; }
     [[nodiscard]] PlayerMelee* melee() const { return melee_; }
+    [[nodiscard]] PlayerLadder* ladder() const { return ladder_; }
     [[nodiscard]] float camera_pitch() const { return pitch_; }
+    // rad, the camera pivot's rotation about x (positive lowers the camera) and about the vertical.
+    void set_camera_pitch(float pitch);
+    [[nodiscard]] float camera_yaw() const { return camera_yaw_; }
+    void set_camera_yaw(float yaw);
     [[nodiscard]] float _tram_look_yaw() const { return tram_look_yaw_; }
 
     // --- fields the states, the awareness and the body drive read and write
@@ -186,6 +195,8 @@ public:
     float model_pitch = 0.0f;               // rad, swimming
     float model_roll = 0.0f;                // rad
     float model_lift = 0.0f;                // m
+    SwimPoses swim_poses;                   // measured on the swim clips when they load
+    SwimExitPlan swim_exit_plan;            // handed from "Swimming" to "SwimExit"
     float jump_buffer_timer = 0.0f;         // s of the pending jump press (counts when > 0)
     float walk_hold_timer = 0.0f;           // s of movement held without "sprint"
     float footstep_timer = 0.0f;            // s to the next timed footstep
@@ -207,6 +218,7 @@ private:
     void sync_from_body();
     void root_motion_reset();
     void set_collisions(engine::physics::LayerMask layer, engine::physics::LayerMask mask);
+    void apply_pivot();
 
     PlayerBodyShape shape_;
     PlayerModelSource model_source_;
@@ -219,6 +231,7 @@ private:
     double last_step_time_ = -1.0;    // s, monotonic clock of the last contact footstep
     float pitch_ = 0.0f;              // rad, the camera pivot's x rotation
     float tram_look_yaw_ = 0.0f;      // rad
+    float camera_yaw_ = 0.0f;         // rad, the camera pivot's yaw
     int input_handler_ = 0;
     bool placing_ = false;            // the body itself moves the node: no push back
     bool character_set_up_ = false;
@@ -235,6 +248,7 @@ private:
     CarTheft* theft_ = nullptr;
     VehicleEntry* entry_ = nullptr;
     PlayerMelee* melee_ = nullptr;
+    PlayerLadder* ladder_ = nullptr;
 };
 
 }  // namespace game

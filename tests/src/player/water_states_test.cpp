@@ -1,0 +1,236 @@
+// The scripted water states in a small world: the hoist out of the water and the climb of a
+// quay ladder, started directly, with their timings, end points and signals.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/input/input.h"
+#include "engine/physics/character_body.h"
+#include "src/player/ladder_pose.h"
+#include "src/player/ladder_state.h"
+#include "src/player/player.h"
+#include "src/player/player_ladder.h"
+#include "src/player/player_state_machine.h"
+#include "src/player/swim_exit_state.h"
+#include "src/player/swim_motion.h"
+#include "tests/src/player/player_fixture.h"
+
+namespace {
+
+using engine::input::Input;
+using game::Player;
+using game::PlayerLadder;
+using game::QuayAccess;
+using test_support::PlayerWorld;
+
+// A quay whose top is the fixture's floor (height 0) along x, the water to the south (+z).
+QuayAccess ladder_at_origin(double level) {
+    QuayAccess l;
+    l.point = {0.0, 0.0, 0.0};
+    l.normal = {0.0, 0.0, 1.0};
+    l.top = 0.0;
+    l.level = level;
+    return l;
+}
+
+int ticks_in(PlayerWorld& w, std::string_view state, int limit) {
+    int n = 0;
+    while (w.player().get_current_state() == state && n < limit) {
+        w.ticks(1);
+        ++n;
+    }
+    return n;
+}
+
+TEST(SwimExitState, HoistsOverAnEdgeInTheExpectedTimeAndStandsOnTheQuay) {
+    PlayerWorld w;
+    Player& p = w.spawn();
+    game::QuayEdge edge;
+    edge.level = -0.8;
+    edge.top = 0.0;
+    edge.point = {0.0, 0.0, 0.0};
+    edge.normal = {0.0, 0.0, 1.0};
+    game::SwimExitPlan plan = game::SwimMotion::plan_exit(p.swim_poses, edge);
+    ASSERT_EQ(plan.kind, game::SwimExitPlan::Kind::HOIST);
+    p.set_global_position({0.0f, -2.0f, 2.0f});
+    p.swim_exit_plan = plan;
+    p.change_state("SwimExit");
+    const auto* state = dynamic_cast<const game::SwimExitState*>(p.state_machine()->current_state());
+    ASSERT_NE(state, nullptr);
+    EXPECT_NEAR(state->approach_time(), 1.92, 1e-6);
+    EXPECT_NEAR(state->climb_time(), 0.57 / 1.1, 1e-6);
+    EXPECT_EQ(p.body()->mask(), 0u);
+    const int n = ticks_in(w, "SwimExit", 600);
+    EXPECT_NEAR(n / 60.0, 1.92 + 0.57 / 1.1 + 1.2, 0.1);
+    EXPECT_EQ(p.get_current_state(), "Idle");
+    EXPECT_EQ(p.body()->mask(), Player::FOOT_MASK);
+    EXPECT_FLOAT_EQ(p.model_pitch, 0.0f);
+    EXPECT_TRUE(p.swim_exit_plan.empty());
+    EXPECT_NEAR(p.global_position().z, -0.45f, 0.05f);
+    EXPECT_NEAR(p.global_position().y, 0.0f, 0.05f);
+}
+
+TEST(SwimExitState, WithoutAPlanWadesOutWhereThePlayerIs) {
+    PlayerWorld w;
+    Player& p = w.spawn({3.0f, 0.0f, 4.0f});
+    p.change_state("SwimExit");
+    const auto* state = dynamic_cast<const game::SwimExitState*>(p.state_machine()->current_state());
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->phase(), game::SwimExitState::Phase::WADE);
+    const int n = ticks_in(w, "SwimExit", 600);
+    EXPECT_NEAR(n / 60.0, 1.4, 0.05);
+    EXPECT_NEAR(p.global_position().x, 3.0f, 0.01f);
+    EXPECT_NEAR(p.global_position().z, 4.0f, 0.01f);
+}
+
+struct Climb {
+    int rungs = 0;
+    int crossings = 0;
+    bool left_water = false;
+    int grabs = 0;
+    int started = 0;
+    int finished = 0;
+};
+
+void listen(PlayerLadder& ladder, Climb& c) {
+    ladder.rung_stepped.connect([&c](double) { ++c.rungs; });
+    ladder.surface_crossed.connect([&c](glm::vec3, bool leaving) {
+        ++c.crossings;
+        c.left_water = leaving;
+    });
+    ladder.grabbed.connect([&c](const QuayAccess&, bool) { ++c.grabs; });
+    ladder.climb_started.connect([&c](const QuayAccess&, bool) { ++c.started; });
+    ladder.climb_finished.connect([&c](const QuayAccess&, bool) { ++c.finished; });
+}
+
+TEST(LadderState, ClimbsOutOfTheWaterOverTheTopOntoTheQuay) {
+    PlayerWorld w;
+    Player& p = w.spawn();
+    PlayerLadder& ladder = *p.ladder();
+    const QuayAccess l = ladder_at_origin(-3.0);
+    ladder.use_accesses({l});
+    Climb c;
+    listen(ladder, c);
+    p.set_global_position({0.5f, -4.0f, 1.5f});
+    ladder.start(l, true);
+    ASSERT_EQ(p.get_current_state(), "Ladder");
+    EXPECT_TRUE(ladder.plan);
+    EXPECT_EQ(c.started, 1);
+    const auto* state = dynamic_cast<const game::LadderState*>(p.state_machine()->current_state());
+    ASSERT_NE(state, nullptr);
+    EXPECT_NEAR(state->feet_y(), -3.0 - 1.15, 1e-9);
+    w.ticks(60);  // the reach, then still without input
+    EXPECT_EQ(c.grabs, 1);
+    const glm::vec3 held = p.global_position();
+    EXPECT_NEAR(held.z, 0.64f, 1e-4f);
+    w.ticks(30);
+    EXPECT_EQ(p.global_position(), held);
+    // A push of 0.3 climbs at the full speed.
+    Input::action_press("move_forward", 0.3f);
+    w.ticks(60);
+    EXPECT_NEAR(p.global_position().y - held.y, 0.95f, 0.02f);
+    const int n = ticks_in(w, "Ladder", 900);
+    Input::action_release("move_forward");
+    EXPECT_LT(n, 900);
+    EXPECT_EQ(p.get_current_state(), "Idle");
+    EXPECT_FALSE(ladder.plan);
+    EXPECT_EQ(c.finished, 1);
+    EXPECT_EQ(c.crossings, 1);
+    EXPECT_TRUE(c.left_water);
+    // From rung 13 (feet 4.15 m under the top) to rung 1 (0.45 m under it).
+    EXPECT_EQ(c.rungs, 12);
+    EXPECT_EQ(p.body()->mask(), Player::FOOT_MASK);
+    EXPECT_NEAR(p.global_position().z, -0.6f, 0.05f);
+    EXPECT_NEAR(p.velocity().z, -1.2f, 0.3f);
+}
+
+TEST(LadderState, PushingDownAtTheBottomSwimsAndJumpLetsGo) {
+    PlayerWorld w;
+    Player& p = w.spawn();
+    PlayerLadder& ladder = *p.ladder();
+    const QuayAccess l = ladder_at_origin(-3.0);
+    ladder.use_accesses({l});
+    p.set_global_position({0.0f, -4.0f, 1.0f});
+    ladder.start(l, true);
+    w.ticks(60);
+    Input::action_press("move_back");
+    w.ticks(2);
+    Input::action_release("move_back");
+    EXPECT_EQ(p.get_current_state(), "Swimming");
+    EXPECT_FALSE(ladder.plan);
+    EXPECT_EQ(p.body()->mask(), Player::FOOT_MASK);
+
+    ladder.start(l, true);
+    w.ticks(60);
+    p.handle_input(engine::input::InputEvent::action_event("jump", true, 1.0f));
+    w.ticks(1);
+    EXPECT_EQ(p.get_current_state(), "Fall");
+    EXPECT_NEAR(p.velocity().z, 1.5f, 0.2f);
+}
+
+TEST(LadderState, EnteredWithoutALadderGoesToIdle) {
+    PlayerWorld w;
+    Player& p = w.spawn();
+    p.change_state("Ladder");
+    EXPECT_EQ(p.get_current_state(), "Idle");
+    EXPECT_EQ(p.body()->mask(), Player::FOOT_MASK);
+}
+
+TEST(PlayerLadder, PromptsWithinReachOfTheFootOrTheTop) {
+    PlayerWorld w;
+    Player& p = w.spawn();
+    PlayerLadder& ladder = *p.ladder();
+    ladder.use_accesses({ladder_at_origin(-3.0)});
+    // On the quay, 0.5 m inland of the point is the top: 1.29 m off prompts, 1.31 m does not.
+    const struct {
+        glm::vec3 at;
+        bool near;
+    } walks[] = {{{1.29f, 0.0f, -0.5f}, true}, {{1.31f, 0.0f, -0.5f}, false}};
+    for (const auto& c : walks) {
+        p.set_global_position(c.at);
+        w.ticks(2);
+        ASSERT_EQ(p.get_current_state(), "Idle");
+        const auto near = ladder.find_near();
+        EXPECT_EQ(near.has_value(), c.near) << c.at.x;
+        if (near) {
+            EXPECT_EQ(near->action, PlayerLadder::DOWN);
+        }
+    }
+    p.set_global_position({0.0f, 0.0f, -0.5f});
+    w.ticks(20);
+    EXPECT_EQ(ladder.hint(), PlayerLadder::HINT_DOWN);
+}
+
+TEST(PlayerLadder, TooHighWallClimbsANearLadderOrArmsTheGuide) {
+    PlayerWorld w;
+    Player& p = w.spawn();
+    PlayerLadder& ladder = *p.ladder();
+    QuayAccess bank = ladder_at_origin(-3.0);
+    bank.kind = QuayAccess::Kind::BANK;
+    bank.point = {30.0, 0.0, 0.0};
+    ladder.use_accesses({ladder_at_origin(-3.0), bank});
+    game::QuayEdge edge;
+    edge.point = {1.2, 0.0, 0.0};
+    // Not swimming: no guide is kept.
+    EXPECT_FALSE(ladder.wall_too_high(edge));
+    EXPECT_FALSE(ladder.guide);
+    edge.point = {1.1, 0.0, 0.0};
+    EXPECT_TRUE(ladder.wall_too_high(edge));
+    EXPECT_EQ(p.get_current_state(), "Ladder");
+}
+
+TEST(LadderPose, LimbsHoldTheirRungThenSlideToTheNext) {
+    const struct {
+        double y, rung;
+    } cases[] = {{-0.15, -0.15}, {-0.33, -0.15}, {-0.39, -0.30}, {-0.45, -0.45}, {-0.60, -0.45}};
+    for (const auto& c : cases) EXPECT_NEAR(game::LadderPose::rung_for(c.y, 0.0), c.rung, 1e-9) << c.y;
+    // Hands stay under the hoops' top.
+    for (const game::LimbTarget& t : game::LadderPose::targets(0.0, 0.0, 0.0)) {
+        if (!t.foot) {
+            EXPECT_LE(t.point.y, 0.88f + 1e-5f) << t.limb;
+        }
+    }
+}
+
+}  // namespace
