@@ -12,6 +12,7 @@
 #include "src/profiles/content_policy.h"
 #include "src/systems/map_node.h"
 #include "src/systems/quay_ladder_view.h"
+#include "src/systems/terrain_manager.h"
 
 namespace game {
 namespace {
@@ -32,7 +33,10 @@ void PlayerLadder::_enter_tree() {
 
 void PlayerLadder::prepare() {
     if (!is_inside_tree() || prepared_) return;
-    if (!MapNode::of(*tree())) return;
+    // The ladders stand on the quays' heights: the terrain and the map's first tiles, with the
+    // walkable surfaces they bring, must be there first.
+    const engine::ObjectRef<engine::map::MapStreamer> map = MapNode::of(*tree());
+    if (!map || !TerrainManager::is_loaded() || !map->is_start_zone_loaded()) return;
     QuayLadderView::ensure(*tree());
     std::vector<QuayAccess> all = QuayLadders::accesses();
     use_accesses(std::move(all));
@@ -53,6 +57,7 @@ void PlayerLadder::_physics_process(double delta) {
     scan_timer_ -= delta;
     if (scan_timer_ > 0.0) return;
     scan_timer_ = SCAN_STEP;
+    if (!prepared_) prepare();
     near = find_near();
     update_guide();
 }

@@ -9,6 +9,7 @@
 #include "src/player/swim_motion.h"
 #include "src/player/water_exit_rule.h"
 #include "src/systems/quay_ladders.h"
+#include "src/systems/quay_walls.h"
 #include "src/systems/surface_height.h"
 #include "src/systems/terrain_mesher.h"
 
@@ -55,28 +56,27 @@ std::optional<std::pair<glm::dvec2, glm::dvec2>> clip_to_rect(glm::dvec2 a, glm:
 }
 
 // The wall top the map draws along the outline edge a-b (world), at the crossing.
-double wall_top_at(glm::dvec2 a, glm::dvec2 b, glm::dvec2 at, double level, const EdgeGround& g) {
+double wall_top_at(glm::dvec2 a, glm::dvec2 b, glm::dvec2 at, glm::dvec2 inland, double level, const EdgeGround& g) {
     const double size = g.tile_size;
     const glm::dvec2 lo = glm::floor(at / size) * size;
     const auto clipped = clip_to_rect(a, b, lo, lo + glm::dvec2(size));
     const glm::dvec2 s0 = clipped ? clipped->first : a;
     const glm::dvec2 s1 = clipped ? clipped->second : b;
-    const double h0 = std::max(g.terrain(s0), level + g.wall_min);
-    const double h1 = std::max(g.terrain(s1), level + g.wall_min);
+    const double h0 = g.wall_top(s0, inland, level);
+    const double h1 = g.wall_top(s1, inland, level);
     const double len = glm::length(s1 - s0);
     const double k = len < 0.001 ? 0.0 : std::clamp(glm::length(at - s0) / len, 0.0, 1.0);
     return h0 + (h1 - h0) * k;
 }
 
-double base_ground(glm::dvec2 xz) { return SurfaceHeight::base_height(xz); }
+double walkable_ground(glm::dvec2 xz) { return SurfaceHeight::at(xz); }
 
 }  // namespace
 
 EdgeGround SwimMotion::map_ground() {
     EdgeGround g;
-    g.terrain = &TerrainMesher::height_at;
-    g.base = &base_ground;
-    g.wall_min = QuayLadders::WALL_MIN_ABOVE;
+    g.wall_top = &QuayWalls::top_at;
+    g.base = &walkable_ground;
     g.tile_size = engine::map::TILE_SIZE;
     return g;
 }
@@ -140,7 +140,7 @@ std::optional<QuayEdge> SwimMotion::find_edge_in(const WaterPieces& pieces, glm:
     }
     if (!best) return std::nullopt;
     const glm::dvec2 at(best->point.x, best->point.z);
-    best->wall_top = wall_top_at(best_a, best_b, at, best->level, g);
+    best->wall_top = wall_top_at(best_a, best_b, at, -glm::dvec2(best->normal.x, best->normal.z), best->level, g);
     const glm::dvec2 inland = at - glm::dvec2(best->normal.x, best->normal.z) * EDGE_GROUND_PROBE;
     best->top = std::max(best->wall_top, g.base ? g.base(inland) : best->wall_top);
     best->point.y = best->top;

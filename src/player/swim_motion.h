@@ -25,9 +25,9 @@ class Player;
 
 // What the quay-edge search reads of the ground under a tile (the map component's own measures).
 struct EdgeGround {
-    double (*terrain)(glm::dvec2 xz) = nullptr;  // m, terrain height at world x/z
-    double (*base)(glm::dvec2 xz) = nullptr;     // m, base ground height at world x/z
-    double wall_min = 0.3;                       // m, least quay wall top above the water
+    // m, the top of the wall the map builds at a shore point whose land lies along `inland`.
+    double (*wall_top)(glm::dvec2 xz, glm::dvec2 inland, double level) = nullptr;
+    double (*base)(glm::dvec2 xz) = nullptr;     // m, the ground height at world x/z
     double tile_size = 0.0;                      // m
 };
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -24,6 +25,8 @@ constexpr float DEG = 3.14159265f / 180.0f;
 
 double quay_ground(glm::dvec2) { return 7.5; }
 double low_ground(glm::dvec2) { return LEVEL + 0.2; }
+double quay_wall(glm::dvec2 p, glm::dvec2, double level) { return std::max(quay_ground(p), level + 0.3); }
+double low_wall(glm::dvec2 p, glm::dvec2, double level) { return std::max(low_ground(p), level + 0.3); }
 
 // A rectangle of water (tile-local metres) that is a polygon of its own.
 WaterPiece pool(glm::dvec2 lo, glm::dvec2 hi) {
@@ -36,11 +39,10 @@ WaterPiece pool(glm::dvec2 lo, glm::dvec2 hi) {
     return p;
 }
 
-game::EdgeGround ground(double (*fn)(glm::dvec2)) {
+game::EdgeGround ground(double (*fn)(glm::dvec2), double (*wall)(glm::dvec2, glm::dvec2, double)) {
     game::EdgeGround g;
-    g.terrain = fn;
+    g.wall_top = wall;
     g.base = fn;
-    g.wall_min = 0.3;
     g.tile_size = 400.0;
     return g;
 }
@@ -70,7 +72,7 @@ TEST(QuayEdgeSearch, FindsTheShoreAheadWithinReach) {
         WaterPieces pieces{pool({100, 100}, {200, 200})};
         if (c.two_pools) pieces.push_back(pool({100, 0}, {200, 100}));
         const std::optional<QuayEdge> edge =
-            SwimMotion::find_edge_in(pieces, {0.0, 0.0}, ground(&quay_ground), c.pos, c.dir, c.reach);
+            SwimMotion::find_edge_in(pieces, {0.0, 0.0}, ground(&quay_ground, &quay_wall), c.pos, c.dir, c.reach);
         ASSERT_EQ(edge.has_value(), c.found);
         if (!edge) continue;
         EXPECT_NEAR(edge->distance, c.distance, 1e-6);
@@ -86,7 +88,7 @@ TEST(QuayEdgeSearch, FindsTheShoreAheadWithinReach) {
 TEST(QuayEdgeSearch, WallTopKeepsTheLeastHeightOverTheWater) {
     const WaterPieces pieces{pool({100, 100}, {200, 200})};
     const std::optional<QuayEdge> edge =
-        SwimMotion::find_edge_in(pieces, {400.0, 800.0}, ground(&low_ground), {550, LEVEL, 950}, {0, 0, -1}, 80.0);
+        SwimMotion::find_edge_in(pieces, {400.0, 800.0}, ground(&low_ground, &low_wall), {550, LEVEL, 950}, {0, 0, -1}, 80.0);
     ASSERT_TRUE(edge);
     EXPECT_NEAR(edge->wall_top, LEVEL + 0.3, 1e-9);  // ground at +0.2 is raised to the wall's least height
     EXPECT_NEAR(edge->top, LEVEL + 0.3, 1e-9);
