@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -46,7 +47,29 @@ void add_quad(std::vector<glm::vec3>& out, glm::dvec3 a, glm::dvec3 b, glm::dvec
     for (const glm::dvec3& p : {a, b, c, a, c, d}) out.emplace_back(p - o);
 }
 
+std::mutex water_lock;
+std::shared_ptr<const WaterMap> held_water;
+
 }  // namespace
+
+void QuayWalls::use_water(std::shared_ptr<const WaterMap> water) {
+    std::lock_guard lock(water_lock);
+    held_water = std::move(water);
+}
+
+std::shared_ptr<const WaterMap> QuayWalls::water() {
+    std::lock_guard lock(water_lock);
+    return held_water;
+}
+
+bool QuayWalls::has_walls_in(const Rect2& rect) {
+    const std::shared_ptr<const WaterMap> w = water();
+    if (!w) return false;
+    for (const WaterBody* body : w->bodies_in(rect)) {
+        if (QuayLadders::is_quay_water(*body)) return true;
+    }
+    return false;
+}
 
 double QuayWalls::top_at(glm::dvec2 p, glm::dvec2 inland, double level) {
     return std::max(TerrainMesher::height_at(p + inland * QUAY_PROBE), level + QuayLadders::WALL_MIN_ABOVE);

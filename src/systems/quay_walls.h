@@ -7,6 +7,7 @@
 // QuayLadders::WALL_MIN_ABOVE over the water. Pure functions of the water map and the terrain,
 // safe on any thread once both are loaded.
 
+#include <memory>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -34,6 +35,13 @@ public:
     static constexpr double STRIP = 6.0;       // m of quay top laid inland of a wall
     static constexpr double BELOW_BED = 1.0;   // m a wall goes under the deepest bed
     static constexpr double SIDE_PROBE = 6.0;  // m, water probes on both sides of an edge
+    static constexpr double GROUND_CELL = 5.0; // m, ground grid of tiles along quay water (the bed shows under it)
+
+    // The water the walls stand along (any thread); none until given.
+    static void use_water(std::shared_ptr<const WaterMap> water);
+    [[nodiscard]] static std::shared_ptr<const WaterMap> water();
+    // Whether quay water reaches into the world rectangle.
+    [[nodiscard]] static bool has_walls_in(const engine::geom::Rect2& rect);
 
     // m, the quay top at shore point p whose land lies along `inland`.
     [[nodiscard]] static double top_at(glm::dvec2 p, glm::dvec2 inland, double level);

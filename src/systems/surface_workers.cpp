@@ -187,6 +187,7 @@ void SurfaceHeight::warm_up(const engine::SceneTree* tree) {
         if (const WaterZones* zones = WaterZones::find(*tree)) {
             std::lock_guard lock(water_lock);
             held_water = zones->shared_map();
+            QuayWalls::use_water(held_water);
         }
     }
     ensure_slabs();
