@@ -144,7 +144,12 @@ engine::Task<void> WaterScenario::swim_site(ScenarioLauncher& runner, const Wate
     if (!zones || !player) co_return;
     const double level = zones->map().water_level_at({xz.x, 0.0, xz.y});
     const std::optional<QuayEdge> edge = quay_edge(zones->map(), {xz.x, level, xz.y}, site.northward);
-    if (!runner._check(edge.has_value(), engine::format("%s : quai trouvé", id.c_str()))) co_return;
+    if (!runner._check(edge.has_value(), engine::format("%s : quai trouvé", id.c_str()))) {
+        const WaterBody* body = zones->map().body_at({xz.x, level, xz.y});
+        engine::log::report(engine::format("Scenario: eau_perf %s : aucun quai à %.0f m (eau du point : %s)", id.c_str(),
+                                           QUAY_SEARCH, body ? body->name.c_str() : "aucune"));
+        co_return;
+    }
     const glm::dvec3 n = edge->normal;
     const glm::dvec3 along(-n.z, 0.0, n.x);
     const auto put = [&](glm::dvec3 at, glm::dvec3 facing) {
