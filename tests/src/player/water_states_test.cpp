@@ -12,7 +12,9 @@
 #include "src/player/player.h"
 #include "src/player/player_ladder.h"
 #include "src/player/player_state_machine.h"
+#include "src/audio/footstep_audio.h"
 #include "src/player/swim_exit_state.h"
+#include "src/player/swimming_state.h"
 #include "src/player/swim_motion.h"
 #include "tests/src/player/player_fixture.h"
 
@@ -231,6 +233,77 @@ TEST(LadderPose, LimbsHoldTheirRungThenSlideToTheNext) {
             EXPECT_LE(t.point.y, 0.88f + 1e-5f) << t.limb;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayerLadder, GuideNamesTheNearestAccessWhileSwimmingThenLapses) {
+    PlayerWorld w;
+    Player& p = w.spawn();
+    PlayerLadder& ladder = *p.ladder();
+    QuayAccess bank = ladder_at_origin(-3.0);
+    bank.kind = QuayAccess::Kind::BANK;
+    bank.point = {0.0, 0.0, 30.0};
+    QuayAccess far_ladder = ladder_at_origin(-3.0);
+    far_ladder.point = {40.0, 0.0, 0.0};
+    ladder.use_accesses({far_ladder, bank});
+    int changes = 0;
+    ladder.guide_changed.connect([&changes](const std::optional<game::NearAccess>&) { ++changes; });
+    p.change_state("Swimming");
+    game::QuayEdge edge;
+    edge.point = {0.0, 0.0, -5.0};
+    EXPECT_FALSE(ladder.wall_too_high(edge));
+    ASSERT_TRUE(ladder.guide);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(ladder.guide->access.kind, QuayAccess::Kind::BANK);
+    const std::string hint = ladder.hint();
+    EXPECT_EQ(hint.rfind("Mur trop haut : berge à ", 0), 0u) << hint;
+    // The guide outlives the wall by GUIDE_TIME less the first quarter second.
+    w.ticks(static_cast<int>((PlayerLadder::GUIDE_TIME - 0.5) * 60));
+    EXPECT_TRUE(ladder.guide);
+    w.ticks(60);
+    EXPECT_FALSE(ladder.guide);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(ladder.hint(), "");
+}
+
+TEST(SwimmingState, AFastFallSplashesAndASlowOneDoesNot) {
+    const struct {
+        float fall;
+        bool splash;
+    } cases[] = {{2.0f, false}, {2.5f, true}, {14.0f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fall);
+        PlayerWorld w;
+        Player& p = w.spawn();
+        p.set_velocity({0.0f, -c.fall, 0.0f});
+        p.change_state("Swimming");
+        EXPECT_EQ(w.tree().root()->find_child("Splash") != nullptr, c.splash);
+        const game::FootstepAudio* steps = p.footstep_audio();
+        EXPECT_EQ(steps->last_surface() == "water", c.splash);
+        if (c.splash) {
+            EXPECT_FLOAT_EQ(steps->last_intensity(), game::SwimMotion::splash_strength(c.fall));
+        }
+    }
+}
+
+TEST(SwimmingState, TreadsWaterUprightAtFirstThenSettlesTilted) {
+    PlayerWorld w;
+    Player& p = w.spawn();
+    p.change_state("Swimming");
+    EXPECT_FLOAT_EQ(p.model_pitch, 0.0f);
+    w.ticks(600);
+    const auto* swim = dynamic_cast<const game::SwimmingState*>(p.state_machine()->current_state());
+    ASSERT_NE(swim, nullptr);
+    EXPECT_NEAR(swim->body_angle(), game::SwimMotion::ANGLE_TREAD, 0.01f);
+    // Without water under it the level is the Loire's: the neck settles 0.08 m over it.
+    const double rest = game::SwimMotion::swim_origin_y(3.0, p.swim_poses, swim->body_angle());
+    EXPECT_NEAR(p.global_position().y, rest, 0.02);
+    p.change_state("Idle");
+    EXPECT_FLOAT_EQ(p.model_pitch, 0.0f);
+    EXPECT_FLOAT_EQ(p.model_roll, 0.0f);
 }
 
 }  // namespace
