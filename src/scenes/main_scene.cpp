@@ -17,6 +17,7 @@
 #include "src/player/player_scene.h"
 #include "src/profiles/save_game.h"
 #include "src/scenes/world/map_config.h"
+#include "src/systems/quay_wall_hooks.h"
 #include "src/systems/bridges.h"
 #include "src/systems/map_fingerprint.h"
 #include "src/systems/map_node.h"
@@ -49,6 +50,7 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     map->set_height_function([](double x, double z) { return TerrainManager::get_height_at(glm::dvec3(x, 0.0, z)); });
     map->set_ground_shaper(std::make_shared<TileGroundShaper>());
     map->add_hooks(std::make_shared<SurfaceHeightHooks>(map.get()));
+    map->add_hooks(std::make_shared<QuayWallHooks>());
     // Tiles are finished a little each frame; the map's own standing of tiles shares that budget.
     map->settings().keep_layer_arrays = !TileChunks::disabled();
     map->add_hooks(TileChunks::map_hooks());
