@@ -130,13 +130,15 @@ void LadderEffects::start_drips() {
         p.velocity_max = 0.8f;
         p.gravity = {0.0f, -9.8f, 0.0f};
         auto drips = std::make_unique<BurstParticles>("Drips", p, glm::vec2(0.025f, 0.07f), glm::vec4(0.9f, 0.94f, 1.0f, 0.7f));
-        drips_ = drips.get();
+        drips->set_position({0.0f, 0.9f, 0.0f});
+        drips_ = engine::ObjectRef<BurstParticles>(drips.get());
         player_->add_child(std::move(drips));
-        drips_->set_position({0.0f, 0.9f, 0.0f});
     }
     drips_->set_emitting(true);
     drip_left_ = DRIP_TIME;
 }
+
+BurstParticles* LadderEffects::drips() const { return drips_.get(); }
 
 void LadderEffects::stop_drips() {
     drip_left_ = 0.0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/node.h"
+#include "engine/core/object.h"
 
 namespace engine::audio {
 class AudioClip;
@@ -43,7 +44,7 @@ public:
     [[nodiscard]] static std::vector<std::int16_t> clank_samples();
     [[nodiscard]] static float clank_volume_db(float strength);
     // The drips, once made.
-    [[nodiscard]] BurstParticles* drips() const { return drips_; }
+    [[nodiscard]] BurstParticles* drips() const;
     [[nodiscard]] bool camera_blending() const { return blend_time_ >= 0.0; }
     [[nodiscard]] int clanks() const { return clanks_; }
 
@@ -58,7 +59,7 @@ private:
 
     Player* player_ = nullptr;                     // the ladder node's player, which owns this node
     std::unique_ptr<engine::audio::AudioPlayer3D> sound_;
-    BurstParticles* drips_ = nullptr;              // a child of the player once made
+    engine::ObjectRef<BurstParticles> drips_;      // a child of the player once made
     float arm_before_ = 5.0f;                      // m
     float from_yaw_ = 0.0f, to_yaw_ = 0.0f;        // rad
     float from_arm_ = 0.0f, to_arm_ = 0.0f;        // m

@@ -7,6 +7,9 @@
 
 #include "engine/input/input.h"
 #include "engine/physics/character_body.h"
+#include "engine/scene3d/spring_arm3d.h"
+#include "src/player/burst_particles.h"
+#include "src/player/ladder_effects.h"
 #include "src/player/ladder_pose.h"
 #include "src/player/ladder_state.h"
 #include "src/player/player.h"
@@ -304,6 +307,57 @@ TEST(SwimmingState, TreadsWaterUprightAtFirstThenSettlesTilted) {
     p.change_state("Idle");
     EXPECT_FLOAT_EQ(p.model_pitch, 0.0f);
     EXPECT_FLOAT_EQ(p.model_roll, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LadderEffects, ClankLoudnessAndSound) {
+    const struct {
+        float strength, db;
+    } cases[] = {{0.9f, -13.4f}, {0.55f, -18.3f}, {0.25f, -22.5f}, {2.0f, -12.0f}, {-1.0f, -26.0f}};
+    for (const auto& c : cases) EXPECT_NEAR(game::LadderEffects::clank_volume_db(c.strength), c.db, 1e-4f) << c.strength;
+    const std::vector<std::int16_t> s = game::LadderEffects::clank_samples();
+    ASSERT_EQ(s.size(), 2425u);
+    EXPECT_EQ(s[0], 0);  // the attack starts from silence
+    int peak = 0;
+    for (const std::int16_t v : s) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    EXPECT_GT(peak, 20000);
+    EXPECT_LE(peak, 30000);
+    EXPECT_LT(std::abs(static_cast<int>(s.back())), 400);  // decayed by the end
+}
+
+TEST(LadderEffects, ClimbSwingsTheCameraSplashesAtTheWaterLineAndDrips) {
+    PlayerWorld w;
+    Player& p = w.spawn();
+    PlayerLadder& ladder = *p.ladder();
+    const QuayAccess l = ladder_at_origin(-3.0);
+    ladder.use_accesses({l});
+    game::LadderEffects* fx = game::LadderEffects::attach(ladder);
+    p.set_global_position({0.0f, -4.0f, 1.0f});
+    ladder.start(l, true);
+    w.ticks(60);
+    EXPECT_NEAR(p.camera_yaw(), game::LadderEffects::CAMERA_YAW, 1e-4f);
+    EXPECT_NEAR(p.spring_arm()->settings().length, game::LadderEffects::CAMERA_ARM, 1e-4f);
+    EXPECT_GE(fx->clanks(), 1);  // the grab
+    bool crossed = false;
+    ladder.surface_crossed.connect([&crossed](glm::vec3, bool) { crossed = true; });
+    Input::action_press("move_forward");
+    for (int i = 0; i < 300 && !crossed; ++i) w.ticks(1);
+    ASSERT_TRUE(crossed);
+    // Out of the water: a splash at the line, and the body drips for DRIP_TIME.
+    EXPECT_NE(w.tree().root()->find_child("Splash"), nullptr);
+    ASSERT_NE(fx->drips(), nullptr);
+    EXPECT_TRUE(fx->drips()->emitting());
+    w.ticks(static_cast<int>(game::LadderEffects::DRIP_TIME * 60) + 2);
+    EXPECT_FALSE(fx->drips()->emitting());
+    (void)ticks_in(w, "Ladder", 900);
+    Input::action_release("move_forward");
+    EXPECT_GE(fx->clanks(), 13);  // the grab and each rung
+    w.ticks(60);
+    EXPECT_NEAR(p.camera_yaw(), 0.0f, 1e-4f);
+    EXPECT_NEAR(p.spring_arm()->settings().length, Player::ARM_LENGTH, 1e-4f);
 }
 
 }  // namespace
