@@ -18,6 +18,7 @@
 #include "src/audio/footstep_audio.h"
 #include "src/player/swim_exit_state.h"
 #include "src/player/swimming_state.h"
+#include "src/player/water_guide_view.h"
 #include "src/player/swim_motion.h"
 #include "tests/src/player/player_fixture.h"
 
@@ -358,6 +359,56 @@ TEST(LadderEffects, ClimbSwingsTheCameraSplashesAtTheWaterLineAndDrips) {
     w.ticks(60);
     EXPECT_NEAR(p.camera_yaw(), 0.0f, 1e-4f);
     EXPECT_NEAR(p.spring_arm()->settings().length, Player::ARM_LENGTH, 1e-4f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SwimmingState, LookingUpNeverTakesTheCameraUnderTheSurface) {
+    PlayerWorld w;
+    Player& p = w.spawn();
+    p.change_state("Swimming");
+    w.ticks(300);
+    for (float pitch : {0.0f, 0.4f, 0.8f, 1.2f}) {
+        p.set_camera_pitch(pitch);
+        w.ticks(1);
+        const float length = p.spring_arm()->settings().length;
+        const float end = p.camera_pivot()->global_position().y - length * std::sin(p.camera_pitch() + Player::ARM_PITCH);
+        EXPECT_GE(end, 3.0f + game::SwimMotion::CAMERA_MIN_ABOVE - 1e-3f) << pitch;
+        // A look that keeps the camera high enough is left alone.
+        if (pitch == 0.0f) {
+            EXPECT_FLOAT_EQ(p.camera_pitch(), 0.0f);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WaterGuideView, HoversOverTheGuidedAccessWhileTheGuideHoldsIt) {
+    PlayerWorld w;
+    Player& p = w.spawn();
+    PlayerLadder& ladder = *p.ladder();
+    QuayAccess far_ladder = ladder_at_origin(-3.0);
+    far_ladder.point = {20.0, 0.0, 0.0};
+    ladder.use_accesses({far_ladder});
+    game::WaterGuideView* view = game::WaterGuideView::attach(ladder);
+    EXPECT_FALSE(view->is_visible());
+    p.change_state("Swimming");
+    game::QuayEdge edge;
+    edge.point = {0.0, 0.0, -5.0};
+    (void)ladder.wall_too_high(edge);
+    EXPECT_TRUE(view->is_visible_in_tree());
+    w.ticks(30);  // the player drifts; the arrow stays over the ladder
+    const glm::vec3 at = view->global_position();
+    EXPECT_NEAR(at.x, 20.0f, 1e-3f);
+    EXPECT_NEAR(at.z, 0.0f, 1e-3f);
+    EXPECT_NEAR(at.y, game::WaterGuideView::HEIGHT, 0.19f);
+    p.change_state("Idle");
+    w.ticks(20);
+    EXPECT_FALSE(view->is_visible());
 }
 
 }  // namespace
