@@ -10,6 +10,7 @@
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/skeleton3d.h"
 #include "src/essais/scenario_launcher.h"
+#include "src/player/car_theft.h"
 #include "src/player/ladder_pose.h"
 #include "src/player/ladder_state.h"
 #include "src/player/player.h"
@@ -38,7 +39,7 @@ struct Site {
 };
 
 // The prompt the player sees now.
-std::string prompt_text(const Player& p) { return p.ladder() ? p.ladder()->hint() : std::string(); }
+std::string prompt_text(const Player& p) { return p.theft() ? p.theft()->hint_text() : std::string(); }
 
 void face(Player& p, glm::vec3 at, double heading) {
     p.set_global_transform({engine::Transform3D::yaw_basis(static_cast<float>(heading)), at});
