@@ -6,6 +6,7 @@
 #include "src/essais/water_scenario.h"
 #include "src/player/flipped_exit_scenario.h"
 #include "src/player/player_walk_scenario.h"
+#include "src/player/swim_scenario.h"
 #include "src/traffic/traffic_scenario.h"
 #include "src/vehicles/drive_bench_scenario.h"
 #include "src/vehicles/drive_car_scenario.h"
@@ -25,6 +26,7 @@ Table make_table() {
     t[TrafficScenario::NAME] = TrafficScenario::run;
     t[FlippedExitScenario::NAME] = FlippedExitScenario::run;
     t[DriveCarScenario::NAME] = DriveCarScenario::run;
+    t["swim"] = SwimScenario::run;
     return t;
 }
 

@@ -13,7 +13,10 @@
 #include "engine/render/render_server.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
+#include "engine/input/input.h"
 #include "src/essais/scenario_launcher.h"
+#include "src/player/player.h"
+#include "src/player/swim_motion.h"
 #include "src/scenes/world/map_config.h"
 #include "src/services/settings_manager.h"
 #include "src/systems/terrain_manager.h"
@@ -38,6 +41,19 @@ std::string quality() {
 }
 
 double mean(double sum, int count) { return count > 0 ? sum / count : 0.0; }
+
+// The quay edge from a water point: northward only, or the nearest of eight directions.
+std::optional<QuayEdge> quay_edge(const WaterMap& water, glm::dvec3 from, bool northward) {
+    if (northward) return SwimMotion::find_quay_edge(water, from, {0.0, 0.0, -1.0}, WaterScenario::QUAY_SEARCH);
+    std::optional<QuayEdge> best;
+    for (int k = 0; k < 8; ++k) {
+        const double a = k * std::numbers::pi / 4.0;
+        const std::optional<QuayEdge> e =
+            SwimMotion::find_quay_edge(water, from, {std::sin(a), 0.0, std::cos(a)}, WaterScenario::QUAY_SEARCH);
+        if (e && (!best || e->distance < best->distance)) best = e;
+    }
+    return best;
+}
 
 }  // namespace
 
@@ -106,10 +122,78 @@ engine::Task<void> WaterScenario::run(ScenarioLauncher& runner) {
                                        method.c_str(), quality().c_str()));
     const engine::os::UserArgs& args = engine::os::UserArgs::current();
     if (!args.has_flag(NO_AB_ARG)) co_await cost_measure(runner);
-    if (!args.has_flag(NO_SWIM_ARG)) {
-        // The swim half needs the player's swimming state, which the game does not have yet.
-        engine::log::report("EAU nage ignorée : le joueur ne sait pas encore nager");
+    if (!args.has_flag(NO_SWIM_ARG)) co_await swim_measure(runner);
+}
+
+engine::Task<void> WaterScenario::swim_measure(ScenarioLauncher& runner) {
+    const bool present = runner.tree() && runner.tree()->first_in_group<Player>(Player::GROUP);
+    if (!runner._check(present, "joueur présent")) co_return;
+    for (const WaterSwimSite& site : SWIM_SITES) {
+        if (!runner.tree()) co_return;
+        co_await swim_site(runner, site);
     }
+}
+
+engine::Task<void> WaterScenario::swim_site(ScenarioLauncher& runner, const WaterSwimSite& site) {
+    const std::string id(site.id);
+    const glm::dvec2 xz = TerrainManager::gps_to_world(site.lon, site.lat);
+    if (!co_await runner._wait_area(xz, VIEW_RADIUS, id)) co_return;
+    engine::SceneTree* tree = runner.tree();
+    const WaterZones* zones = tree ? WaterZones::find(*tree) : nullptr;
+    const engine::ObjectRef<Player> player(tree ? tree->first_in_group<Player>(Player::GROUP) : nullptr);
+    if (!zones || !player) co_return;
+    const double level = zones->map().water_level_at({xz.x, 0.0, xz.y});
+    const std::optional<QuayEdge> edge = quay_edge(zones->map(), {xz.x, level, xz.y}, site.northward);
+    if (!runner._check(edge.has_value(), engine::format("%s : quai trouvé", id.c_str()))) {
+        const WaterBody* body = zones->map().body_at({xz.x, level, xz.y});
+        engine::log::report(engine::format("Scenario: eau_perf %s : aucun quai à %.0f m (eau du point : %s)", id.c_str(),
+                                           QUAY_SEARCH, body ? body->name.c_str() : "aucune"));
+        co_return;
+    }
+    const glm::dvec3 n = edge->normal;
+    const glm::dvec3 along(-n.z, 0.0, n.x);
+    const auto put = [&](glm::dvec3 at, glm::dvec3 facing) {
+        player->set_global_transform(
+            {engine::Transform3D::yaw_basis(static_cast<float>(std::atan2(-facing.x, -facing.z))), glm::vec3(at)});
+        player->set_camera_pitch(0.0f);
+        player->set_camera_yaw(0.0f);
+        player->set_velocity(glm::vec3(0.0f));
+    };
+    engine::render::RenderServer* rs = engine::World3D::current().render;
+    if (!rs) co_return;
+    const engine::render::ViewportId viewport = rs->main_viewport();
+    // The walk along the quay.
+    put(edge->point - n * 2.0 + glm::dvec3(0.0, 0.1, 0.0), along);
+    player->change_state("Idle");
+    if (engine::Camera3D* camera = player->camera()) camera->make_current();
+    co_await settle(runner);
+    if (!player) co_return;
+    engine::input::Input::action_press("move_forward");
+    const WaterMeasurement walk = co_await measure(runner, viewport, WALK_S);
+    engine::input::Input::action_release("move_forward");
+    if (!player) co_return;
+    // The jump into the water.
+    put(edge->point + n * 0.45 + glm::dvec3(0.0, 0.05, 0.0), n);
+    player->change_state("Fall");
+    player->set_velocity(glm::vec3(n * 3.0));
+    const WaterMeasurement entry = co_await measure(runner, viewport, ENTRY_S);
+    if (!player) co_return;
+    runner._check(player->get_current_state() == "Swimming", engine::format("%s : le joueur nage", id.c_str()));
+    // The swim along the quay.
+    put(glm::dvec3(player->global_position()), along);
+    engine::input::Input::action_press("move_forward");
+    co_await runner._wait_sim(0.5);
+    const WaterMeasurement swim = co_await measure(runner, viewport, SWIM_S);
+    engine::input::Input::action_release("move_forward");
+    engine::log::report(engine::format(
+        "EAU_NAGE %s : quai fps=%.1f gpu=%.2fms pire=%.1fms appels=%d triangles=%d | entrée pire=%.1fms | nage fps=%.1f "
+        "gpu=%.2fms pire=%.1fms appels=%d triangles=%d | écart fps %+.1f %%",
+        id.c_str(), walk.fps, walk.gpu, walk.worst, static_cast<int>(walk.calls), static_cast<int>(walk.prims), entry.worst,
+        swim.fps, swim.gpu, swim.worst, static_cast<int>(swim.calls), static_cast<int>(swim.prims),
+        100.0 * (swim.fps / std::max(walk.fps, 0.01) - 1.0)));
+    co_await runner._capture("eau_perf_nage_" + id);
+    co_await runner._wait_sim(0.3);
+    if (player) player->change_state("Idle");
 }
 
 engine::Task<void> WaterScenario::cost_measure(ScenarioLauncher& runner) {

@@ -1,7 +1,8 @@
 #pragma once
 // WaterScenario: the scenario "eau_perf". It measures what the water costs on the graphics
 // card from a few river views (water hidden, the previous look, the game's look), printing
-// "EAU" lines, then checks that the player can jump from a quay into the water and swim.
+// "EAU" lines, then measures a walk on a quay, the jump into the water and the swim at a few
+// sites ("EAU_NAGE" lines), checking that the player swims.
 // "--eau-sans-ab" skips the cost measure, "--eau-sans-nage" the swim measure.
 
 #include <array>
@@ -29,6 +30,13 @@ struct WaterPerfView {
     double pitch = 0.0;   // degrees, negative looks down
 };
 
+struct WaterSwimSite {
+    std::string_view id;
+    double lon = 0.0;          // degrees
+    double lat = 0.0;          // degrees
+    bool northward = false;    // the quay is looked for to the north only
+};
+
 struct WaterMeasurement {
     double fps = 0.0;
     double gpu = 0.0;    // ms per drawn frame on the graphics card
@@ -45,6 +53,15 @@ public:
         {"sevre_pont_rousseau", -1.54432, 47.19512, 8.0, 130.0, -9.0},
         {"aerien_loire", -1.5676, 47.2066, 60.0, 45.0, -25.0},
     }};
+    static constexpr std::array<WaterSwimSite, 3> SWIM_SITES{{
+        {"loire_fosse", -1.565, 47.2089, true},
+        {"erdre_versailles", -1.5545, 47.227, false},
+        {"sevre_pont_rousseau", -1.544, 47.1945, false},
+    }};
+    static constexpr double QUAY_SEARCH = 80.0;    // m
+    static constexpr double WALK_S = 3.0;          // s of the walk measure
+    static constexpr double ENTRY_S = 3.5;         // s of the entry measure
+    static constexpr double SWIM_S = 3.0;          // s of the swim measure
     static constexpr std::array<std::string_view, 3> STATES{"cachee", "avant", "jeu"};
     static constexpr double MEASURE_S = 1.5;     // s of each measure
     static constexpr double STATE_WAIT = 0.6;    // s after a state change
@@ -69,6 +86,8 @@ public:
 private:
     [[nodiscard]] static engine::Task<void> cost_measure(ScenarioLauncher& runner);
     [[nodiscard]] static engine::Task<void> settle(ScenarioLauncher& runner);
+    [[nodiscard]] static engine::Task<void> swim_measure(ScenarioLauncher& runner);
+    [[nodiscard]] static engine::Task<void> swim_site(ScenarioLauncher& runner, const WaterSwimSite& site);
 };
 
 }  // namespace game

@@ -4,6 +4,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "src/player/player.h"
+#include "src/player/player_ladder.h"
 #include "src/profiles/content_policy.h"
 #include "src/services/settings_manager.h"
 #include "src/traffic/parked_cars.h"
@@ -60,14 +61,21 @@ bool row_parked(const Player& p, std::string& text, std::string& action) {
     const bool open = ParkedCars::window_open(*car);
     text = open ? CarTheft::HINT_OPEN : CarTheft::HINT_BREAK;
     action = open ? "ouvrir_porte" : "casser_vitre";
+bool row_ladder(const Player& p, std::string& text, std::string& action) {
+    const PlayerLadder* ladder = p.ladder();
+    if (!ladder) return false;
+    text = ladder->hint();
+    if (text.empty()) return false;
+    action = PlayerLadder::PROMPT_KIND;
     return true;
 }
 
-constexpr std::array<PromptRow, 5> ROWS{{
+constexpr std::array<PromptRow, 6> ROWS{{
     {"à bord", row_aboard},
     {"vers une porte", row_ride_walk},
     {"au volant", row_driving},
     {"voiture renversée", row_flipped},
+    {"échelle", row_ladder},
     {"voiture garée", row_parked},
 }};
 

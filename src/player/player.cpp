@@ -25,8 +25,10 @@
 #include "src/player/player_interaction.h"
 #include "src/player/player_pose.h"
 #include "src/player/player_awareness.h"
+#include "src/player/player_ladder.h"
 #include "src/player/player_states.h"
 #include "src/player/player_state_machine.h"
+#include "src/player/swim_motion.h"
 #include "src/player/vehicle_entry.h"
 #include "src/police/player_melee.h"
 #include "src/services/default_actions.h"
@@ -75,6 +77,7 @@ void Player::build_children() {
     entry_ = emplace_child<VehicleEntry>();
     melee_ = emplace_child<PlayerMelee>();
     emplace_child<BoatPassenger>();
+    ladder_ = emplace_child<PlayerLadder>();
 }
 
 // --- lifecycle
@@ -146,6 +149,7 @@ void Player::set_up_character() {
         if (animator->setup(*this)) animator_ = add(std::move(animator));
     }
     current_anim.clear();
+    if (animations_loaded && clips_.skeleton) swim_poses = SwimMotion::measure_poses(*this);
 }
 
 void Player::model_files_ready(PlayerModelSource source) {
@@ -213,7 +217,23 @@ void Player::look(const engine::input::InputEvent& event) {
     const bool standing_aboard = riding_.alive() && rider_ && rider_->phase() != VehicleRider::Phase::SEATED;
     const float lowest = standing_aboard ? -PI / 2.6f : -PI / 3.0f;
     pitch_ = std::clamp(pitch_ - event.relative.y * sens * sign, lowest, highest);
-    if (camera_pivot_) camera_pivot_->set_transform({rotation_x(pitch_), camera_pivot_->position()});
+    apply_pivot();
+}
+
+void Player::set_camera_pitch(float pitch) {
+    pitch_ = pitch;
+    apply_pivot();
+}
+
+void Player::set_camera_yaw(float yaw) {
+    camera_yaw_ = yaw;
+    apply_pivot();
+}
+
+void Player::apply_pivot() {
+    if (camera_pivot_) {
+        camera_pivot_->set_transform({engine::Transform3D::yaw_basis(camera_yaw_) * rotation_x(pitch_), camera_pivot_->position()});
+    }
 }
 
 bool Player::interact_pressed(const engine::input::InputEvent& event) const {
@@ -282,7 +302,7 @@ void Player::root_motion_reset() {
     engine::Node3D* model = model_.get();
     if (!model) return;
     // Swimming tilts and lifts the model; on foot it stands as imported.
-    model->set_transform(clips_.model_base);
+    model->set_transform(SwimMotion::model_transform(clips_.model_base, model_pitch, model_roll, model_lift));
     engine::Skeleton3D* sk = clips_.skeleton.get();
     if (!sk) return;
     sk->set_position(glm::vec3(0.0f));
@@ -374,6 +394,10 @@ bool Player::is_in_water() const {
 double Player::get_water_level() const {
     const WaterZones* water = tree() ? WaterZones::find(*tree()) : nullptr;
     return water ? water->map().water_level_at(glm::dvec3(global_position())) : WaterMap::LOIRE_LEVEL;
+}
+
+void Player::set_body_mask(engine::physics::LayerMask mask) {
+    if (body_) body_->set_mask(mask);
 }
 
 void Player::reset_model_pose() {

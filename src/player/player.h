@@ -21,6 +21,7 @@
 #include "src/essais/animated_character.h"
 #include "src/player/player_character.h"
 #include "src/player/player_clips.h"
+#include "src/player/swim_records.h"
 #include "src/player/player_tuning.h"
 #include "src/player/vehicle_rider.h"
 
@@ -42,6 +43,7 @@ namespace game {
 class CarTheft;
 class FootstepAudio;
 class PlayerAnimator;
+class PlayerLadder;
 class PlayerMelee;
 class PlayerPose;
 class PlayerStateMachine;
@@ -129,6 +131,8 @@ public:
     [[nodiscard]] bool is_in_water() const;
     [[nodiscard]] double get_water_level() const;
     void reset_model_pose();
+    // The collision mask of the body (scripted paths in and out of the water pass through walls).
+    void set_body_mask(engine::physics::LayerMask mask);
 
     // --- animation
     void play_animation(std::string_view name, bool force_restart = false, double blend = -1.0);
@@ -190,6 +194,11 @@ public:
     [[nodiscard]] float camera_pitch() const { return pitch_; }
     [[nodiscard]] float _tram_look_yaw() const;  // rad, the rider's view (0 when not aboard)
     void set_tram_look_yaw(float yaw);
+    [[nodiscard]] PlayerLadder* ladder() const { return ladder_; }
+    // rad, the camera pivot's rotation about x (positive lowers the camera) and about the vertical.
+    void set_camera_pitch(float pitch);
+    [[nodiscard]] float camera_yaw() const { return camera_yaw_; }
+    void set_camera_yaw(float yaw);
 
     // --- fields the states, the awareness and the body drive read and write
     PlayerTuning tuning;
@@ -215,6 +224,8 @@ public:
     float model_pitch = 0.0f;               // rad, swimming
     float model_roll = 0.0f;                // rad
     float model_lift = 0.0f;                // m
+    SwimPoses swim_poses;                   // measured on the swim clips when they load
+    SwimExitPlan swim_exit_plan;            // handed from "Swimming" to "SwimExit"
     float jump_buffer_timer = 0.0f;         // s of the pending jump press (counts when > 0)
     float walk_hold_timer = 0.0f;           // s of movement held without "sprint"
     float footstep_timer = 0.0f;            // s to the next timed footstep
@@ -247,6 +258,7 @@ private:
     [[nodiscard]] std::string_view ride_clip() const;
     void finish_alighting();
     void zero_pivot_rotation();
+    void apply_pivot();
 
     PlayerBodyShape shape_;
     PlayerModelSource model_source_;
@@ -258,6 +270,7 @@ private:
     int collision_wait_ = 0;
     double last_step_time_ = -1.0;    // s, monotonic clock of the last contact footstep
     float pitch_ = 0.0f;              // rad, the camera pivot's x rotation
+    float camera_yaw_ = 0.0f;         // rad, the camera pivot's yaw
     int input_handler_ = 0;
     bool placing_ = false;            // the body itself moves the node: no push back
     bool character_set_up_ = false;
@@ -280,6 +293,7 @@ private:
     VehicleEntry* entry_ = nullptr;
     PlayerMelee* melee_ = nullptr;
     PlayerAnimator* animator_ = nullptr;
+    PlayerLadder* ladder_ = nullptr;
 };
 
 }  // namespace game

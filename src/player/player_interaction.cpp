@@ -6,6 +6,7 @@
 #include "engine/core/scene_tree.h"
 #include "src/player/car_theft.h"
 #include "src/player/player.h"
+#include "src/player/player_ladder.h"
 #include "src/player/vehicle_entry.h"
 #include "src/vehicles/drivable_car.h"
 #include "src/vehicles/vehicle_base.h"
@@ -23,8 +24,9 @@ constexpr std::array<InteractionHandler, 4> BUSY{{
 }};
 
 // The on-foot meanings, in the order they are tried.
-constexpr std::array<InteractionHandler, 2> ON_FOOT{{
+constexpr std::array<InteractionHandler, 3> ON_FOOT{{
     {"monter à bord", PlayerInteraction::board_ride},
+    {"échelle de quai", PlayerInteraction::quay_ladder},
     {"véhicules proches", PlayerInteraction::vehicles_nearby},
 }};
 
@@ -50,6 +52,11 @@ bool PlayerInteraction::ride_aboard(Player& player) {
 }
 
 bool PlayerInteraction::board_ride(Player& player) { return player.try_board(); }
+
+bool PlayerInteraction::quay_ladder(Player& player) {
+    PlayerLadder* ladder = player.ladder();
+    return ladder && ladder->try_interact();
+}
 
 bool PlayerInteraction::cancel_ride_walk(Player& player) {
     if (!player.boarding()) return false;

@@ -41,6 +41,8 @@ public:
     static bool cancel_car_entry(Player& player);
     static bool cancel_ride_walk(Player& player);
     static bool vehicles_nearby(Player& player);
+    // A quay ladder within reach: climbs it (Ladder area).
+    static bool quay_ladder(Player& player);
     // The nearest node of group "vehicles" that takes a driver, is free and lies under
     // `reach` m from the player; nullptr when none.
     [[nodiscard]] static engine::Node3D* nearest_free_drivable(const Player& player, float reach = VEHICLE_ENTER_DISTANCE);

@@ -18,6 +18,7 @@
 #include "src/player/player_scene.h"
 #include "src/profiles/save_game.h"
 #include "src/scenes/world/map_config.h"
+#include "src/systems/quay_wall_hooks.h"
 #include "src/systems/bridges.h"
 #include "src/systems/far_ring.h"
 #include "src/systems/far_ring_mesh.h"
@@ -61,6 +62,7 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     map->add_hooks(cache);
     if (!TileCache::disabled()) map->set_results_cache(cache);
     map->add_hooks(std::make_shared<SurfaceHeightHooks>(map.get()));
+    map->add_hooks(std::make_shared<QuayWallHooks>());
     // Tiles are finished a little each frame; the map's own standing of tiles shares that budget.
     map->settings().keep_layer_arrays = !TileChunks::disabled();
     map->add_hooks(TileChunks::map_hooks());

@@ -11,6 +11,7 @@
 #include "engine/map/map_coords.h"
 #include "engine/os/folders.h"
 #include "src/systems/play_zone.h"
+#include "src/systems/surface_height.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/terrain_mesher.h"
 #include "src/systems/water_map.h"
@@ -54,7 +55,8 @@ std::vector<Ring> world_rings(const WaterBody& body) {
 double quay_ground_height(glm::dvec2 xz) {
     const glm::dvec2 tile = glm::floor(TerrainManager::reference_position() + xz / engine::map::TILE_SIZE);
     if (!PlayZone::has_tile(static_cast<int>(tile.x), static_cast<int>(tile.y))) return NaN;
-    return TerrainMesher::height_at(xz);
+    // The walkable height: the quay strips laid along the walls stand above the draped terrain.
+    return SurfaceHeight::at(xz);
 }
 
 bool deep_water(const WaterMap& water, glm::dvec2 xz) {
@@ -250,7 +252,7 @@ std::optional<QuayAccess> QuayLadders::edge_near(glm::dvec3 at) {
             const bool right = water->is_position_over_water(r.x, r.y);
             if (left == right) continue;
             const glm::dvec2 to_water = left ? side : -side;
-            const double top = std::max(TerrainMesher::height_at(c - to_water * GROUND_PROBE), body.level + WALL_MIN_ABOVE);
+            const double top = std::max(SurfaceHeight::at(c - to_water * GROUND_PROBE), body.level + WALL_MIN_ABOVE);
             best = d;
             found = QuayAccess{QuayAccess::Kind::LADDER, flat(c, top), flat(to_water), top, body.level, {}};
         }

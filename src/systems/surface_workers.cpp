@@ -17,6 +17,7 @@
 #include "src/systems/bridge_decks.h"
 #include "src/systems/landmark_exclusions.h"
 #include "src/systems/landmark_registry.h"
+#include "src/systems/quay_walls.h"
 #include "src/systems/startup_profile.h"
 #include "src/systems/surface_height_internal.h"
 #include "src/systems/terrain_manager.h"
@@ -75,6 +76,9 @@ void ensure_slabs() {
     } else {
         for (GlobalSlab& s : SurfaceHeight::tram_platforms()) slabs.push_back(std::move(s));
         for (GlobalSlab& s : SurfaceHeight::landmark_slabs()) slabs.push_back(std::move(s));
+        if (const WaterMap* w = water()) {
+            for (GlobalSlab& s : QuayWalls::slabs(*w)) slabs.push_back(std::move(s));
+        }
     }
     if (Underpasses::ready()) {
         with_underpasses = true;
@@ -178,14 +182,16 @@ const SurfaceTileIndex* worker_index_at(glm::dvec2 p) {
 
 void SurfaceHeight::warm_up(const engine::SceneTree* tree) {
     check_reference();
-    ensure_slabs();
-    LandmarkExclusions::ensure_loaded();
+    // The water first: the quay strips are among the slabs.
     if (tree) {
         if (const WaterZones* zones = WaterZones::find(*tree)) {
             std::lock_guard lock(water_lock);
             held_water = zones->shared_map();
+            QuayWalls::use_water(held_water);
         }
     }
+    ensure_slabs();
+    LandmarkExclusions::ensure_loaded();
 }
 
 void SurfaceHeight::begin_worker(const engine::map::TileData& data, glm::dvec2 origin) {
@@ -208,10 +214,11 @@ std::shared_ptr<const SurfaceTileIndex> SurfaceHeight::end_worker() {
     return index;
 }
 
-std::vector<glm::vec3> SurfaceHeight::collision_faces(const engine::map::TileData&, glm::dvec2) {
+std::vector<glm::vec3> SurfaceHeight::collision_faces(const engine::map::TileData&, glm::dvec2 origin) {
     // The map lays no street surfaces of its own beyond its roads, which its ground collider
-    // already carries: there are no extra faces, with the service on or off.
-    return {};
+    // already carries; the quay walls and their strips stand along deep quay water.
+    const WaterMap* w = water();
+    return w ? QuayWalls::collision_faces(*w, origin, engine::map::TILE_SIZE) : std::vector<glm::vec3>{};
 }
 
 std::string SurfaceHeight::collision_cache_key(int x, int y) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "src/systems/landmark_exclusions.h"
+#include "src/systems/quay_walls.h"
 #include "src/systems/ribbon_mesher.h"
 #include "src/systems/terrain_mesher.h"
 
@@ -44,13 +45,16 @@ bool TileGroundShaper::ground(engine::render::SurfaceArrays& out, float size, in
     const double s = size;
     const engine::geom::Rect2 tile{xz(origin), xz(origin) + glm::dvec2(s)};
     const GroundCutList cuts = LandmarkExclusions::ground_cuts_in(tile);
+    // Along quay walls the coarse grid would stand above the river bed, under the swimmers.
+    const bool quays = QuayWalls::has_walls_in(tile);
     // Most tiles have nothing cut out of them: the built-in indexed grid serves.
-    if (cuts.empty()) return false;
+    if (cuts.empty() && !quays) return false;
     const std::vector<glm::dvec2> square = {{0.0, 0.0}, {s, 0.0}, {s, s}, {0.0, s}};
     MeshArrays arrays;
     DrapeOptions options;
     options.origin = xz(origin);
-    TerrainMesher::mesh_polygon(arrays, square, s / std::max(1, cells), options);
+    const double cell = s / std::max(1, cells);
+    TerrainMesher::mesh_polygon(arrays, square, quays ? std::min(cell, QuayWalls::GROUND_CELL) : cell, options);
     // The ground cut out under a landmark gets its own floor, at the cut's level (underpasses
     // are drawn whole by their own builder).
     for (const auto& cut : cuts) {

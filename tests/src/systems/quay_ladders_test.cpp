@@ -5,6 +5,7 @@
 #include "engine/io/json_file.h"
 #include "src/systems/play_zone.h"
 #include "src/systems/water_map.h"
+#include "src/systems/quay_walls.h"
 #include "tests/support/ground_fixture.h"
 
 namespace game {
@@ -271,6 +272,42 @@ TEST_F(QuayLaddersMapTest, ObstaclesAndWaterChangesRecomputeTheMap) {
     QuayLadders::use_water(make_river("lake"));
     EXPECT_TRUE(QuayLadders::all().ladders.empty());
     EXPECT_FALSE(QuayLadders::edge_near(l.point).has_value());
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+// The quay walls of the same river: along its north shore, facing it, as high as the quay.
+TEST_F(QuayLaddersMapTest, QuayWallsStandAlongTheShoreUpToTheQuayTop) {
+    const engine::geom::Rect2 around{{100.0, -50.0}, {300.0, 50.0}};
+    const std::vector<QuayWallEdge> edges = QuayWalls::edges_in(*water_, around);
+    ASSERT_FALSE(edges.empty());
+    for (const QuayWallEdge& e : edges) {
+        EXPECT_NEAR(e.a.y, 0.0, 0.01);
+        EXPECT_NEAR(e.b.y, 0.0, 0.01);
+        EXPECT_GE(std::min(e.a.x, e.b.x), 100.0 - 1e-6);  // clipped to the rectangle
+        EXPECT_LE(std::max(e.a.x, e.b.x), 300.0 + 1e-6);
+        EXPECT_NEAR(e.inland.y, -1.0, 1e-9);              // the land lies north
+        EXPECT_NEAR(QuayWalls::top_at(e.a, e.inland, e.level), 8.0, 0.01);
+    }
+    // Tile-local triangles: walls from under the bed to the quay top, strips at the top inland.
+    const glm::dvec2 origin(100.0, -50.0);
+    const std::vector<glm::vec3> faces = QuayWalls::collision_faces(*water_, origin, 100.0);
+    ASSERT_EQ(faces.size() % 3, 0u);
+    ASSERT_FALSE(faces.empty());
+    float lowest = 1e9f;
+    for (const glm::vec3& v : faces) {
+        lowest = std::min(lowest, v.y);
+        EXPECT_LE(v.y, 8.0f + 0.01f);
+        EXPECT_GE(v.z + origin.y, -QuayWalls::STRIP - 0.01);  // never out over the water
+        EXPECT_LE(v.z + origin.y, 0.01);
+    }
+    EXPECT_NEAR(lowest, LEVEL - 6.0 - QuayWalls::BELOW_BED, 0.01);
+    // Land far from the river has none.
+    EXPECT_TRUE(QuayWalls::edges_in(*water_, {{100.0, -400.0}, {300.0, -300.0}}).empty());
 }
 
 }  // namespace
