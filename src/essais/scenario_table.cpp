@@ -6,6 +6,7 @@
 #include "src/vehicles/drive_bench_scenario.h"
 #include "src/player/player_walk_scenario.h"
 #include "src/essais/water_scenario.h"
+#include "src/traffic/traffic_scenario.h"
 #include "src/vehicles/premier_vehicule_scenario.h"
 
 namespace game {
@@ -20,6 +21,7 @@ Table make_table() {
     t[DriveBenchScenario::NAME] = DriveBenchScenario::run;
     t["player_walk"] = PlayerWalkScenario::run;
     t["eau_perf"] = WaterScenario::run;
+    t[TrafficScenario::NAME] = TrafficScenario::run;
     t[PremierVehiculeScenario::NAME] = PremierVehiculeScenario::run;
     return t;
 }

@@ -4,11 +4,11 @@ namespace game {
 
 Minimap::Minimap() : Node(NODE_NAME) {}
 
-void Minimap::add_marker(const std::string& id, glm::dvec2 world_xz, std::string_view kind, engine::io::Json data) {
+void Minimap::add_marker(const std::string& id, glm::dvec2 world_xz, std::string_view kind, const engine::io::Json& data) {
     MinimapMarker& m = markers_[id];
     m.world_xz = world_xz;
-    m.kind = kind;
-    m.data = std::move(data);
+    if (m.kind != kind) m.kind = kind;
+    if (m.data != data) m.data = data;
     markers_changed.emit();
 }
 

@@ -28,9 +28,10 @@ public:
 
     Minimap();
 
-    // Adds the marker, or replaces the one with that id, and signals the change.
+    // Adds the marker, or replaces the one with that id, and signals the change. Moving a marker
+    // that keeps its kind and data allocates nothing.
     void add_marker(const std::string& id, glm::dvec2 world_xz, std::string_view kind = "landmark",
-                    engine::io::Json data = engine::io::Json::object());
+                    const engine::io::Json& data = engine::io::empty_object());
     // Removes the marker; signals only when it existed.
     void remove_marker(std::string_view id);
     [[nodiscard]] const std::map<std::string, MinimapMarker, std::less<>>& get_markers() const { return markers_; }

@@ -75,6 +75,7 @@ void PlayerCar::_enter_tree() {
         config_ = load_config(engine::os::Folders::data_dir() / CONFIG_FILE);
         configured_ = true;
     }
+    marker_data_ = Json{{"label", config_.label}};
     set_process(true);
 }
 
@@ -159,7 +160,7 @@ void PlayerCar::show_marker(bool on) {
     if (!minimap) return;
     if (on) {
         const glm::vec3 at = car_->global_position();
-        minimap->add_marker(MARKER, glm::dvec2(at.x, at.z), MARKER_KIND, Json{{"label", config_.label}});
+        minimap->add_marker(MARKER, glm::dvec2(at.x, at.z), MARKER_KIND, marker_data_);
         marker_shown_ = true;
     } else if (marker_shown_) {
         minimap->remove_marker(MARKER);

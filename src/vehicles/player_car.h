@@ -14,6 +14,7 @@
 
 #include "engine/core/object.h"
 #include "engine/core/task.h"
+#include "engine/io/json_file.h"
 #include "engine/scene3d/node3d.h"
 #include "src/vehicles/vehicle_base.h"
 #include "src/world/mission_places.h"
@@ -100,6 +101,7 @@ private:
     double away_ = 0.0;
     double check_timer_ = CHECK_PERIOD;
     bool marker_shown_ = false;
+    engine::io::Json marker_data_;   // {"label": "repere"}, made once
 };
 
 }  // namespace game
