@@ -5,6 +5,7 @@
 #include "src/essais/scenario_launcher.h"
 #include "src/vehicles/drive_bench_scenario.h"
 #include "src/player/player_walk_scenario.h"
+#include "src/player/urgences_scenario.h"
 #include "src/essais/water_scenario.h"
 #include "src/traffic/traffic_scenario.h"
 #include "src/vehicles/premier_vehicule_scenario.h"
@@ -23,6 +24,7 @@ Table make_table() {
     t["eau_perf"] = WaterScenario::run;
     t[TrafficScenario::NAME] = TrafficScenario::run;
     t[PremierVehiculeScenario::NAME] = PremierVehiculeScenario::run;
+    t[UrgencesScenario::NAME] = UrgencesScenario::run;
     return t;
 }
 
