@@ -14,8 +14,7 @@
 #include "engine/physics/character_body.h"
 #include "engine/physics/physics_world.h"
 #include "src/essais/scenario_launcher.h"
-#include "src/vehicles/vehicle_factory.h"
-#include "src/vehicles/vehicle_spawner.h"
+#include "src/essais/voiture_essai.h"
 #include "src/player/player.h"
 #include "src/player/player_respawn.h"
 #include "src/profiles/content_policy.h"
@@ -116,25 +115,10 @@ engine::Task<void> UrgencesScenario::respawn_checks(ScenarioLauncher& r, std::st
     co_await r._capture("urgences_" + underscored(label));
 }
 
-namespace {
-// Stand-in for the standard test car: a city car 6 m east of the player, under the spawner.
-VehicleBase* stand_in_car(engine::SceneTree& tree, const Player& p) {
-    auto spawner = tree.service<VehicleSpawner>(VehicleSpawner::NODE_NAME);
-    if (!spawner) return nullptr;
-    auto* car = static_cast<VehicleBase*>(spawner->add_child(VehicleFactory::create("citadine")));
-    car->set_name("Voiture_Essai_citadine");
-    const glm::vec3 at = p.global_position() + glm::vec3(6.0f, 0.0f, 0.0f);
-    const double y = ScenarioLauncher::_drawn_ground(at + glm::vec3(0.0f, 2.0f, 0.0f)) + 0.6;
-    car->place_at(glm::dvec3(at.x, y, at.z), 0.0);
-    car->set_spawn(car->global_position(), 0.0);
-    return car;
-}
-}  // namespace
-
 engine::Task<void> UrgencesScenario::run(ScenarioLauncher& r) {
     engine::SceneTree& tree = *r.tree();
     const engine::ObjectRef<Player> player(tree.first_in_group<Player>(Player::GROUP));
-    VehicleBase* made = player ? stand_in_car(tree, *player.get()) : nullptr;
+    VehicleBase* made = player ? co_await VoitureEssai::citadine(tree) : nullptr;
     const engine::ObjectRef<VehicleBase> car(made);
     const engine::ObjectRef<PlayerRespawn> respawn = tree.service<PlayerRespawn>(PlayerRespawn::NODE_NAME);
     if (!r._check(player && car && respawn, "joueur, citadine et PlayerRespawn")) co_return;
@@ -144,7 +128,7 @@ engine::Task<void> UrgencesScenario::run(ScenarioLauncher& r) {
     const glm::vec3 side = car->global_transform().basis * glm::vec3(1.0f, 0.0f, 0.0f);
     player->place_at(glm::dvec3(car->global_position() + side * 2.5f + glm::vec3(0.0f, 1.0f, 0.0f)), player->world_yaw());
     co_await r._wait_sim(0.5);
-    player->enter_vehicle(*car.get());
+    r._press_interact();
     co_await r._wait_until([player] { return player && player->is_driving(); }, 2.0);
     if (!r._check(player && player->is_driving(), "le joueur est au volant")) co_return;
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include <glm/geometric.hpp>
 
@@ -10,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "src/essais/scenario_launcher.h"
+#include "src/essais/voiture_essai.h"
 #include "src/player/player.h"
 #include "src/player/player_respawn.h"
 #include "src/profiles/content_policy.h"
@@ -19,16 +21,26 @@
 #include "src/ui/minimap.h"
 #include "src/vehicles/player_car.h"
 #include "src/vehicles/vehicle_base.h"
+#include "src/vehicles/vehicle_factory.h"
 
 namespace game {
 
 namespace {
 
+// The standard test cars are the runner's own, placed by scenarios on the road nearest the start.
+bool is_test_car(const engine::Node& node) {
+    for (const std::string_view kind : VehicleFactory::KINDS) {
+        if (node.name() == VoitureEssai::name_for(kind)) return true;
+    }
+    return false;
+}
+
+// Drivable cars the game itself stands within `radius` of `at`.
 int drivables_near(engine::SceneTree& tree, glm::vec3 at, double radius) {
     int n = 0;
     tree.for_each_in_group<DrivableCar>(DrivableCar::GROUP, [&](DrivableCar& car) {
         const auto* node = dynamic_cast<const engine::Node3D*>(&car);
-        if (node && glm::length(node->global_position() - at) < radius) ++n;
+        if (node && !is_test_car(*node) && glm::length(node->global_position() - at) < radius) ++n;
     });
     return n;
 }
