@@ -10,28 +10,25 @@ namespace game {
 
 namespace {
 
-// The parked-car layer of the tree, made on demand, as a pool.
+// The parked-car layer of the game as a pool.
 class ParkedLayerPool : public ParkedCarPool {
 public:
-    void use(engine::SceneTree& tree) { tree_ = &tree; }
     VehicleBase* claim_nearest(glm::dvec3 point, double radius) override {
-        if (!tree_) return nullptr;
-        ParkedCars& layer = ParkedCars::get_instance(*tree_);
-        const std::optional<ParkedCar> record = layer.nearest(glm::vec3(point), static_cast<float>(radius));
+        // The layer the map's tiles fill; none yet, nothing parked to claim (asking for a new
+        // layer at every check would make one each second until it enters the tree).
+        ParkedCars* layer = ParkedCars::current();
+        if (!layer) return nullptr;
+        const std::optional<ParkedCar> record = layer->nearest(glm::vec3(point), static_cast<float>(radius));
         if (!record) return nullptr;
         // Not tracked: the layer never parks this car again nor retires it.
-        return layer.promote(*record, false);
+        return layer->promote(*record, false);
     }
-
-private:
-    engine::SceneTree* tree_ = nullptr;
 };
 
 }  // namespace
 
-ParkedCarPool* default_parked_car_pool(engine::SceneTree& tree) {
+ParkedCarPool* default_parked_car_pool(engine::SceneTree&) {
     static ParkedLayerPool pool;
-    pool.use(tree);
     return &pool;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/os/folders.h"
 #include "src/player/player_character.h"
+#include "src/systems/terrain_manager.h"
 #include "src/ui/minimap.h"
 #include "src/vehicles/parked_car_pool.h"
 #include "src/vehicles/vehicle_base.h"
@@ -113,7 +114,12 @@ void PlayerCar::tick(double dt) {
 }
 
 void PlayerCar::claim() {
-    const std::optional<MissionPoint> point = near_place();
+    const glm::dvec2 reference = TerrainManager::reference_position();
+    if (place_reference_ != reference) {
+        place_point_ = near_place();
+        place_reference_ = reference;
+    }
+    const std::optional<MissionPoint>& point = place_point_;
     if (!point) return;
     ParkedCarPool* pool = pool_finder()(*tree());
     if (!pool) return;

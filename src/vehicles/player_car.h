@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/core/object.h"
@@ -102,6 +103,9 @@ private:
     double check_timer_ = CHECK_PERIOD;
     bool marker_shown_ = false;
     engine::io::Json marker_data_;   // {"label": "repere"}, made once
+    // The place point, looked up once per world reference: the checks allocate nothing.
+    std::optional<MissionPoint> place_point_;
+    std::optional<glm::dvec2> place_reference_;
 };
 
 }  // namespace game
