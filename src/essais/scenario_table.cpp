@@ -7,9 +7,11 @@
 #include "src/player/flipped_exit_scenario.h"
 #include "src/player/player_walk_scenario.h"
 #include "src/player/swim_scenario.h"
+#include "src/player/urgences_scenario.h"
 #include "src/traffic/traffic_scenario.h"
 #include "src/vehicles/drive_bench_scenario.h"
 #include "src/vehicles/drive_car_scenario.h"
+#include "src/vehicles/premier_vehicule_scenario.h"
 
 namespace game {
 
@@ -27,6 +29,8 @@ Table make_table() {
     t[FlippedExitScenario::NAME] = FlippedExitScenario::run;
     t[DriveCarScenario::NAME] = DriveCarScenario::run;
     t["swim"] = SwimScenario::run;
+    t[PremierVehiculeScenario::NAME] = PremierVehiculeScenario::run;
+    t[UrgencesScenario::NAME] = UrgencesScenario::run;
     return t;
 }
 

@@ -61,6 +61,9 @@ bool row_parked(const Player& p, std::string& text, std::string& action) {
     const bool open = ParkedCars::window_open(*car);
     text = open ? CarTheft::HINT_OPEN : CarTheft::HINT_BREAK;
     action = open ? "ouvrir_porte" : "casser_vitre";
+    return true;
+}
+
 bool row_ladder(const Player& p, std::string& text, std::string& action) {
     const PlayerLadder* ladder = p.ladder();
     if (!ladder) return false;

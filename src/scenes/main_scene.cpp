@@ -15,6 +15,7 @@
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "src/player/player.h"
+#include "src/player/player_respawn.h"
 #include "src/player/player_scene.h"
 #include "src/profiles/save_game.h"
 #include "src/scenes/world/map_config.h"
@@ -40,8 +41,12 @@
 #include "src/traffic/parking_places.h"
 #include "src/traffic/traffic_cars.h"
 #include "src/ui/loading_screen.h"
+#include "src/ui/death_screen.h"
+#include "src/ui/minimap.h"
 #include "src/ui/pause_menu.h"
 #include "src/ui/speedometer.h"
+#include "src/vehicles/vehicle_base.h"
+#include "src/vehicles/vehicle_spawner.h"
 #include "src/world/lieu.h"
 
 namespace game {
@@ -114,7 +119,11 @@ std::unique_ptr<engine::Node> build_main_scene() {
     nantes->emplace_child<TrafficCars>();
     main->add_child(std::move(nantes));
     main->add_child(PlayerScene::build());
+    main->emplace_child<VehicleSpawner>();
     main->emplace_child<WaterView>();
+    main->emplace_child<Minimap>();
+    main->emplace_child<DeathScreen>();
+    main->emplace_child<PlayerRespawn>();
     main->emplace_child<PauseMenu>();
     main->emplace_child<Speedometer>();
     return main;
@@ -131,6 +140,10 @@ engine::map::MapStreamer* Main::map() const { return tree() ? MapNode::of(*tree(
 Player* Main::player() const { return tree() ? tree()->service<Player>(Player::NODE_NAME).get() : nullptr; }
 
 PauseMenu* Main::pause_menu() const { return tree() ? tree()->service<PauseMenu>(PauseMenu::NODE_NAME).get() : nullptr; }
+
+VehicleSpawner* Main::vehicle_spawner() const {
+    return tree() ? tree()->service<VehicleSpawner>(VehicleSpawner::NODE_NAME).get() : nullptr;
+}
 
 void Main::_ready() {
     set_process(true);
@@ -153,8 +166,9 @@ engine::Task<void> Main::start_sequence() {
         co_await engine::until([map_ref] { return !map_ref || map_ref->is_start_zone_loaded(); });
         StartupProfile::mark("zone de départ construite");
         TerrainManager::set_reference_position(reference_);
-        // The vehicle spawner comes with the cars; without it nothing is spawned.
         place_player_at_start();
+        if (VehicleSpawner* spawner = vehicle_spawner()) spawner->setup(reference_);
+        add_to_group(DrowningListener::GROUP);
         // A following window follows the player from now on.
         if (map_ref) map_ref->set_follow_target(player());
     }
@@ -244,11 +258,19 @@ engine::Task<void> Main::after_start() {
     }
 }
 
-engine::Task<void> Main::_on_vehicle_drowned(engine::Node3D* vehicle, engine::Node*) {
-    // Without the death transfer (it comes with the player's area), the car is put back after 3 s.
-    const engine::ObjectRef<engine::Node3D> car(vehicle);
-    co_await engine::seconds(3.0);
-    if (auto* resettable = dynamic_cast<SpawnResettable*>(car.get())) resettable->reset_to_spawn();
+void Main::_on_vehicle_drowned(VehicleBase& vehicle, engine::Node3D* driver) {
+    start(after_drowning(engine::ObjectRef<VehicleBase>(&vehicle), engine::ObjectRef<engine::Node3D>(driver)));
+}
+
+engine::Task<void> Main::after_drowning(engine::ObjectRef<VehicleBase> car, engine::ObjectRef<engine::Node3D> driver) {
+    const engine::ObjectRef<PlayerRespawn> respawn = tree()->service<PlayerRespawn>(PlayerRespawn::NODE_NAME);
+    Player* p = player();
+    if (respawn && p && driver.get() == p) {
+        co_await respawn->player_died("noyade", "Tu t'es noyé…");
+    } else {
+        co_await engine::seconds(3.0);
+    }
+    if (car) car->reset_to_spawn();
 }
 
 void Main::apply_graphics_quality(const std::string& preset) {

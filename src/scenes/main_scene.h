@@ -12,6 +12,8 @@
 #include "engine/core/task.h"
 #include "engine/scene3d/node3d.h"
 #include "src/essais/capture_contracts.h"
+#include "src/scenes/start_respawn.h"
+#include "src/vehicles/drowning_listener.h"
 
 namespace engine::map {
 class MapStreamer;
@@ -21,6 +23,8 @@ namespace game {
 
 class PauseMenu;
 class Player;
+class VehicleBase;
+class VehicleSpawner;
 
 // Nodes of group "graphics_quality" follow the quality preset the player picks.
 class QualityListener {
@@ -29,7 +33,7 @@ public:
     virtual void apply_quality(const std::string& preset) = 0;
 };
 
-class Main : public engine::Node3D, public CaptureMenuListener {
+class Main : public engine::Node3D, public CaptureMenuListener, public StartRespawn, public DrowningListener {
 public:
     static constexpr const char* SCENE_PATH = "scenes/main";
     // ms the quit-after-startup run waits at most for the tile finishing.
@@ -43,8 +47,9 @@ public:
     // The world origin as fractional map-tile coordinates (zero until the map gives it).
     [[nodiscard]] glm::dvec2 map_reference_position() const { return reference_; }
 
-    void respawn_at_start();
-    engine::Task<void> _on_vehicle_drowned(engine::Node3D* vehicle, engine::Node* driver);
+    void respawn_at_start() override;
+    // The driver's respawn when it is the player, then the car back at its place.
+    void _on_vehicle_drowned(VehicleBase& vehicle, engine::Node3D* driver) override;
     void apply_graphics_quality(const std::string& preset);
     void open_menu_for_capture(const std::string& page) override;
     // The two debug toggles: raster ground tiles, building collisions.
@@ -58,9 +63,11 @@ protected:
 private:
     engine::Task<void> start_sequence();
     engine::Task<void> after_start();
+    engine::Task<void> after_drowning(engine::ObjectRef<VehicleBase> car, engine::ObjectRef<engine::Node3D> driver);
     [[nodiscard]] engine::map::MapStreamer* map() const;
     [[nodiscard]] Player* player() const;
     [[nodiscard]] PauseMenu* pause_menu() const;
+    [[nodiscard]] VehicleSpawner* vehicle_spawner() const;
     void place_player_at_start();
 
     glm::dvec2 reference_{0.0};

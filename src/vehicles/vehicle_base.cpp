@@ -16,6 +16,7 @@
 #include "src/systems/water_zones.h"
 #include "src/vehicles/car_handling.h"
 #include "src/vehicles/drive_control.h"
+#include "src/vehicles/drowning_listener.h"
 #include "src/vehicles/vehicle_audio.h"
 #include "src/vehicles/vehicle_lights.h"
 
@@ -245,6 +246,8 @@ void VehicleBase::water_check() {
         death_triggered_ = true;
         engine::Node3D* who = driver();
         drowned.emit(this, who);
+        tree()->for_each_in_group<DrowningListener>(DrowningListener::GROUP,
+                                                    [&](DrowningListener& l) { l._on_vehicle_drowned(*this, who); });
     }
     const WaterBody* waterbody = water.body_at(p);
     const double bed = waterbody ? waterbody->level - waterbody->depth : WaterMap::LOIRE_LEVEL - WaterMap::SWIM_DEPTH;

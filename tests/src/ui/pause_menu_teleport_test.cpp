@@ -1,0 +1,92 @@
+#include "src/ui/pause_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/map/map_coords.h"
+#include "src/profiles/save_section.h"
+#include "src/systems/terrain_manager.h"
+#include "tests/src/player/player_fixture.h"
+#include "tests/support/flat_surface.h"
+
+namespace game {
+namespace {
+
+class JumpCounter : public engine::Node, public WorldJumpListener {
+public:
+    explicit JumpCounter(const char* group) : Node(group) { add_to_group(group); }
+    void on_world_jump() override { ++jumps; }
+    int jumps = 0;
+};
+
+class TeleportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TerrainManager::clear();
+        TerrainManager::set_reference_position(engine::map::lonlat_to_tile(-1.558, 47.213));
+        surface_ = std::make_unique<test_support::FlatSurfaceTiles>();
+        world_ = std::make_unique<test_support::PlayerWorld>();
+        menu_ = world_->tree().root()->emplace_child<PauseMenu>();
+        world_->spawn();
+    }
+    void TearDown() override {
+        world_.reset();
+        surface_.reset();
+        TerrainManager::clear();
+    }
+    [[nodiscard]] static engine::io::Json destination(glm::dvec2 xz, std::optional<glm::dvec2> face, double height) {
+        const glm::dvec2 g = TerrainManager::world_to_gps(xz);
+        engine::io::Json d{{"id", "essai"}, {"name", "Essai"}, {"lon", g.x}, {"lat", g.y}, {"height", height}};
+        if (face) {
+            const glm::dvec2 f = TerrainManager::world_to_gps(*face);
+            d["face_lon"] = f.x;
+            d["face_lat"] = f.y;
+        }
+        return d;
+    }
+
+    std::unique_ptr<test_support::FlatSurfaceTiles> surface_;
+    std::unique_ptr<test_support::PlayerWorld> world_;
+    PauseMenu* menu_ = nullptr;
+};
+
+TEST_F(TeleportTest, ThePlayerIsHeldAboveTheDestinationFacingItsPointUntilTheGroundIsSolidThenLands) {
+    auto* rides = world_->tree().root()->emplace_child<JumpCounter>("rides");
+    auto* missions = world_->tree().root()->emplace_child<JumpCounter>("missions");
+    auto* home = world_->tree().root()->emplace_child<JumpCounter>("logement");
+    menu_->open("jeu");
+    menu_->teleport_to(destination({15.0, -8.0}, glm::dvec2(15.0, 2.0), 1.2));
+    EXPECT_FALSE(menu_->is_open());
+    EXPECT_EQ(rides->jumps + missions->jumps + home->jumps, 3);
+    EXPECT_TRUE(menu_->landing());
+    const glm::vec3 held = world_->player().global_position();
+    EXPECT_NEAR(held.x, 15.0f, 1e-3f);
+    EXPECT_NEAR(held.z, -8.0f, 1e-3f);
+    EXPECT_NEAR(held.y, 1.2f, 1e-3f);
+    // The face point lies south (+z): the body's forward turns there.
+    EXPECT_GT(world_->player().forward().z, 0.99f);
+    world_->ticks(PauseMenu::SOLID_TICKS + 2);
+    EXPECT_FALSE(menu_->landing());
+    world_->ticks(90);
+    EXPECT_NEAR(world_->player().global_position().y, 0.0f, 0.05f);
+    EXPECT_TRUE(world_->player().is_on_floor());
+}
+
+TEST_F(TeleportTest, AboveNothingSolidTheHoldLastsItsLongestAndADestinationWithoutAPlaceIsRefused) {
+    // Off the world's floor: no collider under the destination.
+    menu_->teleport_to(destination({120.0, 0.0}, std::nullopt, 2.0));
+    world_->ticks(static_cast<int>(PauseMenu::LANDING_TIMEOUT * 60.0) - 10);
+    EXPECT_TRUE(menu_->landing());
+    EXPECT_NEAR(world_->player().global_position().y, 2.0f, 1e-3f);
+    world_->ticks(20);
+    EXPECT_FALSE(menu_->landing());
+
+    world_->player().place_at({0.0, 0.05, 0.0}, 0.0);
+    menu_->teleport_to(engine::io::Json{{"name", "nulle part"}});
+    EXPECT_FALSE(menu_->landing());
+    EXPECT_NEAR(world_->player().global_position().x, 0.0f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace game
