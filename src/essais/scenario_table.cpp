@@ -8,7 +8,9 @@
 #include "src/player/player_walk_scenario.h"
 #include "src/traffic/traffic_scenario.h"
 #include "src/vehicles/drive_bench_scenario.h"
+#include "src/vehicles/car_gallery_scenario.h"
 #include "src/vehicles/drive_car_scenario.h"
+#include "src/vehicles/headlights_scenario.h"
 
 namespace game {
 
@@ -25,6 +27,8 @@ Table make_table() {
     t[TrafficScenario::NAME] = TrafficScenario::run;
     t[FlippedExitScenario::NAME] = FlippedExitScenario::run;
     t[DriveCarScenario::NAME] = DriveCarScenario::run;
+    t[HeadlightsScenario::NAME] = HeadlightsScenario::run;
+    t[CarGalleryScenario::NAME] = CarGalleryScenario::run;
     return t;
 }
 

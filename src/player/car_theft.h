@@ -9,7 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include <glm/vec3.hpp>
+
 #include "engine/core/node.h"
+#include "engine/core/object.h"
 #include "engine/core/signal.h"
 
 namespace game {
@@ -40,6 +43,13 @@ public:
     static constexpr int HINT_BOTTOM = -110;  // px
     static constexpr float REACH = 3.0f;      // m, flipped and parked cars
     static constexpr double HINT_PERIOD = 0.2;  // s
+    static constexpr double WALK_PHASE = 0.25;     // theft clock of the walk to the window
+    static constexpr double WALK_SPEED = 5.0;      // m/s, sets the walk's real length
+    static constexpr double BREAK_AT = 0.5;        // theft clock when the glass breaks
+    static constexpr double STRIKE_OPEN_AT = 0.8;  // door opens, after a strike
+    static constexpr double OPEN_AT = 0.25;        // door opens, window open or broken
+    static constexpr double SEAT_AFTER = 0.35;     // s from the door to the wheel
+    static constexpr float STAND_OUT = 0.45f;      // m out from the driver's window
 
     CarTheft();
 
@@ -61,6 +71,11 @@ public:
     bool try_steal();
     // Ends the theft under way, if any.
     void cancel();
+    // Walks the player to the driver's window, breaks a closed glass, opens the door and
+    // puts the player at the wheel.
+    void start(VehicleBase& car);
+    // The car being stolen, nullptr when none.
+    [[nodiscard]] VehicleBase* vehicle() const;
 
     // --- class level
     // The first free, flipped, dry car of group "vehicles" at rest under REACH m from the player.
@@ -76,11 +91,23 @@ protected:
 private:
     void decide(std::string& text, std::string& action) const;
     [[nodiscard]] const Player* player() const;
+    void step_theft(double delta);
 
     std::string hint_text_;
     std::string action_;
     double timer_ = 0.0;  // s to the next decision
     bool active_ = false;
+    engine::ObjectRef<VehicleBase> vehicle_;
+    double clock_ = 0.0;
+    double place_time_ = WALK_PHASE;
+    double open_at_ = OPEN_AT;
+    bool strike_ = false;
+    bool broke_ = false;
+    bool opened_ = false;
+    glm::vec3 from_{0.0f};
+    glm::vec3 stand_{0.0f};
+    float from_yaw_ = 0.0f;
+    float stand_yaw_ = 0.0f;
 };
 
 }  // namespace game
