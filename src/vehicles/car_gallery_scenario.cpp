@@ -114,10 +114,14 @@ engine::Task<void> CarGalleryScenario::run(ScenarioLauncher& r) {
     const std::vector<Model> models = all_models();
     for (const std::string& mood_name : opts.moods) {
         const auto mood = std::find_if(MOODS.begin(), MOODS.end(), [&](const Mood& m) { return m.name == mood_name; });
-        if (mood == MOODS.end() || !clock) continue;
-        clock->freeze();
-        clock->set_time(mood->hour);
-        clock->set_weather(mood->weather);
+        if (mood == MOODS.end()) continue;
+        // Without a clock only the day is shot, under the light there is.
+        if (!clock && mood->name != MOODS[0].name) continue;
+        if (clock) {
+            clock->freeze();
+            clock->set_time(mood->hour);
+            clock->set_weather(mood->weather);
+        }
         co_await r._wait_sim(MOOD_SETTLE);
         std::vector<std::string> views;
         for (const std::string_view v : mood->views) {
