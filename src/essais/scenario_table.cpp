@@ -10,7 +10,9 @@
 #include "src/player/urgences_scenario.h"
 #include "src/traffic/traffic_scenario.h"
 #include "src/vehicles/drive_bench_scenario.h"
+#include "src/vehicles/car_gallery_scenario.h"
 #include "src/vehicles/drive_car_scenario.h"
+#include "src/vehicles/headlights_scenario.h"
 #include "src/vehicles/premier_vehicule_scenario.h"
 
 namespace game {
@@ -31,6 +33,8 @@ Table make_table() {
     t["swim"] = SwimScenario::run;
     t[PremierVehiculeScenario::NAME] = PremierVehiculeScenario::run;
     t[UrgencesScenario::NAME] = UrgencesScenario::run;
+    t[HeadlightsScenario::NAME] = HeadlightsScenario::run;
+    t[CarGalleryScenario::NAME] = CarGalleryScenario::run;
     return t;
 }
 

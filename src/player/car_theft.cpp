@@ -1,6 +1,9 @@
 #include "src/player/car_theft.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
 
 #include "engine/core/scene_tree.h"
 #include "src/player/player.h"
@@ -8,6 +11,7 @@
 #include "src/profiles/content_policy.h"
 #include "src/services/settings_manager.h"
 #include "src/traffic/parked_cars.h"
+#include "src/traffic/traffic_cars.h"
 #include "src/vehicles/vehicle_base.h"
 
 namespace game {
@@ -52,6 +56,14 @@ bool row_flipped(const Player& p, std::string& text, std::string& action) {
     return true;
 }
 
+bool row_take_traffic(const Player& p, std::string& text, std::string& action) {
+    TrafficCars* traffic = TrafficCars::instance();
+    if (!traffic || !traffic->takeable_near(p.global_position())) return false;
+    text = CarTheft::HINT_TAKE;
+    action = "prendre_voiture";
+    return true;
+}
+
 // A parked car within reach, shown without asking the audience rules (the key asks them).
 bool row_parked(const Player& p, std::string& text, std::string& action) {
     const ParkedCars* layer = ParkedCars::current();
@@ -73,18 +85,26 @@ bool row_ladder(const Player& p, std::string& text, std::string& action) {
     return true;
 }
 
-constexpr std::array<PromptRow, 6> ROWS{{
+constexpr std::array<PromptRow, 7> ROWS{{
     {"à bord", row_aboard},
     {"vers une porte", row_ride_walk},
     {"au volant", row_driving},
     {"voiture renversée", row_flipped},
     {"échelle", row_ladder},
+    {"voiture de la circulation", row_take_traffic},
     {"voiture garée", row_parked},
 }};
+
+float smoothstep01(float x) {
+    x = std::clamp(x, 0.0f, 1.0f);
+    return x * x * (3.0f - 2.0f * x);
+}
 
 }  // namespace
 
 CarTheft::CarTheft() : Node(NODE_NAME) {}
+
+VehicleBase* CarTheft::vehicle() const { return vehicle_.get(); }
 
 std::span<const PromptRow> CarTheft::rows() { return ROWS; }
 
@@ -165,10 +185,20 @@ bool CarTheft::try_steal() {
     if (!t) return false;
     const ContentPolicy* policy = ContentPolicy::find(*t);
     if (policy && !policy->allows("car_theft")) return false;
-    // The road traffic's slow cars come before the parked ones once the traffic hands them over.
+    Player* p = player();
+    if (!p) return false;
+    // The road traffic's slow cars come before the parked ones.
+    if (TrafficCars* traffic = TrafficCars::instance()) {
+        if (TrafficCar* taken_from = traffic->takeable_near(p->global_position())) {
+            if (VehicleBase* taken = traffic->take(*taken_from)) {
+                start(*taken);
+                return true;
+            }
+        }
+    }
     ParkedCars* layer = ParkedCars::current();
     if (!layer || !layer->is_inside_tree()) return false;
-    const std::optional<ParkedCar> record = layer->nearest(player()->global_position(), REACH);
+    const std::optional<ParkedCar> record = layer->nearest(p->global_position(), REACH);
     if (!record) return false;
     VehicleBase* car = layer->promote(*record);
     if (!car) return false;

@@ -12,6 +12,8 @@
 
 #include <glm/vec3.hpp>
 
+#include <glm/vec3.hpp>
+
 #include "engine/core/node.h"
 #include "engine/core/object.h"
 #include "engine/core/signal.h"
@@ -82,6 +84,8 @@ public:
     void start(VehicleBase& car);
     // The theft's clock (s).
     [[nodiscard]] double clock() const { return t_; }
+    // The car being stolen, nullptr when none.
+    [[nodiscard]] VehicleBase* vehicle() const;
 
     // --- class level
     // The first free, flipped, dry car of group "vehicles" at rest under REACH m from the player.

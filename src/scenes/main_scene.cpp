@@ -14,6 +14,7 @@
 #include "engine/scene3d/light3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
+#include "src/npc/driver_spawner_stand_in.h"
 #include "src/player/player.h"
 #include "src/player/player_respawn.h"
 #include "src/player/player_scene.h"
@@ -117,6 +118,8 @@ std::unique_ptr<engine::Node> build_main_scene() {
     nantes->add_child(make_map());
     nantes->emplace_child<Bridges>(bridge_materials());
     nantes->emplace_child<TrafficCars>();
+    // Until the street population stands in the city: the drivers who leave taken cars.
+    nantes->emplace_child<DriverSpawnerStandIn>();
     main->add_child(std::move(nantes));
     main->add_child(PlayerScene::build());
     main->emplace_child<VehicleSpawner>();

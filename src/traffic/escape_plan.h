@@ -12,21 +12,9 @@
 #include <glm/vec3.hpp>
 
 #include "engine/scene3d/node3d.h"
+#include "src/npc/fleeing_pedestrian.h"
 
 namespace game {
-
-// A sidewalk line as the pedestrians register it: points on the ground, in order.
-struct SidewalkLine {
-    std::vector<glm::vec3> pts;
-};
-
-// Where the run goes on once its points are done: along a sidewalk line from the segment
-// `index`, in direction `dir` (+1 towards later points).
-struct EscapeContinuation {
-    std::vector<glm::vec3> pts;
-    int index = 0;
-    int dir = 1;
-};
 
 struct EscapePlan {
     std::vector<glm::vec3> pts;

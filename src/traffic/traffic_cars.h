@@ -23,6 +23,7 @@
 #include "src/traffic/traffic_bodies.h"
 #include "src/traffic/traffic_drawing.h"
 #include "src/traffic/traffic_heights.h"
+#include "src/traffic/traffic_impacts.h"
 #include "src/traffic/traffic_options.h"
 #include "src/traffic/traffic_routed_sim.h"
 #include "src/traffic/traffic_sim.h"
@@ -35,6 +36,8 @@ class Camera3D;
 namespace game {
 
 class DodgingPedestrian;
+class VehicleBase;
+enum class Glass;
 
 // Something the traffic must not drive into, gathered every 0.1 s around the camera.
 struct TrafficObstacle {
@@ -144,6 +147,21 @@ public:
     bool mark_in_way(const engine::Node* body);
     // Gives the node a simulation already built (tests and tools): it is ready at once.
     void adopt_sim(std::shared_ptr<RoadGraph> graph, std::unique_ptr<TrafficRoutedSim> sim, double setup_ms = 0.0);
+    // --- struck and taken cars
+    // The takeable car (stopped, not in a junction, not routed) whose driver door is nearest
+    // to `pos` on the ground, within `reach`; nullptr without a simulation or while disabled.
+    [[nodiscard]] TrafficCar* takeable_near(glm::vec3 pos, float reach = TrafficImpacts::TAKE_REACH);
+    [[nodiscard]] glm::vec3 driver_door(const TrafficCar& car) const;
+    // The record becomes a drivable car in place, with its model and paint; the record leaves
+    // the simulation and its body goes back to the pool. nullptr when no car could be made.
+    VehicleBase* promote(TrafficCar& car, Glass window);
+    // Promotes the car with its window open; its driver gets out and runs off.
+    VehicleBase* take(TrafficCar& car);
+    // The pedestrian who left the last taken car (kept when none could be made).
+    [[nodiscard]] engine::Node3D* last_driver() const;
+    void clear_last_driver() { last_driver_ = {}; }
+    // Promotes the first car the player's driven car is striking (at most one per call).
+    void impact_check();
     // One physics tick as the node runs it, around the camera position c and its view.
     void tick(double delta, glm::vec3 c, const CameraView* view);
     // One frame's drawing around c.
@@ -172,6 +190,9 @@ private:
     void update_night();
     void measure_roads_ahead(glm::vec3 c);
     void play_horns();
+    [[nodiscard]] TrafficImpacts::SizeOf size_of() const;
+    [[nodiscard]] bool pinned(const TrafficCar& car) const;
+    void driver_leaves(VehicleBase& taken, const engine::Transform3D& xf, glm::vec3 size);
     void profile_tick();
 
     // The spawning pass's tests, made once: out of sight from this tick's view, ground loaded.
@@ -199,6 +220,7 @@ private:
     std::array<glm::vec3, TrafficBody::MODEL_COUNT> sizes_{};
     std::vector<TrafficObstacle> obstacles_;
     std::vector<int> trim_scratch_;
+    engine::ObjectRef<engine::Node3D> last_driver_;
     std::vector<DodgingPedestrian*> standing_;  // pedestrians asked to step aside, reused
     // The road heights around the camera are measured a few grid cells a tick, ahead of the
     // cars, so that the simulation's own measuring of a new edge seldom falls in a tick.

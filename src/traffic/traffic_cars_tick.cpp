@@ -79,6 +79,7 @@ void TrafficCars::tick(double delta, glm::vec3 c, const CameraView* view) {
     prof_spawn_ += usec_since(t0);
     t0 = engine::os::Clock::now_usec();
     if (bodies_) bodies_->place(*sim_, c, ranges_.collide);
+    impact_check();
     play_horns();
     prof_bodies_ += usec_since(t0);
     update_night();

@@ -287,7 +287,8 @@ engine::Task<void> TrafficScenario::run(ScenarioLauncher& r) {
     r._check(sim.stats().commits > MIN_COMMITS, engine::format("voitures passées aux carrefours (%ld)", sim.stats().commits));
     engine::log::report(engine::format("Scenario: file la plus longue au feu : %d voitures, %d à l'arrêt en tout", watch->longest_queue,
                                        sim.queued_count()));
-    traffic->set_forced_hour(-1.0);
+    co_await steal_at_red_light(r, traffic, player);
+    if (traffic) traffic->set_forced_hour(-1.0);
 }
 
 }  // namespace game

@@ -2,18 +2,23 @@
 // TrafficScenario: the scenario "traffic". Near a signal-controlled junction of a main axis at
 // the morning peak, the traffic fills up around the player; it checks that cars come, never
 // cross one another, never appear in view, that none drives a route nobody ordered, and that
-// cars pass the junctions. Also the footprint test it judges overlaps with.
+// cars pass the junctions. Then the player takes a car standing at a red light, and its driver
+// must get out and run off clear of the car. Also the footprint test it judges overlaps with.
 
 #include <array>
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
+#include "engine/core/object.h"
 #include "engine/core/task.h"
 
 namespace game {
 
+class Player;
 class ScenarioLauncher;
 class TrafficCars;
+class TrafficSim;
 struct TrafficCar;
 
 class TrafficScenario {
@@ -43,6 +48,21 @@ public:
     // m², the area common to two footprints.
     [[nodiscard]] static float common_area(const Rect& a, const Rect& b);
     [[nodiscard]] static int routed_count(const TrafficCars& traffic);
+
+    static constexpr float RED_SPEED = 0.3F;     // m/s, a car standing at its light
+    static constexpr float RED_NEAR = 250.0F;    // m from the player
+    static constexpr float RED_LINE = 4.0F;      // m before the stop line
+    static constexpr double RED_LEFT = 8.0;      // s the light must stay red
+    static constexpr double RED_SEARCH = 90.0;   // s of game time
+    static constexpr float DOOR_BEYOND = 0.4F;   // m beyond the driver door where the player stands
+    static constexpr float DRIVER_NEAR = 15.0F;  // m, the driver found near the door
+    static constexpr double DRIVER_WATCH = 4.0;  // s the fleeing driver is watched
+    // The first car standing at a red light that stays red for a while, near `player`; nullptr
+    // when none.
+    [[nodiscard]] static const TrafficCar* red_light_car(const TrafficSim& sim, glm::vec3 player);
+    // Takes a car standing at a red light and watches its driver run off.
+    static engine::Task<void> steal_at_red_light(ScenarioLauncher& r, engine::ObjectRef<TrafficCars> traffic,
+                                                 engine::ObjectRef<Player> player);
 };
 
 }  // namespace game

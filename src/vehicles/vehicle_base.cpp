@@ -14,9 +14,11 @@
 #include "src/player/player_character.h"
 #include "src/systems/water_map.h"
 #include "src/systems/water_zones.h"
+#include "src/traffic/parked_cars.h"
 #include "src/vehicles/car_handling.h"
 #include "src/vehicles/drive_control.h"
 #include "src/vehicles/drowning_listener.h"
+#include "src/vehicles/parked_push.h"
 #include "src/vehicles/vehicle_audio.h"
 #include "src/vehicles/vehicle_lights.h"
 
@@ -329,6 +331,8 @@ void VehicleBase::driven_step(double delta) {
     const bool no_pedal = accel <= 0 && brake <= 0;
     const bool hold = no_pedal && speed() < HOLD_SPEED;
     if (handling_) handling_->drive(cmd, steer, handbrake_on_, hold, delta);
+    // Parked cars about to be struck become real cars before the contact.
+    if (ParkedCars* parked = ParkedCars::current()) ParkedPush::attach(*parked).sweep(*this);
     if (handbrake_on_ || no_pedal) {
         parking_hold(delta);
     } else {

@@ -1,10 +1,14 @@
-# Runs the game once headless and checks its exit code and what it printed.
-#   cmake -DGAME=... -DARGS="a;b" -DEXPECT_EXIT=0 -DEXPECT="re1;re2" -DSTDOUT="re" -DREJECT="re" -DUSER_DIR=...
+# Runs the game once (headless unless VIDEO names a video driver) and checks its exit code and what it printed.
+#   cmake -DGAME=... -DARGS="a;b" -DEXPECT_EXIT=0 -DEXPECT="re1;re2" -DSTDOUT="re" -DREJECT="re" -DUSER_DIR=... [-DVIDEO=offscreen]
 #     -P run_game.cmake
 set(ENV{SDL_AUDIODRIVER} dummy)
 unset(ENV{SDL_VIDEODRIVER})
 unset(ENV{DISPLAY})
 unset(ENV{WAYLAND_DISPLAY})
+# A run that must draw real pictures names its video driver ("offscreen").
+if(DEFINED VIDEO AND NOT "${VIDEO}" STREQUAL "")
+  set(ENV{SDL_VIDEODRIVER} "${VIDEO}")
+endif()
 file(REMOVE_RECURSE "${USER_DIR}")
 execute_process(
   COMMAND "${GAME}" "--user-dir=${USER_DIR}" ${ARGS}

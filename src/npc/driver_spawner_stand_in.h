@@ -1,0 +1,32 @@
+#pragma once
+// DriverSpawnerStandIn: the node "NPCSpawner" as the road traffic needs it until the street
+// population stands in the city: it makes the runaway pedestrians who leave taken cars, under
+// the current scene.
+
+#include "engine/core/node.h"
+#include "src/npc/fleeing_pedestrian.h"
+
+namespace engine {
+class SceneTree;
+}
+
+namespace game {
+
+class DriverSpawnerStandIn : public engine::Node, public DriverSpawner {
+public:
+    DriverSpawnerStandIn();
+
+    // The registered "NPCSpawner" when it makes drivers, else a stand-in added under the
+    // current scene; nullptr without a current scene.
+    static DriverSpawner* ensure(engine::SceneTree& tree);
+    // The registered "NPCSpawner" when it makes drivers, else nullptr.
+    [[nodiscard]] static DriverSpawner* find(const engine::SceneTree& tree);
+
+    FleeingPedestrian* spawn_driver(glm::vec3 pos) override;
+    [[nodiscard]] int spawned() const { return spawned_; }
+
+private:
+    int spawned_ = 0;
+};
+
+}  // namespace game

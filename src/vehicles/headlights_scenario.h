@@ -1,0 +1,26 @@
+#pragma once
+// The scenario "phares": the test car's lamps. Headlights on by themselves exactly at night
+// (by hand by day), a dipped beam shining, brake lamps when braking, reversing lamps and no
+// brake lamps when backing, and no real light left once the player is on foot; with
+// screenshots from the front and from behind.
+
+#include "engine/core/task.h"
+
+namespace game {
+
+class ScenarioLauncher;
+
+class HeadlightsScenario {
+public:
+    static constexpr const char* NAME = "phares";
+    static constexpr double DRIVE = 2.5;           // s of throttle
+    static constexpr double REVERSE_WAIT = 6.0;    // s for reverse gear to engage
+    static constexpr double REVERSE_WATCH = 3.0;   // s
+    static constexpr double REVERSE_KMH = 15.0;    // km/h wanted while backing
+    static constexpr float LAMP_ON = 0.5f;         // a lamp component above it is lit
+    static constexpr const char* BEAM_TYPE = "SpotLight3D";
+
+    [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& r);
+};
+
+}  // namespace game

@@ -1,0 +1,128 @@
+// A traffic car taken or struck becomes a real car in place; the driver of a taken car gets out
+// and runs off clear of the car, never in front of it.
+#include <cmath>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene3d/world3d.h"
+#include "src/npc/driver_spawner_stand_in.h"
+#include "src/npc/runaway_pedestrian.h"
+#include "src/traffic/traffic_cars.h"
+#include "src/vehicles/car_look.h"
+#include "src/vehicles/vehicle_base.h"
+#include "tests/src/traffic/traffic_fixture.h"
+
+namespace game {
+namespace {
+
+class TrafficTheftTest : public TrafficTest {
+protected:
+    void SetUp() override {
+        TrafficTest::SetUp();
+        engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
+        engine::World3D::install(nullptr, &world_);
+        town_.emplace();
+        start(town_->file);
+        city_ = tree_.root()->add(std::make_unique<engine::Node3D>("Nantes"));
+        tree_.set_current_scene(city_);
+        node_ = city_->add(std::make_unique<TrafficCars>());
+        auto owned = std::make_unique<TrafficRoutedSim>(graph, nullptr, 1);
+        raw_ = owned.get();
+        node_->adopt_sim(graph, std::move(owned));
+    }
+    void TearDown() override {
+        tree_.root()->remove_child(city_);
+        engine::World3D::install(nullptr, nullptr);
+        engine::log::clear_sink();
+        TrafficTest::TearDown();
+    }
+    // A car standing on the street W -> C, 20 m before the centre, facing east.
+    TrafficCar& standing_car() {
+        TrafficCar& c = raw_->add_car(edge({-100, 0}, {0, 0}), 80.0F, 0, 0.0F, 1);
+        raw_->update_pose(c);
+        return c;
+    }
+    [[nodiscard]] bool in_sim(int id) const {
+        for (const int slot : raw_->cars()) {
+            if (raw_->slot(slot).id == id) return true;
+        }
+        return false;
+    }
+
+    std::optional<Town> town_;
+    engine::physics::PhysicsWorld world_;
+    engine::SceneTree tree_;
+    engine::Node3D* city_ = nullptr;
+    TrafficCars* node_ = nullptr;
+    TrafficSim* raw_ = nullptr;
+};
+
+TEST_F(TrafficTheftTest, APromotedCarTakesTheRecordsPlaceAndTheRecordLeaves) {
+    TrafficCar& car = standing_car();
+    const int id = car.id;
+    const glm::vec3 at = car.pos;
+    const float yaw = car.yaw;
+    VehicleBase* v = node_->promote(car, Glass::CLOSED);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->name(), "VoitureCirculation_" + std::to_string(id));
+    EXPECT_FALSE(in_sim(id));
+    EXPECT_EQ(v->parent(), city_);  // no parked layer: under the city node
+    EXPECT_NEAR(glm::distance(v->global_position(), at + glm::vec3(0, 0.05F, 0)), 0.0F, 1e-3F);
+    EXPECT_NEAR(v->spawn_rotation(), yaw, 1e-4);
+    EXPECT_EQ(node_->last_driver(), nullptr);
+}
+
+TEST_F(TrafficTheftTest, WithoutASpawnerTheCarIsStillTakenAndNoDriverLeaves) {
+    TrafficCar& car = standing_car();
+    const int id = car.id;
+    ASSERT_EQ(node_->takeable_near(node_->driver_door(car)), &car);
+    VehicleBase* v = node_->take(car);
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(in_sim(id));
+    EXPECT_EQ(node_->last_driver(), nullptr);
+    // Disabled traffic offers nothing.
+    TrafficCar& other = standing_car();
+    node_->set_enabled(false);
+    EXPECT_EQ(node_->takeable_near(node_->driver_door(other)), nullptr);
+}
+
+TEST_F(TrafficTheftTest, TheDriverRunsOffBehindTheCarAndFarFromTheDoor) {
+    auto* spawner = city_->add(std::make_unique<DriverSpawnerStandIn>());
+    TrafficCar& car = standing_car();
+    const glm::vec3 size = node_->box_size(car.model);
+    const glm::vec3 door = node_->driver_door(car);
+    const glm::vec3 centre = car.pos;
+    const glm::vec3 fwd(std::sin(car.yaw), 0.0F, std::cos(car.yaw));
+    const glm::vec3 side(fwd.z, 0.0F, -fwd.x);
+    ASSERT_NE(node_->take(car), nullptr);
+    EXPECT_EQ(spawner->spawned(), 1);
+    auto* driver = dynamic_cast<RunawayPedestrian*>(node_->last_driver());
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->current_animation(), FleeingPedestrian::FLEE_ANIMATION);
+    // It starts out on the driver's side.
+    EXPECT_GT(glm::dot(driver->global_position() - centre, side), size.x * 0.5F);
+    float least = 1e9F, most_forward = -1e9F;
+    const float start_z = glm::dot(driver->global_position() - centre, fwd);
+    float after_4s = 0.0F;
+    for (int i = 0; i < 420; ++i) {
+        driver->step(1.0 / 60.0);
+        const glm::vec3 d = driver->global_position() - centre;
+        const float x = glm::dot(d, side), z = glm::dot(d, fwd);
+        least = std::min(least, std::hypot(std::max(std::abs(x) - size.x * 0.5F, 0.0F),
+                                           std::max(std::abs(z) - size.z * 0.5F, 0.0F)));
+        most_forward = std::max(most_forward, z - start_z);
+        if (i == 239) after_4s = glm::distance(driver->global_position(), door);
+    }
+    EXPECT_GT(least, 0.5F);
+    EXPECT_LT(most_forward, 0.3F);
+    EXPECT_GT(after_4s, 6.0F);
+    // With no sidewalk it stands at the end of its run, 22 m behind the rear corner.
+    EXPECT_EQ(driver->current_animation(), RunawayPedestrian::IDLE_ANIMATION);
+}
+
+}  // namespace
+}  // namespace game
