@@ -15,6 +15,7 @@
 #include "src/systems/water_zones.h"
 #include "src/vehicles/car_handling.h"
 #include "src/vehicles/drive_control.h"
+#include "src/vehicles/npc_sensor.h"
 
 namespace game {
 
@@ -196,6 +197,7 @@ void VehicleBase::_physics_process(double delta) {
         pending_righting_.reset();
     }
     water_check();
+    NpcSensor::run(*this);
     flip_step(delta);
     if (is_occupied()) {
         driven_step(delta);
