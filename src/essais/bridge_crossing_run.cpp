@@ -13,7 +13,6 @@
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics_world.h"
-#include "engine/scene/scene_registry.h"
 #include "engine/scene3d/world3d.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/npc/pedestrian_stand_in.h"
@@ -115,18 +114,13 @@ void BridgeCrossingRun::place_car(const Start& s) {
 }
 
 void BridgeCrossingRun::spawn_pedestrian(const Start& s) {
-    engine::SceneTree* tree = runner_.tree();
-    std::unique_ptr<engine::Node> scene = engine::SceneRegistry::instantiate(PedestrianStandIn::SCENE);
-    auto* npc = dynamic_cast<PedestrianStandIn*>(scene.get());
-    if (!tree || !npc) return;
-    engine::Node* parent = tree->current_scene() ? tree->current_scene() : tree->root();
-    parent->add_child(std::move(scene));
+    if (!runner_.tree()) return;
     const glm::dvec2 p = s.start + (s.entry - s.start) * BridgeCrossing::PEDESTRIAN_AT;
-    const glm::vec3 at(static_cast<float>(p.x), static_cast<float>(ScenarioLauncher::_drawn_ground(glm::vec3(p.x, 1e4, p.y)) + 0.05),
-                       static_cast<float>(p.y));
-    const glm::dvec2 d = s.start - p;
-    npc->set_global_transform(
-        {engine::Transform3D::yaw_basis(static_cast<float>(std::atan2(d.x, d.y) + std::numbers::pi)), at});
+    const glm::vec3 ground_point(static_cast<float>(p.x), 1e4f, static_cast<float>(p.y));
+    const glm::vec3 at(ground_point.x, static_cast<float>(ScenarioLauncher::_drawn_ground(ground_point) + 0.05), ground_point.z);
+    PedestrianStandIn* npc = PedestrianStandIn::spawn_facing(*runner_.tree(), at,
+                                                             glm::vec3(static_cast<float>(s.start.x), at.y, static_cast<float>(s.start.y)));
+    if (!npc) return;
     npc->set_idle_time(120.0, 120.0);
     npc->pin();
     npc_ = engine::ObjectRef<engine::Node3D>(npc);

@@ -4,6 +4,9 @@
 
 #include "src/essais/scenario_launcher.h"
 #include "src/vehicles/drive_bench_scenario.h"
+#include "src/vehicles/drive_bridge_scenario.h"
+#include "src/vehicles/drive_giratoire_scenario.h"
+#include "src/vehicles/drive_underpass_scenario.h"
 #include "src/player/player_walk_scenario.h"
 #include "src/essais/water_scenario.h"
 
@@ -19,6 +22,9 @@ Table make_table() {
     t[DriveBenchScenario::NAME] = DriveBenchScenario::run;
     t["player_walk"] = PlayerWalkScenario::run;
     t["eau_perf"] = WaterScenario::run;
+    t[DriveBridgeScenario::NAME] = DriveBridgeScenario::run;
+    t[DriveGiratoireScenario::NAME] = DriveGiratoireScenario::run;
+    t[DriveUnderpassScenario::NAME] = DriveUnderpassScenario::run;
     return t;
 }
 

@@ -3,7 +3,10 @@
 #include <glm/geometric.hpp>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <numbers>
 
+#include "engine/core/scene_tree.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/scene3d/collision_shape3d.h"
@@ -32,6 +35,18 @@ PedestrianStandIn::PedestrianStandIn() : engine::Node3D("pnj_cadre") {
 
 void PedestrianStandIn::register_scene() {
     engine::SceneRegistry::add(SCENE, [] { return std::make_unique<PedestrianStandIn>(); });
+}
+
+PedestrianStandIn* PedestrianStandIn::spawn_facing(engine::SceneTree& tree, glm::vec3 at, glm::vec3 look_at) {
+    std::unique_ptr<engine::Node> scene = engine::SceneRegistry::instantiate(SCENE);
+    auto* npc = dynamic_cast<PedestrianStandIn*>(scene.get());
+    if (!npc) return nullptr;
+    engine::Node* parent = tree.current_scene() ? tree.current_scene() : tree.root();
+    parent->add_child(std::move(scene));
+    // A character faces its −z axis.
+    const glm::vec3 d = look_at - at;
+    npc->set_global_transform({engine::Transform3D::yaw_basis(std::atan2(d.x, d.z) + std::numbers::pi_v<float>), at});
+    return npc;
 }
 
 void PedestrianStandIn::kill(glm::vec3 impact) {

@@ -13,8 +13,9 @@
 #include "src/npc/npc_base.h"
 
 namespace engine {
+class SceneTree;
 class StaticBody3D;
-}
+}  // namespace engine
 
 namespace game {
 
@@ -34,6 +35,9 @@ public:
 
     // Registers the scene factory under SCENE.
     static void register_scene();
+    // A new pedestrian of the scene under the current scene, standing at `at` and facing
+    // `look_at`; nullptr when the scene or the tree is missing.
+    static PedestrianStandIn* spawn_facing(engine::SceneTree& tree, glm::vec3 at, glm::vec3 look_at);
 
     // --- NPCBase
     [[nodiscard]] glm::vec3 velocity() const override { return velocity_; }
