@@ -66,7 +66,7 @@ struct ModelResources {
 
 namespace {
 
-std::shared_ptr<ModelResources> make_resources(const ModelData& data) {
+std::shared_ptr<ModelResources> make_resources(const ModelData& data, bool keep_arrays) {
     auto res = std::make_shared<ModelResources>();
     if (auto* rs = World3D::current().render) {
         for (const render::TextureData& t : data.textures) res->textures.ids.push_back(rs->texture_create(t));
@@ -79,7 +79,13 @@ std::shared_ptr<ModelResources> make_resources(const ModelData& data) {
         auto built = std::make_unique<Mesh>();
         for (const ModelSurface& s : mesh.surfaces) {
             const bool own = s.material >= 0 && s.material < static_cast<int>(res->materials.size());
-            built->add_surface(s.arrays, own ? res->materials[static_cast<size_t>(s.material)]->id() : res->fallback->id());
+            const render::MaterialId material = own ? res->materials[static_cast<size_t>(s.material)]->id() : res->fallback->id();
+            if (keep_arrays) {
+                built->add_kept_surface(std::make_shared<const render::SurfaceArrays>(s.arrays), material, digest_of(s.arrays));
+            } else {
+                built->add_surface(s.arrays, material);
+            }
+            if (own) built->set_surface_name(built->surface_count() - 1, data.materials[static_cast<size_t>(s.material)].name);
         }
         res->meshes.push_back(std::move(built));
     }
@@ -143,7 +149,7 @@ ModelScene::ModelScene(std::shared_ptr<const ModelData> data) : data_(std::move(
 ModelScene::~ModelScene() = default;
 
 std::unique_ptr<Node3D> ModelScene::instantiate() {
-    if (!resources_) resources_ = make_resources(*data_);
+    if (!resources_) resources_ = make_resources(*data_, keep_arrays_);
     const ModelData& d = *data_;
     auto root = std::make_unique<Node3D>(d.name.empty() ? "Model" : d.name);
     std::vector<Node3D*> made(d.nodes.size(), nullptr);

@@ -32,6 +32,10 @@ public:
     // The file's clips, shared by every instance's animation player (null without clips).
     [[nodiscard]] const std::shared_ptr<anim::AnimationLibrary>& library() const { return library_; }
 
+    // Meshes made after this keep their surfaces' arrays, for whoever reads their vertices
+    // later (call before the first instantiation).
+    void set_keep_arrays(bool on) { keep_arrays_ = on; }
+
     // A new node tree. Main thread.
     [[nodiscard]] std::unique_ptr<Node3D> instantiate();
 
@@ -39,6 +43,7 @@ private:
     std::shared_ptr<const ModelData> data_;
     std::shared_ptr<anim::AnimationLibrary> library_;
     std::shared_ptr<ModelResources> resources_;  // made at the first instantiation
+    bool keep_arrays_ = false;
 };
 
 // A clip of the file as an animation (loop mode none, linear keys).

@@ -43,8 +43,12 @@ Transparency material_transparency(const SceneState& state, uint32_t material) {
     return shader ? shader->code.transparency : Transparency::opaque;
 }
 
-uint32_t resolve_material(const SceneState& state, const InstanceRecord& instance, const SurfaceRecord& surface) {
+uint32_t resolve_material(const SceneState& state, const InstanceRecord& instance, const SurfaceRecord& surface,
+                          uint32_t index) {
     if (state.materials.get(instance.material_override)) return instance.material_override.index;
+    if (index < instance.surface_overrides.size() && state.materials.get(instance.surface_overrides[index])) {
+        return instance.surface_overrides[index].index;
+    }
     if (state.materials.get(surface.material)) return surface.material.index;
     return NO_INDEX;
 }
@@ -328,7 +332,7 @@ void FramePlanner::add_instance(SceneState& state, uint32_t index, const Aabb& b
         item.surface = s;
         item.triangles = surface.triangle_count;
         uint8_t layer = 0;
-        add_passes(state, item, resolve_material(state, instance, surface), layer, plan);
+        add_passes(state, item, resolve_material(state, instance, surface, s), layer, plan);
         if (overlay) add_passes(state, item, instance.material_overlay.index, layer, plan);
     }
     ++plan.stats.visible.objects;
@@ -392,7 +396,7 @@ void FramePlanner::add_casters(SceneState& state, uint32_t index, const Aabb& bo
             if (surface.triangle_count == 0) continue;
             item.surface = s;
             item.triangles = surface.triangle_count;
-            item.material = resolve_material(state, instance, surface);
+            item.material = resolve_material(state, instance, surface, s);
             item.sort_key = (static_cast<uint64_t>(c) << 56) | batch_key(item.material, item.mesh, s);
             plan.shadow_items.push_back(item);
         }
@@ -454,7 +458,7 @@ void FramePlanner::add_spot_casters(SceneState& state, uint32_t index, const Aab
             if (surface.triangle_count == 0) continue;
             item.surface = s;
             item.triangles = surface.triangle_count;
-            item.material = resolve_material(state, instance, surface);
+            item.material = resolve_material(state, instance, surface, s);
             item.sort_key = (static_cast<uint64_t>(c) << 56) | batch_key(item.material, item.mesh, s);
             plan.spot_items.push_back(item);
         }

@@ -127,6 +127,8 @@ public:
     void instance_set_transform(InstanceId instance, const glm::mat4& transform);
     void instance_set_visible(InstanceId instance, bool visible);
     void instance_set_material_override(InstanceId instance, MaterialId material);
+    // Surface `surface` drawn with `material` instead of its own (an empty id gives its own back).
+    void instance_set_surface_override_material(InstanceId instance, int surface, MaterialId material);
     // Every surface of the instance is drawn once more with `material`, over its own (a
     // see-through highlight); with that material's next passes. None: off.
     void instance_set_material_overlay(InstanceId instance, MaterialId material);

@@ -340,6 +340,14 @@ void RenderServer::instance_set_material_override(InstanceId instance, MaterialI
     if (InstanceRecord* record = state_.instances.get(instance)) record->material_override = material;
 }
 
+void RenderServer::instance_set_surface_override_material(InstanceId instance, int surface, MaterialId material) {
+    InstanceRecord* record = state_.instances.get(instance);
+    if (!record || surface < 0) return;
+    auto& slots = record->surface_overrides;
+    if (static_cast<size_t>(surface) >= slots.size()) slots.resize(static_cast<size_t>(surface) + 1);
+    slots[static_cast<size_t>(surface)] = material;
+}
+
 void RenderServer::instance_set_material_overlay(InstanceId instance, MaterialId material) {
     if (InstanceRecord* record = state_.instances.get(instance)) record->material_overlay = material;
 }

@@ -82,6 +82,7 @@ struct InstanceRecord {
     glm::mat4 transform{1.0f};
     bool visible = true;
     MaterialId material_override;
+    std::vector<MaterialId> surface_overrides;  // by surface index; the whole-instance override wins
     MaterialId material_overlay;      // every surface drawn once more with it, over the others
     ShadowCasting cast_shadows = ShadowCasting::on;
     VisibilityRange range;

@@ -79,6 +79,25 @@ render::MaterialId Mesh::surface_material(int i) const {
                                                                       : render::MaterialId{};
 }
 
+void Mesh::set_surface_name(int i, std::string name) {
+    if (i < 0 || i >= surfaces_) return;
+    if (surface_names_.size() < static_cast<size_t>(surfaces_)) surface_names_.resize(static_cast<size_t>(surfaces_));
+    surface_names_[static_cast<size_t>(i)] = std::move(name);
+}
+
+const std::string& Mesh::surface_name(int i) const {
+    static const std::string none;
+    return i >= 0 && i < static_cast<int>(surface_names_.size()) ? surface_names_[static_cast<size_t>(i)] : none;
+}
+
+Material::Material(render::ShaderId shader) {
+    if (auto* rs = World3D::current().render) material_ = rs->material_create_custom(shader);
+}
+
+void Material::set_param(std::string_view name, const render::ShaderValue& value) {
+    if (auto* rs = World3D::current().render) rs->material_set_param(material_, name, value);
+}
+
 Material::Material(const render::StandardMaterial& settings) {
     if (auto* rs = World3D::current().render) material_ = rs->material_create(settings);
 }

@@ -3,11 +3,14 @@
 // built from arrays on worker threads and uploaded on the main thread.
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/render/material_settings.h"
 #include "engine/render/mesh_arrays.h"
 #include "engine/render/render_handles.h"
+#include "engine/render/shader_value.h"
 
 namespace engine {
 
@@ -44,6 +47,9 @@ public:
     // The arrays of surface `i` when they were kept, else null.
     [[nodiscard]] const std::shared_ptr<const render::SurfaceArrays>& kept_arrays(int i) const;
     [[nodiscard]] render::MaterialId surface_material(int i) const;
+    // The name the model file gives surface `i`'s material ("" when unnamed).
+    void set_surface_name(int i, std::string name);
+    [[nodiscard]] const std::string& surface_name(int i) const;
     [[nodiscard]] int surface_count() const { return surfaces_; }
     [[nodiscard]] uint32_t triangle_count() const { return triangles_; }
     [[nodiscard]] render::MeshId id() const { return mesh_; }
@@ -53,19 +59,23 @@ private:
     render::MeshId mesh_;
     std::vector<SurfaceDigest> surface_digests_;
     std::vector<render::MaterialId> surface_materials_;
+    std::vector<std::string> surface_names_;
     std::vector<std::shared_ptr<const render::SurfaceArrays>> kept_;  // one slot per surface, null when not kept
     int surfaces_ = 0;
     uint32_t triangles_ = 0;
 };
 
-// A material shared like a mesh.
+// A material shared like a mesh: the standard lit material, or one drawn by a shader.
 class Material {
 public:
     explicit Material(const render::StandardMaterial& settings = {});
+    explicit Material(render::ShaderId shader);
     ~Material();
     Material(const Material&) = delete;
     Material& operator=(const Material&) = delete;
     void set(const render::StandardMaterial& settings);
+    // A parameter of a shader material.
+    void set_param(std::string_view name, const render::ShaderValue& value);
     [[nodiscard]] render::MaterialId id() const { return material_; }
 
 private:

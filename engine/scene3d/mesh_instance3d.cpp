@@ -55,6 +55,21 @@ void MeshInstance3D::set_material_override(std::shared_ptr<Material> material) {
     }
 }
 
+void MeshInstance3D::set_surface_override_material(int surface, std::shared_ptr<Material> material) {
+    if (surface < 0) return;
+    if (static_cast<size_t>(surface) >= surface_overrides_.size()) surface_overrides_.resize(static_cast<size_t>(surface) + 1);
+    surface_overrides_[static_cast<size_t>(surface)] = std::move(material);
+    if (instance_.is_valid() && rs()) {
+        const auto& m = surface_overrides_[static_cast<size_t>(surface)];
+        rs()->instance_set_surface_override_material(instance_, surface, m ? m->id() : render::MaterialId{});
+    }
+}
+
+std::shared_ptr<Material> MeshInstance3D::surface_override_material(int surface) const {
+    if (surface < 0 || static_cast<size_t>(surface) >= surface_overrides_.size()) return nullptr;
+    return surface_overrides_[static_cast<size_t>(surface)];
+}
+
 void MeshInstance3D::set_cast_shadows(render::ShadowCasting mode) {
     shadows_ = mode;
     if (instance_.is_valid() && rs()) rs()->instance_set_cast_shadows(instance_, mode);
@@ -76,6 +91,9 @@ void MeshInstance3D::push_all() {
     if (!server || !instance_.is_valid()) return;
     server->instance_set_mesh(instance_, shown_ ? shown_->id() : render::MeshId{});
     if (material_override_) server->instance_set_material_override(instance_, material_override_->id());
+    for (size_t i = 0; i < surface_overrides_.size(); ++i) {
+        if (surface_overrides_[i]) server->instance_set_surface_override_material(instance_, static_cast<int>(i), surface_overrides_[i]->id());
+    }
     server->instance_set_cast_shadows(instance_, shadows_);
     server->instance_set_visibility_range(instance_, range_);
     if (const MeshInstance3D* p = vis_parent_.get()) server->instance_set_visibility_parent(instance_, p->instance_id_in_renderer());

@@ -2,6 +2,7 @@
 // MeshInstance3D: shows a mesh at the node's place while it is in the tree and visible.
 
 #include <memory>
+#include <vector>
 
 #include "engine/render/instance_settings.h"
 #include "engine/render/render_handles.h"
@@ -25,6 +26,10 @@ public:
     [[nodiscard]] const render::VisibilityRange& visibility_range() const { return range_; }
     [[nodiscard]] render::ShadowCasting cast_shadows() const { return shadows_; }
     [[nodiscard]] const std::shared_ptr<Material>& material_override() const { return material_override_; }
+    // One surface drawn with its own material (null gives the mesh's back); the whole-instance
+    // override, when set, still wins.
+    void set_surface_override_material(int surface, std::shared_ptr<Material> material);
+    [[nodiscard]] std::shared_ptr<Material> surface_override_material(int surface) const;
     // This node shows only while `parent` is hidden for being nearer than its range's begin
     // (held weakly; null: no parent). The parent should enter the tree first.
     void set_visibility_parent(const MeshInstance3D* parent);
@@ -53,6 +58,7 @@ private:
 
     std::shared_ptr<Mesh> shown_;
     std::shared_ptr<Material> material_override_;
+    std::vector<std::shared_ptr<Material>> surface_overrides_;
     render::ShadowCasting shadows_ = render::ShadowCasting::on;
     render::VisibilityRange range_;
     ObjectRef<MeshInstance3D> vis_parent_;

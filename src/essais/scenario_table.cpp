@@ -9,6 +9,7 @@
 #include "src/vehicles/drive_underpass_scenario.h"
 #include "src/player/player_walk_scenario.h"
 #include "src/essais/water_scenario.h"
+#include "src/traffic/traffic_scenario.h"
 
 namespace game {
 
@@ -25,6 +26,7 @@ Table make_table() {
     t[DriveBridgeScenario::NAME] = DriveBridgeScenario::run;
     t[DriveGiratoireScenario::NAME] = DriveGiratoireScenario::run;
     t[DriveUnderpassScenario::NAME] = DriveUnderpassScenario::run;
+    t[TrafficScenario::NAME] = TrafficScenario::run;
     return t;
 }
 

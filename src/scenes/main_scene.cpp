@@ -31,6 +31,8 @@
 #include "src/systems/tile_ground_shaper.h"
 #include "src/systems/tile_chunks.h"
 #include "src/systems/water_view.h"
+#include "src/traffic/parking_places.h"
+#include "src/traffic/traffic_cars.h"
 #include "src/ui/loading_screen.h"
 #include "src/ui/pause_menu.h"
 #include "src/world/lieu.h"
@@ -53,6 +55,10 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     map->settings().keep_layer_arrays = !TileChunks::disabled();
     map->add_hooks(TileChunks::map_hooks());
     map->set_apply_budget(TileChunks::map_budget());
+    // Cars parked along the kerbs stand with their tiles.
+    auto parking = std::make_shared<ParkingPlaces>();
+    parking->load_default_async();
+    map->add_hooks(std::move(parking));
     return map;
 }
 
@@ -92,6 +98,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     auto nantes = std::make_unique<MapConfig>();
     nantes->add_child(make_map());
     nantes->emplace_child<Bridges>(bridge_materials());
+    nantes->emplace_child<TrafficCars>();
     main->add_child(std::move(nantes));
     main->add_child(PlayerScene::build());
     main->emplace_child<WaterView>();

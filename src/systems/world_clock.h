@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,8 @@ public:
     // Ground wetness, 0 (dry) to 1 (soaked).
     [[nodiscard]] virtual double wetness() const { return 0.0; }
     virtual void set_wetness(double) {}
+    // Degrees of the sun above the horizon; none from a cycle that does not place the sun.
+    [[nodiscard]] virtual std::optional<double> sun_elevation() const { return std::nullopt; }
     // Rain strength and cloud cover, 0 to 1.
     [[nodiscard]] virtual double weather_rain() const { return 0.0; }
     [[nodiscard]] virtual double weather_cover() const { return 0.0; }

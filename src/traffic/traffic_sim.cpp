@@ -248,6 +248,19 @@ void TrafficSim::update_car(Car& car, float dt) {
             }
         }
         keep_nearer(gap, _crossing_gap(car, e));
+        _try_lane_change(car, e, gap.gap, gap.speed, to_stop, car.in_way > IN_WAY_CLEAR);
+    }
+    // Cars of other lanes and curves that stand in the path matter where paths meet.
+    if (car.on_move || g.e_stop_at(e) - car.s < CORRIDOR_REACH + 6.0F || car.s - g.e_start_at(e) < CORRIDOR_REACH) {
+        keep_nearer(gap, _corridor_gap(car));
+    }
+    bool held_by_player = false;
+    if (!obstacles_.empty()) {
+        const ObstacleGap og = _obstacle_gap(car, car.in_way > IN_WAY_CLEAR);
+        if (og.gap < gap.gap) {
+            gap = {og.gap, 0.0F};
+            held_by_player = og.is_player;
+        }
     }
     float a = _idm(car.v, vd, gap.gap, gap.speed);
     if (gap.gap < CREEP_GAP && gap.speed < STOPPED && car.v < 2.5F) a = std::min(a, -car.v / std::max(dt, 0.01F));
@@ -267,7 +280,16 @@ void TrafficSim::update_car(Car& car, float dt) {
     } else if (car.v < STOPPED) {
         car.in_way += dt;
     }
-    car.blocked_by_player = 0.0F;
+    // Held up by the player: a horn after 1.5 s, then every 7.5 s while it lasts.
+    if (held_by_player && car.v < 1.0F) {
+        car.blocked_by_player += dt;
+        if (car.blocked_by_player > 1.5F) {
+            car.honk = true;
+            car.blocked_by_player = -6.0F;
+        }
+    } else {
+        car.blocked_by_player = 0.0F;
+    }
     if (car.lane_t < 1.0F) car.lane_t = std::min(car.lane_t + dt / LANE_CHANGE_TIME, 1.0F);
     _advance(car, ds);
 }

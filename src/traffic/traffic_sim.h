@@ -9,12 +9,14 @@
 // edge and per junction hold slot numbers. Nothing is allocated per tick once the lists have
 // grown to the traffic's size. Main thread only after construction.
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -81,6 +83,63 @@ public:
     // Poses.
     static constexpr float HEIGHT_STEP = 4.0F;         // m between height samples
     static constexpr float WHEELBASE = 0.85F;          // of the car's length
+    // Lane changes, corridor and obstacles.
+    static constexpr float CORRIDOR_REACH = 12.0F;      // m of path watched ahead
+    static constexpr float CORRIDOR_HALF = 1.4F;        // m, a car this close to the path stands in it
+    static constexpr float CORRIDOR_STEP = 1.5F;        // m between path samples
+    static constexpr float OBSTACLE_CELL = 16.0F;       // m
+    static constexpr float OBSTACLE_REACH = 32.0F;      // m
+    static constexpr float OBSTACLE_REACH_TURN = 10.0F;  // m, inside a junction
+    static constexpr float OBSTACLE_SIDE = 0.45F;       // m of margin beside the car
+    static constexpr float OBSTACLE_LEVEL = 3.0F;       // m, farther above or below is another level
+    static constexpr float OVERTAKE_GAP = 25.0F;        // m
+    static constexpr float OVERTAKE_SLOW = 0.6F;        // of the edge's speed
+    static constexpr float CHANGE_AHEAD = 12.0F;        // m of room needed ahead in the target lane
+    static constexpr float CHANGE_BEHIND = 8.0F;        // m of room needed behind
+    static constexpr float TURN_LANE_REACH = 70.0F;     // m before the stop line
+    static constexpr float IN_WAY_CLEAR = 8.0F;         // s in the way before clearing it
+    static constexpr double IN_WAY_FLAG = 1.5;          // s a flag lasts
+    // Spawning and despawning.
+    static constexpr float PEAK_AXIS_SPAWN = 4.0F;     // spawn weight factor of main axes at peak time
+    static constexpr float SPAWN_FREE_AHEAD = 25.0F;   // m
+    static constexpr float SPAWN_FREE_BEHIND = 12.0F;  // m
+    static constexpr float SPAWN_CROSSING_CLEAR = 8.0F;  // m kept free around a crossing
+    static constexpr float SPAWN_CAR_CLEAR = 10.0F;    // m kept free around any posed car
+    static constexpr float IN_WAY_REMOVE = 20.0F;      // s
+    static constexpr float SIGHT_LIFT = 0.8F;          // m above the road where sight is tested
+
+    // The ring around the camera of a quality preset: where cars appear, and where they go.
+    struct Radii {
+        float inner = 0.0F;    // m, spawn ring
+        float outer = 0.0F;    // m, spawn ring
+        float despawn = 0.0F;  // m
+    };
+    struct Preset {
+        const char* name;
+        int budget;  // cars at full density
+        Radii radii;
+    };
+    static constexpr std::array<Preset, 6> PRESETS = {{{"tres_bas", 35, {55.0F, 150.0F, 190.0F}},
+                                                       {"mobile", 55, {60.0F, 180.0F, 220.0F}},
+                                                       {"bas", 75, {65.0F, 220.0F, 260.0F}},
+                                                       {"moyen", 110, {70.0F, 260.0F, 320.0F}},
+                                                       {"eleve", 140, {70.0F, 300.0F, 360.0F}},
+                                                       {"ultra", 170, {70.0F, 320.0F, 380.0F}}}};
+    static constexpr int DEFAULT_PRESET = 3;  // "moyen", also for any unknown name
+    // Why a spawn attempt made no car; names as the traffic scenario prints them.
+    enum class SpawnRefusal { CELL, SHORT, RING, LOADED, HIDDEN, BUSY };
+    static constexpr std::array<const char*, 6> SPAWN_REFUSALS = {"cell", "short", "ring", "loaded", "hidden", "busy"};
+    // A 3D point is out of the player's sight.
+    using HiddenTest = std::function<bool(glm::vec3)>;
+    // A ground point passes a test (terrain loaded there, a place taken by a parked car...).
+    using GroundTest = std::function<bool(glm::vec2)>;
+    // What spawning asks of the world, each test optional. Kept by the caller and passed by
+    // reference, so a pass copies nothing.
+    struct SpawnTests {
+        HiddenTest hidden;    // out of sight; absent: everywhere
+        GroundTest loaded;    // terrain loaded; absent: everywhere
+        GroundTest occupied;  // a lane point taken by something that is not traffic; absent: none
+    };
 
     // Distance to the nearest thing to stop behind, with its speed.
     struct Gap {
@@ -96,6 +155,28 @@ public:
     struct Stats {
         long updates = 0;  // car updates, read and reset by profiling
         long commits = 0;  // junction commits granted
+    };
+    // Something outside the traffic that cars stop before, registered again every 0.1 s.
+    struct Obstacle {
+        glm::vec3 pos{0.0F};
+        float half = 0.0F;       // m, its radius across the car's path
+        bool is_player = false;  // the player on foot or in the player's car
+        bool zone = false;       // ignored by a car whose front is already inside it
+        bool priority = false;   // a bus or tram body, ignored by a car clearing the way
+    };
+    struct ObstacleGap {
+        float gap = INF;  // m from the front
+        bool is_player = false;
+    };
+    // A point of a car's path ahead, its direction, and its distance from the front.
+    struct PathSample {
+        glm::vec2 p{0.0F};
+        glm::vec2 dir{0.0F};
+        float d = 0.0F;  // m
+    };
+    struct PathAhead {
+        std::array<PathSample, 24> at{};
+        int count = 0;
     };
     using HeightAt = std::function<float(glm::vec2, bool)>;  // ground point, bridge flag -> m
     using HeightLoaded = std::function<bool(glm::vec2)>;
@@ -118,6 +199,8 @@ public:
 
     // --- world inputs
     void set_clock(float hour, int weekday) { hour_ = hour; weekday_ = weekday; }
+    // The graphics quality preset; an unknown name counts as "moyen".
+    void set_preset(std::string_view name) { preset_ = preset_index(name); }
     void set_height_source(HeightAt at, HeightLoaded loaded = {}) { height_at_ = std::move(at); height_loaded_ = std::move(loaded); }
     // The priority vehicles (the tram and bus networks' lists); freed ones are skipped.
     void set_priority_vehicles(std::vector<std::weak_ptr<const GuidedVehicle>> trams,
@@ -125,10 +208,20 @@ public:
     // The level crossing `gate` (index given to the graph) is closed.
     void set_gate_closed(int gate, bool closed);
 
+    // --- obstacles
+    void add_obstacle(glm::vec3 p, float half, bool is_player = false, bool zone = false, bool priority = false);
+    void clear_obstacles();
+    [[nodiscard]] bool has_obstacles() const { return !obstacles_.empty(); }
+    // The car counts as in the way of a tram or bus for the next 1.5 s.
+    void flag_in_way(Car& car);
+
     // --- reading
     [[nodiscard]] const RoadGraph& graph() const { return *graph_; }
     [[nodiscard]] const TrafficSignals& signals() const { return *signals_; }
     [[nodiscard]] double time() const { return time_; }
+    [[nodiscard]] float hour() const { return hour_; }
+    [[nodiscard]] int weekday() const { return weekday_; }
+    [[nodiscard]] const char* preset() const { return PRESETS[preset_].name; }
     [[nodiscard]] const Stats& stats() const { return stats_; }
     [[nodiscard]] Stats& stats() { return stats_; }
     [[nodiscard]] engine::Rng& rng() { return rng_; }
@@ -154,6 +247,13 @@ public:
     [[nodiscard]] Gap _leader_on_edge(const Car& car, int e) const;
     [[nodiscard]] Gap _leader_on_move(const Car& car) const;
     [[nodiscard]] LaneEnd _first_on(int edge_id, int lane) const;
+
+    // --- corridor, obstacles and lanes
+    [[nodiscard]] ObstacleGap _obstacle_gap(const Car& car, bool clearing = false) const;
+    // m along the car's path to another car standing in it while running the same way.
+    [[nodiscard]] float _corridor_gap(const Car& car) const;
+    [[nodiscard]] PathAhead _path_ahead(const Car& car) const;
+    void _try_lane_change(Car& car, int e, float gap, float lead_v, float to_stop, bool clear = false);
 
     // --- junction entry
     [[nodiscard]] virtual bool _try_commit(Car& car, int e, float to_stop);
@@ -194,6 +294,24 @@ public:
     // Weight of a move in the random choice, at peak time or not.
     [[nodiscard]] float move_weight(int from, int m, bool peak) const;
 
+    // --- spawning and despawning
+    // Cars at hour h of day for a quality preset: its budget times the density, rounded.
+    [[nodiscard]] static int budget(std::string_view quality, float h, int day);
+    [[nodiscard]] static int preset_index(std::string_view name);
+    [[nodiscard]] Radii radii() const { return PRESETS[preset_].radii; }
+    // Up to `count` new cars out of sight in the ring around the camera's ground position, in at
+    // most `tries` attempts; returns the cars made.
+    int spawn_around(glm::vec3 cam, int count, const SpawnTests& tests, int tries = 8);
+    [[nodiscard]] float _spawn_weight(int e, bool peak) const;
+    // A car may appear at s in that lane of edge e (also for routed cars).
+    [[nodiscard]] bool _free_for_spawn(int e, float s, int lane) const;
+    // Removes the far, dead-end and in-the-way cars out of sight, then untangles jams; returns
+    // the cars removed. `hidden` absent: everything counts as out of sight.
+    virtual int despawn_far(glm::vec3 cam, const HiddenTest& hidden);
+    // Spawn attempts, and refusals by cause, since the start.
+    [[nodiscard]] long spawn_tries() const { return spawn_tries_; }
+    [[nodiscard]] long spawn_fail(SpawnRefusal why) const { return spawn_fail_[static_cast<int>(why)]; }
+
 protected:
     void _advance(Car& car, float ds);
     void leave_curve(Car& car);
@@ -204,7 +322,16 @@ protected:
     [[nodiscard]] static int slot_of(const Car& car) { return car.slot; }
 
 private:
+    struct CellObstacle {
+        int64_t key = 0;  // 16 m cell
+        Obstacle obstacle;
+    };
     void rebuild_indexes();
+    [[nodiscard]] int wanted_lane(const Car& car, int e, float gap, float lead_v, float to_stop, bool clear) const;
+    [[nodiscard]] bool lane_has_room(const Car& car, int e, int target) const;
+    [[nodiscard]] bool spawn_place_free(int e, float s, int lane, const GroundTest& occupied) const;
+    [[nodiscard]] bool out_of_sight(glm::vec3 p, const HiddenTest& hidden) const { return !hidden || hidden(p); }
+    void refuse(SpawnRefusal why) { ++spawn_fail_[static_cast<int>(why)]; }
     void commit(Car& car);
     [[nodiscard]] bool blocks_path(const Car& o, glm::vec2 p, glm::vec2 d) const;
     [[nodiscard]] bool holds(const Car& car, uint64_t key) const;
@@ -235,6 +362,11 @@ private:
     std::vector<int> hold_id_;         // id of that car
     float hour_ = 15.0F;
     int weekday_ = 1;
+    int preset_ = DEFAULT_PRESET;
+    long spawn_tries_ = 0;
+    std::array<long, SPAWN_REFUSALS.size()> spawn_fail_{};
+    std::vector<CellObstacle> obstacles_;  // sorted by cell
+    std::vector<int> despawn_scratch_;  // slots, the car list copied for a despawn pass
     int next_id_ = 0;
     Stats stats_;
     HeightAt height_at_;

@@ -10,17 +10,17 @@ namespace game {
 namespace {
 
 struct DensityPoint {
-    float h, d;
+    double h, d;
 };
-constexpr std::array<DensityPoint, 16> DENSITY_WEEKDAY = {{{0.0F, 0.1F}, {5.0F, 0.06F}, {6.0F, 0.25F}, {7.0F, 0.6F},
-    {7.5F, 1.0F}, {9.0F, 1.0F}, {9.5F, 0.6F}, {12.0F, 0.55F}, {14.0F, 0.55F}, {16.0F, 0.65F}, {16.5F, 1.0F},
-    {19.0F, 1.0F}, {19.5F, 0.6F}, {21.0F, 0.4F}, {23.0F, 0.2F}, {24.0F, 0.1F}}};
-constexpr std::array<DensityPoint, 8> DENSITY_SATURDAY = {{{0.0F, 0.15F}, {6.0F, 0.1F}, {9.0F, 0.35F}, {11.0F, 0.6F},
-    {17.0F, 0.6F}, {19.0F, 0.5F}, {22.0F, 0.3F}, {24.0F, 0.15F}}};
-constexpr std::array<DensityPoint, 6> DENSITY_SUNDAY = {{{0.0F, 0.15F}, {8.0F, 0.1F}, {11.0F, 0.35F}, {18.0F, 0.35F},
-    {21.0F, 0.25F}, {24.0F, 0.15F}}};
+constexpr std::array<DensityPoint, 16> DENSITY_WEEKDAY = {{{0.0, 0.1}, {5.0, 0.06}, {6.0, 0.25}, {7.0, 0.6},
+    {7.5, 1.0}, {9.0, 1.0}, {9.5, 0.6}, {12.0, 0.55}, {14.0, 0.55}, {16.0, 0.65}, {16.5, 1.0},
+    {19.0, 1.0}, {19.5, 0.6}, {21.0, 0.4}, {23.0, 0.2}, {24.0, 0.1}}};
+constexpr std::array<DensityPoint, 8> DENSITY_SATURDAY = {{{0.0, 0.15}, {6.0, 0.1}, {9.0, 0.35}, {11.0, 0.6},
+    {17.0, 0.6}, {19.0, 0.5}, {22.0, 0.3}, {24.0, 0.15}}};
+constexpr std::array<DensityPoint, 6> DENSITY_SUNDAY = {{{0.0, 0.15}, {8.0, 0.1}, {11.0, 0.35}, {18.0, 0.35},
+    {21.0, 0.25}, {24.0, 0.15}}};
 
-float blend(std::span<const DensityPoint> curve, float h) {
+double blend(std::span<const DensityPoint> curve, double h) {
     for (size_t i = 0; i + 1 < curve.size(); ++i) {
         const DensityPoint a = curve[i], b = curve[i + 1];
         if (h >= a.h && h <= b.h) return b.h > a.h ? a.d + (b.d - a.d) * (h - a.h) / (b.h - a.h) : a.d;
@@ -28,16 +28,24 @@ float blend(std::span<const DensityPoint> curve, float h) {
     return curve.back().d;
 }
 
-}  // namespace
-
-float TrafficSim::density(float h, int day) {
-    h = std::fmod(h, 24.0F);
-    if (h < 0.0F) h += 24.0F;
+// In double, so that a budget landing on a half rounds as written rather than as stored.
+double density_of(double h, int day) {
+    h = std::fmod(h, 24.0);
+    if (h < 0.0) h += 24.0;
     if (day == 6) return blend(DENSITY_SUNDAY, h);
     if (day == 5) return blend(DENSITY_SATURDAY, h);
     return blend(DENSITY_WEEKDAY, h);
 }
 
-bool TrafficSim::is_peak(float h, int day) { return day < 5 && density(h, day) >= 0.95F; }
+}  // namespace
+
+float TrafficSim::density(float h, int day) { return static_cast<float>(density_of(h, day)); }
+
+bool TrafficSim::is_peak(float h, int day) { return day < 5 && density_of(h, day) >= 0.95; }
+
+int TrafficSim::budget(std::string_view quality, float h, int day) {
+    // A hair above, so that a product written as a half (170 × 0.35) is not lost below it.
+    return static_cast<int>(std::lround(PRESETS[preset_index(quality)].budget * density_of(h, day) + 1e-9));
+}
 
 }  // namespace game

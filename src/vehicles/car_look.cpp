@@ -1,5 +1,6 @@
 #include "src/vehicles/car_look.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/render/render_server.h"
@@ -19,6 +20,7 @@ struct Shared {
     std::shared_ptr<Material> glass, parked_glass;
     std::vector<std::weak_ptr<CarPaint>> live;
     bool see_through = true;
+    float traffic_lights = 0.0f;
 };
 
 Shared& shared() {
@@ -134,6 +136,21 @@ int CarLook::live_paints() {
     for (const auto& w : shared().live) n += w.expired() ? 0 : 1;
     return n;
 }
+
+void CarLook::set_traffic_lights(float night) {
+    Shared& s = shared();
+    s.traffic_lights = std::clamp(night, 0.0f, 1.0f);
+    // Lit lamps glow on the traffic paints, the far one at half strength.
+    const glm::vec3 glow = glm::vec3(1.0f, 0.85f, 0.6f) * (0.25f * s.traffic_lights);
+    for (auto* m : {&s.traffic_near, &s.traffic_far}) {
+        if (!*m) continue;
+        engine::render::StandardMaterial st = paint_settings({0.5f, 0.52f, 0.55f});
+        st.emission = m == &s.traffic_far ? glow * 0.5f : glow;
+        (*m)->set(st);
+    }
+}
+
+float CarLook::traffic_lights() { return shared().traffic_lights; }
 
 glm::vec3 CarLook::box_size(std::string_view model) { return CarPresets::parked(model).box; }
 

@@ -40,6 +40,9 @@ public:
     // Closed, open (no glass) or broken, on that car's paint and glass only.
     static void set_window(CarPaint& paint, Glass state);
     static void set_see_through(bool on);
+    // How lit the traffic's lamps are, 0 (day) to 1 (night), as the traffic materials read it.
+    static void set_traffic_lights(float night);
+    [[nodiscard]] static float traffic_lights();
     [[nodiscard]] static bool see_through();
     // Number of live real-car paints (checks).
     [[nodiscard]] static int live_paints();

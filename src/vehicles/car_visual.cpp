@@ -27,12 +27,13 @@ Files& files() {
     return f;
 }
 
-std::shared_ptr<engine::assets::ModelScene> scene_of(const std::string& relative, bool warn) {
+std::shared_ptr<engine::assets::ModelScene> scene_of(const std::string& relative, bool warn, bool keep_arrays = false) {
     Files& f = files();
     if (const auto it = f.scenes.find(relative); it != f.scenes.end()) return it->second;
     std::string error;
     auto scene = engine::assets::ModelLoader::load_now(relative, &error);
     if (!scene && warn) engine::log::warning(LOG, "modèle " + relative + " illisible (" + error + ")");
+    if (scene) scene->set_keep_arrays(keep_arrays);
     f.scenes.emplace(relative, scene);
     return scene;
 }
@@ -80,7 +81,8 @@ float CarVisual::range_scale_of(std::string_view preset) {
 float CarVisual::range_scale() { return range_scale_of(FurnitureQuality::preset()); }
 
 std::unique_ptr<engine::Node3D> CarVisual::load_model(std::string_view base) {
-    const auto scene = scene_of(std::string(base) + "_drive.glb", true);
+    // The fine body keeps its vertices: the lamps are found in them.
+    const auto scene = scene_of(std::string(base) + "_drive.glb", true, true);
     return scene ? scene->instantiate() : nullptr;
 }
 
@@ -103,7 +105,11 @@ void CarVisual::add_body(engine::Node3D& holder, const engine::Node3D* model, st
         if (const auto* body = mesh_node(*model, "Body")) {
             auto fine = copy_of(*model, *body, "Body");
             set_range(*fine, 0.0f, FINE_RANGE * s);
-            fine->set_material_override(material);
+            // Painted surface by surface, so that the lamps keep materials of their own.
+            for (int i = 0; i < fine->surface_count(); ++i) {
+                const std::string& name = fine->mesh()->surface_name(i);
+                if (name != "light" && name != "tail") fine->set_surface_override_material(i, material);
+            }
             holder.add(std::move(fine));
         }
     }

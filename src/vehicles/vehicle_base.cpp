@@ -11,11 +11,13 @@
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/world3d.h"
+#include "src/player/player_character.h"
 #include "src/systems/water_map.h"
 #include "src/systems/water_zones.h"
 #include "src/vehicles/car_handling.h"
 #include "src/vehicles/drive_control.h"
 #include "src/vehicles/npc_sensor.h"
+#include "src/vehicles/vehicle_lights.h"
 
 namespace game {
 
@@ -46,6 +48,11 @@ void VehicleBase::_enter_tree() {
     Node3D::_enter_tree();
     create_body();
     if (!handling_) handling_ = CarHandling::install(*this);
+    if (!lights_) {
+        lights_ = dynamic_cast<VehicleLights*>(find_child(VehicleLights::NODE_NAME));
+        if (!lights_) lights_ = add(std::make_unique<VehicleLights>());
+    }
+    lights_->setup(*this);
     set_physics_process(true);
 }
 
@@ -144,6 +151,7 @@ void VehicleBase::set_driver(engine::Node3D* driver) {
     if (!driver && vehicle_) {
         throttle_ = 0.0;
     }
+    if (lights_) lights_->set_player(driven_by_player());
 }
 
 void VehicleBase::place_at(glm::dvec3 position, double yaw) {
@@ -176,6 +184,7 @@ void VehicleBase::reset_to_spawn() {
     driver_.reset();
     throttle_ = 0.0;
     pending_righting_.reset();
+    if (lights_) lights_->set_player(false);
     if (vehicle_) {
         world_->set_frozen(body(), false);
         world_->set_layer(body(), WORLD_LAYER);
@@ -205,7 +214,13 @@ void VehicleBase::_physics_process(double delta) {
         empty_step(delta);
     }
     if (handling_) handling_->effects(delta);
+    if (lights_) lights_->update(delta, driven_by_player(), is_occupied() && braking_, is_occupied() && reverse_gear_);
     update_wheel_meshes();
+}
+
+bool VehicleBase::driven_by_player() const {
+    const engine::Node3D* d = driver_.get();
+    return d && d->is_in_group(PlayerCharacter::GROUP);
 }
 
 void VehicleBase::water_check() {
@@ -302,6 +317,7 @@ void VehicleBase::driven_step(double delta) {
     braking_ = cmd.braking;
     throttle_ = cmd.throttle;
     handbrake_on_ = Input::is_action_pressed("handbrake");
+    if (lights_ && driven_by_player() && Input::is_action_just_pressed("headlights")) lights_->toggle();
     const bool no_pedal = accel <= 0 && brake <= 0;
     const bool hold = no_pedal && speed() < HOLD_SPEED;
     if (handling_) handling_->drive(cmd, steer, handbrake_on_, hold, delta);

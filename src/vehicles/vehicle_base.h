@@ -23,6 +23,7 @@ class MeshInstance3D;
 namespace game {
 
 class CarHandling;
+class VehicleLights;
 struct PedalCommand;
 
 struct VehicleBaseSettings {
@@ -70,6 +71,8 @@ public:
     [[nodiscard]] engine::physics::PhysicsWorld* world() const { return world_; }
     [[nodiscard]] const engine::physics::VehicleSettings& body_settings() const { return build_; }
     [[nodiscard]] CarHandling* handling() const { return handling_; }
+    // The lamps (child "Lights"), nullptr for a car without them.
+    [[nodiscard]] VehicleLights* lights() const { return lights_; }
     [[nodiscard]] glm::vec3 linear_velocity() const;    // m/s
     [[nodiscard]] glm::vec3 angular_velocity() const;   // rad/s
     [[nodiscard]] double forward_speed() const;         // m/s along +z
@@ -126,6 +129,7 @@ private:
     void update_wheel_meshes();
     void apply_pose(const engine::physics::Pose& pose);
     [[nodiscard]] bool in_sight() const;
+    [[nodiscard]] bool driven_by_player() const;
     [[nodiscard]] engine::physics::Pose righting_pose() const;
 
     engine::physics::VehicleSettings build_;
@@ -133,6 +137,7 @@ private:
     engine::physics::PhysicsWorld* world_ = nullptr;
     std::unique_ptr<engine::physics::VehicleBody> vehicle_;
     CarHandling* handling_ = nullptr;
+    VehicleLights* lights_ = nullptr;
     engine::ObjectRef<engine::Node3D> driver_;
     std::array<engine::MeshInstance3D*, 4> wheel_meshes_{};
     std::array<glm::mat3, 4> wheel_mounts_{};   // each wheel mesh's own turn on its wheel

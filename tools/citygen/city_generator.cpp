@@ -18,6 +18,7 @@
 #include "tools/citygen/car_models.h"
 #include "tools/citygen/humanoid_model.h"
 #include "tools/citygen/ladder_model.h"
+#include "tools/citygen/parking_export.h"
 #include "tools/citygen/road_graph_export.h"
 #include "tools/citygen/map_format.h"
 
@@ -128,6 +129,7 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
                     write_heightmap(*layout.terrain, layout.box, dir, settings.threads) &&
                     write_water(city, *layout.raster, dir) && write_bridges(city, dir) && write_underpasses(city, dir) &&
                     write_humanoid_models(dir) && write_ladder_model(dir) && write_road_graph(city, dir) &&
+                    write_parking(city, dir) &&
                     write_car_models(dir);
     if (!ok) return std::nullopt;
     CityReport report;

@@ -200,10 +200,10 @@ TEST_F(GeneratedCity, IsByteIdenticalWhateverTheThreadCount) {
         EXPECT_TRUE(*a == *b);
         ++files;
     }
-    // The tiles, ten other city files, the two road graph files, the humanoid (its character and
+    // The tiles, ten other city files, the two road graph files and the parking places, the humanoid (its character and
     // twelve clips), the cars (three levels for each of the four driven kinds and six parked
     // models, the far parked model and the glass shard) and the quay ladder.
-    EXPECT_EQ(files, static_cast<std::size_t>(city->zone.count()) + 10U + 2U + 13U + 32U + 1U);
+    EXPECT_EQ(files, static_cast<std::size_t>(city->zone.count()) + 10U + 3U + 13U + 32U + 1U);
     EXPECT_EQ(city->tiles.size(), static_cast<std::size_t>(city->zone.count()));
 }
 

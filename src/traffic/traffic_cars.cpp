@@ -1,0 +1,259 @@
+#include "src/traffic/traffic_cars.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/jobs/worker_pool.h"
+#include "engine/os/clock.h"
+#include "engine/os/user_args.h"
+#include "engine/scene3d/camera3d.h"
+#include "src/services/settings_manager.h"
+#include "src/systems/startup_profile.h"
+#include "src/systems/surface_height.h"
+#include "src/systems/world_clock.h"
+#include "src/traffic/parked_cars.h"
+#include "src/traffic/traffic_view.h"
+#include "src/tram/guided_network.h"
+#include "src/vehicles/car_look.h"
+
+namespace game {
+
+namespace {
+
+engine::ObjectRef<TrafficCars>& live() {
+    static engine::ObjectRef<TrafficCars> ref;
+    return ref;
+}
+
+// Cars at full density by preset, the budget's base.
+int full_budget(const std::string& preset) {
+    static constexpr std::array<std::pair<const char*, int>, 6> BUDGET = {
+        {{"tres_bas", 35}, {"mobile", 55}, {"bas", 75}, {"moyen", 110}, {"eleve", 140}, {"ultra", 170}}};
+    for (const auto& [name, n] : BUDGET) {
+        if (preset == name) return n;
+    }
+    return 110;
+}
+
+}  // namespace
+
+TrafficCars::TrafficCars() : Node3D(NODE_NAME) {
+    register_as(NODE_NAME);
+    for (int i = 0; i < TrafficBody::MODEL_COUNT; ++i) sizes_[i] = CarLook::box_size(ParkedCars::MODELS[i]);
+}
+
+TrafficCars::~TrafficCars() {
+    if (worker_.valid()) worker_.wait();
+}
+
+TrafficCars* TrafficCars::instance() {
+    TrafficCars* t = live().get();
+    return t && t->is_inside_tree() ? t : nullptr;
+}
+
+TrafficCars::Ranges TrafficCars::ranges_of(const std::string& preset) {
+    for (const PresetRanges& r : RANGES) {
+        if (preset == r.preset) return r.ranges;
+    }
+    return RANGES[3].ranges;
+}
+
+int TrafficCars::weekday_of(int year, int month, int day) {
+    // Days since 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's civil calendar).
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const int64_t days = static_cast<int64_t>(era) * 146097 + doe - 719468;
+    // 1970-01-01 was a Thursday: Sunday 0 there is 4; Monday 0 is Sunday 0 plus 6.
+    const int sunday0 = static_cast<int>(((days % 7) + 7 + 4) % 7);
+    return (sunday0 + 6) % 7;
+}
+
+// --- lifecycle
+
+void TrafficCars::_enter_tree() {
+    Node3D::_enter_tree();
+    live() = engine::ObjectRef<TrafficCars>(this);
+}
+
+void TrafficCars::_ready() {
+    add_to_group(GROUP);
+    add_to_group("graphics_quality");
+    const SettingsManager* settings = SettingsManager::instance();
+    apply_quality(settings ? settings->graphics_quality : std::string("moyen"));
+    options_ = TrafficOptions::parse(engine::os::UserArgs::current());
+    for (const std::string& w : options_.warnings) engine::log::warning_line(w);
+    set_process(true);
+    set_physics_process(true);
+    if (options_.switched_off()) {
+        ready_all_ = true;
+        return;
+    }
+    if (sim_) return;  // given one already
+    start(set_up());
+}
+
+void TrafficCars::_exit_tree() {
+    if (worker_.valid()) worker_.wait();
+    if (live().get() == this) live() = {};
+    Node3D::_exit_tree();
+}
+
+void TrafficCars::apply_quality(const std::string& preset) {
+    bool known = false;
+    for (const PresetRanges& r : RANGES) known = known || preset == r.preset;
+    quality_ = known ? preset : std::string("moyen");
+    ranges_ = ranges_of(quality_);
+}
+
+// --- set-up
+
+engine::Task<void> TrafficCars::set_up() {
+    co_await engine::next_frame();
+    while (StartupProfile::mark_ms("monde posé") < 0) co_await engine::next_frame();
+    engine::SceneTree* t = tree();
+    double waited = 0.0;
+    const auto networks_ready = [t] {
+        for (const char* name : {GuidedNetwork::TRAM_NODE, GuidedNetwork::BUS_NODE, GuidedNetwork::TRAIN_NODE}) {
+            if (auto* n = t->service<GuidedNetwork>(name).get(); n && !n->ready_all()) return false;
+        }
+        return true;
+    };
+    while (waited < NETWORK_WAIT && !networks_ready()) {
+        co_await engine::next_frame();
+        waited += t->process_delta();
+    }
+    // The guided lines, level crossings and play area join the build with their networks.
+    auto result = std::make_shared<BuildResult>();
+    building_ = result;
+    worker_ = engine::jobs::WorkerPool::shared().submit(WORKER, [result] {
+        const int64_t start = engine::os::Clock::now_usec();
+        result->graph = RoadGraph::load_default();
+        result->sim = std::make_unique<TrafficSim>(result->graph);
+        result->ms = static_cast<double>(engine::os::Clock::now_usec() - start) / 1000.0;
+    });
+    while (!worker_.is_done()) co_await engine::next_frame();
+    worker_.wait();
+    worker_ = {};
+    building_.reset();
+    if (!result->sim) {
+        engine::log::warning("TrafficCars", "graphe routier non construit ; pas de circulation");
+        ready_all_ = true;
+        co_return;
+    }
+    finish_set_up(std::move(*result));
+}
+
+void TrafficCars::adopt_sim(std::shared_ptr<RoadGraph> graph, std::unique_ptr<TrafficSim> sim, double setup_ms) {
+    BuildResult r;
+    r.graph = std::move(graph);
+    r.sim = std::move(sim);
+    r.ms = setup_ms;
+    finish_set_up(std::move(r));
+}
+
+void TrafficCars::finish_set_up(BuildResult result) {
+    graph_ = std::move(result.graph);
+    sim_ = std::move(result.sim);
+    setup_ms_ = result.ms;
+    sim_->set_height_source([this](glm::vec2 p, bool bridge) { return heights_.at(p, bridge); },
+                            [](glm::vec2 p) { return SurfaceHeight::is_loaded(glm::dvec2(p)); });
+    if (options_.seed >= 0) {
+        sim_->rng().seed(static_cast<uint64_t>(options_.seed));
+    } else {
+        sim_->rng().seed(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    }
+    drawing_.build();
+    bodies_ = std::make_unique<TrafficBodies>(*this, sizes_);
+    _update_clock();
+    frozen_ = options_.frozen();
+    ready_all_ = true;
+    StartupProfile::mark(MILESTONE);
+    engine::log::info(engine::format("TrafficCars: %d arêtes, %d carrefours à feux, %d croisements tram/bus, %d passages à niveau, "
+                                     "%d croisements sans nœud, graphe %.0f ms, budget %d (%s, %.1f h)",
+                                     graph_->edge_count(), static_cast<int>(sim_->signals().controllers().size()), 0, 0,
+                                     graph_->road_crossings(), setup_ms_, budget(), quality_.c_str(), static_cast<double>(hour_)));
+}
+
+// --- queries
+
+int TrafficCars::budget() const {
+    const long n = std::lround(static_cast<double>(full_budget(quality_)) * TrafficSim::density(hour_, weekday_));
+    return static_cast<int>(n);
+}
+
+int TrafficCars::active_count() const { return sim_ ? static_cast<int>(sim_->cars().size()) : 0; }
+
+bool TrafficCars::is_hidden_from(const CameraView* view, float far, glm::vec3 p) {
+    if (!view) return true;
+    if (glm::distance(p, view->position()) > far) return true;
+    return view->outside(p) > HIDDEN_MARGIN;
+}
+
+bool TrafficCars::is_hidden(glm::vec3 p) const {
+    const engine::Camera3D* cam = engine::Camera3D::current();
+    if (!cam) return true;
+    const CameraView view = CameraView::of(*cam);
+    return is_hidden_from(&view, ranges_.far, p);
+}
+
+int TrafficCars::count_in_view(const engine::Camera3D* cam) const {
+    if (!cam || !sim_ || !is_visible_in_tree()) return 0;
+    const CameraView view = CameraView::of(*cam);
+    int n = 0;
+    for (const int slot : sim_->cars()) {
+        const TrafficCar& car = sim_->slot(slot);
+        if (!car.pose_valid || glm::distance(car.pos, view.position()) > ranges_.far) continue;
+        if (view.contains(car.pos + glm::vec3(0.0F, SIGHT_LIFT, 0.0F))) ++n;
+    }
+    return n;
+}
+
+glm::vec3 TrafficCars::box_size(int model) const {
+    if (model < 0 || model >= TrafficBody::MODEL_COUNT) return {1.8F, 1.5F, 4.4F};
+    return sizes_[model];
+}
+
+const TrafficCar* TrafficCars::car_of_body(const engine::Node* body) const {
+    return sim_ ? TrafficBodies::car_of(*sim_, body) : nullptr;
+}
+
+bool TrafficCars::mark_in_way(const engine::Node* body) {
+    const TrafficCar* car = car_of_body(body);
+    if (!car) return false;
+    // Counted as standing across the road for a while, so it clears itself or is removed.
+    TrafficCar& c = sim_->slot(car->slot);
+    c.flagged_until = sim_->time() + 1.5;
+    return true;
+}
+
+void TrafficCars::set_enabled(bool on) {
+    enabled_ = on;
+    set_visible(on);
+    drawing_.set_shown(on);
+    if (bodies_) bodies_->set_shown(on);
+}
+
+void TrafficCars::_update_clock() {
+    if (forced_hour_ >= 0.0) {
+        hour_ = static_cast<float>(forced_hour_);
+        weekday_ = 1;
+    } else if (const WorldClock* clock = tree() ? tree()->first_in_group<WorldClock>(WorldClock::GROUP) : nullptr) {
+        hour_ = static_cast<float>(clock->current_time());
+        const GameDate d = clock->date();
+        weekday_ = weekday_of(d.year, d.month, d.day);
+    }
+    if (sim_) sim_->set_clock(hour_, weekday_);
+}
+
+void TrafficCars::_release_removed() {
+    if (sim_ && bodies_) bodies_->release_removed(*sim_);
+}
+
+}  // namespace game

@@ -1,0 +1,207 @@
+#pragma once
+// TrafficCars: the node "Traffic" under "Nantes" that owns the road traffic of the whole game.
+// Once the world is placed and the guided networks are ready (or 60 s have passed), it builds
+// the road graph and the simulation on the worker task "graphe routier", then steps the
+// simulation every physics tick around the current camera: clock, obstacles, the step itself,
+// spawning and despawning, pooled bodies, horns, night lights and sound, in that order. Every
+// frame it draws the cars. Joins the groups "traffic_cars" and "graphics_quality".
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/object.h"
+#include "engine/core/task.h"
+#include "engine/jobs/task_handle.h"
+#include "engine/scene3d/node3d.h"
+#include "src/scenes/main_scene.h"
+#include "src/traffic/road_traffic.h"
+#include "src/traffic/traffic_bodies.h"
+#include "src/traffic/traffic_drawing.h"
+#include "src/traffic/traffic_heights.h"
+#include "src/traffic/traffic_options.h"
+#include "src/traffic/traffic_sim.h"
+
+namespace engine {
+class Camera3D;
+}
+
+namespace game {
+
+class CameraView;
+class DodgingPedestrian;
+
+// Something the traffic must not drive into, gathered every 0.1 s around the camera.
+struct TrafficObstacle {
+    glm::vec3 p{0.0F};
+    float half = 0.5F;     // m, half-width
+    bool player = false;   // a car held up by it may honk
+    bool zone = false;     // ignored by a car whose front is already inside it
+    bool priority = false; // ignored by a car clearing itself out of the way
+};
+
+class TrafficCars : public engine::Node3D, public RoadTraffic, public QualityListener {
+public:
+    struct Ranges {
+        float near, mid, far, collide, sound;  // m
+    };
+    struct PresetRanges {
+        const char* preset;
+        Ranges ranges;
+    };
+    static constexpr std::array<PresetRanges, 6> RANGES = {{
+        {"tres_bas", {25.0F, 70.0F, 140.0F, 30.0F, 25.0F}},
+        {"mobile", {30.0F, 90.0F, 180.0F, 35.0F, 30.0F}},
+        {"bas", {35.0F, 110.0F, 220.0F, 45.0F, 35.0F}},
+        {"moyen", {50.0F, 150.0F, 320.0F, 50.0F, 40.0F}},
+        {"eleve", {60.0F, 180.0F, 360.0F, 60.0F, 45.0F}},
+        {"ultra", {70.0F, 200.0F, 380.0F, 70.0F, 50.0F}},
+    }};
+    static constexpr double OBSTACLE_PERIOD = 0.1;  // s
+    static constexpr double SPAWN_PERIOD = 0.1;     // s
+    static constexpr double DESPAWN_PERIOD = 0.5;   // s
+    static constexpr double CLOCK_PERIOD = 5.0;     // s
+    static constexpr int SPAWN_FILL = 6;
+    static constexpr int SPAWN_PER_STEP = 2;
+    static constexpr int FILL_TRIES = 16;
+    static constexpr int STEP_TRIES = 6;
+    static constexpr int TRIM_TOLERANCE = 3;
+    static constexpr float PLAYER_HALF = 0.5F;   // m
+    static constexpr float NPC_HALF = 0.35F;     // m
+    static constexpr float VEHICLE_HALF = 1.0F;  // m
+    static constexpr float BIG_HALF = 1.3F;      // m
+    static constexpr float HIDDEN_MARGIN = 3.5F; // m
+    static constexpr float SIGHT_LIFT = 0.8F;    // m above the car where sight is tested
+    static constexpr float OBSTACLE_EXTRA = 40.0F;  // m beyond the despawn radius
+    static constexpr double NETWORK_WAIT = 60.0;  // s
+    static constexpr int PROFILE_TICKS = 120;
+    static constexpr const char* WORKER = "graphe routier";
+    static constexpr const char* MILESTONE = "voitures prêtes";
+
+    TrafficCars();
+    ~TrafficCars() override;
+
+    // The live node inside the scene tree, or null.
+    [[nodiscard]] static TrafficCars* instance();
+    [[nodiscard]] static Ranges ranges_of(const std::string& preset);
+    // Monday 0 .. Sunday 6 of a calendar date.
+    [[nodiscard]] static int weekday_of(int year, int month, int day);
+
+    // --- RoadTraffic
+    [[nodiscard]] bool ready_all() const override { return ready_all_; }
+    void set_enabled(bool on) override;
+    [[nodiscard]] std::shared_ptr<const RoadGraph> road_graph() const override { return graph_; }
+
+    // --- queries
+    [[nodiscard]] TrafficSim* sim() const { return sim_.get(); }
+    [[nodiscard]] bool enabled() const { return enabled_; }
+    [[nodiscard]] bool frozen() const { return frozen_; }
+    [[nodiscard]] bool filled() const { return filled_; }
+    [[nodiscard]] const std::string& quality() const { return quality_; }
+    [[nodiscard]] const Ranges& ranges() const { return ranges_; }
+    [[nodiscard]] double setup_ms() const { return setup_ms_; }
+    [[nodiscard]] int64_t seed() const { return options_.seed; }
+    [[nodiscard]] const TrafficOptions& options() const { return options_; }
+    [[nodiscard]] int budget() const;
+    [[nodiscard]] int active_count() const;
+    [[nodiscard]] int count_in_view(const engine::Camera3D* cam) const;
+    // Out of the player's sight: no camera, beyond `far`, or 3.5 m outside a plane of the view.
+    [[nodiscard]] bool is_hidden(glm::vec3 p) const;
+    [[nodiscard]] static bool is_hidden_from(const CameraView* view, float far, glm::vec3 p);
+    [[nodiscard]] const std::array<int, 3>& visible_counts() const { return drawing_.visible_counts(); }
+    [[nodiscard]] const TrafficDrawing& drawing() const { return drawing_; }
+    [[nodiscard]] TrafficBodies* bodies() const { return bodies_.get(); }
+    [[nodiscard]] const std::vector<TrafficObstacle>& obstacles() const { return obstacles_; }
+    [[nodiscard]] float height_at(glm::vec2 p, bool bridge) { return heights_.at(p, bridge); }
+    [[nodiscard]] float night() const { return night_; }
+    [[nodiscard]] float hour() const { return hour_; }
+    [[nodiscard]] int weekday() const { return weekday_; }
+    [[nodiscard]] glm::vec3 box_size(int model) const;
+    [[nodiscard]] const TrafficCar* car_of_body(const engine::Node* body) const;
+    // Microseconds of main-thread time spent in physics ticks that did work, and their number.
+    [[nodiscard]] double tick_usec() const { return tick_usec_; }
+    [[nodiscard]] long ticks_run() const { return ticks_run_; }
+    [[nodiscard]] double worst_tick_usec() const { return worst_tick_usec_; }
+
+    // --- commands
+    void apply_quality(const std::string& preset) override;
+    // The hour the simulation runs at instead of the clock's (weekday 1); -1: the clock.
+    void set_forced_hour(double hour) { forced_hour_ = hour; }
+    [[nodiscard]] double forced_hour() const { return forced_hour_; }
+    void clear_filled() { filled_ = false; }
+    void _update_clock();
+    // Returns the bodies of the simulation's removed cars to the pool.
+    void _release_removed();
+    // Flags the car of a body as standing in the way; false when the body is not a live car.
+    bool mark_in_way(const engine::Node* body);
+    // Gives the node a simulation already built (tests and tools): it is ready at once.
+    void adopt_sim(std::shared_ptr<RoadGraph> graph, std::unique_ptr<TrafficSim> sim, double setup_ms = 0.0);
+    // One physics tick as the node runs it, around the camera position c and its view.
+    void tick(double delta, glm::vec3 c, const CameraView* view);
+    // One frame's drawing around c.
+    void draw(glm::vec3 c);
+
+protected:
+    void _enter_tree() override;
+    void _ready() override;
+    void _exit_tree() override;
+    void _process(double delta) override;
+    void _physics_process(double delta) override;
+
+private:
+    struct BuildResult {
+        std::shared_ptr<RoadGraph> graph;
+        std::unique_ptr<TrafficSim> sim;
+        double ms = 0.0;
+    };
+
+    engine::Task<void> set_up();
+    void finish_set_up(BuildResult result);
+    void collect_obstacles(glm::vec3 c);
+    void spawn_and_despawn(double delta, glm::vec3 c, const CameraView* view);
+    void trim_overflow(glm::vec3 c, const CameraView* view);
+    void update_night();
+    void play_horns();
+    void profile_tick();
+
+    TrafficOptions options_;
+    std::string quality_ = "moyen";
+    Ranges ranges_ = RANGES[3].ranges;
+    bool ready_all_ = false;
+    bool enabled_ = true;
+    bool frozen_ = false;
+    bool filled_ = false;
+    double forced_hour_ = -1.0;
+    float hour_ = 15.0F;
+    int weekday_ = 1;
+    double setup_ms_ = 0.0;
+    std::shared_ptr<RoadGraph> graph_;
+    std::unique_ptr<TrafficSim> sim_;
+    std::shared_ptr<BuildResult> building_;
+    engine::jobs::TaskHandle worker_;
+    TrafficDrawing drawing_;
+    std::unique_ptr<TrafficBodies> bodies_;
+    TrafficHeights heights_;
+    std::array<glm::vec3, TrafficBody::MODEL_COUNT> sizes_{};
+    std::vector<TrafficObstacle> obstacles_;
+    std::vector<int> trim_scratch_;
+    std::vector<DodgingPedestrian*> standing_;  // pedestrians asked to step aside, reused
+    double clock_acc_ = 0.0;
+    double obstacle_acc_ = 0.0;
+    double spawn_acc_ = 0.0;
+    double despawn_acc_ = 0.0;
+    float night_ = -1.0F;
+    double night_checked_ = -1.0;  // s of wall time
+    // Profiling sums, microseconds, and the ticks they cover.
+    double prof_obstacles_ = 0.0, prof_sim_ = 0.0, prof_spawn_ = 0.0, prof_bodies_ = 0.0, prof_draw_ = 0.0;
+    int prof_ticks_ = 0;
+    double tick_usec_ = 0.0;
+    double worst_tick_usec_ = 0.0;
+    long ticks_run_ = 0;
+};
+
+}  // namespace game

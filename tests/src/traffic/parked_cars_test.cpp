@@ -1,0 +1,156 @@
+#include "src/traffic/parked_cars.h"
+
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene3d/world3d.h"
+#include "src/traffic/parking_places.h"
+#include "src/vehicles/car_body_state.h"
+#include "src/vehicles/vehicle_base.h"
+
+namespace game {
+namespace {
+
+ParkedCar car_at(float x, float z, float y = 0.0F, int model = 0) {
+    ParkedCar c;
+    c.xform = glm::translate(glm::mat4(1.0F), glm::vec3(x, y, z));
+    c.model = model;
+    return c;
+}
+
+// A layer in a scene tree with a physics world, quiet logs.
+class ParkedCarsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
+        engine::World3D::install(nullptr, &world_);
+        layer_ = tree_.root()->add(std::make_unique<ParkedCars>());
+    }
+    void TearDown() override {
+        tree_.root()->remove_child(layer_);
+        engine::World3D::install(nullptr, nullptr);
+        engine::log::clear_sink();
+    }
+    [[nodiscard]] std::vector<int> ids() const {
+        std::vector<int> out;
+        for (const ParkedCar& c : layer_->all_cars()) out.push_back(c.id);
+        return out;
+    }
+
+    engine::physics::PhysicsWorld world_;
+    engine::SceneTree tree_;
+    ParkedCars* layer_ = nullptr;
+};
+
+TEST_F(ParkedCarsTest, SettingATileReplacesItsCarsAndIdsKeepGrowing) {
+    layer_->set_tile(7, {car_at(0, 0), car_at(10, 0)});
+    layer_->set_tile(8, {car_at(0, 20)});
+    layer_->set_tile(7, {car_at(5, 5)});
+    EXPECT_EQ(ids(), (std::vector<int>{2, 3}));
+    layer_->remove_tile(7);
+    layer_->remove_tile(99);  // an owner without records is ignored
+    EXPECT_EQ(ids(), (std::vector<int>{2}));
+}
+
+TEST_F(ParkedCarsTest, DistancesChooseTheLevelAndTheBody) {
+    layer_->apply_quality("moyen");
+    struct Case {
+        float d;
+        int level;  // 0 near, 1 mid, 2 far, -1 none
+        bool body;
+    };
+    const Case cases[] = {{49.0F, 0, true}, {50.0F, 1, true}, {59.0F, 1, true}, {60.0F, 1, false},
+                          {150.0F, 2, false}, {320.0F, 2, false}, {321.0F, -1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.d);
+        layer_->set_tile(1, {car_at(c.d, 0)});
+        layer_->refresh(glm::vec3(0.0F));
+        const auto& counts = layer_->visible_counts();
+        for (int level = 0; level < 3; ++level) EXPECT_EQ(counts[level], level == c.level ? 1 : 0);
+        EXPECT_EQ(layer_->body_count(), c.body ? 1 : 0);
+    }
+    // An unknown preset reads as "moyen".
+    layer_->apply_quality("cinema");
+    EXPECT_FLOAT_EQ(layer_->ranges().collide, 60.0F);
+}
+
+TEST_F(ParkedCarsTest, SearchesIgnoreCarsOnAnotherLevel) {
+    layer_->set_tile(1, {car_at(1.0F, 0, 2.6F), car_at(2.0F, 0, 0.0F), car_at(0.5F, 0, -2.6F)});
+    const std::optional<ParkedCar> n = layer_->nearest(glm::vec3(0.0F), 3.0F);
+    ASSERT_TRUE(n.has_value());
+    EXPECT_FLOAT_EQ(n->xform[3].x, 2.0F);
+    EXPECT_FALSE(layer_->nearest(glm::vec3(0.0F), 2.0F).has_value());  // strictly within the radius
+    EXPECT_EQ(layer_->cars_near(glm::vec3(0.0F), 2.0F).size(), 1u);     // the radius itself counts
+}
+
+TEST_F(ParkedCarsTest, APromotedSpotStaysEmptyWhenItsTileComesBack) {
+    layer_->set_tile(3, {car_at(0, 0), car_at(8, 0)});
+    const ParkedCar first = layer_->all_cars().front();
+    VehicleBase* car = layer_->promote(first, false);
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->name(), "VoitureVolee_0");
+    EXPECT_NEAR(car->global_transform().origin.y, 0.03F, 1e-4F);
+    EXPECT_EQ(layer_->car_count(), 1);
+    layer_->set_tile(3, {car_at(0, 0), car_at(8, 0)});
+    ASSERT_EQ(layer_->car_count(), 1);
+    EXPECT_FLOAT_EQ(layer_->all_cars().front().xform[3].x, 8.0F);
+}
+
+TEST_F(ParkedCarsTest, RetiredCarsParkAgainAndTheOldestLooseOneGoes) {
+    // A car stolen with its window broken comes back with an open window.
+    layer_->set_tile(1, {car_at(0, 0)});
+    VehicleBase* broken = layer_->promote(layer_->all_cars().front(), false);
+    ASSERT_NE(broken, nullptr);
+    auto* state = dynamic_cast<CarBodyState*>(broken->find_child(CarBodyState::NODE_NAME));
+    ASSERT_NE(state, nullptr);
+    state->break_window();
+    layer_->retire({engine::ObjectRef<VehicleBase>(broken), 2, glm::vec4(0.5F, 0.5F, 0.5F, 1.0F)});
+    ASSERT_EQ(layer_->car_count(), 1);
+    const ParkedCar back = layer_->all_cars().front();
+    EXPECT_TRUE(ParkedCars::window_open(back));
+    EXPECT_EQ(back.model, 2);
+    const int first_loose = back.id;
+    for (int i = 0; i < ParkedCars::MAX_LOOSE; ++i) {
+        layer_->set_tile(100 + i, {car_at(10.0F * (i + 1), 0)});
+        VehicleBase* v = layer_->promote(layer_->all_cars().back(), false);
+        layer_->retire({engine::ObjectRef<VehicleBase>(v), 0, glm::vec4(1.0F)});
+    }
+    const std::vector<int> now = ids();
+    EXPECT_EQ(static_cast<int>(now.size()), ParkedCars::MAX_LOOSE);
+    EXPECT_EQ(std::count(now.begin(), now.end(), first_loose), 0);
+}
+
+TEST(ParkedLookTest, TheSameSpotAlwaysGetsTheSameCarInTheRightShares) {
+    const ParkedLook a = ParkedCars::pick({12.3F, -45.6F});
+    const ParkedLook b = ParkedCars::pick({12.3F, -45.6F});
+    EXPECT_EQ(a.model, b.model);
+    EXPECT_EQ(a.color, b.color);
+    int open = 0, citadines = 0;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        const ParkedLook l = ParkedCars::pick({static_cast<float>(i % 200) * 6.1F, static_cast<float>(i / 200) * 7.3F});
+        open += l.color.a < 0.5F ? 1 : 0;
+        citadines += l.model == 0 ? 1 : 0;
+        ASSERT_GE(l.model, 0);
+        ASSERT_LT(l.model, 6);
+    }
+    EXPECT_NEAR(open / static_cast<double>(n), 0.08, 0.01);
+    EXPECT_NEAR(citadines / static_cast<double>(n), 0.25, 0.015);
+}
+
+TEST(ParkingPlacesTest, PlacesAreFiledByTileAndBadRowsSkipped) {
+    engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
+    ParkingPlaces places;
+    const auto data = engine::io::Json::parse(R"({"places": [[-1.5536, 47.2130, 90.0], [-1.5536, 47.2130], "x", [-1.5537, 47.2131, 0.0]]})");
+    places.load(data);
+    engine::log::clear_sink();
+    EXPECT_EQ(places.place_count(), 2);
+}
+
+}  // namespace
+}  // namespace game

@@ -1,0 +1,244 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <glm/geometric.hpp>
+
+#include "src/traffic/traffic_sim.h"
+#include "tests/src/traffic/traffic_fixture.h"
+
+namespace game {
+namespace {
+
+// A two-lane one-way road east from (0, 0) to a junction at (300, 0), where it goes on east,
+// turns right (south, +z) or left (north).
+RoadFile two_lane_road() {
+    RoadFile f;
+    const int a = f.node(0, 0), j = f.node(300, 0);
+    f.row({.a = a, .b = j, .fwd = 2, .bwd = 0});
+    f.row({.a = j, .b = f.node(400, 0)});
+    f.row({.a = j, .b = f.node(300, 100)});
+    f.row({.a = j, .b = f.node(300, -100)});
+    return f;
+}
+
+class TrafficLanesTest : public TrafficTest {
+protected:
+    void start_road() {
+        start(two_lane_road());
+        road = edge({0, 0}, {300, 0});
+        stop = graph->e_stop_at(road);
+    }
+    // A car on the two-lane road `to_stop` metres before its line, heading for `then`.
+    TrafficSim::Car& on_road(float to_stop, int lane, float v, glm::vec2 then = {400, 0}) {
+        TrafficSim::Car& c = sim->add_car(road, stop - to_stop, lane, v, 1);
+        c.next_move = graph->move_between_id(road, edge({300, 0}, then));
+        c.next_lane = 0;
+        sim->update_pose(c);
+        return c;
+    }
+    int road = -1;
+    float stop = 0.0F;
+};
+
+TEST_F(TrafficLanesTest, LaneChangesTakeTheRoomTheyNeed) {
+    struct Case {
+        const char* what;
+        int lane;
+        float gap, lead_v, to_stop;
+        glm::vec2 then;
+        bool clear;
+        float other_ahead;  // m from the car's front to the front of a car in the target lane; NAN: none
+        float other_v;
+        int lane_after;
+    };
+    const glm::vec2 straight{400, 0}, right{300, 100}, left{300, -100};
+    const Case cases[] = {
+        {"dépasse à gauche", 0, 20.0F, 2.0F, 100.0F, straight, false, NAN, 0.0F, 1},
+        {"dépasse à droite depuis la gauche", 1, 20.0F, 2.0F, 100.0F, straight, false, NAN, 0.0F, 0},
+        {"meneur rapide", 0, 20.0F, 8.0F, 100.0F, straight, false, NAN, 0.0F, 0},
+        {"meneur loin", 0, 30.0F, 2.0F, 100.0F, straight, false, NAN, 0.0F, 0},
+        {"trop près de la ligne", 0, 20.0F, 2.0F, 45.0F, straight, false, NAN, 0.0F, 0},
+        {"place devant manquante", 0, 20.0F, 2.0F, 100.0F, straight, false, 11.0F + 4.25F, 0.0F, 0},
+        {"place devant suffisante", 0, 20.0F, 2.0F, 100.0F, straight, false, 13.0F + 4.25F, 0.0F, 1},
+        {"place derrière manquante", 0, 20.0F, 2.0F, 100.0F, straight, false, -4.25F - 7.0F, 0.0F, 0},
+        {"place derrière suffisante", 0, 20.0F, 2.0F, 100.0F, straight, false, -4.25F - 9.0F, 0.0F, 1},
+        // 5 m/s faster behind (the car drives at 6 m/s): 8 + 7.5 m of room.
+        {"rapide derrière trop près", 0, 20.0F, 2.0F, 100.0F, straight, false, -4.25F - 15.0F, 11.0F, 0},
+        {"rapide derrière assez loin", 0, 20.0F, 2.0F, 100.0F, straight, false, -4.25F - 16.0F, 11.0F, 1},
+        {"vers la voie de droite pour tourner", 1, INFINITY, 0.0F, 60.0F, right, false, NAN, 0.0F, 0},
+        {"tourner mais trop près", 1, INFINITY, 0.0F, 24.0F, right, false, NAN, 0.0F, 1},
+        {"tourner mais trop loin", 1, INFINITY, 0.0F, 80.0F, right, false, NAN, 0.0F, 1},
+        {"vers la gauche pour tourner", 0, INFINITY, 0.0F, 60.0F, left, false, NAN, 0.0F, 1},
+        {"dégager même près de la ligne", 0, INFINITY, 0.0F, 10.0F, straight, true, NAN, 0.0F, 1},
+        {"dégager vers la droite", 1, INFINITY, 0.0F, 10.0F, straight, true, NAN, 0.0F, 0},
+    };
+    for (const Case& k : cases) {
+        start_road();
+        TrafficSim::Car& c = on_road(k.to_stop, k.lane, 6.0F, k.then);
+        const int target = k.lane == 0 ? 1 : 0;
+        if (!std::isnan(k.other_ahead)) (void)on_road(k.to_stop - k.other_ahead, target, k.other_v);
+        sim->_try_lane_change(c, road, k.gap, k.lead_v, k.to_stop, k.clear);
+        EXPECT_EQ(c.lane, k.lane_after) << k.what;
+        if (c.lane != k.lane) {
+            EXPECT_EQ(c.lane_from, k.lane) << k.what;
+            EXPECT_FLOAT_EQ(c.lane_t, 0.0F) << k.what;
+            // A car going straight on follows its new lane across the junction.
+            if (k.then == straight) {
+                EXPECT_EQ(c.next_lane, 0) << k.what;  // the exit has one lane
+            }
+            // Once begun, a change runs to its end: no second change meanwhile.
+            sim->_try_lane_change(c, road, k.gap, k.lead_v, k.to_stop, k.clear);
+            EXPECT_EQ(c.lane_from, k.lane) << k.what;
+        }
+    }
+}
+
+TEST_F(TrafficLanesTest, ACarTurningRightReachesTheRightLaneOneLaneAtATime) {
+    start_road();
+    TrafficSim::Car& c = on_road(150.0F, 1, 8.0F, {300, 100});
+    const int id = c.id;
+    bool changed_early = false, changed_late = false;
+    run(30.0, [&] {
+        if (c.id != id || c.edge != road) return;
+        const float to_stop = stop - c.s;
+        if (c.lane == 0 && c.lane_t < 1.0F && c.lane_t > 0.0F) {
+            changed_early |= to_stop > 70.0F + 10.0F;
+            changed_late |= to_stop < 25.0F - 5.0F && c.lane_t < 0.05F;
+        }
+    });
+    EXPECT_FALSE(changed_early);
+    EXPECT_FALSE(changed_late);
+    EXPECT_GT(sim->stats().commits, 0);
+}
+
+TEST_F(TrafficLanesTest, AStandingCarIsOvertakenThroughTheOtherLane) {
+    start_road();
+    // A car stopped for good in lane 0 by something in front of it (a delivery, a breakdown).
+    TrafficSim::Car& parked = on_road(150.0F, 0, 0.0F);
+    const glm::vec2 before = sim->front_point(parked) + glm::vec2(1.0F, 0.0F);
+    TrafficSim::Car& comer = on_road(230.0F, 0, 9.0F);
+    const int parked_id = parked.id, comer_id = comer.id;
+    float closest = INFINITY;
+    run(40.0, [&] {
+        sim->clear_obstacles();
+        sim->add_obstacle({before.x, 0.0F, before.y}, 0.5F);
+        if (comer.id != comer_id || comer.edge != road || parked.id != parked_id) return;
+        if (comer.lane == parked.lane && comer.lane_t >= 1.0F && comer.s < parked.s) {
+            closest = std::min(closest, parked.s - parked.length - comer.s);
+        }
+    });
+    ASSERT_EQ(parked.id, parked_id);
+    EXPECT_LT(parked.s, stop - 149.0F);
+    // The follower went round the standing car and on, without running into it.
+    EXPECT_TRUE(comer.id != comer_id || comer.edge != road || comer.s > parked.s) << sim->describe(comer);
+    EXPECT_GT(closest, 5.0F);
+    EXPECT_GT(sim->stats().commits, 0);
+}
+
+TEST_F(TrafficLanesTest, ObstaclesOnTheWay) {
+    struct Case {
+        const char* what;
+        glm::vec3 at;  // relative to the car's front: along, up, to the right
+        float half;
+        bool zone, priority, clearing;
+        float gap;  // NAN: passed over
+    };
+    const Case cases[] = {
+        {"devant", {10.0F, 0.0F, 0.0F}, 0.5F, false, false, false, 9.5F},
+        {"sur le côté mais touché", {10.0F, 0.0F, 1.8F}, 0.5F, false, false, false, 9.5F},
+        {"à côté", {10.0F, 0.0F, 1.9F}, 0.5F, false, false, false, NAN},
+        {"derrière", {-1.0F, 0.0F, 0.0F}, 0.5F, false, false, false, NAN},
+        {"au-delà de la portée", {21.0F, 0.0F, 0.0F}, 0.5F, false, false, false, NAN},  // 8 + 2.5 × 5 m/s
+        {"sur le pont au-dessus", {10.0F, 3.5F, 0.0F}, 0.5F, false, false, false, NAN},
+        {"un peu plus haut", {10.0F, 2.5F, 0.0F}, 0.5F, false, false, false, 9.5F},
+        {"zone dont on est sorti", {6.0F, 0.0F, 0.0F}, 4.0F, true, false, false, 2.0F},
+        {"zone où l'on est déjà", {3.0F, 0.0F, 0.0F}, 4.0F, true, false, false, NAN},
+        {"bus, sans dégager", {5.0F, 0.0F, 0.0F}, 1.2F, false, true, false, 3.8F},
+        {"bus, en dégageant", {5.0F, 0.0F, 0.0F}, 1.2F, false, true, true, NAN},
+    };
+    for (const Case& k : cases) {
+        start_road();
+        TrafficSim::Car& c = on_road(150.0F, 0, 5.0F);
+        const glm::vec2 f = sim->front_point(c), dir = sim->heading(c), right{-dir.y, dir.x};
+        const glm::vec2 p = f + dir * k.at.x + right * k.at.z;
+        sim->add_obstacle({p.x, c.pos.y + k.at.y, p.y}, k.half, true, k.zone, k.priority);
+        const TrafficSim::ObstacleGap og = sim->_obstacle_gap(c, k.clearing);
+        if (std::isnan(k.gap)) {
+            EXPECT_TRUE(std::isinf(og.gap)) << k.what << ": " << og.gap;
+        } else {
+            EXPECT_NEAR(og.gap, k.gap, 1e-3F) << k.what;
+            EXPECT_TRUE(og.is_player) << k.what;
+        }
+    }
+}
+
+TEST_F(TrafficLanesTest, ThePlayerInTheWayStopsTheCarWhichHonksThenHonksAgain) {
+    start_road();
+    TrafficSim::Car& c = on_road(200.0F, 0, 8.0F);
+    const glm::vec2 f = sim->front_point(c) + sim->heading(c) * 30.0F;
+    std::vector<double> honks;
+    double stood = -1.0;
+    run(20.0, [&] {
+        sim->clear_obstacles();
+        sim->add_obstacle({f.x, 0.0F, f.y}, 0.4F, true);
+        if (c.v < 1.0F && stood < 0.0) stood = sim->time();
+        if (c.honk) {
+            honks.push_back(sim->time());
+            c.honk = false;
+        }
+    });
+    EXPECT_LT(c.v, TrafficSim::STOPPED);
+    EXPECT_LT(glm::length(sim->front_point(c) - f), 4.0F);
+    ASSERT_GE(honks.size(), 2U);
+    EXPECT_NEAR(honks[0] - stood, 1.5, 0.2);
+    EXPECT_NEAR(honks[1] - honks[0], 7.5, 0.6);
+    // Someone else in the way does not make it honk.
+    start_road();
+    TrafficSim::Car& d = on_road(200.0F, 0, 8.0F);
+    bool honked = false;
+    run(10.0, [&] {
+        sim->clear_obstacles();
+        sim->add_obstacle({f.x, 0.0F, f.y}, 0.4F, false);
+        honked |= d.honk;
+    });
+    EXPECT_LT(d.v, TrafficSim::STOPPED);
+    EXPECT_FALSE(honked);
+}
+
+TEST_F(TrafficLanesTest, TheCorridorHoldsCarsRunningAlongThePathOnly) {
+    Town town;
+    start(town.file);
+    // Just before the crossroads from the west, heading east; in another edge list, a car whose
+    // rear is just past the start of the exit. The first step indexes both.
+    TrafficSim::Car& a = car_on({-100, 0}, {0, 0}, 1.0F, 0.0F, {100, 0});
+    const int exit = edge({0, 0}, {100, 0});
+    TrafficSim::Car& b = sim->add_car(exit, graph->e_start_at(exit) + 4.25F + 0.5F, 0, 0.0F, 1);
+    sim->update_pose(b);
+    sim->step(TICK, cam);
+    const float gap = sim->_corridor_gap(a);
+    EXPECT_LT(gap, 12.0F);
+    EXPECT_GT(gap, 1.0F);
+    const TrafficSim::PathAhead path = sim->_path_ahead(a);
+    ASSERT_GT(path.count, 3);
+    EXPECT_FLOAT_EQ(path.at[0].d, 0.0F);
+    EXPECT_LE(path.at[path.count - 1].d, TrafficSim::CORRIDOR_REACH);
+    // A car standing across the approach at right angles, its front on the path, is left to
+    // the crossing rules.
+    start(town.file);
+    const int west = edge({-100, 0}, {0, 0}), cross = edge({-50, -50}, {-50, 40});
+    const CrossingEntry* cr = nullptr;
+    for (const CrossingEntry& c : graph->e_crossings(west)) {
+        if (c.road == cross) cr = &c;
+    }
+    ASSERT_NE(cr, nullptr);
+    TrafficSim::Car& back = sim->add_car(west, cr->at - 6.0F, 0, 0.0F, 1);
+    TrafficSim::Car& x = sim->add_car(cross, cr->oat, 0, 0.0F, 1);
+    sim->update_pose(back);
+    sim->update_pose(x);
+    sim->step(TICK, cam);
+    EXPECT_TRUE(std::isinf(sim->_corridor_gap(back))) << sim->_corridor_gap(back);
+}
+
+}  // namespace
+}  // namespace game

@@ -1,0 +1,237 @@
+// The car's lamps: the headlight choice between the automatic wish and the driver's, the lamp
+// geometry found in a body's vertices, and the real lights of the player's car by preset,
+// under cover and when braking or reversing.
+#include <gtest/gtest.h>
+
+#include "engine/core/scene_tree.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene3d/collision_shape3d.h"
+#include "engine/scene3d/light3d.h"
+#include "engine/scene3d/mesh.h"
+#include "engine/scene3d/static_body3d.h"
+#include "engine/scene3d/world3d.h"
+#include "src/player/player_character.h"
+#include "src/services/project_actions.h"
+#include "src/systems/day_night_cycle.h"
+#include "src/vehicles/car_presets.h"
+#include "src/vehicles/car_visual.h"
+#include "src/vehicles/drive_tuning.h"
+#include "src/vehicles/vehicle_base.h"
+#include "src/vehicles/vehicle_factory.h"
+#include "src/vehicles/vehicle_lights.h"
+#include "tests/support/data_folder_fixture.h"
+
+namespace game {
+namespace {
+
+TEST(VehicleLightsRules, PresetsKindsAndWishes) {
+    struct Row {
+        const char* preset;
+        float range;
+        int beams;
+        bool shadows;
+    };
+    for (const Row& r : {Row{"mobile", 28, 1, false}, Row{"bas", 30, 1, false}, Row{"moyen", 42, 2, false},
+                         Row{"eleve", 50, 2, true}, Row{"ultra", 55, 2, true},
+                         // presets the table does not name get two beams, not one
+                         Row{"tres_bas", 42, 2, false}, Row{"inconnu", 42, 2, false}}) {
+        const auto& row = VehicleLights::beam_row(r.preset);
+        EXPECT_EQ(row.range, r.range) << r.preset;
+        EXPECT_EQ(row.beams, r.beams) << r.preset;
+        EXPECT_EQ(row.shadows, r.shadows) << r.preset;
+    }
+    using K = VehicleLights::LampKind;
+    struct Colour {
+        glm::vec4 c;
+        K kind;
+    };
+    for (const Colour& c : {Colour{{0.95f, 0.93f, 0.9f, 1.0f}, K::head}, Colour{{0.95f, 0.93f, 0.9f, 0.5f}, K::none},
+                            Colour{{0.95f, 0.93f, 0.92f, 1.0f}, K::none},  // red minus blue 0.03: not strictly above
+                            Colour{{0.6f, 0.05f, 0.04f, 1.0f}, K::tail}, Colour{{0.6f, 0.12f, 0.04f, 1.0f}, K::none},
+                            Colour{{0.3f, 0.3f, 0.3f, 1.0f}, K::none}}) {
+        EXPECT_EQ(VehicleLights::lamp_kind(c.c), c.kind) << c.c.r << " " << c.c.g << " " << c.c.b << " " << c.c.a;
+    }
+    EXPECT_TRUE(VehicleLights::auto_wanted(true, 0.0, false));
+    EXPECT_TRUE(VehicleLights::auto_wanted(false, 0.5, false));  // rain of exactly 0.5
+    EXPECT_FALSE(VehicleLights::auto_wanted(false, 0.49, false));
+    EXPECT_TRUE(VehicleLights::auto_wanted(false, 0.0, true));
+}
+
+TEST(VehicleLightsRules, DriverChoiceHoldsUntilTheConditionsChange) {
+    VehicleLights lights;
+    lights.set_auto(true);  // night
+    EXPECT_TRUE(lights.headlights());
+    lights.toggle();  // the driver turns them off
+    EXPECT_FALSE(lights.headlights());
+    for (int i = 0; i < 10; ++i) lights.set_auto(true);  // still night: they stay off
+    EXPECT_FALSE(lights.headlights());
+    EXPECT_EQ(lights.manual(), 0);
+    lights.set_auto(false);  // dawn: back to automatic
+    EXPECT_EQ(lights.manual(), -1);
+    EXPECT_FALSE(lights.headlights());
+    lights.toggle();  // by day, on by hand
+    EXPECT_TRUE(lights.headlights());
+    lights.set_auto(true);  // dusk
+    EXPECT_TRUE(lights.headlights());
+    EXPECT_EQ(lights.manual(), -1);
+    lights.set_player(false);  // leaving the car drops everything
+    EXPECT_FALSE(lights.headlights());
+    EXPECT_FALSE(lights.auto_on());
+}
+
+TEST(VehicleLightsRules, GeometryFromNamedSurfacesAndVertexColours) {
+    const auto surface = [](std::vector<glm::vec3> points, glm::vec4 colour) {
+        auto a = std::make_shared<engine::render::SurfaceArrays>();
+        a->positions = std::move(points);
+        a->normals.assign(a->positions.size(), glm::vec3(0, 0, 1));
+        if (colour.a > 0) a->colors.assign(a->positions.size(), colour);
+        for (uint32_t i = 0; i + 2 < a->positions.size(); i += 3) a->indices.insert(a->indices.end(), {i, i + 1, i + 2});
+        return std::shared_ptr<const engine::render::SurfaceArrays>(a);
+    };
+    engine::Mesh named;
+    named.add_kept_surface(surface({{0.5f, 0.6f, 2.0f}, {0.7f, 0.6f, 2.0f}, {0.7f, 0.8f, 2.0f}}, {}), {}, {});
+    named.set_surface_name(0, "light");
+    named.add_kept_surface(surface({{0.3f, 0.7f, -2.0f}, {0.8f, 0.7f, -2.0f}, {0.8f, 0.9f, -2.0f},
+                                    {-0.3f, 0.7f, -2.0f}, {-0.8f, 0.7f, -2.0f}, {-0.8f, 0.9f, -2.0f}},
+                                   {}),
+                           {}, {});
+    named.set_surface_name(1, "tail");
+    const auto g = VehicleLights::lamp_geometry_of(named);
+    EXPECT_TRUE(g.found);
+    EXPECT_NEAR(g.head_left.x, 0.6f, 1e-5f);
+    EXPECT_NEAR(g.head_left.y, 0.7f, 1e-5f);
+    EXPECT_EQ(g.head_right, glm::vec3(0.0f));  // no right headlamp: the origin
+    EXPECT_NEAR(g.tail_right.x, -0.55f, 1e-5f);
+    EXPECT_NEAR(g.tail_inner, 0.3f, 1e-5f);
+
+    // Unnamed surfaces are read by their vertex colours; without a left tail lamp nothing is found.
+    engine::Mesh coloured;
+    coloured.add_kept_surface(surface({{0.5f, 0.6f, 2.0f}, {0.6f, 0.6f, 2.0f}, {0.6f, 0.7f, 2.0f}}, {0.95f, 0.93f, 0.9f, 1}), {}, {});
+    coloured.add_kept_surface(surface({{-0.5f, 0.6f, -2.0f}, {-0.6f, 0.6f, -2.0f}, {-0.6f, 0.7f, -2.0f}}, {0.6f, 0.05f, 0.04f, 1}), {}, {});
+    const auto h = VehicleLights::lamp_geometry_of(coloured);
+    EXPECT_FALSE(h.found);
+    EXPECT_NEAR(h.head_left.x, 0.55f, 1e-5f);
+    EXPECT_NEAR(h.tail_right.x, -0.55f, 1e-5f);
+}
+
+class PlayerCarLightsTest : public DataFolderTest {
+protected:
+    void SetUp() override {
+        DataFolderTest::SetUp();
+        DriveTuning::clear();
+        CarPresets::clear();
+        CarVisual::clear();
+        engine::World3D::install(nullptr, &world_);
+        tree_.physics_frame.connect([this] { world_.step(engine::physics::PhysicsWorld::TICK); });
+        ProjectActions::declare();
+        auto ground = std::make_unique<engine::StaticBody3D>("Sol");
+        ground->set_position({0, -0.5f, 0});
+        ground->emplace_child<engine::CollisionShape3D>("Forme", engine::physics::Shape::box({200, 0.5f, 200}));
+        tree_.root()->add(std::move(ground));
+        driver_owned_ = tree_.root()->emplace_child<engine::Node3D>("Joueur");
+        driver_owned_->add_to_group(PlayerCharacter::GROUP);
+        car_ = tree_.root()->add(VehicleFactory::create("citadine"));
+        car_->set_transform({glm::mat3(1.0f), {0, 0.5f, 0}});
+        run(0.5);
+    }
+    void TearDown() override {
+        VehicleLights::set_quality_override("");
+        DayNightCycle::set_street_lights_on(false);
+        while (tree_.root()->child_count() > 0) (void)tree_.root()->remove_child(tree_.root()->child(0));
+        engine::World3D::install(nullptr, nullptr);
+        CarVisual::clear();
+        DataFolderTest::TearDown();
+    }
+    void run(double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) tree_.iteration(1.0 / 60.0);
+    }
+    [[nodiscard]] VehicleLights& lights() const { return *car_->lights(); }
+
+    engine::physics::PhysicsWorld world_;
+    engine::SceneTree tree_;
+    engine::Node3D* driver_owned_ = nullptr;
+    VehicleBase* car_ = nullptr;
+};
+
+TEST_F(PlayerCarLightsTest, BeamsFollowThePresetAndLeaveWithThePlayer) {
+    ASSERT_NE(car_->lights(), nullptr);
+    EXPECT_TRUE(lights().beams().empty());  // an empty car has no real light
+    VehicleLights::set_quality_override("mobile");
+    car_->set_driver(driver_owned_);
+    run(0.1);
+    ASSERT_EQ(lights().beams().size(), 1u);
+    EXPECT_EQ(lights().beams()[0]->settings().range, 28.0f);
+    EXPECT_NEAR(lights().beams()[0]->position().x, 0.0f, 1e-4f);  // one centred beam
+    EXPECT_EQ(lights().rear_light(), nullptr);
+
+    VehicleLights::set_quality_override("ultra");
+    run(1.2);  // the preset is looked at again within a second
+    ASSERT_EQ(lights().beams().size(), 2u);
+    int shadowed = 0;
+    for (const engine::Light3D* b : lights().beams()) {
+        EXPECT_EQ(b->settings().range, 55.0f);
+        if (b->settings().shadows) {
+            ++shadowed;
+            EXPECT_LT(b->position().x, 0.0f);  // the right-hand beam
+        }
+    }
+    EXPECT_EQ(shadowed, 1);
+    ASSERT_NE(lights().rear_light(), nullptr);
+    EXPECT_NE(car_->find_child("Beam0"), nullptr);
+
+    car_->set_driver(nullptr);
+    run(0.1);
+    EXPECT_TRUE(lights().beams().empty());
+    EXPECT_EQ(car_->find_child("Beam0"), nullptr);
+    EXPECT_EQ(car_->find_child("Rear"), nullptr);
+    EXPECT_EQ(lights().lamp_value(), glm::vec4(0.0f));
+}
+
+TEST_F(PlayerCarLightsTest, BrakeAndReverseLamps) {
+    VehicleLights::set_quality_override("moyen");
+    car_->set_driver(driver_owned_);
+    run(0.1);
+    ASSERT_NE(lights().rear_light(), nullptr);
+    EXPECT_FALSE(lights().headlights());  // by day
+    lights().update(0.0, true, true, false);
+    EXPECT_EQ(lights().lamp_value().z, 1.0f);
+    EXPECT_FALSE(lights().rear_light()->is_visible());  // braking without headlights: paint only
+    lights().update(0.0, true, false, true);
+    EXPECT_EQ(lights().lamp_value().w, 1.0f);
+    EXPECT_EQ(lights().lamp_value().z, 0.0f);
+    EXPECT_TRUE(lights().rear_light()->is_visible());
+    EXPECT_GT(lights().rear_light()->settings().color.g, 0.9f);  // white
+    EXPECT_EQ(lights().rear_light()->settings().energy, VehicleLights::REVERSE_ENERGY);
+}
+
+TEST_F(PlayerCarLightsTest, NightAndCoverSwitchTheHeadlights) {
+    car_->set_driver(driver_owned_);
+    run(0.5);
+    EXPECT_FALSE(lights().headlights());
+    DayNightCycle::set_street_lights_on(true);
+    run(0.1);
+    EXPECT_TRUE(lights().headlights());
+    DayNightCycle::set_street_lights_on(false);
+    run(0.1);
+    EXPECT_FALSE(lights().headlights());
+
+    // A deck overhead, by day: on after 0.75 s under it, off 2.5 s after it is gone.
+    auto made = std::make_unique<engine::StaticBody3D>("Pont");
+    made->set_position({0, 5.0f, 0});
+    made->emplace_child<engine::CollisionShape3D>("Forme", engine::physics::Shape::box({10, 0.5f, 10}));
+    auto* deck = tree_.root()->add(std::move(made));
+    run(0.5);
+    EXPECT_FALSE(lights().headlights());
+    run(0.6);
+    EXPECT_TRUE(lights().covered());
+    EXPECT_TRUE(lights().headlights());
+    (void)tree_.root()->remove_child(deck);
+    run(2.0);
+    EXPECT_TRUE(lights().headlights());
+    run(1.0);
+    EXPECT_FALSE(lights().covered());
+    EXPECT_FALSE(lights().headlights());
+}
+
+}  // namespace
+}  // namespace game

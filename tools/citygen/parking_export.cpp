@@ -1,0 +1,96 @@
+#include "tools/citygen/parking_export.h"
+
+#include <cmath>
+
+#include "engine/io/json_file.h"
+#include "tools/citygen/spatial_index.h"
+
+namespace citygen {
+
+namespace {
+
+using engine::io::Json;
+
+// Streets where cars park along the kerbs.
+bool parks_along(const Road& r) {
+    switch (r.info.kind) {
+        case RoadKind::secondary: case RoadKind::tertiary: case RoadKind::residential:
+        case RoadKind::living_street: case RoadKind::unclassified:
+            break;
+        default:
+            return false;
+    }
+    if ((r.info.flags & (engine::map::ROAD_BRIDGE | engine::map::ROAD_TUNNEL)) != 0 || r.info.layer != 0) return false;
+    return r.line.size() >= 2;
+}
+
+// Roads a parked car must keep off: every one but the paths for walkers and cyclists.
+bool blocks_parking(const Road& r) {
+    return r.info.kind != RoadKind::footway && r.info.kind != RoadKind::path && r.info.kind != RoadKind::cycleway &&
+           r.line.size() >= 2;
+}
+
+Ring footprint(Vec2 c, Vec2 fwd) {
+    const Vec2 side = fwd.left();
+    const Vec2 f = fwd * PARKING_HALF_LENGTH;
+    const Vec2 s = side * PARKING_HALF_WIDTH;
+    return {c + f + s, c + f - s, c - f - s, c - f + s};
+}
+
+// Places along one side of a street: side +1 is the right of the direction of its points.
+void lay_side(const Road& r, int side, const SegmentIndex& roads, std::vector<ParkingSpot>& out) {
+    double length = 0.0;
+    for (size_t i = 1; i < r.line.size(); ++i) length += (r.line[i] - r.line[i - 1]).length();
+    const double offset = 0.5 * r.info.width + PARKING_OUTSET;
+    // Cars face the traffic of their side; on a one-way street, its one direction.
+    const bool along = r.info.oneway == 0 ? side > 0 : r.info.oneway > 0;
+    double travelled = 0.0;
+    double next = PARKING_END_CLEAR + PARKING_HALF_LENGTH;
+    for (size_t i = 1; i < r.line.size(); ++i) {
+        const Vec2 a = r.line[i - 1];
+        const Vec2 d = r.line[i] - a;
+        const double seg = d.length();
+        if (seg < 1e-6) continue;
+        const Vec2 dir = d * (1.0 / seg);
+        const Vec2 right{-dir.z, dir.x};
+        while (next <= travelled + seg && next <= length - PARKING_END_CLEAR - PARKING_HALF_LENGTH) {
+            const Vec2 c = a + dir * (next - travelled) + right * (side * offset);
+            const Vec2 fwd = along ? dir : dir * -1.0;
+            next += PARKING_STEP;
+            if (roads.clearance(footprint(c, fwd), 12.0) < 0.05) continue;
+            out.push_back({c, std::atan2(fwd.x, fwd.z)});
+        }
+        travelled += seg;
+    }
+}
+
+}  // namespace
+
+std::vector<ParkingSpot> lay_parking(const CityModel& city) {
+    SegmentIndex roads(32.0);
+    for (size_t k = 0; k < city.roads.size(); ++k) {
+        const Road& r = city.roads[k];
+        if (!blocks_parking(r)) continue;
+        for (size_t i = 1; i < r.line.size(); ++i) roads.add(r.line[i - 1], r.line[i], 0.5 * r.info.width, static_cast<int>(k));
+    }
+    std::vector<ParkingSpot> spots;
+    for (const Road& r : city.roads) {
+        if (!parks_along(r)) continue;
+        if ((r.info.flags & engine::map::ROAD_SIDEWALK_RIGHT) != 0) lay_side(r, 1, roads, spots);
+        if ((r.info.flags & engine::map::ROAD_SIDEWALK_LEFT) != 0) lay_side(r, -1, roads, spots);
+    }
+    return spots;
+}
+
+bool write_parking(const CityModel& city, const std::filesystem::path& dir) {
+    Json places = Json::array();
+    for (const ParkingSpot& s : lay_parking(city)) {
+        const LonLat g = to_lonlat(s.pos);
+        places.push_back(Json::array({std::round(g.lon * 1e7) / 1e7, std::round(g.lat * 1e7) / 1e7,
+                                      std::round(s.yaw * 180.0 / M_PI * 10.0) / 10.0}));
+    }
+    Json file = {{"version", 1}, {"places", std::move(places)}};
+    return engine::io::write_json(dir / "roads" / "parking.json", file, "CityGen", engine::io::JsonWriteStyle{.indent = -1});
+}
+
+}  // namespace citygen
