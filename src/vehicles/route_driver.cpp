@@ -109,6 +109,8 @@ bool RouteDriver::step(const engine::Node3D& car) {
     double wanted = speed * std::clamp(1.0 - std::abs(err) / std::numbers::pi * 1.5, MIN_SHARE, 1.0);
     if (last) wanted = std::min(wanted, std::max(1.0, 0.6 * distance));
     Input::action_release(BRAKE);
+    // A car that slid past the stop circle on its handbrake drives back in with it released.
+    Input::action_release(HANDBRAKE);
     if (v < wanted) {
         Input::action_press(ACCELERATE, static_cast<float>(THROTTLE));
     } else {

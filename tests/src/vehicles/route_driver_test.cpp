@@ -109,6 +109,18 @@ TEST_F(RouteDriverTest, AtTheLastPointTheHandbrakeHoldsUntilTheCarIsStopped) {
     EXPECT_TRUE(driver.step(car));
 }
 
+TEST_F(RouteDriverTest, ACarThatSlidPastTheStopCircleDrivesBackWithoutItsHandbrake) {
+    RouteDriver driver({{0, 0, 10}});
+    car.put(0.0f, 9.2f, 0.0, 2.0f);
+    driver.step(car);
+    ASSERT_FLOAT_EQ(strength(RouteDriver::HANDBRAKE), 1.0f);
+    // Slid on 1.5 m past the point, turned away and at rest.
+    car.put(0.0f, 11.5f, 0.0, 0.0f);
+    EXPECT_FALSE(driver.step(car));
+    EXPECT_FLOAT_EQ(strength(RouteDriver::HANDBRAKE), 0.0f);
+    EXPECT_FLOAT_EQ(strength(RouteDriver::ACCELERATE), 0.6f);
+}
+
 TEST_F(RouteDriverTest, PursuitAimsAheadAlongThePathThenAtTheEndAndSlows) {
     RouteDriver driver({{0, 0, 0}, {0, 0, 10}, {10, 0, 10}}, 6.5);
     driver.lookahead = 3.5;
