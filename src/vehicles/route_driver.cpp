@@ -46,7 +46,7 @@ double RouteDriver::steer_towards(const engine::Node3D& car, glm::vec3 target) {
     return err;
 }
 
-glm::vec3 RouteDriver::pursuit_target(glm::vec3 car, bool& last) {
+glm::vec3 RouteDriver::pursuit_target(glm::vec3 car, bool& last, double& left_to_drive) {
     const int count = static_cast<int>(points.size());
     const glm::vec2 c = ground(car);
     // Past the end of the current segment: move on.
@@ -57,14 +57,18 @@ glm::vec3 RouteDriver::pursuit_target(glm::vec3 car, bool& last) {
         ++index_;
     }
     const glm::vec3 end = points.back();
-    last = index_ >= count - 2 && glm::length(ground(end) - c) < lookahead;
-    if (last) return end;
     const glm::vec2 a = ground(points[static_cast<size_t>(index_)]);
     const glm::vec2 b = ground(points[static_cast<size_t>(index_) + 1]);
     const glm::vec2 ab = b - a;
     const float len2 = glm::dot(ab, ab);
     const float t = len2 > 0.0F ? std::clamp(glm::dot(c - a, ab) / len2, 0.0F, 1.0F) : 0.0F;
     glm::vec2 from = a + ab * t;
+    left_to_drive = glm::length(b - from);
+    for (int k = index_ + 2; k < count; ++k) {
+        left_to_drive += glm::length(ground(points[static_cast<size_t>(k)]) - ground(points[static_cast<size_t>(k) - 1]));
+    }
+    last = index_ >= count - 2 && glm::length(ground(end) - c) < lookahead;
+    if (last) return end;
     double left = lookahead;
     for (int k = index_ + 1; k < count; ++k) {
         const glm::vec2 next = ground(points[static_cast<size_t>(k)]);
@@ -87,8 +91,9 @@ bool RouteDriver::step(const engine::Node3D& car) {
     const glm::vec3 pos = car.global_position();
     glm::vec3 target = points[static_cast<size_t>(index_)];
     bool last = index_ == static_cast<int>(points.size()) - 1;
+    double left = -1.0;   // m of path still to drive, pursuit mode
     if (lookahead > 0.0 && points.size() >= 2) {
-        target = pursuit_target(pos, last);
+        target = pursuit_target(pos, last, left);
     } else if (!last && glm::length(ground(target - pos)) < reach) {
         ++index_;
         return false;
@@ -108,6 +113,9 @@ bool RouteDriver::step(const engine::Node3D& car) {
     const double err = steer_towards(car, pos + glm::vec3(to.x, 0.0F, to.y));
     double wanted = speed * std::clamp(1.0 - std::abs(err) / std::numbers::pi * 1.5, MIN_SHARE, 1.0);
     if (last) wanted = std::min(wanted, std::max(1.0, 0.6 * distance));
+    // Pursuing, the end comes into the look-ahead too late to stop from cruise: the car slows
+    // down along the path that is left, the way it does on the last leg.
+    if (left >= 0.0) wanted = std::min(wanted, std::max(1.0, 0.6 * std::max(left, distance)));
     Input::action_release(BRAKE);
     // A car that slid past the stop circle on its handbrake drives back in with it released.
     Input::action_release(HANDBRAKE);

@@ -57,7 +57,8 @@ public:
     [[nodiscard]] static std::array<glm::vec3, 3> parking_approach(glm::vec3 from, glm::vec3 stall, glm::vec3 nose);
 
 private:
-    [[nodiscard]] glm::vec3 pursuit_target(glm::vec3 car, bool& last);
+    // The point aimed at in pursuit mode; `left` is set to the path still to drive (m).
+    [[nodiscard]] glm::vec3 pursuit_target(glm::vec3 car, bool& last, double& left);
 
     int index_ = 0;
     bool done_ = false;

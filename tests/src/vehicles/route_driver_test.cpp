@@ -139,6 +139,22 @@ TEST_F(RouteDriverTest, PursuitAimsAheadAlongThePathThenAtTheEndAndSlows) {
     EXPECT_FLOAT_EQ(strength(RouteDriver::ACCELERATE), 0.6f);
 }
 
+TEST_F(RouteDriverTest, PursuitSlowsDownAlongThePathLeftBeforeTheEndComesIntoView) {
+    RouteDriver driver({{0, 0, 0}, {0, 0, 10}, {0, 0, 20}, {0, 0, 30}}, 6.5);
+    driver.lookahead = 3.5;
+    // 8 m from the end: it wants max(1, 0.6 × 8) = 4.8 m/s and brakes from 6.5 m/s.
+    car.put(0.0f, 22.0f, 0.0, 6.5f);
+    driver.step(car);
+    EXPECT_FLOAT_EQ(strength(RouteDriver::ACCELERATE), 0.0f);
+    EXPECT_FLOAT_EQ(strength(RouteDriver::BRAKE), 0.5f);
+    // Far from the end the cruise holds.
+    RouteDriver fresh({{0, 0, 0}, {0, 0, 10}, {0, 0, 20}, {0, 0, 30}}, 6.5);
+    fresh.lookahead = 3.5;
+    car.put(0.0f, 2.0f, 0.0, 6.0f);
+    fresh.step(car);
+    EXPECT_FLOAT_EQ(strength(RouteDriver::ACCELERATE), 0.6f);
+}
+
 TEST(RouteDriverParking, TheApproachComesInFromTheAisleSide) {
     const auto pts = RouteDriver::parking_approach({-20, 0, 0}, {0, 0, 0}, {0, 0, 1});
     EXPECT_EQ(pts[0], glm::vec3(-8.0f, 0.0f, -7.5f));
