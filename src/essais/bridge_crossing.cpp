@@ -117,8 +117,8 @@ double BridgeCrossing::takeoff_angle(double vertical_speed, double horizontal_sp
 }
 
 engine::Task<void> BridgeCrossing::cross(ScenarioLauncher& runner, VehicleBase& car, std::string qid,
-                                         std::string bridge_name, KerbShapes::List* kerbs_off) {
-    BridgeCrossingRun run(runner, car, std::move(qid), std::move(bridge_name), kerbs_off);
+                                         std::string bridge_name) {
+    BridgeCrossingRun run(runner, car, std::move(qid), std::move(bridge_name));
     co_await run.play();
 }
 

@@ -13,7 +13,6 @@
 #include <glm/vec2.hpp>
 
 #include "engine/core/task.h"
-#include "src/essais/kerb_shapes.h"
 
 namespace game {
 
@@ -70,10 +69,10 @@ public:
     [[nodiscard]] static double takeoff_angle(double vertical_speed, double horizontal_speed, double slope);
 
     // The crossing of the road deck of `qid`, labelled with `bridge_name`.
-    // While `kerbs_off` holds shapes, kerb shapes found on again are switched off at every tick
-    // and added to it.
+    // While the runner's `_kerbs_off` holds shapes, kerb shapes found on again are switched off
+    // at every tick and added to it.
     [[nodiscard]] static engine::Task<void> cross(ScenarioLauncher& runner, VehicleBase& car, std::string qid,
-                                                  std::string bridge_name, KerbShapes::List* kerbs_off = nullptr);
+                                                  std::string bridge_name);
 };
 
 }  // namespace game

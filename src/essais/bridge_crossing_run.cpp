@@ -40,9 +40,8 @@ std::string node_name(const engine::Node* n) { return n ? n->name() : std::strin
 
 }  // namespace
 
-BridgeCrossingRun::BridgeCrossingRun(ScenarioLauncher& runner, VehicleBase& car, std::string qid, std::string name,
-                                     KerbShapes::List* kerbs_off)
-    : runner_(runner), car_(&car), qid_(std::move(qid)), name_(std::move(name)), kerbs_off_(kerbs_off) {}
+BridgeCrossingRun::BridgeCrossingRun(ScenarioLauncher& runner, VehicleBase& car, std::string qid, std::string name)
+    : runner_(runner), car_(&car), qid_(std::move(qid)), name_(std::move(name)) {}
 
 bool BridgeCrossingRun::clear_deck_line(const DeckRecord& deck, glm::dvec2 a, glm::dvec2 b) const {
     engine::physics::PhysicsWorld* world = physics();
@@ -147,9 +146,9 @@ std::string BridgeCrossingRun::touching() const {
 bool BridgeCrossingRun::tick(const DeckRecord& deck, const Start& s, double t, double delta) {
     auto* car = dynamic_cast<VehicleBase*>(car_.get());
     if (!car) return false;
-    if (kerbs_off_ && !kerbs_off_->empty() && runner_.tree()) {
+    if (!runner_._kerbs_off.empty()) {
         // Kerbs that something turned back on are off again at once.
-        for (auto& shape : KerbShapes::set(*runner_.tree(), false)) kerbs_off_->push_back(std::move(shape));
+        for (auto& shape : runner_._set_kerb_collision(false)) runner_._kerbs_off.push_back(std::move(shape));
     }
     const glm::vec3 pos = car->global_position();
     const glm::vec3 vel = car->linear_velocity();

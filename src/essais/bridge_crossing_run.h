@@ -12,7 +12,6 @@
 #include "engine/core/object.h"
 #include "engine/core/task.h"
 #include "src/essais/bridge_crossing.h"
-#include "src/essais/kerb_shapes.h"
 
 namespace engine {
 class Node3D;
@@ -24,8 +23,7 @@ class PedestrianStandIn;
 
 class BridgeCrossingRun {
 public:
-    BridgeCrossingRun(ScenarioLauncher& runner, VehicleBase& car, std::string qid, std::string name,
-                      KerbShapes::List* kerbs_off = nullptr);
+    BridgeCrossingRun(ScenarioLauncher& runner, VehicleBase& car, std::string qid, std::string name);
 
     [[nodiscard]] engine::Task<void> play();
 
@@ -66,7 +64,6 @@ private:
     engine::ObjectRef<engine::Node3D> car_;
     std::string qid_;
     std::string name_;
-    KerbShapes::List* kerbs_off_ = nullptr;
     engine::ObjectRef<engine::Node3D> npc_;
     Flight f_;
     double next_trace_ = 0.0;

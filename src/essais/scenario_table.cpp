@@ -3,13 +3,15 @@
 #include <map>
 
 #include "src/essais/scenario_launcher.h"
+#include "src/essais/water_scenario.h"
+#include "src/player/flipped_exit_scenario.h"
+#include "src/player/player_walk_scenario.h"
+#include "src/traffic/traffic_scenario.h"
 #include "src/vehicles/drive_bench_scenario.h"
 #include "src/vehicles/drive_bridge_scenario.h"
+#include "src/vehicles/drive_car_scenario.h"
 #include "src/vehicles/drive_giratoire_scenario.h"
 #include "src/vehicles/drive_underpass_scenario.h"
-#include "src/player/player_walk_scenario.h"
-#include "src/essais/water_scenario.h"
-#include "src/traffic/traffic_scenario.h"
 
 namespace game {
 
@@ -23,10 +25,12 @@ Table make_table() {
     t[DriveBenchScenario::NAME] = DriveBenchScenario::run;
     t["player_walk"] = PlayerWalkScenario::run;
     t["eau_perf"] = WaterScenario::run;
+    t[TrafficScenario::NAME] = TrafficScenario::run;
+    t[FlippedExitScenario::NAME] = FlippedExitScenario::run;
+    t[DriveCarScenario::NAME] = DriveCarScenario::run;
     t[DriveBridgeScenario::NAME] = DriveBridgeScenario::run;
     t[DriveGiratoireScenario::NAME] = DriveGiratoireScenario::run;
     t[DriveUnderpassScenario::NAME] = DriveUnderpassScenario::run;
-    t[TrafficScenario::NAME] = TrafficScenario::run;
     return t;
 }
 

@@ -27,6 +27,7 @@
 #include "src/traffic/road_graph.h"
 #include "src/traffic/traffic_car.h"
 #include "src/traffic/traffic_signals.h"
+#include "src/traffic/traffic_untangle.h"
 #include "src/tram/guided_vehicle.h"
 
 namespace game {
@@ -114,17 +115,11 @@ public:
         float outer = 0.0F;    // m, spawn ring
         float despawn = 0.0F;  // m
     };
-    struct Preset {
-        const char* name;
-        int budget;  // cars at full density
-        Radii radii;
-    };
-    static constexpr std::array<Preset, 6> PRESETS = {{{"tres_bas", 35, {55.0F, 150.0F, 190.0F}},
-                                                       {"mobile", 55, {60.0F, 180.0F, 220.0F}},
-                                                       {"bas", 75, {65.0F, 220.0F, 260.0F}},
-                                                       {"moyen", 110, {70.0F, 260.0F, 320.0F}},
-                                                       {"eleve", 140, {70.0F, 300.0F, 360.0F}},
-                                                       {"ultra", 170, {70.0F, 320.0F, 380.0F}}}};
+    // By graphics quality preset: its name, the cars at full density and the ring.
+    static constexpr std::array<const char*, 6> PRESET_NAMES = {"tres_bas", "mobile", "bas", "moyen", "eleve", "ultra"};
+    static constexpr std::array<int, 6> BUDGET = {35, 55, 75, 110, 140, 170};
+    static constexpr std::array<Radii, 6> RADII = {{{55.0F, 150.0F, 190.0F}, {60.0F, 180.0F, 220.0F}, {65.0F, 220.0F, 260.0F},
+                                                   {70.0F, 260.0F, 320.0F}, {70.0F, 300.0F, 360.0F}, {70.0F, 320.0F, 380.0F}}};
     static constexpr int DEFAULT_PRESET = 3;  // "moyen", also for any unknown name
     // Why a spawn attempt made no car; names as the traffic scenario prints them.
     enum class SpawnRefusal { CELL, SHORT, RING, LOADED, HIDDEN, BUSY };
@@ -221,7 +216,7 @@ public:
     [[nodiscard]] double time() const { return time_; }
     [[nodiscard]] float hour() const { return hour_; }
     [[nodiscard]] int weekday() const { return weekday_; }
-    [[nodiscard]] const char* preset() const { return PRESETS[preset_].name; }
+    [[nodiscard]] const char* preset() const { return PRESET_NAMES[preset_]; }
     [[nodiscard]] const Stats& stats() const { return stats_; }
     [[nodiscard]] Stats& stats() { return stats_; }
     [[nodiscard]] engine::Rng& rng() { return rng_; }
@@ -229,6 +224,11 @@ public:
     [[nodiscard]] std::span<const int> cars() const { return cars_; }
     [[nodiscard]] Car& slot(int i) { return slots_[i]; }
     [[nodiscard]] const Car& slot(int i) const { return slots_[i]; }
+    // The slot holds a car that is still in the simulation.
+    [[nodiscard]] bool is_live(int slot) const { return slot >= 0 && slot < static_cast<int>(alive_.size()) && alive_[slot] != 0; }
+    // The jam untangler of this simulation, run by its despawning.
+    [[nodiscard]] TrafficUntangle& untangle() { return untangle_; }
+    [[nodiscard]] const TrafficUntangle& untangle() const { return untangle_; }
     [[nodiscard]] std::span<const int> on_edge(int e) const { return on_edge_[e]; }
     [[nodiscard]] std::span<const int> in_node(int n) const { return in_node_[n]; }
     // The cars removed since the start of the current step.
@@ -298,7 +298,7 @@ public:
     // Cars at hour h of day for a quality preset: its budget times the density, rounded.
     [[nodiscard]] static int budget(std::string_view quality, float h, int day);
     [[nodiscard]] static int preset_index(std::string_view name);
-    [[nodiscard]] Radii radii() const { return PRESETS[preset_].radii; }
+    [[nodiscard]] Radii radii() const { return RADII[preset_]; }
     // Up to `count` new cars out of sight in the ring around the camera's ground position, in at
     // most `tries` attempts; returns the cars made.
     int spawn_around(glm::vec3 cam, int count, const SpawnTests& tests, int tries = 8);
@@ -318,7 +318,7 @@ protected:
     [[nodiscard]] float ahead_in_node(const Car& o, int m, int lane) const;
     [[nodiscard]] float crossing_check(Car& car, const CrossingEntry& cr, float to_line, float to_cross, bool same_edge);
     [[nodiscard]] glm::vec2 rear_point(const Car& o) const;
-    [[nodiscard]] bool is_alive(int slot) const { return slot >= 0 && slot < static_cast<int>(alive_.size()) && alive_[slot] != 0; }
+    [[nodiscard]] bool is_alive(int slot) const { return is_live(slot); }
     [[nodiscard]] static int slot_of(const Car& car) { return car.slot; }
 
 private:
@@ -339,6 +339,7 @@ private:
     void draw_look(Car& car, int model);
     static void erase_slot(std::vector<int>& list, int slot);
 
+    TrafficUntangle untangle_;
     std::shared_ptr<RoadGraph> graph_;
     std::shared_ptr<const TrafficSignals> signals_;
     engine::Rng rng_;

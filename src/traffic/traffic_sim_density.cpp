@@ -45,7 +45,7 @@ bool TrafficSim::is_peak(float h, int day) { return day < 5 && density_of(h, day
 
 int TrafficSim::budget(std::string_view quality, float h, int day) {
     // A hair above, so that a product written as a half (170 × 0.35) is not lost below it.
-    return static_cast<int>(std::lround(PRESETS[preset_index(quality)].budget * density_of(h, day) + 1e-9));
+    return static_cast<int>(std::lround(BUDGET[preset_index(quality)] * density_of(h, day) + 1e-9));
 }
 
 }  // namespace game

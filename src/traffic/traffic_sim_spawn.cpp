@@ -1,5 +1,6 @@
 // TrafficSim: how many cars the city keeps around the camera, where new ones appear and when
-// old ones go. Cars appear and vanish only out of the player's sight.
+// old ones go. Cars appear and vanish only out of the player's sight; jams are untangled with
+// the despawning.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -11,8 +12,8 @@
 namespace game {
 
 int TrafficSim::preset_index(std::string_view name) {
-    for (int i = 0; i < static_cast<int>(PRESETS.size()); ++i) {
-        if (name == PRESETS[i].name) return i;
+    for (int i = 0; i < static_cast<int>(PRESET_NAMES.size()); ++i) {
+        if (name == PRESET_NAMES[i]) return i;
     }
     return DEFAULT_PRESET;
 }
@@ -129,7 +130,7 @@ int TrafficSim::despawn_far(glm::vec3 cam, const HiddenTest& hidden) {
         remove_car(c);
         removed += cars_.size() < before ? 1 : 0;
     }
-    return removed;
+    return removed + untangle_.step(*this, hidden);
 }
 
 }  // namespace game

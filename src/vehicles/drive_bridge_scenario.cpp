@@ -10,7 +10,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/physics/physics_world.h"
 #include "src/essais/bridge_crossing.h"
-#include "src/essais/kerb_shapes.h"
+#include "engine/scene3d/collision_shape3d.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/npc/pedestrian_stand_in.h"
 #include "src/vehicles/drive_scenario_setup.h"
@@ -82,13 +82,18 @@ engine::Task<void> DriveBridgeScenario::run(ScenarioLauncher& r) {
     if (!car) co_return r._fail("joueur ou citadine introuvable");
     co_await r._wait_sim(1.0);
     if (!co_await DriveScenarioSetup::board(r, car)) co_return;
-    KerbShapes::List kerbs_off = KerbShapes::set(*r.tree(), false);
+    r._kerbs_off = r._set_kerb_collision(false);
     co_await nudge(r, car);
+    r._hold_traffic(true);
     for (const Bridge& b : BRIDGES) {
         if (!car) break;
-        co_await BridgeCrossing::cross(r, *car.get(), b.qid, b.name, &kerbs_off);
+        co_await BridgeCrossing::cross(r, *car.get(), b.qid, b.name);
     }
-    KerbShapes::restore(kerbs_off);
+    r._hold_traffic(false);
+    for (const auto& shape : r._kerbs_off) {
+        if (shape) shape->set_disabled(false);
+    }
+    r._kerbs_off.clear();
 }
 
 }  // namespace game

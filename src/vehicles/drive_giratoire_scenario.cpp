@@ -72,6 +72,7 @@ engine::Task<void> DriveGiratoireScenario::run(ScenarioLauncher& r) {
     DriveScenarioSetup::traffic_off(*r.tree());
     co_await r._wait_sim(1.0);
     if (!co_await DriveScenarioSetup::board(r, car)) co_return;
+    r._hold_traffic(true);
     KerbProbes probes;
     Tally tally;
     for (const RoundaboutPlace& place : PLACES) {
@@ -82,6 +83,7 @@ engine::Task<void> DriveGiratoireScenario::run(ScenarioLauncher& r) {
              engine::format("traversées menées au bout : %d (au moins %d)", tally.arrived, MIN_ARRIVALS));
     r._check(tally.in_lane >= MIN_IN_LANE, engine::format("traversées dans la voie : %d (au moins %d)", tally.in_lane, MIN_IN_LANE));
     RouteDriver::release();
+    r._hold_traffic(false);
 }
 
 }  // namespace game

@@ -18,14 +18,8 @@ class VehicleBase;
 
 class DriveScenarioSetup {
 public:
-    static constexpr const char* TEST_CAR = "Voiture_Essai_citadine";
-    static constexpr const char* KIND = "citadine";
-    static constexpr double SEARCH = 300.0;       // m, reach of the road search for the test car
-    static constexpr double BOARD_SIDE = 2.5;     // m to the car's left where the player stands
-    static constexpr double BOARD_WAIT = 4.0;     // s for the player to take the wheel
-
-    // The standard test car, made on the road lane nearest the player or reused; empty without
-    // a player or a main scene.
+    // The standard test car ("citadine"), made on the road lane nearest the player or reused;
+    // empty without a player or a main scene.
     [[nodiscard]] static engine::Task<engine::ObjectRef<VehicleBase>> test_car(ScenarioLauncher& r);
     // The player beside the car presses "interact" once and must be at the wheel within 4 s;
     // checks "le joueur est au volant".

@@ -95,10 +95,14 @@ engine::Task<void> DriveUnderpassScenario::run(ScenarioLauncher& r) {
     const glm::dvec2 size = u->rect.max - u->rect.min;
     if (!co_await r._wait_area(u->rect.center(), glm::length(size) / 2.0 + AREA_MARGIN, "passage Delrue")) co_return;
     if (!co_await DriveScenarioSetup::board(r, car)) co_return;
+    r._hold_traffic(true);
     const double total = u->cum.empty() ? 0.0 : u->cum.back();
     const double start = std::max(u->c0 - RUN_IN, 0.0);
     const double goal = std::min(u->s1 + RUN_OUT, total);
-    if (!car) co_return r._fail("joueur et citadine");
+    if (!car) {
+        r._hold_traffic(false);
+        co_return r._fail("joueur et citadine");
+    }
     const glm::dvec2 at = Underpasses::point_at(*u, start);
     const glm::dvec2 dir = Underpasses::point_at(*u, start + 1.0) - at;
     const double lift = Underpasses::profile_at(*u, UnderpassProfile::floor, start) + START_LIFT;
@@ -108,6 +112,7 @@ engine::Task<void> DriveUnderpassScenario::run(ScenarioLauncher& r) {
     if (car && car->world() && car->world()->is_valid(car->body())) {
         car->world()->set_linear_velocity(car->body(), glm::vec3(0.0f));
     }
+    r._hold_traffic(false);
     bool ok = r._check(d.best >= goal, engine::format("la voiture traverse le passage (%.0f m sur %.0f)", d.best - start, goal - start));
     ok = r._check(d.highest < ABOVE_FLOOR, engine::format("au fond du passage, pas sur la dalle (%.2f m au-dessus du fond)", d.highest)) && ok;
     ok = r._check(d.lowest_up > UPRIGHT, engine::format("voiture droite (%.2f)", d.lowest_up)) && ok;

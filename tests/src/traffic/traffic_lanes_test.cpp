@@ -206,6 +206,48 @@ TEST_F(TrafficLanesTest, ThePlayerInTheWayStopsTheCarWhichHonksThenHonksAgain) {
     EXPECT_FALSE(honked);
 }
 
+TEST_F(TrafficLanesTest, ACarInTheWayOfABusClearsItAfterEightSeconds) {
+    start_road();
+    TrafficSim::Car& c = on_road(150.0F, 0, 0.0F);
+    const glm::vec2 bus = sim->front_point(c) + sim->heading(c) * 4.0F;
+    double moved_at = -1.0;
+    run(12.0, [&] {
+        // The bus's body, and the blockage guard finding the car in front of it until it moves aside.
+        sim->clear_obstacles();
+        sim->add_obstacle({bus.x, 0.0F, bus.y}, 1.2F, false, false, true);
+        if (c.lane == 0) sim->flag_in_way(c);
+        if (moved_at < 0.0 && c.v > 0.5F) moved_at = sim->time();
+    });
+    EXPECT_GT(moved_at, 8.0);
+    EXPECT_LT(moved_at, 9.5);
+    EXPECT_EQ(c.lane, 1);  // one lane to the left, out of the way
+    EXPECT_EQ(c.lane_from, 0);
+    // Flagged for good on a one-lane street, it is removed once out of sight after 20 s standing
+    // in the way.
+    RoadFile one;
+    const int j = one.node(300, 0);
+    one.row({.a = one.node(0, 0), .b = j, .bwd = 0});
+    one.row({.a = j, .b = one.node(400, 0), .bwd = 0});
+    start(one);
+    const int street = edge({0, 0}, {300, 0});
+    TrafficSim::Car& d = sim->add_car(street, 150.0F, 0, 0.0F, 1);
+    sim->update_pose(d);
+    const int id = d.id;
+    const glm::vec2 wall = sim->front_point(d) + sim->heading(d) * 2.0F;
+    int removed = 0, tick = 0;
+    run(25.0, [&] {
+        sim->clear_obstacles();
+        sim->add_obstacle({wall.x, 0.0F, wall.y}, 1.0F);  // not a bus body: never cleared
+        if (sim->is_live(d.slot) && d.id == id) sim->flag_in_way(d);
+        if (++tick % 30 == 0) removed += sim->despawn_far(cam, {});
+        if (tick == 60 * 19) {
+            EXPECT_EQ(removed, 0);
+        }
+    });
+    EXPECT_EQ(removed, 1);
+    EXPECT_TRUE(!sim->is_live(d.slot) || sim->slot(d.slot).id != id);
+}
+
 TEST_F(TrafficLanesTest, TheCorridorHoldsCarsRunningAlongThePathOnly) {
     Town town;
     start(town.file);

@@ -155,6 +155,19 @@ TEST_F(TrafficSpawnTest, AnEdgeWithoutAUsableStretchNeverReceivesACar) {
     EXPECT_GT(sim->spawn_fail(Refusal::SHORT), 0);
 }
 
+TEST_F(TrafficSpawnTest, AnUnknownPresetCountsAsMoyen) {
+    Town town;
+    start(town.file);
+    EXPECT_STREQ(sim->preset(), "moyen");
+    sim->set_preset("ultra");
+    EXPECT_FLOAT_EQ(sim->radii().despawn, 380.0F);
+    sim->set_preset("inconnu");
+    EXPECT_STREQ(sim->preset(), "moyen");
+    EXPECT_FLOAT_EQ(sim->radii().inner, 70.0F);
+    EXPECT_FLOAT_EQ(sim->radii().outer, 260.0F);
+    EXPECT_FLOAT_EQ(sim->radii().despawn, 320.0F);
+}
+
 TEST_F(TrafficSpawnTest, MainAxesWeighFourTimesAtPeak) {
     RoadFile f;
     f.row({.a = f.node(0, 0), .b = f.node(100, 0), .bwd = 0, .flags = road_flag::AXIS});
