@@ -177,6 +177,8 @@ engine::Task<CrossingResult> RoundaboutCrossing::drive(ScenarioLauncher& r, engi
         }
         since_mark += TICK;
         if (since_mark >= STALL_S) {
+            // A long crossing tells the stall monitor that it still drives.
+            r._progress(label);
             if (glm::length(xz - mark) < STALL_M && driver.index() < static_cast<int>(route.size()) - 2) {
                 stalled = true;
                 break;
