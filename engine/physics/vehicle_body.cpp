@@ -69,7 +69,12 @@ WheelState VehicleBody::wheel_state(int wheel) const {
 
 Pose VehicleBody::wheel_pose(int wheel) const {
     if (!valid_wheel(wheel) || !action_) return {};
+    // Placing a wheel clears its contact flag in Bullet: the contact of the last step is kept,
+    // so that asking where a wheel stands does not lift the car off the ground for its readers.
+    btWheelInfo& info = action_->getWheelInfo(wheel);
+    const bool contact = info.m_raycastInfo.m_isInContact;
     action_->updateWheelTransform(wheel, false);
+    info.m_raycastInfo.m_isInContact = contact;
     return to_pose(action_->getWheelTransformWS(wheel));
 }
 

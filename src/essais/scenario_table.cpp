@@ -11,7 +11,10 @@
 #include "src/traffic/traffic_scenario.h"
 #include "src/vehicles/drive_bench_scenario.h"
 #include "src/vehicles/car_gallery_scenario.h"
+#include "src/vehicles/drive_bridge_scenario.h"
 #include "src/vehicles/drive_car_scenario.h"
+#include "src/vehicles/drive_giratoire_scenario.h"
+#include "src/vehicles/drive_underpass_scenario.h"
 #include "src/vehicles/headlights_scenario.h"
 #include "src/vehicles/premier_vehicule_scenario.h"
 
@@ -35,6 +38,9 @@ Table make_table() {
     t[UrgencesScenario::NAME] = UrgencesScenario::run;
     t[HeadlightsScenario::NAME] = HeadlightsScenario::run;
     t[CarGalleryScenario::NAME] = CarGalleryScenario::run;
+    t[DriveBridgeScenario::NAME] = DriveBridgeScenario::run;
+    t[DriveGiratoireScenario::NAME] = DriveGiratoireScenario::run;
+    t[DriveUnderpassScenario::NAME] = DriveUnderpassScenario::run;
     return t;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/os/user_args.h"
 #include "src/essais/capture_director.h"
 #include "src/essais/scenario_launcher.h"
+#include "src/npc/pedestrian_stand_in.h"
 #include "src/profiles/content_policy.h"
 #include "src/profiles/save_game.h"
 #include "src/profiles/wallet.h"
@@ -29,6 +30,7 @@ void start_game(engine::MainLoop& loop) {
     const bool automated = !SaveGame::enabled(args);
     if (!StartupCheck::run(loop.tree(), automated, !ScenarioLauncher::parse_scenarios(args).empty()) && automated) return;
     Main::register_scene();
+    PedestrianStandIn::register_scene();
     // The buses exist before the settings give them their volumes.
     for (std::string_view bus : AudioBuses::ADJUSTABLE) {
         if (bus != AudioBuses::MASTER) engine::audio::AudioServer::add_bus(bus);

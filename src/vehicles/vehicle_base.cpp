@@ -19,6 +19,7 @@
 #include "src/vehicles/drive_control.h"
 #include "src/vehicles/drowning_listener.h"
 #include "src/vehicles/parked_push.h"
+#include "src/vehicles/npc_sensor.h"
 #include "src/vehicles/vehicle_audio.h"
 #include "src/vehicles/vehicle_lights.h"
 
@@ -214,6 +215,7 @@ void VehicleBase::_physics_process(double delta) {
         pending_righting_.reset();
     }
     water_check();
+    NpcSensor::run(*this);
     flip_step(delta);
     if (is_occupied()) {
         driven_step(delta);

@@ -75,6 +75,12 @@ TEST_F(VehicleFixture, EngineForceReachesTenKmhAndTheBrakesStopTheCar) {
         EXPECT_NEAR(wheel.contact_point.y, 0.0f, 1e-3f);
     }
 
+    // Asking where the wheels stand (to draw them) leaves them on the ground.
+    for (int w = 0; w < 4; ++w) {
+        (void)car.wheel_pose(w);
+        EXPECT_TRUE(car.wheel_state(w).in_contact);
+    }
+
     drive(car, 1500.0f, 0.0f);   // 3000 N on the rear axle: 2.5 m/s²
     float seconds = 0.0f;
     while (car.forward_speed() < 10.0f / 3.6f && seconds < 3.0f) {

@@ -198,7 +198,8 @@ std::vector<BridgeDef> bridges() {
 
 std::vector<UnderpassDef> underpasses() {
     return {
-        {900100001, "Passage Aimé-Delrue", "secondary",
+        // Known to the map as way 112564826 of Quai André-Morice.
+        {112564826, "Passage Aimé-Delrue", "secondary",
          {{-1.5514, 47.2102}, {-1.5502, 47.2103}, {-1.5496, 47.2104}, {-1.5484, 47.2105}, {-1.5470, 47.2106}},
          1, 3, 3.6, 9.0},
         {900100002, "Passage de la Moutonnerie", "tertiary",
