@@ -3,12 +3,15 @@
 // default; the comment of each says on which thread the component calls it.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
+#include "engine/io/json_file.h"
 #include "engine/map/tile_data.h"
 
 namespace engine::map {
@@ -37,6 +40,16 @@ public:
     virtual void spent(int64_t usec) = 0;
 };
 
+// Where the map keeps the computed results of its tiles between runs (worker threads, several
+// at once). The values are those of tile_results_codec.h.
+class TileResultsCache {
+public:
+    virtual ~TileResultsCache() = default;
+    // The results stored for tile (x, y) under `key`, or nullopt.
+    virtual std::optional<io::Json> fetch(int x, int y, const std::string& key) = 0;
+    virtual void store(int x, int y, const std::string& key, const io::Json& value) = 0;
+};
+
 class MapTileHooks {
 public:
     virtual ~MapTileHooks() = default;
@@ -47,8 +60,9 @@ public:
     virtual void begin_worker(const TileData& /*data*/, glm::dvec3 /*origin*/) {}
     // Worker thread, after the layers: whatever this returns is handed to `tile_ready`.
     virtual std::shared_ptr<void> end_worker(const TileData& /*data*/, glm::dvec3 /*origin*/) { return nullptr; }
-    // Worker thread: the key under which the tile's computed results are cached ("" for none).
-    virtual std::string results_key(const TileData& /*data*/) { return {}; }
+    // Worker thread: the key under which the tile's computed results are cached ("" for none);
+    // `tile_file` is the prepared tile file the data was read from.
+    virtual std::string results_key(const TileData& /*data*/, const std::filesystem::path& /*tile_file*/) { return {}; }
     // Worker thread: extra static collision triangles of the tile (tile-local, three points each).
     virtual std::vector<glm::vec3> collision_faces(const TileData& /*data*/, glm::dvec3 /*origin*/) { return {}; }
     // Worker thread: the key under which the tile's collision data may be cached ("" for none).

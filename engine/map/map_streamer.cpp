@@ -16,6 +16,7 @@
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "engine/map/tile_reader.h"
+#include "engine/map/tile_results_codec.h"
 
 namespace engine::map {
 
@@ -29,6 +30,29 @@ int layer_index(const std::string& name) {
         if (name == LAYER_NAMES[i]) return i;
     }
     return 0;
+}
+
+// The tile's results read back from the cache under its key, or meshed now and stored there.
+TileBuild fetch_or_mesh(std::shared_ptr<const TileData> data, glm::dvec3 origin, const std::string& key,
+                        const HeightFunction& height, const TileMesherSettings& mesher, TileResultsCache* cache,
+                        bool& from_cache) {
+    from_cache = false;
+    if (cache && !key.empty()) {
+        if (std::optional<io::Json> value = cache->fetch(data->x, data->y, key)) {
+            TileBuild build;
+            if (decode_tile_results(*value, build)) {
+                build.x = data->x;
+                build.y = data->y;
+                build.origin = origin;
+                build.data = std::move(data);
+                from_cache = true;
+                return build;
+            }
+        }
+    }
+    TileBuild build = mesh_tile(data, origin, height, mesher);
+    if (cache && !key.empty()) cache->store(build.x, build.y, key, encode_tile_results(build));
+    return build;
 }
 
 }  // namespace
@@ -225,7 +249,8 @@ void MapStreamer::submit_builds() {
         in_flight_.insert(key);
         const std::filesystem::path path = tile_file(config_.tiles_dir, key.first, key.second);
         const glm::dvec3 origin = tile_origin(key.first, key.second);
-        auto job = [path, origin, key, height_fn = height_, mesher = mesher_, hook_list = hooks_, box = inbox_]() {
+        auto job = [path, origin, key, height_fn = height_, mesher = mesher_, hook_list = hooks_, box = inbox_,
+                    cache = results_cache_]() {
             const int64_t t0 = os::Clock::now_usec();
             std::optional<TileBuild> built;
             // Whatever goes wrong in a hook or the mesher, the tile must come back, built or failed,
@@ -233,11 +258,17 @@ void MapStreamer::submit_builds() {
             try {
                 if (std::optional<TileData> data = read_tile_file(path)) {
                     auto shared = std::make_shared<const TileData>(std::move(*data));
+                    std::string results_key;
+                    for (const auto& h : hook_list) {
+                        if (results_key.empty()) results_key = h->results_key(*shared, path);
+                    }
                     for (const auto& h : hook_list) h->begin_worker(*shared, origin);
-                    built = mesh_tile(shared, origin, height_fn, mesher);
+                    bool from_cache = false;
+                    built = fetch_or_mesh(shared, origin, results_key, height_fn, mesher, cache.get(), from_cache);
+                    (from_cache ? box->cached : box->meshed) += 1;
+                    built->results_key = results_key;
                     for (const auto& h : hook_list) {
                         built->hook_results.push_back(h->end_worker(*shared, origin));
-                        if (built->results_key.empty()) built->results_key = h->results_key(*shared);
                         if (built->collision_key.empty()) built->collision_key = h->collision_cache_key(key.first, key.second);
                         std::vector<glm::vec3> faces = h->collision_faces(*shared, origin);
                         if (faces.size() < 3) continue;

@@ -90,6 +90,11 @@ public:
     void add_hooks(std::shared_ptr<MapTileHooks> hooks);
     // The time budget of the per-frame tile standing; it replaces the tile counts per frame.
     void set_apply_budget(std::shared_ptr<TileApplyBudget> budget) { apply_budget_ = std::move(budget); }
+    // Where built tile results are read back from and stored (before the centre request).
+    void set_results_cache(std::shared_ptr<TileResultsCache> cache) { results_cache_ = std::move(cache); }
+    // Tiles whose results were read back from the cache, and meshed, since the start.
+    [[nodiscard]] int cached_tiles() const { return inbox_->cached.load(); }
+    [[nodiscard]] int meshed_tiles() const { return inbox_->meshed.load(); }
     // The node whose position the following window tracks.
     void set_follow_target(const Node3D* target) { follow_ = ObjectRef<Node3D>(target); }
     [[nodiscard]] glm::dvec2 reference_position() const { return config_.reference_tile; }
@@ -172,6 +177,7 @@ private:
     TileMesherSettings mesher_;
     std::vector<std::shared_ptr<MapTileHooks>> hooks_;
     std::shared_ptr<TileApplyBudget> apply_budget_;
+    std::shared_ptr<TileResultsCache> results_cache_;
     ObjectRef<Node3D> follow_;
     std::set<Key> existing_;            // tiles with a file
     std::set<Key> wanted_;              // tiles of the window that exist
@@ -199,6 +205,8 @@ private:
         std::mutex lock;
         std::vector<TileBuild> done;
         std::vector<Key> failed;
+        std::atomic<int> cached{0};  // tiles whose results came from the cache
+        std::atomic<int> meshed{0};  // tiles meshed by a worker
     };
     std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
     std::map<Key, jobs::TaskHandle> tasks_;

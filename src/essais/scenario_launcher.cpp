@@ -19,10 +19,12 @@
 #include "src/essais/reset_contracts.h"
 #include "src/essais/scenario_table.h"
 #include "src/essais/test_monitor.h"
+#include "src/essais/voiture_essai.h"
 #include "src/npc/pedestrian_population.h"
 #include "engine/scene3d/camera3d.h"
 #include "src/player/car_theft.h"
 #include "src/player/player.h"
+#include "src/player/vehicle_entry.h"
 #include "src/profiles/wallet.h"
 #include "src/scenes/world/map_config.h"
 #include "src/systems/bridges_progress.h"
@@ -32,6 +34,7 @@
 #include "src/systems/world_clock.h"
 #include "src/traffic/road_traffic.h"
 #include "src/tram/guided_network.h"
+#include "src/vehicles/drivable_car.h"
 
 namespace game {
 
@@ -239,6 +242,7 @@ void ScenarioLauncher::reset_player() {
     auto* player = tree()->first_in_group<Player>(Player::GROUP);
     if (!player) return;
     if (CarTheft* theft = player->theft()) theft->cancel();
+    if (VehicleEntry* entry = player->entry()) entry->cancel();
     if (player->riding_tram()) player->leave_tram();
     if (player->boarding()) player->_cancel_boarding();
     if (player->is_driving()) player->exit_vehicle();
@@ -258,7 +262,14 @@ engine::Task<void> ScenarioLauncher::_reset_world() {
     t.for_each_in_group<WorldJumpListener>("missions", [](WorldJumpListener& l) { l.on_world_jump(); });
     if (Wallet* wallet = Wallet::find(t)) wallet->reset();
     reset_player();
-    t.for_each_in_group<SpawnResettable>("vehicles", [](SpawnResettable& v) { v.reset_to_spawn(); });
+    RoadTraffic* traffic = t.service<RoadTraffic>(RoadTraffic::NODE_NAME).get();
+    for (engine::Node* vehicle : t.nodes_in_group("vehicles")) {
+        if (auto* other = dynamic_cast<SpawnResettable*>(vehicle); other && !dynamic_cast<DrivableCar*>(vehicle)) {
+            other->reset_to_spawn();
+        } else {
+            RemiseEssai::vehicule(*vehicle, traffic);
+        }
+    }
     t.for_each_in_group<ScriptedDuty>("helico_medical", [](ScriptedDuty& h) { h.reset_to_auto(); });
     if (auto* clock = t.first_in_group<WorldClock>(WorldClock::GROUP); clock && initial_.time) {
         clock->set_time_speed(initial_.time_speed.value_or(clock->time_speed()));

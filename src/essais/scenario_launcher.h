@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,11 +18,14 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/node.h"
+#include "engine/core/object.h"
 #include "engine/core/task.h"
+#include "engine/io/json_file.h"
 #include "engine/os/user_args.h"
 #include "engine/scene3d/node3d.h"
 
 namespace engine {
+class CollisionShape3D;
 class SceneTree;
 namespace map {
 class MapStreamer;
@@ -29,6 +33,20 @@ class MapStreamer;
 }  // namespace engine
 
 namespace game {
+
+class Player;
+class TramLine;
+struct TramStop;
+class VehicleBase;
+
+// A render budget of one graphics quality preset: draw calls and primitives of the visible
+// and shadow passes together, memory (static and video) when the preset has one.
+struct GeometryBudget {
+    std::string_view preset;
+    int draw_calls = 0;
+    int primitives = 0;
+    int memory_mb = 0;  // 0: none
+};
 
 class ScenarioLauncher : public engine::Node {
 public:
@@ -75,6 +93,34 @@ public:
     // m, the walkable height under the point.
     [[nodiscard]] static double _drawn_ground(glm::vec3 p);
     [[nodiscard]] static std::string _user_arg(std::string_view prefix, std::string_view fallback = {});
+
+    // --- world operations (scenario_world.cpp)
+    // Parks every bus and tram and stops their networks, or lets them run again.
+    void _hold_traffic(bool hold);
+    // Switches the kerb shapes ("Surfaces") of the landmark bodies; answers those it changed.
+    std::vector<engine::ObjectRef<engine::CollisionShape3D>> _set_kerb_collision(bool on);
+    // Draw calls, objects, primitives of the visible pass, then of the shadow pass, four frames on.
+    [[nodiscard]] engine::Task<std::array<int, 6>> _frame_counts();
+    // The sun settings of "--sun-set=", each printed as "REGLAGE key = value" once applied.
+    void _apply_sun_overrides();
+    // The first line where a stop named `first` is directly followed by one named `second`.
+    [[nodiscard]] static const TramLine* _line_with_stops(std::span<const TramLine> lines, std::string_view first,
+                                                          std::string_view second);
+    [[nodiscard]] static const TramStop* _stop(const TramLine& line, std::string_view stop_name);
+    // Signed km/h of the car once a frame for `seconds` of real time; the trailing 500 ms, at least 10.
+    [[nodiscard]] engine::Task<std::vector<double>> _drive_sampling(engine::ObjectRef<VehicleBase> car, double seconds);
+    void _check_speedometer(const VehicleBase& car, const std::vector<double>& recent);
+    // The teleport destinations as records, in table order.
+    [[nodiscard]] static std::vector<nlohmann::ordered_json> teleport_places();
+    // Walks the player toward `target` (within 0.8 m) for at most `seconds` of real time.
+    [[nodiscard]] engine::Task<bool> _walk_to(engine::ObjectRef<Player> player, glm::vec3 target, double seconds);
+    // The trailing samples of a sampling: within `window` s of the last, never fewer than `least`.
+    [[nodiscard]] static std::vector<double> trailing_samples(const std::vector<std::pair<double, double>>& samples,
+                                                              double window = 0.5, size_t least = 10);
+
+    static constexpr std::array<GeometryBudget, 2> GEOMETRY_BUDGETS{{{"mobile", 300, 300000, 1536}, {"moyen", 1100, 1300000, 0}}};
+    // The kerb shapes a scenario switched off, to give back afterwards.
+    std::vector<engine::ObjectRef<engine::CollisionShape3D>> _kerbs_off;
 
     // The failures of the scenario now running, in the order recorded.
     std::vector<std::string> _failures;

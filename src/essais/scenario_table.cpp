@@ -3,10 +3,12 @@
 #include <map>
 
 #include "src/essais/scenario_launcher.h"
-#include "src/vehicles/drive_bench_scenario.h"
-#include "src/player/player_walk_scenario.h"
 #include "src/essais/water_scenario.h"
+#include "src/player/flipped_exit_scenario.h"
+#include "src/player/player_walk_scenario.h"
 #include "src/traffic/traffic_scenario.h"
+#include "src/vehicles/drive_bench_scenario.h"
+#include "src/vehicles/drive_car_scenario.h"
 
 namespace game {
 
@@ -21,6 +23,8 @@ Table make_table() {
     t["player_walk"] = PlayerWalkScenario::run;
     t["eau_perf"] = WaterScenario::run;
     t[TrafficScenario::NAME] = TrafficScenario::run;
+    t[FlippedExitScenario::NAME] = FlippedExitScenario::run;
+    t[DriveCarScenario::NAME] = DriveCarScenario::run;
     return t;
 }
 

@@ -17,6 +17,8 @@
 #include "src/audio/footstep_audio.h"
 #include "src/audio/ground_surface.h"
 #include "src/player/car_theft.h"
+#include "src/player/exit_finder.h"
+#include "src/player/player_interaction.h"
 #include "src/player/player_awareness.h"
 #include "src/player/player_states.h"
 #include "src/player/player_state_machine.h"
@@ -27,6 +29,7 @@
 #include "src/services/settings_manager.h"
 #include "src/systems/water_zones.h"
 #include "src/vehicles/drivable_car.h"
+#include "src/vehicles/drive_camera.h"
 
 namespace game {
 
@@ -170,7 +173,8 @@ void Player::handle_input(const engine::input::InputEvent& event) {
     const bool f_key = event.kind == engine::input::EventKind::key && event.pressed && !event.echo &&
                        (event.keycode == 'f' || event.keycode == 'F' || event.physical == letter_position('f'));
     if (f_key) toggle_fly();
-    // 5. The interaction dispatch comes with the vehicles and rides.
+    // 5. The interact key; "vehicle_exit" does the same while driving.
+    if (interact_pressed(event)) PlayerInteraction::dispatch(*this);
     // 6. Dodge.
     if (map.has_action("dodge") && map.event_is_action_pressed(event, "dodge")) (void)try_dodge();
     // 7. Jump: pending in every situation.
@@ -195,6 +199,12 @@ void Player::look(const engine::input::InputEvent& event) {
     const float lowest = -PI / 3.0f;
     pitch_ = std::clamp(pitch_ - event.relative.y * sens * sign, lowest, highest);
     if (camera_pivot_) camera_pivot_->set_transform({rotation_x(pitch_), camera_pivot_->position()});
+}
+
+bool Player::interact_pressed(const engine::input::InputEvent& event) const {
+    const engine::input::InputMap& map = engine::input::Input::map();
+    if (map.has_action("interact") && map.event_is_action_pressed(event, "interact")) return true;
+    return is_driving() && map.has_action("vehicle_exit") && map.event_is_action_pressed(event, "vehicle_exit");
 }
 
 void Player::toggle_fly() {
@@ -243,9 +253,7 @@ void Player::frame_update(double delta) {
         return;
     }
     if (engine::Node3D* vehicle = current_vehicle_node_.get()) {
-        placing_ = true;
-        set_global_position(vehicle->global_position());
-        placing_ = false;
+        follow_vehicle(*vehicle);
         return;
     }
     if (theft_ && theft_->active()) return;
@@ -435,27 +443,61 @@ void Player::play_land_sound() {
 
 // --- vehicles and rides
 
+glm::vec3 Player::vehicle_exit_point(const engine::Node3D& vehicle) const {
+    const auto* car = dynamic_cast<const DrivableCar*>(&vehicle);
+    const glm::vec3 preferred = car ? car->get_exit_position() : vehicle.global_position();
+    return ExitFinder::find(&vehicle, preferred).position;
+}
+
 void Player::exit_vehicle() {
     engine::Node3D* vehicle = current_vehicle_node_.get();
     if (!vehicle) return;
+    const glm::vec3 exit = vehicle_exit_point(*vehicle);
     if (auto* car = dynamic_cast<DrivableCar*>(vehicle)) car->set_driver(nullptr);
-    current_vehicle_node_.reset();
-    velocity_ = glm::vec3(0.0f);
-    if (camera_) camera_->make_current();
+    set_physics_process(true);
+    if (engine::Node3D* model = model_.get()) model->set_visible(true);
+    if (engine::Skeleton3D* sk = skeleton()) sk->reset_bone_poses();
+    current_anim.clear();
+    // Upright at the exit point, keeping the yaw.
+    place_at(glm::dvec3(exit + glm::vec3(0.0f, EXIT_LIFT, 0.0f)), global_transform().yaw());
     _defer_collision();
+    current_vehicle_node_.reset();
     change_state("Fall");
+    restore_foot_camera();
+}
+
+void Player::restore_foot_camera() {
+    if (!is_aboard() && spring_arm_) spring_arm_->set_length(ARM_LENGTH);
+    DriveCamera::release(*this, ARM_PITCH, ARM_LENGTH);
+    pitch_ = 0.0f;
+    if (camera_pivot_) camera_pivot_->set_transform({glm::mat3(1.0f), {0.0f, PIVOT_HEIGHT, 0.0f}});
+    if (camera_) camera_->make_current();
 }
 
 void Player::enter_vehicle(engine::Node3D& vehicle) {
     if (current_vehicle_node_.get() == &vehicle) return;
     leave_tram();
     exit_vehicle();
-    cancel_deferred_collision();
-    set_collisions(0, 0);
     current_vehicle_node_ = engine::ObjectRef<engine::Node3D>(&vehicle);
+    cancel_deferred_collision();
+    // Hidden in the car, out of the physics, seated.
+    if (engine::Node3D* model = model_.get()) model->set_visible(false);
+    set_collisions(0, 0);
+    set_physics_process(false);
     velocity_ = glm::vec3(0.0f);
-    set_global_position(vehicle.global_position());
-    if (auto* car = dynamic_cast<DrivableCar*>(&vehicle)) car->set_driver(this);
+    auto* car = dynamic_cast<DrivableCar*>(&vehicle);
+    set_global_position(car ? car->get_driver_seat_position() : vehicle.global_position());
+    if (car) car->set_driver(this);
+    pitch_ = 0.0f;
+    if (camera_pivot_) camera_pivot_->set_transform({glm::mat3(1.0f), camera_pivot_->position()});
+    DriveCamera::frame(*this, vehicle, tuning.mouse_sensitivity);
+}
+
+void Player::follow_vehicle(const engine::Node3D& vehicle) {
+    const engine::Transform3D& t = vehicle.global_transform();
+    placing_ = true;
+    set_global_transform({engine::Transform3D::yaw_basis(t.yaw() + PI), t.origin + glm::vec3(0.0f, 1.0f, 0.0f)});
+    placing_ = false;
 }
 
 void Player::place_at(glm::dvec3 position, double yaw) {

@@ -77,6 +77,8 @@ public:
     void leave_tram() override;
     void enter_vehicle(engine::Node3D& vehicle) override;
     void place_at(glm::dvec3 position, double yaw) override;
+    // Where the player stands on leaving `vehicle`: the free spot nearest its exit point.
+    [[nodiscard]] glm::vec3 vehicle_exit_point(const engine::Node3D& vehicle) const;
 
     // --- the model and its clips: set before the body enters the scene
     // The character to show as "CharacterModel" and where its clip files come from; without
@@ -204,6 +206,11 @@ private:
     void build_state_machine();
     void look(const engine::input::InputEvent& event);
     void toggle_fly();
+    [[nodiscard]] bool interact_pressed(const engine::input::InputEvent& event) const;
+    // Seated: the vehicle's place 1 m up, facing its way.
+    void follow_vehicle(const engine::Node3D& vehicle);
+    // The rig of the walk: arm, pitch and pivot as on foot, the driving camera gone.
+    void restore_foot_camera();
     void sync_from_body();
     void root_motion_reset();
     void set_collisions(engine::physics::LayerMask layer, engine::physics::LayerMask mask);

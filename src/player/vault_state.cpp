@@ -54,7 +54,7 @@ bool VaultState::try_start(Player& p) {
     if (!top || top->normal.y < 0.7f) return false;
     const float height = top->point.y - feet.y;
     if (height < Player::VAULT_MIN || height > Player::VAULT_MAX) return false;
-    if (!ExitFinder::capsule_free(*world, top->point, self)) return false;
+    if (!ExitFinder::_capsule_free(*world, top->point, std::span(&self, 1))) return false;
     p.vault_from = feet;
     p.vault_to = top->point + up * 0.02f;
     p.vault_edge = {wall->point.x, top->point.y, wall->point.z};

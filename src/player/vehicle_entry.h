@@ -7,6 +7,8 @@
 
 namespace game {
 
+class VehicleBase;
+
 class VehicleEntry : public engine::Node {
 public:
     static constexpr const char* NODE_NAME = "VehicleEntry";
@@ -15,6 +17,11 @@ public:
 
     [[nodiscard]] bool active() const { return active_; }
     [[nodiscard]] bool scripted() const { return scripted_; }
+    // The walk to the door and the seat; false when refused (the caller enters at once).
+    bool begin_enter(VehicleBase&) { return false; }
+    // Rising from the seat to a free spot; false when refused (the caller leaves at once).
+    bool begin_exit() { return false; }
+    void cancel() { active_ = scripted_ = false; }
 
 private:
     bool active_ = false;

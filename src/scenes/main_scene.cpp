@@ -6,6 +6,7 @@
 #include "engine/input/input.h"
 #include "engine/map/map_coords.h"
 #include "engine/map/map_streamer.h"
+#include "engine/os/clock.h"
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
 #include "engine/scene/scene_registry.h"
@@ -18,6 +19,8 @@
 #include "src/profiles/save_game.h"
 #include "src/scenes/world/map_config.h"
 #include "src/systems/bridges.h"
+#include "src/systems/far_ring.h"
+#include "src/systems/far_ring_mesh.h"
 #include "src/systems/map_fingerprint.h"
 #include "src/systems/map_node.h"
 #include "src/services/settings_manager.h"
@@ -28,6 +31,8 @@
 #include "src/systems/surface_height.h"
 #include "src/systems/surface_height_hooks.h"
 #include "src/systems/terrain_manager.h"
+#include "src/systems/tile_cache.h"
+#include "src/systems/tile_cache_hooks.h"
 #include "src/systems/tile_ground_shaper.h"
 #include "src/systems/tile_chunks.h"
 #include "src/systems/water_view.h"
@@ -35,6 +40,7 @@
 #include "src/traffic/traffic_cars.h"
 #include "src/ui/loading_screen.h"
 #include "src/ui/pause_menu.h"
+#include "src/ui/speedometer.h"
 #include "src/world/lieu.h"
 
 namespace game {
@@ -50,6 +56,10 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     map->register_as(MapNode::NAME);
     map->set_height_function([](double x, double z) { return TerrainManager::get_height_at(glm::dvec3(x, 0.0, z)); });
     map->set_ground_shaper(std::make_shared<TileGroundShaper>());
+    // Built tiles are read back from the tile cache when their inputs have not changed.
+    auto cache = std::make_shared<TileCacheHooks>();
+    map->add_hooks(cache);
+    if (!TileCache::disabled()) map->set_results_cache(cache);
     map->add_hooks(std::make_shared<SurfaceHeightHooks>(map.get()));
     // Tiles are finished a little each frame; the map's own standing of tiles shares that budget.
     map->settings().keep_layer_arrays = !TileChunks::disabled();
@@ -59,6 +69,7 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     auto parking = std::make_shared<ParkingPlaces>();
     parking->load_default_async();
     map->add_hooks(std::move(parking));
+    if (!FarRingMesh::off()) map->emplace_child<FarRing>();
     return map;
 }
 
@@ -103,6 +114,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     main->add_child(PlayerScene::build());
     main->emplace_child<WaterView>();
     main->emplace_child<PauseMenu>();
+    main->emplace_child<Speedometer>();
     return main;
 }
 
@@ -202,11 +214,18 @@ engine::Task<void> Main::after_start() {
     }
     if (args.has_flag("--quit-after-startup")) {
         co_await ScenarioLauncher::world_extras_built(*tree());
-        // Every tile of the window built and finished. The far ring comes with its own area;
-        // its wait and its line ("Anneau lointain : ...") join here with it.
+        // Every tile prepared by the tile finishing, or 300 s at most; the whole map's run
+        // then says how many far-ring meshes it wrote.
         if (engine::map::MapStreamer* m = map()) {
             const engine::ObjectRef<engine::map::MapStreamer> map_ref(m);
-            co_await engine::until([map_ref] { return !map_ref || (map_ref->is_all_loaded() && TileChunks::all_prepared(*map_ref.get())); });
+            const int64_t until_ms = engine::os::Clock::now_usec() / 1000 + WHOLE_MAP_WAIT_MS;
+            co_await engine::until([map_ref, until_ms] {
+                return !map_ref || engine::os::Clock::now_usec() / 1000 >= until_ms ||
+                       (map_ref->is_all_loaded() && TileChunks::all_prepared(*map_ref.get()));
+            });
+            if (args.has_flag("--toute-la-carte")) {
+                engine::log::report(engine::format("Anneau lointain : %d maillage(s) écrit(s) dans le cache des tuiles", FarRingMesh::stored()));
+            }
         }
         tree()->quit(exit_code);
         co_return;

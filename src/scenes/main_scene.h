@@ -4,6 +4,7 @@
 // zone, give the world its origin, place the player at the start point, record "monde posé",
 // wait for the loading screen, free the player and record "jouable".
 
+#include <cstdint>
 #include <string>
 
 #include <glm/vec2.hpp>
@@ -31,6 +32,8 @@ public:
 class Main : public engine::Node3D, public CaptureMenuListener {
 public:
     static constexpr const char* SCENE_PATH = "scenes/main";
+    // ms the quit-after-startup run waits at most for the tile finishing.
+    static constexpr int64_t WHOLE_MAP_WAIT_MS = 300000;
 
     Main();
 

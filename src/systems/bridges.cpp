@@ -20,6 +20,7 @@
 #include "src/systems/signature_bridges.h"
 #include "src/systems/startup_profile.h"
 #include "src/systems/terrain_manager.h"
+#include "src/systems/tile_chunks.h"
 #include "src/systems/underpass_mesher.h"
 #include "src/systems/water_zones.h"
 #include "src/ui/loading_screen.h"
@@ -207,29 +208,37 @@ engine::Task<void> Bridges::build_sequence() {
     const int generation = generation_;
     built_ = 0;
     const std::vector<const DeckRecord*> decks = decks_to_build();
+    const std::vector<const UnderpassRecord*> underpasses = underpasses_to_build();
     total_ = static_cast<int>(decks.size());
 
-    // Each body is followed by a wait for the next frame once this frame's share is used.
-    int64_t frame_start = engine::os::Clock::usec_since_launch();
-    for (const DeckRecord* deck : decks) {
-        const int64_t t0 = StartupProfile::begin();
-        add_child(build_bridge(*deck));
-        StartupProfile::end(PROFILE_LABEL, t0);
-        ++built_;
-        if (LoadingScreen::yield_after(frame_start)) {
+    // The bodies share the frame budget of the other builders (the tile finishing): a body
+    // starts when the longest one so far fits in what is left of this frame, first in a frame,
+    // or after waiting MAX_WAIT_FRAMES frames for that (the loading frames; once the game is
+    // playable, one body a frame). Underpasses go first, so that the count
+    // of decks, which the loading screen reads, is complete only with the last body.
+    TileChunks::set_frame_source(tree());
+    int64_t longest = 0;
+    const size_t count = decks.size() + underpasses.size();
+    for (size_t i = 0; i < count; ++i) {
+        for (int waited = 0; waited < MAX_WAIT_FRAMES && !TileChunks::has_budget_for(longest); ++waited) {
             co_await engine::next_frame();
             if (generation != generation_) co_return;
-            frame_start = engine::os::Clock::usec_since_launch();
         }
-    }
-    for (const UnderpassRecord* u : underpasses_to_build()) {
         const int64_t t0 = StartupProfile::begin();
-        add_child(build_underpass(*u));
+        if (i < underpasses.size()) {
+            add_child(build_underpass(*underpasses[i]));
+        } else {
+            add_child(build_bridge(*decks[i - underpasses.size()]));
+            ++built_;
+        }
         StartupProfile::end(PROFILE_LABEL, t0);
-        if (LoadingScreen::yield_after(frame_start)) {
+        const int64_t usec = StartupProfile::begin() - t0;
+        TileChunks::spend(usec);
+        longest = std::max(longest, usec);
+        // Without a loading screen the game is played meanwhile: one body a frame.
+        if (!LoadingScreen::active() && i + 1 < count) {
             co_await engine::next_frame();
             if (generation != generation_) co_return;
-            frame_start = engine::os::Clock::usec_since_launch();
         }
     }
     finish();

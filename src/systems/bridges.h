@@ -38,6 +38,7 @@ public:
     static constexpr const char* GROUP = "bridges";
     static constexpr const char* MILESTONE = "ponts construits";
     static constexpr const char* PROFILE_LABEL = "ponts (maillages)";
+    static constexpr int MAX_WAIT_FRAMES = 3;  // frames a body waits for the frame budget to hold it
     static constexpr double VISIBILITY_RANGE = 2500.0;  // m, farthest a bridge is seen
     static constexpr double VISIBILITY_MIN = 300.0;     // m, nearest end of visibility
     static constexpr double VISIBILITY_PER_M = 20.0;    // m of visibility per m of diagonal

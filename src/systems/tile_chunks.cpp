@@ -148,6 +148,12 @@ bool TileChunks::has_budget() {
     return s.budget_used < s.frame_budget_us;
 }
 
+bool TileChunks::has_budget_for(int64_t usec) {
+    if (!has_budget()) return false;
+    const State& s = state();
+    return s.budget_used == 0 || s.budget_used + usec <= s.frame_budget_us;
+}
+
 void TileChunks::spend(int64_t usec, std::string_view label) {
     State& s = state();
     s.budget_used += usec;
@@ -221,6 +227,10 @@ const std::shared_ptr<engine::Material>& TileChunks::far_material() {
 
 int TileChunks::released_count() { return state().released; }
 int TileChunks::reloaded_count() { return state().reloaded; }
+void TileChunks::count_release(int released, int reloaded) {
+    state().released += released;
+    state().reloaded += reloaded;
+}
 const std::map<std::string, std::pair<int64_t, int64_t>, std::less<>>& TileChunks::stats() { return state().stats; }
 
 void TileChunks::add_stat(std::string_view name, int64_t first, int64_t second) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/object.h"
+#include "engine/io/json_file.h"
 #include "engine/render/mesh_arrays.h"
 #include "engine/render/render_handles.h"
 #include "engine/scene3d/mesh.h"
@@ -94,6 +96,10 @@ struct FarInputs {
     std::vector<FarItem> ground;   // merged into "TileFarSol"
     std::vector<FarItem> casters;  // merged into the shadow proxies
     TileRanges r;
+    // The far ring's entry of the tile, when the cache lacks it (FarRingMesh).
+    std::vector<FarItem> ring;
+    std::string ring_key;          // "" for no entry to write
+    glm::ivec2 ring_cell{0, 0};    // the tile's coordinates
 };
 
 // The far meshes' arrays, built from the inputs on any thread.
@@ -103,6 +109,13 @@ struct PreparedMeshes {
     std::shared_ptr<engine::render::SurfaceArrays> casters;  // null without casters
     engine::SurfaceDigest far_digest, ground_digest, casters_digest;
     CellArrays shadow_cells;                                 // the casters cut, when cut
+    // Building surfaces that enter "TileFar" whole, with their own materials (far_facades).
+    struct Facade {
+        std::shared_ptr<const engine::render::SurfaceArrays> arrays;
+        engine::render::MaterialId material;
+        engine::SurfaceDigest digest;
+    };
+    std::vector<Facade> facades;
 };
 
 class TileChunks {
@@ -132,6 +145,9 @@ public:
     static void set_frame_budget_us(int64_t usec);
     // Whether one more piece of budgeted work may start this frame (never before "monde posé").
     [[nodiscard]] static bool has_budget();
+    // Whether a piece expected to take `usec` µs may start now: the budget left this frame holds
+    // it, or nothing was spent yet this frame (so that a long piece still gets a frame of its own).
+    [[nodiscard]] static bool has_budget_for(int64_t usec);
     // Books `usec` µs of main-thread work, under the profile label and `label` when given.
     static void spend(int64_t usec, std::string_view label = {});
     // Closes the budget for the rest of the frame.
@@ -165,12 +181,18 @@ public:
     // Places the tile's far meshes (built now when `meshes` is null), hands its layers over to
     // them and returns its work list.
     [[nodiscard]] static std::vector<TileWorkItem> prepare(engine::map::TileNode& tile, const PreparedMeshes* meshes = nullptr);
-    // Cuts one layer: from `parts` when given (cut on a worker), else now.
-    static void split_item(const TileWorkItem& item, const CellArrays* parts = nullptr);
+    // Cuts one layer: from `parts` when given (cut on a worker or read back), else now. The
+    // cells take `materials` when given, else the layer mesh's own.
+    static void split_item(const TileWorkItem& item, const CellArrays* parts = nullptr,
+                           const std::vector<engine::render::MaterialId>* materials = nullptr);
     // The cut of a layer node's mesh into the tile's cells (any thread, on a mesh kept alive).
     [[nodiscard]] static CellArrays cut_of(const engine::Mesh& mesh, glm::vec3 node_position);
     // Prepares the tile's detail node and runs all its work at once.
     static void split_now(engine::map::TileNode& tile);
+    // Cuts a mesh node's kept arrays into squares of `cell` m beside it (no grid limit): a holder
+    // "Chunks<name>" with one chunk per square, ending at `range_end` m; the node drops its mesh.
+    // Nothing changes when the mesh gives no square.
+    static void split_in_place(engine::MeshInstance3D& node, double cell, float range_end);
 
     // --- geometry (any thread)
     [[nodiscard]] static glm::ivec2 cell_of(double x, double z, double cell, int grid = CELLS);
@@ -178,6 +200,9 @@ public:
                                                  int grid = CELLS);
     [[nodiscard]] static CellArrays split_surfaces(const std::vector<const engine::render::SurfaceArrays*>& surfaces,
                                                    double cell, glm::dvec2 origin = {0, 0}, int grid = CELLS);
+    // The cells of a layer as a value of the tile cache, and back (nullopt for anything else).
+    [[nodiscard]] static engine::io::Json cells_value(const CellArrays& cells);
+    [[nodiscard]] static std::optional<CellArrays> cells_of_value(const engine::io::Json& value);
     [[nodiscard]] static CellMeshes meshes_from_arrays(const CellArrays& parts,
                                                        const std::vector<engine::render::MaterialId>& materials);
     [[nodiscard]] static std::vector<engine::render::MaterialId> materials_of(const engine::Mesh& mesh);
@@ -191,6 +216,8 @@ public:
     // --- statistics
     [[nodiscard]] static int released_count();
     [[nodiscard]] static int reloaded_count();
+    // Books layers released to the tile cache and read back from it.
+    static void count_release(int released, int reloaded);
     [[nodiscard]] static const std::map<std::string, std::pair<int64_t, int64_t>, std::less<>>& stats();
     static void add_stat(std::string_view name, int64_t first, int64_t second);
 

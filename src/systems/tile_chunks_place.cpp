@@ -7,6 +7,7 @@
 #include "engine/map/tile_node.h"
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/mesh_instance3d.h"
+#include "src/systems/far_ring_mesh.h"
 #include "src/systems/tile_chunks.h"
 #include "src/systems/tile_detail.h"
 
@@ -104,7 +105,8 @@ void copy_settings(const MeshInstance3D& from, MeshInstance3D& to) {
     to.set_visible(from.is_visible());
 }
 
-void cut_mesh_layer(const TileWorkItem& item, MeshInstance3D& node, const CellArrays& cells) {
+void cut_mesh_layer(const TileWorkItem& item, MeshInstance3D& node, const CellArrays& cells,
+                    const std::vector<engine::render::MaterialId>& materials) {
     const TileRanges& r = TileChunks::ranges();
     engine::render::VisibilityRange range = node.visibility_range();
     range.begin = 0.0f;
@@ -119,7 +121,7 @@ void cut_mesh_layer(const TileWorkItem& item, MeshInstance3D& node, const CellAr
     auto* holder = node.parent()->emplace_child<engine::Node3D>("Chunks" + node.name());
     holder->set_transform(node.transform());
     MeshInstance3D* partner = item.far_partner.get();
-    for (auto& [c, mesh] : TileChunks::meshes_from_arrays(cells, TileChunks::materials_of(*node.mesh()))) {
+    for (auto& [c, mesh] : TileChunks::meshes_from_arrays(cells, materials)) {
         const std::string name = engine::format("%s_%d_%d", node.name().c_str(), c.x, c.y);
         auto* chunk = holder->emplace_child<MeshInstance3D>(name, mesh);
         copy_settings(node, *chunk);
@@ -167,11 +169,26 @@ FarInputs TileChunks::prepare_inputs(engine::map::TileNode& tile) {
             in.casters.push_back(item_of(*m, tile));
         }
     }
+    FarRingMesh::add_inputs(tile, in);
     return in;
 }
 
 void TileChunks::prepare_meshes(const FarInputs& in, PreparedMeshes& out) {
-    out.far = std::make_shared<engine::render::SurfaceArrays>(far_arrays(in.far));
+    FarRingMesh::store(in);
+    // With facades, the buildings' own surfaces go into the far mesh unchanged.
+    std::vector<FarItem> merged;
+    for (const FarItem& item : in.far) {
+        if (!in.r.far_facades || item.layer != "Buildings" || !item.mesh) {
+            merged.push_back(item);
+            continue;
+        }
+        for (int s = 0; s < item.mesh->surface_count(); ++s) {
+            if (const auto& kept = item.mesh->kept_arrays(s)) {
+                out.facades.push_back({kept, item.mesh->surface_material(s), item.mesh->digests().at(static_cast<size_t>(s))});
+            }
+        }
+    }
+    out.far = std::make_shared<engine::render::SurfaceArrays>(far_arrays(merged));
     out.far_digest = engine::digest_of(*out.far);
     if (in.r.far_ground > 0.0f) {
         out.ground = std::make_shared<engine::render::SurfaceArrays>(far_arrays(in.ground));
@@ -197,7 +214,9 @@ std::vector<TileWorkItem> TileChunks::prepare(engine::map::TileNode& tile, const
     Layers layers;
     classify(tile, r, layers);
 
-    MeshInstance3D* tile_far = add_far_node(tile, FAR_NAME, mesh_of(meshes->far, meshes->far_digest, true), ShadowCasting::off, r.near, r.far);
+    std::shared_ptr<engine::Mesh> far_mesh = mesh_of(meshes->far, meshes->far_digest, true);
+    for (const PreparedMeshes::Facade& f : meshes->facades) far_mesh->add_kept_surface(f.arrays, f.material, f.digest);
+    MeshInstance3D* tile_far = add_far_node(tile, FAR_NAME, std::move(far_mesh), ShadowCasting::off, r.near, r.far);
     if (meshes->ground) {
         add_far_node(tile, FAR_GROUND_NAME, mesh_of(meshes->ground, meshes->ground_digest, true), ShadowCasting::off, r.near, r.far_ground);
     }
@@ -226,14 +245,34 @@ CellArrays TileChunks::cut_of(const engine::Mesh& mesh, glm::vec3 p) {
     return split_arrays(mesh, side, {p.x, p.z}, CELLS);
 }
 
-void TileChunks::split_item(const TileWorkItem& item, const CellArrays* parts) {
+void TileChunks::split_item(const TileWorkItem& item, const CellArrays* parts,
+                            const std::vector<engine::render::MaterialId>* materials) {
     MeshInstance3D* node = item.target.get();
-    if (!node || !node->mesh() || !node->parent()) return;
+    if (!node || !node->parent() || (!node->mesh() && !(parts && materials))) return;
+    const std::vector<engine::render::MaterialId> own = node->mesh() ? materials_of(*node->mesh())
+                                                                     : std::vector<engine::render::MaterialId>{};
+    const std::vector<engine::render::MaterialId>& use = materials ? *materials : own;
     if (parts) {
-        cut_mesh_layer(item, *node, *parts);
+        cut_mesh_layer(item, *node, *parts, use);
         return;
     }
-    cut_mesh_layer(item, *node, cut_of(*node->mesh(), node->position()));
+    cut_mesh_layer(item, *node, cut_of(*node->mesh(), node->position()), use);
+}
+
+void TileChunks::split_in_place(MeshInstance3D& node, double cell, float range_end) {
+    if (!node.mesh() || !node.parent()) return;
+    const CellArrays cells = split_arrays(*node.mesh(), cell, {0, 0}, 0);
+    if (cells.empty()) return;
+    auto* holder = node.parent()->emplace_child<engine::Node3D>("Chunks" + node.name());
+    holder->set_transform(node.transform());
+    for (auto& [c, mesh] : meshes_from_arrays(cells, materials_of(*node.mesh()))) {
+        auto* chunk = holder->emplace_child<MeshInstance3D>(engine::format("%s_%d_%d", node.name().c_str(), c.x, c.y), mesh);
+        copy_settings(node, *chunk);
+        engine::render::VisibilityRange range = chunk->visibility_range();
+        range.end = range_end;
+        chunk->set_visibility_range(range);
+    }
+    node.set_mesh(nullptr);
 }
 
 void TileChunks::split_now(engine::map::TileNode& tile) {

@@ -9,6 +9,7 @@
 #include <glm/mat3x3.hpp>
 
 #include "engine/io/json_file.h"
+#include "engine/map/tile_results_codec.h"
 #include "engine/os/folders.h"
 #include "engine/scene3d/mesh.h"
 #include "src/systems/tile_chunks.h"
@@ -100,6 +101,36 @@ CellArrays TileChunks::split_surfaces(const std::vector<const SurfaceArrays*>& s
             b.piece.digest = engine::digest_of(b.piece.arrays);
             it->second.push_back(std::move(b.piece));
         }
+    }
+    return out;
+}
+
+engine::io::Json TileChunks::cells_value(const CellArrays& cells) {
+    engine::io::Json out = engine::io::Json::array();
+    for (const auto& [c, pieces] : cells) {
+        engine::io::Json list = engine::io::Json::array();
+        for (const CellPiece& p : pieces) list.push_back({{"s", p.surface}, {"a", engine::map::encode_surface_arrays(p.arrays)}});
+        out.push_back({{"c", {c.x, c.y}}, {"p", std::move(list)}});
+    }
+    return out;
+}
+
+std::optional<CellArrays> TileChunks::cells_of_value(const engine::io::Json& value) {
+    if (!value.is_array()) return std::nullopt;
+    CellArrays out;
+    for (const engine::io::Json& cell : value) {
+        if (!cell.is_object() || !cell.contains("c") || !cell.contains("p") || !cell["p"].is_array()) return std::nullopt;
+        const engine::io::Json& c = cell["c"];
+        if (!c.is_array() || c.size() != 2 || !c[0].is_number_integer() || !c[1].is_number_integer()) return std::nullopt;
+        std::vector<CellPiece> pieces;
+        for (const engine::io::Json& p : cell["p"]) {
+            if (!p.is_object() || !p.contains("s") || !p["s"].is_number_integer() || !p.contains("a")) return std::nullopt;
+            CellPiece piece{p["s"].get<int>(), {}, {}};
+            if (piece.surface < 0 || !engine::map::decode_surface_arrays(p["a"], piece.arrays)) return std::nullopt;
+            piece.digest = engine::digest_of(piece.arrays);
+            pieces.push_back(std::move(piece));
+        }
+        out.push_back({glm::ivec2(c[0].get<int>(), c[1].get<int>()), std::move(pieces)});
     }
     return out;
 }

@@ -3,10 +3,15 @@
 // the shared frame budget and the one shared worker-task slot, it prepares the tile's far
 // meshes (built on a worker task) and hands the layers over to them, then, while the camera
 // is near the tile, cuts its layers into cells one work item at a time (the cut on the worker,
-// the cells' nodes on the main thread).
+// the cells' nodes on the main thread). On presets that allow it, while the camera is far it
+// releases the cells of its layers one by one, their arrays kept in the tile cache, and reads
+// them back when the camera returns.
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/core/node.h"
@@ -19,6 +24,8 @@ class TileDetail : public engine::Node {
 public:
     static constexpr double MARGIN = 250.0;          // m beyond `near` within which cutting goes on
     static constexpr double RELEASE_MARGIN = 200.0;  // m beyond that from which cells may be released
+    static constexpr const char* CACHE_PREFIX = "blocs_";
+    static constexpr int CHECK_EVERY = 8;            // frames between the checks of an idle node
 
     TileDetail();
     ~TileDetail() override;
@@ -29,8 +36,13 @@ public:
     void prepare();
     // Runs the first work item on the main thread; true while work remains.
     bool step();
+    // Releases every stored layer at once; the number of layers newly released.
+    int release_now();
     [[nodiscard]] bool is_prepared() const { return prepared_; }
     [[nodiscard]] size_t work_left() const { return work_.size(); }
+    [[nodiscard]] size_t released_layers() const { return released_.size(); }
+    // "<results key>|blocs v1|<preset>|4", remembered once known; "" for a tile without key.
+    [[nodiscard]] const std::string& blocs_key();
 
 protected:
     void _process(double delta) override;
@@ -43,16 +55,37 @@ private:
         FarInputs inputs;
         PreparedMeshes meshes;
         TileWorkItem item;
-        std::shared_ptr<const engine::Mesh> mesh;  // kept alive for the cut
+        std::string dir;                                  // the cache layer, "blocs_<layer>"
+        glm::ivec2 tile{0, 0};
+        std::vector<engine::render::MaterialId> materials;
+        std::string key;                                  // "" for no caching
+        bool load = false;                                // read the cells back
+        bool release = false;                             // cut and store, no cells placed
+        std::shared_ptr<const engine::Mesh> mesh;         // kept alive for the cut
         glm::vec3 position{0.0f};
+        bool stored = false;                              // the cells are in the cache
+        bool missing = false;                             // a read-back found nothing usable
         CellArrays cells;
     };
 
+    static void run_job(Job& job);
     void start_job(std::unique_ptr<Job> job);
-    void complete_job();
+    // Completes the job on the main thread; the label its time is booked under.
+    std::string complete_job(std::unique_ptr<Job> job);
     void join_job();
+    [[nodiscard]] bool is_mesh_job(const TileWorkItem& item) const;
+    [[nodiscard]] std::unique_ptr<Job> make_job(const TileWorkItem& item);
+    [[nodiscard]] bool release_step(bool now);
+    void update_far();
+    [[nodiscard]] bool releasing();
+    [[nodiscard]] bool check_frame() const;
 
     std::vector<TileWorkItem> work_;
+    std::vector<TileWorkItem> split_items_;  // cut merged layers, the release candidates
+    std::set<uint64_t> released_;            // layer nodes whose cells live in the cache
+    std::set<uint64_t> stored_;              // layer nodes whose cells are in the cache
+    std::map<uint64_t, std::vector<engine::render::MaterialId>> materials_;
+    std::string blocs_key_;
     std::unique_ptr<Job> job_;
     engine::jobs::TaskHandle task_;
     float near_ = 0.0f;  // m, the preset's near distance when the tile was prepared

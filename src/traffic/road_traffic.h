@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include <glm/vec2.hpp>
+
 namespace game {
 
 class RoadGraph;
@@ -22,6 +24,13 @@ public:
     // The road graph its simulation runs on; null while there is no simulation (switched off,
     // or not built yet).
     [[nodiscard]] virtual std::shared_ptr<const RoadGraph> road_graph() const { return nullptr; }
+    // Removes every simulated car whose ground position lies within `radius` m of `xz` and
+    // releases their bodies; answers how many, 0 without a simulation.
+    virtual int clear_around(glm::vec2 xz, float radius) {
+        (void)xz;
+        (void)radius;
+        return 0;
+    }
 };
 
 }  // namespace game

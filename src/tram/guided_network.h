@@ -14,6 +14,8 @@ public:
 
     // True once the lines are computed, the tracks built and the vehicles placed.
     [[nodiscard]] virtual bool ready_all() const = 0;
+    // Parks every vehicle of the network that is not parked yet.
+    virtual void park_all() {}
 };
 
 }  // namespace game

@@ -16,6 +16,7 @@
 #include "src/systems/water_zones.h"
 #include "src/vehicles/car_handling.h"
 #include "src/vehicles/drive_control.h"
+#include "src/vehicles/vehicle_audio.h"
 #include "src/vehicles/vehicle_lights.h"
 
 namespace game {
@@ -32,6 +33,7 @@ glm::vec3 axis(const engine::Transform3D& t, int i) { return glm::normalize(t.ba
 VehicleBase::VehicleBase(std::string name, engine::physics::VehicleSettings body, VehicleBaseSettings settings)
     : Node3D(std::move(name)), build_(std::move(body)), settings_(settings) {
     add_to_group(GROUP);
+    audio_ = emplace_child<VehicleAudio>();
 }
 
 VehicleBase::~VehicleBase() { destroy_body(); }
@@ -146,7 +148,10 @@ bool VehicleBase::any_wheel_on_ground() const {
 // --- commands
 
 void VehicleBase::set_driver(engine::Node3D* driver) {
+    const bool had = driver_.alive();
     driver_ = engine::ObjectRef<engine::Node3D>(driver);
+    if (driver && !had) audio_->driver_entered();
+    if (!driver && had) audio_->driver_left();
     if (!driver && vehicle_) {
         throttle_ = 0.0;
     }
@@ -182,6 +187,7 @@ void VehicleBase::reset_to_spawn() {
     sunk_ = false;
     driver_.reset();
     throttle_ = 0.0;
+    audio_->silence();
     pending_righting_.reset();
     if (lights_) lights_->set_player(false);
     if (vehicle_) {
@@ -213,6 +219,7 @@ void VehicleBase::_physics_process(double delta) {
     }
     if (handling_) handling_->effects(delta);
     if (lights_) lights_->update(delta, driven_by_player(), is_occupied() && braking_, is_occupied() && reverse_gear_);
+    audio_->update(delta, *this, throttle_);
     update_wheel_meshes();
 }
 

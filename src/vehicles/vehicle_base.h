@@ -23,6 +23,7 @@ class MeshInstance3D;
 namespace game {
 
 class CarHandling;
+class VehicleAudio;
 class VehicleLights;
 struct PedalCommand;
 
@@ -73,6 +74,7 @@ public:
     [[nodiscard]] CarHandling* handling() const { return handling_; }
     // The lamps (child "Lights"), nullptr for a car without them.
     [[nodiscard]] VehicleLights* lights() const { return lights_; }
+    [[nodiscard]] VehicleAudio* audio() const { return audio_; }
     [[nodiscard]] glm::vec3 linear_velocity() const;    // m/s
     [[nodiscard]] glm::vec3 angular_velocity() const;   // rad/s
     [[nodiscard]] double forward_speed() const;         // m/s along +z
@@ -138,6 +140,7 @@ private:
     std::unique_ptr<engine::physics::VehicleBody> vehicle_;
     CarHandling* handling_ = nullptr;
     VehicleLights* lights_ = nullptr;
+    VehicleAudio* audio_ = nullptr;   // child "Audio"
     engine::ObjectRef<engine::Node3D> driver_;
     std::array<engine::MeshInstance3D*, 4> wheel_meshes_{};
     std::array<glm::mat3, 4> wheel_mounts_{};   // each wheel mesh's own turn on its wheel

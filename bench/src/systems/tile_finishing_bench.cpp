@@ -3,6 +3,8 @@
 // the game is playable (5 ms), and the start to "jouable"; with "--no-tile-chunks" beside it
 // for the same run's reference.
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -10,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/app/main_loop.h"
+#include "engine/core/format.h"
 #include "engine/core/scene_tree.h"
 #include "engine/map/map_streamer.h"
 #include "engine/os/clock.h"
@@ -40,6 +43,21 @@ void reset_statics() {
     game::TileChunks::clear();
 }
 
+// What one frame was made of: the loop's parts, then the profile labels that weighed in it.
+std::string breakdown(const engine::FrameTimes& t) {
+    std::string out = engine::format("file %.1f, arbre %.1f, physique %.1f, 2D %.1f, rendu %.1f ms", t.queue, t.tree,
+                                     t.physics, t.canvas, t.render);
+    std::vector<std::pair<int64_t, std::string>> labels;
+    for (const auto& [label, usec] : game::StartupProfile::frame_work()) {
+        if (usec > 0) labels.emplace_back(usec, label);
+    }
+    std::sort(labels.rbegin(), labels.rend());
+    for (size_t i = 0; i < labels.size() && i < 6; ++i) {
+        out += engine::format(" ; %s %.1f", labels[i].second.c_str(), static_cast<double>(labels[i].first) / 1000.0);
+    }
+    return out;
+}
+
 bool finished(const engine::SceneTree& tree) {
     const engine::ObjectRef<engine::map::MapStreamer> map = game::MapNode::of(tree);
     return map && map->is_all_loaded() && game::TileChunks::all_prepared(*map.get());
@@ -56,6 +74,8 @@ void BM_TileFinishingFrames(benchmark::State& state, bool chunks) {
         engine::MainLoop loop({.platform = false});
         game::start_game(loop);
         double worst_fill = 0, worst_finish = 0;
+        std::string fill_parts, finish_parts;
+        game::StartupProfile::set_collect_frames(true);
         int frames_after = 0;
         for (int i = 0; i < MAX_FRAMES && !loop.tree().quit_requested(); ++i) {
             const bool playable = game::StartupProfile::mark_ms("jouable") >= 0;
@@ -66,11 +86,14 @@ void BM_TileFinishingFrames(benchmark::State& state, bool chunks) {
             // The first frames read the main scene and stand the world: not the tiles' doing.
             if (game::StartupProfile::mark_ms("monde posé") < 0) {
             } else if (!playable) {
+                if (ms > worst_fill) fill_parts = breakdown(loop.last_frame_times());
                 worst_fill = std::max(worst_fill, ms);
             } else {
+                if (ms > worst_finish) finish_parts = breakdown(loop.last_frame_times());
                 worst_finish = std::max(worst_finish, ms);
                 ++frames_after;
             }
+            game::StartupProfile::clear_frame_work();
             if (playable_ms == 0 && game::StartupProfile::mark_ms("jouable") >= 0) {
                 playable_ms = static_cast<double>(engine::os::Clock::now_usec() - t0) / 1000.0;
             }
@@ -79,6 +102,9 @@ void BM_TileFinishingFrames(benchmark::State& state, bool chunks) {
             if (spent < frame_usec) std::this_thread::sleep_for(std::chrono::microseconds(frame_usec - spent));
         }
         done_ms = static_cast<double>(engine::os::Clock::now_usec() - t0) / 1000.0;
+        game::StartupProfile::set_collect_frames(false);
+        std::fprintf(stderr, "pire image de remplissage %.1f ms : %s\npire image de finition %.1f ms : %s\n", worst_fill,
+                     fill_parts.c_str(), worst_finish, finish_parts.c_str());
         filling_worst = std::max(filling_worst, worst_fill);
         finishing_worst = std::max(finishing_worst, worst_finish);
         finishing_frames = frames_after;

@@ -1,0 +1,96 @@
+#include "engine/map/tile_results_codec.h"
+
+#include "engine/map/packed_values.h"
+
+namespace engine::map {
+
+namespace {
+
+io::Json encode_arrays(const render::SurfaceArrays& a) {
+    io::Json j = io::Json::object();
+    j["p"] = pack(a.positions);
+    j["n"] = pack(a.normals);
+    j["c"] = pack(a.colors);
+    j["uv"] = pack(a.uvs);
+    j["uv2"] = pack(a.uv2s);
+    j["i"] = pack(a.indices);
+    return j;
+}
+
+bool decode_arrays(const io::Json& j, render::SurfaceArrays& a) {
+    if (!j.is_object()) return false;
+    const char* keys[] = {"p", "n", "c", "uv", "uv2", "i"};
+    for (const char* k : keys) {
+        if (!j.contains(k)) return false;
+    }
+    if (!unpack(j["p"], a.positions) || !unpack(j["n"], a.normals) || !unpack_colours(j["c"], a.colors) ||
+        !unpack(j["uv"], a.uvs) || !unpack(j["uv2"], a.uv2s) || !unpack(j["i"], a.indices)) {
+        return false;
+    }
+    // Indices that point past the vertices would be read out of bounds by whoever draws them.
+    for (const uint32_t i : a.indices) {
+        if (i >= a.positions.size()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+io::Json encode_surface_arrays(const render::SurfaceArrays& arrays) { return encode_arrays(arrays); }
+bool decode_surface_arrays(const io::Json& value, render::SurfaceArrays& arrays) { return decode_arrays(value, arrays); }
+
+io::Json encode_tile_results(const TileBuild& build) {
+    io::Json layers = io::Json::array();
+    for (const TileLayer& layer : build.layers) {
+        layers.push_back({{"name", layer.name}, {"arrays", encode_arrays(layer.arrays)}});
+    }
+    io::Json colliders = io::Json::array();
+    for (const TileCollider& c : build.colliders) {
+        io::Json item = {{"name", c.name}};
+        if (c.mesh) {
+            item["v"] = pack(c.mesh->vertices);
+            item["i"] = pack(c.mesh->indices);
+        } else {
+            item["hull"] = pack(c.hull);
+        }
+        colliders.push_back(std::move(item));
+    }
+    return {{"layers", std::move(layers)}, {"colliders", std::move(colliders)}};
+}
+
+bool decode_tile_results(const io::Json& value, TileBuild& build) {
+    if (!value.is_object() || !value.contains("layers") || !value.contains("colliders")) return false;
+    const io::Json& layers = value["layers"];
+    const io::Json& colliders = value["colliders"];
+    if (!layers.is_array() || !colliders.is_array()) return false;
+    std::vector<TileLayer> out_layers;
+    for (const io::Json& l : layers) {
+        if (!l.is_object() || !l.contains("name") || !l["name"].is_string() || !l.contains("arrays")) return false;
+        TileLayer layer{l["name"].get<std::string>(), {}, {}};
+        if (!decode_arrays(l["arrays"], layer.arrays)) return false;
+        layer.digest = digest_of(layer.arrays);
+        out_layers.push_back(std::move(layer));
+    }
+    std::vector<TileCollider> out_colliders;
+    for (const io::Json& c : colliders) {
+        if (!c.is_object() || !c.contains("name") || !c["name"].is_string()) return false;
+        TileCollider collider{c["name"].get<std::string>(), nullptr, {}};
+        if (c.contains("v") && c.contains("i")) {
+            auto mesh = std::make_shared<physics::TriangleMesh>();
+            if (!unpack(c["v"], mesh->vertices) || !unpack(c["i"], mesh->indices) || mesh->indices.size() % 3 != 0) return false;
+            for (const uint32_t i : mesh->indices) {
+                if (i >= mesh->vertices.size()) return false;
+            }
+            physics::prepare_mesh_tree(*mesh);
+            collider.mesh = std::move(mesh);
+        } else if (!c.contains("hull") || !unpack(c["hull"], collider.hull)) {
+            return false;
+        }
+        out_colliders.push_back(std::move(collider));
+    }
+    build.layers = std::move(out_layers);
+    build.colliders = std::move(out_colliders);
+    return true;
+}
+
+}  // namespace engine::map

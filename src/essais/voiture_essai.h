@@ -1,0 +1,48 @@
+#pragma once
+// VoitureEssai: the one standard test car of the scenarios, a city car from the vehicle
+// factory standing in the middle of the right-hand half of the road nearest the player, made
+// once per run and reused. RemiseEssai: the world reset of one vehicle, back to its spawn
+// place with the road traffic cleared around it.
+
+#include <string>
+#include <string_view>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/task.h"
+
+namespace engine {
+class Node;
+class SceneTree;
+}  // namespace engine
+
+namespace game {
+
+class RoadTraffic;
+class VehicleBase;
+
+class VoitureEssai {
+public:
+    static constexpr const char* NOM = "Voiture_Essai_%s";
+    static constexpr double ATTENTE_RUES = 30.0;    // s, longest wait for the road graph
+    static constexpr float RECHERCHE_M = 300.0f;    // m, reach of the nearest road edge
+    static constexpr float EAST_FALLBACK = 6.0f;    // m east of the player without a road graph
+    static constexpr float DROP_HEIGHT = 0.6f;      // m above the walkable surface
+
+    // The test car of `kind`, made when missing; nullptr without a player or a main scene.
+    [[nodiscard]] static engine::Task<VehicleBase*> citadine(engine::SceneTree& tree, std::string kind = "citadine");
+    // Still, upright and level at the ground point `xz`, facing the ground direction `dir`.
+    static void poser(VehicleBase& car, glm::vec2 xz, glm::vec2 dir);
+    // The node name of the test car of `kind`.
+    [[nodiscard]] static std::string name_for(std::string_view kind);
+};
+
+class RemiseEssai {
+public:
+    static constexpr float DEGAGEMENT = 15.0f;  // m cleared of traffic around a reset vehicle
+
+    // Back to its spawn place; traffic cars within DEGAGEMENT removed when `traffic` is given.
+    static void vehicule(engine::Node& vehicle, RoadTraffic* traffic);
+};
+
+}  // namespace game

@@ -1,0 +1,140 @@
+#include "src/traffic/escape_plan.h"
+
+#include <cmath>
+#include <limits>
+
+#include <glm/geometric.hpp>
+
+namespace game {
+
+namespace {
+
+// The car's frame turned by its yaw only, on the ground.
+struct GroundFrame {
+    glm::vec3 origin{0.0f};
+    glm::mat3 basis{1.0f};
+
+    [[nodiscard]] glm::vec3 world(float x, float z) const { return origin + basis * glm::vec3(x, 0.0f, z); }
+    [[nodiscard]] glm::vec3 local(glm::vec3 p) const { return glm::transpose(basis) * (p - origin); }
+};
+
+GroundFrame ground_frame(const engine::Transform3D& xf) {
+    const glm::vec3 fwd = xf.basis[2];
+    const float yaw = std::atan2(fwd.x, fwd.z);
+    return {xf.origin, engine::Transform3D::yaw_basis(yaw)};
+}
+
+float ground_distance(glm::vec3 a, glm::vec3 b) { return std::hypot(b.x - a.x, b.z - a.z); }
+
+struct SidewalkJoin {
+    glm::vec3 at{0.0f};   // world, at the sidewalk's height
+    glm::vec3 local{0.0f};
+    const SidewalkLine* line = nullptr;
+    int segment = 0;
+};
+
+// The nearest point of the sidewalks behind the exit point to `from`.
+std::optional<SidewalkJoin> nearest_sidewalk(const GroundFrame& f, glm::vec3 from_local, float max_z,
+                                             const std::vector<const SidewalkLine*>& lines) {
+    std::optional<SidewalkJoin> best;
+    float best_d = TrafficEscape::ESCAPE_SIDEWALK;
+    for (const SidewalkLine* line : lines) {
+        if (!line) continue;
+        for (size_t i = 0; i + 1 < line->pts.size(); ++i) {
+            const glm::vec3 a = f.local(line->pts[i]);
+            const glm::vec3 b = f.local(line->pts[i + 1]);
+            // Clip the segment to the part no further forward than the exit point.
+            float t0 = 0.0f, t1 = 1.0f;
+            const float dz = b.z - a.z;
+            if (std::abs(dz) < 1e-6f) {
+                if (a.z > max_z) continue;
+            } else {
+                const float t_cut = (max_z - a.z) / dz;
+                if (dz > 0.0f) t1 = std::min(t1, t_cut);
+                else t0 = std::max(t0, t_cut);
+                if (t0 > t1) continue;
+            }
+            const glm::vec2 pa(a.x, a.z), pb(b.x, b.z), p(from_local.x, from_local.z);
+            const glm::vec2 ab = pb - pa;
+            const float len2 = glm::dot(ab, ab);
+            float t = len2 > 1e-12f ? glm::dot(p - pa, ab) / len2 : 0.0f;
+            t = std::clamp(t, t0, t1);
+            const glm::vec2 q = pa + ab * t;
+            const float d = glm::length(q - p);
+            if (d >= best_d) continue;
+            best_d = d;
+            const glm::vec3 world = line->pts[i] + (line->pts[i + 1] - line->pts[i]) * t;
+            best = SidewalkJoin{world, f.local(world), line, static_cast<int>(i)};
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+EscapePlan TrafficEscape::escape_plan(const engine::Transform3D& xf, glm::vec3 size, float window_z,
+                                      const Blocked& blocked, const LinesNear& lines_near) {
+    const GroundFrame f = ground_frame(xf);
+    const float hw = size.x * 0.5f;
+    const float hl = size.z * 0.5f;
+    const float exit_z = window_z - EXIT_BACK;
+    const float rear_z = -hl - REAR_CLEAR;
+    EscapePlan plan;
+    if (blocked && blocked(f.world(hw + EXIT_CLEAR, exit_z)) && !blocked(f.world(-hw - EXIT_CLEAR, exit_z))) {
+        plan.side = -1;
+    }
+    const float x = static_cast<float>(plan.side) * (hw + EXIT_CLEAR);
+    plan.pts.push_back(f.world(x, exit_z));
+    const glm::vec3 rear_corner = f.world(x, rear_z);
+
+    std::optional<SidewalkJoin> join;
+    if (lines_near) {
+        join = nearest_sidewalk(f, glm::vec3(0.0f, 0.0f, rear_z), exit_z, lines_near(f.world(0.0f, rear_z), ESCAPE_SIDEWALK));
+    }
+    // A sidewalk point beside or under the car is no way out.
+    if (join && join->local.z > rear_z && std::abs(join->local.x) < hw + EXIT_CLEAR) join.reset();
+    if (!join) {
+        plan.pts.push_back(rear_corner);
+        plan.pts.push_back(f.world(x, rear_z - ESCAPE_RUN));
+        return plan;
+    }
+    if (join->local.x * static_cast<float>(plan.side) < hw + 0.35f) {
+        // Not clearly out on the exit side: round the back of the car.
+        plan.pts.push_back(rear_corner);
+        if (join->local.z > rear_z) plan.pts.push_back(f.world(-x, rear_z));
+    }
+    plan.pts.push_back(join->at);
+
+    // Along the sidewalk, away from the car's front.
+    const std::vector<glm::vec3>& line = join->line->pts;
+    const int seg = join->segment;
+    const glm::vec3 d = line[static_cast<size_t>(seg) + 1] - line[static_cast<size_t>(seg)];
+    const glm::vec3 back = -(f.basis * glm::vec3(0.0f, 0.0f, 1.0f));
+    const int dir = d.x * back.x + d.z * back.z >= 0.0f ? 1 : -1;
+    float run = 0.0f;
+    glm::vec3 at = join->at;
+    int vertex = dir > 0 ? seg + 1 : seg;
+    int last_reached = vertex;  // taken as reached when the run ends within the first segment
+    while (vertex >= 0 && vertex < static_cast<int>(line.size())) {
+        const glm::vec3 next = line[static_cast<size_t>(vertex)];
+        const float step = ground_distance(at, next);
+        if (run + step >= ESCAPE_RUN) {
+            const float t = step > 1e-6f ? (ESCAPE_RUN - run) / step : 0.0f;
+            plan.pts.push_back(at + (next - at) * t);
+            break;
+        }
+        run += step;
+        plan.pts.push_back(next);
+        last_reached = vertex;
+        at = next;
+        vertex += dir;
+    }
+    EscapeContinuation then;
+    then.pts = line;
+    then.dir = dir;
+    then.index = dir > 0 ? std::max(last_reached - 1, 0) : std::min(last_reached, static_cast<int>(line.size()) - 2);
+    plan.then = std::move(then);
+    return plan;
+}
+
+}  // namespace game

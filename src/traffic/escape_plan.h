@@ -1,0 +1,57 @@
+#pragma once
+// EscapePlan: the way the driver of a taken car runs off. Out of the door on the driver's side
+// (the passenger side when a wall stands against it), round the back of the car, never in
+// front of it, then along the nearest sidewalk behind the car for a set distance, or straight
+// back when there is none.
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/scene3d/node3d.h"
+
+namespace game {
+
+// A sidewalk line as the pedestrians register it: points on the ground, in order.
+struct SidewalkLine {
+    std::vector<glm::vec3> pts;
+};
+
+// Where the run goes on once its points are done: along a sidewalk line from the segment
+// `index`, in direction `dir` (+1 towards later points).
+struct EscapeContinuation {
+    std::vector<glm::vec3> pts;
+    int index = 0;
+    int dir = 1;
+};
+
+struct EscapePlan {
+    std::vector<glm::vec3> pts;
+    std::optional<EscapeContinuation> then;
+    int side = 1;  // +1 out on the driver's side, -1 on the passenger side
+};
+
+class TrafficEscape {
+public:
+    static constexpr float EXIT_CLEAR = 0.75f;       // m beyond the car's side
+    static constexpr float EXIT_BACK = 0.9f;         // m behind the driver window
+    static constexpr float REAR_CLEAR = 1.1f;        // m behind the rear bumper
+    static constexpr float ESCAPE_SIDEWALK = 15.0f;  // m, sidewalk search radius
+    static constexpr float ESCAPE_RUN = 22.0f;       // m of run
+
+    // Whether a standing point is taken.
+    using Blocked = std::function<bool(glm::vec3)>;
+    // The sidewalk lines with points near a centre, within a radius.
+    using LinesNear = std::function<std::vector<const SidewalkLine*>(glm::vec3, float)>;
+
+    // `xf`: the car (origin at road height in its middle, +z forward, +x the driver's side);
+    // `size`: its box (width, height, length); `window_z`: the driver window's z in the car's
+    // frame. Either test may be empty.
+    [[nodiscard]] static EscapePlan escape_plan(const engine::Transform3D& xf, glm::vec3 size, float window_z,
+                                                const Blocked& blocked, const LinesNear& lines_near);
+};
+
+}  // namespace game

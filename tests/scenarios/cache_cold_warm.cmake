@@ -1,0 +1,35 @@
+# Builds the whole map twice on one user folder: the first run fills the tile cache, the second
+# reads it back. Both must build the same city; only the first writes far-ring meshes.
+#   cmake -DGAME=... -DWORK=... -P cache_cold_warm.cmake
+set(ENV{SDL_AUDIODRIVER} dummy)
+unset(ENV{SDL_VIDEODRIVER})
+unset(ENV{DISPLAY})
+unset(ENV{WAYLAND_DISPLAY})
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+foreach(run froid chaud)
+  execute_process(
+    COMMAND "${GAME}" "--user-dir=${WORK}/user" "--empreinte-carte=${WORK}/empreinte_${run}.txt" --quit-after-startup
+      --toute-la-carte
+    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 400)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "${run}: exit code ${code}\n${out}\n${err}")
+  endif()
+  string(REGEX MATCH "Anneau lointain : ([0-9]+) maillage\\(s\\) écrit\\(s\\) dans le cache des tuiles" line "${out}")
+  if(NOT line)
+    message(FATAL_ERROR "${run}: no far-ring line\n${out}")
+  endif()
+  set(stored_${run} ${CMAKE_MATCH_1})
+  message("${run}: ${line}")
+endforeach()
+if(stored_froid EQUAL 0)
+  message(FATAL_ERROR "the first run wrote no far-ring mesh")
+endif()
+if(NOT stored_chaud EQUAL 0)
+  message(FATAL_ERROR "the second run wrote ${stored_chaud} far-ring meshes again")
+endif()
+file(MD5 "${WORK}/empreinte_froid.txt" a)
+file(MD5 "${WORK}/empreinte_chaud.txt" b)
+if(NOT a STREQUAL b)
+  message(FATAL_ERROR "the tile cache changed the city: the two fingerprint files differ")
+endif()

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/core/scene_tree.h"
+#include "engine/map/map_streamer.h"
+#include "engine/scene3d/camera3d.h"
+#include "engine/scene3d/mesh_instance3d.h"
+#include "src/systems/furniture_quality.h"
+#include "src/systems/startup_profile.h"
+#include "src/systems/tile_cache.h"
+#include "src/systems/tile_cache_hooks.h"
+#include "src/systems/tile_chunks.h"
+#include "src/systems/tile_detail.h"
+#include "tests/support/data_folder_fixture.h"
+#include "tests/support/tile_fixture.h"
+
+using namespace game;
+using engine::map::MapStreamer;
+
+namespace {
+
+constexpr int X0 = 32483;
+constexpr int Y0 = 22992;
+
+// One tile on a preset that releases far tiles' cells, with a tile cache in a scratch folder.
+class TileReleaseTest : public DataFolderTest {
+protected:
+    void SetUp() override {
+        DataFolderTest::SetUp();
+        start({});
+    }
+    void start(std::vector<std::string> extra, const char* preset = "bas") {
+        extra.push_back("--user-dir=" + (data / "user").string());
+        use_args(std::move(extra));
+        StartupProfile::reset();
+        TileChunks::clear();
+        TileCache::clear();
+        TileChunks::set_frame_source(&tree_);
+        FurnitureQuality::set_override(preset);
+        engine::map::MapStreamerSettings s;
+        s.tiles_dir = tiles_;
+        s.reference_tile = glm::dvec2(X0, Y0);
+        s.fixed_rect = engine::map::TileRect{X0, Y0, 1, 1};
+        s.keep_layer_arrays = true;
+        map_ = tree_.root()->add(std::make_unique<MapStreamer>(s));
+        map_->add_hooks(std::make_shared<TileCacheHooks>());
+        map_->add_hooks(TileChunks::map_hooks());
+        map_->set_apply_budget(TileChunks::map_budget());
+        camera_ = tree_.root()->emplace_child<engine::Camera3D>("Camera");
+        camera_->make_current();
+        camera_->set_position({300, 50, 300});
+        StartupProfile::mark("monde posé");
+        map_->request_centre({0, 0}, {0, 0});
+    }
+    void TearDown() override {
+        FurnitureQuality::clear();
+        TileChunks::clear();
+        TileCache::clear();
+        StartupProfile::reset();
+        DataFolderTest::TearDown();
+    }
+    void frames_until(const std::function<bool()>& done, int max = 4000) {
+        for (int i = 0; i < max && !done(); ++i) {
+            tree_.iteration(1.0 / 60);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+    engine::map::TileNode* tile() const { return map_->tiles().empty() ? nullptr : map_->tiles().front(); }
+    TileDetail* detail() const {
+        return tile() ? dynamic_cast<TileDetail*>(tile()->find_child(TileChunks::DETAIL_NAME)) : nullptr;
+    }
+    // Cells of a layer, and their triangles.
+    std::pair<size_t, uint32_t> cells_of(const char* layer) const {
+        engine::Node* holder = tile()->find_child(std::string("Chunks") + layer);
+        if (!holder) return {0, 0};
+        uint32_t triangles = 0;
+        for (size_t i = 0; i < holder->child_count(); ++i) {
+            auto* m = dynamic_cast<engine::MeshInstance3D*>(holder->child(i));
+            for (const engine::SurfaceDigest& d : m->mesh()->digests()) triangles += (d.index_count ? d.index_count : d.vertex_count) / 3;
+        }
+        return {holder->child_count(), triangles};
+    }
+    void cut_near() {
+        frames_until([&] { return detail() && detail()->is_prepared() && detail()->work_left() == 0 && TileChunks::running_tasks() == 0; });
+        ASSERT_TRUE(detail() && detail()->work_left() == 0);
+        ASSERT_GT(cells_of("Buildings").first, 1U);
+    }
+
+    std::filesystem::path tiles_ =
+        test_support::write_tile_block("brumaline_release_tiles", {.columns = 1, .rows = 1, .buildings = 40, .roads = 6});
+    engine::SceneTree tree_;
+    MapStreamer* map_ = nullptr;
+    engine::Camera3D* camera_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TileReleaseTest, FarCellsGoToTheCacheOneByOneAndComeBackTheSameWhenTheCameraReturns) {
+    cut_near();
+    const auto buildings = cells_of("Buildings");
+    const auto roads = cells_of("Roads");
+    ASSERT_FALSE(detail()->blocs_key().empty());
+    EXPECT_TRUE(detail()->blocs_key().ends_with("|blocs v1|bas|4"));
+
+    camera_->set_position({8000, 50, 8000});
+    frames_until([&] { return detail()->released_layers() == 2; });
+    EXPECT_EQ(detail()->released_layers(), 2U);
+    EXPECT_EQ(TileChunks::released_count(), 2);
+    EXPECT_EQ(tile()->find_child("ChunksBuildings"), nullptr);
+    auto* far = dynamic_cast<engine::MeshInstance3D*>(tile()->find_child(TileChunks::FAR_NAME));
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(far->visibility_range().begin, 0.0f) << "the far mesh shows the released layers at every distance";
+
+    camera_->set_position({300, 50, 300});
+    frames_until([&] { return detail()->released_layers() == 0 && detail()->work_left() == 0 && TileChunks::running_tasks() == 0; });
+    EXPECT_EQ(TileChunks::reloaded_count(), 2);
+    EXPECT_EQ(cells_of("Buildings"), buildings);
+    EXPECT_EQ(cells_of("Roads"), roads);
+    EXPECT_EQ(far->visibility_range().begin, TileChunks::ranges().near);
+}
+
+TEST_F(TileReleaseTest, ALayerWhoseCellsLeftTheCacheStaysToTheFarMesh) {
+    cut_near();
+    camera_->set_position({8000, 50, 8000});
+    frames_until([&] { return detail()->released_layers() == 2; });
+    ASSERT_EQ(detail()->released_layers(), 2U);
+    std::filesystem::remove_all(data / "user" / TileCache::FOLDER / "blocs_Buildings");
+    camera_->set_position({300, 50, 300});
+    frames_until([&] { return detail()->released_layers() == 0 && detail()->work_left() == 0 && TileChunks::running_tasks() == 0; });
+    EXPECT_EQ(TileChunks::reloaded_count(), 1);
+    EXPECT_EQ(tile()->find_child("ChunksBuildings"), nullptr);
+    EXPECT_GT(cells_of("Roads").first, 0U);
+    bool warned = false;
+    for (const std::string& line : logged) warned |= line.starts_with("TileChunks: blocs de Buildings absents du cache");
+    EXPECT_TRUE(warned);
+}
+
+TEST_F(TileReleaseTest, NothingIsReleasedWhenReleaseIsOff) {
+    for (const char* off : {TileChunks::ARG_NO_RELEASE, TileCache::ARG_OFF}) {
+        SCOPED_TRACE(off);
+        tree_.root()->remove_child(map_).reset();
+        tree_.root()->remove_child(camera_).reset();
+        start({off});
+        cut_near();
+        camera_->set_position({8000, 50, 8000});
+        frames_until([&] { return detail()->released_layers() > 0; }, 400);
+        EXPECT_EQ(detail()->released_layers(), 0U);
+        EXPECT_FALSE(detail()->is_processing()) << "a node without work stops";
+    }
+}
+
+// On desktop presets the buildings enter the far mesh whole, with their own surfaces and
+// materials; on low presets they are merged into its vertex-coloured surface.
+TEST_F(TileReleaseTest, BuildingFacadesEnterTheFarMeshWholeOnDesktopPresets) {
+    for (const char* preset : {"moyen", "bas"}) {
+        SCOPED_TRACE(preset);
+        tree_.root()->remove_child(map_).reset();
+        tree_.root()->remove_child(camera_).reset();
+        start({}, preset);
+        camera_->set_position({8000, 50, 8000});
+        frames_until([&] { return detail() && detail()->is_prepared() && TileChunks::running_tasks() == 0; });
+        ASSERT_TRUE(detail() && detail()->is_prepared());
+        auto* far = dynamic_cast<engine::MeshInstance3D*>(tile()->find_child(TileChunks::FAR_NAME));
+        auto* buildings = dynamic_cast<engine::MeshInstance3D*>(tile()->find_child("Buildings"));
+        ASSERT_NE(far, nullptr);
+        ASSERT_NE(buildings, nullptr);
+        const engine::Mesh& own = *buildings->mesh();
+        if (std::string_view(preset) == "moyen") {
+            ASSERT_EQ(far->mesh()->surface_count(), 1 + own.surface_count());
+            EXPECT_EQ(far->mesh()->kept_arrays(1), own.kept_arrays(0)) << "the same arrays, unchanged";
+            EXPECT_EQ(far->mesh()->surface_material(1), own.surface_material(0));
+        } else {
+            EXPECT_EQ(far->mesh()->surface_count(), 1);
+        }
+    }
+}

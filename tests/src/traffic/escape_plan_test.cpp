@@ -1,0 +1,108 @@
+// The fleeing driver's way out: which side, never in front of the car, round the back when the
+// sidewalk lies on the other side, and exactly the run's length along the sidewalk.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "src/traffic/escape_plan.h"
+
+namespace game {
+namespace {
+
+constexpr glm::vec3 SIZE{1.8f, 1.5f, 4.2f};  // hw 0.9, hl 2.1
+constexpr float WINDOW_Z = 0.25f;             // exit point z = -0.65, rear corner z = -3.2
+
+// A car at (10, 2, 20) facing +x (yaw 90°): its local +z is world +x, its local +x world -z.
+engine::Transform3D car_xf() { return {engine::Transform3D::yaw_basis(1.5707963f), {10.0f, 2.0f, 20.0f}}; }
+
+glm::vec3 local_of(glm::vec3 p) {
+    const engine::Transform3D xf = car_xf();
+    return glm::transpose(xf.basis) * (p - xf.origin);
+}
+
+glm::vec3 world_of(float x, float z, float y = 2.0f) {
+    const engine::Transform3D xf = car_xf();
+    glm::vec3 p = xf.origin + xf.basis * glm::vec3(x, 0.0f, z);
+    p.y = y;
+    return p;
+}
+
+TrafficEscape::LinesNear lines(const std::vector<SidewalkLine>& all) {
+    return [&all](glm::vec3, float) {
+        std::vector<const SidewalkLine*> out;
+        for (const SidewalkLine& l : all) out.push_back(&l);
+        return out;
+    };
+}
+
+float ground(glm::vec3 a, glm::vec3 b) { return std::hypot(b.x - a.x, b.z - a.z); }
+
+TEST(EscapePlan, WithoutSidewalkRunsStraightBackAndStands) {
+    const EscapePlan plan = TrafficEscape::escape_plan(car_xf(), SIZE, WINDOW_Z, {}, {});
+    EXPECT_EQ(plan.side, 1);
+    ASSERT_EQ(plan.pts.size(), 3u);
+    EXPECT_NEAR(local_of(plan.pts[0]).x, 1.65f, 1e-4f);
+    EXPECT_NEAR(local_of(plan.pts[0]).z, -0.65f, 1e-4f);
+    EXPECT_NEAR(local_of(plan.pts[1]).z, -3.2f, 1e-4f);
+    EXPECT_NEAR(local_of(plan.pts[2]).z, -25.2f, 1e-4f);
+    EXPECT_FLOAT_EQ(plan.pts[2].y, 2.0f);  // at the car's base height
+    EXPECT_FALSE(plan.then.has_value());
+}
+
+TEST(EscapePlan, WallOnTheDriverSideSendsItOutOnThePassengerSide) {
+    const auto wall = [](glm::vec3 p) { return local_of(p).x > 0.0f; };
+    const EscapePlan plan = TrafficEscape::escape_plan(car_xf(), SIZE, WINDOW_Z, wall, {});
+    EXPECT_EQ(plan.side, -1);
+    for (const glm::vec3& p : plan.pts) EXPECT_LT(local_of(p).x, 0.0f);
+    // Both sides blocked: still the driver's side.
+    const EscapePlan boxed = TrafficEscape::escape_plan(car_xf(), SIZE, WINDOW_Z, [](glm::vec3) { return true; }, {});
+    EXPECT_EQ(boxed.side, 1);
+}
+
+TEST(EscapePlan, SidewalksBesideOrAheadAreNotUsed) {
+    const std::vector<SidewalkLine> ahead = {{{world_of(3.0f, 1.0f), world_of(3.0f, 30.0f)}}};
+    const std::vector<SidewalkLine> beside = {{{world_of(0.5f, -2.0f), world_of(0.5f, -1.0f)}}};
+    for (const auto* set : {&ahead, &beside}) {
+        const EscapePlan plan = TrafficEscape::escape_plan(car_xf(), SIZE, WINDOW_Z, {}, lines(*set));
+        EXPECT_FALSE(plan.then.has_value());
+        EXPECT_EQ(plan.pts.size(), 3u);
+    }
+}
+
+TEST(EscapePlan, SidewalkBehindOnTheExitSideIsRunAlongForTheRunsLength) {
+    // A sidewalk 3 m out on the driver's side, from well ahead to 40 m behind, 0.15 m higher.
+    const std::vector<SidewalkLine> walk = {
+        {{world_of(3.0f, 10.0f, 2.15f), world_of(3.0f, -5.0f, 2.15f), world_of(3.0f, -12.0f, 2.15f),
+          world_of(3.0f, -40.0f, 2.15f)}}};
+    const EscapePlan plan = TrafficEscape::escape_plan(car_xf(), SIZE, WINDOW_Z, {}, lines(walk));
+    ASSERT_TRUE(plan.then.has_value());
+    EXPECT_EQ(plan.then->dir, 1);
+    // exit point, then straight to the sidewalk (it lies clearly out on the exit side)
+    ASSERT_GE(plan.pts.size(), 3u);
+    const glm::vec3 join = plan.pts[1];
+    EXPECT_NEAR(local_of(join).x, 3.0f, 1e-3f);
+    EXPECT_NEAR(local_of(join).z, -3.2f, 1e-3f);
+    EXPECT_FLOAT_EQ(join.y, 2.15f);  // sidewalk points keep the sidewalk's height
+    float run = 0.0f;
+    for (size_t i = 1; i + 1 < plan.pts.size(); ++i) run += ground(plan.pts[i], plan.pts[i + 1]);
+    EXPECT_NEAR(run, TrafficEscape::ESCAPE_RUN, 1e-3f);
+    for (const glm::vec3& p : plan.pts) EXPECT_LE(local_of(p).z, -0.65f + 1e-4f);  // never ahead of the exit point
+}
+
+TEST(EscapePlan, SidewalkOnTheFarSideGoesRoundBothRearCorners) {
+    const std::vector<SidewalkLine> walk = {{{world_of(-2.0f, -1.0f), world_of(-2.0f, 20.0f)}}};
+    const EscapePlan plan = TrafficEscape::escape_plan(car_xf(), SIZE, WINDOW_Z, {}, lines(walk));
+    ASSERT_GE(plan.pts.size(), 4u);
+    EXPECT_NEAR(local_of(plan.pts[1]).x, 1.65f, 1e-4f);
+    EXPECT_NEAR(local_of(plan.pts[1]).z, -3.2f, 1e-4f);
+    EXPECT_NEAR(local_of(plan.pts[2]).x, -1.65f, 1e-4f);
+    EXPECT_NEAR(local_of(plan.pts[2]).z, -3.2f, 1e-4f);
+    EXPECT_NEAR(local_of(plan.pts[3]).x, -2.0f, 1e-3f);
+    EXPECT_NEAR(local_of(plan.pts[3]).z, -1.0f, 1e-3f);
+    // The line runs forward from the join, so the run goes the other way and ends at its start.
+    ASSERT_TRUE(plan.then.has_value());
+    EXPECT_EQ(plan.then->dir, -1);
+}
+
+}  // namespace
+}  // namespace game
