@@ -93,6 +93,7 @@ void TrafficCars::_ready() {
 
 void TrafficCars::_exit_tree() {
     if (worker_.valid()) worker_.wait();
+    if (graph_) graph_->release();
     if (live().get() == this) live() = {};
     Node3D::_exit_tree();
 }

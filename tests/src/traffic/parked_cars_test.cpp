@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/physics/physics_world.h"
+#include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/traffic/parking_places.h"
 #include "src/vehicles/car_body_state.h"
@@ -123,6 +124,31 @@ TEST_F(ParkedCarsTest, RetiredCarsParkAgainAndTheOldestLooseOneGoes) {
     const std::vector<int> now = ids();
     EXPECT_EQ(static_cast<int>(now.size()), ParkedCars::MAX_LOOSE);
     EXPECT_EQ(std::count(now.begin(), now.end(), first_loose), 0);
+}
+
+TEST_F(ParkedCarsTest, TheCapRetiresTheOldestCarsOutOfSightAndTheFarOnes) {
+    auto* cam = tree_.root()->add(std::make_unique<engine::Camera3D>("Vue"));
+    cam->make_current();
+    cam->set_transform({glm::mat3(1.0F), {0.0F, 1.5F, 0.0F}});  // looking north (-z)
+    std::vector<ParkedCar> row;
+    for (int i = 0; i < 5; ++i) row.push_back(car_at(-6.0F + 3.0F * static_cast<float>(i), -20.0F));
+    layer_->set_tile(1, row);
+    std::vector<VehicleBase*> cars;
+    for (const ParkedCar& c : layer_->all_cars()) cars.push_back(layer_->promote(c, true));
+    ASSERT_EQ(layer_->promoted().size(), 5u);  // all in view: none retired for the cap
+    // Turned away: beyond four, the oldest out of sight goes, the newest always stays.
+    cam->set_transform({glm::mat3(glm::vec3(-1, 0, 0), glm::vec3(0, 1, 0), glm::vec3(0, 0, -1)), {0.0F, 1.5F, 0.0F}});
+    layer_->enforce_cap(cam);
+    ASSERT_EQ(layer_->promoted().size(), 4u);
+    EXPECT_TRUE(cars[0]->is_queued_for_deletion());
+    EXPECT_EQ(layer_->promoted().back().vehicle.get(), cars[4]);
+    EXPECT_EQ(layer_->car_count(), 1);  // parked again where it stood
+    // A car 250 m away goes whatever the count.
+    cars[1]->set_transform({glm::mat3(1.0F), {0.0F, 0.0F, 300.0F}});
+    layer_->enforce_cap(cam);
+    EXPECT_EQ(layer_->promoted().size(), 3u);
+    EXPECT_TRUE(cars[1]->is_queued_for_deletion());
+    tree_.root()->remove_child(cam);
 }
 
 TEST(ParkedLookTest, TheSameSpotAlwaysGetsTheSameCarInTheRightShares) {
