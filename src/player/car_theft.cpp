@@ -95,11 +95,6 @@ constexpr std::array<PromptRow, 7> ROWS{{
     {"voiture garée", row_parked},
 }};
 
-float smoothstep01(float x) {
-    x = std::clamp(x, 0.0f, 1.0f);
-    return x * x * (3.0f - 2.0f * x);
-}
-
 }  // namespace
 
 CarTheft::CarTheft() : Node(NODE_NAME) {}
