@@ -390,14 +390,9 @@ void VehicleLights::build_lights(const std::string& preset) {
     last_combination_ = -1;
 }
 
-void VehicleLights::free_lights(bool at_once) {
+void VehicleLights::free_lights() {
     const auto drop = [&](engine::Light3D*& light) {
-        if (!light) return;
-        if (at_once && car_ && light->parent() == car_) {
-            car_->remove_child(light);  // destroyed here
-        } else {
-            light->queue_free();
-        }
+        if (light && car_ && light->parent() == car_) (void)car_->remove_child(light);  // destroyed here
         light = nullptr;
     };
     for (size_t i = 0; i < beam_count_; ++i) drop(beams_[i]);
@@ -408,8 +403,13 @@ void VehicleLights::free_lights(bool at_once) {
 }
 
 void VehicleLights::_exit_tree() {
-    // The car may be leaving with us, its children in the middle of leaving: free them later.
-    free_lights(false);
+    // The lights are the car's children and leave, then die, with it: freeing them here as well
+    // would free them twice. Only forget them.
+    beams_ = {};
+    beam_count_ = 0;
+    rear_ = nullptr;
+    built_for_.clear();
+    last_combination_ = -1;
     Node::_exit_tree();
 }
 

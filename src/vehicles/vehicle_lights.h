@@ -117,7 +117,7 @@ protected:
 private:
     void refresh();
     void build_lights(const std::string& preset);
-    void free_lights(bool at_once = true);
+    void free_lights();
     void update_cover(double delta);
     void write_lamps();
 
