@@ -38,15 +38,6 @@ std::shared_ptr<engine::assets::ModelScene> scene_of(const std::string& relative
     return scene;
 }
 
-// The node's transform relative to `root`, which is one of its ancestors.
-engine::Transform3D transform_in(const engine::Node3D& root, const engine::Node3D& node) {
-    engine::Transform3D t = node.transform();
-    for (const engine::Node* p = node.parent(); p && p != &root; p = p->parent()) {
-        if (const auto* n3 = dynamic_cast<const engine::Node3D*>(p)) t = n3->transform() * t;
-    }
-    return t;
-}
-
 const engine::MeshInstance3D* mesh_node(const engine::Node3D& model, std::string_view name) {
     return dynamic_cast<const engine::MeshInstance3D*>(model.find_child(name, true));
 }
@@ -62,7 +53,7 @@ const engine::MeshInstance3D* first_mesh_node(const engine::Node& n) {
 std::unique_ptr<engine::MeshInstance3D> copy_of(const engine::Node3D& model, const engine::MeshInstance3D& src,
                                                 std::string name) {
     auto m = std::make_unique<engine::MeshInstance3D>(std::move(name), src.mesh());
-    m->set_transform(transform_in(model, src));
+    m->set_transform(CarVisual::transform_in(model, src));
     return m;
 }
 
@@ -156,7 +147,15 @@ std::unique_ptr<engine::MeshInstance3D> CarVisual::wheel(const engine::Node3D& m
 std::optional<glm::vec3> CarVisual::wheel_position(const engine::Node3D& model, std::string_view marker) {
     const auto* node = dynamic_cast<const engine::Node3D*>(model.find_child(marker, true));
     if (!node) return std::nullopt;
-    return transform_in(model, *node).origin;
+    return CarVisual::transform_in(model, *node).origin;
+}
+
+engine::Transform3D CarVisual::transform_in(const engine::Node3D& root, const engine::Node3D& node) {
+    engine::Transform3D t = node.transform();
+    for (const engine::Node* p = node.parent(); p && p != &root; p = p->parent()) {
+        if (const auto* n3 = dynamic_cast<const engine::Node3D*>(p)) t = n3->transform() * t;
+    }
+    return t;
 }
 
 void CarVisual::clear() { files() = Files{}; }

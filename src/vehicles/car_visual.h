@@ -13,6 +13,8 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/scene3d/node3d.h"
+
 namespace engine {
 class Material;
 class Mesh;
@@ -47,6 +49,8 @@ public:
                                                                        std::string_view marker, bool on_vehicle_wheel);
     // The marker's position in the model, nullopt without it.
     [[nodiscard]] static std::optional<glm::vec3> wheel_position(const engine::Node3D& model, std::string_view marker);
+    // The node's transform relative to `root`, one of its ancestors.
+    [[nodiscard]] static engine::Transform3D transform_in(const engine::Node3D& root, const engine::Node3D& node);
     static void clear();
 };
 

@@ -15,6 +15,7 @@
 #include "src/systems/day_night_cycle.h"
 #include "src/systems/furniture_quality.h"
 #include "src/systems/world_clock.h"
+#include "src/vehicles/car_visual.h"
 #include "src/vehicles/vehicle_base.h"
 
 namespace game {
@@ -78,15 +79,6 @@ struct CachedGeometry {
 std::map<const engine::Mesh*, CachedGeometry>& geometry_cache() {
     static std::map<const engine::Mesh*, CachedGeometry> cache;
     return cache;
-}
-
-// The node's transform relative to `root`, one of its ancestors.
-engine::Transform3D transform_in(const engine::Node3D& root, const engine::Node3D& node) {
-    engine::Transform3D t = node.transform();
-    for (const engine::Node* p = node.parent(); p && p != &root; p = p->parent()) {
-        if (const auto* n3 = dynamic_cast<const engine::Node3D*>(p)) t = n3->transform() * t;
-    }
-    return t;
 }
 
 struct Box {
@@ -206,7 +198,7 @@ void VehicleLights::setup(VehicleBase& car) {
     for (engine::MeshInstance3D* m : meshes) {
         const LampGeometry& g = lamp_geometry(m->mesh());
         if (!g.found) continue;
-        const engine::Transform3D t = transform_in(car, *m);
+        const engine::Transform3D t = CarVisual::transform_in(car, *m);
         geometry_ = g;
         geometry_.head_left = t.xform(g.head_left);
         geometry_.head_right = t.xform(g.head_right);
