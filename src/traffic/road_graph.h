@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -34,6 +35,9 @@ namespace game {
 // street level (underpasses). Roads on a bridge are known by their flag.
 struct RoadLevels {
     std::unordered_set<int64_t> sunken_ways;  // way ids
+    // Whether a ground point lies over an underpass floor. When set, an edge of a listed way
+    // is sunken only where one of its points does: the rest of the way runs at street level.
+    std::function<bool(glm::vec2)> over_floor;
 };
 
 // A rectangle in the ground plane, metres.
