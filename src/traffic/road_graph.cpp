@@ -93,7 +93,10 @@ void RoadGraph::build(const Json& data, const GpsRect& area, const RoadLevels& l
     grid_.clear();
     crossings_.clear();
     joins_.clear();
-    heights_.clear();
+    height_step_ = 0.0F;
+    hoff_.clear();
+    hstore_.clear();
+    hset_.clear();
     malformed_ = 0;
 
     static const Json EMPTY = Json::array();
