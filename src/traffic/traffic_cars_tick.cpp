@@ -214,7 +214,8 @@ void TrafficCars::play_horns() {
         TrafficCar& car = sim_->slot(slot);
         if (!car.honk) continue;
         car.honk = false;
-        // The traffic's sound node plays it; without one the request is dropped.
+        // Without a sound node (headless) the request is dropped.
+        if (audio_) (void)audio_->honk(car.pos);
     }
 }
 
