@@ -250,6 +250,8 @@ private:
 [[nodiscard]] inline Seconds seconds(double duration, SecondsOptions options = {}) {
     return Seconds{duration, options};
 }
+// g++ 12 destroys a lambda written inside a co_await expression twice: one written in place
+// here captures only values without a destructor (pointers, numbers, ObjectRefs), or is named first.
 [[nodiscard]] inline Until until(std::function<bool()> predicate) { return Until{std::move(predicate)}; }
 template <class... Args>
 [[nodiscard]] SignalWait<Args...> signal(Signal<Args...>& s) {

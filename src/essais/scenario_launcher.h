@@ -77,6 +77,8 @@ public:
     void _fail(std::string_view reason);
     void _progress(std::string_view label);
     void _waiting_for(std::string_view label);
+    // g++ 12 destroys a lambda written inside a co_await expression twice: one given here in
+    // place captures only pointers, numbers, references or ObjectRefs, or is named first.
     [[nodiscard]] engine::Task<bool> _wait_until(std::function<bool()> predicate, double seconds);
     [[nodiscard]] engine::Task<void> _wait_sim(double seconds);
     [[nodiscard]] engine::Task<bool> _wait_area(glm::dvec2 p, double radius, std::string label);
