@@ -4,6 +4,7 @@
 
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/water_scenario.h"
+#include "src/player/car_theft_scenario.h"
 #include "src/player/flipped_exit_scenario.h"
 #include "src/player/player_walk_scenario.h"
 #include "src/player/swim_scenario.h"
@@ -38,6 +39,7 @@ Table make_table() {
     t[UrgencesScenario::NAME] = UrgencesScenario::run;
     t[HeadlightsScenario::NAME] = HeadlightsScenario::run;
     t[CarGalleryScenario::NAME] = CarGalleryScenario::run;
+    t[CarTheftScenario::NAME] = CarTheftScenario::run;
     t[DriveBridgeScenario::NAME] = DriveBridgeScenario::run;
     t[DriveGiratoireScenario::NAME] = DriveGiratoireScenario::run;
     t[DriveUnderpassScenario::NAME] = DriveUnderpassScenario::run;

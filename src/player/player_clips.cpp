@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <glm/geometric.hpp>
+
 #include "engine/anim/animation.h"
 #include "engine/anim/animation_library.h"
 #include "engine/anim/animation_player.h"
@@ -61,6 +63,14 @@ void collect_cameras(engine::Node& n, std::vector<engine::Node*>& out) {
 void bind_skins(engine::Node& n, engine::Skeleton3D* skeleton) {
     if (auto* mesh = dynamic_cast<engine::MeshInstance3D*>(&n); mesh && mesh->skin()) mesh->set_skeleton(skeleton);
     for (const auto& c : n.get_children()) bind_skins(*c, skeleton);
+}
+
+// Every key of the position track at the first one's place.
+bool still(const Animation& clip, int t) {
+    for (int k = 1; k < clip.key_count(t); ++k) {
+        if (glm::distance(clip.vector_key(t, k), clip.vector_key(t, 0)) > 1e-6f) return false;
+    }
+    return true;
 }
 
 bool is_hips_track(const Animation& clip, int t) {
@@ -148,8 +158,14 @@ std::shared_ptr<AnimationLibrary> PlayerClips::load_library(const PlayerModelSou
 std::shared_ptr<Animation> PlayerClips::clean_copy(const Animation& clip, bool one_shot) {
     auto copy = std::make_shared<Animation>(clip);
     copy->set_loop_mode(one_shot ? LoopMode::none : LoopMode::linear);
-    for (int t = 0; t < copy->track_count(); ++t) {
+    for (int t = copy->track_count() - 1; t >= 0; --t) {
         if (copy->track_type(t) != TrackType::position) continue;
+        // A bone other than the hips that holds one offset through the clip only turns: its
+        // track goes, so that its offset stays (dropping its x and z would fold the limbs in).
+        if (copy->track_path(t).bone != HIPS_BONE && still(*copy, t)) {
+            copy->remove_track(t);
+            continue;
+        }
         for (int k = 0; k < copy->key_count(t); ++k) copy->set_vector_key(t, k, {0.0f, copy->vector_key(t, k).y, 0.0f});
     }
     return copy;

@@ -79,7 +79,8 @@ public:
     // The library from the clip files (nullptr when no clip was found), clips cleaned and fitted.
     [[nodiscard]] static std::shared_ptr<engine::anim::AnimationLibrary> load_library(
         const PlayerModelSource& source, const engine::Skeleton3D* skeleton, std::string_view skeleton_path);
-    // A looping copy of the clip whose position keys keep only their height.
+    // A looping copy of the clip whose position keys keep only their height; a bone other than
+    // the hips whose position never changes loses its position track and keeps its offset.
     [[nodiscard]] static std::shared_ptr<engine::anim::Animation> clean_copy(const engine::anim::Animation& clip,
                                                                             bool one_shot);
     // Removes the tracks of bones `target` lacks and addresses the others to `skeleton_path`.

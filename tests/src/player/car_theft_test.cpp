@@ -2,10 +2,12 @@
 // walk's geometry.
 
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/input/input.h"
 #include "src/player/car_theft.h"
 #include "src/player/player.h"
+#include "src/traffic/parked_cars.h"
 #include "src/vehicles/car_body_state.h"
 #include "src/vehicles/vehicle_base.h"
 #include "src/vehicles/vehicle_factory.h"
@@ -115,6 +117,71 @@ TEST(CarTheft, TheWalkGoesRoundToTheDriversWindow) {
     const std::vector<glm::vec3> line{{0, 0, 0}, {1, 0, 0}, {1, 0, 3}};
     EXPECT_EQ(CarTheft::along(line, 0.5), glm::vec3(1, 0, 1));
     EXPECT_EQ(CarTheft::along(line, 2.0), glm::vec3(1, 0, 3));
+}
+
+// A parked car beside the player, its record in the parked layer.
+class ParkedTheftWorld : public test_support::PlayerWorld {
+public:
+    explicit ParkedTheftWorld(glm::vec3 at, bool window_open) {
+        for (const char* a : {"interact", "accelerate", "brake", "steer_left", "steer_right", "handbrake"}) {
+            engine::input::Input::map().add_action(a);
+        }
+        layer_ = tree().root()->add(std::make_unique<game::ParkedCars>());
+        game::ParkedCar car;
+        car.xform = glm::translate(glm::mat4(1.0f), at);
+        car.model = 3;
+        car.color = glm::vec4(0.13f, 0.2f, 0.42f, window_open ? 0.0f : 1.0f);
+        layer_->set_tile(7, {car});
+        spawn();
+    }
+
+    game::ParkedCars& layer() const { return *layer_; }
+    CarTheft& theft() const { return *player().theft(); }
+
+private:
+    game::ParkedCars* layer_ = nullptr;
+};
+
+TEST(CarTheft, AParkedCarWithinReachIsTakenAtItsPlaceAndDrivenOff) {
+    struct Case {
+        bool window_open;
+        std::string_view hint;
+        std::string_view action;
+        Glass glass_at_the_wheel;
+    };
+    const Case cases[] = {
+        {false, CarTheft::HINT_BREAK, "casser_vitre", Glass::BROKEN},
+        {true, CarTheft::HINT_OPEN, "ouvrir_porte", Glass::OPEN},
+    };
+    for (const Case& c : cases) {
+        const glm::vec3 spot(2.4f, 0.0f, 0.5f);
+        ParkedTheftWorld w(spot, c.window_open);
+        EXPECT_EQ(w.theft().current_hint(), c.hint);
+        EXPECT_EQ(w.theft().current_action(), c.action);
+        ASSERT_TRUE(w.theft().try_steal());
+        VehicleBase* car = w.theft().vehicle();
+        ASSERT_NE(car, nullptr);
+        EXPECT_EQ(car->name(), "VoitureVolee_0");
+        EXPECT_LT(glm::distance(car->global_position(), spot), 0.05f);
+        EXPECT_EQ(w.layer().car_count(), 0);
+        ASSERT_EQ(w.layer().promoted().size(), 1u);
+        EXPECT_EQ(w.layer().promoted().front().vehicle.get(), car);
+        for (int i = 0; i < 300 && w.theft().active(); ++i) w.ticks(1);
+        ASSERT_TRUE(w.player().is_driving()) << c.hint;
+        EXPECT_EQ(w.player().current_vehicle(), car);
+        const auto* state = dynamic_cast<const game::CarBodyState*>(car->find_child("BodyState"));
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->window(), c.glass_at_the_wheel) << c.hint;
+        EXPECT_NEAR(glm::distance(state->paint()->color, glm::vec3(0.13f, 0.2f, 0.42f)), 0.0f, 1e-4f);
+    }
+}
+
+TEST(CarTheft, AParkedCarOutOfReachIsNeitherOfferedNorTaken) {
+    ParkedTheftWorld w({3.2f, 0.0f, 0.0f}, false);
+    EXPECT_EQ(w.theft().current_hint(), "");
+    EXPECT_FALSE(w.theft().try_steal());
+    EXPECT_FALSE(w.theft().active());
+    EXPECT_EQ(w.layer().car_count(), 1);
 }
 
 }  // namespace

@@ -156,6 +156,38 @@ TEST(PlayerClips, LibraryFromTheClipFiles) {
     EXPECT_TRUE(p.footsteps_from_animation);
 }
 
+TEST(PlayerClips, CleaningKeepsTheLimbsWhereTheyHang) {
+    // Clip files may key every bone's offset; only travel goes, not the offsets of still bones.
+    auto clip = std::make_shared<Animation>(1.0);
+    const int hips = clip->add_track(TrackType::position, "Skeleton3D:mixamorig_Hips");
+    const int arm = clip->add_track(TrackType::position, "Skeleton3D:mixamorig_LeftArm");
+    const int leg = clip->add_track(TrackType::position, "Skeleton3D:mixamorig_LeftUpLeg");
+    const int turn = clip->add_track(TrackType::rotation, "Skeleton3D:mixamorig_LeftArm");
+    for (int k = 0; k <= 2; ++k) {
+        const double t = k / 2.0;
+        clip->insert_position_key(hips, t, {0.0f, 1.0f, -0.6f * static_cast<float>(k)});
+        clip->insert_position_key(arm, t, {-0.2f, 0.5f, 0.0f});
+        clip->insert_position_key(leg, t, {-0.1f, -0.05f, 0.02f * static_cast<float>(k)});
+        clip->insert_rotation_key(turn, t, glm::angleAxis(0.3f * static_cast<float>(k), glm::vec3(1, 0, 0)));
+    }
+    const auto clean = PlayerClips::clean_copy(*clip, false);
+    EXPECT_LT(clean->find_track("Skeleton3D:mixamorig_LeftArm", TrackType::position), 0);
+    EXPECT_GE(clean->find_track("Skeleton3D:mixamorig_LeftArm", TrackType::rotation), 0);
+    const int h = clean->find_track("Skeleton3D:mixamorig_Hips", TrackType::position);
+    const int l = clean->find_track("Skeleton3D:mixamorig_LeftUpLeg", TrackType::position);
+    ASSERT_GE(h, 0);
+    ASSERT_GE(l, 0);
+    // Moving tracks still lose their x and z, the hips even when they stand still.
+    EXPECT_EQ(clean->vector_key(h, 2), glm::vec3(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(clean->vector_key(l, 2), glm::vec3(0.0f, -0.05f, 0.0f));
+    auto standing_hips = std::make_shared<Animation>(1.0);
+    const int s = standing_hips->add_track(TrackType::position, "Skeleton3D:mixamorig_Hips");
+    standing_hips->insert_position_key(s, 0.0, {0.01f, 1.0f, 0.02f});
+    const auto still = PlayerClips::clean_copy(*standing_hips, false);
+    ASSERT_GE(still->find_track("Skeleton3D:mixamorig_Hips", TrackType::position), 0);
+    EXPECT_EQ(still->vector_key(0, 0), glm::vec3(0.0f, 1.0f, 0.0f));
+}
+
 TEST(PlayerClips, GroundingRaisesEveryClipOnlyBeyondFiveMillimetres) {
     struct Case {
         float idle_drop;  // m the idle stands below the rest pose
