@@ -10,6 +10,7 @@ namespace game {
 RunawayPedestrian::RunawayPedestrian() {
     set_name("ConducteurEnFuite");
     add_to_group("npc");
+    set_physics_process(true);
 }
 
 void RunawayPedestrian::run_away(const std::vector<glm::vec3>& pts, const std::optional<EscapeContinuation>& then) {

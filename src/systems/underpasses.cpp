@@ -25,6 +25,8 @@ namespace {
 
 using engine::io::Json;
 constexpr const char* CLASS = "Underpasses";
+
+bool inside(const UnderpassRecord& u, glm::dvec2 p) { return u.rect.contains(p) && engine::geom::point_in_polygon(u.polygon, p); }
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -298,13 +300,18 @@ std::vector<const UnderpassRecord*> Underpasses::at(glm::dvec2 p) {
     if (!t) return out;
     for (const uint32_t i : t->grid.at(p)) {
         const UnderpassRecord& u = t->records[i];
-        if (u.rect.contains(p) && engine::geom::point_in_polygon(u.polygon, p)) out.push_back(&u);
+        if (inside(u, p)) out.push_back(&u);
     }
     return out;
 }
 
 double Underpasses::floor_along(glm::dvec2 p, glm::dvec2 dir) {
-    for (const UnderpassRecord* u : at(p)) {
+    // Asked for every height sample of the roads: walks the grid rather than listing into a vector.
+    const Tables* t = tables();
+    if (!t) return NaN;
+    for (const uint32_t i : t->grid.at(p)) {
+        const UnderpassRecord* u = &t->records[i];
+        if (!inside(*u, p)) continue;
         const auto [s, d] = project(*u, p);
         if (d > u->half) continue;
         if (dir != glm::dvec2(0.0) && std::abs(glm::dot(glm::normalize(dir), dir_at(*u, s))) < ALIGN) continue;

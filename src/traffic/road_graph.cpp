@@ -51,6 +51,17 @@ std::optional<glm::dvec2> node_lonlat(const Json& node) {
 
 int64_t cell_key(int64_t cx, int64_t cz) { return (cx << 32) ^ (cz & 0xFFFFFFFFLL); }
 
+// A stretch of a way that runs through an underpass, where the underpass really lies.
+bool sunken(const RoadLevels& levels, int64_t way, const std::vector<glm::vec2>& points) {
+    if (!levels.sunken_ways.contains(way)) return false;
+    if (!levels.over_floor) return true;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (levels.over_floor(points[i])) return true;
+        if (i + 1 < points.size() && levels.over_floor((points[i] + points[i + 1]) * 0.5F)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 RoadGraph::RoadGraph() = default;
@@ -70,6 +81,7 @@ std::shared_ptr<RoadGraph> RoadGraph::load_default(const GpsRect& area) {
     if (data) {
         RoadLevels levels;
         for (const UnderpassRecord& u : Underpasses::all()) levels.sunken_ways.insert(u.ways.begin(), u.ways.end());
+        levels.over_floor = [](glm::vec2 p) { return !std::isnan(Underpasses::floor_along(glm::dvec2(p))); };
         graph->build(*data, area, levels);
     }
     if (graph->edge_count() == 0) engine::log::warning(CLASS, "graphe routier vide ou illisible");
@@ -81,7 +93,10 @@ void RoadGraph::build(const Json& data, const GpsRect& area, const RoadLevels& l
     grid_.clear();
     crossings_.clear();
     joins_.clear();
-    heights_.clear();
+    height_step_ = 0.0F;
+    hoff_.clear();
+    hstore_.clear();
+    hset_.clear();
     malformed_ = 0;
 
     static const Json EMPTY = Json::array();
@@ -141,7 +156,7 @@ void RoadGraph::build(const Json& data, const GpsRect& area, const RoadLevels& l
         draft.rank = row->rank;
         draft.flags = row->flags;
         draft.osm = row->osm_id;
-        draft.level = (row->flags & road_flag::BRIDGE) != 0 ? 1 : levels.sunken_ways.contains(row->osm_id) ? -1 : 0;
+        draft.level = (row->flags & road_flag::BRIDGE) != 0 ? 1 : sunken(levels, row->osm_id, draft.points) ? -1 : 0;
         const int ja = junction_of[row->a], jb = junction_of[row->b];
         int forward = -1;
         if (row->lanes_ab > 0) {

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -34,6 +35,9 @@ namespace game {
 // street level (underpasses). Roads on a bridge are known by their flag.
 struct RoadLevels {
     std::unordered_set<int64_t> sunken_ways;  // way ids
+    // Whether a ground point lies over an underpass floor. When set, an edge of a listed way
+    // is sunken only where one of its points does: the rest of the way runs at street level.
+    std::function<bool(glm::vec2)> over_floor;
 };
 
 // A rectangle in the ground plane, metres.
@@ -132,7 +136,13 @@ public:
     [[nodiscard]] std::span<const LineJoin> e_joins(int i) const;
     // Height samples along the edge, stored by the simulation on first use; empty until then.
     [[nodiscard]] std::span<const float> e_heights(int i) const;
-    void set_heights(int i, std::vector<float> heights);
+    // Makes room for every edge's samples, one every `step` m at most along it, so that storing
+    // them later allocates nothing. Stored samples stay when the step is the same.
+    void reserve_heights(float step);
+    // The number of samples an edge stores: one every `step` m at most, both ends included.
+    [[nodiscard]] static int height_samples(float length, float step);
+    // Stores an edge's samples; false when room was not made for that many.
+    bool set_heights(int i, std::span<const float> heights);
 
     // --- junctions, by id
     [[nodiscard]] glm::vec2 node_position(int n) const { return npos_[n]; }
@@ -236,7 +246,10 @@ private:
     std::vector<int> emoff_{0}, emv_;
     std::unordered_map<int, std::vector<CrossingEntry>> crossings_;
     std::unordered_map<int, std::vector<LineJoin>> joins_;
-    std::unordered_map<int, std::vector<float>> heights_;
+    float height_step_ = 0.0F;      // m, of the room made for height samples; 0 when none
+    std::vector<int> hoff_;         // per edge, its first sample in hstore_; one more at the end
+    std::vector<float> hstore_;
+    std::vector<uint8_t> hset_;     // per edge, whether its samples are stored
 
     // Junction columns.
     std::vector<glm::vec2> npos_;

@@ -48,12 +48,30 @@ std::span<const LineJoin> RoadGraph::e_joins(int i) const {
 }
 
 std::span<const float> RoadGraph::e_heights(int i) const {
-    const auto it = heights_.find(i);
-    if (it == heights_.end()) return {};
-    return it->second;
+    if (i < 0 || static_cast<size_t>(i) >= hset_.size() || hset_[i] == 0) return {};
+    return {hstore_.data() + hoff_[i], static_cast<size_t>(hoff_[i + 1] - hoff_[i])};
 }
 
-void RoadGraph::set_heights(int i, std::vector<float> heights) { heights_[i] = std::move(heights); }
+int RoadGraph::height_samples(float length, float step) {
+    return std::max(1, static_cast<int>(std::ceil(length / std::max(step, 0.01F)))) + 1;
+}
+
+void RoadGraph::reserve_heights(float step) {
+    if (step == height_step_ && hset_.size() == static_cast<size_t>(edge_count())) return;
+    height_step_ = step;
+    hoff_.assign(static_cast<size_t>(edge_count()) + 1, 0);
+    for (int e = 0; e < edge_count(); ++e) hoff_[e + 1] = hoff_[e] + height_samples(elen_[e], step);
+    hstore_.assign(static_cast<size_t>(hoff_.back()), 0.0F);
+    hset_.assign(static_cast<size_t>(edge_count()), 0);
+}
+
+bool RoadGraph::set_heights(int i, std::span<const float> heights) {
+    if (i < 0 || static_cast<size_t>(i) >= hset_.size()) return false;
+    if (heights.size() != static_cast<size_t>(hoff_[i + 1] - hoff_[i])) return false;
+    std::copy(heights.begin(), heights.end(), hstore_.begin() + hoff_[i]);
+    hset_[i] = 1;
+    return true;
+}
 
 float RoadGraph::e_half_width(int i) const {
     const int total = elanes_[i] + eopp_[i] + ebus_[i] + eobus_[i];

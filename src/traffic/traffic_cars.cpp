@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/jobs/worker_pool.h"
+#include "engine/os/machine.h"
 #include "engine/os/clock.h"
 #include "engine/os/user_args.h"
 #include "engine/scene3d/camera3d.h"
@@ -168,6 +169,11 @@ void TrafficCars::finish_set_up(BuildResult result) {
         sim_->rng().seed(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     }
     drawing_.build(TrafficSim::BUDGET.back() + TRIM_TOLERANCE + POOL_MARGIN);
+    if (!engine::os::Machine::is_headless() && !audio_) {
+        auto* sound = add(std::make_unique<TrafficAudio>());
+        sound->setup(TrafficAudio::voices_for(quality_), ranges_.sound);
+        audio_ = engine::ObjectRef<TrafficAudio>(sound);
+    }
     _update_clock();
     frozen_ = options_.frozen();
     ready_all_ = true;
@@ -243,6 +249,7 @@ bool TrafficCars::mark_in_way(const engine::Node* body) {
 
 void TrafficCars::set_enabled(bool on) {
     enabled_ = on;
+    if (!on && audio_) audio_->stop_all();
     set_visible(on);
     drawing_.set_shown(on);
     if (bodies_) bodies_->set_shown(on);

@@ -20,6 +20,7 @@
 #include "engine/scene3d/node3d.h"
 #include "src/scenes/main_scene.h"
 #include "src/traffic/road_traffic.h"
+#include "src/traffic/traffic_audio.h"
 #include "src/traffic/traffic_bodies.h"
 #include "src/traffic/traffic_drawing.h"
 #include "src/traffic/traffic_heights.h"
@@ -160,6 +161,8 @@ public:
     // The pedestrian who left the last taken car (kept when none could be made).
     [[nodiscard]] engine::Node3D* last_driver() const;
     void clear_last_driver() { last_driver_ = {}; }
+    // The traffic's sound node, null headless.
+    [[nodiscard]] TrafficAudio* audio() const { return audio_.get(); }
     // Promotes the first car the player's driven car is striking (at most one per call).
     void impact_check();
     // One physics tick as the node runs it, around the camera position c and its view.
@@ -221,6 +224,7 @@ private:
     std::vector<TrafficObstacle> obstacles_;
     std::vector<int> trim_scratch_;
     engine::ObjectRef<engine::Node3D> last_driver_;
+    engine::ObjectRef<TrafficAudio> audio_;  // the child "Sons"; none headless
     std::vector<DodgingPedestrian*> standing_;  // pedestrians asked to step aside, reused
     // The road heights around the camera are measured a few grid cells a tick, ahead of the
     // cars, so that the simulation's own measuring of a new edge seldom falls in a tick.

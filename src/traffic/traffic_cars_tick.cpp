@@ -145,6 +145,7 @@ void TrafficCars::collect_obstacles(glm::vec3 c) {
         const glm::vec3 p = n.global_transform().origin;
         if (n.is_visible_in_tree() && within(p)) obstacles_.push_back({p, BIG_HALF, false, false, true});
     });
+    for (const TrafficObstacle& o : obstacles_) sim_->add_obstacle(o.p, o.half, o.player, o.zone, o.priority);
 }
 
 void TrafficCars::spawn_and_despawn(double delta, glm::vec3 c, const CameraView* view) {
@@ -213,7 +214,8 @@ void TrafficCars::play_horns() {
         TrafficCar& car = sim_->slot(slot);
         if (!car.honk) continue;
         car.honk = false;
-        // The traffic's sound node plays it; without one the request is dropped.
+        // Without a sound node (headless) the request is dropped.
+        if (audio_) (void)audio_->honk(car.pos);
     }
 }
 

@@ -30,7 +30,11 @@ TrafficSim::TrafficSim(std::shared_ptr<RoadGraph> graph, std::shared_ptr<const T
         plan->build(*graph_);
         signals_ = plan;
     }
+    graph_->reserve_heights(HEIGHT_STEP);
     const RoadGraph& g = *graph_;
+    int most_samples = 0;
+    for (int e = 0; e < g.edge_count(); ++e) most_samples = std::max(most_samples, RoadGraph::height_samples(g.e_length(e), HEIGHT_STEP));
+    height_scratch_.reserve(static_cast<size_t>(most_samples));
     on_edge_.resize(g.edge_count());
     in_node_.resize(g.node_count());
     for (auto& l : on_edge_) l.reserve(4);

@@ -65,7 +65,7 @@ float TrafficSim::edge_height(int e, float s) const {
     const float len = g.e_length(e);
     auto stored = g.e_heights(e);
     if (stored.empty()) {
-        const int n = std::max(1, static_cast<int>(std::ceil(len / HEIGHT_STEP)));
+        const int n = RoadGraph::height_samples(len, HEIGHT_STEP) - 1;
         const bool bridge = (g.e_flags(e) & road_flag::BRIDGE) != 0;
         // Samples are built in a scratch list and stored only once the ground under them is
         // loaded, so that an edge on loading ground costs no allocation per request.
@@ -88,7 +88,11 @@ float TrafficSim::edge_height(int e, float s) const {
             const float x = std::clamp(s, 0.0F, len) / std::max(len, 0.01F) * static_cast<float>(n);
             return samples[std::clamp(static_cast<int>(std::lround(x)), 0, n)];
         }
-        g.set_heights(e, samples);
+        if (!g.set_heights(e, samples)) {
+            const float x = std::clamp(s, 0.0F, len) / std::max(len, 0.01F) * static_cast<float>(n);
+            const int i0 = std::min(static_cast<int>(std::floor(x)), n - 1);
+            return samples[i0] + (samples[i0 + 1] - samples[i0]) * (x - static_cast<float>(i0));
+        }
         stored = g.e_heights(e);
     }
     const int n = static_cast<int>(stored.size()) - 1;

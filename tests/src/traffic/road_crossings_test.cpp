@@ -54,6 +54,16 @@ TEST_F(RoadCrossingsTest, ABridgeDoesNotYieldToTheStreetBelow) {
     levels.sunken_ways.insert(1000 + town.file.row_count() - 1);  // the crossing street's way
     g->build(town.file.json(), {}, levels);
     EXPECT_EQ(g->road_crossings(), 0);
+
+    // Listed as sunken, but the underpass lies elsewhere: the street meets the others at grade.
+    levels.over_floor = [](glm::vec2 p) { return p.y > 1000.0F; };
+    auto away = std::make_shared<RoadGraph>();
+    away->build(town.file.json(), {}, levels);
+    EXPECT_EQ(away->road_crossings(), 8);
+    levels.over_floor = [](glm::vec2 p) { return std::abs(p.x + 50.0F) < 1.0F && std::abs(p.y) < 60.0F; };
+    auto under = std::make_shared<RoadGraph>();
+    under->build(town.file.json(), {}, levels);
+    EXPECT_EQ(under->road_crossings(), 0);
 }
 
 TEST_F(RoadCrossingsTest, NarrowTwoWayRoadsGetSharpBendEntries) {

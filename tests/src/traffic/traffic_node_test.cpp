@@ -14,6 +14,7 @@
 #include "src/traffic/traffic_options.h"
 #include "src/traffic/traffic_routed_cars.h"
 #include "src/npc/dodging_pedestrian.h"
+#include "src/traffic/traffic_audio.h"
 #include "src/traffic/traffic_sound.h"
 #include "src/traffic/traffic_step_aside.h"
 #include "src/traffic/traffic_view.h"
@@ -86,6 +87,20 @@ TEST(TrafficHornTest, TheHornIsMonoPcmOfTheRightLength) {
     EXPECT_EQ(TrafficSound::horn()->channels(), 1);
     EXPECT_EQ(TrafficSound::horn()->rate(), 22050);
     EXPECT_EQ(TrafficSound::horn(), TrafficSound::horn());
+}
+
+TEST(TrafficHornTest, OneHornAtATimeAndNoneBeforeSetUp) {
+    TrafficAudio audio;
+    EXPECT_FALSE(audio.honk({0.0F, 0.0F, 0.0F}));  // no voice yet
+    audio.setup(TrafficAudio::voices_for("ultra"), 50.0F);
+    EXPECT_EQ(audio.voices(), 4);
+    EXPECT_TRUE(audio.honk({10.0F, 2.0F, 0.0F}));
+    EXPECT_FALSE(audio.honk({20.0F, 2.0F, 0.0F}));  // still sounding
+    audio.stop_all();
+    EXPECT_TRUE(audio.honk({20.0F, 2.0F, 0.0F}));
+    for (const auto& [preset, voices] : {std::pair{"tres_bas", 1}, {"mobile", 2}, {"moyen", 3}, {"inconnu", 3}}) {
+        EXPECT_EQ(TrafficAudio::voices_for(preset), voices) << preset;
+    }
 }
 
 TEST(CameraViewTest, PointsOutsideTheViewByMoreThanTheMarginAreHidden) {

@@ -11,6 +11,7 @@
 #include "engine/scene3d/world3d.h"
 #include "src/npc/driver_spawner_stand_in.h"
 #include "src/npc/runaway_pedestrian.h"
+#include "src/traffic/traffic_body.h"
 #include "src/traffic/traffic_cars.h"
 #include "src/vehicles/car_look.h"
 #include "src/vehicles/vehicle_base.h"
@@ -76,6 +77,26 @@ TEST_F(TrafficTheftTest, APromotedCarTakesTheRecordsPlaceAndTheRecordLeaves) {
     EXPECT_EQ(node_->last_driver(), nullptr);
 }
 
+TEST_F(TrafficTheftTest, TrafficStopsBehindACarStandingInItsLane) {
+    // A real car stands in the lane 15 m ahead of a traffic car: the traffic car stops short of it.
+    TrafficCar& car = raw_->add_car(edge({-100, 0}, {0, 0}), 40.0F, 0, 8.0F, 1);
+    raw_->update_pose(car);
+    const int id = car.id;
+    const glm::vec3 ahead = car.pos + glm::vec3(std::sin(car.yaw), 0.0F, std::cos(car.yaw)) * 15.0F;
+    auto* standing = city_->add(std::make_unique<engine::Node3D>("VoitureArretee"));
+    standing->add_to_group(TrafficBody::GROUP);
+    standing->set_global_position(ahead);
+    for (int i = 0; i < 600; ++i) node_->tick(1.0 / 60.0, ahead, nullptr);
+    const TrafficCar* after = nullptr;
+    for (const int slot : raw_->cars()) {
+        if (raw_->slot(slot).id == id) after = &raw_->slot(slot);
+    }
+    ASSERT_NE(after, nullptr);
+    EXPECT_LT(after->v, 0.3F);
+    const glm::vec3 fwd(std::sin(after->yaw), 0.0F, std::cos(after->yaw));
+    EXPECT_GT(glm::dot(ahead - after->pos, fwd), after->length / 2.0F + 2.1F) << "the traffic car ran into the standing one";
+}
+
 TEST_F(TrafficTheftTest, WithoutASpawnerTheCarIsStillTakenAndNoDriverLeaves) {
     TrafficCar& car = standing_car();
     const int id = car.id;
@@ -108,8 +129,9 @@ TEST_F(TrafficTheftTest, TheDriverRunsOffBehindTheCarAndFarFromTheDoor) {
     float least = 1e9F, most_forward = -1e9F;
     const float start_z = glm::dot(driver->global_position() - centre, fwd);
     float after_4s = 0.0F;
+    // The tree moves it: a driver left out of the physics frames would stand at the door.
     for (int i = 0; i < 420; ++i) {
-        driver->step(1.0 / 60.0);
+        tree_.iteration(1.0 / 60.0);
         const glm::vec3 d = driver->global_position() - centre;
         const float x = glm::dot(d, side), z = glm::dot(d, fwd);
         least = std::min(least, std::hypot(std::max(std::abs(x) - size.x * 0.5F, 0.0F),
