@@ -142,7 +142,10 @@ engine::Task<void> UrgencesScenario::run(ScenarioLauncher& r) {
     respawn->died.connect_one_shot(&r, [died](const std::string&) { *died = true; });
     if (!car) co_return r._fail("citadine disparue");
     car->place_at(glm::dvec3(loire.x, LOIRE_LEVEL + 1.0, loire.y), car->global_transform().yaw());
-    co_await r._wait_until([died] { return *died; }, 30.0);
+    // The wait reads the flag through a plain pointer: g++ 12 destroys a lambda written inside
+    // a co_await expression twice, which would drop one reference too many from `died`.
+    const bool* dead = died.get();
+    co_await r._wait_until([dead] { return *dead; }, 30.0);
     if (!r._check(*died, "noyade : le joueur meurt")) co_return;
     const auto screen_shown = [&tree] {
         const auto screen = tree.service<DeathScreen>(DeathScreen::NODE_NAME);

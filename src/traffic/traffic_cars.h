@@ -22,6 +22,7 @@
 #include "src/traffic/road_traffic.h"
 #include "src/traffic/traffic_audio.h"
 #include "src/traffic/traffic_bodies.h"
+#include "src/traffic/traffic_bus_trace.h"
 #include "src/traffic/traffic_drawing.h"
 #include "src/traffic/traffic_heights.h"
 #include "src/traffic/traffic_impacts.h"
@@ -203,6 +204,7 @@ private:
     std::optional<CameraView> view_;             // the current camera's, taken each tick
     const CameraView* tick_view_ = nullptr;     // the view of the tick under way
     TrafficOptions options_;
+    TrafficBusTrace bus_trace_;  // run after each tick with "--trace-bus"
     std::string quality_ = "moyen";
     Ranges ranges_ = RANGES[3].ranges;
     bool ready_all_ = false;

@@ -83,6 +83,7 @@ void TrafficCars::tick(double delta, glm::vec3 c, const CameraView* view) {
     play_horns();
     prof_bodies_ += usec_since(t0);
     update_night();
+    if (options_.trace_bus) bus_trace_.after_tick(tree(), *sim_);
     if (options_.profile) profile_tick();
     tick_view_ = nullptr;
 }

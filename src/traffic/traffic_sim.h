@@ -207,6 +207,9 @@ public:
     void add_obstacle(glm::vec3 p, float half, bool is_player = false, bool zone = false, bool priority = false);
     void clear_obstacles();
     [[nodiscard]] bool has_obstacles() const { return !obstacles_.empty(); }
+    // The registered obstacles, by index, in no particular order (diagnostics).
+    [[nodiscard]] int obstacle_count() const { return static_cast<int>(obstacles_.size()); }
+    [[nodiscard]] const Obstacle& obstacle(int i) const { return obstacles_[static_cast<size_t>(i)].obstacle; }
     // The car counts as in the way of a tram or bus for the next 1.5 s.
     void flag_in_way(Car& car);
 

@@ -2,6 +2,8 @@
 // GuidedVehicle: what road traffic reads of a tram or a bus running on a guided line. Lines are
 // known by their index in the list of guided lines handed to the road graph.
 
+#include <string_view>
+
 namespace game {
 
 class GuidedVehicle {
@@ -22,6 +24,10 @@ public:
     [[nodiscard]] virtual double speed() const = 0;
     // True while dwelling at a stop or a terminus.
     [[nodiscard]] virtual bool is_stopped_at_platform() const = 0;
+    // Its name (the node's), and the name of its motion state ("RUNNING", "BRAKING", "DWELLING",
+    // "FINISHED"), for diagnostics.
+    [[nodiscard]] virtual std::string_view vehicle_name() const { return {}; }
+    [[nodiscard]] virtual std::string_view motion_state_name() const { return {}; }
 };
 
 }  // namespace game

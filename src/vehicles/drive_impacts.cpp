@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/scene_tree.h"
 #include "engine/scene3d/static_body3d.h"
+#include "src/traffic/parked_cars.h"
 #include "src/vehicles/car_handling.h"
 #include "src/vehicles/car_jolts.h"
 #include "src/vehicles/car_math.h"
 #include "src/vehicles/drive_bench.h"
 #include "src/vehicles/drive_track.h"
+#include "src/vehicles/parked_push.h"
 #include "src/vehicles/vehicle_base.h"
 #include "src/vehicles/vehicle_factory.h"
 
@@ -18,6 +23,7 @@ namespace {
 
 constexpr double KMH = DriveProbe::KMH;
 const glm::vec3 IMPACT_START{0.0f, 0.0f, -80.0f};
+constexpr float LOOSE_REACH = 60.0f;  // m around the slot where a shoved car may be parked again
 
 // Whether the car touches any body other than the ground.
 bool touches_something(const VehicleBase& car, const DriveTrack* track) {
@@ -36,6 +42,39 @@ bool touches_something(const VehicleBase& car, const DriveTrack* track) {
 int jolt_count(const VehicleBase* car) {
     const CarHandling* h = car ? car->handling() : nullptr;
     return h && h->jolts() ? h->jolts()->count() : 0;
+}
+
+// The record test's one parked car: model 0, grey, windows closed, upright at `slot`.
+void give_record(ParkedCars& cars, glm::vec3 slot) {
+    ParkedCar record;
+    record.xform = glm::translate(glm::mat4(1.0f), slot);
+    record.model = 0;
+    record.color = {0.5f, 0.5f, 0.5f, 1.0f};
+    cars.set_tile(DriveImpacts::TILE, {record});
+}
+
+// How far the record was moved (m): the farthest shoved car, which is freed, or a shoved car
+// that came to rest early and is already back in the layer as a loose record. The layer
+// forgets the test's records.
+double take_back(ParkedPush* push, ParkedCars* cars, glm::vec3 slot) {
+    double moved = 0;
+    if (push) {
+        for (const ParkedPush::Pushed& e : push->pushed()) {
+            if (VehicleBase* v = e.vehicle.get()) {
+                moved = std::max(moved, static_cast<double>(glm::distance(v->global_position(), slot)));
+                v->queue_free();
+            }
+        }
+        push->clear();
+    }
+    if (cars) {
+        for (const ParkedCar& c : cars->cars_near(slot, LOOSE_REACH)) {
+            moved = std::max(moved, static_cast<double>(glm::distance(glm::vec3(c.xform[3]), slot)));
+        }
+        cars->remove_tile(DriveImpacts::TILE);
+        cars->remove_tile(ParkedCars::LOOSE_OWNER);
+    }
+    return moved;
 }
 
 }  // namespace
@@ -110,15 +149,33 @@ DriveImpacts::Result DriveImpacts::parked_car(DriveBench& bench, double kmh) {
 }
 
 DriveImpacts::Result DriveImpacts::parked_static(DriveBench& bench, double kmh) {
-    // The parked-car layer is not in this world: the run goes on a fresh strip against
-    // nothing, and what it would have shoved is reported as not measured.
+    // Each call on a strip of its own, 40 m further along x, with its own record.
     static int lane = 0;
     ++lane;
     const float x = 40.0f * static_cast<float>(lane);
     co_await bench.spawn({x, 0.0f, -80.0f});
-    DriveMeasures m = co_await hit(bench, kmh, 3.0, {});
-    m["autre_v_max"] = -1.0;
-    m["autre_pousse"] = -1.0;
+    engine::SceneTree* tree = bench.tree();
+    if (!tree) co_return DriveMeasures{};
+    const engine::ObjectRef<ParkedCars> layer(&ParkedCars::get_instance(*tree));
+    // A layer made here joins the scene at the end of the frame.
+    co_await engine::next_frame();
+    ParkedCars* cars = layer.get();
+    if (!cars || !cars->is_inside_tree()) co_return DriveMeasures{};
+    const glm::vec3 base = bench.global_position();
+    const glm::vec3 slot = base + glm::vec3(x + 0.5f, 0.0f, 4.0f);
+    give_record(*cars, slot);
+    cars->refresh(base + glm::vec3(x, 0.0f, 0.0f));
+    const engine::ObjectRef<ParkedPush> push(&ParkedPush::attach(*cars));
+    double other_max = 0;
+    DriveMeasures m = co_await hit(bench, kmh, 3.0, [&] {
+        const ParkedPush* p = push.get();
+        if (!p) return;
+        for (const ParkedPush::Pushed& e : p->pushed()) {
+            if (const VehicleBase* v = e.vehicle.get()) other_max = std::max(other_max, DriveProbe::speed(*v) * KMH);
+        }
+    });
+    m["autre_v_max"] = other_max;
+    m["autre_pousse"] = take_back(push.get(), layer.get(), slot);
     co_return m;
 }
 

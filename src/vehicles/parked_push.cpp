@@ -38,6 +38,9 @@ glm::vec2 mover_half(const VehicleBase& mover) {
 
 }  // namespace
 
+// The shoved cars are looked after every physics tick.
+ParkedPush::ParkedPush() : Node3D(NODE_NAME) { set_physics_process(true); }
+
 void ParkedPush::set_enabled(bool on) { g_enabled = on; }
 bool ParkedPush::enabled() { return g_enabled; }
 

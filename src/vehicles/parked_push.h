@@ -42,6 +42,8 @@ public:
         double still = 0.0;  // s at rest
     };
 
+    ParkedPush();
+
     // Whether sweeps promote anything (all layers).
     static void set_enabled(bool on);
     [[nodiscard]] static bool enabled();
@@ -62,6 +64,8 @@ public:
     VehicleBase* release(const ParkedCar& car);
     // One tick of the shoved cars with the camera at `camera` (none: no camera).
     void tick(double delta, std::optional<glm::vec3> camera);
+    // Lets go of every shoved car, for a caller that frees them itself.
+    void clear() { pushed_.clear(); }
 
     [[nodiscard]] const std::vector<Pushed>& pushed() const { return pushed_; }
     [[nodiscard]] ParkedCars* parked() const { return parked_; }

@@ -165,5 +165,14 @@ TEST_F(ParkedPushTest, TheCarThePlayerGetsIntoIsHandedToTheLayer) {
     EXPECT_FALSE(v->is_queued_for_deletion());
 }
 
+TEST_F(ParkedPushTest, TheTreesPhysicsTicksLookAfterTheShovedCars) {
+    shove_ring(1, 10.0f);
+    ASSERT_EQ(push_->pushed().size(), 1u);
+    // No camera: back to the kerb after 2 s at rest, with nobody calling `tick` by hand.
+    for (int i = 0; i < 150; ++i) tree_.iteration(1.0 / 60.0);
+    EXPECT_TRUE(push_->pushed().empty());
+    EXPECT_EQ(layer_->car_count(), 1);
+}
+
 }  // namespace
 }  // namespace game
