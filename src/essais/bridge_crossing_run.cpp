@@ -20,6 +20,7 @@
 #include "src/systems/surface_height.h"
 #include "src/systems/water_map.h"
 #include "src/systems/water_zones.h"
+#include "src/traffic/parked_cars.h"
 #include "src/vehicles/route_driver.h"
 #include "src/vehicles/vehicle_base.h"
 
@@ -37,6 +38,14 @@ engine::physics::PhysicsWorld* physics() { return engine::World3D::current().phy
 glm::dvec2 ground(glm::vec3 p) { return {p.x, p.z}; }
 
 std::string node_name(const engine::Node* n) { return n ? n->name() : std::string("?"); }
+
+// Parked cars have their boxes only near the camera, which still stands where the car was:
+// the boxes around a run-up are made before it is tested, or its rays would pass through them.
+void solid_parked_cars_around(glm::dvec2 p) {
+    if (ParkedCars* parked = ParkedCars::current()) {
+        parked->refresh(glm::vec3(static_cast<float>(p.x), static_cast<float>(SurfaceHeight::at(p)), static_cast<float>(p.y)));
+    }
+}
 
 }  // namespace
 
@@ -98,6 +107,7 @@ std::optional<BridgeCrossingRun::Start> BridgeCrossingRun::find_start(const Deck
         for (Start s : ends) {
             for (const double back : BridgeCrossing::RUN_UPS) {
                 s.start = s.entry - s.dir * back;
+                solid_parked_cars_around((s.start + s.entry) * 0.5);
                 if (!over_water(s.start, 0.0) && clear_path(s.start, s.entry)) return s;
             }
         }

@@ -56,10 +56,11 @@ void PedestrianStandIn::kill(glm::vec3 impact) {
     velocity_ = impact + glm::vec3(0.0f, static_cast<float>(THROW_UP), 0.0f);
     ground_y_ = global_position().y;
     dead_time_ = 0.0;
-    // Cars no longer sense it.
+    // Cars no longer sense it, nor run into it: a pair collides when either side sees the other.
     if (engine::physics::PhysicsWorld* world = engine::World3D::current().physics;
         world && world->is_valid(body_->body())) {
         world->set_layer(body_->body(), engine::physics::NO_LAYERS);
+        world->set_mask(body_->body(), engine::physics::NO_LAYERS);
     }
 }
 

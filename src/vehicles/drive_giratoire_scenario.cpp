@@ -40,7 +40,7 @@ engine::Task<void> cross_place(ScenarioLauncher& r, engine::ObjectRef<VehicleBas
     int crossed = 0;
     for (int k = 0; k < 4 && car; ++k) {
         const double a = k * std::numbers::pi / 2.0 + DriveGiratoireScenario::TURN_OFFSET;
-        const glm::dvec2 dir(std::cos(a), std::sin(a));
+        const glm::dvec2 dir = DriveGiratoireScenario::crossing_direction(a);
         const std::optional<RoutePath> path = router->find_path(glm::vec2(centre + dir * DriveGiratoireScenario::REACH),
                                                                 glm::vec2(centre - dir * DriveGiratoireScenario::REACH));
         if (!path || path->length < DriveGiratoireScenario::MIN_PATH || path->length > DriveGiratoireScenario::MAX_PATH) continue;
@@ -62,6 +62,8 @@ engine::Task<void> cross_place(ScenarioLauncher& r, engine::ObjectRef<VehicleBas
 }
 
 }  // namespace
+
+glm::dvec2 DriveGiratoireScenario::crossing_direction(double heading) { return {std::sin(heading), std::cos(heading)}; }
 
 engine::Task<void> DriveGiratoireScenario::run(ScenarioLauncher& r) {
     engine::ObjectRef<VehicleBase> car = co_await DriveScenarioSetup::test_car(r);

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include <glm/vec2.hpp>
+
 #include "engine/core/task.h"
 
 namespace game {
@@ -39,6 +41,9 @@ public:
     };
 
     [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& r);
+    // The ground direction (x, z) at a heading, turned as the game turns a car: 0 along +z,
+    // a quarter turn along +x.
+    [[nodiscard]] static glm::dvec2 crossing_direction(double heading);
 };
 
 }  // namespace game

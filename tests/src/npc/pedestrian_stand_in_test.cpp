@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/scene_tree.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/render_server.h"
+#include "engine/scene3d/world3d.h"
 #include "src/vehicles/npc_sensor.h"
 
 namespace game {
@@ -75,6 +78,39 @@ TEST_F(StandInTest, ARunOverPedestrianIsThrownLandsAndIsFreedTenSecondsLater) {
     EXPECT_FALSE(npc.is_queued_for_deletion());
     run(7.6);
     EXPECT_TRUE(npc.is_queued_for_deletion());
+}
+
+// A box the size of a car's nose dropped on a pedestrian's head: it rests there on a live one and
+// falls through a run-over one, which a car must no longer run into.
+TEST(StandInBody, ARunOverPedestrianNoLongerStopsWhatRunsIntoIt) {
+    engine::render::RenderServer render(engine::render::RenderServerSettings{.backend = engine::render::BackendChoice::null});
+    engine::physics::PhysicsWorld physics;
+    engine::World3D::install(&render, &physics);
+    for (const bool dead : {false, true}) {
+        engine::SceneTree tree;
+        auto* npc = tree.root()->emplace_child<PedestrianStandIn>();
+        npc->set_global_position({0.0f, 0.0f, 0.0f});
+        if (dead) {
+            npc->kill({0.0f, 0.0f, 0.0f});
+            for (double t = 0.0; t < 2.0; t += TICK) npc->step(TICK);
+            ASSERT_FLOAT_EQ(npc->global_position().y, 0.0f);
+        }
+        engine::physics::BodySettings s;
+        s.kind = engine::physics::BodyKind::rigid;
+        s.mass = 50.0f;
+        s.pose.position = glm::vec3(0.0f, PedestrianStandIn::HEIGHT + 1.0f, 0.0f);
+        s.shapes.push_back({engine::physics::Shape::box(glm::vec3(0.5f)), {}, "box", false});
+        const engine::physics::BodyHandle box = physics.create_body(s);
+        for (int i = 0; i < 120; ++i) physics.step(engine::physics::PhysicsWorld::TICK);
+        const float bottom = physics.pose(box).position.y - 0.5f;
+        if (dead) {
+            EXPECT_LT(bottom, 0.0f);
+        } else {
+            EXPECT_NEAR(bottom, PedestrianStandIn::HEIGHT, 0.1f);
+        }
+        physics.remove_body(box);
+    }
+    engine::World3D::install(nullptr, nullptr);
 }
 
 TEST(NpcSensorContact, WhatAPedestrianInTheSensorUndergoes) {
