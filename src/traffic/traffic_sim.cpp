@@ -349,7 +349,7 @@ TrafficSim::Gap TrafficSim::_leader_on_edge(const Car& car, int e) const {
         keep_nearer(best, to_stop + at - o.length, o.v);
     }
     if (found) return best;
-    const LaneEnd last = _first_on(g.m_to(m), car.next_lane);
+    const LaneEnd last = exit_leader(g.m_to(m), car.next_lane);
     if (last.slot < 0) return best;
     const Car& o = slots_[last.slot];
     float gap = to_stop + g.m_length(m) + last.gap;
@@ -368,7 +368,7 @@ TrafficSim::Gap TrafficSim::_leader_on_move(const Car& car) const {
         const float at = ahead_in_node(o, m, car.next_lane);
         if (at > car.u) keep_nearer(best, at - o.length - car.u, o.v);
     }
-    const LaneEnd last = _first_on(g.m_to(m), car.next_lane);
+    const LaneEnd last = exit_leader(g.m_to(m), car.next_lane);
     if (last.slot >= 0) {
         const Car& o = slots_[last.slot];
         float gap = car.curve_len - car.u + last.gap;
@@ -385,6 +385,23 @@ TrafficSim::LaneEnd TrafficSim::_first_on(int edge_id, int lane) const {
         const Car& o = slots_[slot];
         if (!_same_lane(o, lane)) continue;
         const float gap = o.s - o.length - start;
+        if (gap < best.gap) best = {gap, o.v, slot};
+    }
+    return best;
+}
+
+TrafficSim::LaneEnd TrafficSim::exit_leader(int edge_id, int lane) const {
+    const LaneEnd last = _first_on(edge_id, lane);
+    return last.slot >= 0 ? last : _just_left(edge_id, lane);
+}
+
+TrafficSim::LaneEnd TrafficSim::_just_left(int edge_id, int lane) const {
+    LaneEnd best;
+    const float start = graph_->e_start_at(edge_id), stop = graph_->e_stop_at(edge_id);
+    for (int slot : in_node_[graph_->e_to(edge_id)]) {
+        const Car& o = slots_[slot];
+        if (!o.on_move || o.edge != edge_id || !_same_lane(o, lane)) continue;
+        const float gap = stop + o.u - o.length - start;
         if (gap < best.gap) best = {gap, o.v, slot};
     }
     return best;

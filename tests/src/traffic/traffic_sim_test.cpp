@@ -127,6 +127,34 @@ TEST_F(TrafficSimTest, LeadersOnTheEdgeAndAcrossTheJunction) {
     EXPECT_GT(across.gap, 40.0F);
 }
 
+TEST_F(TrafficSimTest, ACarThatHasJustLeftAShortEdgeStillEndsItsLane) {
+    // Two junctions 10 m apart: a car driving out of the short edge between them reaches back
+    // over it for a while, and the cars coming after it must see it there.
+    RoadFile f;
+    const int w = f.node(-100, 0), b = f.node(0, 0), c = f.node(10, 0), e = f.node(100, 0);
+    f.row({.a = w, .b = b});
+    f.row({.a = b, .b = c});
+    f.row({.a = c, .b = e});
+    f.row({.a = f.node(0, -100), .b = b});
+    f.row({.a = f.node(10, 100), .b = c});
+    start(f);
+    const int shorty = edge({0, 0}, {10, 0});
+    TrafficSim::Car& a = car_on({0, 0}, {10, 0}, 1.0F, 3.0F, {100, 0});
+    const int slot = a.slot;
+    run(1.0, [] {});
+    const TrafficSim::Car& moved = sim->slot(slot);
+    ASSERT_TRUE(moved.on_move) << "the car is on its curve out of the short edge";
+    ASSERT_LT(moved.u, moved.length) << "its rear is still over the short edge";
+    const TrafficSim::LaneEnd last = sim->exit_leader(shorty, 0);
+    EXPECT_EQ(last.slot, slot);
+    EXPECT_NEAR(last.gap, graph->e_stop_at(shorty) - graph->e_start_at(shorty) + moved.u - moved.length, 1e-3F);
+    EXPECT_EQ(sim->exit_leader(shorty, 1).slot, -1) << "only in its own lane";
+    // A car coming into the short edge behind it follows it.
+    TrafficSim::Car& b2 = car_on({-100, 0}, {0, 0}, 0.5F, 3.0F, {10, 0});
+    const TrafficSim::Gap lead = sim->_leader_on_edge(b2, b2.edge);
+    EXPECT_LT(lead.gap, 20.0F) << "the car ahead is seen across the junction";
+}
+
 TEST_F(TrafficSimTest, AfterItsCurveACarHoldsTheJunctionUntilItsRearIsClear) {
     Town town;
     start(town.file);
