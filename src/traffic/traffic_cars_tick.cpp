@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/geometric.hpp>
+
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -16,6 +18,7 @@
 #include "src/traffic/traffic_view.h"
 #include "src/vehicles/car_look.h"
 #include "src/vehicles/drivable_car.h"
+#include "src/vehicles/vehicle_base.h"
 
 namespace game {
 
@@ -114,6 +117,20 @@ void TrafficCars::measure_roads_ahead(glm::vec3 c) {
     }
 }
 
+namespace {
+
+// Half the length of a real car's body; 0 for anything else that stands in the traffic's way.
+float body_half_length(const engine::Node3D& n) {
+    const auto* car = dynamic_cast<const VehicleBase*>(&n);
+    if (!car) return 0.0F;
+    for (const engine::physics::ShapePart& part : car->body_settings().body.shapes) {
+        if (part.shape.kind == engine::physics::ShapeKind::box) return part.shape.half_extents.z;
+    }
+    return 0.0F;
+}
+
+}  // namespace
+
 void TrafficCars::collect_obstacles(glm::vec3 c) {
     obstacles_.clear();
     standing_.clear();
@@ -141,6 +158,18 @@ void TrafficCars::collect_obstacles(glm::vec3 c) {
         const auto* d = dynamic_cast<const DrivableCar*>(&n);
         const bool player = d && d->is_occupied() && &n == player_vehicle;
         obstacles_.push_back({p, VEHICLE_HALF, player, false, false});
+        // A real car is longer than it is wide: its two ends stand in the way too, for the
+        // cars that turn close past its front or its back.
+        const float ends = body_half_length(n) - VEHICLE_HALF;
+        if (ends > 0.3F) {
+            glm::vec3 fwd = n.global_transform().basis[2];
+            fwd.y = 0.0F;
+            if (glm::length(fwd) > 1e-4F) {
+                fwd = glm::normalize(fwd) * ends;
+                obstacles_.push_back({p + fwd, VEHICLE_HALF, player, false, false});
+                obstacles_.push_back({p - fwd, VEHICLE_HALF, player, false, false});
+            }
+        }
     });
     t->for_each_in_group<engine::Node3D>("buses", [&](engine::Node3D& n) {
         const glm::vec3 p = n.global_transform().origin;

@@ -15,6 +15,8 @@
 #include "src/traffic/traffic_cars.h"
 #include "src/vehicles/car_look.h"
 #include "src/vehicles/vehicle_base.h"
+#include "src/traffic/parked_cars.h"
+#include "src/vehicles/vehicle_factory.h"
 #include "tests/src/traffic/traffic_fixture.h"
 
 namespace game {
@@ -95,6 +97,28 @@ TEST_F(TrafficTheftTest, TrafficStopsBehindACarStandingInItsLane) {
     EXPECT_LT(after->v, 0.3F);
     const glm::vec3 fwd(std::sin(after->yaw), 0.0F, std::cos(after->yaw));
     EXPECT_GT(glm::dot(ahead - after->pos, fwd), after->length / 2.0F + 2.1F) << "the traffic car ran into the standing one";
+}
+
+TEST_F(TrafficTheftTest, TrafficStopsForTheEndOfARealCarStickingIntoItsLane) {
+    // A real car stands across the kerb side, its middle 3.1 m off the lane's centre line and
+    // its back end over the lane: the traffic car stops for that end.
+    TrafficCar& car = raw_->add_car(edge({-100, 0}, {0, 0}), 40.0F, 0, 8.0F, 1);
+    raw_->update_pose(car);
+    const int id = car.id;
+    const glm::vec3 fwd(std::sin(car.yaw), 0.0F, std::cos(car.yaw));
+    const glm::vec3 side(fwd.z, 0.0F, -fwd.x);
+    const glm::vec3 across = car.pos + fwd * 15.0F + side * 3.1F;
+    std::unique_ptr<VehicleBase> real = VehicleFactory::create_parked(ParkedCars::MODELS[0], glm::vec3(0.5F), Glass::CLOSED);
+    ASSERT_NE(real, nullptr);
+    VehicleBase* standing = city_->add(std::move(real));
+    standing->set_global_transform({engine::Transform3D::yaw_basis(car.yaw + 1.5707963F), across});
+    for (int i = 0; i < 600; ++i) node_->tick(1.0 / 60.0, across, nullptr);
+    const TrafficCar* after = nullptr;
+    for (const int slot : raw_->cars()) {
+        if (raw_->slot(slot).id == id) after = &raw_->slot(slot);
+    }
+    ASSERT_NE(after, nullptr);
+    EXPECT_GT(glm::dot(across - after->pos, fwd), after->length / 2.0F + 0.9F) << "the traffic car drove through the end of the real car";
 }
 
 TEST_F(TrafficTheftTest, WithoutASpawnerTheCarIsStillTakenAndNoDriverLeaves) {
