@@ -117,6 +117,8 @@ int LoadingScreen::planned_tiles(int radius) {
 
 LoadingScreen::LoadingScreen() : CanvasItem("Chargement", 1000) {
     set_process_mode(engine::ProcessMode::always);
+    // The bar, the texts, the posters and the tips move on every frame.
+    set_process(true);
 }
 
 LoadingScreen::~LoadingScreen() {

@@ -131,11 +131,16 @@ TEST(LoadingScreen, RaisesTheTileBudgetWhileUpAndPutsItBack) {
         auto screen = std::make_unique<LoadingScreen>();
         screen->main_scene_path = "scenes/test_budget";
         screen->finished.connect([&] { finished = true; });
+        const engine::ObjectRef<LoadingScreen> shown_screen(screen.get());
         tree.root()->add_child(std::move(screen));
+        double bar_shown = 0.0;
         for (int i = 0; i < 5000 && !finished; ++i) {
             tree.iteration(1.0 / 60);
+            if (shown_screen) bar_shown = std::max(bar_shown, shown_screen->presentation().bar_value());
             if (StartupProfile::mark_ms("monde posé") < 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        // The bar on screen follows the loading from frame to frame.
+        EXPECT_GT(bar_shown, 0.0);
     }
     engine::SceneRegistry::clear();
     ASSERT_TRUE(finished);
