@@ -11,6 +11,7 @@
 #include "engine/scene3d/spring_arm3d.h"
 #include "src/player/player.h"
 #include "src/tram/ridable_vehicle.h"
+#include "src/vehicles/car_math.h"
 
 namespace game {
 
@@ -18,11 +19,7 @@ namespace {
 
 constexpr float PI = 3.14159265358979f;
 
-float wrap(float a) {
-    a = std::fmod(a + PI, 2.0f * PI);
-    if (a < 0.0f) a += 2.0f * PI;
-    return a - PI;
-}
+float wrap(float a) { return static_cast<float>(car_math::wrap_angle(a)); }
 
 // m from the point to the ride's nearest section origin, and that section.
 float nearest_section(const RidableVehicle& ride, glm::vec3 at, int& section) {

@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "src/player/player.h"
+#include "src/vehicles/car_math.h"
 
 namespace game {
 
@@ -13,11 +14,7 @@ namespace {
 
 constexpr float PI = 3.14159265358979f;
 
-float wrap(float a) {
-    a = std::fmod(a + PI, 2.0f * PI);
-    if (a < 0.0f) a += 2.0f * PI;
-    return a - PI;
-}
+float wrap(float a) { return static_cast<float>(car_math::wrap_angle(a)); }
 
 float approach(float from, float to, float step) {
     return from < to ? std::min(from + step, to) : std::max(from - step, to);

@@ -8,6 +8,7 @@
 
 #include "src/tram/ridable_vehicle.h"
 #include "src/tram/vehicle_interior.h"
+#include "src/vehicles/car_math.h"
 
 namespace game {
 
@@ -15,11 +16,7 @@ namespace {
 
 constexpr float PI = 3.14159265358979f;
 
-float wrap(float a) {
-    a = std::fmod(a + PI, 2.0f * PI);
-    if (a < 0.0f) a += 2.0f * PI;
-    return a - PI;
-}
+float wrap(float a) { return static_cast<float>(car_math::wrap_angle(a)); }
 
 float smooth(float k) { return k * k * (3.0f - 2.0f * k); }
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 
 #include "engine/core/format.h"
 #include "engine/core/scene_tree.h"
@@ -14,6 +13,7 @@
 #include "engine/scene3d/world3d.h"
 #include "src/player/player_character.h"
 #include "src/systems/surface_height.h"
+#include "src/vehicles/car_math.h"
 #include "src/vehicles/drivable_car.h"
 
 namespace game {
@@ -23,13 +23,6 @@ namespace {
 double number_or(const engine::io::Json& obj, const char* key, double fallback) {
     const auto it = obj.find(key);
     return it != obj.end() && it->is_number() ? it->get<double>() : fallback;
-}
-
-double wrap_angle(double a) {
-    constexpr double TAU = 2.0 * std::numbers::pi;
-    a = std::fmod(a + std::numbers::pi, TAU);
-    if (a < 0.0) a += TAU;
-    return a - std::numbers::pi;
 }
 
 }  // namespace
@@ -165,7 +158,7 @@ void ScriptedCar::move_along(double step, double delta) {
         travelled_ += step;
         step = 0.0;
         const double wanted = std::atan2(dir.x, dir.y);
-        facing += wrap_angle(wanted - facing) * std::min(1.0, TURN_RATE * delta);
+        facing += car_math::wrap_angle(wanted - facing) * std::min(1.0, TURN_RATE * delta);
     }
     set_ground(pos, facing);
 }
