@@ -46,12 +46,7 @@ Player* VehicleEntry::player() const { return dynamic_cast<Player*>(parent()); }
 
 // --- door geometry
 
-glm::vec3 VehicleEntry::half_size(const VehicleBase& car) {
-    for (const engine::physics::ShapePart& part : car.body_settings().body.shapes) {
-        if (part.shape.kind == engine::physics::ShapeKind::box) return part.shape.half_extents;
-    }
-    return {0.9f, 0.7f, 2.1f};
-}
+glm::vec3 VehicleEntry::half_size(const VehicleBase& car) { return car.box_half_extents().value_or(glm::vec3(0.9f, 0.7f, 2.1f)); }
 
 glm::vec3 VehicleEntry::seat_local(const VehicleBase& car) {
     if (const auto* seat = dynamic_cast<const engine::Node3D*>(car.find_child("DriverSeat", true))) {

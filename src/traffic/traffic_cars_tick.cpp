@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <glm/geometric.hpp>
 
@@ -122,11 +123,8 @@ namespace {
 // Half the length of a real car's body; 0 for anything else that stands in the traffic's way.
 float body_half_length(const engine::Node3D& n) {
     const auto* car = dynamic_cast<const VehicleBase*>(&n);
-    if (!car) return 0.0F;
-    for (const engine::physics::ShapePart& part : car->body_settings().body.shapes) {
-        if (part.shape.kind == engine::physics::ShapeKind::box) return part.shape.half_extents.z;
-    }
-    return 0.0F;
+    const std::optional<glm::vec3> half = car ? car->box_half_extents() : std::nullopt;
+    return half ? half->z : 0.0F;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include <glm/geometric.hpp>
 
@@ -35,10 +36,8 @@ bool in_sim(const TrafficSim& sim, int id) {
 }
 
 glm::vec2 half_box(const VehicleBase& car) {
-    for (const engine::physics::ShapePart& part : car.body_settings().body.shapes) {
-        if (part.shape.kind == engine::physics::ShapeKind::box) return {part.shape.half_extents.x, part.shape.half_extents.z};
-    }
-    return {0.9F, 2.1F};
+    const std::optional<glm::vec3> half = car.box_half_extents();
+    return half ? glm::vec2(half->x, half->z) : glm::vec2(0.9F, 2.1F);
 }
 
 struct DriverWatch {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <glm/geometric.hpp>
 
@@ -30,10 +31,8 @@ float reach(glm::vec2 axis, glm::vec2 half, glm::vec2 along) {
 }
 
 glm::vec2 mover_half(const VehicleBase& mover) {
-    for (const engine::physics::ShapePart& part : mover.body_settings().body.shapes) {
-        if (part.shape.kind == engine::physics::ShapeKind::box) return {part.shape.half_extents.x, part.shape.half_extents.z};
-    }
-    return ParkedPush::DEFAULT_HALF;
+    const std::optional<glm::vec3> half = mover.box_half_extents();
+    return half ? glm::vec2(half->x, half->z) : ParkedPush::DEFAULT_HALF;
 }
 
 }  // namespace

@@ -71,6 +71,13 @@ public:
     [[nodiscard]] engine::physics::BodyHandle body() const;
     [[nodiscard]] engine::physics::PhysicsWorld* world() const { return world_; }
     [[nodiscard]] const engine::physics::VehicleSettings& body_settings() const { return build_; }
+    // Half the size of the body's main collision box (its first box); none when it has no box.
+    [[nodiscard]] std::optional<glm::vec3> box_half_extents() const {
+        for (const engine::physics::ShapePart& part : build_.body.shapes) {
+            if (part.shape.kind == engine::physics::ShapeKind::box) return part.shape.half_extents;
+        }
+        return std::nullopt;
+    }
     [[nodiscard]] CarHandling* handling() const { return handling_; }
     // The lamps (child "Lights"), nullptr for a car without them.
     [[nodiscard]] VehicleLights* lights() const { return lights_; }

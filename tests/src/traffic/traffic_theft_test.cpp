@@ -49,12 +49,13 @@ protected:
         raw_->update_pose(c);
         return c;
     }
-    [[nodiscard]] bool in_sim(int id) const {
+    [[nodiscard]] const TrafficCar* car_by_id(int id) const {
         for (const int slot : raw_->cars()) {
-            if (raw_->slot(slot).id == id) return true;
+            if (raw_->slot(slot).id == id) return &raw_->slot(slot);
         }
-        return false;
+        return nullptr;
     }
+    [[nodiscard]] bool in_sim(int id) const { return car_by_id(id) != nullptr; }
 
     std::optional<Town> town_;
     engine::physics::PhysicsWorld world_;
@@ -89,10 +90,7 @@ TEST_F(TrafficTheftTest, TrafficStopsBehindACarStandingInItsLane) {
     standing->add_to_group(TrafficBody::GROUP);
     standing->set_global_position(ahead);
     for (int i = 0; i < 600; ++i) node_->tick(1.0 / 60.0, ahead, nullptr);
-    const TrafficCar* after = nullptr;
-    for (const int slot : raw_->cars()) {
-        if (raw_->slot(slot).id == id) after = &raw_->slot(slot);
-    }
+    const TrafficCar* after = car_by_id(id);
     ASSERT_NE(after, nullptr);
     EXPECT_LT(after->v, 0.3F);
     const glm::vec3 fwd(std::sin(after->yaw), 0.0F, std::cos(after->yaw));
@@ -113,10 +111,7 @@ TEST_F(TrafficTheftTest, TrafficStopsForTheEndOfARealCarStickingIntoItsLane) {
     VehicleBase* standing = city_->add(std::move(real));
     standing->set_global_transform({engine::Transform3D::yaw_basis(car.yaw + 1.5707963F), across});
     for (int i = 0; i < 600; ++i) node_->tick(1.0 / 60.0, across, nullptr);
-    const TrafficCar* after = nullptr;
-    for (const int slot : raw_->cars()) {
-        if (raw_->slot(slot).id == id) after = &raw_->slot(slot);
-    }
+    const TrafficCar* after = car_by_id(id);
     ASSERT_NE(after, nullptr);
     EXPECT_GT(glm::dot(across - after->pos, fwd), after->length / 2.0F + 0.9F) << "the traffic car drove through the end of the real car";
 }
