@@ -4,7 +4,7 @@
 #include "engine/os/user_args.h"
 #include "src/scenes/game_start.h"
 #include "src/socle/game_info.h"
-#include "src/vehicles/drive_bench_host.h"
+#include "src/vehicles/scenarios/drive_bench_host.h"
 
 int main(int argc, char** argv) {
     engine::os::UserArgs::set_current(engine::os::UserArgs::from_command_line(argc, argv));

@@ -10,13 +10,13 @@
 #include "engine/map/map_streamer.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/scenario_table.h"
-#include "src/npc/pedestrian_population.h"
+#include "src/npc/contracts/pedestrian_population.h"
 #include "src/player/player.h"
-#include "src/profiles/save_section.h"
+#include "src/profiles/contracts/save_section.h"
 #include "src/scenes/world/map_config.h"
-#include "src/systems/map_node.h"
+#include "src/systems/contracts/map_node.h"
 #include "src/systems/startup_profile.h"
-#include "src/traffic/road_traffic.h"
+#include "src/traffic/contracts/road_traffic.h"
 #include "tests/support/tile_fixture.h"
 
 using namespace game;

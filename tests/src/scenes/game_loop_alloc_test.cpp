@@ -20,7 +20,7 @@
 #include "src/essais/test_monitor.h"
 #include "src/scenes/game_start.h"
 #include "src/services/settings_manager.h"
-#include "src/systems/map_node.h"
+#include "src/systems/contracts/map_node.h"
 #include "src/systems/startup_profile.h"
 #include "src/systems/tile_chunks.h"
 #include "src/ui/loading_screen.h"
