@@ -2,6 +2,7 @@
 // (or, with "--banc-conduite", the driving test bench alone).
 #include "engine/app/main_loop.h"
 #include "engine/os/user_args.h"
+#include "src/game_scenarios.h"
 #include "src/scenes/game_start.h"
 #include "src/socle/game_info.h"
 #include "src/vehicles/scenarios/drive_bench_host.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     if (const auto kind = game::DriveBenchHost::kind_of(engine::os::UserArgs::current())) {
         return game::DriveBenchHost::run(*kind);
     }
+    game::add_game_scenarios();
     engine::MainLoop loop({.window_title = game::GameInfo::display_name()});
     game::start_game(loop);
     return loop.run();

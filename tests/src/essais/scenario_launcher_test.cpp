@@ -181,11 +181,11 @@ TEST(ScenarioLauncher, TheWorldCheckCountsAMissingTileAsNotBuilt) {
 }
 
 TEST(ScenarioLauncher, TwoScenariosOneResetBetweenThemAndTheSummary) {
-    ScenarioTable::add_for_tests("passe", passing);
-    ScenarioTable::add_for_tests("echoue", failing);
+    ScenarioTable::add("passe", passing);
+    ScenarioTable::add("echoue", failing);
     const RunResult run = run_scenarios("passe,echoue");
-    ScenarioTable::remove_for_tests("passe");
-    ScenarioTable::remove_for_tests("echoue");
+    ScenarioTable::remove("passe");
+    ScenarioTable::remove("echoue");
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.jumps, 1) << "the world is reset between two scenarios, not before the first";
     EXPECT_EQ(run.despawns, 1);
@@ -197,9 +197,9 @@ TEST(ScenarioLauncher, TwoScenariosOneResetBetweenThemAndTheSummary) {
 }
 
 TEST(ScenarioLauncher, AnAreaWaitChecksTheTilesAroundThePoint) {
-    ScenarioTable::add_for_tests("zone", area_at_centre);
+    ScenarioTable::add("zone", area_at_centre);
     const RunResult run = run_scenarios("zone");
-    ScenarioTable::remove_for_tests("zone");
+    ScenarioTable::remove("zone");
     EXPECT_EQ(run.exit_code, 0);
     const auto line = std::find_if(run.out.begin(), run.out.end(),
                                    [](const std::string& l) { return l.starts_with("  ok: zone centre construite ("); });
