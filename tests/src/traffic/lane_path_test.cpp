@@ -1,4 +1,4 @@
-#include "src/vehicles/lane_path.h"
+#include "src/traffic/lane_path.h"
 
 #include <gtest/gtest.h>
 
