@@ -5,7 +5,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/os/clock.h"
 #include "src/systems/far_ring.h"
-#include "src/systems/map_node.h"
+#include "src/systems/contracts/map_node.h"
 #include "src/systems/tile_chunks.h"
 
 namespace game {
