@@ -14,6 +14,8 @@
 #include "src/systems/startup_profile.h"
 #include "src/systems/tile_chunks.h"
 #include "src/systems/tile_detail.h"
+#include "src/systems/contracts/map_node.h"
+#include "src/systems/world_idle.h"
 #include "tests/support/tile_fixture.h"
 
 using namespace game;
@@ -160,6 +162,21 @@ TEST_F(TileFinishingTest, OnlyARunWithADisplayFinishesTilesOnAWorkerTask) {
         for (engine::map::TileNode* tile : map_->tiles()) TileChunks::finish(*tile);
     }
     engine::os::Machine::reset();
+}
+
+// Captures and measures wait for the world to stop changing: the window stands, every tile is
+// prepared, and finishing has had nothing to do for a few frames.
+TEST_F(TileFinishingTest, TheWorldIsIdleOnlyOnceEveryTileIsPreparedAndFinishingRests) {
+    map_->register_as(MapNode::NAME);
+    EXPECT_STREQ(WorldIdle::busy_part(tree_), "fenêtre de la carte");
+    frames_until([&] { return map_->is_all_loaded(); });
+    EXPECT_STREQ(WorldIdle::busy_part(tree_), "préparation des tuiles") << "nothing is prepared before the world stands";
+    StartupProfile::mark("monde posé");
+    frames_until([&] { return TileChunks::all_prepared(*map_); });
+    ASSERT_TRUE(TileChunks::all_prepared(*map_));
+    EXPECT_FALSE(WorldIdle::is_idle(tree_)) << "the last preparation was just booked";
+    for (int i = 0; i < 6; ++i) tree_.iteration(1.0 / 60);
+    EXPECT_TRUE(WorldIdle::is_idle(tree_));
 }
 
 TEST_F(TileFinishingTest, ANearCameraCutsTheLayersIntoCellsAndAFreshFinishStartsClean) {
