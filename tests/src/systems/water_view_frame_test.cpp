@@ -76,7 +76,7 @@ TEST(WaterViewFrames, TheCameraDrawsTheBedsOnlyNearTheWater) {
                        1, 1, {1, 0});
         engine::SceneTree tree;
         tree.root()->emplace_child<WaterZones>(map);
-        tree.root()->emplace_child<WaterView>();
+        const WaterView* view = tree.root()->emplace_child<WaterView>();
         engine::render::SurfaceArrays quad;
         quad.positions = {{-5, -1, -25}, {-5, -1, -15}, {5, -1, -15}, {5, -1, -25}};
         quad.indices = {0, 1, 2, 0, 2, 3};
@@ -91,7 +91,8 @@ TEST(WaterViewFrames, TheCameraDrawsTheBedsOnlyNearTheWater) {
             camera->set_global_transform(engine::Transform3D::looking_at({0.0f, y, 0.0f}, {0.0f, -1.0f, -20.0f}));
             tree.iteration(1.0 / 60.0);
             render.draw();
-            return render.viewport_get_stats(render.main_viewport()).visible.objects;
+            // Everything drawn but the water line: the bed, or nothing.
+            return render.viewport_get_stats(render.main_viewport()).visible.objects - (view->water_line_visible() ? 1u : 0u);
         };
         EXPECT_EQ(frame_at(30.0f), 1u) << "warming up, the beds are drawn from any height";
         for (int i = 0; i < WaterView::WARM_FRAMES; ++i) (void)frame_at(30.0f);
