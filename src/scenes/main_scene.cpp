@@ -38,7 +38,6 @@
 #include "src/systems/tile_cache_hooks.h"
 #include "src/systems/tile_ground_shaper.h"
 #include "src/systems/tile_chunks.h"
-#include "src/systems/water_surface.h"
 #include "src/systems/water_surface_hooks.h"
 #include "src/systems/water_view.h"
 #include "src/traffic/parking_places.h"
@@ -81,7 +80,7 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     auto parking = std::make_shared<ParkingPlaces>();
     parking->load_default_async();
     map->add_hooks(std::move(parking));
-    if (!FarRingMesh::off()) map->emplace_child<FarRing>()->set_water_material(WaterSurface::material());
+    if (!FarRingMesh::off()) map->emplace_child<FarRing>();
     return map;
 }
 

@@ -33,13 +33,13 @@ bool listed(const std::array<std::string_view, N>& list, std::string_view preset
     return std::find(list.begin(), list.end(), preset) != list.end();
 }
 
-// The game's water: a deep, slightly see-through green-brown, darker at night, with small waves
+// The game's water: a deep, slightly see-through blue-green, darker at night, with small waves
 // of light unless the preset asks for the light or minimal look.
 ShaderCode current_code() {
     ShaderCode code;
     code.declarations = "uniform float light; uniform float minimal; uniform float night; uniform float water_rain;\n";
     code.fragment =
-        "vec3 deep = vec3(0.16, 0.19, 0.14);\n"
+        "vec3 deep = vec3(0.15, 0.29, 0.33);\n"
         "float waves = minimal > 0.5 ? 0.0 : sin(WORLD_POSITION.x * 0.7 + TIME * 1.3) * sin(WORLD_POSITION.z * 0.9 - TIME);\n"
         "float grain = light > 0.5 ? 0.0 : 0.03 * waves;\n"
         "ALBEDO = deep * (1.0 - 0.6 * night) + vec3(grain);\n"
