@@ -33,19 +33,21 @@ bool listed(const std::array<std::string_view, N>& list, std::string_view preset
     return std::find(list.begin(), list.end(), preset) != list.end();
 }
 
-// The game's water: a deep, slightly see-through blue-green, darker at night, with small waves
-// of light unless the preset asks for the light or minimal look.
+// The game's water: a deep blue-green (the map's old water colour, in linear light), darker at
+// night, with small waves of light unless the preset asks for the light or minimal look. It
+// blends in linear light, so only a little of the pale bed may show through or the river
+// turns grey from above.
 ShaderCode current_code() {
     ShaderCode code;
     code.declarations = "uniform float light; uniform float minimal; uniform float night; uniform float water_rain;\n";
     code.fragment =
-        "vec3 deep = vec3(0.15, 0.29, 0.33);\n"
+        "vec3 deep = vec3(0.05, 0.13, 0.16);\n"
         "float waves = minimal > 0.5 ? 0.0 : sin(WORLD_POSITION.x * 0.7 + TIME * 1.3) * sin(WORLD_POSITION.z * 0.9 - TIME);\n"
-        "float grain = light > 0.5 ? 0.0 : 0.03 * waves;\n"
+        "float grain = light > 0.5 ? 0.0 : 0.015 * waves;\n"
         "ALBEDO = deep * (1.0 - 0.6 * night) + vec3(grain);\n"
         "ROUGHNESS = 0.08 + 0.3 * water_rain;\n"
         "METALLIC = 0.0;\n"
-        "ALPHA = 0.92;\n";
+        "ALPHA = 0.96;\n";
     code.transparency = engine::render::Transparency::alpha_blend;
     return code;
 }
