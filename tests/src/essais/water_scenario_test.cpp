@@ -9,7 +9,7 @@
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/world3d.h"
-#include "src/essais/water_scenario.h"
+#include "src/essais/scenarios/water_scenario.h"
 #include "src/scenes/world/map_config.h"
 #include "src/systems/water_surface.h"
 
