@@ -31,7 +31,7 @@ constexpr WalkClass WALKS[] = {
     {"path", RoadKind::path, 2.0},
 };
 
-constexpr double NARROWEST = 1.5;          // m, the least width a walk keeps between façades
+constexpr double NARROWEST = 1.2;          // m, the least width a walk keeps between façades
 constexpr double FACADE_GAP = 0.1;         // m left between a walk's edge and a façade
 constexpr double MOST_SHIFT = 1.0;         // m, the farthest a walk steps off its mapped line
 constexpr double JOIN_REACH = 3.0;         // m beyond a car road's edge within which a walk's end meets it
@@ -360,8 +360,8 @@ void lay_walks(CityModel& city, LayoutContext& ctx, const OldTown& town, const R
                    facades.gap(piece[piece.size() - 2], piece.back(), clear) < clear) {
                 piece = trimmed(piece, 0.0, 0.25);
             }
-            if (piece.size() < 2 || facades.gap(piece[0], piece[1], clear) < clear ||
-                facades.gap(piece[piece.size() - 2], piece.back(), clear) < clear) {
+            if (piece.size() < 2 || (!p.joined_front && facades.gap(piece[0], piece[1], clear) < clear) ||
+                (!p.joined_back && facades.gap(piece[piece.size() - 2], piece.back(), clear) < clear)) {
                 continue;  // a doorstep, no more
             }
             for (const bool front : {true, false}) {

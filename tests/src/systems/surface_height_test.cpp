@@ -196,7 +196,7 @@ TEST_F(SurfaceHeightTest, APavedSquareIsWalkedOnWhereItIsDrawnButNotItsHoleNorAP
     const TileArea park = area(AreaKind::park, {{{141, 43}, {141, 97}, {189, 97}, {189, 43}}});
     stand_tile(home(), {}, {square, park});
     const double paved = GROUND + engine::map::AREA_LIFT;
-    for (const auto [x, z] : {std::pair{42.0, 44.0}, {60.0, 80.0}, {108.5, 96.5}, {75.0, 61.0}, {80.0, 67.0}}) {
+    for (const auto& [x, z] : {std::pair{42.0, 44.0}, {60.0, 80.0}, {108.5, 96.5}, {75.0, 61.0}, {80.0, 67.0}}) {
         EXPECT_NEAR(SurfaceHeight::at(at_local(x, z)), paved, 1e-3) << x << ", " << z;
     }
     EXPECT_NEAR(SurfaceHeight::at(at_local(75.0, 67.0)), GROUND, 1e-3);   // in the basin
