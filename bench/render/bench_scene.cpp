@@ -116,15 +116,7 @@ void feed(RenderServer& server, const BenchScene& scene) {
     }
 }
 
-void light_and_view(RenderServer& server, const BenchScene& scene, Effects effects) {
-    const LightId sun = server.light_create(LightType::directional);
-    LightSettings s;
-    s.shadows = true;
-    s.directional_shadow.splits = effects == Effects::defaults ? 4 : 1;
-    s.directional_shadow.max_distance = scene.shadow_distance;
-    s.directional_shadow.atlas_size = scene.shadow_size;
-    server.light_set(sun, s);
-    server.light_set_transform(sun, shining(scene.sun_direction));
+EnvironmentSettings environment_of(Effects effects) {
     EnvironmentSettings env;
     if (effects == Effects::defaults) {
         env.fog.enabled = true;
@@ -135,7 +127,19 @@ void light_and_view(RenderServer& server, const BenchScene& scene, Effects effec
         env.background = Background::clear_color;
         env.tonemap = ToneMapper::linear;
     }
-    server.environment_set(env);
+    return env;
+}
+
+void light_and_view(RenderServer& server, const BenchScene& scene, Effects effects) {
+    const LightId sun = server.light_create(LightType::directional);
+    LightSettings s;
+    s.shadows = true;
+    s.directional_shadow.splits = effects == Effects::defaults ? 4 : 1;
+    s.directional_shadow.max_distance = scene.shadow_distance;
+    s.directional_shadow.atlas_size = scene.shadow_size;
+    server.light_set(sun, s);
+    server.light_set_transform(sun, shining(scene.sun_direction));
+    server.environment_set(environment_of(effects));
     const CameraId camera = server.camera_create({.fov = scene.fov, .near = scene.near, .far = scene.far});
     server.camera_set_transform(camera, scene.camera);
     server.viewport_set_camera(server.main_viewport(), camera);

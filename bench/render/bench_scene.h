@@ -7,6 +7,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/render/environment_settings.h"
 #include "engine/render/mesh_arrays.h"
 
 namespace engine::render {
@@ -52,6 +53,8 @@ enum class Effects { reference, defaults };
 // Gives the scene's objects to the renderer: objects of one colour share one material, as a
 // city's facades do.
 void feed(RenderServer& server, const BenchScene& scene);
+// The environment of those effects.
+[[nodiscard]] EnvironmentSettings environment_of(Effects effects);
 // The sun, the environment and the camera of the scene, with those effects.
 void light_and_view(RenderServer& server, const BenchScene& scene, Effects effects);
 

@@ -100,7 +100,7 @@ void TileCacheWrites::flush() {
     s.task = {};
 }
 
-bool TileCacheWrites::keep(const fs::path& path, std::string header, engine::io::Json value) {
+bool TileCacheWrites::keep(const fs::path& path, std::string header, engine::io::Json&& value) {
     State& s = state();
     const std::lock_guard hold(s.lock);
     if (!s.holding) return false;

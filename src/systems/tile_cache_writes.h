@@ -31,8 +31,9 @@ public:
     // Blocks until every held entry is written (the game's end, tests).
     static void flush();
     [[nodiscard]] static bool holding();
-    // Keeps the entry when holding (true); false otherwise, for the caller to write it at once.
-    [[nodiscard]] static bool keep(const std::filesystem::path& path, std::string header, engine::io::Json value);
+    // Keeps the entry when holding (true: `value` is taken); false otherwise, `value` left for the
+    // caller to write at once.
+    [[nodiscard]] static bool keep(const std::filesystem::path& path, std::string header, engine::io::Json&& value);
     // The header and value held for that file, if any.
     [[nodiscard]] static std::optional<std::pair<std::string, engine::io::Json>> find(const std::filesystem::path& path);
     [[nodiscard]] static std::optional<std::string> header_of(const std::filesystem::path& path);

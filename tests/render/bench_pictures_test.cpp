@@ -25,6 +25,9 @@ struct Case {
     const char* name;
     bench::BenchScene (*scene)();
     bench::Effects effects;
+    // A share of the whole image glowing, so that the glow chain shows; FXAA is then left off,
+    // its edge thresholds would turn the chain's rounding into a few changed edge pixels.
+    float bloom = 0.0f;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -44,6 +47,12 @@ TEST_P(BenchPictures, DrawTheKeptPicture) {
     const bench::BenchScene scene = c.scene();
     bench::feed(server, scene);
     bench::light_and_view(server, scene, c.effects);
+    if (c.bloom > 0.0f) {
+        EnvironmentSettings env = bench::environment_of(c.effects);
+        env.glow.bloom = c.bloom;
+        server.environment_set(env);
+        server.viewport_set_screen_aa(server.main_viewport(), ScreenAa::off);
+    }
     server.draw();
     server.draw();
     const Image frame = server.viewport_get_image(server.main_viewport());
@@ -80,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(RenderBenchScenes, BenchPictures,
                          ::testing::Values(Case{"ville_sobre", &bench::city_scene, bench::Effects::reference},
                                            Case{"ville_effets", &bench::city_scene, bench::Effects::defaults},
                                            Case{"boites_sobre", &bench::boxes_scene, bench::Effects::reference},
-                                           Case{"boites_effets", &bench::boxes_scene, bench::Effects::defaults}),
+                                           Case{"boites_effets", &bench::boxes_scene, bench::Effects::defaults},
+                                           Case{"ville_lueur", &bench::city_scene, bench::Effects::defaults, 0.5f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
