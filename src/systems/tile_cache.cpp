@@ -429,10 +429,17 @@ std::map<glm::ivec2, fs::path, CellLess> TileCache::newest_entries(std::string_v
             out[*cell] = dir / e.name;
         }
     }
+    // Entries still held in memory are the newest of all.
+    for (const fs::path& path : TileCacheWrites::held_in(user_folder() / std::string(layer))) {
+        if (const std::optional<glm::ivec2> cell = cell_of_name(path.filename().string())) out[*cell] = path;
+    }
     return out;
 }
 
 std::optional<engine::io::Json> TileCache::fetch_path(const fs::path& path) {
+    if (auto held = TileCacheWrites::find(path); held && held->first.starts_with(engine::format("%s%d|", MAGIC, VERSION))) {
+        return std::move(held->second);
+    }
     const std::optional<engine::map::CacheEntry> entry = engine::map::read_cache_entry(path);
     if (!entry || !entry->header.starts_with(engine::format("%s%d|", MAGIC, VERSION))) return std::nullopt;
     std::optional<engine::io::Json> value = engine::map::decode_value(entry->body());

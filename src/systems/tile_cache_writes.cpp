@@ -126,6 +126,16 @@ std::optional<std::string> TileCacheWrites::header_of(const fs::path& path) {
     return it->second.header;
 }
 
+std::vector<fs::path> TileCacheWrites::held_in(const fs::path& dir) {
+    State& s = state();
+    const std::lock_guard hold(s.lock);
+    std::vector<fs::path> out;
+    for (const fs::path& path : s.order) {
+        if (path.parent_path() == dir && s.held.count(path.string())) out.push_back(path);
+    }
+    return out;
+}
+
 size_t TileCacheWrites::pending() {
     State& s = state();
     const std::lock_guard hold(s.lock);

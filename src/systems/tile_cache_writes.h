@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/io/json_file.h"
 
@@ -37,6 +38,8 @@ public:
     // The header and value held for that file, if any.
     [[nodiscard]] static std::optional<std::pair<std::string, engine::io::Json>> find(const std::filesystem::path& path);
     [[nodiscard]] static std::optional<std::string> header_of(const std::filesystem::path& path);
+    // The full paths of the entries held in that folder.
+    [[nodiscard]] static std::vector<std::filesystem::path> held_in(const std::filesystem::path& dir);
     // Entries still to write.
     [[nodiscard]] static size_t pending();
 

@@ -276,6 +276,13 @@ TEST_F(TileCacheTest, HeldEntriesAreReadFromMemoryAndWrittenOnceReleased) {
     ASSERT_TRUE(held);
     EXPECT_EQ((*held)["n"], 2);
     EXPECT_FALSE(TileCache::fetch("lointain", 4, 5, "clé C"));
+    // The far ring lists a layer's newest entries and reads them by path: held ones included.
+    const auto newest = TileCache::newest_entries("lointain");
+    ASSERT_EQ(newest.count(glm::ivec2(4, 5)), 1U);
+    EXPECT_EQ(newest.at(glm::ivec2(4, 5)), a);
+    const std::optional<Json> by_path = TileCache::fetch_path(a);
+    ASSERT_TRUE(by_path);
+    EXPECT_EQ((*by_path)["n"], 2);
 
     TileCache::write_held();
     TileCache::store("tuile", 8, 9, "clé D", value(4));  // released: written at once
