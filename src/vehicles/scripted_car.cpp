@@ -12,11 +12,11 @@
 #include "engine/physics/physics_world.h"
 #include "engine/scene3d/collision_shape3d.h"
 #include "engine/scene3d/world3d.h"
-#include "src/player/player_character.h"
+#include "src/player/contracts/player_character.h"
 #include "src/systems/surface_height.h"
 #include "src/vehicles/car_math.h"
+#include "src/vehicles/contracts/drivable_car.h"
 #include "src/vehicles/data_fields.h"
-#include "src/vehicles/drivable_car.h"
 
 namespace game {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/scene_tree.h"
-#include "src/player/player_character.h"
+#include "src/player/contracts/player_character.h"
 #include "src/vehicles/scripted_car_model.h"
 
 namespace game {
