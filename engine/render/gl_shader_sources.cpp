@@ -548,4 +548,46 @@ void main() {
 }
 )";
 
+// For a glow level whose weight is zero: its blur and the next level's halving as one pass along
+// one axis, read texel by texel. The blur is the nine-tap gaussian the blur passes fold into five
+// bilinear fetches, the halving the downsample's two bilinear taps half a texel either side, both
+// with the edge texels repeated as the textures' clamping does; so the next level gets the
+// values it would get from the blurred level, without that level being blurred at its size.
+const char* const GLOW_BLUR_HALVE_FRAGMENT = R"(#version 330 core
+out vec4 o_color;
+uniform sampler2D u_source;
+uniform ivec2 u_axis;         // (1, 0) across, (0, 1) down
+uniform ivec2 u_source_size;  // texels of the source that hold the level
+uniform float u_ratio;        // source texels per target texel along the axis
+const float GAUSS[5] = float[5](0.2270270270, 0.1945945946, 0.1216216216, 0.0540540541, 0.0162162162);
+void main() {
+    ivec2 here = ivec2(gl_FragCoord.xy);
+    int along = u_axis.x == 1 ? here.x : here.y;
+    int last = (u_axis.x == 1 ? u_source_size.x : u_source_size.y) - 1;
+    ivec2 across = here * (ivec2(1) - u_axis);
+    float centre = (float(along) + 0.5) * u_ratio;
+    int taps[4];
+    float weights[4];
+    for (int t = 0; t < 2; ++t) {
+        float p = centre + (t == 0 ? -1.0 : 0.0);
+        float base = floor(p);
+        float f = p - base;
+        taps[2 * t] = clamp(int(base), 0, last);
+        taps[2 * t + 1] = clamp(int(base) + 1, 0, last);
+        weights[2 * t] = 0.5 * (1.0 - f);
+        weights[2 * t + 1] = 0.5 * f;
+    }
+    vec3 c = vec3(0.0);
+    for (int j = taps[0] - 4; j <= taps[3] + 4; ++j) {
+        float w = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            int d = abs(j - taps[k]);
+            if (d <= 4) w += weights[k] * GAUSS[d];
+        }
+        c += texelFetch(u_source, across + u_axis * clamp(j, 0, last), 0).rgb * w;
+    }
+    o_color = vec4(c, 1.0);
+}
+)";
+
 }  // namespace engine::render::glsl

@@ -6,6 +6,7 @@
 # Folders and files (without extension: every source of that name) that shape tile results.
 set(CODE_ENTRIES
   engine/map
+  engine/physics/mesh_tree
   src/scenes/world
   tools/citygen
   src/systems/bridge_decks src/systems/far_ring src/systems/far_ring_mesh src/systems/furniture_quality
