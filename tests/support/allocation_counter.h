@@ -5,5 +5,7 @@
 namespace test_support {
 
 [[nodiscard]] long allocation_count();
+// Those made by the calling thread only.
+[[nodiscard]] long thread_allocation_count();
 
 }  // namespace test_support
