@@ -255,8 +255,21 @@ vec3 light_contribution(int i, vec3 world, vec3 n, vec3 v, vec3 albedo, float ro
     return brdf(n, v, l, albedo, roughness, metallic, u_light_color[i].w) * u_light_color[i].rgb * attenuation;
 }
 
+// The sky a face mirrors in the ambient light: a little head-on, most at grazing angles, less
+// for rough faces and for mirrored rays heading down to the darker ground. On dark paints it is
+// nearly all that shows their shape out of the sun.
+vec3 ambient_reflection(vec3 albedo, float roughness, float metallic, vec3 n, vec3 v) {
+    float ndv = clamp(dot(n, v), 0.0, 1.0);
+    vec3 f0 = mix(vec3(0.04), albedo, metallic);
+    vec3 fresnel = f0 + (max(vec3(1.0 - roughness), f0) - f0) * pow(1.0 - ndv, 5.0);
+    float up = reflect(-v, n).y;
+    float sky = mix(0.15, 1.0, smoothstep(-0.4, 0.6, up));
+    return fresnel * sky;
+}
+
 vec3 shade(vec3 albedo, float roughness, float metallic, vec3 n, vec3 v, vec3 world) {
-    vec3 color = albedo * (1.0 - metallic * 0.5) * u_ambient.rgb;
+    vec3 mirrored = ambient_reflection(albedo, roughness, metallic, n, v);
+    vec3 color = (albedo * (1.0 - metallic * 0.5) * (1.0 - mirrored) + mirrored) * u_ambient.rgb;
     if (u_sun_direction.w > 0.5) {
         vec3 sun = brdf(n, v, u_sun_direction.xyz, albedo, roughness, metallic, u_sun_color.w);
         color += sun * u_sun_color.rgb * sun_shadow(world, normalize(v_normal));

@@ -98,6 +98,10 @@ public:
     [[nodiscard]] engine::Task<void> _check_animated(engine::Node& character, engine::Node* model_root,
                                                      std::vector<std::string> expected, std::string who = {},
                                                      double min_motion = 1.0);
+    // Checks that `character` (an AnimatedCharacter) is drawn posed: its upper arm, as the bone
+    // palette the renderer skins with puts it, lies more than 20 degrees off its rest direction
+    // (a character left in its rest pose stands arms out).
+    bool _check_posed(const engine::Node& character, std::string_view label);
     // m, the walkable height under the point.
     [[nodiscard]] static double _drawn_ground(glm::vec3 p);
     [[nodiscard]] static std::string _user_arg(std::string_view prefix, std::string_view fallback = {});
