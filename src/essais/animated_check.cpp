@@ -113,7 +113,7 @@ engine::Task<void> ScenarioLauncher::_check_animated(engine::Node& character, en
     const glm::quat rest = sk->bone_rest(arm).rotation;
     const glm::quat arm0 = sk->bone_pose(arm).rotation;
     const glm::quat leg0 = sk->bone_pose(leg).rotation;
-    co_await engine::seconds(0.25);
+    co_await _wait_sim(0.25);
     if (!ref || !sk_ref || !player_ref) {
         _fail(engine::format("%spersonnage disparu pendant la mesure", w));
         co_return;
