@@ -21,9 +21,9 @@
 #include "src/essais/contracts/capture_contracts.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/test_monitor.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/contracts/world_clock.h"
-#include "src/systems/startup_profile.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/water_zones.h"
 

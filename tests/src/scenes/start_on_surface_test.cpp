@@ -12,7 +12,7 @@
 #include "engine/os/user_args.h"
 #include "src/player/player.h"
 #include "src/scenes/game_start.h"
-#include "src/systems/startup_profile.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/surface_height.h"
 
 namespace game {
