@@ -15,11 +15,11 @@
 #include "src/systems/water_map.h"
 #include "src/systems/water_zones.h"
 #include "src/traffic/parked_cars.h"
+#include "src/traffic/parked_push.h"
 #include "src/vehicles/car_handling.h"
 #include "src/vehicles/contracts/drowning_listener.h"
 #include "src/vehicles/drive_control.h"
 #include "src/vehicles/npc_sensor.h"
-#include "src/vehicles/parked_push.h"
 #include "src/vehicles/vehicle_audio.h"
 #include "src/vehicles/vehicle_lights.h"
 
