@@ -562,6 +562,8 @@ void Player::follow_vehicle(const engine::Node3D& vehicle) {
 
 engine::Node3D* Player::riding_tram() const { return dynamic_cast<engine::Node3D*>(riding_.get()); }
 
+engine::physics::BodyHandle Player::body_handle() const { return body_ ? body_->handle() : engine::physics::BodyHandle{}; }
+
 void Player::place_at(glm::dvec3 position, double yaw) {
     set_global_transform(engine::Transform3D{engine::Transform3D::yaw_basis(static_cast<float>(yaw)), glm::vec3(position)});
     velocity_ = glm::vec3(0.0f);

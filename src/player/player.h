@@ -79,6 +79,7 @@ public:
     [[nodiscard]] bool is_driving() const override { return current_vehicle_node_.alive(); }
     [[nodiscard]] engine::Node3D* current_vehicle() const override { return current_vehicle_node_.get(); }
     [[nodiscard]] engine::Node3D* riding_tram() const override;
+    [[nodiscard]] engine::physics::BodyHandle body_handle() const override;
     void exit_vehicle() override;
     void leave_tram() override;
     void enter_vehicle(engine::Node3D& vehicle) override;

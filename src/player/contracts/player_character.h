@@ -5,6 +5,8 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/physics/physics_types.h"
+
 namespace engine {
 class Node3D;
 }
@@ -28,6 +30,8 @@ public:
     [[nodiscard]] virtual engine::Node3D* current_vehicle() const = 0;
     // The tram, bus, train or ferry ridden as a passenger, or nullptr.
     [[nodiscard]] virtual engine::Node3D* riding_tram() const = 0;
+    // Its physics body, for the queries that must leave it out; a null handle while it has none.
+    [[nodiscard]] virtual engine::physics::BodyHandle body_handle() const { return {}; }
 
     // --- commands; each does nothing when there is nothing to leave
     virtual void leave_tram() = 0;
