@@ -127,6 +127,7 @@ LoadingScreen::~LoadingScreen() {
 
 void LoadingScreen::_enter_tree() {
     if (preview) return;
+    register_as(NODE_NAME);
     state().active = true;
     state().running = engine::ObjectRef<LoadingScreen>(this);
     headless_ = engine::os::Machine::is_headless();
