@@ -21,10 +21,10 @@
 #include "src/systems/quay_walls.h"
 #include "src/systems/surface_height_internal.h"
 #include "src/systems/terrain_manager.h"
+#include "src/systems/tram_line.h"
 #include "src/systems/underpasses.h"
 #include "src/systems/water_zones.h"
 #include "src/systems/world_json.h"
-#include "src/tram/tram_line.h"
 
 namespace game {
 namespace {
