@@ -21,6 +21,7 @@
 #include "src/essais/contracts/capture_contracts.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/test_monitor.h"
+#include "src/socle/captures_folder.h"
 #include "src/socle/startup_profile.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/contracts/world_clock.h"
@@ -93,7 +94,7 @@ void CaptureDirector::_enter_tree() {
 WorldClock* CaptureDirector::cycle() const { return tree()->first_in_group<WorldClock>(WorldClock::GROUP); }
 
 engine::Task<void> CaptureDirector::_run(std::vector<Json> viewpoints) {
-    (void)engine::io::make_dirs(output_dir(), "CaptureDirector");
+    (void)engine::io::make_dirs(CapturesFolder::path(), "CaptureDirector");
     co_await engine::seconds(STARTUP_DELAY, {.during_pause = true});
     co_await engine::until([] { return StartupProfile::mark_ms("jouable") >= 0; });
     if (engine::map::MapStreamer* map = MapNode::of(*tree()).get()) map->build_all_now();
@@ -263,10 +264,10 @@ engine::Task<void> CaptureDirector::_capture_viewpoint(Json vp, std::string name
         if (auto* hud = dynamic_cast<engine::CanvasItem*>(tree()->registered("HUD"))) hud->set_visible(false);
     }
     co_await wait_drawn_frames(2);
-    const std::filesystem::path path = output_dir() / (name + ".png");
+    const std::filesystem::path path = CapturesFolder::path() / (name + ".png");
     (void)save_shot(path);
     if (without_contact_) {
-        const std::filesystem::path second = output_dir() / (name + "_sans_contact.png");
+        const std::filesystem::path second = CapturesFolder::path() / (name + "_sans_contact.png");
         if (co_await CaptureNear::capture_without_contact(*tree(), second)) {
             ++written_;
         } else {

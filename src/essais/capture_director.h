@@ -39,7 +39,6 @@ class WorldClock;
 class CaptureDirector : public engine::Node {
 public:
     static constexpr const char* NODE_NAME = "CaptureDirector";
-    static constexpr const char* OUTPUT_FOLDER = "captures";  // in the game's folder
     static constexpr const char* PHOTOS_DIR = "photos";       // in the data folder
     static constexpr double DEFAULT_FOV = 75.0;               // degrees, vertical
     static constexpr double STARTUP_DELAY = 6.0;              // s, before the wait for "jouable"
@@ -84,8 +83,6 @@ public:
     // A name that stays a single file of the captures folder: not empty, no separator, no "..",
     // no control character.
     [[nodiscard]] static bool is_safe_shot_name(std::string_view name);
-    // The folder "captures" next to the data folder, absolute.
-    [[nodiscard]] static std::filesystem::path output_dir();
 
     // --- the run, on the node
     engine::Task<void> _run(std::vector<engine::io::Json> viewpoints);

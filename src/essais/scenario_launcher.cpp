@@ -27,6 +27,7 @@
 #include "src/player/vehicle_entry.h"
 #include "src/profiles/wallet.h"
 #include "src/scenes/world/map_config.h"
+#include "src/socle/captures_folder.h"
 #include "src/socle/startup_profile.h"
 #include "src/systems/contracts/bridges_progress.h"
 #include "src/systems/contracts/landmarks_progress.h"
@@ -369,7 +370,7 @@ engine::Task<void> ScenarioLauncher::_capture(std::string step) {
     TestMonitor::hide_banner(*tree(), true);
     const uint64_t drawn = rs->frames_drawn();
     co_await engine::until([rs, drawn] { return rs->frames_drawn() >= drawn + 2; });
-    const std::filesystem::path folder = CaptureDirector::output_dir();
+    const std::filesystem::path folder = CapturesFolder::path();
     const std::string name = "scenario_" + step;
     if (!CaptureDirector::is_safe_shot_name(name)) {
         engine::log::warning("ScenarioLauncher", "nom de capture refusé (séparateur ou « .. ») : " + name);
