@@ -21,6 +21,7 @@
 #include "src/essais/contracts/capture_contracts.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/test_monitor.h"
+#include "src/scenes/world/world_extras.h"
 #include "src/socle/captures_folder.h"
 #include "src/socle/startup_profile.h"
 #include "src/systems/contracts/map_node.h"
@@ -98,7 +99,7 @@ engine::Task<void> CaptureDirector::_run(std::vector<Json> viewpoints) {
     co_await engine::seconds(STARTUP_DELAY, {.during_pause = true});
     co_await engine::until([] { return StartupProfile::mark_ms("jouable") >= 0; });
     if (engine::map::MapStreamer* map = MapNode::of(*tree()).get()) map->build_all_now();
-    co_await ScenarioLauncher::world_extras_built(*tree());
+    co_await world_extras_built(*tree());
     const engine::os::UserArgs& args = engine::os::UserArgs::current();
     if (const auto posters = AfficheRendu::parse_args(args)) {
         // The poster renderer takes the run over and ends it.
@@ -295,7 +296,7 @@ engine::Task<void> CaptureDirector::_bring_tiles(glm::dvec2 xz) {
                                        xz.x, xz.y));
     map->request_centre(xz, xz);
     map->build_all_now();
-    co_await ScenarioLauncher::world_extras_built(*tree());
+    co_await world_extras_built(*tree());
     co_await engine::frames(3);
 }
 
@@ -312,7 +313,7 @@ engine::Task<void> CaptureDirector::_bring_window(glm::dvec2 xz) {
         map->build_all_now();
         map->flush_retired();
     }
-    co_await ScenarioLauncher::world_extras_built(*tree());
+    co_await world_extras_built(*tree());
     // The tile finishing and the far ring come with their own areas; until then the window is
     // settled once every tile of it stands and none is being retired.
     const int64_t deadline = engine::os::Clock::msec_since_launch() + WINDOW_DEADLINE_MS;

@@ -26,15 +26,12 @@
 #include "src/player/player.h"
 #include "src/player/vehicle_entry.h"
 #include "src/profiles/wallet.h"
-#include "src/scenes/world/map_config.h"
+#include "src/scenes/world/world_extras.h"
 #include "src/socle/captures_folder.h"
 #include "src/socle/startup_profile.h"
-#include "src/systems/contracts/bridges_progress.h"
-#include "src/systems/contracts/landmarks_progress.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/traffic/contracts/road_traffic.h"
-#include "src/tram/contracts/guided_network.h"
 #include "src/vehicles/contracts/drivable_car.h"
 
 namespace game {
@@ -98,32 +95,6 @@ void ScenarioLauncher::_enter_tree() {
 }
 
 // --- ready
-
-engine::Task<void> ScenarioLauncher::world_extras_built(engine::SceneTree& tree) {
-    // Without the city node there is no world to wait for.
-    if (!tree.registered(MapConfig::NODE_NAME)) co_return;
-    // Each wait reads its node again at every frame: a builder that leaves ends its wait.
-    const engine::SceneTree* t = &tree;
-    if (tree.service<BridgesProgress>(BridgesProgress::NODE_NAME)) {
-        co_await engine::until([t] {
-            auto* b = t->service<BridgesProgress>(BridgesProgress::NODE_NAME).get();
-            return !b || b->all_built();
-        });
-    }
-    if (tree.service<LandmarksProgress>(LandmarksProgress::NODE_NAME)) {
-        co_await engine::until([t] {
-            auto* l = t->service<LandmarksProgress>(LandmarksProgress::NODE_NAME).get();
-            return !l || l->all_placed();
-        });
-    }
-    for (const char* name : {GuidedNetwork::TRAM_NODE, GuidedNetwork::BUS_NODE}) {
-        if (!tree.service<GuidedNetwork>(name)) continue;
-        co_await engine::until([t, name] {
-            auto* n = t->service<GuidedNetwork>(name).get();
-            return !n || n->ready_all();
-        });
-    }
-}
 
 engine::Task<void> ScenarioLauncher::settle() {
     co_await engine::seconds(SETTLE_DELAY, {.during_pause = true});

@@ -62,7 +62,6 @@ public:
 
     // --- class level
     [[nodiscard]] static std::vector<std::string> parse_scenarios(const engine::os::UserArgs& args);
-    [[nodiscard]] static engine::Task<void> world_extras_built(engine::SceneTree& tree);
 
     // --- the run
     engine::Task<void> _run_all(std::vector<std::string> names);
