@@ -2,8 +2,6 @@
 
 #include "engine/scene3d/node3d.h"
 #include "src/traffic/contracts/road_traffic.h"
-#include "src/traffic/traffic_cars.h"
-#include "src/traffic/traffic_clear_around.h"
 #include "src/vehicles/contracts/drivable_car.h"
 
 namespace game {
@@ -14,7 +12,7 @@ void RemiseEssai::vehicule(engine::Node& vehicle, RoadTraffic* traffic) {
     car->reset_to_spawn();
     auto* node = dynamic_cast<engine::Node3D*>(&vehicle);
     if (traffic && node && node->is_inside_tree()) {
-        (void)TrafficClearAround::run(dynamic_cast<TrafficCars*>(traffic), node->global_position(), DEGAGEMENT);
+        (void)traffic->clear_around(node->global_position(), DEGAGEMENT);
     }
 }
 
