@@ -22,9 +22,7 @@
 #include "src/essais/scenario_table.h"
 #include "src/essais/test_monitor.h"
 #include "src/npc/contracts/pedestrian_population.h"
-#include "src/player/car_theft.h"
-#include "src/player/player.h"
-#include "src/player/vehicle_entry.h"
+#include "src/player/contracts/player_character.h"
 #include "src/profiles/wallet.h"
 #include "src/scenes/world/world_extras.h"
 #include "src/socle/captures_folder.h"
@@ -211,17 +209,7 @@ void ScenarioLauncher::_save_initial_state() {
 }
 
 void ScenarioLauncher::reset_player() {
-    auto* player = tree()->first_in_group<Player>(Player::GROUP);
-    if (!player) return;
-    if (CarTheft* theft = player->theft()) theft->cancel();
-    if (VehicleEntry* entry = player->entry()) entry->cancel();
-    if (player->riding_tram()) player->leave_tram();
-    if (player->boarding()) player->_cancel_boarding();
-    if (player->is_driving()) player->exit_vehicle();
-    if (engine::Camera3D* cam = player->camera()) cam->make_current();
-    if (initial_.player) player->set_global_transform(*initial_.player);
-    player->set_velocity(glm::vec3(0.0f));
-    player->change_state("Idle");
+    if (auto* player = tree()->first_in_group<PlayerCharacter>(PlayerCharacter::GROUP)) player->reset_for_scenario(initial_.player);
 }
 
 engine::Task<void> ScenarioLauncher::_reset_world() {

@@ -569,4 +569,16 @@ void Player::place_at(glm::dvec3 position, double yaw) {
     velocity_ = glm::vec3(0.0f);
 }
 
+void Player::reset_for_scenario(const std::optional<engine::Transform3D>& at) {
+    if (CarTheft* theft = this->theft()) theft->cancel();
+    if (VehicleEntry* entry = this->entry()) entry->cancel();
+    if (riding_tram()) leave_tram();
+    if (boarding()) _cancel_boarding();
+    if (is_driving()) exit_vehicle();
+    if (engine::Camera3D* cam = camera()) cam->make_current();
+    if (at) set_global_transform(*at);
+    set_velocity(glm::vec3(0.0f));
+    change_state("Idle");
+}
+
 }  // namespace game

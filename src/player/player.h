@@ -84,6 +84,7 @@ public:
     void leave_tram() override;
     void enter_vehicle(engine::Node3D& vehicle) override;
     void place_at(glm::dvec3 position, double yaw) override;
+    void reset_for_scenario(const std::optional<engine::Transform3D>& at) override;
     // Where the player stands on leaving `vehicle`: the free spot nearest its exit point.
     [[nodiscard]] glm::vec3 vehicle_exit_point(const engine::Node3D& vehicle) const;
 

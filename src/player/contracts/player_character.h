@@ -3,13 +3,12 @@
 // stands, what it drives or rides, and the operations that take it in and out of them. `Player`
 // implements it; the save and the world reset use it.
 
+#include <optional>
+
 #include <glm/vec3.hpp>
 
 #include "engine/physics/physics_types.h"
-
-namespace engine {
-class Node3D;
-}
+#include "engine/scene3d/node3d.h"
 
 namespace game {
 
@@ -40,6 +39,10 @@ public:
     virtual void enter_vehicle(engine::Node3D& vehicle) = 0;
     // On foot at a world position (m) and yaw (rad), with no velocity.
     virtual void place_at(glm::dvec3 position, double yaw) = 0;
+    // Back on foot, still and idle, for the world reset between two scenarios: a car theft or
+    // entry under way cancelled, out of a ride, a boarding and a driven car, its own camera the
+    // current one, and at `at` when given.
+    virtual void reset_for_scenario(const std::optional<engine::Transform3D>& /*at*/) {}
 };
 
 }  // namespace game
