@@ -14,8 +14,8 @@
 #include "src/player/player.h"
 #include "src/profiles/contracts/save_section.h"
 #include "src/scenes/world/map_config.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/contracts/map_node.h"
-#include "src/systems/startup_profile.h"
 #include "src/traffic/contracts/road_traffic.h"
 #include "tests/support/tile_fixture.h"
 
