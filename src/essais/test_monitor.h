@@ -21,6 +21,7 @@ namespace game {
 
 class TestMonitor : public engine::CanvasItem, public RunProgress {
 public:
+    static constexpr const char* GROUP = RunProgress::GROUP;
     static constexpr double STALL_S = 180.0;  // s, default stall limit
     static constexpr int STALL_EXIT = 2;      // exit code of a stalled run
     static constexpr int LAYER = 128;

@@ -54,7 +54,7 @@ void set_world_drawn(bool drawn) {
 }
 
 // Tells the stall watchdog of an automated run, when there is one, that loading moved on.
-void progress(const engine::SceneTree& tree, std::string_view step) {
+void tell_monitor(const engine::SceneTree& tree, std::string_view step) {
     if (auto* monitor = tree.first_in_group<RunProgress>(RunProgress::GROUP)) monitor->mark(step);
 }
 
@@ -249,7 +249,7 @@ void LoadingScreen::complete(std::string_view id, double value) {
     // The labels' capitals are plain ASCII letters.
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     StartupProfile::mark("chargement : " + lower);
-    progress(*tree(), "chargement : " + std::string(id));
+    tell_monitor(*tree(), "chargement : " + std::string(id));
 }
 
 void LoadingScreen::poll_world() {
@@ -260,7 +260,7 @@ void LoadingScreen::poll_world() {
             complete("tuiles", static_cast<double>(c.built + c.shown) / (2.0 * c.total));
             if (c.shown != last_shown_) {
                 last_shown_ = c.shown;
-                progress(*tree(), engine::format("chargement : tuiles %d/%d", c.shown, c.total));
+                tell_monitor(*tree(), engine::format("chargement : tuiles %d/%d", c.shown, c.total));
             }
         }
     } else {
