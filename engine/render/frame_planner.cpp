@@ -242,7 +242,8 @@ void FramePlanner::gather(SceneState& state, const ViewportRecord& viewport, Fra
             continue;
         }
         const Aabb box = instance.world_aabb;
-        if (instance.cast_shadows != ShadowCasting::shadows_only && frustum_.intersects(box)) {
+        const bool seen = (instance.layers & plan.camera.settings.cull_mask) != 0;
+        if (seen && instance.cast_shadows != ShadowCasting::shadows_only && frustum_.intersects(box)) {
             add_instance(state, i, box, plan);
         }
         if (instance.cast_shadows != ShadowCasting::off && plan.cascade_count > 0) add_casters(state, i, box, plan);

@@ -24,6 +24,16 @@ void Camera3D::set_settings(const render::CameraSettings& s) {
     if (camera_.is_valid() && rs()) rs()->camera_set(camera_, s);
 }
 
+void Camera3D::set_cull_mask_value(int layer, bool on) {
+    const uint32_t bit = render::render_layer_bit(layer);
+    if (bit == 0) return;
+    render::CameraSettings s = config_;
+    s.cull_mask = on ? (s.cull_mask | bit) : (s.cull_mask & ~bit);
+    if (s.cull_mask != config_.cull_mask) set_settings(s);
+}
+
+bool Camera3D::cull_mask_value(int layer) const { return (config_.cull_mask & render::render_layer_bit(layer)) != 0; }
+
 void Camera3D::make_current() {
     current_ref() = ObjectRef<Camera3D>(this);
     if (camera_.is_valid() && rs()) rs()->viewport_set_camera(rs()->main_viewport(), camera_);

@@ -38,6 +38,7 @@
 #include "src/systems/tile_cache_hooks.h"
 #include "src/systems/tile_chunks.h"
 #include "src/systems/tile_ground_shaper.h"
+#include "src/systems/water_surface_hooks.h"
 #include "src/systems/water_view.h"
 #include "src/traffic/parking_places.h"
 #include "src/traffic/traffic_cars.h"
@@ -69,6 +70,8 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     if (!TileCache::disabled()) map->set_results_cache(cache);
     map->add_hooks(std::make_shared<SurfaceHeightHooks>(map.get()));
     map->add_hooks(std::make_shared<QuayWallHooks>());
+    // The water is drawn with the shared water material before the finishing cuts it in cells.
+    map->add_hooks(std::make_shared<WaterSurfaceHooks>());
     // Tiles are finished a little each frame; the map's own standing of tiles shares that budget.
     map->settings().keep_layer_arrays = !TileChunks::disabled();
     map->add_hooks(TileChunks::map_hooks());

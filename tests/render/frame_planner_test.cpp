@@ -146,6 +146,28 @@ TEST_F(NullScene, ShadowCastingModesChooseThePasses) {
     EXPECT_EQ(frame().shadow, PassStats{});
 }
 
+TEST_F(NullScene, CameraCullMaskHidesLayersItLacksButKeepsTheirShadows) {
+    add_sun(1);
+    const InstanceId plain = place({0, 0, -10});
+    const InstanceId bed = place({1, 0, -10});
+    server_.instance_set_layers(bed, render_layer_bit(20));
+    CameraSettings cs;
+    EXPECT_EQ(frame().visible.objects, 2u) << "a new camera sees every layer";
+    cs.cull_mask = ALL_RENDER_LAYERS & ~render_layer_bit(20);
+    server_.camera_set(camera_, cs);
+    const RenderStats without = frame();
+    EXPECT_EQ(without.visible.objects, 1u);
+    EXPECT_EQ(without.visible.primitives, 12u);
+    EXPECT_GE(without.shadow.objects, 2u) << "the hidden layer still casts its shadow";
+    // An instance on several layers shows while any of them is seen.
+    server_.instance_set_layers(bed, render_layer_bit(1) | render_layer_bit(20));
+    EXPECT_EQ(frame().visible.objects, 2u);
+    cs.cull_mask = render_layer_bit(20);
+    server_.camera_set(camera_, cs);
+    server_.instance_set_layers(plain, 0);
+    EXPECT_EQ(frame().visible.objects, 1u);
+}
+
 TEST_F(NullScene, CascadeCountFollowsTheSplitsSetting) {
     // A ground wider than the shadow distance lies in every cascade: one shadow object each.
     const MeshId ground_mesh = server_.mesh_create();

@@ -55,12 +55,13 @@ protected:
     [[nodiscard]] static glm::dvec2 corner(glm::ivec2 k = home()) { return SurfaceHeight::tile_origin(k); }
 
     // Hands a tile to the index as the map does: data, then its worker-built index.
-    static void stand_tile(glm::ivec2 k, std::vector<TileRoad> roads) {
+    static void stand_tile(glm::ivec2 k, std::vector<TileRoad> roads, std::vector<engine::map::TileArea> areas = {}) {
         auto data = std::make_shared<TileData>();
         data->x = k.x;
         data->y = k.y;
         data->tile_size = static_cast<float>(S);
         data->roads = std::move(roads);
+        data->areas = std::move(areas);
         SurfaceHeight::prepare(data, corner(k), true);
         SurfaceHeight::begin_worker(*data, corner(k));
         SurfaceHeight::adopt(corner(k), SurfaceHeight::end_worker());
@@ -178,6 +179,29 @@ TEST_F(SurfaceHeightTest, TrianglesGiveHeightsInsideAndOnSharedEdgesOnly) {
     EXPECT_NEAR(h, 2.0, 1e-9);
     EXPECT_FALSE(triangle_height(a, b, c, {6.0, 6.0}, h));
     EXPECT_FALSE(triangle_height(a, b, glm::vec3(20, 1, 0), {5.0, 0.0}, h));  // no plan area
+}
+
+TEST_F(SurfaceHeightTest, APavedSquareIsWalkedOnWhereItIsDrawnButNotItsHoleNorAPark) {
+    using engine::map::AreaKind;
+    using engine::map::TileArea;
+    const auto area = [](AreaKind kind, std::vector<engine::map::TileRing> rings) {
+        TileArea a;
+        a.kind = kind;
+        a.rings = std::move(rings);
+        return a;
+    };
+    // A square with a fountain's basin left out of it, and a park beside it; outlines not on the
+    // draping grid, so that its edge cells are clipped.
+    const TileArea square = area(AreaKind::pedestrian, {{{41, 43}, {41, 97}, {109, 97}, {109, 43}}, {{71, 63}, {79, 63}, {79, 71}, {71, 71}}});
+    const TileArea park = area(AreaKind::park, {{{141, 43}, {141, 97}, {189, 97}, {189, 43}}});
+    stand_tile(home(), {}, {square, park});
+    const double paved = GROUND + engine::map::AREA_LIFT;
+    for (const auto& [x, z] : {std::pair{42.0, 44.0}, {60.0, 80.0}, {108.5, 96.5}, {75.0, 61.0}, {80.0, 67.0}}) {
+        EXPECT_NEAR(SurfaceHeight::at(at_local(x, z)), paved, 1e-3) << x << ", " << z;
+    }
+    EXPECT_NEAR(SurfaceHeight::at(at_local(75.0, 67.0)), GROUND, 1e-3);   // in the basin
+    EXPECT_NEAR(SurfaceHeight::at(at_local(40.0, 70.0)), GROUND, 1e-3);   // beside the square
+    EXPECT_NEAR(SurfaceHeight::at(at_local(160.0, 70.0)), GROUND, 1e-3);  // on the park
 }
 
 TEST_F(SurfaceHeightTest, TheSwitchTurnsEverySurfaceOff) {
