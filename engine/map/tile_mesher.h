@@ -47,7 +47,7 @@ struct TileMesherSettings {
 
 // One meshed layer of a tile.
 struct TileLayer {
-    std::string name;                // node name: "Ground", "Areas", "Roads", "Buildings", "Water"
+    std::string name;                // node name: "Ground", "GrassAreas", "Pedestrians", "Roads", "Water", "Buildings"
     render::SurfaceArrays arrays;    // tile-local metres (origin at the tile's north-west corner)
     SurfaceDigest digest;            // of `arrays`, computed on the worker
 };

@@ -68,6 +68,8 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     auto cache = std::make_shared<TileCacheHooks>();
     map->add_hooks(cache);
     if (!TileCache::disabled()) map->set_results_cache(cache);
+    // Fresh entries wait in memory until the game is playable, then a low-priority worker writes them.
+    TileCache::hold_writes();
     map->add_hooks(std::make_shared<SurfaceHeightHooks>(map.get()));
     map->add_hooks(std::make_shared<QuayWallHooks>());
     // The water is drawn with the shared water material before the finishing cuts it in cells.
@@ -151,6 +153,12 @@ VehicleSpawner* Main::vehicle_spawner() const {
     return tree() ? tree()->service<VehicleSpawner>(VehicleSpawner::NODE_NAME).get() : nullptr;
 }
 
+void Main::_exit_tree() {
+    // What the cache still holds is written before the world goes.
+    TileCache::finish_writes();
+    Node3D::_exit_tree();
+}
+
 void Main::_ready() {
     set_process(true);
     start(start_sequence());
@@ -182,6 +190,7 @@ engine::Task<void> Main::start_sequence() {
     co_await LoadingScreen::wait_done(*tree());
     if (Player* p = player()) p->set_process_mode(engine::ProcessMode::inherit);
     StartupProfile::mark("jouable");
+    TileCache::write_held();
     if (auto* menu = pause_menu()) menu->offer_continue();
     co_await engine::frames(5);
     StartupProfile::print_report_once();

@@ -194,16 +194,28 @@ TEST_F(NullScene, CascadeCountFollowsTheSplitsSetting) {
 
 TEST_F(NullScene, CastersOutsideTheViewStillShadowWhatIsSeen) {
     add_sun(4);
-    // Behind the camera, between the sun and the ground in view: seen only by the shadow pass.
+    // Above the view, its shadow on the ground 11 m ahead: seen only by the shadow pass.
     server_.camera_set_transform(camera_, looking_at({0, 10, 0}, {0, 0, -20}));
-    const InstanceId behind = place({0, 30, 5});
-    server_.instance_set_cast_shadows(behind, ShadowCasting::on);
+    const InstanceId caster = place({0, 30, -8});
+    server_.instance_set_cast_shadows(caster, ShadowCasting::on);
     const RenderStats stats = frame();
     EXPECT_EQ(stats.visible.objects, 0u);
     EXPECT_GE(stats.shadow.objects, 1u);
-    // Far beyond the shadow distance: in no cascade.
-    server_.instance_set_transform(behind, at({0, 0, -3000}));
-    EXPECT_EQ(frame().shadow.objects, 0u);
+    // Where its shadow falls on nothing a cascade is read for: in no cascade, though inside the
+    // square of the farthest one.
+    const struct {
+        const char* where;
+        glm::vec3 position;
+    } nowhere[] = {
+        {"40 m behind the camera", {0, 0, 40}},
+        {"30 m above the camera, its shadow behind it", {0, 30, 5}},
+        {"far to the side", {150, 0, -60}},
+        {"far beyond the shadow distance", {0, 0, -3000}},
+    };
+    for (const auto& c : nowhere) {
+        server_.instance_set_transform(caster, at(c.position));
+        EXPECT_EQ(frame().shadow.objects, 0u) << c.where;
+    }
 }
 
 TEST_F(NullScene, MultimeshDrawsTenThousandInstancesInOneCall) {

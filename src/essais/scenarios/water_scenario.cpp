@@ -94,10 +94,11 @@ engine::Task<WaterMeasurement> WaterScenario::measure(ScenarioLauncher& runner, 
     if (!rs) co_return m;
     const int64_t start = engine::os::Clock::now_usec();
     int64_t previous = start;
+    const double game_start = runner._sim_time();
     uint64_t seen = rs->frames_drawn();
     int drawn = 0;
     double gpu = 0.0;
-    while (engine::os::Clock::now_usec() - start < static_cast<int64_t>(seconds * 1e6)) {
+    while (runner._sim_time() - game_start < seconds) {
         co_await engine::next_frame();
         if (!runner.tree()) co_return m;
         if (rs->frames_drawn() == seen) continue;

@@ -78,7 +78,8 @@ public:
     // Hides every mesh under "Nantes" drawn with the water material for "cachee" (shows it
     // otherwise); the previous look only for "avant".
     static void set_state(engine::SceneTree& tree, std::string_view state);
-    // Counts drawn frames for `seconds` of real time.
+    // Counts drawn frames for `seconds` of game time (the world moves the same whatever the
+    // frame rate); the frame rate and the worst frame are of the wall clock.
     [[nodiscard]] static engine::Task<WaterMeasurement> measure(ScenarioLauncher& runner,
                                                                 engine::render::ViewportId viewport, double seconds);
     // Eye at `eye`, looking along a compass bearing and a pitch (degrees).

@@ -6,7 +6,11 @@
 #include "engine/core/scene_tree.h"
 #include "engine/jobs/main_thread.h"
 #include "engine/map/map_surfaces.h"
+#include "engine/map/tile_format.h"
+#include "engine/map/tile_writer.h"
 #include "src/systems/bridge_decks.h"
+#include "src/systems/surface_height_internal.h"
+#include "src/systems/tile_cache.h"
 #include "src/systems/landmark_exclusions.h"
 #include "src/systems/underpasses.h"
 #include "src/systems/water_zones.h"
@@ -211,6 +215,46 @@ TEST_F(SurfaceHeightTest, TheSwitchTurnsEverySurfaceOff) {
     stand_tile(home(), {road(100, 50, 250, 50, 8)});
     EXPECT_NEAR(SurfaceHeight::at(at_local(200, 50)), GROUND, 1e-3);
     EXPECT_NEAR(SurfaceHeight::at(at_local(150, 50)), GROUND, 1e-3);
+}
+
+// Unloaded mode indexes a tile on demand from its prepared file; the index goes to the tile
+// cache, and a later run reads it back instead of rebuilding it (a value of another shape is
+// rebuilt and written again).
+TEST_F(SurfaceHeightTest, OnDemandIndexesAreReadBackFromTheTileCache) {
+    use_args({"--user-dir=" + (data / "user").string()});
+    TileCache::clear();
+    load_flat_terrain(GROUND);
+    SurfaceHeight::set_index_unloaded(true);
+    const glm::ivec2 k = home();
+    engine::map::TileData tile;
+    tile.x = k.x;
+    tile.y = k.y;
+    tile.tile_size = static_cast<float>(S);
+    tile.roads = {road(0, 100, 400, 100, 8)};
+    write(std::filesystem::path("tiles3d/twm") / engine::map::tile_file_name(16, k.x, k.y), engine::map::encode_tile_file(tile));
+    const glm::dvec2 on_road = corner() + glm::dvec2(150, 100);
+
+    EXPECT_NEAR(SurfaceHeight::at(on_road), ROAD, 1e-3) << "built from the prepared file";
+    const std::string key = surface_detail::index_cache_key(k);
+    ASSERT_FALSE(key.empty());
+    const std::optional<engine::io::Json> written = TileCache::fetch(SurfaceHeight::INDEX_LAYER, k.x, k.y, key);
+    ASSERT_TRUE(written) << "the index is written to the cache";
+
+    // An entry one metre higher proves that the next index comes from the cache.
+    std::optional<SurfaceTileIndex> raised = surface_detail::index_of_value(*written, corner());
+    ASSERT_TRUE(raised);
+    for (glm::vec3& p : raised->tris) p.y += 1.0f;
+    TileCache::store(SurfaceHeight::INDEX_LAYER, k.x, k.y, key, surface_detail::index_value(*raised));
+    SurfaceHeight::clear();
+    EXPECT_NEAR(SurfaceHeight::at(on_road), ROAD + 1.0, 1e-3) << "read back from the cache";
+
+    TileCache::store(SurfaceHeight::INDEX_LAYER, k.x, k.y, key, engine::io::Json{{"tris", 1}, {"starts", 2}});
+    SurfaceHeight::clear();
+    EXPECT_NEAR(SurfaceHeight::at(on_road), ROAD, 1e-3) << "a value of another shape is ignored";
+    const std::optional<engine::io::Json> again = TileCache::fetch(SurfaceHeight::INDEX_LAYER, k.x, k.y, key);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(surface_detail::index_of_value(*again, corner())) << "and the index is written again";
+    TileCache::clear();
 }
 
 }  // namespace

@@ -7,13 +7,16 @@
 #include "src/essais/viewpoints_data.h"
 #include "src/profiles/teleport_locations_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <numbers>
 #include <set>
 #include <memory>
 #include <unistd.h>
 
+#include "engine/core/format.h"
 #include "engine/io/compression.h"
 #include "engine/io/file_system.h"
 #include "engine/io/image.h"
@@ -336,6 +339,148 @@ TEST_F(GeneratedCity, ViewpointsStandOnTheGroundTheyExpect) {
             EXPECT_FALSE(city->in_building(p));
         }
     }
+}
+
+namespace {
+
+// What a viewpoint's camera has around it in the generated city: the building footprints in
+// map metres (with their heights) and the bridge deck outlines.
+class ViewSurroundings {
+public:
+    ViewSurroundings(const City& city, const Json& bridges) : city_(city) {
+        for (const auto& [key, tile] : city.tiles) {
+            const Vec2 o{key.first * TILE_SIZE_M, key.second * TILE_SIZE_M};
+            for (const TileBuilding& b : tile.buildings) {
+                if (b.rings.empty()) continue;
+                Ring ring;
+                for (const TilePoint& q : b.rings[0]) ring.push_back(o + Vec2{q.x, q.z});
+                const int id = static_cast<int>(buildings_.size());
+                buildings_.push_back({ring, bounds_of(ring), b.min_height, b.height + b.roof_height});
+                grid_.add(buildings_.back().box, id);
+            }
+        }
+        for (const Json& d : bridges.value("bridges", Json::array())) {
+            Ring ring;
+            for (const Json& q : d.value("outline", Json::array())) ring.push_back(to_map(lonlat_of(q)));
+            if (ring.size() >= 3) decks_.push_back(ring);
+        }
+    }
+
+    // A building stands at p across the height band from `low` to `high` above the ground.
+    [[nodiscard]] bool building_at(Vec2 p, double low, double high) const {
+        return grid_.any_cell(Rect{p.x, p.z, p.x, p.z}, [&](const std::vector<int>& ids) {
+            for (const int id : ids) {
+                const Footprint& b = buildings_[static_cast<std::size_t>(id)];
+                if (b.min < high && b.top > low && b.box.contains(p) && point_in_ring(b.ring, p)) return true;
+            }
+            return false;
+        });
+    }
+    // The camera's eye is inside a building or within `reach` m of one (its picture is a wall).
+    [[nodiscard]] bool against_building(Vec2 p, double eye, double reach) const {
+        if (building_at(p, eye - 0.3, eye + 0.3)) return true;
+        for (int k = 0; k < 8; ++k) {
+            const double a = k * std::numbers::pi / 4.0;
+            if (building_at(p + Vec2{std::cos(a), std::sin(a)} * reach, eye - 0.3, eye + 0.3)) return true;
+        }
+        return false;
+    }
+    // The share of rays across the camera's horizontal field of view that meet a building at
+    // eye height within `within` m: near 1, the picture is a wall.
+    [[nodiscard]] double walled_share(Vec2 p, double yaw_deg, double hfov_deg, double eye, double within) const {
+        int rays = 0;
+        int walled = 0;
+        for (double a = -hfov_deg / 2; a <= hfov_deg / 2; a += 2.0) {
+            const double h = (yaw_deg + a) * std::numbers::pi / 180.0;
+            const Vec2 dir{std::sin(h), -std::cos(h)};
+            bool blocked = false;
+            for (double d = 0.5; d <= within && !blocked; d += 0.5) blocked = building_at(p + dir * d, eye - 0.3, eye + 0.3);
+            ++rays;
+            walled += blocked ? 1 : 0;
+        }
+        return rays ? static_cast<double>(walled) / rays : 0.0;
+    }
+    [[nodiscard]] bool under_deck(Vec2 p) const {
+        return std::any_of(decks_.begin(), decks_.end(), [p](const Ring& r) { return point_in_ring(r, p); });
+    }
+    // Whether a ray within `hfov_deg` of the camera's heading reaches water before a
+    // building at eye height stops it (buildings do not stop the view from high up).
+    [[nodiscard]] bool sees_water(Vec2 p, double yaw_deg, double hfov_deg, double eye) const {
+        const bool high = eye >= 20.0;
+        const double reach = high ? 2000.0 : 300.0;
+        for (double a = -hfov_deg / 2; a <= hfov_deg / 2; a += 2.0) {
+            const double h = (yaw_deg + a) * std::numbers::pi / 180.0;
+            const Vec2 dir{std::sin(h), -std::cos(h)};
+            for (double d = 2.0; d <= reach; d += high ? 10.0 : 2.0) {
+                const Vec2 q = p + dir * d;
+                if (!high && building_at(q, 0.0, eye)) break;
+                if (city_.wet(to_lonlat(q))) return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    struct Footprint {
+        Ring ring;
+        Rect box;
+        double min = 0.0;
+        double top = 0.0;
+    };
+    const City& city_;
+    std::vector<Footprint> buildings_;
+    CellGrid grid_{32.0};
+    std::vector<Ring> decks_;
+};
+
+// The horizontal field of view of a 16:9 picture whose vertical one is `fov` degrees.
+double horizontal_fov(double fov) {
+    const double half = fov * std::numbers::pi / 360.0;
+    return 2.0 * std::atan(std::tan(half) * 16.0 / 9.0) * 180.0 / std::numbers::pi;
+}
+
+}  // namespace
+
+// Every viewpoint shows what its row names: a camera on the ground stands neither in nor
+// against a building nor under a bridge deck, and a water view sees water.
+TEST_F(GeneratedCity, EveryViewpointShowsItsSubject) {
+    const ViewSurroundings around(*city, read(many / "hydro" / "bridges.json"));
+    std::vector<std::string> failed;
+    for (const Json& vp : game::ViewpointsData::VIEWPOINTS) {
+        const std::string id = vp["id"].get<std::string>();
+        const Vec2 p = to_map({vp["lon"].get<double>(), vp["lat"].get<double>()});
+        const double alt = vp["alt"].get<double>();
+        const bool on_ground = alt < 20.0 && !vp.contains("ortho") && !vp.contains("sol") && !vp.value("eau", false);
+        const bool water_view = id.rfind("eau_", 0) == 0 && !vp.value("eau", false) && !vp.contains("ortho");
+        const double hfov = horizontal_fov(vp.value("fov", 75.0));
+        const auto why_not = [&](Vec2 q, double reach) -> std::string {
+            if (on_ground && around.against_building(q, alt, reach)) return "dans ou contre un bâtiment";
+            if (on_ground && around.walled_share(q, vp["yaw"].get<double>(), hfov, alt, 5.0) > 0.5) return "face à un mur";
+            if (on_ground && around.under_deck(q) && id != "pont_fer_pirmil_pont_pirmil") return "sous un tablier";
+            if (on_ground && city->wet(to_lonlat(q))) return "dans l'eau";
+            if (water_view && !around.sees_water(q, vp["yaw"].get<double>(), hfov / 2.0, alt)) return "pas d'eau dans le champ";
+            return {};
+        };
+        const std::string why = why_not(p, 0.6);
+        if (why.empty()) continue;
+        // Where the row could stand instead: the nearest point within 150 m that passes with a
+        // margin.
+        std::string instead = "aucune place à moins de 150 m";
+        for (double r = 1.0; r <= 150.0 && instead.front() == 'a'; r += 1.0) {
+            for (int k = 0; k < 64; ++k) {
+                const double a = k * std::numbers::pi / 32.0;
+                const Vec2 q = p + Vec2{std::cos(a), std::sin(a)} * r;
+                if (!why_not(q, 1.5).empty()) continue;
+                const LonLat g = to_lonlat(q);
+                instead = engine::format("à %.0f m : %.7f, %.7f", r, g.lon, g.lat);
+                break;
+            }
+        }
+        failed.push_back(id + " : " + why + " (" + instead + ")");
+    }
+    std::string list;
+    for (const std::string& f : failed) list += "\n  " + f;
+    EXPECT_TRUE(failed.empty()) << failed.size() << " point(s) de vue" << list;
 }
 
 TEST_F(GeneratedCity, ReliefRisesFromTheQuaysToTheNorth) {
