@@ -278,6 +278,9 @@ engine::Task<void> ScenarioLauncher::_wait_sim(double seconds) {
     double left = seconds;
     while (left > 1e-9) {
         co_await engine::physics_frame();
+        // The world stands still while the game is paused (a capture's frames, the pause menu):
+        // those ticks are no game time.
+        if (tree()->is_paused()) continue;
         left -= tree()->physics_step() * tree()->get_time_scale();
     }
 }
@@ -325,6 +328,11 @@ engine::Task<void> ScenarioLauncher::_capture(std::string step) {
     if (engine::os::Machine::is_headless() || !rs || !rs->is_gl()) co_return;
     TestMonitor::progress(*tree(), "capture " + step);
     TestMonitor::hide_banner(*tree(), true);
+    // The world stands still while the frames are drawn, so a shot costs no game time and a
+    // drawn run goes on from the state a headless run would be in.
+    engine::SceneTree& t = *tree();
+    const bool was_paused = t.is_paused();
+    t.set_pause(true);
     const uint64_t drawn = rs->frames_drawn();
     co_await engine::until([rs, drawn] { return rs->frames_drawn() >= drawn + 2; });
     const std::filesystem::path folder = CapturesFolder::path();
@@ -336,6 +344,7 @@ engine::Task<void> ScenarioLauncher::_capture(std::string step) {
             engine::log::warning("ScenarioLauncher", "capture non écrite : " + (folder / (name + ".png")).string());
         }
     }
+    t.set_pause(was_paused);
     TestMonitor::hide_banner(*tree(), false);
 }
 
