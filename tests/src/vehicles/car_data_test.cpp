@@ -8,12 +8,15 @@
 #include <numbers>
 #include <string>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics_world.h"
+#include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/collision_shape3d.h"
+#include "engine/scene3d/spring_arm3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/services/project_actions.h"
@@ -21,6 +24,7 @@
 #include "src/vehicles/car_handling.h"
 #include "src/vehicles/car_presets.h"
 #include "src/vehicles/car_visual.h"
+#include "src/vehicles/drive_camera.h"
 #include "src/vehicles/drive_steering.h"
 #include "src/vehicles/drive_tuning.h"
 #include "src/vehicles/vehicle_base.h"
@@ -214,6 +218,28 @@ TEST_F(CarDataTest, AtWalkingPaceTheWheelsReachTheFullLockOfTheData) {
     EXPECT_GT(speed, 5.0 / 3.6);
     EXPECT_GT(yaw_rate, 0.0) << "steering left turns the car left";
     EXPECT_LT(radius, 1.15 * h->wheelbase() / std::tan(lock)) << "turning circle at " << speed * 3.6 << " km/h";
+}
+
+// Leaving the wheel hands the camera back at once: the chase camera, freed only at the end of the
+// frame, no longer swings the pivot nor lengthens the arm in that frame's updates.
+TEST_F(CarDataTest, ReleasedDriveCameraLeavesTheFootCameraAlone) {
+    VehicleBase* car = tree_.root()->add(VehicleFactory::create("citadine"));
+    car->set_transform({glm::mat3(1.0f), {0, 0.5f, 0}});
+    auto* player = tree_.root()->emplace_child<engine::Node3D>("Joueur");
+    auto* pivot = player->emplace_child<engine::Node3D>("CameraPivot");
+    auto* arm = pivot->emplace_child<engine::SpringArm3D>("SpringArm3D");
+    arm->emplace_child<engine::Camera3D>("Camera3D");
+    player->set_transform({glm::mat3(glm::rotate(glm::mat4(1.0f), 2.0f, glm::vec3(0, 1, 0))), {3, 0, 0}});
+    DriveCamera::frame(*player, *car);
+    run(0.5);
+    ASSERT_NE(player->find_child(DriveCamera::NODE_NAME), nullptr);
+    EXPECT_FLOAT_EQ(arm->settings().length, static_cast<float>(DriveCamera::ARM_LENGTH));
+    DriveCamera::release(*player, -0.2618, 5.0);
+    pivot->set_transform({glm::mat3(1.0f), pivot->position()});
+    run(1.0 / 60.0);
+    EXPECT_FLOAT_EQ(arm->settings().length, 5.0f);
+    EXPECT_EQ(pivot->transform().basis, glm::mat3(1.0f)) << "the pivot swung back to the chase";
+    EXPECT_EQ(player->find_child(DriveCamera::NODE_NAME), nullptr);
 }
 
 TEST_F(CarDataTest, DrivenTickAllocatesNothing) {
