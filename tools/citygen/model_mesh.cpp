@@ -1,6 +1,9 @@
 #include "tools/citygen/model_mesh.h"
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include <assimp/Exporter.hpp>
 
@@ -8,11 +11,44 @@
 #include "engine/core/log.h"
 #include "engine/io/atomic_file.h"
 #include "engine/io/file_system.h"
+#include "engine/io/json_file.h"
 
 namespace citygen {
 
 namespace {
+
 constexpr const char* LOG = "CityGen";
+
+std::uint32_t read_u32(const std::string& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = (v << 8U) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(k)]);
+    return v;
+}
+
+// The exporter leaves the part of its binary buffer that no view covers as it found it in
+// memory (a joint buffer sized for 32-bit indices and filled with 16-bit ones): those bytes are
+// cleared so that the same scene gives the same file.
+bool clear_unused_bytes(std::string& glb) {
+    if (glb.size() < 20 || glb.compare(0, 4, "glTF") != 0) return false;
+    const std::uint32_t json_length = read_u32(glb, 12);
+    const std::size_t bin_header = 20 + static_cast<std::size_t>(json_length);
+    if (bin_header + 8 > glb.size()) return true;  // no binary chunk
+    const std::size_t bin = bin_header + 8;
+    const std::size_t bin_length = std::min<std::size_t>(read_u32(glb, bin_header), glb.size() - bin);
+    const std::optional<engine::io::Json> doc = engine::io::try_parse_json(std::string_view(glb).substr(20, json_length)).value;
+    if (!doc || !doc->is_object()) return false;
+    std::vector<bool> used(bin_length, false);
+    for (const engine::io::Json& view : doc->value("bufferViews", engine::io::Json::array())) {
+        const std::size_t from = view.value("byteOffset", std::size_t{0});
+        const std::size_t to = std::min(bin_length, from + view.value("byteLength", std::size_t{0}));
+        for (std::size_t i = from; i < to; ++i) used[i] = true;
+    }
+    for (std::size_t i = 0; i < bin_length; ++i) {
+        if (!used[i]) glb[bin + i] = '\0';
+    }
+    return true;
+}
+
 }  // namespace
 
 aiMesh* triangle_mesh(const std::string& name, std::span<const glm::vec3> positions, std::span<const glm::vec3> normals,
@@ -108,7 +144,11 @@ bool export_glb(const aiScene& scene, const std::filesystem::path& dir, const st
     }
     const std::filesystem::path path = dir / relative;
     if (!engine::io::make_dirs(path.parent_path(), LOG)) return false;
-    const std::string_view bytes(static_cast<const char*>(blob->data), blob->size);
+    std::string bytes(static_cast<const char*>(blob->data), blob->size);
+    if (!clear_unused_bytes(bytes)) {
+        engine::log::warning(LOG, "export glTF inattendu : " + relative);
+        return false;
+    }
     return engine::io::write_file_atomic(path, bytes, LOG);
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/io/compression.h"
+#include "tools/citygen/json_points.h"
 #include "tools/citygen/tsv.h"
 
 namespace citygen {
@@ -29,11 +30,9 @@ constexpr double PLATFORM_STEP = 3.0;    // m between the outline's points along
 // A leg with more than this over the Loire and on no deck is taken over its bridge.
 constexpr double WET_LEG = 20.0;  // m
 
-double round_to(double v, double unit) { return std::round(v / unit) * unit; }
-
 // Path points to the millimetre: a curve's points lie a metre or two apart, and the game reads
 // its radius from them.
-Json lonlat_json(LonLat p) { return Json::array({round_to(p.lon, 1e-8), round_to(p.lat, 1e-8)}); }
+constexpr double PATH_UNIT = 1e-8;  // degree
 
 bool in_area(const OldTownArea& a, Vec2 p) {
     if (!point_in_ring(to_map(a.outer), p)) return false;
@@ -294,7 +293,7 @@ Json tram_lines_json(const std::vector<TramRoute>& routes, const CityModel& city
         record["name"] = route.stops.front().name + " → " + route.stops.back().name;
         record["colour"] = route.colour;
         Json points = Json::array();
-        for (const Vec2& p : pts) points.push_back(lonlat_json(to_lonlat(p)));
+        for (const Vec2& p : pts) points.push_back(lonlat_json(to_lonlat(p), PATH_UNIT));
         record["points"] = std::move(points);
 
         // A deck the line runs on: the segments inside its outline, when some of them pass over

@@ -21,6 +21,7 @@
 #include "engine/io/file_system.h"
 #include "engine/io/image.h"
 #include "engine/io/json_file.h"
+#include "engine/assets/model_reader.h"
 #include "tools/citygen/city_generator.h"
 #include "engine/map/map_surfaces.h"
 #include "src/systems/surface_tile_index.h"
@@ -29,6 +30,8 @@
 #include "tools/citygen/geometry.h"
 #include "tools/citygen/map_format.h"
 #include "tools/citygen/spatial_index.h"
+#include "tools/citygen/npc_data.h"
+#include "tools/citygen/pedestrian_models.h"
 #include "tools/citygen/tram_lines.h"
 
 namespace citygen {
@@ -210,8 +213,11 @@ TEST_F(GeneratedCity, IsByteIdenticalWhateverTheThreadCount) {
     // The tiles, ten other city files, the two road graph files and the parking places, the humanoid (its character and
     // twelve clips), the cars (three levels for each of the four driven kinds and six parked
     // models, the far parked model and the glass shard), the quay ladder, the tram lines, the
-    // tram model and the signs' typeface.
-    EXPECT_EQ(files, static_cast<std::size_t>(city->zone.count()) + 10U + 3U + 13U + 32U + 1U + 3U);
+    // tram model and the signs' typeface, the four pedestrian map files, the pedestrian scenes,
+    // the six shared pedestrian files (clips and their metadata, two materials, accessories,
+    // dog) and the café table.
+    EXPECT_EQ(files, static_cast<std::size_t>(city->zone.count()) + 10U + 3U + 13U + 32U + 1U + 3U + 4U +
+                         PEDESTRIAN_SILHOUETTES.size() + 6U + 1U);
     EXPECT_EQ(city->tiles.size(), static_cast<std::size_t>(city->zone.count()));
 }
 
@@ -1179,6 +1185,170 @@ TEST_F(GeneratedCity, TheTramLinesRunOnCurvesWithPlatformsGrassAndTheirBridges) 
     }
     EXPECT_GT(grass, 0U);
     EXPECT_GT(bridged, 4U * 20U) << "lines 2 and 3 cross both arms of the Loire, both ways";
+}
+
+
+bool is_colour(const Json& c) {
+    if (!c.is_string()) return false;
+    const std::string s = c.get<std::string>();
+    return s.size() == 7 && s[0] == '#' && s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+}
+
+bool all_colours(const Json& list) {
+    return list.is_array() && !list.empty() && std::all_of(list.begin(), list.end(), is_colour);
+}
+
+TEST_F(GeneratedCity, ThePedestriansHandWrittenDataHoldsEveryTableItsReadersNeed) {
+    // Not const: a missing key reads as null rather than failing an assertion.
+    Json population = read(SOURCE_DATA / "npc" / "population.json");
+    Json looks = read(SOURCE_DATA / "npc" / "diversite.json");
+    Json gaits = read(SOURCE_DATA / "npc" / "deplacements.json");
+    const std::set<std::string> accessories(PEDESTRIAN_ACCESSORIES.begin(), PEDESTRIAN_ACCESSORIES.end());
+    const std::set<std::string> behaviours = {"marche", "telephone", "poussette", "caddie", "chien", "velo", "discussion"};
+
+    // Districts in the zone, an hour curve over the whole day, 8 to 12 profiles whose scenes
+    // are all generated and whose behaviours and accessories the body knows.
+    std::set<std::string> districts = {population["quartier_defaut"]["id"].get<std::string>()};
+    for (const Json& q : population["quartiers"]) {
+        ASSERT_EQ(q["rect_gps"].size(), 4U);
+        EXPECT_TRUE(city->in_zone({q["rect_gps"][0].get<double>(), q["rect_gps"][1].get<double>()}));
+        districts.insert(q["id"].get<std::string>());
+    }
+    EXPECT_GE(districts.size(), 5U);
+    const Json& hours = population["heures"];
+    ASSERT_GE(hours.size(), 3U);
+    EXPECT_EQ(hours.front()[0], 0);
+    EXPECT_EQ(hours.back()[0], 24);
+    for (std::size_t i = 1; i < hours.size(); ++i) EXPECT_GT(hours[i][0].get<double>(), hours[i - 1][0].get<double>());
+    Json& profiles = population["profils"];
+    EXPECT_GE(profiles.size(), 8U);
+    EXPECT_LE(profiles.size(), 12U);
+    std::set<std::string> scenes;
+    for (Json& p : profiles) {
+        SCOPED_TRACE(p["id"].get<std::string>());
+        const Json names = p.contains("scenes") ? p["scenes"] : Json::array({p["scene"]});
+        for (const Json& n : names) scenes.insert(n.get<std::string>());
+        for (const auto& [district, w] : p["poids"].items()) EXPECT_TRUE(districts.contains(district)) << district;
+        for (const auto& [b, w] : p["comportements"].items()) EXPECT_TRUE(behaviours.contains(b)) << b;
+        for (const auto& [a, w] : p["accessoires"].items()) EXPECT_TRUE(accessories.contains(a)) << a;
+        ASSERT_EQ(p["heures"].size(), 2U);
+    }
+    for (const std::string& scene : scenes) EXPECT_TRUE(fs::exists(many / (scene + ".glb"))) << scene;
+    for (const auto& [prop, colours] : population["teintes"].items()) EXPECT_TRUE(all_colours(colours)) << prop;
+    EXPECT_TRUE(population["teintes"].contains("parapluie"));
+
+    // Looks: every table, every silhouette, a palette for every category that can be drawn.
+    for (const char* key : {"silhouettes", "palettes", "haut", "bas", "chaussures", "cheveux", "morphologie", "tete", "echarpe", "sacs",
+                            "velo_main", "saisons", "famille"}) {
+        EXPECT_TRUE(looks.contains(key)) << key;
+    }
+    for (const std::string_view s : PEDESTRIAN_SILHOUETTES) EXPECT_TRUE(looks["silhouettes"].contains(std::string(s))) << s;
+    for (const char* region : {"haut", "bas", "chaussures", "cheveux"}) {
+        for (const auto& [category, w] : looks[region]["poids"].items()) {
+            EXPECT_TRUE(all_colours(looks["palettes"][region][category])) << region << " " << category;
+        }
+    }
+    for (const char* list : {"accessoires", "sacs", "velo"}) EXPECT_TRUE(all_colours(looks["palettes"][list])) << list;
+    for (const char* part : {"taille", "carrure"}) {
+        for (const auto& [cls, w] : looks["morphologie"][part]["poids"].items()) {
+            const Json& range = looks["morphologie"][part]["facteurs"][cls];
+            ASSERT_EQ(range.size(), 2U) << cls;
+            EXPECT_LE(range[0].get<double>(), range[1].get<double>());
+        }
+    }
+    for (const char* table : {"tete", "sacs"}) {
+        for (const auto& [name, w] : looks[table]["poids"].items()) EXPECT_TRUE(name == "rien" || accessories.contains(name)) << name;
+    }
+    for (const char* season : {"hiver", "mi_saison", "ete"}) {
+        EXPECT_TRUE(looks["saisons"]["reference"].contains(season));
+        EXPECT_TRUE(looks["saisons"].contains(season));
+    }
+    for (const Json& adult : looks["famille"]["adultes"]) EXPECT_TRUE(looks["silhouettes"].contains(adult.get<std::string>()));
+    EXPECT_EQ(looks["famille"]["heures"].size(), 2U);
+
+    // Gaits, clip replacements onto clips of the library, all twelve thresholds.
+    EXPECT_TRUE(gaits["demarches"].contains("defaut"));
+    EXPECT_TRUE(gaits["demarches"].contains("course"));
+    const std::set<std::string> gait_keys = {"suivi", "acceleration", "freinage", "rotation", "rotation_arret", "virage_libre",
+                                             "virage_arret", "rattrapage", "cadence_min", "cadence_max", "variations"};
+    for (const auto& [name, g] : gaits["demarches"].items()) {
+        for (const auto& [k, v] : g.items()) EXPECT_TRUE(gait_keys.contains(k)) << name << " " << k;
+    }
+    const engine::assets::ModelReadResult library = engine::assets::ModelReader::read_in(many, PEDESTRIAN_CLIPS);
+    ASSERT_TRUE(library);
+    for (const auto& [from, to] : gaits["clips_remplaces"].items()) {
+        EXPECT_TRUE(std::any_of(library.model->clips.begin(), library.model->clips.end(), [&](const auto& c) { return c.name == to; })) << to;
+    }
+    for (const char* key : {"glissement", "glissement_avant", "rotation_max", "a_coups_par_min", "demi_tours", "reculons_s", "blocage_max",
+                            "passants_traverses_par_min", "obstacles_traverses_par_min", "apparitions_nettes", "disparitions_en_vue",
+                            "arrets_sur_voie"}) {
+        EXPECT_TRUE(gaits["seuils"].contains(key) && gaits["seuils"][key].is_number()) << key;
+    }
+}
+
+TEST_F(GeneratedCity, SquaresShopsTerracesAndAffluenceLieOnTheRealCentre) {
+    const fs::path npc = many / NPC_DATA_DIR;
+    const Json places = read(npc / "places.json");
+    ASSERT_TRUE(places.is_array());
+    std::set<std::string> squares;
+    for (const Json& p : places) {
+        squares.insert(p["nom"].get<std::string>());
+        const Json& outline = p.contains("line") ? p["line"] : p["ring"];
+        ASSERT_GE(outline.size(), p.contains("line") ? 2U : 3U);
+        for (const Json& q : outline) EXPECT_TRUE(city->in_zone(lonlat_of(q)));
+    }
+    for (const char* name : {"Place du Bouffay", "Place du Commerce", "Place Royale", "Place Sainte-Croix", "Place du Change"}) {
+        EXPECT_TRUE(squares.contains(name)) << name;
+    }
+
+    const Json shops = read(npc / "commerces.json");
+    ASSERT_TRUE(shops.is_array());
+    std::set<std::string> streets;
+    for (const Json& s : shops) {
+        const LonLat p{s["lon"].get<double>(), s["lat"].get<double>()};
+        EXPECT_TRUE(city->in_zone(p));
+        EXPECT_FALSE(city->wet(p));
+        streets.insert(s["rue"].get<std::string>());
+    }
+    EXPECT_GT(shops.size(), 100U);
+    EXPECT_GE(streets.size(), 14U);
+
+    // Tables off the buildings and the water, on the café streets and squares.
+    const Json terraces = read(npc / "terrasses.json");
+    ASSERT_TRUE(terraces.is_array());
+    std::size_t tables = 0;
+    std::set<std::string> cafes;
+    for (const Json& t : terraces) {
+        cafes.insert(t["nom"].get<std::string>());
+        for (const Json& table : t["tables"]) {
+            ASSERT_EQ(table.size(), 3U);
+            const LonLat p{table[0].get<double>(), table[1].get<double>()};
+            EXPECT_FALSE(city->in_building(p)) << t["nom"];
+            EXPECT_FALSE(city->wet(p));
+            EXPECT_GE(table[2].get<double>(), 0.0);
+            EXPECT_LT(table[2].get<double>(), 360.0);
+            ++tables;
+        }
+    }
+    EXPECT_GT(tables, 40U);
+    EXPECT_TRUE(cafes.contains("Place du Bouffay"));
+    EXPECT_TRUE(cafes.contains("Rue de la Juiverie"));
+
+    // Busiest by the Place du Commerce, quiet two kilometres off.
+    const Json affluence = read(npc / "affluence.json");
+    ASSERT_TRUE(affluence.contains("cells") && affluence["cells"].is_object());
+    const auto busy = [&](LonLat p) {
+        const int i = static_cast<int>(std::floor((p.lon - affluence["origin"][0].get<double>()) / affluence["cell"][0].get<double>()));
+        const int j = static_cast<int>(std::floor((p.lat - affluence["origin"][1].get<double>()) / affluence["cell"][1].get<double>()));
+        return affluence["cells"].value(std::to_string(i) + "," + std::to_string(j), 0.0);
+    };
+    for (const auto& [key, v] : affluence["cells"].items()) {
+        EXPECT_NE(key.find(','), std::string::npos);
+        EXPECT_GT(v.get<double>(), 0.0);
+        EXPECT_LE(v.get<double>(), 1.0);
+    }
+    EXPECT_GT(busy({-1.5577, 47.2131}), 0.6);
+    EXPECT_LT(busy({-1.5850, 47.2000}), 0.1);
 }
 
 }  // namespace
