@@ -1155,7 +1155,7 @@ TEST_F(GeneratedCity, TheTramLinesRunOnCurvesWithPlatformsGrassAndTheirBridges) 
             }
         }
         // Over the Loire only on a bridge run, and every bridge run on a deck. (The straight
-        // stop-to-stop legs still clip the château's moat and cross the Erdre by St-Mihiel,
+        // stop-to-stop legs still clip the château's moat and cross the Erdre past Motte Rouge,
         // where the map has no deck.)
         std::vector<bool> bridge(p.size() - 1, false);
         if (r.json->contains("structures")) {
