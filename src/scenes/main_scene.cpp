@@ -42,6 +42,7 @@
 #include "src/systems/tile_ground_shaper.h"
 #include "src/systems/water_surface_hooks.h"
 #include "src/systems/water_view.h"
+#include "src/temps/day_night_cycle.h"
 #include "src/traffic/parking_places.h"
 #include "src/traffic/traffic_cars.h"
 #include "src/ui/death_screen.h"
@@ -121,6 +122,11 @@ BridgesSettings bridge_materials() {
 std::unique_ptr<engine::Node> build_main_scene() {
     auto main = std::make_unique<Main>();
     add_sky_and_sun(*main);
+    // The clock starts on a summer afternoon under a clear sky.
+    DayNightSettings clock;
+    clock.start_hour = 15.0;
+    clock.start_date = "2026-06-21";
+    main->emplace_child<DayNightCycle>(clock);
     auto nantes = std::make_unique<MapConfig>();
     nantes->add_child(make_map());
     nantes->emplace_child<Bridges>(bridge_materials());

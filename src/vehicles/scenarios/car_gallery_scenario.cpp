@@ -19,7 +19,7 @@
 #include "src/essais/scenario_launcher.h"
 #include "src/player/player.h"
 #include "src/systems/contracts/world_clock.h"
-#include "src/systems/day_night_cycle.h"
+#include "src/temps/day_night_cycle.h"
 #include "src/traffic/parked_cars.h"
 #include "src/vehicles/scenarios/car_gallery_options.h"
 #include "src/vehicles/vehicle_base.h"

@@ -14,7 +14,7 @@
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/scenarios/voiture_essai.h"
 #include "src/player/player.h"
-#include "src/systems/day_night_cycle.h"
+#include "src/temps/day_night_cycle.h"
 #include "src/vehicles/scenarios/drive_car_scenario.h"
 #include "src/vehicles/vehicle_base.h"
 #include "src/vehicles/vehicle_lights.h"

@@ -12,7 +12,7 @@
 #include "engine/scene3d/world3d.h"
 #include "src/player/contracts/player_character.h"
 #include "src/services/project_actions.h"
-#include "src/systems/day_night_cycle.h"
+#include "src/temps/day_night_cycle.h"
 #include "src/vehicles/car_presets.h"
 #include "src/vehicles/car_visual.h"
 #include "src/vehicles/drive_tuning.h"
