@@ -1,10 +1,11 @@
 // The day and night cycle asks for the sun of the local hour every frame and updates the season
 // at each environment refresh; the weather chain advances with the game clock. Each must cost
-// next to nothing, and the weather's hour must not allocate.
+// next to nothing, and neither the weather's hour nor the clock's frame may allocate.
 #include <benchmark/benchmark.h>
 
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
+#include "src/temps/day_night_cycle.h"
 #include "src/temps/season.h"
 #include "src/temps/sun_position.h"
 #include "src/temps/weather_sequence.h"
@@ -59,5 +60,24 @@ void BM_WeatherAdvanceOneHour(benchmark::State& state) {
     state.counters["allocations"] = static_cast<double>(allocations);
 }
 BENCHMARK(BM_WeatherAdvanceOneHour);
+
+// One frame of the clock at 60 frames a second under the automatic weather: the hour, the
+// weather sequence and values, the wetness, the wind and, every 30 frames, the environment.
+void BM_ClockFrame(benchmark::State& state) {
+    game::Season::clear();
+    game::DayNightSettings settings;
+    settings.random_weather = true;
+    game::DayNightCycle clock(settings);
+    clock.init_weather({"--weather-seed=7"});
+    long allocations = 0;
+    for (auto _ : state) {
+        const long before = test_support::allocation_count();
+        clock.step(1.0 / 60.0);
+        allocations += test_support::allocation_count() - before;
+        benchmark::DoNotOptimize(clock.wetness());
+    }
+    state.counters["allocations"] = static_cast<double>(allocations);
+}
+BENCHMARK(BM_ClockFrame);
 
 }  // namespace
