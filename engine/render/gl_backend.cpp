@@ -127,6 +127,7 @@ void GlBackend::render_viewport(const SceneState& state, ViewportId viewport, co
     }
     const ViewportRecord& record = *state.viewports.get(viewport);
     if (record.measure_render_time) targets.begin_timing();
+    shading_ = frame_shading(state, plan);
     fill_frame(state, plan);
     fill_lights(state, plan);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, frame_ubo_);
@@ -149,6 +150,7 @@ uint32_t GlBackend::warm_viewport(const SceneState& state, ViewportId viewport, 
     GlTargets& targets = *targets_for(viewport);
     if (!targets.ensure({plan.width, plan.height}, {plan.output_width, plan.output_height})) return 0;
     const uint64_t before = programs_linked();
+    shading_ = frame_shading(state, plan);
     // One object per pipeline, every pass as the frame would run it, clipped to one pixel: the
     // driver builds the same shader variants a full frame would, at almost no cost.
     FramePlan warm = plan;
@@ -193,9 +195,10 @@ void GlBackend::first_of_each_pipeline(const SceneState& state, const std::vecto
     };
     std::vector<Seen> seen;
     for (const DrawItem& item : from) {
-        const MaterialPrograms& programs = programs_->for_material(state, item.material);
+        const MaterialPrograms& programs = programs_->for_material(state, item.material, shading_);
         const bool skinned = state.meshes.at(item.mesh).surfaces[item.surface].skinned;
-        const GlSceneProgram* program = programs_->program(state, item.material, pass == Pass::depth, skinned);
+        const GlSceneProgram* program = programs_->program(state, item.material, pass == Pass::depth, skinned,
+                                                           shading_ | (item.light_count > 0 ? shading::LIGHTS : 0u));
         const GlSurface* surface = resources_->surface(state.meshes.id_at(item.mesh), item.surface);
         if (!surface) continue;
         const VertexLayout& l = surface->layout;
@@ -210,6 +213,15 @@ void GlBackend::first_of_each_pipeline(const SceneState& state, const std::vecto
         seen.push_back({program, layout});
         to.push_back(item);
     }
+}
+
+uint32_t GlBackend::frame_shading(const SceneState& state, const FramePlan& plan) {
+    uint32_t out = 0;
+    if (plan.sun != NO_INDEX) out |= shading::SUN;
+    if (plan.cascade_count > 0) out |= shading::SHADOWS;
+    if (plan.cascade_count > 1) out |= shading::SHADOW_CASCADES;
+    if (state.environment.fog.enabled) out |= shading::FOG;
+    return out;
 }
 
 float GlBackend::render_time_ms(ViewportId viewport) const {

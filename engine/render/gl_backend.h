@@ -76,6 +76,8 @@ private:
     [[nodiscard]] bool init();
     [[nodiscard]] GlTargets* targets_for(ViewportId viewport);
     [[nodiscard]] const GlTargets* find_targets(ViewportId viewport) const;
+    // What lights the frame's surfaces, which picks their programs.
+    [[nodiscard]] static uint32_t frame_shading(const SceneState& state, const FramePlan& plan);
     void fill_frame(const SceneState& state, const FramePlan& plan);
     void fill_shadows(const SceneState& state, const FramePlan& plan);
     void fill_lights(const SceneState& state, const FramePlan& plan);
@@ -124,6 +126,7 @@ private:
     FrameUniforms frame_{};
     LightUniforms lights_{};
     Bound bound_;
+    uint32_t shading_ = 0;  // frame_shading() of the viewport being drawn
     GLuint bone_ubo_ = 0;
     GLuint stream_buffer_ = 0;        // instances of culled multimeshes, this frame
     std::vector<float> stream_data_;  // their staging copy

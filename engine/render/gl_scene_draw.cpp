@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -69,10 +70,13 @@ void GlBackend::fill_shadows(const SceneState& state, const FramePlan& plan) {
                                       glm::vec2(cascade.atlas_rect.z, cascade.atlas_rect.w) / atlas);
         f.shadow_texel[c] = cascade.texel_size;
     }
+    // Splits past the last cascade hold the largest float, so that the lookup picks a cascade by
+    // counting the splits a fragment lies past.
+    for (int c = plan.cascade_count; c < MAX_CASCADES; ++c) f.shadow_splits[c] = std::numeric_limits<float>::max();
     const float max_distance = plan.cascades[plan.cascade_count - 1].split_far;
     f.shadow_params = glm::vec4(static_cast<float>(plan.cascade_count), std::clamp(sun.shadow_opacity, 0.0f, 1.0f),
                                 max_distance, std::clamp(sun.directional_shadow.fade_start, 0.0f, 1.0f) * max_distance);
-    f.shadow_misc = glm::vec4(sun.directional_shadow.bias, 0.0f, 0.0f, 0.0f);
+    f.shadow_misc = glm::vec4(sun.directional_shadow.bias, 1.0f / atlas.x, 1.0f / atlas.y, 0.0f);
 }
 
 void GlBackend::fill_lights(const SceneState& state, const FramePlan& plan) {
@@ -236,9 +240,11 @@ void GlBackend::draw_items(const SceneState& state, const std::vector<DrawItem>&
     set_missing_attribute_defaults();
     for (uint32_t k = first; k < first + count; ++k) {
         const DrawItem& item = items[k];
-        const MaterialPrograms& programs = programs_->for_material(state, item.material);
+        const MaterialPrograms& programs = programs_->for_material(state, item.material, shading_);
         const bool skinned = state.meshes.at(item.mesh).surfaces[item.surface].skinned;
-        const GlSceneProgram* program = programs_->program(state, item.material, pass == Pass::depth, skinned);
+        const bool lit = pass == Pass::color && item.light_count > 0;
+        const GlSceneProgram* program = programs_->program(state, item.material, pass == Pass::depth, skinned,
+                                                           shading_ | (lit ? shading::LIGHTS : 0u));
         const InstanceRecord& instance = state.instances.at(item.instance);
         if (program->skinned) upload_bones(item.instance, instance);
         const bool program_changed = program != bound_.program;
