@@ -1,6 +1,7 @@
 #include "engine/render/gl_backend.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -29,16 +30,10 @@ bool GlBackend::init() {
     programs_ = std::make_unique<GlMaterialPrograms>();
     post_ = std::make_unique<GlPost>();
     canvas_ = std::make_unique<GlCanvas>();
-    const std::string head = std::string("#version 330 core\n") + glsl::FRAME_BLOCK;
-    sky_program_ = build_program(glsl::FULLSCREEN_VERTEX, head + glsl::SKY_FRAGMENT, "ciel");
-    if (!programs_->valid() || !post_->valid() || !canvas_->valid() || !sky_program_) {
+    if (!programs_->valid() || !post_->valid() || !canvas_->valid() || !sky_program(0).id) {
         log::warning("GlBackend", "les shaders du moteur ne se construisent pas");
         return false;
     }
-    glUniformBlockBinding(sky_program_, glGetUniformBlockIndex(sky_program_, "FrameData"), 0);
-    sky_at_ = {glGetUniformLocation(sky_program_, "u_top"), glGetUniformLocation(sky_program_, "u_horizon"),
-               glGetUniformLocation(sky_program_, "u_ground_horizon"),
-               glGetUniformLocation(sky_program_, "u_ground_bottom"), glGetUniformLocation(sky_program_, "u_sky_params")};
     glGenBuffers(1, &frame_ubo_);
     glBindBuffer(GL_UNIFORM_BUFFER, frame_ubo_);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameUniforms), nullptr, GL_DYNAMIC_DRAW);
@@ -63,7 +58,9 @@ GlBackend::~GlBackend() {
     post_.reset();
     programs_.reset();
     resources_.reset();
-    if (sky_program_) glDeleteProgram(sky_program_);
+    for (const SkyProgram& sky : sky_) {
+        if (sky.id) glDeleteProgram(sky.id);
+    }
     if (frame_ubo_) glDeleteBuffers(1, &frame_ubo_);
     if (light_ubo_) glDeleteBuffers(1, &light_ubo_);
     if (bone_ubo_) glDeleteBuffers(1, &bone_ubo_);
@@ -213,6 +210,25 @@ void GlBackend::first_of_each_pipeline(const SceneState& state, const std::vecto
         seen.push_back({program, layout});
         to.push_back(item);
     }
+}
+
+// Key bits: the sun's disc (0), the fog (1).
+const GlBackend::SkyProgram& GlBackend::sky_program(int key) {
+    SkyProgram& sky = sky_[static_cast<size_t>(key)];
+    if (sky.built) return sky;
+    sky.built = true;
+    std::string head = "#version 330 core\n";
+    if (key & 1) head += "#define SUN_DISC\n";
+    if (key & 2) head += "#define FOG\n";
+    sky.id = build_program(glsl::FULLSCREEN_VERTEX, head + glsl::FRAME_BLOCK + glsl::SKY_FRAGMENT, "ciel");
+    if (!sky.id) return sky;
+    glUniformBlockBinding(sky.id, glGetUniformBlockIndex(sky.id, "FrameData"), 0);
+    sky.top = glGetUniformLocation(sky.id, "u_top");
+    sky.horizon = glGetUniformLocation(sky.id, "u_horizon");
+    sky.ground_horizon = glGetUniformLocation(sky.id, "u_ground_horizon");
+    sky.ground_bottom = glGetUniformLocation(sky.id, "u_ground_bottom");
+    sky.params = glGetUniformLocation(sky.id, "u_sky_params");
+    return sky;
 }
 
 uint32_t GlBackend::frame_shading(const SceneState& state, const FramePlan& plan) {

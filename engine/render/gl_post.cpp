@@ -19,6 +19,18 @@ void sampler(GLuint program, const char* name, int unit) {
     glUniform1i(glGetUniformLocation(program, name), unit);
 }
 
+// The shader's filmic and ACES curves, at the white point they are divided by.
+float curve_at_white(ToneMapper curve, float white) {
+    const float x = std::max(white, 1.0f);
+    if (curve == ToneMapper::filmic) {
+        const float A = 0.22f, B = 0.30f, C = 0.10f, D = 0.20f, E = 0.01f, F = 0.30f;
+        const float w = x * 2.0f;
+        return ((w * (A * w + C * B) + D * E) / (w * (A * w + B) + D * F)) - E / F;
+    }
+    if (curve == ToneMapper::aces) return std::clamp((x * (2.51f * x + 0.03f)) / (x * (2.43f * x + 0.59f) + 0.14f), 0.0f, 1.0f);
+    return 1.0f;
+}
+
 void target(const GlColorTarget& t) {
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glViewport(0, 0, t.size.x, t.size.y);
@@ -179,6 +191,7 @@ const GlPost::ToneProgram& GlPost::tone_program(uint32_t key) {
         const char* samplers[] = {"u_hdr", "u_glow0", "u_glow1", "u_glow2", "u_glow3", "u_glow4", "u_lut"};
         for (int i = 0; i < 7; ++i) sampler(t.id, samplers[i], i);
         t.exposure = glGetUniformLocation(t.id, "u_exposure");
+        t.curve_white = glGetUniformLocation(t.id, "u_curve_white");
         t.weights = glGetUniformLocation(t.id, "u_glow_weights");
         t.weight4 = glGetUniformLocation(t.id, "u_glow_weight4");
         t.adjust = glGetUniformLocation(t.id, "u_adjust");
@@ -203,6 +216,7 @@ void GlPost::tonemap(const EnvironmentSettings& environment, const GlTargets& ta
     target(into);
     glUseProgram(tone->id);
     glUniform2f(tone->exposure, environment.exposure, std::max(environment.white, 0.01f));
+    glUniform1f(tone->curve_white, curve_at_white(environment.tonemap, environment.white));
     glUniform4f(tone->weights, g.levels[0] * k, g.levels[1] * k, g.levels[2] * k, g.levels[3] * k);
     glUniform1f(tone->weight4, g.levels[4] * k);
     glUniform4f(tone->adjust, a.enabled ? 1.0f : 0.0f, a.brightness, a.contrast, a.saturation);

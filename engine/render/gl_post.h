@@ -34,7 +34,7 @@ private:
     struct ToneProgram {
         uint32_t key = 0;
         GLuint id = 0;
-        GLint exposure = -1, weights = -1, weight4 = -1, adjust = -1, lut_params = -1;
+        GLint exposure = -1, curve_white = -1, weights = -1, weight4 = -1, adjust = -1, lut_params = -1;
     };
     [[nodiscard]] const ToneProgram& tone_program(uint32_t key);
 

@@ -163,7 +163,7 @@ void GlBackend::scene_pass(const SceneState& state, const FramePlan& plan, const
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, plan.cascade_count > 0 ? atlas_ : 0);
     draw_items(state, plan.opaque, 0, static_cast<uint32_t>(plan.opaque.size()), Pass::color, nullptr);
-    if (env.background == Background::sky) draw_sky(state);
+    if (env.background == Background::sky) draw_sky(state, plan);
     if (!plan.transparent.empty()) {
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -175,20 +175,24 @@ void GlBackend::scene_pass(const SceneState& state, const FramePlan& plan, const
     glDepthMask(GL_TRUE);
 }
 
-void GlBackend::draw_sky(const SceneState& state) {
+void GlBackend::draw_sky(const SceneState& state, const FramePlan& plan) {
     const SkySettings& sky = state.environment.sky;
+    const float disc = glm::radians(std::max(sky.sun_disc_size, 0.0f)) * 0.5f;
+    const int key = (plan.sun != NO_INDEX && disc > 0.0f ? 1 : 0) | (state.environment.fog.enabled ? 2 : 0);
+    const SkyProgram* program = &sky_program(key);
+    if (!program->id) program = &sky_program(0);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     bound_.cull = -1;
-    glUseProgram(sky_program_);
+    glUseProgram(program->id);
     bound_.program = nullptr;
     const float k = sky.energy;
-    glUniform3fv(sky_at_.top, 1, glm::value_ptr(to_linear(sky.top_color) * k));
-    glUniform3fv(sky_at_.horizon, 1, glm::value_ptr(to_linear(sky.horizon_color) * k));
-    glUniform3fv(sky_at_.ground_horizon, 1, glm::value_ptr(to_linear(sky.ground_horizon_color) * k));
-    glUniform3fv(sky_at_.ground_bottom, 1, glm::value_ptr(to_linear(sky.ground_bottom_color) * k));
-    glUniform4f(sky_at_.params, sky.curve, glm::radians(std::max(sky.sun_disc_size, 0.0f)) * 0.5f, sky.sun_disc_energy, 0.0f);
+    glUniform3fv(program->top, 1, glm::value_ptr(to_linear(sky.top_color) * k));
+    glUniform3fv(program->horizon, 1, glm::value_ptr(to_linear(sky.horizon_color) * k));
+    glUniform3fv(program->ground_horizon, 1, glm::value_ptr(to_linear(sky.ground_horizon_color) * k));
+    glUniform3fv(program->ground_bottom, 1, glm::value_ptr(to_linear(sky.ground_bottom_color) * k));
+    glUniform4f(program->params, sky.curve, disc, sky.sun_disc_energy, 0.0f);
     post_->draw_fullscreen();
     glDepthFunc(GL_LESS);
 }

@@ -391,6 +391,7 @@ void main() {
 }
 )";
 
+// SUN_DISC and FOG: built with the sun's disc and the fog the sky shows, or without.
 const char* const SKY_FRAGMENT = R"(
 in vec2 v_uv;
 out vec4 o_color;
@@ -406,12 +407,14 @@ void main() {
     float c = 1.0 - acos(clamp(abs(dir.y), 0.0, 1.0)) / (PI * 0.5);
     float k = clamp(1.0 - pow(1.0 - c, 1.0 / max(u_sky_params.x, 1e-3)), 0.0, 1.0);
     vec3 color = dir.y >= 0.0 ? mix(u_horizon, u_top, k) : mix(u_ground_horizon, u_ground_bottom, k);
-    if (u_sun_direction.w > 0.5 && u_sky_params.y > 0.0) {
-        float angle = acos(clamp(dot(dir, u_sun_direction.xyz), -1.0, 1.0));
-        float disc = 1.0 - smoothstep(u_sky_params.y * 0.8, u_sky_params.y, angle);
-        color = mix(color, u_sun_color.rgb * u_sky_params.z, disc);
-    }
-    if (u_fog_color.w > 0.5) color = mix(color, u_fog_color.rgb, u_fog_params2.x * u_fog_params.w);
+#ifdef SUN_DISC
+    float angle = acos(clamp(dot(dir, u_sun_direction.xyz), -1.0, 1.0));
+    float disc = 1.0 - smoothstep(u_sky_params.y * 0.8, u_sky_params.y, angle);
+    color = mix(color, u_sun_color.rgb * u_sky_params.z, disc);
+#endif
+#ifdef FOG
+    color = mix(color, u_fog_color.rgb, u_fog_params2.x * u_fog_params.w);
+#endif
     o_color = vec4(color, 1.0);
 }
 )";
@@ -466,6 +469,7 @@ uniform sampler2D u_glow3;
 uniform sampler2D u_glow4;
 uniform sampler3D u_lut;
 uniform vec2 u_exposure;     // exposure, white
+uniform float u_curve_white; // the filmic or ACES curve at the white point, once per frame
 uniform vec4 u_glow_weights; // levels 0..3, multiplied by the intensity
 uniform float u_glow_weight4;
 uniform vec4 u_adjust;       // on, brightness, contrast, saturation
@@ -485,9 +489,9 @@ vec3 tonemap(vec3 c, float white) {
 #if TONEMAP_CURVE == 1
     return c * (1.0 + c / (white * white)) / (1.0 + c);
 #elif TONEMAP_CURVE == 2
-    return filmic(c * 2.0) / filmic(vec3(max(white, 1.0) * 2.0));
+    return filmic(c * 2.0) / u_curve_white;
 #elif TONEMAP_CURVE == 3
-    return aces(c) / aces(vec3(max(white, 1.0)));
+    return aces(c) / u_curve_white;
 #else
     return c;
 #endif
