@@ -212,6 +212,13 @@ float sun_shadow(vec3 world, vec3 normal) {
 }
 #endif
 
+// Schlick's (1 - x)^5, in multiplications rather than a pow.
+float schlick(float x) {
+    float m = 1.0 - x;
+    float m2 = m * m;
+    return m2 * m2 * m;
+}
+
 vec3 brdf(vec3 n, vec3 v, vec3 l, vec3 albedo, float roughness, float metallic, float specular) {
     float ndl = max(dot(n, l), 0.0);
     if (ndl <= 0.0) return vec3(0.0);
@@ -225,7 +232,7 @@ vec3 brdf(vec3 n, vec3 v, vec3 l, vec3 albedo, float roughness, float metallic, 
     float k = (roughness + 1.0) * (roughness + 1.0) / 8.0;
     float geometry = ndv / (ndv * (1.0 - k) + k) * ndl / (ndl * (1.0 - k) + k);
     vec3 f0 = mix(vec3(0.04), albedo, metallic);
-    vec3 fresnel = f0 + (1.0 - f0) * pow(1.0 - max(dot(h, v), 0.0), 5.0);
+    vec3 fresnel = f0 + (1.0 - f0) * schlick(max(dot(h, v), 0.0));
     vec3 highlight = distribution * geometry * fresnel / (4.0 * ndv * ndl + 1e-4);
     vec3 diffuse = (1.0 - fresnel) * (1.0 - metallic) * albedo;
     // Light energy 1 gives a white matte face its full colour, hence no 1/pi on the diffuse.
@@ -268,7 +275,7 @@ vec3 light_contribution(int i, vec3 world, vec3 n, vec3 v, vec3 albedo, float ro
 vec3 ambient_reflection(vec3 albedo, float roughness, float metallic, vec3 n, vec3 v) {
     float ndv = clamp(dot(n, v), 0.0, 1.0);
     vec3 f0 = mix(vec3(0.04), albedo, metallic);
-    vec3 fresnel = f0 + (max(vec3(1.0 - roughness), f0) - f0) * pow(1.0 - ndv, 5.0);
+    vec3 fresnel = f0 + (max(vec3(1.0 - roughness), f0) - f0) * schlick(ndv);
     float up = reflect(-v, n).y;
     float sky = mix(0.15, 1.0, smoothstep(-0.4, 0.6, up));
     return fresnel * sky;
@@ -303,7 +310,9 @@ vec3 apply_fog(vec3 color, vec3 world) {
     vec3 fog = u_fog_color.rgb;
 #ifdef SHADE_SUN
     float towards_sun = max(dot(offset / max(dist, 1e-4), u_sun_direction.xyz), 0.0);
-    fog += u_sun_color.rgb * u_fog_params2.y * pow(towards_sun, 8.0);
+    float towards_sun2 = towards_sun * towards_sun;
+    float towards_sun4 = towards_sun2 * towards_sun2;
+    fog += u_sun_color.rgb * u_fog_params2.y * (towards_sun4 * towards_sun4);
 #endif
     return mix(color, fog, amount);
 #endif
