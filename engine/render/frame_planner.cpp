@@ -276,6 +276,16 @@ void FramePlanner::gather(SceneState& state, const ViewportRecord& viewport, Fra
         stamp_ = 1;
     }
     camera_position_ = plan.camera.position;
+    // Room for the instances culling can keep, whatever the multimeshes show this frame: the
+    // view and every cascade may keep all of them. It grows only when instances are allocated.
+    size_t room = 0, largest = 0;
+    for (uint32_t m = 0; m < state.multimeshes.capacity(); ++m) {
+        if (!state.multimeshes.alive(m)) continue;
+        room += state.multimeshes.at(m).count;
+        largest = std::max<size_t>(largest, state.multimeshes.at(m).count);
+    }
+    plan.instance_indices.reserve(room * static_cast<size_t>(1 + MAX_CASCADES));
+    spheres_.reserve(largest);
     for (uint32_t i = 0; i < capacity; ++i) {
         if (!state.instances.alive(i)) continue;
         InstanceRecord& instance = state.instances.at(i);
