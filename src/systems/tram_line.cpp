@@ -316,13 +316,24 @@ void TramLine::_apply_profile(const Json& profile) {
 }
 
 std::string TramLine::fingerprint(const Json& record) {
-    const auto value = [&](const char* key) {
+    // The six-element array [points, structures, layers, surfaces, reference x, reference y],
+    // written in place rather than copied.
+    std::string text = "[";
+    for (const char* key : {"points", "structures", "layers", "surfaces"}) {
         const auto it = record.find(key);
-        return it == record.end() ? Json::array() : *it;
-    };
+        if (it == record.end()) {
+            text += "[]";
+        } else {
+            append_compact_json(text, *it);
+        }
+        text.push_back(',');
+    }
     const glm::dvec2 ref = TerrainManager::reference_position();
-    const Json key = Json::array({value("points"), value("structures"), value("layers"), value("surfaces"), ref.x, ref.y});
-    return engine::io::md5_hex(compact_json(key));
+    append_compact_json(text, Json(ref.x));
+    text.push_back(',');
+    append_compact_json(text, Json(ref.y));
+    text.push_back(']');
+    return engine::io::md5_hex(text);
 }
 
 Json TramLine::to_profile(const Json& record) const {
@@ -477,14 +488,20 @@ glm::dvec3 TramLine::direction_at(double distance) const {
 
 double TramLine::project(glm::dvec2 xz) const {
     if (points.size() < 2) return 0.0;
-    double best_d2 = std::numeric_limits<double>::infinity(), best_s = 0.0;
+    double best_d2 = std::numeric_limits<double>::infinity(), best_d = best_d2, best_s = 0.0;
     for (size_t i = 0; i + 1 < points.size(); ++i) {
-        const glm::dvec2 a = flat_of(points[i]), b = flat_of(points[i + 1]);
+        const glm::dvec2 a = flat_of(points[i]);
+        // A segment whose start lies farther than the best distance plus its own length cannot win.
+        const glm::dvec2 to_a = xz - a;
+        const double reach = best_d + (static_cast<double>(distances[i + 1]) - distances[i]) + 1e-6;
+        if (glm::dot(to_a, to_a) > reach * reach) continue;
+        const glm::dvec2 b = flat_of(points[i + 1]);
         const glm::dvec2 c = a + (b - a) * closest_t(a, b, xz);
         const glm::dvec2 off = xz - c;
         const double d2 = glm::dot(off, off);
         if (d2 < best_d2) {
             best_d2 = d2;
+            best_d = std::sqrt(d2);
             best_s = distances[i] + glm::length(c - a);
         }
     }
