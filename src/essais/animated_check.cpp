@@ -10,7 +10,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/skeleton3d.h"
-#include "src/essais/animated_character.h"
+#include "src/essais/contracts/animated_character.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/systems/surface_height.h"
 

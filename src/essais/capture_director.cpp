@@ -17,15 +17,15 @@
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/essais/affiche_rendu.h"
-#include "src/essais/capture_contracts.h"
 #include "src/essais/capture_near.h"
+#include "src/essais/contracts/capture_contracts.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/test_monitor.h"
-#include "src/systems/map_node.h"
+#include "src/systems/contracts/map_node.h"
+#include "src/systems/contracts/world_clock.h"
 #include "src/systems/startup_profile.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/water_zones.h"
-#include "src/systems/world_clock.h"
 
 using engine::io::Json;
 

@@ -88,7 +88,8 @@ std::vector<Json> CaptureDirector::photo_viewpoints(const std::filesystem::path&
     }
     for (const auto& file : files) {
         const auto text = engine::io::read_file(file, "CaptureDirector");
-        const Json doc = text ? Json::parse(*text, nullptr, false) : Json();
+        engine::io::JsonParse parsed = text ? engine::io::try_parse_json(*text) : engine::io::JsonParse{};
+        const Json doc = parsed.value ? std::move(*parsed.value) : Json();
         if (!doc.is_object()) {
             engine::log::warning_line("CaptureDirector: index de photos illisible : " + file.filename().string());
             continue;
@@ -101,7 +102,13 @@ std::vector<Json> CaptureDirector::photo_viewpoints(const std::filesystem::path&
             if (vp == entry.end() || !vp->is_object()) continue;
             // A record the camera cannot be placed from is left out, not shot from nowhere.
             bool complete = vp->contains("id") && (*vp)["id"].is_string();
-            for (const char* key : {"lon", "lat", "alt", "yaw", "pitch"}) complete = complete && vp->contains(key) && (*vp)[key].is_number();
+            for (const char* key : {"lon", "lat", "alt", "yaw", "pitch"}) {
+                complete = complete && vp->contains(key) && (*vp)[key].is_number() && std::isfinite((*vp)[key].get<double>());
+            }
+            // A place on the map, and a camera height and angles a shot can take.
+            complete = complete && std::abs((*vp)["lon"].get<double>()) <= 180.0 && std::abs((*vp)["lat"].get<double>()) <= 85.0 &&
+                       std::abs((*vp)["alt"].get<double>()) <= 100000.0 && std::abs((*vp)["yaw"].get<double>()) <= 3600.0 &&
+                       std::abs((*vp)["pitch"].get<double>()) <= 90.0;
             if (!complete) {
                 engine::log::warning("CaptureDirector", "point de vue incomplet ignoré dans " + file.filename().string());
                 continue;

@@ -11,8 +11,8 @@
 #include "engine/render/render_server.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
-#include "src/npc/pedestrian_population.h"
-#include "src/systems/map_node.h"
+#include "src/npc/contracts/pedestrian_population.h"
+#include "src/systems/contracts/map_node.h"
 #include "src/systems/surface_height.h"
 
 using engine::io::Json;

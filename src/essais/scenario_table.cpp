@@ -3,21 +3,6 @@
 #include <map>
 
 #include "src/essais/scenario_launcher.h"
-#include "src/essais/water_scenario.h"
-#include "src/player/car_theft_scenario.h"
-#include "src/player/flipped_exit_scenario.h"
-#include "src/player/player_walk_scenario.h"
-#include "src/player/swim_scenario.h"
-#include "src/player/urgences_scenario.h"
-#include "src/traffic/traffic_scenario.h"
-#include "src/vehicles/drive_bench_scenario.h"
-#include "src/vehicles/car_gallery_scenario.h"
-#include "src/vehicles/drive_bridge_scenario.h"
-#include "src/vehicles/drive_car_scenario.h"
-#include "src/vehicles/drive_giratoire_scenario.h"
-#include "src/vehicles/drive_underpass_scenario.h"
-#include "src/vehicles/headlights_scenario.h"
-#include "src/vehicles/premier_vehicule_scenario.h"
 
 namespace game {
 
@@ -25,29 +10,8 @@ namespace {
 
 using Table = std::map<std::string, ScenarioFunction, std::less<>>;
 
-// The game's scenarios, by name. Each area adds its own line as its scenario lands.
-Table make_table() {
-    Table t;
-    t[DriveBenchScenario::NAME] = DriveBenchScenario::run;
-    t["player_walk"] = PlayerWalkScenario::run;
-    t["eau_perf"] = WaterScenario::run;
-    t[TrafficScenario::NAME] = TrafficScenario::run;
-    t[FlippedExitScenario::NAME] = FlippedExitScenario::run;
-    t[DriveCarScenario::NAME] = DriveCarScenario::run;
-    t["swim"] = SwimScenario::run;
-    t[PremierVehiculeScenario::NAME] = PremierVehiculeScenario::run;
-    t[UrgencesScenario::NAME] = UrgencesScenario::run;
-    t[HeadlightsScenario::NAME] = HeadlightsScenario::run;
-    t[CarGalleryScenario::NAME] = CarGalleryScenario::run;
-    t[CarTheftScenario::NAME] = CarTheftScenario::run;
-    t[DriveBridgeScenario::NAME] = DriveBridgeScenario::run;
-    t[DriveGiratoireScenario::NAME] = DriveGiratoireScenario::run;
-    t[DriveUnderpassScenario::NAME] = DriveUnderpassScenario::run;
-    return t;
-}
-
 Table& table() {
-    static Table t = make_table();
+    static Table t;
     return t;
 }
 
@@ -64,9 +28,9 @@ engine::Task<bool> ScenarioTable::run(ScenarioLauncher& runner, std::string name
 
 bool ScenarioTable::has(std::string_view name) { return table().find(name) != table().end(); }
 
-void ScenarioTable::add_for_tests(std::string name, ScenarioFunction fn) { table()[std::move(name)] = std::move(fn); }
+void ScenarioTable::add(std::string name, ScenarioFunction fn) { table()[std::move(name)] = std::move(fn); }
 
-void ScenarioTable::remove_for_tests(std::string_view name) {
+void ScenarioTable::remove(std::string_view name) {
     if (auto it = table().find(name); it != table().end()) table().erase(it);
 }
 

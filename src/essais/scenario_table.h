@@ -1,6 +1,7 @@
 #pragma once
-// ScenarioTable: the one place where scenario names are bound to the scenario functions of
-// every area. A name is matched exactly and whole.
+// ScenarioTable: the scenario names the runner knows, each bound to its scenario function. The
+// program binds the game's own (game_scenarios.cpp), tests bind theirs. A name is matched
+// exactly and whole.
 
 #include <functional>
 #include <string>
@@ -20,9 +21,9 @@ public:
     // nothing, when no scenario has that name.
     [[nodiscard]] static engine::Task<bool> run(ScenarioLauncher& runner, std::string name);
     [[nodiscard]] static bool has(std::string_view name);
-    // Binds a scenario that only tests define (the game's own bindings live in the table).
-    static void add_for_tests(std::string name, ScenarioFunction fn);
-    static void remove_for_tests(std::string_view name);
+    // Binds `name` to `fn`, in place of any scenario of that name.
+    static void add(std::string name, ScenarioFunction fn);
+    static void remove(std::string_view name);
 };
 
 }  // namespace game

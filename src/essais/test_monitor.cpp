@@ -10,10 +10,10 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/map/map_streamer.h"
-#include "src/systems/map_node.h"
 #include "engine/os/clock.h"
 #include "engine/os/machine.h"
 #include "src/essais/film_recorder.h"
+#include "src/systems/contracts/map_node.h"
 
 namespace game {
 

@@ -4,10 +4,10 @@
 
 #include "engine/core/format.h"
 #include "engine/core/scene_tree.h"
-#include "src/player/player_character.h"
+#include "src/player/contracts/player_character.h"
 #include "src/rides/ride_router.h"
 #include "src/systems/surface_height.h"
-#include "src/traffic/road_traffic.h"
+#include "src/traffic/contracts/road_traffic.h"
 #include "src/traffic/traffic_cars.h"
 #include "src/traffic/traffic_clear_around.h"
 #include "src/vehicles/vehicle_base.h"

@@ -4,7 +4,7 @@
 // the current scene.
 
 #include "engine/core/node.h"
-#include "src/npc/fleeing_pedestrian.h"
+#include "src/npc/contracts/fleeing_pedestrian.h"
 
 namespace engine {
 class SceneTree;

@@ -10,7 +10,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/scene3d/node3d.h"
-#include "src/npc/npc_base.h"
+#include "src/npc/contracts/npc_base.h"
 
 namespace engine {
 class SceneTree;

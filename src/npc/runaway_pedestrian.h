@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/scene3d/node3d.h"
-#include "src/npc/fleeing_pedestrian.h"
+#include "src/npc/contracts/fleeing_pedestrian.h"
 
 namespace game {
 

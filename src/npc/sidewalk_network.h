@@ -8,7 +8,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "src/npc/sidewalk_line.h"
+#include "src/npc/contracts/sidewalk_line.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
-#include "src/navibus/ferry_network.h"
+#include "src/navibus/contracts/ferry_network.h"
 #include "src/player/player.h"
 #include "src/player/vehicle_rider.h"
 #include "src/tram/ridable_vehicle.h"

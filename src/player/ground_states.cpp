@@ -5,7 +5,7 @@
 #include "engine/input/input.h"
 #include "src/player/player.h"
 #include "src/player/player_state_machine.h"
-#include "src/police/player_melee.h"
+#include "src/police/contracts/player_melee.h"
 
 namespace game {
 

@@ -18,11 +18,11 @@
 #include "engine/input/input_event.h"
 #include "engine/physics/physics_types.h"
 #include "engine/scene3d/node3d.h"
-#include "src/essais/animated_character.h"
-#include "src/player/player_character.h"
+#include "src/essais/contracts/animated_character.h"
+#include "src/player/contracts/player_character.h"
 #include "src/player/player_clips.h"
-#include "src/player/swim_records.h"
 #include "src/player/player_tuning.h"
+#include "src/player/swim_records.h"
 #include "src/player/vehicle_rider.h"
 
 namespace engine {

@@ -19,7 +19,7 @@
 #include "src/player/player_clips.h"
 #include "src/player/player_pose.h"
 #include "src/player/vehicle_entry.h"
-#include "src/police/player_melee.h"
+#include "src/police/contracts/player_melee.h"
 
 namespace game {
 

@@ -9,7 +9,7 @@
 #include "engine/physics/character_body.h"
 #include "engine/physics/physics_world.h"
 #include "src/player/player.h"
-#include "src/vehicles/drivable_car.h"
+#include "src/vehicles/contracts/drivable_car.h"
 
 namespace game {
 

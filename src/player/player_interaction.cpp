@@ -8,7 +8,7 @@
 #include "src/player/player.h"
 #include "src/player/player_ladder.h"
 #include "src/player/vehicle_entry.h"
-#include "src/vehicles/drivable_car.h"
+#include "src/vehicles/contracts/drivable_car.h"
 #include "src/vehicles/vehicle_base.h"
 
 namespace game {

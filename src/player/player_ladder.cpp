@@ -10,7 +10,7 @@
 #include "src/player/swim_records.h"
 #include "src/player/water_guide_view.h"
 #include "src/profiles/content_policy.h"
-#include "src/systems/map_node.h"
+#include "src/systems/contracts/map_node.h"
 #include "src/systems/quay_ladder_view.h"
 #include "src/systems/terrain_manager.h"
 

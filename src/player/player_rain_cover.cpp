@@ -1,6 +1,6 @@
 #include "src/player/player_rain_cover.h"
 
-#include "src/player/player_character.h"
+#include "src/player/contracts/player_character.h"
 #include "src/systems/rain_cover.h"
 
 namespace game {

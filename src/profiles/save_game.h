@@ -19,9 +19,9 @@
 
 #include "engine/io/json_file.h"
 #include "engine/os/user_args.h"
-#include "src/player/player_character.h"
-#include "src/profiles/save_section.h"
-#include "src/systems/world_clock.h"
+#include "src/player/contracts/player_character.h"
+#include "src/profiles/contracts/save_section.h"
+#include "src/systems/contracts/world_clock.h"
 
 namespace engine {
 class Node;

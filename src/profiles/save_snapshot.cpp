@@ -12,7 +12,7 @@
 #include "src/profiles/save_game.h"
 #include "src/profiles/wallet.h"
 #include "src/systems/terrain_manager.h"
-#include "src/vehicles/drivable_car.h"
+#include "src/vehicles/contracts/drivable_car.h"
 
 using engine::io::Json;
 

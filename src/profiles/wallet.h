@@ -14,7 +14,7 @@
 #include "engine/core/node.h"
 #include "engine/core/signal.h"
 #include "engine/io/json_file.h"
-#include "src/profiles/save_section.h"
+#include "src/profiles/contracts/save_section.h"
 
 namespace engine {
 class SceneTree;

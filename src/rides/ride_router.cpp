@@ -7,7 +7,7 @@
 
 #include "engine/jobs/main_thread_queue.h"
 #include "engine/jobs/worker_pool.h"
-#include "src/traffic/road_traffic.h"
+#include "src/traffic/contracts/road_traffic.h"
 
 namespace game {
 namespace {

@@ -11,9 +11,10 @@
 
 #include "engine/core/task.h"
 #include "engine/scene3d/node3d.h"
-#include "src/essais/capture_contracts.h"
-#include "src/scenes/start_respawn.h"
-#include "src/vehicles/drowning_listener.h"
+#include "src/essais/contracts/capture_contracts.h"
+#include "src/scenes/contracts/quality_listener.h"
+#include "src/scenes/contracts/start_respawn.h"
+#include "src/vehicles/contracts/drowning_listener.h"
 
 namespace engine::map {
 class MapStreamer;
@@ -25,13 +26,6 @@ class PauseMenu;
 class Player;
 class VehicleBase;
 class VehicleSpawner;
-
-// Nodes of group "graphics_quality" follow the quality preset the player picks.
-class QualityListener {
-public:
-    virtual ~QualityListener() = default;
-    virtual void apply_quality(const std::string& preset) = 0;
-};
 
 class Main : public engine::Node3D, public CaptureMenuListener, public StartRespawn, public DrowningListener {
 public:

@@ -232,7 +232,11 @@ std::optional<engine::io::Image> Affiches::texture(const Json& entry, const fs::
 glm::vec2 Affiches::focus(const Json& entry) {
     const Json& f = field(entry, "focus");
     if (f.is_array() && f.size() == 2 && f[0].is_number() && f[1].is_number()) {
-        return {std::clamp(f[0].get<float>(), 0.0f, 1.0f), std::clamp(f[1].get<float>(), 0.0f, 1.0f)};
+        // Clamped as reals: a value beyond a float's range, or not finite, must not be cast.
+        const double x = f[0].get<double>(), y = f[1].get<double>();
+        if (std::isfinite(x) && std::isfinite(y)) {
+            return {static_cast<float>(std::clamp(x, 0.0, 1.0)), static_cast<float>(std::clamp(y, 0.0, 1.0))};
+        }
     }
     return {0.5f, 0.5f};
 }

@@ -2,14 +2,9 @@
 // Absolute game hours from a game date and hour, so that deadlines hold across days, months
 // and years (the home's rent counts its due time this way). No state.
 
-namespace game {
+#include "src/socle/contracts/game_date.h"
 
-// A game date, three whole numbers.
-struct GameDate {
-    int year = 2026;  // four digits
-    int month = 6;    // 1 to 12
-    int day = 21;     // 1 to the month's length
-};
+namespace game {
 
 class GameClock {
 public:

@@ -14,7 +14,7 @@
 #include "engine/render/material_settings.h"
 #include "engine/scene3d/node3d.h"
 #include "src/systems/bridge_decks.h"
-#include "src/systems/bridges_progress.h"
+#include "src/systems/contracts/bridges_progress.h"
 #include "src/systems/underpasses.h"
 
 namespace engine {

@@ -18,7 +18,7 @@
 #include "engine/os/user_args.h"
 #include "engine/scene3d/collision_shape3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
-#include "src/systems/map_node.h"
+#include "src/systems/contracts/map_node.h"
 #include "src/systems/tile_chunks.h"
 
 namespace game {

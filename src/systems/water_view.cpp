@@ -14,10 +14,10 @@
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/services/settings_manager.h"
+#include "src/systems/contracts/world_clock.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/water_surface.h"
 #include "src/systems/water_zones.h"
-#include "src/systems/world_clock.h"
 
 namespace game {
 namespace {

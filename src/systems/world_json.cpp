@@ -16,6 +16,18 @@ std::optional<glm::dvec2> gps_point(const Json& value) {
     return glm::dvec2(lon, lat);
 }
 
+bool in_world_reach(glm::dvec2 xz) {
+    // Written so that NaN fails too.
+    return std::abs(xz.x) <= WORLD_REACH_M && std::abs(xz.y) <= WORLD_REACH_M;
+}
+
+std::optional<glm::dvec2> world_point_in_reach(double lon, double lat) {
+    if (!std::isfinite(lon) || !std::isfinite(lat) || std::abs(lon) > 180.0 || std::abs(lat) > 85.0) return std::nullopt;
+    const glm::dvec2 xz = TerrainManager::gps_to_world(lon, lat);
+    if (!in_world_reach(xz)) return std::nullopt;
+    return xz;
+}
+
 std::optional<glm::dvec2> world_point(const Json& value) {
     const std::optional<glm::dvec2> gps = gps_point(value);
     if (!gps) return std::nullopt;

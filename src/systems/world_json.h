@@ -9,8 +9,20 @@
 
 #include "engine/geom/polygon2d.h"
 #include "engine/io/json_file.h"
+#include "engine/map/tile_format.h"
 
 namespace game {
+
+// Metres from the zone's reference within which every world point of the map data lies on both
+// axes: the bound the tile files keep (far beyond any play zone, and exact to the centimetre
+// in 32-bit reals). A point beyond it is damage, not a far road.
+inline constexpr double WORLD_REACH_M = static_cast<double>(engine::map::TILE_MAX_CM) / 100.0;
+
+// Whether a world x/z point is finite and within WORLD_REACH_M on both axes.
+[[nodiscard]] bool in_world_reach(glm::dvec2 xz);
+// The world x/z point of a longitude and latitude (degrees); nullopt when they are not finite,
+// outside the map's range, or the point lies beyond WORLD_REACH_M.
+[[nodiscard]] std::optional<glm::dvec2> world_point_in_reach(double lon, double lat);
 
 // The [lon, lat] pair as degrees; nullopt when it is not two finite numbers in range.
 [[nodiscard]] std::optional<glm::dvec2> gps_point(const engine::io::Json& value);

@@ -12,7 +12,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/scene3d/node3d.h"
-#include "src/npc/fleeing_pedestrian.h"
+#include "src/npc/contracts/fleeing_pedestrian.h"
 
 namespace game {
 

@@ -25,7 +25,7 @@
 #include "engine/core/object.h"
 #include "engine/physics/physics_types.h"
 #include "engine/scene3d/node3d.h"
-#include "src/scenes/main_scene.h"
+#include "src/scenes/contracts/quality_listener.h"
 #include "src/traffic/car_instances.h"
 
 namespace engine {

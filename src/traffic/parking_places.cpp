@@ -1,7 +1,6 @@
 #include "src/traffic/parking_places.h"
 
 #include <cmath>
-#include <filesystem>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -11,7 +10,7 @@
 #include "engine/map/map_coords.h"
 #include "engine/map/map_streamer.h"
 #include "engine/map/tile_node.h"
-#include "engine/os/folders.h"
+#include "src/systems/data_rows.h"
 #include "src/systems/surface_height.h"
 #include "src/traffic/parked_cars.h"
 
@@ -41,37 +40,64 @@ double ParkingPlaces::chance(glm::vec2 p, int salt) {
 
 int ParkingPlaces::owner_of(int tile_x, int tile_y) { return ((tile_x & 0x7FFF) << 16) | (tile_y & 0xFFFF); }
 
-void ParkingPlaces::load(const engine::io::Json& data) {
+void ParkingPlaces::load(const engine::io::Json& data, const Limits& limits) {
     by_tile_.clear();
     count_ = 0;
     if (!data.is_object() || !data.contains("places") || !data["places"].is_array()) {
-        engine::log::warning(LOG, "fichier sans liste « places »");
+        engine::log::warning(LOG, engine::format("%s : fichier sans liste « places »", FILE));
         return;
     }
+    const engine::io::Json& rows = data["places"];
     const double size = engine::map::MapStreamer::tile_size();
-    int skipped = 0;
-    for (const auto& row : data["places"]) {
-        if (!row.is_array() || row.size() != 3 || !row[0].is_number() || !row[1].is_number() || !row[2].is_number()) {
-            ++skipped;
+    RowWarnings warnings(LOG, FILE);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i >= limits.max_places) {
+            warnings.cap(i, rows.size() - i, "places", limits.max_places);
+            break;
+        }
+        const engine::io::Json& row = rows[i];
+        if (!row.is_array() || row.size() != 3) {
+            warnings.skip(i, "pas trois nombres");
             continue;
         }
-        const glm::dvec2 t = engine::map::lonlat_to_tile(row[0].get<double>(), row[1].get<double>());
+        // A place only counts once its tile stands, so any place on the map's tiles is harmless;
+        // the file may be read before the map has its reference, hence no world point here.
+        const std::optional<double> lon = real_in(row[0], -180.0, 180.0);
+        const std::optional<double> lat = real_in(row[1], -85.0, 85.0);
+        if (!lon || !lat) {
+            warnings.skip(i, "position hors de la carte");
+            continue;
+        }
+        const std::optional<double> heading = real_in(row[2], -360.0, 360.0);
+        if (!heading) {
+            warnings.skip(i, "cap hors de -360 à 360 degrés");
+            continue;
+        }
+        const glm::dvec2 t = engine::map::lonlat_to_tile(*lon, *lat);
         const int tx = static_cast<int>(std::floor(t.x));
         const int ty = static_cast<int>(std::floor(t.y));
+        std::vector<ParkingPlace>& tile = by_tile_[key(tx, ty)];
+        if (tile.size() >= limits.max_per_tile) {
+            warnings.skip(i, engine::format("plus de %zu places dans la tuile %d, %d", limits.max_per_tile, tx, ty));
+            continue;
+        }
         const glm::vec2 local(static_cast<float>((t.x - tx) * size), static_cast<float>((t.y - ty) * size));
-        by_tile_[key(tx, ty)].push_back({local, glm::radians(row[2].get<float>())});
+        tile.push_back({local, static_cast<float>(glm::radians(*heading))});
         ++count_;
     }
-    if (skipped > 0) engine::log::warning(LOG, engine::format("%d lignes mal formées ignorées", skipped));
 }
 
-void ParkingPlaces::load_default() {
-    const auto path = engine::os::Folders::data_path(FILE);
-    if (!path || !std::filesystem::is_regular_file(*path)) {
+void ParkingPlaces::load_default(const Limits& limits) {
+    const DataFile file = read_data_file(FILE, limits.max_file_bytes);
+    if (file.missing) {
         engine::log::warning(LOG, std::string("fichier absent : ") + FILE + " ; aucune voiture garée");
         return;
     }
-    if (const std::optional<engine::io::Json> data = engine::io::read_json(*path, LOG)) load(*data);
+    if (!file.value) {
+        engine::log::warning(LOG, engine::format("%s illisible (%s) ; aucune voiture garée", FILE, file.error.c_str()));
+        return;
+    }
+    load(*file.value, limits);
 }
 
 ParkingPlaces::~ParkingPlaces() {

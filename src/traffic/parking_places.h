@@ -5,6 +5,7 @@
 // with the look ParkedCars::pick gives the spot; when the tile leaves, its cars go with it.
 // The parking chance is repeatable for a position and a salt, and may be asked from any thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -26,6 +27,14 @@ struct ParkingPlace {
     float yaw = 0.0F;       // rad, atan2(dx, dz) of the car's front
 };
 
+// What the file may hold: far above a play zone's kerbs, so that a damaged file costs
+// bounded time and memory. Rows past a cap are skipped with a warning.
+struct ParkingLimits {
+    std::size_t max_file_bytes = std::size_t{64} << 20;
+    std::size_t max_places = 2'000'000;
+    std::size_t max_per_tile = 10'000;
+};
+
 class ParkingPlaces : public engine::map::MapTileHooks {
 public:
     static constexpr const char* FILE = "roads/parking.json";
@@ -37,10 +46,14 @@ public:
     // The owner id under which a tile's cars are handed to the layer (0 or more).
     [[nodiscard]] static int owner_of(int tile_x, int tile_y);
 
-    // Places read from the parsed file, by tile; rows that are not three numbers are skipped.
-    void load(const engine::io::Json& data);
-    // Reads the data folder's file; none (with a warning) when missing or unreadable.
-    void load_default();
+    using Limits = ParkingLimits;
+
+    // Places read from the parsed file, by tile. A row that is not three numbers, whose place
+    // lies off the map's tiles or whose heading is not within ±360° is skipped with a
+    // warning naming it, as are the rows past a limit.
+    void load(const engine::io::Json& data, const Limits& limits = {});
+    // Reads the data folder's file; none (with a warning) when missing, too large or unreadable.
+    void load_default(const Limits& limits = {});
     // The same on a worker task; the first tile that needs the places waits for it.
     void load_default_async();
     [[nodiscard]] int place_count() const { return count_; }

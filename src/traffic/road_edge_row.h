@@ -28,8 +28,18 @@ struct RoadEdgeRow {
     int64_t osm_id = 0;         // map way id
 };
 
+// What a row may hold.
+inline constexpr int MAX_LANES = 255;             // general or bus lanes of one direction
+inline constexpr double MIN_LANE_CM = 100.0;      // cm, width of one lane
+inline constexpr double MAX_LANE_CM = 2000.0;
+inline constexpr double MIN_SPEED_KMH = 1.0;      // km/h, speed limit
+inline constexpr double MAX_SPEED_KMH = 300.0;
+
 // Decodes the row into `out`; false, with the reason in `why`, when it is too short, names a
-// node outside [0, node_count) or holds something other than a number where one is expected.
-[[nodiscard]] bool parse_edge_row(const engine::io::Json& row, int node_count, RoadEdgeRow& out, std::string& why);
+// node outside [0, node_count), has more than `max_inner` intermediate points, or holds
+// something other than a number in its range where one is expected (lane counts 0 to
+// MAX_LANES, widths and speeds within the bounds above, whole numbers within 64 bits).
+[[nodiscard]] bool parse_edge_row(const engine::io::Json& row, int node_count, std::size_t max_inner, RoadEdgeRow& out,
+                                  std::string& why);
 
 }  // namespace game

@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include <glm/ext/vector_int2_sized.hpp>
 #include <glm/geometric.hpp>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
-#include "engine/os/folders.h"
-#include "src/systems/terrain_manager.h"
+#include "src/systems/data_rows.h"
+#include "src/systems/world_json.h"
 #include "src/systems/underpasses.h"
 #include "src/traffic/road_edge_row.h"
 #include "src/traffic/road_graph_views.h"
@@ -44,12 +42,33 @@ bool inside(const GpsRect& r, double lon, double lat) {
     return lon >= r.west && lon < r.west + r.width && lat >= r.south && lat < r.south + r.height;
 }
 
-std::optional<glm::dvec2> node_lonlat(const Json& node) {
+// A road node: its longitude and latitude and its world point, or none when it has no
+// position within the map's reach.
+struct RawNode {
+    glm::dvec2 lonlat;
+    glm::dvec2 world;
+};
+
+std::optional<RawNode> raw_node(const Json& node) {
     if (!node.is_array() || node.size() < 2 || !node[0].is_number() || !node[1].is_number()) return std::nullopt;
-    return glm::dvec2(node[0].get<double>(), node[1].get<double>());
+    const glm::dvec2 lonlat(node[0].get<double>(), node[1].get<double>());
+    const std::optional<glm::dvec2> world = world_point_in_reach(lonlat.x, lonlat.y);
+    if (!world) return std::nullopt;
+    return RawNode{lonlat, *world};
 }
 
-int64_t cell_key(int64_t cx, int64_t cz) { return (cx << 32) ^ (cz & 0xFFFFFFFFLL); }
+int64_t cell_key(int64_t cx, int64_t cz) { return static_cast<int64_t>((static_cast<uint64_t>(cx) << 32) ^ static_cast<uint64_t>(cz & 0xFFFFFFFFLL)); }
+// The cell of a key (both coordinates within 32 bits, as cell_of() gives them).
+glm::i64vec2 cell_coords(int64_t key) { return {key >> 32, static_cast<int32_t>(static_cast<uint32_t>(key & 0xFFFFFFFFLL))}; }
+
+// Far beyond any map point; a point past it (or not finite) lies in no cell.
+constexpr float GRID_REACH = 1.0e8F;
+
+// The grid cell of a point; none for a point that is not finite or beyond GRID_REACH.
+std::optional<int64_t> cell_of(glm::vec2 p) {
+    if (!(std::abs(p.x) <= GRID_REACH && std::abs(p.y) <= GRID_REACH)) return std::nullopt;
+    return cell_key(static_cast<int64_t>(std::floor(p.x / RoadGraph::CELL)), static_cast<int64_t>(std::floor(p.y / RoadGraph::CELL)));
+}
 
 // A stretch of a way that runs through an underpass, where the underpass really lies.
 bool sunken(const RoadLevels& levels, int64_t way, const std::vector<glm::vec2>& points) {
@@ -67,28 +86,23 @@ bool sunken(const RoadLevels& levels, int64_t way, const std::vector<glm::vec2>&
 RoadGraph::RoadGraph() = default;
 RoadGraph::~RoadGraph() { release(); }
 
-std::shared_ptr<RoadGraph> RoadGraph::load_default(const GpsRect& area) {
+std::shared_ptr<RoadGraph> RoadGraph::load_default(const GpsRect& area, const Limits& limits) {
     auto graph = std::make_shared<RoadGraph>();
-    const auto path = engine::os::Folders::data_path(FILE);
-    std::optional<Json> data;
-    if (path && std::filesystem::is_regular_file(*path)) {
-        std::ifstream in(*path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        Json parsed = Json::parse(text.str(), nullptr, false);
-        if (parsed.is_object()) data = std::move(parsed);
-    }
-    if (data) {
+    const DataFile file = read_data_file(FILE, limits.max_file_bytes);
+    if (file.value) {
         RoadLevels levels;
         for (const UnderpassRecord& u : Underpasses::all()) levels.sunken_ways.insert(u.ways.begin(), u.ways.end());
         levels.over_floor = [](glm::vec2 p) { return !std::isnan(Underpasses::floor_along(glm::dvec2(p))); };
-        graph->build(*data, area, levels);
+        graph->build(*file.value, area, levels, limits);
     }
-    if (graph->edge_count() == 0) engine::log::warning(CLASS, "graphe routier vide ou illisible");
+    if (graph->edge_count() == 0) {
+        const std::string why = file.value ? std::string("aucune arête utilisable") : file.error;
+        engine::log::warning(CLASS, engine::format("graphe routier vide ou illisible : %s (%s)", FILE, why.c_str()));
+    }
     return graph;
 }
 
-void RoadGraph::build(const Json& data, const GpsRect& area, const RoadLevels& levels) {
+void RoadGraph::build(const Json& data, const GpsRect& area, const RoadLevels& levels, const Limits& limits) {
     release();
     grid_.clear();
     crossings_.clear();
@@ -102,44 +116,97 @@ void RoadGraph::build(const Json& data, const GpsRect& area, const RoadLevels& l
     static const Json EMPTY = Json::array();
     const Json& nodes = data.contains("nodes") && data["nodes"].is_array() ? data["nodes"] : EMPTY;
     const Json& rows = data.contains("edges") && data["edges"].is_array() ? data["edges"] : EMPTY;
-    std::vector<std::optional<glm::dvec2>> raw_nodes;
-    raw_nodes.reserve(nodes.size());
-    for (const Json& n : nodes) raw_nodes.push_back(node_lonlat(n));
+    RowWarnings warnings(CLASS, FILE);
+    if (nodes.size() > limits.max_nodes) {
+        engine::log::warning(CLASS, engine::format("%s : %zu nœuds, seuls les %zu premiers sont lus", FILE, nodes.size(), limits.max_nodes));
+    }
+    std::vector<std::optional<RawNode>> raw_nodes;
+    raw_nodes.reserve(std::min(nodes.size(), limits.max_nodes));
+    for (size_t i = 0; i < nodes.size() && i < limits.max_nodes; ++i) raw_nodes.push_back(raw_node(nodes[i]));
     std::vector<int> junction_of(raw_nodes.size(), -1);
     const bool clip = area.width > 0.0 && area.height > 0.0;
 
     BuildState state;
-    int first_bad = -1;
-    std::string first_why;
     std::vector<glm::dvec2> lonlat;
+    std::vector<glm::dvec2> world;
     RoadEdgeRow parsed;
     const RoadEdgeRow* row = &parsed;
+    size_t points_kept = 0;
+    double length_kept = 0.0;
     for (size_t r = 0; r < rows.size(); ++r) {
+        if (r >= limits.max_rows) {
+            warnings.cap(r, rows.size() - r, "lignes d'arête", limits.max_rows);
+            break;
+        }
         std::string why;
-        bool ok = parse_edge_row(rows[r], static_cast<int>(raw_nodes.size()), parsed, why);
+        const size_t room = limits.max_points - std::min(limits.max_points, points_kept);
+        if (room < 2) {
+            warnings.cap(r, rows.size() - r, "points", limits.max_points);
+            break;
+        }
+        bool ok = parse_edge_row(rows[r], static_cast<int>(raw_nodes.size()), room - 2, parsed, why);
         if (ok && (!raw_nodes[parsed.a] || !raw_nodes[parsed.b])) {
-            why = "nœud sans position";
+            why = "nœud sans position valable";
             ok = false;
         }
-        if (!ok) {
-            if (malformed_++ == 0) {
-                first_bad = static_cast<int>(r);
-                first_why = why;
+        lonlat.clear();
+        world.clear();
+        if (ok) {
+            lonlat.push_back(raw_nodes[row->a]->lonlat);
+            world.push_back(raw_nodes[row->a]->world);
+            for (size_t k = 0; k + 1 < row->inner.size(); k += 2) {
+                const std::optional<glm::dvec2> w = world_point_in_reach(row->inner[k], row->inner[k + 1]);
+                if (!w) {
+                    why = engine::format("point intermédiaire %zu hors de portée de la carte", k / 2);
+                    ok = false;
+                    break;
+                }
+                lonlat.emplace_back(row->inner[k], row->inner[k + 1]);
+                world.push_back(*w);
             }
+            lonlat.push_back(raw_nodes[row->b]->lonlat);
+            world.push_back(raw_nodes[row->b]->world);
+        }
+        double row_length = 0.0;
+        for (size_t k = 1; ok && k < world.size(); ++k) {
+            const double seg = glm::length(world[k] - world[k - 1]);
+            if (seg > limits.max_segment_m) {
+                why = engine::format("segment de %.0f m, plus que les %.0f m admis", seg, limits.max_segment_m);
+                ok = false;
+            }
+            row_length += seg;
+        }
+        if (!ok) {
+            ++malformed_;
+            warnings.skip(r, why);
             continue;
         }
-        lonlat.clear();
-        lonlat.push_back(*raw_nodes[row->a]);
-        for (size_t k = 0; k + 1 < row->inner.size(); k += 2) lonlat.emplace_back(row->inner[k], row->inner[k + 1]);
-        lonlat.push_back(*raw_nodes[row->b]);
         if (clip) {
-            const bool keep = std::any_of(lonlat.begin(), lonlat.end(), [&](const glm::dvec2& p) {
-                return inside(area, p.x, p.y) && !PlayZone::in_hole_world(TerrainManager::gps_to_world(p.x, p.y));
-            });
+            bool keep = false;
+            for (size_t k = 0; k < lonlat.size() && !keep; ++k) {
+                keep = inside(area, lonlat[k].x, lonlat[k].y) && !PlayZone::in_hole_world(world[k]);
+            }
             if (!keep) continue;
         }
+        const int directions = (row->lanes_ab > 0 ? 1 : 0) + (row->lanes_ba > 0 ? 1 : 0);
+        if (length_kept + row_length * directions > limits.max_total_length_m) {
+            warnings.cap(r, rows.size() - r, "mètres de route", static_cast<size_t>(limits.max_total_length_m));
+            break;
+        }
+        // A junction holds a bounded number of edges: its moves grow as their square.
+        const auto degree = [&](int raw) {
+            const int j = junction_of[raw];
+            return j < 0 ? 0 : static_cast<int>(state.in[j].size() + state.out[j].size());
+        };
+        if (degree(row->a) + directions > limits.max_junction_edges || degree(row->b) + directions > limits.max_junction_edges) {
+            ++malformed_;
+            warnings.skip(r, engine::format("carrefour de plus de %d arêtes", limits.max_junction_edges));
+            continue;
+        }
+        points_kept += world.size();
+        length_kept += row_length * directions;
         EdgeDraft draft;
-        for (const glm::dvec2& p : lonlat) draft.points.emplace_back(TerrainManager::gps_to_world(p.x, p.y));
+        for (const glm::dvec2& p : world) draft.points.emplace_back(p);
         for (const int* raw : {&row->a, &row->b}) {
             int& j = junction_of[*raw];
             if (j < 0) {
@@ -187,10 +254,7 @@ void RoadGraph::build(const Json& data, const GpsRect& area, const RoadLevels& l
             }
         }
     }
-    if (malformed_ > 0) {
-        engine::log::warning(CLASS, engine::format("%d ligne(s) d'arête mal formée(s) ignorée(s), la première (n° %d) : %s",
-                                                   malformed_, first_bad, first_why.c_str()));
-    }
+    warnings.finish();
     finish(state);
 }
 
@@ -290,36 +354,60 @@ void RoadGraph::set_trims_weights_grid() {
 void RoadGraph::register_in_grid(int e) {
     const float len = elen_[e];
     auto add = [&](float s) {
-        const glm::vec2 p = e_point(e, s);
-        auto& cell = grid_[cell_key(static_cast<int64_t>(std::floor(p.x / CELL)),
-                                    static_cast<int64_t>(std::floor(p.y / CELL)))];
+        const std::optional<int64_t> key = cell_of(e_point(e, s));
+        if (!key) return;
+        auto& cell = grid_[*key];
         if (cell.empty() || cell.back() != e) cell.push_back(e);  // edges come in id order
     };
-    for (float s = 0.0F; s < len; s += CELL / 2.0F) add(s);
+    // Counted in whole steps: a float sum would stop growing on a very long edge.
+    const auto steps = static_cast<int64_t>(std::ceil(len / (CELL / 2.0F)));
+    for (int64_t k = 0; k < steps; ++k) add(static_cast<float>(k) * (CELL / 2.0F));
     add(len);
 }
 
 std::span<const int> RoadGraph::edges_near(glm::vec2 p) const {
-    const auto it = grid_.find(cell_key(static_cast<int64_t>(std::floor(p.x / CELL)),
-                                        static_cast<int64_t>(std::floor(p.y / CELL))));
+    const std::optional<int64_t> key = cell_of(p);
+    if (!key) return {};
+    const auto it = grid_.find(*key);
     if (it == grid_.end()) return {};
     return it->second;
 }
 
 std::vector<int> RoadGraph::edges_in(const GroundRect& rect) const {
     std::vector<int> out;
+    const glm::vec2 end = rect.position + rect.size;
+    const std::optional<int64_t> lo = cell_of(rect.position), hi = cell_of(end);
+    if (!lo || !hi || grid_.empty()) return out;
     const auto x0 = static_cast<int64_t>(std::floor(rect.position.x / CELL));
-    const auto x1 = static_cast<int64_t>(std::floor((rect.position.x + rect.size.x) / CELL));
+    const auto x1 = static_cast<int64_t>(std::floor(end.x / CELL));
     const auto z0 = static_cast<int64_t>(std::floor(rect.position.y / CELL));
-    const auto z1 = static_cast<int64_t>(std::floor((rect.position.y + rect.size.y) / CELL));
+    const auto z1 = static_cast<int64_t>(std::floor(end.y / CELL));
+    if (x1 < x0 || z1 < z0) return out;
     std::unordered_set<int> seen;
+    const auto take = [&](const std::vector<int>& cell) {
+        for (int e : cell) {
+            if (seen.insert(e).second) out.push_back(e);
+        }
+    };
+    // A box with more cells than the grid holds is answered from the grid's own cells, in the
+    // same order: the work never exceeds what the file put in the grid.
+    const double box_cells = static_cast<double>(x1 - x0 + 1) * static_cast<double>(z1 - z0 + 1);
+    if (box_cells > static_cast<double>(grid_.size())) {
+        std::vector<std::pair<glm::i64vec2, const std::vector<int>*>> cells;
+        for (const auto& [key, cell] : grid_) {
+            const glm::i64vec2 c = cell_coords(key);
+            if (c.x >= x0 && c.x <= x1 && c.y >= z0 && c.y <= z1) cells.emplace_back(c, &cell);
+        }
+        std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
+            return a.first.x != b.first.x ? a.first.x < b.first.x : a.first.y < b.first.y;
+        });
+        for (const auto& c : cells) take(*c.second);
+        return out;
+    }
     for (int64_t x = x0; x <= x1; ++x) {
         for (int64_t z = z0; z <= z1; ++z) {
             const auto it = grid_.find(cell_key(x, z));
-            if (it == grid_.end()) continue;
-            for (int e : it->second) {
-                if (seen.insert(e).second) out.push_back(e);
-            }
+            if (it != grid_.end()) take(it->second);
         }
     }
     return out;

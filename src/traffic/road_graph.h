@@ -46,6 +46,18 @@ struct GroundRect {
     glm::vec2 size{0.0F};      // extent on x and z
 };
 
+// What one road graph file may hold: caps far above a play zone's network, so that a
+// damaged file costs bounded time and memory. Rows past a cap are skipped with a warning.
+struct RoadGraphLimits {
+    size_t max_file_bytes = size_t{64} << 20;
+    size_t max_nodes = 1'000'000;
+    size_t max_rows = 1'000'000;
+    size_t max_points = 2'500'000;        // kept points of every row, its two nodes included
+    double max_segment_m = 10'000.0;      // m, between two points of a row
+    double max_total_length_m = 2.0e7;    // m, of every edge (a two-way row counts twice)
+    int max_junction_edges = 64;          // edges in and out of one junction
+};
+
 class RoadGraph {
 public:
     struct Edge;
@@ -77,6 +89,8 @@ public:
     static constexpr float BEND_SETBACK = 5.0F;       // m
     static constexpr float GATE_SETBACK = 6.5F;       // m
 
+    using Limits = RoadGraphLimits;
+
     RoadGraph();
     ~RoadGraph();
     RoadGraph(const RoadGraph&) = delete;
@@ -84,12 +98,15 @@ public:
 
     // --- building
     // Reads the road graph file and builds a graph clipped to `area` (empty: every row). Always
-    // returns a graph; an empty one, with a warning, when the file is missing or unreadable.
-    [[nodiscard]] static std::shared_ptr<RoadGraph> load_default(const GpsRect& area = {});
-    // Builds from the parsed file; called once, on a new graph. Malformed rows are skipped with
-    // a warning.
-    void build(const engine::io::Json& data, const GpsRect& area = {}, const RoadLevels& levels = {});
-    // Rows skipped as malformed by the build.
+    // returns a graph; an empty one, with a warning naming the file and the reason, when the
+    // file is missing, too large, unreadable or gives no edge.
+    [[nodiscard]] static std::shared_ptr<RoadGraph> load_default(const GpsRect& area = {}, const Limits& limits = {});
+    // Builds from the parsed file; called once, on a new graph. A row that is malformed, whose
+    // points are not within the map's reach, or that passes a limit is skipped with a warning
+    // naming it; the other rows load.
+    void build(const engine::io::Json& data, const GpsRect& area = {}, const RoadLevels& levels = {},
+               const Limits& limits = {});
+    // Rows skipped by the build as malformed or out of reach (not those past a file cap).
     [[nodiscard]] int malformed_rows() const { return malformed_; }
 
     // --- counts

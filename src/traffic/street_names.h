@@ -2,6 +2,7 @@
 // StreetNames: the street name of a map way, from "roads/streets.json", read once on first use.
 // Class-level; callable from any thread (one lock covers the first load and every lookup).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,9 @@ namespace game {
 class StreetNames {
 public:
     static constexpr const char* FILE = "roads/streets.json";
+    // What the file may hold, far above a play zone's streets.
+    static constexpr std::size_t MAX_FILE_BYTES = std::size_t{64} << 20;
+    static constexpr std::size_t MAX_ROWS = 2'000'000;
 
     // The way's street name; "" when it has none, is not in the file, or the file is missing
     // or unreadable.

@@ -9,7 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/os/clock.h"
-#include "src/bus/guided_bus_network.h"
+#include "src/bus/contracts/guided_bus_network.h"
 #include "src/traffic/traffic_sim.h"
 
 namespace game {

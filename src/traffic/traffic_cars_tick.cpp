@@ -11,14 +11,14 @@
 #include "engine/core/scene_tree.h"
 #include "engine/os/clock.h"
 #include "engine/scene3d/camera3d.h"
-#include "src/npc/dodging_pedestrian.h"
-#include "src/player/player_character.h"
-#include "src/systems/world_clock.h"
+#include "src/npc/contracts/dodging_pedestrian.h"
+#include "src/player/contracts/player_character.h"
+#include "src/systems/contracts/world_clock.h"
 #include "src/traffic/traffic_cars.h"
 #include "src/traffic/traffic_step_aside.h"
 #include "src/traffic/traffic_view.h"
 #include "src/vehicles/car_look.h"
-#include "src/vehicles/drivable_car.h"
+#include "src/vehicles/contracts/drivable_car.h"
 #include "src/vehicles/vehicle_base.h"
 
 namespace game {

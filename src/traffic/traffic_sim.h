@@ -28,7 +28,7 @@
 #include "src/traffic/traffic_car.h"
 #include "src/traffic/traffic_signals.h"
 #include "src/traffic/traffic_untangle.h"
-#include "src/tram/guided_vehicle.h"
+#include "src/tram/contracts/guided_vehicle.h"
 
 namespace game {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/npc/dodging_pedestrian.h"
+#include "src/npc/contracts/dodging_pedestrian.h"
 #include "src/traffic/traffic_sim.h"
 
 namespace game {

@@ -2,7 +2,7 @@
 // GuidedVehicleStandIn: a tram or bus reduced to the fields road traffic reads, set by hand.
 // Stands in for the vehicles of the tram and bus networks until they run.
 
-#include "src/tram/guided_vehicle.h"
+#include "src/tram/contracts/guided_vehicle.h"
 
 namespace game {
 

@@ -18,16 +18,16 @@
 #include "src/essais/capture_director.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/test_monitor.h"
-#include "src/npc/pedestrian_population.h"
-#include "src/systems/bridges_progress.h"
-#include "src/systems/landmarks_progress.h"
-#include "src/systems/map_node.h"
+#include "src/npc/contracts/pedestrian_population.h"
+#include "src/socle/affiches.h"
+#include "src/systems/contracts/bridges_progress.h"
+#include "src/systems/contracts/landmarks_progress.h"
+#include "src/systems/contracts/map_node.h"
 #include "src/systems/play_zone.h"
 #include "src/systems/startup_profile.h"
 #include "src/systems/tile_chunks.h"
-#include "src/traffic/road_traffic.h"
-#include "src/socle/affiches.h"
-#include "src/tram/guided_network.h"
+#include "src/traffic/contracts/road_traffic.h"
+#include "src/tram/contracts/guided_network.h"
 
 namespace game {
 

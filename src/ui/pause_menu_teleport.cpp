@@ -6,11 +6,11 @@
 #include "engine/physics/character_body.h"
 #include "engine/physics/physics_world.h"
 #include "src/player/player.h"
-#include "src/profiles/save_section.h"
+#include "src/profiles/contracts/save_section.h"
 #include "src/systems/surface_height.h"
 #include "src/systems/terrain_manager.h"
 #include "src/ui/pause_menu.h"
-#include "src/vehicles/drivable_car.h"
+#include "src/vehicles/contracts/drivable_car.h"
 
 namespace game {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/core/scene_tree.h"
-#include "src/player/player_character.h"
+#include "src/player/contracts/player_character.h"
 #include "src/vehicles/vehicle_audio.h"
 #include "src/vehicles/vehicle_base.h"
 

@@ -6,7 +6,7 @@
 #include "engine/core/object.h"
 #include "engine/core/scene_tree.h"
 #include "src/audio/ground_surface.h"
-#include "src/systems/world_clock.h"
+#include "src/systems/contracts/world_clock.h"
 #include "src/vehicles/body_lean.h"
 #include "src/vehicles/car_jolts.h"
 #include "src/vehicles/car_math.h"

@@ -7,7 +7,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/os/folders.h"
-#include "src/player/player_character.h"
+#include "src/player/contracts/player_character.h"
 #include "src/systems/terrain_manager.h"
 #include "src/ui/minimap.h"
 #include "src/vehicles/parked_car_pool.h"

@@ -6,34 +6,40 @@
 #include <cmath>
 
 #include "engine/core/format.h"
+#include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/os/folders.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene3d/collision_shape3d.h"
 #include "engine/scene3d/world3d.h"
-#include "src/player/player_character.h"
+#include "src/player/contracts/player_character.h"
 #include "src/systems/surface_height.h"
 #include "src/vehicles/car_math.h"
-#include "src/vehicles/drivable_car.h"
+#include "src/vehicles/contracts/drivable_car.h"
+#include "src/vehicles/data_fields.h"
 
 namespace game {
 
 namespace {
 
-double number_or(const engine::io::Json& obj, const char* key, double fallback) {
-    const auto it = obj.find(key);
-    return it != obj.end() && it->is_number() ? it->get<double>() : fallback;
+constexpr std::string_view LOG = "ScriptedCar";
+
+// A measure of the preset: the default, silently, when the key is absent; the default with a
+// warning when it is not a finite number within the range the car presets allow.
+double measure(const engine::io::Json& preset, const char* key, double fallback, double lo, double hi, std::string_view file) {
+    if (!preset.contains(key)) return fallback;
+    return required_number_in(preset, key, fallback, lo, hi, DataFieldContext{LOG, file, "", file.empty()});
 }
 
 }  // namespace
 
-ScriptedCarSize ScriptedCarSize::from_preset(const engine::io::Json* preset) {
+ScriptedCarSize ScriptedCarSize::from_preset(const engine::io::Json* preset, std::string_view file) {
     ScriptedCarSize s;
     if (!preset || !preset->is_object()) return s;
-    s.length = number_or(*preset, "length", s.length);
-    s.width = number_or(*preset, "width", s.width);
-    s.height = number_or(*preset, "height", s.height);
-    s.clearance = number_or(*preset, "clearance", s.clearance);
+    s.length = measure(*preset, "length", s.length, 1.0, 30.0, file);
+    s.width = measure(*preset, "width", s.width, 0.5, 10.0, file);
+    s.height = measure(*preset, "height", s.height, 0.8, 10.0, file);
+    s.clearance = measure(*preset, "clearance", s.clearance, 0.0, 2.0, file);
     return s;
 }
 
@@ -53,9 +59,15 @@ ScriptedCar::ScriptedCar(std::string kind, ScriptedCarSize size)
 
 std::unique_ptr<ScriptedCar> ScriptedCar::create(std::string_view car_kind) {
     const std::string kind(car_kind);
-    const auto path = engine::os::Folders::data_dir() / engine::format(PRESET_PATH, kind.c_str());
-    const std::optional<engine::io::Json> preset = engine::io::read_json(path, "ScriptedCar", false);
-    return std::make_unique<ScriptedCar>(kind, ScriptedCarSize::from_preset(preset ? &*preset : nullptr));
+    // The kind comes from mission data: it must stay one file of the vehicles folder.
+    if (!is_safe_name(kind)) {
+        engine::log::warning(LOG, "nom de voiture refusé « " + kind + " » : mesures par défaut");
+        return std::make_unique<ScriptedCar>("berline");
+    }
+    const std::string file = engine::format(PRESET_PATH, kind.c_str());
+    std::optional<engine::io::Json> preset;
+    if (const auto path = engine::os::Folders::data_path(file)) preset = engine::io::read_json(*path, LOG, false);
+    return std::make_unique<ScriptedCar>(kind, ScriptedCarSize::from_preset(preset ? &*preset : nullptr, file));
 }
 
 glm::dvec2 ScriptedCar::xz() const {

@@ -28,8 +28,9 @@ struct ScriptedCarSize {
     double clearance = 0.14; // m, under the body
 
     // The preset's measures; the defaults when `preset` is missing or not an object, and for
-    // each key that is missing or not a number.
-    [[nodiscard]] static ScriptedCarSize from_preset(const engine::io::Json* preset);
+    // each key that is missing, not a finite number or outside the range the car presets
+    // allow (the last two with a warning naming `file`, when one is given).
+    [[nodiscard]] static ScriptedCarSize from_preset(const engine::io::Json* preset, std::string_view file = "");
 };
 
 class ScriptedCar : public engine::StaticBody3D {

@@ -14,7 +14,7 @@
 #include "engine/core/signal.h"
 #include "engine/physics/vehicle_body.h"
 #include "engine/scene3d/node3d.h"
-#include "src/vehicles/drivable_car.h"
+#include "src/vehicles/contracts/drivable_car.h"
 
 namespace engine {
 class MeshInstance3D;

@@ -12,9 +12,9 @@
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/world3d.h"
+#include "src/systems/contracts/world_clock.h"
 #include "src/systems/day_night_cycle.h"
 #include "src/systems/furniture_quality.h"
-#include "src/systems/world_clock.h"
 #include "src/vehicles/car_visual.h"
 #include "src/vehicles/vehicle_base.h"
 

@@ -7,6 +7,7 @@
 
 #include "src/vehicles/car_presets.h"
 #include "src/vehicles/drive_tuning.h"
+#include "src/vehicles/scripted_car.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -42,6 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const double v : {c.mass, c.clearance, c.width, c.height, c.length, c.wheel_radius, s.length,
                            static_cast<double>(s.box.x), static_cast<double>(c.color.r)}) {
         require_finite(v);
+    }
+    // The scripted car reads the driven preset with its own defaults.
+    const std::optional<engine::io::Json> preset = engine::io::read_json(fuzz::scratch() / "vehicles/citadine.json", "Fuzz", false);
+    const ScriptedCarSize m = ScriptedCarSize::from_preset(preset ? &*preset : nullptr, "vehicles/citadine.json");
+    for (const double v : {m.length, m.width, m.height, m.clearance}) {
+        require_finite(v);
+        if (v < 0.0 || v > 30.0) std::abort();
     }
     DriveTuning::clear();
     CarPresets::clear();

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -13,15 +14,18 @@
 #include "engine/io/compression.h"
 #include "engine/io/config_file.h"
 #include "engine/io/file_system.h"
+#include "engine/io/image.h"
 #include "engine/io/json_file.h"
 #include "engine/map/tile_writer.h"
 #include "src/profiles/player_profiles.h"
 #include "src/profiles/save_game.h"
+#include "src/socle/affiches.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/tile_fixture.h"
 
 namespace fs = std::filesystem;
 using engine::io::Json;
+using game::Affiches;
 
 namespace {
 
@@ -195,6 +199,77 @@ void car_data_seeds() {
                                        R"({"width": -1, "color": [2, 0]})" + sep + "[]");
 }
 
+// The first `count` rows of the demo city's road graph, with their nodes renumbered in order.
+void road_graph_seeds() {
+    const std::optional<Json> full = engine::io::read_json(data / "roads" / "traffic.json", "FuzzSeeds");
+    Json nodes = Json::array(), edges = Json::array();
+    if (full && full->contains("nodes") && full->contains("edges")) {
+        std::map<int64_t, int> renumbered;
+        const Json& all_nodes = (*full)["nodes"];
+        for (const Json& row : (*full)["edges"]) {
+            if (edges.size() >= 40) break;
+            Json copy = row;
+            for (size_t k : {0U, 1U}) {
+                const int64_t raw = row[k].get<int64_t>();
+                auto [it, fresh] = renumbered.try_emplace(raw, static_cast<int>(nodes.size()));
+                if (fresh) nodes.push_back(all_nodes[static_cast<size_t>(raw)]);
+                copy[k] = it->second;
+            }
+            edges.push_back(copy);
+        }
+    }
+    const engine::io::JsonWriteStyle compact{.indent = -1};
+    seed("road_graph", "demo.json", engine::io::dump_json(Json{{"nodes", nodes}, {"edges", edges}}, compact));
+    seed("road_graph", "small.json", R"({"nodes": [[-1.558, 47.213], [-1.557, 47.213], [-1.557, 47.214]],
+        "edges": [[0, 1, 1, 1, 0, 0, 300, 50, 2, 0, 1, 0, [-1.5575, 47.2131], 11],
+                  [1, 2, 2, 0, 1, 0, 350, 30, 0, 1, 0, 3, [], 12], [2, 0, 1, 1, 0, 0, 300, 30, 6, 10, 2, 2, [], 13]]})");
+}
+
+// The first rows of the demo city's street names and parking places.
+void street_and_parking_seeds() {
+    const engine::io::JsonWriteStyle compact{.indent = -1};
+    if (std::optional<Json> streets = engine::io::read_json(data / "roads" / "streets.json", "FuzzSeeds")) {
+        Json rows = Json::array();
+        for (const Json& row : streets->value("roads", Json::array())) {
+            if (rows.size() >= 60) break;
+            rows.push_back(row);
+        }
+        (*streets)["roads"] = rows;
+        seed("street_names", "demo.json", engine::io::dump_json(*streets, compact));
+    }
+    seed("street_names", "small.json", R"({"names": ["Rue de la Marne", "Quai de la Fosse"],
+        "roads": [[10, 0, 0, 0, 0, 0], [11, 0, 0, 0, 0, 1, 9], [123, 0, 0, 0, 0, -1], [12.5, 0, 0, 0, 0, 1.0]]})");
+    if (std::optional<Json> parking = engine::io::read_json(data / "roads" / "parking.json", "FuzzSeeds")) {
+        Json rows = Json::array();
+        for (const Json& row : parking->value("places", Json::array())) {
+            if (rows.size() >= 60) break;
+            rows.push_back(row);
+        }
+        (*parking)["places"] = rows;
+        seed("parking", "demo.json", engine::io::dump_json(*parking, compact));
+    }
+    seed("parking", "small.json", R"({"version": 1, "places": [[-1.558, 47.213, 90.0], [-1.5581, 47.2131, -179.9]]})");
+}
+
+// The demo city's photo index, and the poster catalogue with a landmark and a small picture.
+void viewpoint_and_poster_seeds() {
+    const std::string sep(1, '\0');
+    seed("viewpoints", "demo.json", file_or_empty(data / "photos" / "demo.json") + sep +
+                                        R"({"photos": [{"point_de_vue": {"id": "p", "lon": -1.55, "lat": 47.2, "alt": 2, "yaw": 0, "pitch": 0}}]})");
+    engine::io::Image picture;
+    picture.width = 2;
+    picture.height = 2;
+    picture.channels = 4;
+    picture.bytes.assign(16, 200);
+    const std::string png = engine::io::encode_png(picture).value_or("");
+    std::string catalogue = file_or_empty(data / Affiches::INDEX);
+    if (catalogue.empty()) catalogue = "{}";
+    seed("affiches", "demo.json", catalogue + sep + file_or_empty(data / "landmarks" / "chateau_ducs.json") + sep + png);
+    seed("affiches", "small.json", std::string(R"({"demarrage": "a", "affiches": [{"id": "a", "image": "affiches/a.png",)"
+                                               R"( "rendu": {}, "focus": [0.2, 0.9], "lieu": "phare", "ambiance": {"heure": "nuit"}}]})") +
+                                       sep + R"({"lon": -1.55, "lat": 47.21})" + sep + png);
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage : fuzz_seeds <dossier des graines> <dossier de données>\n");
@@ -215,5 +290,8 @@ int main(int argc, char** argv) {
     zone_seeds();
     heightmap_seeds();
     car_data_seeds();
+    road_graph_seeds();
+    street_and_parking_seeds();
+    viewpoint_and_poster_seeds();
     return 0;
 }

@@ -48,3 +48,5 @@ foreach(shot IN LISTS SHOTS)
     message(FATAL_ERROR "${shot}: the picture fails its checks")
   endif()
 endforeach()
+# A passed run leaves nothing behind (its tile cache is about 180 MB); a failed one is kept for a look.
+file(REMOVE_RECURSE "${USER_DIR}")

@@ -40,3 +40,6 @@ foreach(re IN LISTS REJECT)
     message(FATAL_ERROR "unexpected in the output: ${re}")
   endif()
 endforeach()
+# A passed run leaves nothing behind: each user folder holds a tile cache of about 180 MB, and a
+# failed one is kept for a look.
+file(REMOVE_RECURSE "${USER_DIR}")

@@ -20,7 +20,7 @@
 #include "engine/os/user_args.h"
 #include "engine/scene/scene_registry.h"
 #include "src/scenes/game_start.h"
-#include "src/systems/map_node.h"
+#include "src/systems/contracts/map_node.h"
 #include "src/systems/play_zone.h"
 #include "src/systems/startup_profile.h"
 #include "src/systems/terrain_manager.h"

@@ -1,4 +1,4 @@
-#include "src/essais/bridge_crossing.h"
+#include "src/essais/scenarios/bridge_crossing.h"
 
 #include <gtest/gtest.h>
 

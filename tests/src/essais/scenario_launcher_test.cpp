@@ -10,13 +10,13 @@
 #include "engine/map/map_streamer.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/scenario_table.h"
-#include "src/npc/pedestrian_population.h"
+#include "src/npc/contracts/pedestrian_population.h"
 #include "src/player/player.h"
-#include "src/profiles/save_section.h"
+#include "src/profiles/contracts/save_section.h"
 #include "src/scenes/world/map_config.h"
-#include "src/systems/map_node.h"
+#include "src/systems/contracts/map_node.h"
 #include "src/systems/startup_profile.h"
-#include "src/traffic/road_traffic.h"
+#include "src/traffic/contracts/road_traffic.h"
 #include "tests/support/tile_fixture.h"
 
 using namespace game;
@@ -181,11 +181,11 @@ TEST(ScenarioLauncher, TheWorldCheckCountsAMissingTileAsNotBuilt) {
 }
 
 TEST(ScenarioLauncher, TwoScenariosOneResetBetweenThemAndTheSummary) {
-    ScenarioTable::add_for_tests("passe", passing);
-    ScenarioTable::add_for_tests("echoue", failing);
+    ScenarioTable::add("passe", passing);
+    ScenarioTable::add("echoue", failing);
     const RunResult run = run_scenarios("passe,echoue");
-    ScenarioTable::remove_for_tests("passe");
-    ScenarioTable::remove_for_tests("echoue");
+    ScenarioTable::remove("passe");
+    ScenarioTable::remove("echoue");
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.jumps, 1) << "the world is reset between two scenarios, not before the first";
     EXPECT_EQ(run.despawns, 1);
@@ -197,9 +197,9 @@ TEST(ScenarioLauncher, TwoScenariosOneResetBetweenThemAndTheSummary) {
 }
 
 TEST(ScenarioLauncher, AnAreaWaitChecksTheTilesAroundThePoint) {
-    ScenarioTable::add_for_tests("zone", area_at_centre);
+    ScenarioTable::add("zone", area_at_centre);
     const RunResult run = run_scenarios("zone");
-    ScenarioTable::remove_for_tests("zone");
+    ScenarioTable::remove("zone");
     EXPECT_EQ(run.exit_code, 0);
     const auto line = std::find_if(run.out.begin(), run.out.end(),
                                    [](const std::string& l) { return l.starts_with("  ok: zone centre construite ("); });

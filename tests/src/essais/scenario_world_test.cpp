@@ -11,9 +11,9 @@
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/sun_overrides.h"
 #include "src/essais/voiture_essai.h"
-#include "src/traffic/road_traffic.h"
-#include "src/tram/guided_network.h"
-#include "src/vehicles/drivable_car.h"
+#include "src/traffic/contracts/road_traffic.h"
+#include "src/tram/contracts/guided_network.h"
+#include "src/vehicles/contracts/drivable_car.h"
 
 namespace {
 

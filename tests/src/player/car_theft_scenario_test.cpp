@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "src/player/car_theft_scenario.h"
+#include "src/player/scenarios/car_theft_scenario.h"
 
 namespace {
 

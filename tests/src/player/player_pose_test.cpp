@@ -6,7 +6,7 @@
 #include "engine/scene3d/node3d.h"
 #include "engine/scene3d/skeleton3d.h"
 #include "src/player/player_pose.h"
-#include "src/player/swim_scenario.h"
+#include "src/player/scenarios/swim_scenario.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/core/log.h"
 #include "engine/core/format.h"
+#include "engine/core/log.h"
 #include "engine/map/map_coords.h"
 #include "player_fixture.h"
-#include "src/home/home_respawn.h"
+#include "src/home/contracts/home_respawn.h"
 #include "src/profiles/content_policy.h"
-#include "src/scenes/start_respawn.h"
+#include "src/scenes/contracts/start_respawn.h"
 #include "src/systems/surface_height.h"
 #include "src/systems/terrain_manager.h"
 #include "src/ui/death_screen.h"

@@ -9,10 +9,10 @@
 
 #include "engine/core/node.h"
 #include "engine/scene3d/node3d.h"
-#include "src/player/player_character.h"
-#include "src/profiles/save_section.h"
-#include "src/systems/world_clock.h"
-#include "src/vehicles/drivable_car.h"
+#include "src/player/contracts/player_character.h"
+#include "src/profiles/contracts/save_section.h"
+#include "src/systems/contracts/world_clock.h"
+#include "src/vehicles/contracts/drivable_car.h"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 #include "engine/core/node.h"
 #include "engine/jobs/main_thread_queue.h"
 #include "engine/jobs/worker_pool.h"
-#include "src/traffic/road_traffic.h"
+#include "src/traffic/contracts/road_traffic.h"
 #include "tests/src/traffic/road_fixture.h"
 
 namespace game {

@@ -20,7 +20,7 @@
 #include "src/essais/test_monitor.h"
 #include "src/scenes/game_start.h"
 #include "src/services/settings_manager.h"
-#include "src/systems/map_node.h"
+#include "src/systems/contracts/map_node.h"
 #include "src/systems/startup_profile.h"
 #include "src/systems/tile_chunks.h"
 #include "src/ui/loading_screen.h"
@@ -47,7 +47,7 @@ TEST(GameLoopAllocation, WarmFramesOfThePlayableGameAllocateNothing) {
         {"--data-dir=" BRUMALINE_DATA_DIR, "--user-dir=" + user.string(), "--scenario=attente"}));
     engine::os::Folders::reset();
     engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
-    ScenarioTable::add_for_tests("attente", waiting);
+    ScenarioTable::add("attente", waiting);
     {
         engine::MainLoop loop({.platform = false});
         start_game(loop);
@@ -81,7 +81,7 @@ TEST(GameLoopAllocation, WarmFramesOfThePlayableGameAllocateNothing) {
         EXPECT_EQ(tree.physics_tick_count() - ticks, static_cast<uint64_t>(WARM_FRAMES));
         EXPECT_EQ(allocations, 0) << "heap allocations over " << WARM_FRAMES << " warm frames and ticks";
     }
-    ScenarioTable::remove_for_tests("attente");
+    ScenarioTable::remove("attente");
     engine::log::clear_sink();
     engine::os::UserArgs::set_current(engine::os::UserArgs());
     engine::os::Folders::reset();

@@ -8,9 +8,9 @@
 #include "engine/core/scene_tree.h"
 #include "engine/map/map_coords.h"
 #include "engine/os/user_args.h"
+#include "src/systems/contracts/world_clock.h"
 #include "src/systems/water_map.h"
 #include "src/systems/water_surface.h"
-#include "src/systems/world_clock.h"
 #include "tests/support/data_folder_fixture.h"
 
 namespace game {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/node.h"
-#include "src/bus/guided_bus_network.h"
+#include "src/bus/contracts/guided_bus_network.h"
 
 namespace game {
 

@@ -7,12 +7,15 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/map/map_coords.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/traffic/parking_places.h"
 #include "src/vehicles/car_body_state.h"
 #include "src/vehicles/vehicle_base.h"
+#include "tests/support/data_folder_fixture.h"
+#include "tests/support/reproducers.h"
 
 namespace game {
 namespace {
@@ -176,6 +179,80 @@ TEST(ParkingPlacesTest, PlacesAreFiledByTileAndBadRowsSkipped) {
     places.load(data);
     engine::log::clear_sink();
     EXPECT_EQ(places.place_count(), 2);
+}
+
+// A latitude of 100 made a NaN tile that was cast to an integer; a heading of 1e39 was kept as
+// an infinite yaw. Each bad row is named; the good ones load.
+TEST(ParkingPlacesTest, RowsOffTheMapOrWithAnAbsurdHeadingAreNamed) {
+    std::vector<std::string> logged;
+    engine::log::set_sink([&](engine::log::Level, bool, std::string_view line) { logged.emplace_back(line); });
+    ParkingPlaces places;
+    places.load(engine::io::Json::parse(R"({"places": [[-1.5536, 100.0, 0.0], [-1.5536, 47.2130, 1e39], [-1.5536, 47.2130, 90.0],
+        [1e300, 47.2130, 0.0], [-1.5536, 47.2130, -370.0], [-1.5536, 47.2130, -180.0]]})"));
+    engine::log::clear_sink();
+    EXPECT_EQ(places.place_count(), 2);
+    EXPECT_EQ(logged, (std::vector<std::string>{
+                          "ParkingPlaces : ligne 0 ignorée (position hors de la carte) dans roads/parking.json",
+                          "ParkingPlaces : ligne 1 ignorée (cap hors de -360 à 360 degrés) dans roads/parking.json",
+                          "ParkingPlaces : ligne 3 ignorée (position hors de la carte) dans roads/parking.json",
+                          "ParkingPlaces : ligne 4 ignorée (cap hors de -360 à 360 degrés) dans roads/parking.json"}));
+    const glm::dvec2 t = engine::map::lonlat_to_tile(-1.5536, 47.2130);
+    const auto* tile = places.places_of(static_cast<int>(t.x), static_cast<int>(t.y));
+    ASSERT_NE(tile, nullptr);
+    ASSERT_EQ(tile->size(), 2U);
+    EXPECT_FLOAT_EQ((*tile)[1].yaw, glm::radians(-180.0F));
+}
+
+TEST(ParkingPlacesTest, TheFileAndEachTileHoldABoundedNumberOfPlaces) {
+    std::vector<std::string> logged;
+    engine::log::set_sink([&](engine::log::Level, bool, std::string_view line) { logged.emplace_back(line); });
+    // Five places on one spot of the centre, one far east on another tile.
+    engine::io::Json rows = engine::io::Json::array();
+    for (int i = 0; i < 5; ++i) rows.push_back(engine::io::Json::array({-1.5536, 47.2130, 0.0}));
+    rows.push_back(engine::io::Json::array({-1.50, 47.2130, 0.0}));
+    ParkingPlaces places;
+    places.load({{"places", rows}}, {.max_per_tile = 3});
+    EXPECT_EQ(places.place_count(), 4);
+    ASSERT_EQ(logged.size(), 2U);
+    EXPECT_NE(logged[0].find("ligne 3 ignorée (plus de 3 places dans la tuile "), std::string::npos) << logged[0];
+    logged.clear();
+    places.load({{"places", rows}}, {.max_places = 2});
+    EXPECT_EQ(places.place_count(), 2);
+    EXPECT_EQ(logged, (std::vector<std::string>{
+                          "ParkingPlaces : roads/parking.json : plus de 2 places, 4 lignes ignorées à partir de la ligne 2"}));
+    engine::log::clear_sink();
+}
+
+// The file is refused whole, with its reason, when it is too large or nested too deep.
+class ParkingFileTest : public DataFolderTest {};
+
+TEST_F(ParkingFileTest, AnOversizedOrDeepFileIsRefusedWithItsReason) {
+    write(ParkingPlaces::FILE, "{\"places\": " + std::string(20000, '[') + std::string(20000, ']') + "}");
+    ParkingPlaces places;
+    places.load_default();
+    EXPECT_EQ(places.place_count(), 0);
+    ASSERT_EQ(logged.size(), 1U);
+    EXPECT_EQ(logged[0], "ParkingPlaces : roads/parking.json illisible (imbrication trop profonde) ; aucune voiture garée");
+    logged.clear();
+    write(ParkingPlaces::FILE, R"({"places": [[-1.5536, 47.2130, 0.0]]})");
+    places.load_default({.max_file_bytes = 16});
+    ASSERT_EQ(logged.size(), 1U);
+    EXPECT_EQ(logged[0], "ParkingPlaces : roads/parking.json illisible (37 octets, plus que les 16 admis) ; aucune voiture garée");
+    logged.clear();
+    places.load_default();
+    EXPECT_EQ(places.place_count(), 1);
+    EXPECT_TRUE(logged.empty());
+}
+
+// A latitude of 100 once gave a NaN tile cast to an integer, a heading of 1e39 an infinite yaw.
+TEST_F(ParkingFileTest, TheReproducerLoadsItsGoodRowAndNamesTheOthers) {
+    write(ParkingPlaces::FILE, test_support::reproducer("src/traffic/reproducers/parking_lat100_heading1e39.json"));
+    ParkingPlaces places;
+    places.load_default();
+    EXPECT_EQ(places.place_count(), 1);
+    EXPECT_EQ(logged, (std::vector<std::string>{
+                          "ParkingPlaces : ligne 0 ignorée (position hors de la carte) dans roads/parking.json",
+                          "ParkingPlaces : ligne 1 ignorée (cap hors de -360 à 360 degrés) dans roads/parking.json"}));
 }
 
 }  // namespace

@@ -58,6 +58,11 @@ public:
         rows_.push_back(engine::io::Json::array({r.a, r.b, r.fwd, r.bwd, r.bus_f, r.bus_b, r.cm, r.kmh, r.rank, r.flags,
                                                  r.ctl_b, r.ctl_a, inner, osm}));
     }
+    // A node given as it stands in the file: any value, usually [lon, lat].
+    int raw_node(engine::io::Json node) {
+        nodes_.push_back(std::move(node));
+        return static_cast<int>(nodes_.size()) - 1;
+    }
     void raw_row(engine::io::Json row) { rows_.push_back(std::move(row)); }
     [[nodiscard]] engine::io::Json json() const { return {{"nodes", nodes_}, {"edges", rows_}}; }
     [[nodiscard]] int row_count() const { return static_cast<int>(rows_.size()); }

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "src/systems/data_rows.h"
 #include "src/traffic/road_graph_views.h"
 #include "tests/src/traffic/road_fixture.h"
+#include "tests/support/reproducers.h"
 
 namespace game {
 namespace {
@@ -19,47 +21,162 @@ bool logged_with(const std::vector<std::string>& lines, const std::string& text)
     return false;
 }
 
-TEST_F(RoadGraphTest, MissingOrUnreadableFileGivesAnEmptyGraphAndSaysSo) {
+TEST_F(RoadGraphTest, MissingOrUnreadableFileGivesAnEmptyGraphAndSaysWhy) {
     struct Case {
         const char* what;
-        const char* text;  // nullptr: no file
+        std::string text;  // "": no file
+        const char* reason;
+        size_t max_bytes = 1 << 20;
     };
-    for (const Case& c : {Case{"absent", nullptr}, Case{"pas du JSON", "{\"nodes\": ["}, Case{"un tableau", "[1, 2]"},
-                          Case{"sans arête", R"({"nodes": [], "edges": []})"}}) {
+    // Nested far deeper than the reader allows, then a key: the parse itself would overflow the
+    // stack of the worker thread.
+    const std::string deep = "{\"nodes\": " + std::string(20000, '[') + std::string(20000, ']') + ", \"edges\": []}";
+    const std::vector<Case> cases = {
+        {"absent", "", "(fichier absent)"},
+        {"pas du JSON", "{\"nodes\": [", "syntax error"},
+        {"un tableau", "[1, 2]", "(pas un objet JSON)"},
+        {"sans arête", R"({"nodes": [], "edges": []})", "(aucune arête utilisable)"},
+        {"imbriqué", deep, "(imbrication trop profonde)"},
+        {"trop gros", R"({"nodes": [], "edges": [], "x": ")" + std::string(300, 'x') + "\"}", "octets, plus que les 256 admis)", 256},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(data / RoadGraph::FILE);
-        if (c.text) write(RoadGraph::FILE, c.text);
+        if (!c.text.empty()) write(RoadGraph::FILE, c.text);
         logged.clear();
-        const auto g = RoadGraph::load_default();
+        const auto g = RoadGraph::load_default({}, {.max_file_bytes = c.max_bytes});
         ASSERT_TRUE(g);
         EXPECT_EQ(g->edge_count(), 0);
         EXPECT_EQ(g->node_count(), 0);
-        EXPECT_TRUE(logged_with(logged, "RoadGraph : graphe routier vide ou illisible"));
+        EXPECT_TRUE(logged_with(logged, "RoadGraph : graphe routier vide ou illisible : roads/traffic.json "));
+        EXPECT_TRUE(logged_with(logged, c.reason)) << (logged.empty() ? "" : logged[0]);
     }
 }
 
-TEST_F(RoadGraphTest, MalformedRowsAreSkippedWithAWarning) {
+TEST_F(RoadGraphTest, BadRowsAreSkippedOneByOneWithTheirReason) {
     const Json inner = Json::array();
-    const std::vector<std::pair<const char*, Json>> bad = {
-        {"trop courte", Json::array({0, 1, 1, 1})},
-        {"nœud hors du tableau", Json::array({0, 7, 1, 1, 0, 0, 300, 50, 2, 0, 0, 0, inner, 5})},
-        {"nœud négatif", Json::array({-1, 1, 1, 1, 0, 0, 300, 50, 2, 0, 0, 0, inner, 5})},
-        {"voies non numériques", Json::array({0, 1, "deux", 1, 0, 0, 300, 50, 2, 0, 0, 0, inner, 5})},
-        {"points pas en tableau", Json::array({0, 1, 1, 1, 0, 0, 300, 50, 2, 0, 0, 0, "rien", 5})},
-        {"point non numérique", Json::array({0, 1, 1, 1, 0, 0, 300, 50, 2, 0, 0, 0, Json::array({"a", 1.0}), 5})},
-        {"pas un tableau", Json::object()},
+    const glm::dvec2 far = TerrainManager::world_to_gps({200, 0});
+    struct Case {
+        const char* what;
+        Json row;          // between node 0 (0, 0) and node 1 (100, 0) unless it says otherwise
+        const char* why;
     };
-    for (const auto& [what, row] : bad) {
-        SCOPED_TRACE(what);
+    const auto row = [&](Json lanes_ab, Json cm, Json kmh, Json points = Json::array(), int b = 1) {
+        return Json::array({0, b, lanes_ab, 1, 0, 0, cm, kmh, 2, 0, 0, 0, points, 5});
+    };
+    const std::vector<Case> cases = {
+        {"trop courte", Json::array({0, 1, 1, 1}), "ligne trop courte"},
+        {"nœud hors du tableau", Json::array({0, 7, 1, 1, 0, 0, 300, 50, 2, 0, 0, 0, inner, 5}), "nœud hors du tableau"},
+        {"nœud négatif", Json::array({-1, 1, 1, 1, 0, 0, 300, 50, 2, 0, 0, 0, inner, 5}), "nœud hors du tableau"},
+        {"nœud immense", Json::array({1e30, 1, 1, 1, 0, 0, 300, 50, 2, 0, 0, 0, inner, 5}), "nœud hors du tableau"},
+        {"voies non numériques", row("deux", 300, 50), "nombre de voies"},
+        {"voies négatives", row(-1, 300, 50), "nombre de voies hors de 0 à 255"},
+        {"cent mille voies", row(100000, 300, 50), "nombre de voies hors de 0 à 255"},
+        {"voie de 1e300 cm", row(1, 1e300, 50), "largeur de voie"},
+        {"vitesse de -1e300", row(1, 300, -1e300), "vitesse"},
+        {"vitesse nulle", row(1, 300, 0), "vitesse"},
+        {"points pas en tableau", row(1, 300, 50, "rien"), "points intermédiaires absents"},
+        {"point non numérique", row(1, 300, 50, Json::array({"a", 1.0})), "point intermédiaire non numérique"},
+        {"point à la longitude 1e300", row(1, 300, 50, Json::array({1e300, 47.2})), "point intermédiaire non numérique"},
+        {"point sur un autre continent", row(1, 300, 50, Json::array({47.2, -1.55})), "hors de portée de la carte"},
+        {"nœud à la latitude 100", row(1, 300, 50, inner, 2), "nœud sans position valable"},
+        {"nœud inversé", row(1, 300, 50, inner, 3), "nœud sans position valable"},
+        {"nœud à la longitude 100 000", row(1, 300, 50, inner, 4), "nœud sans position valable"},
+        {"identifiant de voie 1e30", Json::array({0, 1, 1, 1, 0, 0, 300, 50, 2, 0, 0, 0, inner, 1e30}), "non entier"},
+        {"pas un tableau", Json::object(), "ligne trop courte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         RoadFile f;
         const int a = f.node(0, 0), b = f.node(100, 0);
-        f.raw_row(row);
+        f.raw_node(Json::array({far.x, 100.0}));       // 2
+        f.raw_node(Json::array({far.y, far.x}));       // 3: longitude and latitude swapped
+        f.raw_node(Json::array({100000.0, far.y}));    // 4
+        f.raw_row(c.row);
         f.row({.a = a, .b = b});
         logged.clear();
         graph = build(f);
         EXPECT_EQ(graph->malformed_rows(), 1);
         EXPECT_EQ(graph->edge_count(), 2);  // the good row still loads
-        EXPECT_TRUE(logged_with(logged, "RoadGraph : 1 ligne(s) d'arête mal formée(s) ignorée(s)"));
+        ASSERT_EQ(logged.size(), 1U);
+        EXPECT_TRUE(logged_with(logged, "RoadGraph : ligne 0 ignorée (")) << logged[0];
+        EXPECT_TRUE(logged_with(logged, c.why)) << logged[0];
+        EXPECT_TRUE(logged_with(logged, ") dans roads/traffic.json")) << logged[0];
+    }
+}
+
+// Files that once overflowed the stack, cast NaN or infinite world points to integers, looped
+// for ever in the grid walk or walked billions of cells: each now loads its good row and names
+// the bad one, or is refused whole with its reason.
+TEST_F(RoadGraphTest, ReproducerFilesLoadWithAWarning) {
+    struct Case {
+        const char* file;
+        int edges;
+        const char* warning;
+    };
+    const std::vector<Case> cases = {
+        {"traffic_node_lat100.json", 2, "ligne 0 ignorée (nœud sans position valable)"},
+        {"traffic_point_lon1e300.json", 2, "ligne 0 ignorée (point intermédiaire non numérique ou hors des degrés)"},
+        {"traffic_node_lon100000.json", 2, "ligne 0 ignorée (nœud sans position valable)"},
+        {"traffic_node_swapped.json", 2, "ligne 0 ignorée (nœud sans position valable)"},
+        {"traffic_lane_width_speed_lanes.json", 2, "ligne 2 ignorée (élément 2 : nombre de voies hors de 0 à 255)"},
+        {"traffic_deep_key.json.gz", 0, "graphe routier vide ou illisible : roads/traffic.json (imbrication trop profonde)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string name(c.file);
+        const std::string path = "src/traffic/reproducers/" + name;
+        write(RoadGraph::FILE, name.ends_with(".gz") ? test_support::unpacked_reproducer(path) : test_support::reproducer(path));
+        logged.clear();
+        const auto g = RoadGraph::load_default();
+        EXPECT_EQ(g->edge_count(), c.edges);
+        EXPECT_TRUE(logged_with(logged, c.warning)) << (logged.empty() ? "" : logged[0]);
+    }
+}
+
+TEST_F(RoadGraphTest, ManyBadRowsAreNamedUpToAFewThenCounted) {
+    RoadFile f;
+    const int a = f.node(0, 0), b = f.node(100, 0);
+    for (int i = 0; i < 50; ++i) f.raw_row(Json::array({0, 1}));
+    f.row({.a = a, .b = b});
+    logged.clear();
+    graph = build(f);
+    EXPECT_EQ(graph->malformed_rows(), 50);
+    EXPECT_EQ(graph->edge_count(), 2);
+    ASSERT_EQ(logged.size(), static_cast<size_t>(RowWarnings::SHOWN) + 1);
+    EXPECT_EQ(logged.back(), "RoadGraph : roads/traffic.json : 42 autres lignes ignorées");
+}
+
+// Each file cap stops the reading where it is reached, with one warning that gives the cap;
+// what came before it loads.
+TEST_F(RoadGraphTest, RowsPastACapAreLeftOutWithOneWarning) {
+    struct Case {
+        const char* what;
+        RoadGraph::Limits limits;
+        int edges;           // edges built from the four rows below
+        const char* warning;
+    };
+    const std::vector<Case> cases = {
+        {"lignes", {.max_rows = 2}, 4, "plus de 2 lignes d'arête, 2 lignes ignorées à partir de la ligne 2"},
+        {"points", {.max_points = 6}, 4, "plus de 6 points, 2 lignes ignorées à partir de la ligne 2"},
+        {"longueur", {.max_total_length_m = 450.0}, 4, "plus de 450 mètres de route"},
+        {"segment", {.max_segment_m = 150.0}, 6, "ligne 3 ignorée (segment de 200 m, plus que les 150 m admis)"},
+        {"carrefour", {.max_junction_edges = 6}, 6, "ligne 3 ignorée (carrefour de plus de 6 arêtes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoadFile f;
+        const int o = f.node(0, 0);
+        f.row({.a = o, .b = f.node(100, 0), .inner = {{50, 0}}});  // 3 points, 200 m of edges
+        f.row({.a = o, .b = f.node(0, 100)});
+        f.row({.a = o, .b = f.node(-100, 0)});
+        f.row({.a = o, .b = f.node(0, 200)});
+        logged.clear();
+        auto g = std::make_shared<RoadGraph>();
+        g->build(f.json(), {}, {}, c.limits);
+        EXPECT_EQ(g->edge_count(), c.edges);
+        ASSERT_EQ(logged.size(), 1U);
+        EXPECT_TRUE(logged_with(logged, c.warning)) << logged[0];
     }
 }
 
@@ -195,6 +312,24 @@ TEST_F(RoadGraphTest, GridListsAnEdgeInTheCellsOfItsSamples) {
     ASSERT_EQ(graph->edges_near({100, 20}).size(), 1U);
     EXPECT_TRUE(graph->edges_near({20, 80}).empty());
     EXPECT_EQ(graph->edges_in({{0, 0}, {200, 200}}), std::vector<int>{0});
+    // A point that is not finite, or past any map, lies in no cell.
+    for (const glm::vec2 p : {glm::vec2(NAN, 0.0F), glm::vec2(0.0F, INFINITY), glm::vec2(-1e30F, 0.0F)}) {
+        EXPECT_TRUE(graph->edges_near(p).empty());
+        EXPECT_TRUE(graph->edges_in({p, {10, 10}}).empty());
+    }
+}
+
+TEST_F(RoadGraphTest, ABoxWiderThanTheGridListsItsEdgesInCellOrder) {
+    RoadFile f;
+    f.row({.a = f.node(1000, 1000), .b = f.node(1010, 1000), .fwd = 1, .bwd = 0});
+    f.row({.a = f.node(-1000, 10), .b = f.node(-990, 10), .fwd = 1, .bwd = 0});
+    f.row({.a = f.node(-1000, -1000), .b = f.node(-990, -1000), .fwd = 1, .bwd = 0});
+    graph = build(f);
+    // Small boxes walk their cells, a box of 20 000 km a side reads the grid: same answer, x
+    // outer and z inner.
+    EXPECT_EQ(graph->edges_in({{-1100, -1100}, {2200, 2200}}), (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(graph->edges_in({{-1e7, -1e7}, {2e7, 2e7}}), (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(graph->edges_in({{-1e7, 0}, {1e7, 1e7}}), (std::vector<int>{1}));
 }
 
 TEST_F(RoadGraphTest, ALaneOverAnOncomingCarriagewayIsDropped) {

@@ -28,7 +28,7 @@ TEST_F(RoadNetworkBuildTest, AnEmptyOrUnreadableGraphIsNoNetwork) {
         ASSERT_TRUE(build.result().graph);
         EXPECT_EQ(build.result().graph->edge_count(), 0);
         ASSERT_EQ(logged.size(), 1U);
-        EXPECT_EQ(logged[0], "RoadGraph : graphe routier vide ou illisible");
+        EXPECT_EQ(logged[0].rfind("RoadGraph : graphe routier vide ou illisible : roads/traffic.json (", 0), 0U) << logged[0];
     }
 }
 

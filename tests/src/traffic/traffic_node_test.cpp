@@ -10,15 +10,15 @@
 #include "engine/core/scene_tree.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene3d/world3d.h"
+#include "src/npc/contracts/dodging_pedestrian.h"
+#include "src/traffic/traffic_audio.h"
 #include "src/traffic/traffic_clear_around.h"
 #include "src/traffic/traffic_options.h"
 #include "src/traffic/traffic_routed_cars.h"
-#include "src/npc/dodging_pedestrian.h"
-#include "src/traffic/traffic_audio.h"
 #include "src/traffic/traffic_sound.h"
 #include "src/traffic/traffic_step_aside.h"
 #include "src/traffic/traffic_view.h"
-#include "src/vehicles/drivable_car.h"
+#include "src/vehicles/contracts/drivable_car.h"
 #include "tests/src/traffic/traffic_fixture.h"
 
 namespace game {

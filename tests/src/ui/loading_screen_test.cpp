@@ -7,7 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/scene/scene_registry.h"
-#include "src/systems/bridges_progress.h"
+#include "src/systems/contracts/bridges_progress.h"
 #include "src/systems/play_zone.h"
 #include "src/systems/startup_profile.h"
 #include "src/systems/tile_chunks.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/map/map_coords.h"
-#include "src/profiles/save_section.h"
+#include "src/profiles/contracts/save_section.h"
 #include "src/systems/terrain_manager.h"
 #include "tests/src/player/player_fixture.h"
 #include "tests/support/flat_surface.h"

@@ -1,6 +1,6 @@
 // The gallery's command line: the first argument with a prefix wins, and no name prefix may lead
 // a capture out of the captures folder.
-#include "src/vehicles/car_gallery_options.h"
+#include "src/vehicles/scenarios/car_gallery_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "src/vehicles/drive_giratoire_scenario.h"
+#include "src/vehicles/scenarios/drive_giratoire_scenario.h"
 
 #include <gtest/gtest.h>
 

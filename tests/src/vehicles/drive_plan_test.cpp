@@ -1,8 +1,8 @@
-#include "src/vehicles/drive_plan.h"
+#include "src/vehicles/scenarios/drive_plan.h"
 
 #include <gtest/gtest.h>
 
-#include "src/vehicles/drive_bench_run.h"
+#include "src/vehicles/scenarios/drive_bench_run.h"
 
 namespace game {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/vehicles/kerb_probe.h"
+#include "src/vehicles/scenarios/kerb_probe.h"
 
 #include <gtest/gtest.h>
 

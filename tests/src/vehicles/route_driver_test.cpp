@@ -7,7 +7,7 @@
 
 #include "engine/input/input.h"
 #include "engine/scene3d/node3d.h"
-#include "src/vehicles/drivable_car.h"
+#include "src/vehicles/contracts/drivable_car.h"
 
 namespace game {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/scene_tree.h"
-#include "src/player/player_character.h"
+#include "src/player/contracts/player_character.h"
 #include "src/vehicles/scripted_car_model.h"
 
 namespace game {
@@ -133,12 +133,14 @@ TEST_F(ScriptedCarTest, TheCarTurnsToFaceThePointItDrivesTo) {
 TEST(ScriptedCarSize, PresetMeasuresFallBackKeyByKey) {
     const engine::io::Json partial = {{"length", 5.0}, {"width", "large"}};
     const engine::io::Json list = engine::io::Json::array({1, 2});
+    // Values no car has: they once made a collision box of 1e300 m or of negative size.
+    const engine::io::Json absurd = {{"length", 1e300}, {"width", 0.01}, {"height", -5.0}, {"clearance", 1e30}};
     struct Case {
         const engine::io::Json* preset;
         double length, width, height, clearance;
     };
     for (const Case& c : {Case{nullptr, 4.4, 1.8, 1.45, 0.14}, Case{&list, 4.4, 1.8, 1.45, 0.14},
-                          Case{&partial, 5.0, 1.8, 1.45, 0.14}}) {
+                          Case{&partial, 5.0, 1.8, 1.45, 0.14}, Case{&absurd, 4.4, 1.8, 1.45, 0.14}}) {
         const ScriptedCarSize s = ScriptedCarSize::from_preset(c.preset);
         EXPECT_DOUBLE_EQ(s.length, c.length);
         EXPECT_DOUBLE_EQ(s.width, c.width);
@@ -150,6 +152,8 @@ TEST(ScriptedCarSize, PresetMeasuresFallBackKeyByKey) {
     EXPECT_EQ(car.name(), "Scriptee_police");
     EXPECT_TRUE(car.is_in_group("vehicles"));
     EXPECT_TRUE(car.is_in_group("scripted_cars"));
+    // A kind from mission data never names a file outside the vehicles folder.
+    EXPECT_EQ(ScriptedCar::create("../../police")->name(), "Scriptee_berline");
 }
 
 // The corridor ahead of a rolling car, on a tree with people standing around.

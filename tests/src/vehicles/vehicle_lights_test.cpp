@@ -12,7 +12,7 @@
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/static_body3d.h"
 #include "engine/scene3d/world3d.h"
-#include "src/player/player_character.h"
+#include "src/player/contracts/player_character.h"
 #include "src/services/project_actions.h"
 #include "src/services/settings_manager.h"
 #include "src/systems/day_night_cycle.h"

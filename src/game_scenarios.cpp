@@ -1,0 +1,40 @@
+#include "src/game_scenarios.h"
+
+#include "src/essais/scenario_table.h"
+#include "src/essais/scenarios/water_scenario.h"
+#include "src/player/scenarios/car_theft_scenario.h"
+#include "src/player/scenarios/flipped_exit_scenario.h"
+#include "src/player/scenarios/player_walk_scenario.h"
+#include "src/player/scenarios/swim_scenario.h"
+#include "src/player/scenarios/urgences_scenario.h"
+#include "src/traffic/scenarios/traffic_scenario.h"
+#include "src/vehicles/scenarios/car_gallery_scenario.h"
+#include "src/vehicles/scenarios/drive_bench_scenario.h"
+#include "src/vehicles/scenarios/drive_bridge_scenario.h"
+#include "src/vehicles/scenarios/drive_car_scenario.h"
+#include "src/vehicles/scenarios/drive_giratoire_scenario.h"
+#include "src/vehicles/scenarios/drive_underpass_scenario.h"
+#include "src/vehicles/scenarios/headlights_scenario.h"
+#include "src/vehicles/scenarios/premier_vehicule_scenario.h"
+
+namespace game {
+
+void add_game_scenarios() {
+    ScenarioTable::add(DriveBenchScenario::NAME, DriveBenchScenario::run);
+    ScenarioTable::add("player_walk", PlayerWalkScenario::run);
+    ScenarioTable::add("eau_perf", WaterScenario::run);
+    ScenarioTable::add(TrafficScenario::NAME, TrafficScenario::run);
+    ScenarioTable::add(FlippedExitScenario::NAME, FlippedExitScenario::run);
+    ScenarioTable::add(DriveCarScenario::NAME, DriveCarScenario::run);
+    ScenarioTable::add("swim", SwimScenario::run);
+    ScenarioTable::add(PremierVehiculeScenario::NAME, PremierVehiculeScenario::run);
+    ScenarioTable::add(UrgencesScenario::NAME, UrgencesScenario::run);
+    ScenarioTable::add(HeadlightsScenario::NAME, HeadlightsScenario::run);
+    ScenarioTable::add(CarGalleryScenario::NAME, CarGalleryScenario::run);
+    ScenarioTable::add(CarTheftScenario::NAME, CarTheftScenario::run);
+    ScenarioTable::add(DriveBridgeScenario::NAME, DriveBridgeScenario::run);
+    ScenarioTable::add(DriveGiratoireScenario::NAME, DriveGiratoireScenario::run);
+    ScenarioTable::add(DriveUnderpassScenario::NAME, DriveUnderpassScenario::run);
+}
+
+}  // namespace game

@@ -1,0 +1,171 @@
+#include "src/vehicles/scenarios/headlights_scenario.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <variant>
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/input/input.h"
+#include "engine/scene3d/camera3d.h"
+#include "engine/render/render_server.h"
+#include "engine/scene3d/light3d.h"
+#include "engine/scene3d/mesh.h"
+#include "engine/scene3d/mesh_instance3d.h"
+#include "engine/scene3d/world3d.h"
+#include "src/essais/scenario_launcher.h"
+#include "src/essais/voiture_essai.h"
+#include "src/player/player.h"
+#include "src/systems/day_night_cycle.h"
+#include "src/vehicles/scenarios/drive_car_scenario.h"
+#include "src/vehicles/vehicle_base.h"
+#include "src/vehicles/vehicle_lights.h"
+
+namespace game {
+
+namespace {
+
+// A camera at a point of the car's frame looking at another; `follow` fixes it to the car.
+engine::ObjectRef<engine::Camera3D> view_from(VehicleBase& car, glm::vec3 eye, glm::vec3 aim, bool follow) {
+    auto cam = std::make_unique<engine::Camera3D>();
+    cam->set_name(follow ? "VueArriere" : "VueFace");
+    engine::Camera3D* c = nullptr;
+    if (follow) {
+        c = car.add(std::move(cam));
+        c->set_transform(engine::Transform3D::looking_at(eye, aim));
+    } else if (engine::Node* parent = car.parent()) {
+        c = parent->add(std::move(cam));
+        const engine::Transform3D& xf = car.global_transform();
+        c->set_global_transform(engine::Transform3D::looking_at(xf.xform(eye), xf.xform(aim)));
+    }
+    if (c) c->make_current();
+    return engine::ObjectRef<engine::Camera3D>(c);
+}
+
+// Gives the view back to the camera that had it and frees the scenario's.
+void back_to_game(engine::ObjectRef<engine::Camera3D>& game, engine::ObjectRef<engine::Camera3D>& cam) {
+    if (game) game->make_current();
+    if (cam) cam->queue_free();
+    cam = {};
+}
+
+// The car's spot lights, all of them or only those shown.
+int spot_lights(const VehicleBase& car, bool shown_only) {
+    int n = 0;
+    for (const auto& child : car.get_children()) {
+        const auto* light = dynamic_cast<const engine::Light3D*>(child.get());
+        if (!light || light->type() != engine::render::LightType::spot || light->is_queued_for_deletion()) continue;
+        if (!shown_only || light->is_visible_in_tree()) ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+glm::vec4 HeadlightsScenario::drawn_lamps(const VehicleBase& car) {
+    constexpr float NONE = std::numeric_limits<float>::quiet_NaN();
+    const engine::render::RenderServer* rs = engine::World3D::current().render;
+    const auto* model = dynamic_cast<const engine::Node3D*>(car.find_child("Model"));
+    if (!rs || !model) return glm::vec4(NONE);
+    for (const auto& child : model->get_children()) {
+        const auto* mesh = dynamic_cast<const engine::MeshInstance3D*>(child.get());
+        if (!mesh || !mesh->mesh()) continue;
+        for (int s = 0; s < mesh->surface_count(); ++s) {
+            const std::string& name = mesh->mesh()->surface_name(s);
+            if (name != "light" && name != "tail") continue;
+            const std::shared_ptr<engine::Material> material = mesh->surface_override_material(s);
+            const engine::render::ShaderValue* value = material ? rs->material_get_param(material->id(), "lamps") : nullptr;
+            if (const auto* lamps = value ? std::get_if<glm::vec4>(value) : nullptr) return *lamps;
+        }
+    }
+    return glm::vec4(NONE);
+}
+
+engine::Task<void> HeadlightsScenario::run(ScenarioLauncher& r) {
+    using engine::input::Input;
+    const engine::ObjectRef<Player> player(r.tree()->first_in_group<Player>(Player::GROUP));
+    const engine::ObjectRef<VehicleBase> car(co_await VoitureEssai::citadine(*r.tree()));
+    if (!r._check(player && car && car->lights(), "joueur, citadine et ses feux")) co_return;
+    co_await r._wait_sim(1.0);
+    if (!co_await DriveCarScenario::board(r, player, car)) co_return;
+    co_await r._wait_sim(0.5);
+    if (!car || !car->lights()) co_return r._fail("citadine disparue");
+    VehicleLights* lights = car->lights();
+
+    const bool night = DayNightCycle::street_lights_on();
+    const float head = drawn_lamps(*car.get()).x;
+    const bool lit = head > LAMP_ON;
+    engine::log::report(engine::format("Scenario: nuit %s, phares %s, qualité %s", night ? "oui" : "non",
+                                       lit ? "allumés" : "éteints", lights->built_quality().c_str()));
+    r._check(!std::isnan(head) && lit == night, "phares allumés seuls la nuit (éteints de jour)");
+    if (!night) lights->set_manual(1);
+    co_await r._wait_sim(0.2);
+    if (!car || !car->lights()) co_return r._fail("citadine disparue");
+    r._check(spot_lights(*car.get(), true) > 0, engine::format("feux de croisement (%s)", BEAM_TYPE));
+
+    engine::ObjectRef<engine::Camera3D> game(engine::Camera3D::current());
+    engine::ObjectRef<engine::Camera3D> cam = view_from(*car.get(), {-3.0f, 1.6f, 9.0f}, {0.0f, 0.5f, 2.0f}, false);
+    co_await r._wait_sim(0.6);
+    co_await r._capture("phares_1_face");
+    back_to_game(game, cam);
+
+    Input::action_press("accelerate", 1.0f);
+    co_await r._wait_sim(DRIVE);
+    co_await r._capture("phares_2_en_route");
+    Input::action_release("accelerate");
+    if (!car || !car->lights()) co_return r._fail("citadine disparue");
+
+    game = engine::ObjectRef<engine::Camera3D>(engine::Camera3D::current());
+    cam = view_from(*car.get(), {-1.2f, 1.3f, -7.5f}, {0.0f, 0.7f, 0.0f}, true);
+    Input::action_press("brake", 1.0f);
+    co_await r._wait_sim(0.1);
+    if (!car || !car->lights()) {
+        Input::action_release("brake");
+        co_return r._fail("citadine disparue");
+    }
+    r._check(car->braking() && drawn_lamps(*car.get()).z > LAMP_ON,
+             engine::format("feux stop au freinage (%.0f km/h)", car->speed() * 3.6));
+    co_await r._capture("phares_3_freinage");
+    co_await r._wait_until([car] { return !car || car->reverse_gear(); }, REVERSE_WAIT);
+    if (!r._check(car && car->reverse_gear(), "marche arrière engagée")) {
+        Input::action_release("brake");
+        back_to_game(game, cam);
+        co_return;
+    }
+    const double step = r.tree()->physics_step();
+    double top = 0.0, reached = -1.0;
+    for (double t = 0.0; t < REVERSE_WATCH && car; t += step) {
+        co_await engine::physics_frame();
+        if (!car) break;
+        const double kmh = -3.6 * car->forward_speed();
+        top = std::max(top, kmh);
+        if (reached < 0.0 && kmh >= REVERSE_KMH) reached = t + step;
+    }
+    if (!car || !car->lights()) {
+        Input::action_release("brake");
+        co_return r._fail("citadine disparue");
+    }
+    const glm::vec4 lamp = drawn_lamps(*car.get());
+    r._check(lamp.w > LAMP_ON && lamp.z < LAMP_ON, "feux de recul, pas de feux stop");
+    engine::log::report(engine::format("Scenario: marche arrière %.1f km/h après 3 s, 15 km/h en %.2f s", top, reached));
+    r._check(top > REVERSE_KMH, engine::format("la marche arrière prend de la vitesse (%.1f km/h)", top));
+    co_await r._capture("phares_4_marche_arriere");
+    back_to_game(game, cam);
+
+    Input::action_release("brake");
+    Input::action_press("handbrake", 1.0f);
+    co_await r._wait_sim(1.5);
+    Input::action_release("handbrake");
+    r._press_interact();
+    co_await r._wait_sim(0.5);
+    const bool on_foot = player && !player->is_driving();
+    const bool dark = !car || spot_lights(*car.get(), false) == 0;
+    r._check(on_foot && dark, "à pied : plus de lumière réelle");
+}
+
+}  // namespace game
