@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Generates the demo city's large data files into data/ with the already built generator,
-# only when one of them is missing or older than the generator, the play zone file or the
-# road network. The generator's stamp lists every file it wrote.
+# only when one of them is missing or older than the generator, the play zone file, the
+# road network or the old town's survey. The generator's stamp lists every file it wrote.
 #   tools/generate_city.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-build}
 GENERATOR="$BUILD_DIR/tools/brumaline-citygen"
 STAMP=data/.generated
-INPUTS=("$GENERATOR" data/zone.json tools/citygen/data/nantes_roads.tsv.zst)
+INPUTS=("$GENERATOR" data/zone.json tools/citygen/data/nantes_roads.tsv.zst tools/citygen/data/bouffay_ways.tsv.zst
+        tools/citygen/data/bouffay_areas.tsv.zst)
 
 if [ ! -x "$GENERATOR" ]; then
   echo "generate_city.sh : générateur introuvable ($GENERATOR) ; lancez d'abord la construction" >&2

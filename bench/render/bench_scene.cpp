@@ -1,5 +1,8 @@
 #include "bench/render/bench_scene.h"
 
+#include <utility>
+
+#include "engine/render/render_server.h"
 #include "tests/render/test_scene.h"
 
 namespace engine::render::bench {
@@ -8,6 +11,7 @@ namespace {
 using testing::at;
 using testing::box_arrays;
 using testing::looking_at;
+using testing::shining;
 
 constexpr int CHUNKS = 16;           // per side
 constexpr int BUILDINGS = 16;        // per chunk, merged into the chunk's mesh
@@ -70,6 +74,76 @@ BenchScene boxes_scene() {
     }
     scene.camera = looking_at({0, 20, 10}, {0, 0, -50});
     return scene;
+}
+
+// Objects of one colour share one material, as a city's facades do.
+void feed(RenderServer& server, const BenchScene& scene) {
+    std::vector<std::pair<glm::vec4, MaterialId>> materials;
+    const auto material_for = [&](glm::vec4 color) {
+        for (const auto& [c, id] : materials) {
+            if (c == color) return id;
+        }
+        StandardMaterial settings;
+        settings.albedo_color = color;
+        materials.push_back({color, server.material_create(settings)});
+        return materials.back().second;
+    };
+    for (const bench::BenchObject& object : scene.objects) {
+        const MeshId mesh = server.mesh_create();
+        server.mesh_add_surface(mesh, object.arrays, material_for(object.color));
+        const InstanceId id = server.instance_create();
+        server.instance_set_mesh(id, mesh);
+        server.instance_set_transform(id, object.transform);
+        if (object.visible_end > 0.0f) {
+            server.instance_set_visibility_range(id, {.begin = 0, .end = object.visible_end, .begin_margin = 0, .end_margin = 20});
+        }
+    }
+    const bench::BenchInstances& inst = scene.instances;
+    if (!inst.transforms.empty()) {
+        StandardMaterial painted;
+        painted.use_vertex_color = true;
+        const MeshId mesh = server.mesh_create();
+        server.mesh_add_surface(mesh, inst.arrays, server.material_create(painted));
+        const MultimeshId boxes = server.multimesh_create();
+        server.multimesh_set_mesh(boxes, mesh);
+        server.multimesh_allocate(boxes, static_cast<uint32_t>(inst.transforms.size()));
+        for (uint32_t i = 0; i < inst.transforms.size(); ++i) {
+            server.multimesh_instance_set_transform(boxes, i, inst.transforms[i]);
+            server.multimesh_instance_set_color(boxes, i, inst.colors[i]);
+        }
+        const InstanceId id = server.instance_create();
+        server.instance_set_multimesh(id, boxes);
+    }
+}
+
+EnvironmentSettings environment_of(Effects effects) {
+    EnvironmentSettings env;
+    if (effects == Effects::defaults) {
+        env.fog.enabled = true;
+        env.fog.begin = 120.0f;
+        env.fog.end = 2000.0f;
+        env.glow.enabled = true;
+    } else {
+        env.background = Background::clear_color;
+        env.tonemap = ToneMapper::linear;
+    }
+    return env;
+}
+
+void light_and_view(RenderServer& server, const BenchScene& scene, Effects effects) {
+    const LightId sun = server.light_create(LightType::directional);
+    LightSettings s;
+    s.shadows = true;
+    s.directional_shadow.splits = effects == Effects::defaults ? 4 : 1;
+    s.directional_shadow.max_distance = scene.shadow_distance;
+    s.directional_shadow.atlas_size = scene.shadow_size;
+    server.light_set(sun, s);
+    server.light_set_transform(sun, shining(scene.sun_direction));
+    server.environment_set(environment_of(effects));
+    const CameraId camera = server.camera_create({.fov = scene.fov, .near = scene.near, .far = scene.far});
+    server.camera_set_transform(camera, scene.camera);
+    server.viewport_set_camera(server.main_viewport(), camera);
+    if (effects == Effects::defaults) server.viewport_set_screen_aa(server.main_viewport(), ScreenAa::fxaa);
 }
 
 }  // namespace engine::render::bench

@@ -7,7 +7,12 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/render/environment_settings.h"
 #include "engine/render/mesh_arrays.h"
+
+namespace engine::render {
+class RenderServer;
+}  // namespace engine::render
 
 namespace engine::render::bench {
 
@@ -40,5 +45,17 @@ struct BenchScene {
 [[nodiscard]] BenchScene city_scene();
 // 10,000 boxes of 12 triangles in one multimesh, on no ground.
 [[nodiscard]] BenchScene boxes_scene();
+
+// The reference's own features (one shadow map, no fog, glow or smoothing), or the renderer's
+// default effects (four cascades, sky, fog, glow, FXAA).
+enum class Effects { reference, defaults };
+
+// Gives the scene's objects to the renderer: objects of one colour share one material, as a
+// city's facades do.
+void feed(RenderServer& server, const BenchScene& scene);
+// The environment of those effects.
+[[nodiscard]] EnvironmentSettings environment_of(Effects effects);
+// The sun, the environment and the camera of the scene, with those effects.
+void light_and_view(RenderServer& server, const BenchScene& scene, Effects effects);
 
 }  // namespace engine::render::bench

@@ -92,6 +92,105 @@ void main() {
 }
 )";
 
+// The featured mode: the renderer's own features written straight in GL, so that the renderer's
+// lean path is compared with a program doing the same work. Per fragment, from the world
+// position: the 4-tap filtered shadow looked up with the renderer's push along the normal and
+// faded with the distance, the renderer's physically based sun (GGX distribution, Schlick
+// geometry and Fresnel) over its ambient term; then a tone map pass with exposure and the
+// linear curve into sRGB.
+const char* const FEATURED_VS = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 5) in vec4 a_row0;
+layout(location = 6) in vec4 a_row1;
+layout(location = 7) in vec4 a_row2;
+layout(location = 8) in vec4 a_color;
+uniform mat4 u_model;
+uniform mat4 u_view_projection;
+out vec3 v_world;
+out vec3 v_normal;
+out vec3 v_color;
+void main() {
+    mat4 inst = transpose(mat4(a_row0, a_row1, a_row2, vec4(0.0, 0.0, 0.0, 1.0)));
+    mat4 model = u_model * inst;
+    vec4 world = model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    v_normal = mat3(model) * a_normal;
+    v_color = a_color.rgb;
+    gl_Position = u_view_projection * world;
+}
+)";
+
+const char* const FEATURED_FS = R"(#version 330 core
+#define PI 3.14159265
+in vec3 v_world;
+in vec3 v_normal;
+in vec3 v_color;
+uniform vec3 u_color;
+uniform vec3 u_sun;          // towards the sun
+uniform vec3 u_sun_color;    // linear colour * energy
+uniform vec3 u_ambient;      // linear colour * energy
+uniform vec3 u_camera;
+uniform vec4 u_shadow;       // metres per texel * bias, fade start, max distance
+uniform vec3 u_forward;
+uniform mat4 u_light_view_projection;
+uniform sampler2DShadow u_shadow_map;
+out vec4 o_color;
+
+float sun_shadow(vec3 n) {
+    float depth = dot(v_world - u_camera, u_forward);
+    if (depth > u_shadow.z) return 1.0;
+    vec3 ndc = (u_light_view_projection * vec4(v_world + n * u_shadow.x, 1.0)).xyz * 0.5 + 0.5;
+    if (ndc.z >= 1.0) return 1.0;
+    vec2 uv = clamp(ndc.xy, 0.0, 1.0);
+    vec2 texel = 1.0 / vec2(textureSize(u_shadow_map, 0));
+    float lit = 0.25 * (texture(u_shadow_map, vec3(uv + vec2(-0.5, -0.5) * texel, ndc.z)) +
+                        texture(u_shadow_map, vec3(uv + vec2(0.5, -0.5) * texel, ndc.z)) +
+                        texture(u_shadow_map, vec3(uv + vec2(-0.5, 0.5) * texel, ndc.z)) +
+                        texture(u_shadow_map, vec3(uv + vec2(0.5, 0.5) * texel, ndc.z)));
+    return mix(lit, 1.0, smoothstep(u_shadow.y, u_shadow.z, depth));
+}
+
+vec3 brdf(vec3 n, vec3 v, vec3 l, vec3 albedo, float roughness, float metallic, float specular) {
+    float ndl = max(dot(n, l), 0.0);
+    if (ndl <= 0.0) return vec3(0.0);
+    vec3 h = normalize(l + v);
+    float ndh = max(dot(n, h), 0.0);
+    float ndv = max(dot(n, v), 1e-4);
+    float a = max(roughness * roughness, 0.002);
+    float a2 = a * a;
+    float d = ndh * ndh * (a2 - 1.0) + 1.0;
+    float distribution = a2 / (PI * d * d);
+    float k = (roughness + 1.0) * (roughness + 1.0) / 8.0;
+    float geometry = ndv / (ndv * (1.0 - k) + k) * ndl / (ndl * (1.0 - k) + k);
+    vec3 f0 = mix(vec3(0.04), albedo, metallic);
+    vec3 fresnel = f0 + (1.0 - f0) * pow(1.0 - max(dot(h, v), 0.0), 5.0);
+    vec3 highlight = distribution * geometry * fresnel / (4.0 * ndv * ndl + 1e-4);
+    vec3 diffuse = (1.0 - fresnel) * (1.0 - metallic) * albedo;
+    return (diffuse + highlight * PI * specular * 2.0) * ndl;
+}
+
+void main() {
+    vec3 n = normalize(v_normal) * (gl_FrontFacing ? 1.0 : -1.0);
+    vec3 v = normalize(u_camera - v_world);
+    vec3 albedo = u_color * v_color;
+    vec3 color = albedo * u_ambient;
+    color += brdf(n, v, u_sun, albedo, 1.0, 0.0, 0.5) * u_sun_color * sun_shadow(n);
+    o_color = vec4(color, 1.0);
+}
+)";
+
+const char* const TONEMAP_FS = R"(#version 330 core
+in vec2 v_uv;
+uniform sampler2D u_hdr;
+uniform float u_exposure;
+out vec4 o_color;
+void main() {
+    vec3 c = clamp(max(texture(u_hdr, v_uv).rgb * u_exposure, vec3(0.0)), 0.0, 1.0);
+    o_color = vec4(mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c)), 1.0);
+}
+)";
+
 GLuint compile(GLenum stage, const char* source) {
     const GLuint shader = glCreateShader(stage);
     glShaderSource(shader, 1, &source, nullptr);
@@ -150,8 +249,9 @@ GLuint color_target(GLint internal, GLenum type, int w, int h) {
 
 }  // namespace
 
-std::unique_ptr<DirectGlReference> DirectGlReference::create(int width, int height) {
+std::unique_ptr<DirectGlReference> DirectGlReference::create(int width, int height, ReferenceMode mode) {
     std::unique_ptr<DirectGlReference> out(new DirectGlReference());
+    out->mode_ = mode;
     out->init(width, height);
     return out;
 }
@@ -159,9 +259,23 @@ std::unique_ptr<DirectGlReference> DirectGlReference::create(int width, int heig
 void DirectGlReference::init(int width, int height) {
     width_ = width;
     height_ = height;
-    scene_program_ = program(SCENE_VS, SCENE_FS);
+    const bool featured = mode_ == ReferenceMode::featured;
+    scene_program_ = featured ? program(FEATURED_VS, FEATURED_FS) : program(SCENE_VS, SCENE_FS);
     depth_program_ = program(DEPTH_VS, DEPTH_FS);
-    resolve_program_ = program(RESOLVE_VS, RESOLVE_FS);
+    resolve_program_ = program(RESOLVE_VS, featured ? TONEMAP_FS : RESOLVE_FS);
+    if (featured) {
+        glUseProgram(scene_program_);
+        glUniform1i(glGetUniformLocation(scene_program_, "u_shadow_map"), 0);
+        glUseProgram(resolve_program_);
+        glUniform1i(glGetUniformLocation(resolve_program_, "u_hdr"), 0);
+        scene_sun_color_ = glGetUniformLocation(scene_program_, "u_sun_color");
+        scene_ambient_ = glGetUniformLocation(scene_program_, "u_ambient");
+        scene_camera_ = glGetUniformLocation(scene_program_, "u_camera");
+        scene_forward_ = glGetUniformLocation(scene_program_, "u_forward");
+        scene_shadow_ = glGetUniformLocation(scene_program_, "u_shadow");
+        resolve_exposure_ = glGetUniformLocation(resolve_program_, "u_exposure");
+        glUseProgram(0);
+    }
     scene_model_ = glGetUniformLocation(scene_program_, "u_model");
     scene_color_ = glGetUniformLocation(scene_program_, "u_color");
     scene_vp_ = glGetUniformLocation(scene_program_, "u_view_projection");
@@ -317,6 +431,7 @@ void DirectGlReference::fit_shadow() {
     const glm::vec3 light_up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, -1) : glm::vec3(0, 1, 0);
     const float reach = radius + 1000.0f;
     const glm::mat4 light_view = glm::lookAt(center - dir * reach, center, light_up);
+    shadow_radius_ = radius;
     light_view_projection_ = glm::ortho(-radius, radius, -radius, radius, 0.0f, reach + radius) * light_view;
 }
 
@@ -367,6 +482,18 @@ void DirectGlReference::draw() {
     glUniformMatrix4fv(scene_vp_, 1, GL_FALSE, glm::value_ptr(view_projection_));
     glUniformMatrix4fv(scene_light_, 1, GL_FALSE, glm::value_ptr(light_view_projection_));
     glUniform3fv(scene_sun_, 1, glm::value_ptr(-view_.sun_direction));
+    if (mode_ == ReferenceMode::featured) {
+        // The renderer's defaults: a white sun of energy 1, its ambient colour at half energy,
+        // lookups pushed 1.5 texels off the surface, shadows fading over the last fifth.
+        const glm::vec3 ambient = to_linear(glm::vec3(0.63f, 0.67f, 0.75f)) * 0.5f;
+        glUniform3f(scene_sun_color_, 1.0f, 1.0f, 1.0f);
+        glUniform3fv(scene_ambient_, 1, glm::value_ptr(ambient));
+        glUniform3fv(scene_camera_, 1, glm::value_ptr(glm::vec3(view_.camera[3])));
+        glUniform3fv(scene_forward_, 1, glm::value_ptr(-glm::vec3(view_.camera[2])));
+        const float texel = 2.0f * shadow_radius_ / static_cast<float>(view_.shadow_size);
+        const float distance = std::min(view_.shadow_distance, view_.far);
+        glUniform4f(scene_shadow_, texel * 1.5f, distance * 0.8f, distance, 0.0f);
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadow_tex_);
     const std::array<glm::vec4, 6> planes = planes_of(view_projection_);
@@ -375,6 +502,7 @@ void DirectGlReference::draw() {
     glDisable(GL_DEPTH_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, out_fbo_);
     glUseProgram(resolve_program_);
+    if (mode_ == ReferenceMode::featured) glUniform1f(resolve_exposure_, 1.0f);
     glBindTexture(GL_TEXTURE_2D, hdr_tex_);
     glBindVertexArray(empty_vao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);

@@ -1,9 +1,9 @@
 #pragma once
 // The yardstick of the renderer's frame cost: the least a direct OpenGL 3.3 core program does to
 // draw a bench scene with one draw call per object (one instanced call for the instances), one
-// square shadow map from the sun and simple lighting (ambient plus a diffuse sun under a
-// four-tap filtered shadow), into a half-float colour target resolved to an 8-bit image, as the
-// renderer does. It draws in the GL context current when it is made (the renderer's own, so that
+// square shadow map from the sun and its lighting under a four-tap filtered shadow, into a
+// half-float colour target resolved to an 8-bit image, as the renderer does; in one of two
+// modes (below). It draws in the GL context current when it is made (the renderer's own, so that
 // both are timed frame by frame under the same load) and leaves no state the renderer relies on.
 
 #include <cstdint>
@@ -17,10 +17,17 @@
 
 namespace engine::render::bench {
 
+// plain: ambient plus a diffuse sun, the shadow looked up per vertex, a plain resolve.
+// featured: the renderer's features (its physically based sun, the shadow looked up per fragment
+// pushed off the surface and faded with distance, a tone map pass), so that ratios compare like
+// with like.
+enum class ReferenceMode { plain, featured };
+
 class DirectGlReference {
 public:
     // Needs a current GL 3.3 core context.
-    [[nodiscard]] static std::unique_ptr<DirectGlReference> create(int width, int height);
+    [[nodiscard]] static std::unique_ptr<DirectGlReference> create(int width, int height,
+                                                                   ReferenceMode mode = ReferenceMode::plain);
     ~DirectGlReference();
     DirectGlReference(const DirectGlReference&) = delete;
     DirectGlReference& operator=(const DirectGlReference&) = delete;
@@ -50,7 +57,11 @@ private:
     void fit_shadow();
     void draw_objects(bool shadow, const glm::vec4* planes);
 
+    ReferenceMode mode_ = ReferenceMode::plain;
     int width_ = 0, height_ = 0;
+    float shadow_radius_ = 1.0f;  // metres, half the shadow map's side
+    GLint scene_sun_color_ = -1, scene_ambient_ = -1, scene_camera_ = -1, scene_forward_ = -1, scene_shadow_ = -1;
+    GLint resolve_exposure_ = -1;
     GLuint scene_program_ = 0, depth_program_ = 0, resolve_program_ = 0;
     GLint scene_model_ = -1, scene_color_ = -1, scene_vp_ = -1, scene_light_ = -1, scene_sun_ = -1;
     GLint depth_model_ = -1, depth_vp_ = -1;

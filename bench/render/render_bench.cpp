@@ -1,9 +1,10 @@
 // Frame cost of the renderer on SDL's off-screen driver (Mesa llvmpipe here), each scene drawn
-// frame by frame by the direct-GL reference in the same run: a city-like scene of about 50,000
-// triangles at 1280x720, first with the reference's own features (one shadow map, no fog, glow
-// or smoothing), then with the default effects (four cascades, sky, fog, glow, FXAA); and
-// 10,000 instanced boxes. Each reports the reference's milliseconds and the ratio to them. The
-// planning cost alone is measured on the null back end.
+// frame by frame by the direct-GL reference in both its modes in the same run: a city-like scene
+// of about 50,000 triangles at 1280x720, first with the reference's own features (one shadow
+// map, no fog, glow or smoothing), then with the default effects (four cascades, sky, fog, glow,
+// FXAA); and 10,000 instanced boxes. Each reports the milliseconds of the plain reference and of
+// the featured one (the renderer's shading, shadow lookup and tone map) and the ratios to them.
+// The planning cost alone is measured on the null back end.
 
 #include <algorithm>
 #include <chrono>
@@ -24,13 +25,14 @@ namespace engine::render {
 namespace {
 
 using bench::BenchScene;
+using bench::Effects;
+using bench::feed;
+using bench::light_and_view;
 using testing::looking_at;
 using testing::shining;
 
 constexpr int WIDTH = 1280;
 constexpr int HEIGHT = 720;
-
-enum class Effects { reference, defaults };
 
 std::unique_ptr<RenderServer> make_server(BackendChoice backend) {
     RenderServerSettings s;
@@ -40,72 +42,6 @@ std::unique_ptr<RenderServer> make_server(BackendChoice backend) {
     s.height = HEIGHT;
     s.vsync = false;
     return std::make_unique<RenderServer>(s);
-}
-
-// Objects of one colour share one material, as a city's facades do.
-void feed(RenderServer& server, const BenchScene& scene) {
-    std::vector<std::pair<glm::vec4, MaterialId>> materials;
-    const auto material_for = [&](glm::vec4 color) {
-        for (const auto& [c, id] : materials) {
-            if (c == color) return id;
-        }
-        StandardMaterial settings;
-        settings.albedo_color = color;
-        materials.push_back({color, server.material_create(settings)});
-        return materials.back().second;
-    };
-    for (const bench::BenchObject& object : scene.objects) {
-        const MeshId mesh = server.mesh_create();
-        server.mesh_add_surface(mesh, object.arrays, material_for(object.color));
-        const InstanceId id = server.instance_create();
-        server.instance_set_mesh(id, mesh);
-        server.instance_set_transform(id, object.transform);
-        if (object.visible_end > 0.0f) {
-            server.instance_set_visibility_range(id, {.begin = 0, .end = object.visible_end, .begin_margin = 0, .end_margin = 20});
-        }
-    }
-    const bench::BenchInstances& inst = scene.instances;
-    if (!inst.transforms.empty()) {
-        StandardMaterial painted;
-        painted.use_vertex_color = true;
-        const MeshId mesh = server.mesh_create();
-        server.mesh_add_surface(mesh, inst.arrays, server.material_create(painted));
-        const MultimeshId boxes = server.multimesh_create();
-        server.multimesh_set_mesh(boxes, mesh);
-        server.multimesh_allocate(boxes, static_cast<uint32_t>(inst.transforms.size()));
-        for (uint32_t i = 0; i < inst.transforms.size(); ++i) {
-            server.multimesh_instance_set_transform(boxes, i, inst.transforms[i]);
-            server.multimesh_instance_set_color(boxes, i, inst.colors[i]);
-        }
-        const InstanceId id = server.instance_create();
-        server.instance_set_multimesh(id, boxes);
-    }
-}
-
-void light_and_view(RenderServer& server, const BenchScene& scene, Effects effects) {
-    const LightId sun = server.light_create(LightType::directional);
-    LightSettings s;
-    s.shadows = true;
-    s.directional_shadow.splits = effects == Effects::defaults ? 4 : 1;
-    s.directional_shadow.max_distance = scene.shadow_distance;
-    s.directional_shadow.atlas_size = scene.shadow_size;
-    server.light_set(sun, s);
-    server.light_set_transform(sun, shining(scene.sun_direction));
-    EnvironmentSettings env;
-    if (effects == Effects::defaults) {
-        env.fog.enabled = true;
-        env.fog.begin = 120.0f;
-        env.fog.end = 2000.0f;
-        env.glow.enabled = true;
-    } else {
-        env.background = Background::clear_color;
-        env.tonemap = ToneMapper::linear;
-    }
-    server.environment_set(env);
-    const CameraId camera = server.camera_create({.fov = scene.fov, .near = scene.near, .far = scene.far});
-    server.camera_set_transform(camera, scene.camera);
-    server.viewport_set_camera(server.main_viewport(), camera);
-    if (effects == Effects::defaults) server.viewport_set_screen_aa(server.main_viewport(), ScreenAa::fxaa);
 }
 
 void report(benchmark::State& state, RenderServer& server) {
@@ -129,8 +65,8 @@ double milliseconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The renderer's frame is the benchmark's time; the reference draws its frame in the same
-// context just before each one, so that both see the same machine load.
+// The renderer's frame is the benchmark's time; the two references (plain and featured) draw
+// their frames in the same context just before each one, so that all three see the same load.
 void run_side_by_side(benchmark::State& state, const BenchScene& scene, Effects effects) {
     auto server = make_server(BackendChoice::gl);
     if (!server->is_gl()) {
@@ -139,32 +75,38 @@ void run_side_by_side(benchmark::State& state, const BenchScene& scene, Effects 
     }
     feed(*server, scene);
     light_and_view(*server, scene, effects);
-    auto reference = bench::DirectGlReference::create(WIDTH, HEIGHT);
-    reference->load(scene);
+    auto plain = bench::DirectGlReference::create(WIDTH, HEIGHT, bench::ReferenceMode::plain);
+    auto featured = bench::DirectGlReference::create(WIDTH, HEIGHT, bench::ReferenceMode::featured);
+    plain->load(scene);
+    featured->load(scene);
     for (int i = 0; i < 3; ++i) {
         server->draw();
-        reference->draw();
+        plain->draw();
+        featured->draw();
     }
     glFinish();
-    double reference_ms = 0.0, renderer_ms = 0.0;
+    double plain_ms = 0.0, featured_ms = 0.0, renderer_ms = 0.0;
+    const auto timed = [](const auto& draw) {
+        const auto start = std::chrono::steady_clock::now();
+        draw();
+        glFinish();
+        return milliseconds_since(start);
+    };
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        reference->draw();
-        glFinish();
-        reference_ms += milliseconds_since(start);
-        start = std::chrono::steady_clock::now();
-        server->draw();
-        glFinish();
-        const double ms = milliseconds_since(start);
+        plain_ms += timed([&] { plain->draw(); });
+        featured_ms += timed([&] { featured->draw(); });
+        const double ms = timed([&] { server->draw(); });
         renderer_ms += ms;
         state.SetIterationTime(ms / 1000.0);
     }
     report(state, *server);
     const auto n = static_cast<double>(state.iterations());
-    state.counters["reference_ms"] = reference_ms / n;
-    state.counters["ratio"] = renderer_ms / std::max(reference_ms, 1e-9);
-    state.counters["ref_calls_visible"] = reference->visible_calls();
-    state.counters["ref_calls_shadow"] = reference->shadow_calls();
+    state.counters["reference_ms"] = plain_ms / n;
+    state.counters["ratio"] = renderer_ms / std::max(plain_ms, 1e-9);
+    state.counters["featured_ms"] = featured_ms / n;
+    state.counters["ratio_featured"] = renderer_ms / std::max(featured_ms, 1e-9);
+    state.counters["ref_calls_visible"] = plain->visible_calls();
+    state.counters["ref_calls_shadow"] = plain->shadow_calls();
 }
 
 void BM_CitySameFeatures(benchmark::State& state) {

@@ -61,6 +61,7 @@ void SceneTree::run_physics(double real_delta) {
         accumulator_ -= step_;
         ++steps;
         ++ticks_;
+        physics_elapsed_ += step_ * time_scale_;
         scheduler_.begin_tick();
         physics_frame.emit();
         run_list(physics_list_, true, step_ * time_scale_);

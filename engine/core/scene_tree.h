@@ -52,6 +52,10 @@ public:
     [[nodiscard]] double process_delta() const { return last_delta_; }  // s, scaled
     [[nodiscard]] double real_delta() const { return last_real_delta_; }  // s, wall time
     [[nodiscard]] double game_time() const { return elapsed_scaled_; }  // s, scaled, since start
+    // s, scaled: the time the ticks run so far have simulated. Behind game_time() once frames
+    // outlast the tick cap (the world then lives slower than the clock); what a measure of
+    // motion or a wait for the world reads.
+    [[nodiscard]] double physics_time() const { return physics_elapsed_; }
 
     // --- deferred calls: run after the frame's processing, in the order asked. A call owned by
     // an object is skipped when the object is gone by then.
@@ -175,6 +179,7 @@ private:
     double last_delta_ = 0;
     double last_real_delta_ = 0;
     double elapsed_scaled_ = 0;
+    double physics_elapsed_ = 0;
     uint64_t frames_ = 0;
     uint64_t ticks_ = 0;
     int quit_code_ = 0;

@@ -47,7 +47,7 @@ public:
     virtual ~TileResultsCache() = default;
     // The results stored for tile (x, y) under `key`, or nullopt.
     virtual std::optional<io::Json> fetch(int x, int y, const std::string& key) = 0;
-    virtual void store(int x, int y, const std::string& key, const io::Json& value) = 0;
+    virtual void store(int x, int y, const std::string& key, io::Json value) = 0;
 };
 
 class MapTileHooks {

@@ -23,7 +23,7 @@ namespace engine::map {
 namespace {
 
 // Layers of a tile, in the order their materials are made.
-constexpr const char* LAYER_NAMES[] = {"Ground", "Areas", "Roads", "Water", "Buildings"};
+constexpr const char* LAYER_NAMES[] = {"Ground", "GrassAreas", "Pedestrians", "Roads", "Water", "Buildings"};
 
 int layer_index(const std::string& name) {
     for (int i = 0; i < static_cast<int>(std::size(LAYER_NAMES)); ++i) {

@@ -31,12 +31,16 @@ io::Json pack(const std::vector<float>& v) { return pack_as(v, PackedKind::reals
 io::Json pack(const std::vector<glm::vec2>& v) { return pack_as(v, PackedKind::vec2s); }
 io::Json pack(const std::vector<glm::vec3>& v) { return pack_as(v, PackedKind::vec3s); }
 io::Json pack(const std::vector<glm::vec4>& v) { return pack_as(v, PackedKind::colours); }
+io::Json pack_bytes(std::vector<std::uint8_t> bytes) {
+    return io::Json::binary(std::move(bytes), static_cast<std::uint8_t>(PackedKind::bytes));
+}
 
 bool unpack(const io::Json& value, std::vector<std::uint32_t>& out) { return unpack_as(value, PackedKind::ints, out); }
 bool unpack(const io::Json& value, std::vector<float>& out) { return unpack_as(value, PackedKind::reals, out); }
 bool unpack(const io::Json& value, std::vector<glm::vec2>& out) { return unpack_as(value, PackedKind::vec2s, out); }
 bool unpack(const io::Json& value, std::vector<glm::vec3>& out) { return unpack_as(value, PackedKind::vec3s, out); }
 bool unpack_colours(const io::Json& value, std::vector<glm::vec4>& out) { return unpack_as(value, PackedKind::colours, out); }
+bool unpack_bytes(const io::Json& value, std::vector<std::uint8_t>& out) { return unpack_as(value, PackedKind::bytes, out); }
 
 namespace {
 

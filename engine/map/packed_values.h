@@ -20,13 +20,15 @@
 
 namespace engine::map {
 
-enum class PackedKind : std::uint8_t { ints = 1, reals = 2, vec2s = 3, vec3s = 4, colours = 5 };
+enum class PackedKind : std::uint8_t { ints = 1, reals = 2, vec2s = 3, vec3s = 4, colours = 5, bytes = 6 };
 
 [[nodiscard]] io::Json pack(const std::vector<std::uint32_t>& values);
 [[nodiscard]] io::Json pack(const std::vector<float>& values);
 [[nodiscard]] io::Json pack(const std::vector<glm::vec2>& values);
 [[nodiscard]] io::Json pack(const std::vector<glm::vec3>& values);
 [[nodiscard]] io::Json pack(const std::vector<glm::vec4>& colours);
+// Opaque bytes (a collision tree's image).
+[[nodiscard]] io::Json pack_bytes(std::vector<std::uint8_t> bytes);
 
 // False (and `out` left empty) when `value` is not a packed array of that kind.
 [[nodiscard]] bool unpack(const io::Json& value, std::vector<std::uint32_t>& out);
@@ -34,6 +36,7 @@ enum class PackedKind : std::uint8_t { ints = 1, reals = 2, vec2s = 3, vec3s = 4
 [[nodiscard]] bool unpack(const io::Json& value, std::vector<glm::vec2>& out);
 [[nodiscard]] bool unpack(const io::Json& value, std::vector<glm::vec3>& out);
 [[nodiscard]] bool unpack_colours(const io::Json& value, std::vector<glm::vec4>& out);
+[[nodiscard]] bool unpack_bytes(const io::Json& value, std::vector<std::uint8_t>& out);
 
 // The value tree as bytes, and back (nullopt for bytes that are not a whole value).
 [[nodiscard]] std::string encode_value(const io::Json& value);

@@ -111,6 +111,11 @@ void add_polygon_up(render::SurfaceArrays& a, const TileRing& ring, glm::vec4 co
     }
 }
 
+bool is_green(AreaKind kind) {
+    using K = AreaKind;
+    return kind == K::park || kind == K::garden || kind == K::grass || kind == K::forest || kind == K::cemetery;
+}
+
 glm::vec4 area_colour(AreaKind kind) {
     using K = AreaKind;
     switch (kind) {
@@ -274,14 +279,18 @@ TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin, con
     // Here on the worker rather than when the tile's body is made on the main thread.
     physics::prepare_mesh_tree(*ground_mesh);
 
-    TileLayer areas{"Areas", {}, {}};
+    // Ground covers in two layers: the green ones, and the paved or bare ones (squares,
+    // car parks, tracks, building sites), which keep their own colours far away too.
+    TileLayer grass{"GrassAreas", {}, {}};
+    TileLayer pedestrians{"Pedestrians", {}, {}};
     for (const TileArea& area : data->areas) {
         if (area.rings.empty()) continue;
+        TileLayer& layer = is_green(area.kind) ? grass : pedestrians;
         if (shaper) {
-            shaper->drape(areas.arrays, area.rings, origin, settings.area_lift, area_colour(area.kind));
+            shaper->drape(layer.arrays, area.rings, origin, settings.area_lift, area_colour(area.kind));
             continue;
         }
-        add_polygon_up(areas.arrays, area.rings.front(), area_colour(area.kind),
+        add_polygon_up(layer.arrays, area.rings.front(), area_colour(area.kind),
                        [&](float x, float z) { return s.at(x, z) + settings.area_lift; }, scratch_idx, scratch_rem);
     }
 
@@ -303,7 +312,7 @@ TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin, con
     build.colliders.push_back(TileCollider{"Ground", std::move(ground_mesh), {}});
     for (const TileBuilding& b : data->buildings) add_building(out, s, b, settings.default_height);
 
-    for (TileLayer* layer : {&ground, &areas, &roads, &water, &buildings}) {
+    for (TileLayer* layer : {&ground, &grass, &pedestrians, &roads, &water, &buildings}) {
         if (layer->arrays.positions.empty()) continue;
         layer->digest = digest_of(layer->arrays);
         build.layers.push_back(std::move(*layer));

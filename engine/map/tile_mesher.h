@@ -10,6 +10,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/map/map_hooks.h"
+#include "engine/map/map_surfaces.h"
 #include "engine/physics/physics_types.h"
 #include "engine/render/mesh_arrays.h"
 #include "engine/scene3d/mesh.h"
@@ -39,14 +40,14 @@ public:
 struct TileMesherSettings {
     int ground_cells = 24;          // ground grid cells along a tile edge
     float road_lift = 0.06f;        // m, roads above the ground they lie on
-    float area_lift = 0.03f;        // m, parks and squares above the ground
+    float area_lift = static_cast<float>(AREA_LIFT);  // m, parks and squares above the ground
     float default_height = 9.0f;    // m, a building whose height is unknown
     std::shared_ptr<const GroundShaper> shaper;  // the built-in flat builders when null
 };
 
 // One meshed layer of a tile.
 struct TileLayer {
-    std::string name;                // node name: "Ground", "Areas", "Roads", "Buildings", "Water"
+    std::string name;                // node name: "Ground", "GrassAreas", "Pedestrians", "Roads", "Water", "Buildings"
     render::SurfaceArrays arrays;    // tile-local metres (origin at the tile's north-west corner)
     SurfaceDigest digest;            // of `arrays`, computed on the worker
 };

@@ -50,6 +50,9 @@ io::Json encode_tile_results(const TileBuild& build) {
         if (c.mesh) {
             item["v"] = pack(c.mesh->vertices);
             item["i"] = pack(c.mesh->indices);
+            // The collision tree goes beside the mesh, so that reading the tile back skips its build.
+            std::vector<std::uint8_t> tree = physics::mesh_tree_bytes(*c.mesh);
+            if (!tree.empty()) item["t"] = pack_bytes(std::move(tree));
         } else {
             item["hull"] = pack(c.hull);
         }
@@ -81,7 +84,11 @@ bool decode_tile_results(const io::Json& value, TileBuild& build) {
             for (const uint32_t i : mesh->indices) {
                 if (i >= mesh->vertices.size()) return false;
             }
-            physics::prepare_mesh_tree(*mesh);
+            // A stored tree that does not fit the mesh (or this build) is built again.
+            std::vector<std::uint8_t> tree;
+            if (!c.contains("t") || !unpack_bytes(c["t"], tree) || !physics::load_mesh_tree(*mesh, tree)) {
+                physics::prepare_mesh_tree(*mesh);
+            }
             collider.mesh = std::move(mesh);
         } else if (!c.contains("hull") || !unpack(c["hull"], collider.hull)) {
             return false;

@@ -52,6 +52,13 @@ struct TriangleMesh {
 // Builds the mesh's search tree now, on any thread, so that the bodies made of it later skip
 // that work (on the main thread). The mesh must not change afterwards; an unusable one is left as it is.
 void prepare_mesh_tree(TriangleMesh& mesh);
+// The mesh's search tree as bytes, for a cache to keep beside the mesh (empty without a tree).
+// Only this build of the program reads them back.
+[[nodiscard]] std::vector<std::uint8_t> mesh_tree_bytes(const TriangleMesh& mesh);
+// Takes back a tree that mesh_tree_bytes wrote for this very mesh, on any thread. False, and the
+// mesh left as it is, for bytes that are not a whole tree of it (another build, another mesh,
+// a damaged file): every node is checked against the mesh before the tree is used.
+[[nodiscard]] bool load_mesh_tree(TriangleMesh& mesh, const std::vector<std::uint8_t>& bytes);
 
 // Description of a collision shape. Capsules stand along their local y axis.
 struct Shape {

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/physics/bt_convert.h"
+#include "engine/physics/mesh_tree.h"
 
 namespace engine::physics {
 namespace {
@@ -21,30 +22,6 @@ void warn(std::string_view who, std::string_view what) {
     log::warning(who, std::string(what));
 }
 
-bool mesh_is_usable(const TriangleMesh& mesh) {
-    if (mesh.indices.empty() || mesh.indices.size() % 3 != 0) return false;
-    for (const std::uint32_t index : mesh.indices) {
-        if (index >= mesh.vertices.size()) return false;
-    }
-    for (const glm::vec3& v : mesh.vertices) {
-        if (!finite(v)) return false;
-    }
-    return mesh.vertices.size() < 0x7FFFFFFFu;
-}
-
-btIndexedMesh indexed_mesh(const TriangleMesh& mesh) {
-    btIndexedMesh part;
-    part.m_numTriangles = static_cast<int>(mesh.indices.size() / 3);
-    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(mesh.indices.data());
-    part.m_triangleIndexStride = 3 * static_cast<int>(sizeof(std::uint32_t));
-    part.m_numVertices = static_cast<int>(mesh.vertices.size());
-    part.m_vertexBase = reinterpret_cast<const unsigned char*>(mesh.vertices.data());
-    part.m_vertexStride = static_cast<int>(sizeof(glm::vec3));
-    part.m_indexType = PHY_INTEGER;
-    part.m_vertexType = PHY_FLOAT;
-    return part;
-}
-
 btCollisionShape* build_mesh(const std::shared_ptr<const TriangleMesh>& mesh, BodyRecord& owner,
                              std::string_view who) {
     if (!mesh || !mesh_is_usable(*mesh)) {
@@ -53,10 +30,10 @@ btCollisionShape* build_mesh(const std::shared_ptr<const TriangleMesh>& mesh, Bo
     }
     auto interface = std::make_unique<btTriangleIndexVertexArray>();
     interface->addIndexedMesh(indexed_mesh(*mesh), PHY_INTEGER);
-    const bool prepared = mesh->tree && mesh->tree->bvh;
-    auto shape = std::make_unique<btBvhTriangleMeshShape>(interface.get(), true, !prepared);
+    btOptimizedBvh* tree = mesh->tree ? mesh->tree->bvh() : nullptr;
+    auto shape = std::make_unique<btBvhTriangleMeshShape>(interface.get(), true, tree == nullptr);
     // The tree is shared, and kept alive with the mesh.
-    if (prepared) shape->setOptimizedBvh(mesh->tree->bvh.get());
+    if (tree) shape->setOptimizedBvh(tree);
     owner.meshes.push_back(mesh);
     owner.mesh_interfaces.push_back(std::move(interface));
     owner.shapes.push_back(std::move(shape));
@@ -97,18 +74,6 @@ std::unique_ptr<btCollisionShape> build_convex(const Shape& shape) {
 }
 
 }  // namespace
-
-void prepare_mesh_tree(TriangleMesh& mesh) {
-    if (!mesh_is_usable(mesh)) return;
-    btTriangleIndexVertexArray interface;
-    interface.addIndexedMesh(indexed_mesh(mesh), PHY_INTEGER);
-    btVector3 lo, hi;
-    interface.calculateAabbBruteForce(lo, hi);
-    auto tree = std::make_shared<MeshTree>();
-    tree->bvh = std::make_unique<btOptimizedBvh>();
-    tree->bvh->build(&interface, true, lo, hi);
-    mesh.tree = std::move(tree);
-}
 
 btCollisionShape* build_shape(const Shape& shape, BodyRecord& owner, std::string_view who) {
     if (shape.kind == ShapeKind::triangle_mesh) return build_mesh(shape.mesh, owner, who);

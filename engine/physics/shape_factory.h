@@ -13,10 +13,6 @@
 
 namespace engine::physics {
 
-struct MeshTree {
-    std::unique_ptr<btOptimizedBvh> bvh;   // quantized, over the mesh's own vertices and indices
-};
-
 // Builds the Bullet shape of `shape` and gives it to `owner`; null (with a warning naming
 // `who`) when the description is unusable.
 [[nodiscard]] btCollisionShape* build_shape(const Shape& shape, BodyRecord& owner, std::string_view who);

@@ -12,6 +12,9 @@ constexpr uint8_t IN_RANGE = 0;
 constexpr uint8_t TOO_NEAR = 1;
 constexpr uint8_t TOO_FAR = 2;
 constexpr float CASTER_REACH = 1000.0f;  // metres above a cascade from which casters still count
+// Texels around a cascade's receivers that its lookups may read: the lookup's push off the
+// surface (the bias) plus the filter's reach, with room to spare.
+constexpr float RECEIVER_MARGIN_TEXELS = 4.0f;
 
 glm::mat4 row_transform(const float* rows) {
     glm::mat4 m{1.0f};
@@ -64,6 +67,33 @@ uint64_t opaque_key(uint32_t material, float distance, uint32_t mesh, uint32_t s
     const auto bucket = static_cast<uint64_t>(std::clamp(std::sqrt(std::max(distance, 0.0f)) * 32.0f, 0.0f, 4095.0f));
     return (static_cast<uint64_t>(material & 0xfffffu) << 44) | (bucket << 32) |
            (static_cast<uint64_t>(mesh & 0xffffffu) << 8) | (surface & 0xffu);
+}
+
+// The convex outline of the points, as outward edge normals with their offsets, pushed out by
+// `margin`: a point p is inside when dot(n, p) <= offset for every edge.
+ReceiverOutline outline_of(std::array<glm::vec2, 8> points, float margin) {
+    std::sort(points.begin(), points.end(), [](glm::vec2 a, glm::vec2 b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    const auto turn = [](glm::vec2 o, glm::vec2 a, glm::vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    // Andrew's monotone chain, counter-clockwise.
+    std::array<glm::vec2, 16> hull{};
+    int n = 0;
+    for (int i = 0; i < 8; ++i) {
+        while (n >= 2 && turn(hull[n - 2], hull[n - 1], points[i]) <= 0.0f) --n;
+        hull[n++] = points[i];
+    }
+    for (int i = 6, lower = n + 1; i >= 0; --i) {
+        while (n >= lower && turn(hull[n - 2], hull[n - 1], points[i]) <= 0.0f) --n;
+        hull[n++] = points[i];
+    }
+    ReceiverOutline out;
+    for (int i = 0; i + 1 < n && out.count < static_cast<int>(out.edges.size()); ++i) {
+        const glm::vec2 d = hull[i + 1] - hull[i];
+        const float length = glm::length(d);
+        if (length < 1e-6f) continue;
+        const glm::vec2 normal(d.y / length, -d.x / length);  // outward for a counter-clockwise outline
+        out.edges[out.count++] = glm::vec3(normal, glm::dot(normal, hull[i]) + margin);
+    }
+    return out;
 }
 
 float box_distance(glm::vec3 p, const Aabb& box) {
@@ -216,6 +246,20 @@ void FramePlanner::fit_cascades(const SceneState& state, FramePlan& plan) {
         caster_top_[c] = fits_[c].center.z + fits_[c].radius;
         cascade.atlas_rect = glm::ivec4((c & 1) * tile, (c >> 1) * tile, tile, tile);
         cascade.texel_size = 2.0f * fits_[c].radius / static_cast<float>(tile);
+        // The slice itself in light space: every point that reads this cascade lies inside it, so a
+        // caster beside it or under it darkens no texel that is read.
+        Aabb slice;
+        std::array<glm::vec2, 8> seen{};
+        for (size_t k = 0; k < corners.size(); ++k) {
+            const glm::vec3 p(light_view_ * glm::vec4(corners[k], 1.0f));
+            slice.expand(p);
+            seen[k] = glm::vec2(p);
+        }
+        const float margin = (RECEIVER_MARGIN_TEXELS + std::max(shadow.bias, 0.0f)) * cascade.texel_size;
+        slice.min -= glm::vec3(margin);
+        slice.max += glm::vec3(margin);
+        receivers_[c] = slice;
+        receiver_edges_[c] = outline_of(seen, margin);
         near = cascade.split_far;
     }
     plan.cascade_count = count;
@@ -242,7 +286,8 @@ void FramePlanner::gather(SceneState& state, const ViewportRecord& viewport, Fra
             continue;
         }
         const Aabb box = instance.world_aabb;
-        if (instance.cast_shadows != ShadowCasting::shadows_only && frustum_.intersects(box)) {
+        const bool seen = (instance.layers & plan.camera.settings.cull_mask) != 0;
+        if (seen && instance.cast_shadows != ShadowCasting::shadows_only && frustum_.intersects(box)) {
             add_instance(state, i, box, plan);
         }
         if (instance.cast_shadows != ShadowCasting::off && plan.cascade_count > 0) add_casters(state, i, box, plan);
@@ -378,18 +423,21 @@ void FramePlanner::add_casters(SceneState& state, uint32_t index, const Aabb& bo
         if (culled) {
             const uint32_t first = static_cast<uint32_t>(plan.instance_indices.size());
             float top = -1e30f;
+            // The cascade's depth range follows every caster over its square, drawn or not, so that
+            // leaving out those that reach no receiver changes no depth stored.
             item.instance_count = keep_instances(plan, [&](glm::vec4 p) {
                 const float r = p.w;
                 const bool in = std::abs(p.x - fit.center.x) <= fit.radius + r && std::abs(p.y - fit.center.y) <= fit.radius + r &&
                                 p.z + r >= fit.center.z - fit.radius && p.z - r <= fit.center.z + fit.radius + CASTER_REACH;
                 if (in) top = std::max(top, p.z + r);
-                return in;
+                return in && reaches_receivers(c, glm::vec3(p) - glm::vec3(r), glm::vec3(p) + glm::vec3(r));
             });
+            caster_top_[c] = std::max(caster_top_[c], std::min(top, fit.center.z + fit.radius + CASTER_REACH));
             if (item.instance_count == 0) continue;
             item.first_instance = first;
-            caster_top_[c] = std::max(caster_top_[c], std::min(top, fit.center.z + fit.radius + CASTER_REACH));
         } else {
             caster_top_[c] = std::max(caster_top_[c], std::min(light_box.max.z, fit.center.z + fit.radius + CASTER_REACH));
+            if (!reaches_receivers(c, light_box.min, light_box.max)) continue;
         }
         for (uint32_t s = 0; s < mesh.surfaces.size(); ++s) {
             const SurfaceRecord& surface = mesh.surfaces[s];
@@ -402,6 +450,21 @@ void FramePlanner::add_casters(SceneState& state, uint32_t index, const Aabb& bo
         }
         ++plan.stats.shadow.objects;
     }
+}
+
+bool FramePlanner::reaches_receivers(int cascade, glm::vec3 lo, glm::vec3 hi) const {
+    const Aabb& r = receivers_[cascade];
+    // Wholly below the slice's lowest point (further from the light), or beside its box: no
+    // shadow on it.
+    if (hi.z < r.min.z || hi.x < r.min.x || lo.x > r.max.x || hi.y < r.min.y || lo.y > r.max.y) return false;
+    // Beside its outline, seen from the sun: the caster's rectangle lies wholly outside one edge.
+    const ReceiverOutline& outline = receiver_edges_[cascade];
+    for (int e = 0; e < outline.count; ++e) {
+        const glm::vec3 edge = outline.edges[e];  // outward normal, then the edge's offset along it
+        const float nearest = std::min(edge.x * lo.x, edge.x * hi.x) + std::min(edge.y * lo.y, edge.y * hi.y);
+        if (nearest > edge.z) return false;
+    }
+    return true;
 }
 
 void FramePlanner::instance_spheres(const MultimeshRecord& multimesh, const glm::mat4& to_space) {

@@ -88,6 +88,13 @@ struct FramePlan {
     RenderStats stats;
 };
 
+// A convex outline in the light's view plane: up to eight edges, each its outward normal (x, y)
+// and its offset along it (z).
+struct ReceiverOutline {
+    std::array<glm::vec3, 8> edges{};
+    int count = 0;
+};
+
 class FramePlanner {
 public:
     void plan(SceneState& state, ViewportRecord& viewport, FramePlan& plan);
@@ -105,6 +112,8 @@ private:
     // Adds the surface in `item` drawn with `material` and its next passes, from `layer` on.
     void add_passes(const SceneState& state, DrawItem item, uint32_t material, uint8_t& layer, FramePlan& plan) const;
     void add_casters(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan);
+    // Whether a caster spanning lo..hi in light space may shade a point that reads the cascade.
+    [[nodiscard]] bool reaches_receivers(int cascade, glm::vec3 lo, glm::vec3 hi) const;
     void pick_spot_shadows(const SceneState& state, FramePlan& plan);
     void add_spot_casters(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan);
     void finish_spot_shadows(FramePlan& plan);
@@ -123,6 +132,8 @@ private:
     glm::mat4 light_view_{1.0f};
     std::array<CascadeFit, MAX_CASCADES> fits_{};
     std::array<float, MAX_CASCADES> caster_top_{};  // highest light-space z of casters per cascade
+    std::array<Aabb, MAX_CASCADES> receivers_{};    // light-space box of each cascade's slice, with a margin
+    std::array<ReceiverOutline, MAX_CASCADES> receiver_edges_{};  // and its outline seen from the sun
     std::vector<uint32_t> range_stamp_;            // frame stamp of range_cache_ entries
     std::vector<uint8_t> range_cache_;
     std::vector<std::pair<float, uint32_t>> light_candidates_;  // distance, light slot

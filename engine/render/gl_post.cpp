@@ -31,6 +31,7 @@ GlPost::GlPost() {
     const std::string vs = glsl::FULLSCREEN_VERTEX;
     downsample_ = build_program(vs, glsl::GLOW_DOWNSAMPLE_FRAGMENT, "glow");
     blur_ = build_program(vs, glsl::GLOW_BLUR_FRAGMENT, "flou");
+    blur_halve_ = build_program(vs, glsl::GLOW_BLUR_HALVE_FRAGMENT, "flou et réduction");
     tonemap_ = build_program(vs, glsl::TONEMAP_FRAGMENT, "tonemap");
     fxaa_ = build_program(vs, glsl::FXAA_FRAGMENT, "fxaa");
     if (!valid()) return;
@@ -39,6 +40,9 @@ GlPost::GlPost() {
              glGetUniformLocation(downsample_, "u_glow")};
     sampler(blur_, "u_source", 0);
     blur_at_.step = glGetUniformLocation(blur_, "u_step");
+    sampler(blur_halve_, "u_source", 0);
+    halve_ = {glGetUniformLocation(blur_halve_, "u_axis"), glGetUniformLocation(blur_halve_, "u_source_size"),
+              glGetUniformLocation(blur_halve_, "u_ratio")};
     const char* samplers[] = {"u_hdr", "u_glow0", "u_glow1", "u_glow2", "u_glow3", "u_glow4", "u_lut"};
     for (int i = 0; i < 7; ++i) sampler(tonemap_, samplers[i], i);
     tone_ = {glGetUniformLocation(tonemap_, "u_tonemap"),     glGetUniformLocation(tonemap_, "u_exposure"),
@@ -50,7 +54,7 @@ GlPost::GlPost() {
 }
 
 GlPost::~GlPost() {
-    for (const GLuint p : {downsample_, blur_, tonemap_, fxaa_}) {
+    for (const GLuint p : {downsample_, blur_, blur_halve_, tonemap_, fxaa_}) {
         if (p) glDeleteProgram(p);
     }
     glDeleteVertexArrays(1, &vao_);
@@ -94,28 +98,66 @@ void GlPost::run(const EnvironmentSettings& environment, const GlTargets& target
 
 void GlPost::glow(const EnvironmentSettings& environment, const GlTargets& targets) const {
     const GlowSettings& g = environment.glow;
+    // A level adds its blur times its weight to the image; one of weight zero is not blurred
+    // itself, only passed on to the next level as if it had been.
+    int used = 0;  // levels up to the last one of non-zero weight
+    for (int level = 0; level < GLOW_LEVELS; ++level) {
+        if (g.levels[static_cast<size_t>(level)] * g.intensity != 0.0f) used = level + 1;
+    }
     glUseProgram(downsample_);
     glUniform4f(down_.glow, g.hdr_threshold, g.hdr_scale * g.strength, g.bloom, environment.exposure);
     GLuint source = targets.hdr().color;
     glm::ivec2 source_size = targets.hdr().size;
+    bool blurred = true;  // whether the level below holds its blurred image
     for (int level = 0; level < GLOW_LEVELS; ++level) {
         const GlColorTarget& out = targets.glow(level, 0);
-        target(out);
-        glUseProgram(downsample_);
-        glUniform2f(down_.texel, 0.5f / static_cast<float>(source_size.x), 0.5f / static_cast<float>(source_size.y));
-        glUniform1i(down_.bright, level == 0 ? 1 : 0);
-        bind_texture(0, source);
-        draw_fullscreen();
-        // Blur across, then down; the level keeps its result in its first target.
-        glUseProgram(blur_);
-        target(targets.glow(level, 1));
-        glUniform2f(blur_at_.step, 1.0f / static_cast<float>(out.size.x), 0.0f);
-        bind_texture(0, out.color);
-        draw_fullscreen();
-        target(out);
-        glUniform2f(blur_at_.step, 0.0f, 1.0f / static_cast<float>(out.size.y));
-        bind_texture(0, targets.glow(level, 1).color);
-        draw_fullscreen();
+        if (level >= used) {
+            // Read by the tone map with a weight of zero: black rather than an old frame.
+            target(out);
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            continue;
+        }
+        if (blurred) {
+            target(out);
+            glUseProgram(downsample_);
+            glUniform2f(down_.texel, 0.5f / static_cast<float>(source_size.x), 0.5f / static_cast<float>(source_size.y));
+            glUniform1i(down_.bright, level == 0 ? 1 : 0);
+            bind_texture(0, source);
+            draw_fullscreen();
+        } else {
+            // The level below, blurred and halved in one pass per axis: across into the corner
+            // of its second target, then down into this level.
+            const GlColorTarget& half = targets.glow(level - 1, 1);
+            const glm::ivec2 across_size{out.size.x, source_size.y};
+            glUseProgram(blur_halve_);
+            glBindFramebuffer(GL_FRAMEBUFFER, half.fbo);
+            glViewport(0, 0, across_size.x, across_size.y);
+            glUniform2i(halve_.axis, 1, 0);
+            glUniform2i(halve_.source_size, source_size.x, source_size.y);
+            glUniform1f(halve_.ratio, static_cast<float>(source_size.x) / static_cast<float>(out.size.x));
+            bind_texture(0, source);
+            draw_fullscreen();
+            target(out);
+            glUniform2i(halve_.axis, 0, 1);
+            glUniform2i(halve_.source_size, across_size.x, across_size.y);
+            glUniform1f(halve_.ratio, static_cast<float>(source_size.y) / static_cast<float>(out.size.y));
+            bind_texture(0, half.color);
+            draw_fullscreen();
+        }
+        blurred = g.levels[static_cast<size_t>(level)] * g.intensity != 0.0f;
+        if (blurred) {
+            // Blur across, then down; the level keeps its result in its first target.
+            glUseProgram(blur_);
+            target(targets.glow(level, 1));
+            glUniform2f(blur_at_.step, 1.0f / static_cast<float>(out.size.x), 0.0f);
+            bind_texture(0, out.color);
+            draw_fullscreen();
+            target(out);
+            glUniform2f(blur_at_.step, 0.0f, 1.0f / static_cast<float>(out.size.y));
+            bind_texture(0, targets.glow(level, 1).color);
+            draw_fullscreen();
+        }
         source = out.color;
         source_size = out.size;
     }

@@ -16,7 +16,7 @@ public:
     GlPost(const GlPost&) = delete;
     GlPost& operator=(const GlPost&) = delete;
 
-    [[nodiscard]] bool valid() const { return downsample_ && blur_ && tonemap_ && fxaa_; }
+    [[nodiscard]] bool valid() const { return downsample_ && blur_ && blur_halve_ && tonemap_ && fxaa_; }
     // `lut` is a 3D texture of `lut_size`, or 0.
     void run(const EnvironmentSettings& environment, const GlTargets& targets, bool fxaa, GLuint lut, int lut_size);
     void draw_fullscreen() const;
@@ -29,6 +29,7 @@ private:
     GLuint vao_ = 0;
     GLuint downsample_ = 0;
     GLuint blur_ = 0;
+    GLuint blur_halve_ = 0;  // a zero-weight level's blur and the next level's halving, per axis
     GLuint tonemap_ = 0;
     GLuint fxaa_ = 0;
     struct {
@@ -37,6 +38,9 @@ private:
     struct {
         GLint step = -1;
     } blur_at_;
+    struct {
+        GLint axis = -1, source_size = -1, ratio = -1;
+    } halve_;
     struct {
         GLint tonemap = -1, exposure = -1, glow_on = -1, weights = -1, weight4 = -1, adjust = -1, lut_params = -1;
     } tone_;

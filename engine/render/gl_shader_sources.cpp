@@ -255,8 +255,21 @@ vec3 light_contribution(int i, vec3 world, vec3 n, vec3 v, vec3 albedo, float ro
     return brdf(n, v, l, albedo, roughness, metallic, u_light_color[i].w) * u_light_color[i].rgb * attenuation;
 }
 
+// The sky a face mirrors in the ambient light: a little head-on, most at grazing angles, less
+// for rough faces and for mirrored rays heading down to the darker ground. On dark paints it is
+// nearly all that shows their shape out of the sun.
+vec3 ambient_reflection(vec3 albedo, float roughness, float metallic, vec3 n, vec3 v) {
+    float ndv = clamp(dot(n, v), 0.0, 1.0);
+    vec3 f0 = mix(vec3(0.04), albedo, metallic);
+    vec3 fresnel = f0 + (max(vec3(1.0 - roughness), f0) - f0) * pow(1.0 - ndv, 5.0);
+    float up = reflect(-v, n).y;
+    float sky = mix(0.15, 1.0, smoothstep(-0.4, 0.6, up));
+    return fresnel * sky;
+}
+
 vec3 shade(vec3 albedo, float roughness, float metallic, vec3 n, vec3 v, vec3 world) {
-    vec3 color = albedo * (1.0 - metallic * 0.5) * u_ambient.rgb;
+    vec3 mirrored = ambient_reflection(albedo, roughness, metallic, n, v);
+    vec3 color = (albedo * (1.0 - metallic * 0.5) * (1.0 - mirrored) + mirrored) * u_ambient.rgb;
     if (u_sun_direction.w > 0.5) {
         vec3 sun = brdf(n, v, u_sun_direction.xyz, albedo, roughness, metallic, u_sun_color.w);
         color += sun * u_sun_color.rgb * sun_shadow(world, normalize(v_normal));
@@ -545,6 +558,48 @@ void main() {
     if (u_mode == 1) c *= texture(u_image, v_uv);
     else if (u_mode == 2) c.a *= texture(u_image, v_uv).r;
     o_color = c;
+}
+)";
+
+// For a glow level whose weight is zero: its blur and the next level's halving as one pass along
+// one axis, read texel by texel. The blur is the nine-tap gaussian the blur passes fold into five
+// bilinear fetches, the halving the downsample's two bilinear taps half a texel either side, both
+// with the edge texels repeated as the textures' clamping does; so the next level gets the
+// values it would get from the blurred level, without that level being blurred at its size.
+const char* const GLOW_BLUR_HALVE_FRAGMENT = R"(#version 330 core
+out vec4 o_color;
+uniform sampler2D u_source;
+uniform ivec2 u_axis;         // (1, 0) across, (0, 1) down
+uniform ivec2 u_source_size;  // texels of the source that hold the level
+uniform float u_ratio;        // source texels per target texel along the axis
+const float GAUSS[5] = float[5](0.2270270270, 0.1945945946, 0.1216216216, 0.0540540541, 0.0162162162);
+void main() {
+    ivec2 here = ivec2(gl_FragCoord.xy);
+    int along = u_axis.x == 1 ? here.x : here.y;
+    int last = (u_axis.x == 1 ? u_source_size.x : u_source_size.y) - 1;
+    ivec2 across = here * (ivec2(1) - u_axis);
+    float centre = (float(along) + 0.5) * u_ratio;
+    int taps[4];
+    float weights[4];
+    for (int t = 0; t < 2; ++t) {
+        float p = centre + (t == 0 ? -1.0 : 0.0);
+        float base = floor(p);
+        float f = p - base;
+        taps[2 * t] = clamp(int(base), 0, last);
+        taps[2 * t + 1] = clamp(int(base) + 1, 0, last);
+        weights[2 * t] = 0.5 * (1.0 - f);
+        weights[2 * t + 1] = 0.5 * f;
+    }
+    vec3 c = vec3(0.0);
+    for (int j = taps[0] - 4; j <= taps[3] + 4; ++j) {
+        float w = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            int d = abs(j - taps[k]);
+            if (d <= 4) w += weights[k] * GAUSS[d];
+        }
+        c += texelFetch(u_source, across + u_axis * clamp(j, 0, last), 0).rgb * w;
+    }
+    o_color = vec4(c, 1.0);
 }
 )";
 

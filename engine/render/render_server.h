@@ -113,6 +113,8 @@ public:
     [[nodiscard]] ShaderId shader_create(const ShaderCode& code);
     void shader_set_code(ShaderId shader, const ShaderCode& code);
     [[nodiscard]] MaterialId material_create_custom(ShaderId shader);
+    // The code a custom material is drawn with now; null for a standard or unknown material.
+    [[nodiscard]] const ShaderCode* material_get_shader_code(MaterialId material) const;
     void material_set_param(MaterialId material, std::string_view name, const ShaderValue& value);
     // The value a custom material holds for the parameter; nullptr when unset or not custom.
     [[nodiscard]] const ShaderValue* material_get_param(MaterialId material, std::string_view name) const;
@@ -135,6 +137,9 @@ public:
     // see-through highlight); with that material's next passes. None: off.
     void instance_set_material_overlay(InstanceId instance, MaterialId material);
     void instance_set_cast_shadows(InstanceId instance, ShadowCasting mode);
+    // Render layers of the instance (bit n - 1: layer n); cameras draw it when their cull mask
+    // meets them. Shadows are cast whatever the camera's mask.
+    void instance_set_layers(InstanceId instance, uint32_t layers);
     void instance_set_visibility_range(InstanceId instance, const VisibilityRange& range);
     // The instance shows only while `parent` is hidden for being nearer than its range's begin.
     void instance_set_visibility_parent(InstanceId instance, InstanceId parent);

@@ -292,6 +292,13 @@ MaterialId RenderServer::material_create_custom(ShaderId shader) {
     return id;
 }
 
+const ShaderCode* RenderServer::material_get_shader_code(MaterialId material) const {
+    const MaterialRecord* record = state_.materials.get(material);
+    if (!record || record->standard) return nullptr;
+    const ShaderRecord* shader = state_.shaders.get(record->shader);
+    return shader ? &shader->code : nullptr;
+}
+
 void RenderServer::material_set_param(MaterialId material, std::string_view name, const ShaderValue& value) {
     MaterialRecord* record = state_.materials.get(material);
     if (!record || record->standard) return;
@@ -364,6 +371,10 @@ void RenderServer::instance_set_material_overlay(InstanceId instance, MaterialId
 
 void RenderServer::instance_set_cast_shadows(InstanceId instance, ShadowCasting mode) {
     if (InstanceRecord* record = state_.instances.get(instance)) record->cast_shadows = mode;
+}
+
+void RenderServer::instance_set_layers(InstanceId instance, uint32_t layers) {
+    if (InstanceRecord* record = state_.instances.get(instance)) record->layers = layers;
 }
 
 void RenderServer::instance_set_visibility_range(InstanceId instance, const VisibilityRange& range) {

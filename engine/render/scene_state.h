@@ -85,6 +85,7 @@ struct InstanceRecord {
     std::vector<MaterialId> surface_overrides;  // by surface index; the whole-instance override wins
     MaterialId material_overlay;      // every surface drawn once more with it, over the others
     ShadowCasting cast_shadows = ShadowCasting::on;
+    uint32_t layers = 1;              // render layers (bit n - 1: layer n); seen by cameras whose cull mask meets them
     VisibilityRange range;
     InstanceId visibility_parent;
     std::vector<NamedValue> params;   // per-instance shader parameters

@@ -14,6 +14,9 @@ public:
 
     void set_settings(const render::CameraSettings& settings);
     [[nodiscard]] const render::CameraSettings& settings() const { return config_; }
+    // Whether the camera draws render layer `layer` (1 to 20); the other layers stay as they are.
+    void set_cull_mask_value(int layer, bool on);
+    [[nodiscard]] bool cull_mask_value(int layer) const;
     // Shows this camera in the main viewport.
     void make_current();
     [[nodiscard]] bool is_current() const;

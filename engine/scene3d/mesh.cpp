@@ -90,20 +90,21 @@ const std::string& Mesh::surface_name(int i) const {
     return i >= 0 && i < static_cast<int>(surface_names_.size()) ? surface_names_[static_cast<size_t>(i)] : none;
 }
 
-Material::Material(render::ShaderId shader) {
-    if (auto* rs = World3D::current().render) material_ = rs->material_create_custom(shader);
+Material::Material(render::ShaderId shader) : server_(World3D::current().render) {
+    if (server_) material_ = server_->material_create_custom(shader);
 }
 
 void Material::set_param(std::string_view name, const render::ShaderValue& value) {
     if (auto* rs = World3D::current().render) rs->material_set_param(material_, name, value);
 }
 
-Material::Material(const render::StandardMaterial& settings) {
-    if (auto* rs = World3D::current().render) material_ = rs->material_create(settings);
+Material::Material(const render::StandardMaterial& settings) : server_(World3D::current().render) {
+    if (server_) material_ = server_->material_create(settings);
 }
 
 Material::~Material() {
-    if (auto* rs = World3D::current().render) rs->free(material_);
+    // A material outliving its renderer (one replaced since) has nothing left to free.
+    if (server_ && server_ == World3D::current().render) server_->free(material_);
 }
 
 void Material::set(const render::StandardMaterial& settings) {

@@ -12,6 +12,10 @@
 #include "engine/render/render_handles.h"
 #include "engine/render/shader_value.h"
 
+namespace engine::render {
+class RenderServer;
+}
+
 namespace engine {
 
 // What is kept of each surface once it is uploaded: its sizes and digests of its arrays, so
@@ -79,6 +83,7 @@ public:
     [[nodiscard]] render::MaterialId id() const { return material_; }
 
 private:
+    render::RenderServer* server_ = nullptr;  // the renderer the id belongs to (freed there only)
     render::MaterialId material_;
 };
 

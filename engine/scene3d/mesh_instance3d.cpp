@@ -75,6 +75,11 @@ void MeshInstance3D::set_cast_shadows(render::ShadowCasting mode) {
     if (instance_.is_valid() && rs()) rs()->instance_set_cast_shadows(instance_, mode);
 }
 
+void MeshInstance3D::set_layers(uint32_t layers) {
+    layers_ = layers;
+    if (instance_.is_valid() && rs()) rs()->instance_set_layers(instance_, layers);
+}
+
 void MeshInstance3D::set_visibility_range(const render::VisibilityRange& r) {
     range_ = r;
     if (instance_.is_valid() && rs()) rs()->instance_set_visibility_range(instance_, r);
@@ -95,6 +100,7 @@ void MeshInstance3D::push_all() {
         if (surface_overrides_[i]) server->instance_set_surface_override_material(instance_, static_cast<int>(i), surface_overrides_[i]->id());
     }
     server->instance_set_cast_shadows(instance_, shadows_);
+    server->instance_set_layers(instance_, layers_);
     server->instance_set_visibility_range(instance_, range_);
     if (const MeshInstance3D* p = vis_parent_.get()) server->instance_set_visibility_parent(instance_, p->instance_id_in_renderer());
     server->instance_set_transform(instance_, global_transform().to_mat4());

@@ -22,6 +22,10 @@ public:
     [[nodiscard]] int surface_count() const { return shown_ ? shown_->surface_count() : 0; }
     void set_material_override(std::shared_ptr<Material> material);
     void set_cast_shadows(render::ShadowCasting mode);
+    // Render layers (bit n - 1: layer n, default layer 1 only); a camera draws the node when its
+    // cull mask meets them.
+    void set_layers(uint32_t layers);
+    [[nodiscard]] uint32_t layers() const { return layers_; }
     void set_visibility_range(const render::VisibilityRange& range);
     [[nodiscard]] const render::VisibilityRange& visibility_range() const { return range_; }
     [[nodiscard]] render::ShadowCasting cast_shadows() const { return shadows_; }
@@ -60,6 +64,7 @@ private:
     std::shared_ptr<Material> material_override_;
     std::vector<std::shared_ptr<Material>> surface_overrides_;
     render::ShadowCasting shadows_ = render::ShadowCasting::on;
+    uint32_t layers_ = 1;
     render::VisibilityRange range_;
     ObjectRef<MeshInstance3D> vis_parent_;
     render::InstanceId instance_;

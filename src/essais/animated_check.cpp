@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
+
 #include "engine/anim/animation_player.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -40,6 +43,36 @@ void count_skins(const engine::Node& n, const engine::Skeleton3D* sk, int& skinn
         if (mesh->skeleton() == sk) ++bound;
     }
     for (const auto& c : n.get_children()) count_skins(*c, sk, skinned, bound);
+}
+
+// The first skinned mesh under `n` (itself included) bound to `sk`, accessories aside.
+const engine::MeshInstance3D* skinned_mesh(const engine::Node& n, const engine::Skeleton3D* sk) {
+    if (const auto* mesh = dynamic_cast<const engine::MeshInstance3D*>(&n);
+        mesh && mesh->skin() && mesh->skeleton() == sk && !n.has_meta("pnj_accessoire")) {
+        return mesh;
+    }
+    for (const auto& c : n.get_children()) {
+        if (const engine::MeshInstance3D* found = skinned_mesh(*c, sk)) return found;
+    }
+    return nullptr;
+}
+
+// The joint of `skin` that follows the bone named `suffix` (as find_bone_suffix); -1 for none.
+int joint_of(const engine::Skin& skin, std::string_view suffix) {
+    for (size_t j = 0; j < skin.binds.size(); ++j) {
+        const std::string& n = skin.binds[j].bone;
+        if (n == suffix) return static_cast<int>(j);
+        if (n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            const char before = n[n.size() - suffix.size() - 1];
+            if (before == '_' || before == ':') return static_cast<int>(j);
+        }
+    }
+    return -1;
+}
+
+// Where joint j's bone stood in the mesh's space when the mesh was bound.
+glm::vec3 bind_origin(const engine::Skin& skin, int j) {
+    return glm::vec3(glm::inverse(skin.binds[static_cast<size_t>(j)].inverse_bind)[3]);
 }
 
 double angle_between(glm::quat a, glm::quat b) {
@@ -80,7 +113,7 @@ engine::Task<void> ScenarioLauncher::_check_animated(engine::Node& character, en
     const glm::quat rest = sk->bone_rest(arm).rotation;
     const glm::quat arm0 = sk->bone_pose(arm).rotation;
     const glm::quat leg0 = sk->bone_pose(leg).rotation;
-    co_await engine::seconds(0.25);
+    co_await _wait_sim(0.25);
     if (!ref || !sk_ref || !player_ref) {
         _fail(engine::format("%spersonnage disparu pendant la mesure", w));
         co_return;
@@ -107,6 +140,29 @@ engine::Task<void> ScenarioLauncher::_check_animated(engine::Node& character, en
     if (min_motion > 0.0) {
         _check(motion > min_motion, engine::format("%sles membres bougent (%.1f° en 0,25 s)", w, motion));
     }
+}
+
+bool ScenarioLauncher::_check_posed(const engine::Node& character, std::string_view label) {
+    const std::string l(label);
+    const auto* animated = dynamic_cast<const AnimatedCharacter*>(&character);
+    const engine::Skeleton3D* sk = animated ? animated->skeleton() : nullptr;
+    const engine::MeshInstance3D* mesh = sk ? skinned_mesh(character, sk) : nullptr;
+    const int arm = mesh ? joint_of(*mesh->skin(), "LeftArm") : -1;
+    const int fore = mesh ? joint_of(*mesh->skin(), "LeftForeArm") : -1;
+    const std::span<const glm::mat4> palette = mesh ? mesh->bone_palette() : std::span<const glm::mat4>{};
+    if (arm < 0 || fore < 0 || static_cast<size_t>(std::max(arm, fore)) >= palette.size()) {
+        return _check(false, engine::format("%s : maillage relié au squelette, avec le bras", l.c_str()));
+    }
+    // The palette is what the renderer deforms the mesh with: it takes each joint from where
+    // the mesh was bound (the rest pose) to where this frame draws it.
+    const glm::vec3 bound_arm = bind_origin(*mesh->skin(), arm);
+    const glm::vec3 bound_fore = bind_origin(*mesh->skin(), fore);
+    const glm::vec3 drawn = glm::vec3(palette[static_cast<size_t>(fore)] * glm::vec4(bound_fore, 1.0F)) -
+                            glm::vec3(palette[static_cast<size_t>(arm)] * glm::vec4(bound_arm, 1.0F));
+    const glm::vec3 rest = bound_fore - bound_arm;
+    const float lengths = glm::length(drawn) * glm::length(rest);
+    const double off = lengths > 1e-8F ? std::acos(std::clamp(glm::dot(drawn, rest) / lengths, -1.0F, 1.0F)) * DEGREES : 0.0;
+    return _check(off > 20.0, engine::format("%s : bras dessiné à %.0f° de la pose de repos", l.c_str(), off));
 }
 
 double ScenarioLauncher::_drawn_ground(glm::vec3 p) {

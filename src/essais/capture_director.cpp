@@ -10,7 +10,6 @@
 #include "engine/core/scene_tree.h"
 #include "engine/io/file_system.h"
 #include "engine/map/map_streamer.h"
-#include "engine/os/clock.h"
 #include "engine/os/folders.h"
 #include "engine/render/render_server.h"
 #include "engine/scene2d/canvas_item.h"
@@ -26,6 +25,7 @@
 #include "src/systems/startup_profile.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/water_zones.h"
+#include "src/systems/world_idle.h"
 
 using engine::io::Json;
 
@@ -312,14 +312,9 @@ engine::Task<void> CaptureDirector::_bring_window(glm::dvec2 xz) {
         map->flush_retired();
     }
     co_await ScenarioLauncher::world_extras_built(*tree());
-    // The tile finishing and the far ring come with their own areas; until then the window is
-    // settled once every tile of it stands and none is being retired.
-    const int64_t deadline = engine::os::Clock::msec_since_launch() + WINDOW_DEADLINE_MS;
-    const engine::SceneTree* t = tree();
-    co_await engine::until([t, deadline] {
-        const engine::map::MapStreamer* m = MapNode::of(*t).get();
-        return !m || (m->is_all_loaded() && m->retiring_count() == 0) || engine::os::Clock::msec_since_launch() >= deadline;
-    });
+    // Settled once the window stands, its tiles are finished and the far ring has placed its
+    // cells; past the deadline the shot is taken over whatever stands.
+    (void)co_await WorldIdle::wait(*tree(), WINDOW_DEADLINE_MS);
     co_await engine::frames(3);
 }
 

@@ -14,6 +14,7 @@
 #include "src/npc/contracts/pedestrian_population.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/surface_height.h"
+#include "src/traffic/parked_cars.h"
 
 using engine::io::Json;
 
@@ -46,7 +47,10 @@ void collect_named(engine::Node& node, std::string_view name, std::vector<engine
 std::vector<glm::vec3> CaptureNear::candidates(engine::SceneTree& tree, std::string_view kind) {
     std::vector<glm::vec3> out;
     if (kind == "voiture") {
-        // Parked cars come with the road traffic's parked-car layer; until then there are none.
+        // The parked-car layer's cars, in its order; none without the layer.
+        if (const ParkedCars* parked = ParkedCars::current()) {
+            for (const ParkedCar& car : parked->all_cars()) out.emplace_back(car.xform[3]);
+        }
         return out;
     }
     if (kind == "passant") {

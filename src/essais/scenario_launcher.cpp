@@ -125,7 +125,7 @@ engine::Task<void> ScenarioLauncher::world_extras_built(engine::SceneTree& tree)
 }
 
 engine::Task<void> ScenarioLauncher::settle() {
-    co_await engine::seconds(SETTLE_DELAY, {.during_pause = true});
+    co_await _wait_sim(SETTLE_DELAY);
 }
 
 engine::Task<void> ScenarioLauncher::wait_ready() {
@@ -217,14 +217,12 @@ void ScenarioLauncher::_check_world(bool full) {
 engine::Task<void> ScenarioLauncher::_wait_full_map() {
     engine::ObjectRef<engine::map::MapStreamer> map(_map());
     if (!_check(map.alive(), "carte présente")) co_return;
-    double waited = 0;
+    // Tiles build on workers in wall time: the guard against a stalled build reads the clock.
+    const double t0 = seconds_since_launch();
     map->begin_build_boost();
-    while (map && !map->is_all_loaded() && waited < AREA_TIMEOUT) {
-        co_await engine::next_frame();
-        waited += tree()->process_delta();
-    }
+    while (map && !map->is_all_loaded() && seconds_since_launch() - t0 < AREA_TIMEOUT) co_await engine::next_frame();
     if (map) map->end_build_boost();
-    _check(map && map->is_all_loaded(), engine::format("carte complète construite (%.1f s)", waited));
+    _check(map && map->is_all_loaded(), engine::format("carte complète construite (%.1f s)", seconds_since_launch() - t0));
     _check_world(true);
 }
 
@@ -324,6 +322,8 @@ engine::Task<void> ScenarioLauncher::_wait_sim(double seconds) {
     }
 }
 
+double ScenarioLauncher::_sim_time() const { return tree() ? tree()->physics_time() : 0.0; }
+
 engine::Task<bool> ScenarioLauncher::_wait_area(glm::dvec2 p, double radius, std::string label) {
     engine::ObjectRef<engine::map::MapStreamer> map(_map());
     if (!map) {
@@ -334,10 +334,8 @@ engine::Task<bool> ScenarioLauncher::_wait_area(glm::dvec2 p, double radius, std
     if (!map->is_area_loaded(p.x, p.y, radius)) {
         map->request_area(p.x, p.y, radius);
         map->begin_build_boost();
-        double waited = 0;
-        while (map && !map->is_area_loaded(p.x, p.y, radius) && waited < AREA_TIMEOUT) {
+        while (map && !map->is_area_loaded(p.x, p.y, radius) && seconds_since_launch() - t0 < AREA_TIMEOUT) {
             co_await engine::next_frame();
-            waited += tree()->process_delta();
         }
         if (map) map->end_build_boost();
     }

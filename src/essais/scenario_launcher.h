@@ -79,8 +79,13 @@ public:
     void _waiting_for(std::string_view label);
     // g++ 12 destroys a lambda written inside a co_await expression twice: one given here in
     // place captures only pointers, numbers, references or ObjectRefs, or is named first.
+    // Waits and measures count game time: the seconds the physics ticks simulated, so a slow
+    // frame, a loaded machine or a drawn run gives the same verdict. Only the guards against a
+    // stalled build (areas, the whole map) count the wall clock.
     [[nodiscard]] engine::Task<bool> _wait_until(std::function<bool()> predicate, double seconds);
     [[nodiscard]] engine::Task<void> _wait_sim(double seconds);
+    // s of game time since the game started.
+    [[nodiscard]] double _sim_time() const;
     [[nodiscard]] engine::Task<bool> _wait_area(glm::dvec2 p, double radius, std::string label);
     [[nodiscard]] engine::map::MapStreamer* _map() const;
     [[nodiscard]] bool _map_settled() const;
@@ -93,6 +98,10 @@ public:
     [[nodiscard]] engine::Task<void> _check_animated(engine::Node& character, engine::Node* model_root,
                                                      std::vector<std::string> expected, std::string who = {},
                                                      double min_motion = 1.0);
+    // Checks that `character` (an AnimatedCharacter) is drawn posed: its upper arm, as the bone
+    // palette the renderer skins with puts it, lies more than 20 degrees off its rest direction
+    // (a character left in its rest pose stands arms out).
+    bool _check_posed(const engine::Node& character, std::string_view label);
     // m, the walkable height under the point.
     [[nodiscard]] static double _drawn_ground(glm::vec3 p);
     [[nodiscard]] static std::string _user_arg(std::string_view prefix, std::string_view fallback = {});
@@ -110,12 +119,12 @@ public:
     [[nodiscard]] static const TramLine* _line_with_stops(std::span<const std::shared_ptr<const TramLine>> lines, std::string_view first,
                                                           std::string_view second);
     [[nodiscard]] static const TramStop* _stop(const TramLine& line, std::string_view stop_name);
-    // Signed km/h of the car once a frame for `seconds` of real time; the trailing 500 ms, at least 10.
+    // Signed km/h of the car once a tick for `seconds` of game time; the trailing 500 ms, at least 10.
     [[nodiscard]] engine::Task<std::vector<double>> _drive_sampling(engine::ObjectRef<VehicleBase> car, double seconds);
     void _check_speedometer(const VehicleBase& car, const std::vector<double>& recent);
     // The teleport destinations as records, in table order.
     [[nodiscard]] static std::vector<nlohmann::ordered_json> teleport_places();
-    // Walks the player toward `target` (within 0.8 m) for at most `seconds` of real time.
+    // Walks the player toward `target` (within 0.8 m) for at most `seconds` of game time.
     [[nodiscard]] engine::Task<bool> _walk_to(engine::ObjectRef<Player> player, glm::vec3 target, double seconds);
     // The trailing samples of a sampling: within `window` s of the last, never fewer than `least`.
     [[nodiscard]] static std::vector<double> trailing_samples(const std::vector<std::pair<double, double>>& samples,

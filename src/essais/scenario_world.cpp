@@ -8,7 +8,6 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
-#include "engine/os/clock.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/collision_shape3d.h"
 #include "engine/scene3d/light3d.h"
@@ -28,8 +27,6 @@ namespace {
 
 constexpr const char* SUN_NAME = "Soleil";
 constexpr const char* LOG = "ScenarioLauncher";
-
-double real_seconds() { return static_cast<double>(engine::os::Clock::now_usec()) * 1e-6; }
 
 void hold_network(engine::SceneTree& tree, engine::Node* node, bool hold) {
     (void)tree;
@@ -129,10 +126,10 @@ std::vector<double> ScenarioLauncher::trailing_samples(const std::vector<std::pa
 
 engine::Task<std::vector<double>> ScenarioLauncher::_drive_sampling(engine::ObjectRef<VehicleBase> car, double seconds) {
     std::vector<std::pair<double, double>> samples;
-    const double t0 = real_seconds();
-    while (car && real_seconds() - t0 < seconds) {
-        samples.emplace_back(real_seconds(), SpeedometerMath::signed_kmh(car->linear_velocity(), car->global_transform().basis));
-        co_await engine::next_frame();
+    const double t0 = _sim_time();
+    while (car && _sim_time() - t0 < seconds) {
+        samples.emplace_back(_sim_time(), SpeedometerMath::signed_kmh(car->linear_velocity(), car->global_transform().basis));
+        co_await engine::physics_frame();
     }
     co_return trailing_samples(samples);
 }
@@ -163,10 +160,10 @@ std::vector<nlohmann::ordered_json> ScenarioLauncher::teleport_places() {
 }
 
 engine::Task<bool> ScenarioLauncher::_walk_to(engine::ObjectRef<Player> player, glm::vec3 target, double seconds) {
-    const double t0 = real_seconds();
+    const double t0 = _sim_time();
     bool reached = false;
     engine::input::Input::action_press("move_forward");
-    while (player && real_seconds() - t0 < seconds) {
+    while (player && _sim_time() - t0 < seconds) {
         const glm::vec3 p = player->global_position();
         const glm::vec2 d(target.x - p.x, target.z - p.z);
         if (glm::length(d) <= 0.8f) {

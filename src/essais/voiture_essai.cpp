@@ -4,6 +4,7 @@
 
 #include "engine/core/format.h"
 #include "engine/core/scene_tree.h"
+#include "engine/os/clock.h"
 #include "src/player/contracts/player_character.h"
 #include "src/rides/ride_router.h"
 #include "src/systems/surface_height.h"
@@ -54,11 +55,11 @@ engine::Task<VehicleBase*> VoitureEssai::citadine(engine::SceneTree& tree, std::
     if (!player || !main) co_return nullptr;
     const engine::ObjectRef<engine::Node3D> player_ref(player);
     const engine::ObjectRef<engine::Node> main_ref(main);
-    double waited = 0.0;
+    // The graph is read on a worker in wall time: the guard against a stalled read is the clock's.
+    const int64_t since = engine::os::Clock::msec_since_launch();
     std::shared_ptr<const RoadGraph> graph = RideRouter::graph_in(tree);
-    while (!graph && waited < ATTENTE_RUES) {
+    while (!graph && engine::os::Clock::msec_since_launch() - since < static_cast<int64_t>(ATTENTE_RUES * 1000.0)) {
         co_await engine::next_frame();
-        waited += tree.process_delta();
         graph = RideRouter::graph_in(tree);
     }
     if (!player_ref || !main_ref) co_return nullptr;

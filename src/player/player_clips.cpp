@@ -12,8 +12,8 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/scene3d/camera3d.h"
-#include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/skeleton3d.h"
+#include "src/systems/skin_binding.h"
 
 namespace game {
 
@@ -60,11 +60,6 @@ void collect_cameras(engine::Node& n, std::vector<engine::Node*>& out) {
     }
 }
 
-void bind_skins(engine::Node& n, engine::Skeleton3D* skeleton) {
-    if (auto* mesh = dynamic_cast<engine::MeshInstance3D*>(&n); mesh && mesh->skin()) mesh->set_skeleton(skeleton);
-    for (const auto& c : n.get_children()) bind_skins(*c, skeleton);
-}
-
 // Every key of the position track at the first one's place.
 bool still(const Animation& clip, int t) {
     for (int k = 1; k < clip.key_count(t); ++k) {
@@ -101,7 +96,7 @@ PlayerClipSetup PlayerClips::set_up(engine::Node3D& model, const PlayerModelSour
     engine::Skeleton3D* skeleton = first_of<engine::Skeleton3D>(model);
     out.skeleton = skeleton;
     if (skeleton) {
-        bind_skins(model, skeleton);
+        (void)SkinBinding::bind(model);
         const int hips = skeleton->find_bone("Hips");
         out.root_bone_idx = hips >= 0 ? hips : (skeleton->bone_count() > 0 ? 0 : -1);
     }

@@ -38,6 +38,7 @@
 #include "src/systems/tile_cache_hooks.h"
 #include "src/systems/tile_chunks.h"
 #include "src/systems/tile_ground_shaper.h"
+#include "src/systems/water_surface_hooks.h"
 #include "src/systems/water_view.h"
 #include "src/traffic/parking_places.h"
 #include "src/traffic/traffic_cars.h"
@@ -67,8 +68,12 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     auto cache = std::make_shared<TileCacheHooks>();
     map->add_hooks(cache);
     if (!TileCache::disabled()) map->set_results_cache(cache);
+    // Fresh entries wait in memory until the game is playable, then a low-priority worker writes them.
+    TileCache::hold_writes();
     map->add_hooks(std::make_shared<SurfaceHeightHooks>(map.get()));
     map->add_hooks(std::make_shared<QuayWallHooks>());
+    // The water is drawn with the shared water material before the finishing cuts it in cells.
+    map->add_hooks(std::make_shared<WaterSurfaceHooks>());
     // Tiles are finished a little each frame; the map's own standing of tiles shares that budget.
     map->settings().keep_layer_arrays = !TileChunks::disabled();
     map->add_hooks(TileChunks::map_hooks());
@@ -148,6 +153,12 @@ VehicleSpawner* Main::vehicle_spawner() const {
     return tree() ? tree()->service<VehicleSpawner>(VehicleSpawner::NODE_NAME).get() : nullptr;
 }
 
+void Main::_exit_tree() {
+    // What the cache still holds is written before the world goes.
+    TileCache::finish_writes();
+    Node3D::_exit_tree();
+}
+
 void Main::_ready() {
     set_process(true);
     start(start_sequence());
@@ -179,6 +190,7 @@ engine::Task<void> Main::start_sequence() {
     co_await LoadingScreen::wait_done(*tree());
     if (Player* p = player()) p->set_process_mode(engine::ProcessMode::inherit);
     StartupProfile::mark("jouable");
+    TileCache::write_held();
     if (auto* menu = pause_menu()) menu->offer_continue();
     co_await engine::frames(5);
     StartupProfile::print_report_once();

@@ -53,6 +53,7 @@ public:
 protected:
     void _ready() override;
     void _process(double delta) override;
+    void _exit_tree() override;
 
 private:
     engine::Task<void> start_sequence();

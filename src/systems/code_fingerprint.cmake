@@ -6,12 +6,14 @@
 # Folders and files (without extension: every source of that name) that shape tile results.
 set(CODE_ENTRIES
   engine/map
+  engine/physics/mesh_tree
   src/scenes/world
   tools/citygen
   src/systems/bridge_decks src/systems/far_ring src/systems/far_ring_mesh src/systems/furniture_quality
   src/systems/landmark_exclusions src/systems/landmark_registry src/systems/play_zone src/systems/ribbon_mesher
   src/systems/surface_height src/systems/surface_height_hooks src/systems/surface_height_internal
-  src/systems/surface_tile_index src/systems/surface_workers src/systems/terrain_manager src/systems/terrain_mesher
+  src/systems/surface_index_cache src/systems/surface_tile_index src/systems/surface_workers src/systems/terrain_manager
+  src/systems/terrain_mesher
   src/systems/tile_cache src/systems/tile_chunks src/systems/tile_chunks_place src/systems/tile_chunks_split
   src/systems/tile_detail src/systems/tile_ground_shaper src/systems/underpass_mesher src/systems/underpasses
   src/systems/water_map src/systems/water_zones src/systems/world_json

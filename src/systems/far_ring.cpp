@@ -15,6 +15,7 @@
 #include "src/systems/far_ring_mesh.h"
 #include "src/systems/startup_profile.h"
 #include "src/systems/tile_chunks.h"
+#include "src/systems/water_surface.h"
 
 namespace game {
 
@@ -178,6 +179,8 @@ glm::dvec2 FarRing::origin(glm::ivec2 cell) const {
 }
 
 std::shared_ptr<engine::Material> FarRing::water_material() {
+    // The city's water material, made on the main thread when the first cell is placed.
+    if (!water_material_) water_material_ = WaterSurface::material();
     if (!water_material_) {
         engine::render::StandardMaterial m;
         m.albedo_color = {0.25f, 0.39f, 0.44f, 1.0f};

@@ -132,7 +132,8 @@ MergedArrays FarRingMesh::merged_arrays(const std::vector<FarItem>& items, bool 
                     if (turned && a.normals.size() == n) nrm = glm::normalize(turn * nrm);
                     out.normals.push_back(nrm);
                     if (!with_colours) continue;
-                    if (flat.a <= 0.0f && a.colors.size() == n) out.colours.push_back(a.colors[v]);
+                    // The near layer's own colours, so that the hand-over shows no seam.
+                    if (a.colors.size() == n) out.colours.push_back(a.colors[v]);
                     else out.colours.push_back(flat.a > 0.0f ? flat : GREY);
                 }
             }

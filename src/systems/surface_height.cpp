@@ -106,13 +106,25 @@ const SurfaceTileIndex* built(Key k) {
         start_build(k, pending->second);
         return nullptr;
     }
-    const int64_t start = StartupProfile::begin();
+    // On demand, at once: read back from the tile cache when the tile's data is its prepared
+    // file's, else built and written there.
+    const glm::ivec2 tile{k.first, k.second};
+    const bool from_file = pending == t.pending.end() || pending->second.twm;
+    const std::string cache_key = from_file ? index_cache_key(tile) : std::string();
+    int64_t start = StartupProfile::begin();
+    if (std::optional<SurfaceTileIndex> cached = cached_index(tile, cache_key)) {
+        IndexPtr index = std::make_shared<const SurfaceTileIndex>(std::move(*cached));
+        StartupProfile::end("SurfaceHeight/index relu du cache", start);
+        store(k, index);
+        return index.get();
+    }
     IndexPtr index;
     if (pending == t.pending.end()) {
-        index = std::make_shared<const SurfaceTileIndex>(index_from_file({k.first, k.second}));
+        index = std::make_shared<const SurfaceTileIndex>(index_from_file(tile));
     } else {
         index = std::make_shared<const SurfaceTileIndex>(build_surface_index(*pending->second.data, pending->second.origin));
     }
+    store_index(tile, cache_key, *index);
     StartupProfile::end("SurfaceHeight/index", start);
     store(k, index);
     return index.get();

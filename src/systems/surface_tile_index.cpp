@@ -6,6 +6,7 @@
 #include "engine/map/map_surfaces.h"
 #include "src/systems/ribbon_mesher.h"
 #include "src/systems/surface_height.h"
+#include "src/systems/terrain_mesher.h"
 #include "src/systems/tile_ground_shaper.h"
 
 namespace game {
@@ -14,6 +15,13 @@ namespace {
 using engine::map::STREET_MARGIN;
 
 glm::vec3 at(glm::dvec2 p, double h) { return {static_cast<float>(p.x), static_cast<float>(h), static_cast<float>(p.y)}; }
+
+engine::geom::Ring ring_of(const engine::map::TileRing& ring) {
+    engine::geom::Ring out;
+    out.reserve(ring.size());
+    for (const engine::map::TilePoint& q : ring) out.emplace_back(q.x, q.z);
+    return out;
+}
 
 void add_road(std::vector<glm::vec3>& tris, const engine::map::TileRoad& road, glm::dvec2 origin) {
     const RoadMeshProfile profile = TileGroundShaper::road_profile(road, {origin.x, 0.0, origin.y});
@@ -56,12 +64,27 @@ void add_road(std::vector<glm::vec3>& tris, const engine::map::TileRoad& road, g
     }
 }
 
+// The paved squares of the tile, walked on where they are drawn: draped over the ground as the
+// tile's ground covers are, their holes left out.
+void add_squares(std::vector<glm::vec3>& tris, const engine::map::TileData& data, glm::dvec2 origin) {
+    for (const engine::map::TileArea& area : data.areas) {
+        if (area.kind != engine::map::AreaKind::pedestrian || area.rings.empty()) continue;
+        std::vector<engine::geom::Ring> holes;
+        for (size_t i = 1; i < area.rings.size(); ++i) holes.push_back(ring_of(area.rings[i]));
+        MeshArrays arrays;
+        DrapeOptions options;
+        options.origin = origin;
+        options.height_offset = engine::map::AREA_LIFT;
+        options.extra_holes = holes;
+        TerrainMesher::mesh_polygon(arrays, ring_of(area.rings.front()), TileGroundShaper::COVER_CELL, options);
+        tris.insert(tris.end(), arrays.vertices.begin(), arrays.vertices.end() - static_cast<std::ptrdiff_t>(arrays.vertices.size() % 3));
+    }
+}
+
 bool indoor(const engine::map::TileData& data, glm::dvec2 p) {
     for (const engine::map::TileBuilding& b : data.buildings) {
         if (b.rings.empty() || b.rings.front().size() < 3) continue;
-        engine::geom::Ring ring;
-        for (const engine::map::TilePoint& q : b.rings.front()) ring.emplace_back(q.x, q.z);
-        if (engine::geom::point_in_polygon(ring, p)) return true;
+        if (engine::geom::point_in_polygon(ring_of(b.rings.front()), p)) return true;
     }
     return false;
 }
@@ -100,6 +123,7 @@ SurfaceTileIndex build_surface_index(const engine::map::TileData& data, glm::dve
     for (const engine::map::TileRoad& road : data.roads) {
         if (road.points.size() >= 2 && road.width > 0.0F) add_road(index.tris, road, origin);
     }
+    add_squares(index.tris, data, origin);
     const size_t cells = static_cast<size_t>(index.n) * index.n;
     index.starts.assign(cells + 1, 0);
     // Each triangle is filed in every cell of its bounding box: count, prefix, then fill.

@@ -1,7 +1,8 @@
 #pragma once
 // One tile's walkable surfaces, as the walkable surface index stores them: the road and street
-// triangles (tile-local x/z, absolute heights) filed in a grid of 8 m cells covering the tile
-// grown by the street margin, and the drapes (pitches) standing a little above the ground.
+// triangles (tile-local x/z, absolute heights; the roads' ribbons and the paved squares as they
+// are drawn) filed in a grid of 8 m cells covering the tile grown by the street margin, and the
+// drapes (pitches) standing a little above the ground.
 
 #include <cstdint>
 #include <vector>

@@ -18,6 +18,7 @@
 #include "src/systems/furniture_quality.h"
 #include "src/systems/startup_profile.h"
 #include "src/systems/terrain_manager.h"
+#include "src/systems/tile_cache_writes.h"
 #include "src/systems/tile_chunks.h"
 #include "src/systems/underpasses.h"
 
@@ -348,6 +349,7 @@ bool TileCache::has_entry(std::string_view layer, int x, int y, std::string_view
     if (disabled() || !safe_layer(layer)) return false;
     const std::string relative = entry_path(layer, x, y, key);
     const std::string header = header_of(key);
+    if (TileCacheWrites::header_of(user_folder() / relative) == header) return true;
     for (const fs::path& folder : {user_folder(), packed_folder()}) {
         if (engine::map::read_cache_entry_header(folder / relative) == header) return true;
     }
@@ -360,6 +362,10 @@ std::optional<engine::io::Json> TileCache::fetch(std::string_view layer, int x, 
     if (safe_layer(layer)) {
         const std::string relative = entry_path(layer, x, y, key);
         const std::string header = header_of(key);
+        if (auto held = TileCacheWrites::find(user_folder() / relative); held && held->first == header) {
+            s.hits += 1;
+            return std::move(held->second);
+        }
         for (const fs::path& folder : {user_folder(), packed_folder()}) {
             const std::optional<engine::map::CacheEntry> entry = engine::map::read_cache_entry(folder / relative);
             if (!entry || entry->header != header) continue;
@@ -373,18 +379,35 @@ std::optional<engine::io::Json> TileCache::fetch(std::string_view layer, int x, 
     return std::nullopt;
 }
 
-void TileCache::store(std::string_view layer, int x, int y, std::string_view key, const engine::io::Json& value) {
+void TileCache::store(std::string_view layer, int x, int y, std::string_view key, engine::io::Json value) {
     if (disabled() || !safe_layer(layer)) return;
-    const fs::path dir = user_folder() / std::string(layer);
     const fs::path path = user_folder() / entry_path(layer, x, y, key);
-    if (!engine::io::make_dirs(dir)) {
+    if (TileCacheWrites::keep(path, header_of(key), std::move(value))) return;
+    write_entry(path, header_of(key), value);
+}
+
+void TileCache::write_entry(const fs::path& path, const std::string& header, const engine::io::Json& value) {
+    const fs::path dir = path.parent_path();
+    const std::optional<glm::ivec2> cell = cell_of_name(path.filename().string());
+    if (!cell || !engine::io::make_dirs(dir)) {
         engine::log::warning_line("TileCache: écriture impossible " + path.string());
         return;
     }
-    prune(dir, x, y, path.filename().string());
-    if (!engine::map::write_cache_entry(path, header_of(key), engine::map::encode_value(value), "TileCache")) {
+    prune(dir, cell->x, cell->y, path.filename().string());
+    if (!engine::map::write_cache_entry(path, header, engine::map::encode_value(value), "TileCache")) {
         engine::log::warning_line("TileCache: écriture impossible " + path.string());
     }
+}
+
+void TileCache::hold_writes() {
+    if (!disabled()) TileCacheWrites::hold();
+}
+
+void TileCache::write_held() { TileCacheWrites::release(&TileCache::write_entry); }
+
+void TileCache::finish_writes() {
+    TileCacheWrites::release(&TileCache::write_entry);
+    TileCacheWrites::flush();
 }
 
 std::map<glm::ivec2, fs::path, CellLess> TileCache::newest_entries(std::string_view layer) {
@@ -406,10 +429,17 @@ std::map<glm::ivec2, fs::path, CellLess> TileCache::newest_entries(std::string_v
             out[*cell] = dir / e.name;
         }
     }
+    // Entries still held in memory are the newest of all.
+    for (const fs::path& path : TileCacheWrites::held_in(user_folder() / std::string(layer))) {
+        if (const std::optional<glm::ivec2> cell = cell_of_name(path.filename().string())) out[*cell] = path;
+    }
     return out;
 }
 
 std::optional<engine::io::Json> TileCache::fetch_path(const fs::path& path) {
+    if (auto held = TileCacheWrites::find(path); held && held->first.starts_with(engine::format("%s%d|", MAGIC, VERSION))) {
+        return std::move(held->second);
+    }
     const std::optional<engine::map::CacheEntry> entry = engine::map::read_cache_entry(path);
     if (!entry || !entry->header.starts_with(engine::format("%s%d|", MAGIC, VERSION))) return std::nullopt;
     std::optional<engine::io::Json> value = engine::map::decode_value(entry->body());
@@ -421,6 +451,7 @@ int64_t TileCache::hits() { return state().hits.load(); }
 int64_t TileCache::misses() { return state().misses.load(); }
 
 void TileCache::clear() {
+    TileCacheWrites::clear();
     State& s = state();
     const std::lock_guard hold(s.lock);
     s.off.reset();

@@ -33,7 +33,7 @@ public:
     static constexpr int VERSION = 1;
     static constexpr int KEEP = 12;  // entries per tile and layer
     static constexpr const char* RESULTS_LAYER = "tuile";
-    static constexpr int RESULTS_VERSION = 1;
+    static constexpr int RESULTS_VERSION = 2;  // 2: colliders keep their collision trees
     static constexpr const char* ARG_OFF = "--no-tile-cache";
     static constexpr const char* ARG_PRINT_KEY = "--cache-cle";
     static constexpr const char* FOLDER = "tiles3d/cache";
@@ -66,8 +66,18 @@ public:
     // Whether an entry stored under this very key can be read (its header is checked, not its value).
     [[nodiscard]] static bool has_entry(std::string_view layer, int x, int y, std::string_view key);
     [[nodiscard]] static std::optional<engine::io::Json> fetch(std::string_view layer, int x, int y, std::string_view key);
-    // Writes the entry in the user cache folder, pruning the tile's older entries first.
-    static void store(std::string_view layer, int x, int y, std::string_view key, const engine::io::Json& value);
+    // Writes the entry in the user cache folder, pruning the tile's older entries first; while
+    // writes are held, keeps it in memory instead (fetch and has_entry find it there).
+    static void store(std::string_view layer, int x, int y, std::string_view key, engine::io::Json value);
+    // Writes one entry file at `path` (a user cache entry path) now, on the calling thread.
+    static void write_entry(const std::filesystem::path& path, const std::string& header, const engine::io::Json& value);
+    // While the game loads, fresh entries stay in memory (compressing and writing them would
+    // slow the loading); once it is playable, `write_held` gives them to a low-priority worker
+    // task and later entries are written at once again. `finish_writes` writes what is left
+    // and waits for it (the game's end). Main thread.
+    static void hold_writes();
+    static void write_held();
+    static void finish_writes();
     // Cell -> full path of its newest entry file in the layer, whatever its key.
     [[nodiscard]] static std::map<glm::ivec2, std::filesystem::path, CellLess> newest_entries(std::string_view layer);
     // The value of an entry file whose header has this program's magic and version.

@@ -14,8 +14,8 @@ std::optional<engine::io::Json> TileCacheHooks::fetch(int x, int y, const std::s
     return TileCache::fetch(TileCache::RESULTS_LAYER, x, y, key);
 }
 
-void TileCacheHooks::store(int x, int y, const std::string& key, const engine::io::Json& value) {
-    TileCache::store(TileCache::RESULTS_LAYER, x, y, key, value);
+void TileCacheHooks::store(int x, int y, const std::string& key, engine::io::Json value) {
+    TileCache::store(TileCache::RESULTS_LAYER, x, y, key, std::move(value));
 }
 
 }  // namespace game

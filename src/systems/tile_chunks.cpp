@@ -8,6 +8,7 @@
 #include "engine/map/map_hooks.h"
 #include "engine/map/map_streamer.h"
 #include "engine/map/tile_node.h"
+#include "engine/os/machine.h"
 #include "engine/os/user_args.h"
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/mesh_instance3d.h"
@@ -66,7 +67,7 @@ Switches switches() {
     if (!s.switches) {
         const engine::os::UserArgs& args = engine::os::UserArgs::current();
         s.switches = Switches{args.has_flag(TileChunks::ARG_NO_CHUNKS), args.has_flag(TileChunks::ARG_NO_RELEASE),
-                              !args.has_flag(TileChunks::ARG_NO_THREAD),
+                              !engine::os::Machine::is_headless() && !args.has_flag(TileChunks::ARG_NO_THREAD),
                               args.has_flag("--no-tile-cache")};
     }
     return *s.switches;

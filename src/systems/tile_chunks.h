@@ -136,7 +136,8 @@ public:
 
     // --- switches, read from the command line on first use
     [[nodiscard]] static bool disabled();
-    // Far meshes and cell arrays are built on a worker task (off with "--no-tile-thread").
+    // Far meshes and cell arrays are built on a worker task (not on a headless display, nor with
+    // "--no-tile-thread").
     [[nodiscard]] static bool async_meshes();
     [[nodiscard]] static bool release_enabled();
 
@@ -208,7 +209,8 @@ public:
     [[nodiscard]] static std::vector<engine::render::MaterialId> materials_of(const engine::Mesh& mesh);
     // The items' triangles merged into one vertex-coloured surface, in tile space.
     [[nodiscard]] static engine::render::SurfaceArrays far_arrays(const std::vector<FarItem>& items);
-    // Average colour of a layer in the far meshes; alpha 0 when the layer's own colours serve.
+    // Colour of a layer in the far meshes where it has no vertex colours of its own; alpha 0
+    // when the table gives none.
     [[nodiscard]] static glm::vec4 layer_colour(std::string_view layer);
     // The far colour of a texture from the demo city's table, alpha 0 when it is not listed.
     [[nodiscard]] static glm::vec4 texture_colour(std::string_view texture_path);

@@ -6,12 +6,13 @@
 #include <optional>
 #include <unordered_map>
 
-#include <glm/mat3x3.hpp>
 
 #include "engine/io/json_file.h"
 #include "engine/map/tile_results_codec.h"
 #include "engine/os/folders.h"
 #include "engine/scene3d/mesh.h"
+#include "src/systems/far_ring_mesh.h"
+#include "src/systems/square_groups.h"
 #include "src/systems/tile_chunks.h"
 
 namespace game {
@@ -19,8 +20,6 @@ namespace game {
 namespace {
 
 using engine::render::SurfaceArrays;
-
-constexpr glm::vec4 GREY{0.7f, 0.7f, 0.7f, 1.0f};
 
 // Appends vertex `v` of `src` to `dst`, each channel only when `src` has it for every vertex.
 void copy_vertex(const SurfaceArrays& src, uint32_t v, SurfaceArrays& dst) {
@@ -35,12 +34,6 @@ void copy_vertex(const SurfaceArrays& src, uint32_t v, SurfaceArrays& dst) {
         dst.weights.push_back(src.weights[v]);
     }
 }
-
-// One cell's piece of a surface being cut, with the remap of indexed vertices.
-struct PieceBuild {
-    CellPiece piece;
-    std::unordered_map<uint32_t, uint32_t> remap;
-};
 
 }  // namespace
 
@@ -65,41 +58,39 @@ CellArrays TileChunks::split_arrays(const engine::Mesh& mesh, double cell, glm::
 CellArrays TileChunks::split_surfaces(const std::vector<const SurfaceArrays*>& surfaces, double cell, glm::dvec2 origin, int grid) {
     CellArrays out;
     if (cell <= 0.0) return out;
+    std::vector<glm::vec3> firsts;
+    std::unordered_map<uint32_t, uint32_t> remap;
     for (int s = 0; s < static_cast<int>(surfaces.size()); ++s) {
         const SurfaceArrays& a = *surfaces[static_cast<size_t>(s)];
         const bool indexed = !a.indices.empty();
         const size_t corners = indexed ? a.indices.size() : a.positions.size();
         if (corners < 3) continue;
-        std::vector<std::pair<glm::ivec2, PieceBuild>> builds;
-        for (size_t t = 0; t + 2 < corners; t += 3) {
-            const uint32_t first = indexed ? a.indices[t] : static_cast<uint32_t>(t);
-            const glm::vec3 p = a.positions[first];
-            const glm::ivec2 c = cell_of(p.x + origin.x, p.z + origin.y, cell, grid);
-            auto it = std::find_if(builds.begin(), builds.end(), [c](const auto& b) { return b.first == c; });
-            if (it == builds.end()) {
-                builds.push_back({c, PieceBuild{CellPiece{s, {}, {}}, {}}});
-                it = builds.end() - 1;
-            }
-            PieceBuild& b = it->second;
-            for (size_t k = 0; k < 3; ++k) {
-                const uint32_t v = indexed ? a.indices[t + k] : static_cast<uint32_t>(t + k);
-                if (!indexed) {
-                    copy_vertex(a, v, b.piece.arrays);
-                    continue;
+        // Each triangle goes to the square of its first vertex.
+        firsts.clear();
+        for (size_t t = 0; t + 2 < corners; t += 3) firsts.push_back(a.positions[indexed ? a.indices[t] : static_cast<uint32_t>(t)]);
+        for (const auto& [c, triangles] : SquareGroups::of(firsts, cell, origin, grid)) {
+            CellPiece piece{s, {}, {}};
+            remap.clear();
+            for (const int tri : triangles) {
+                const size_t t = static_cast<size_t>(tri) * 3;
+                for (size_t k = 0; k < 3; ++k) {
+                    const uint32_t v = indexed ? a.indices[t + k] : static_cast<uint32_t>(t + k);
+                    if (!indexed) {
+                        copy_vertex(a, v, piece.arrays);
+                        continue;
+                    }
+                    auto [slot, fresh] = remap.try_emplace(v, static_cast<uint32_t>(piece.arrays.positions.size()));
+                    if (fresh) copy_vertex(a, v, piece.arrays);
+                    piece.arrays.indices.push_back(slot->second);
                 }
-                auto [slot, fresh] = b.remap.try_emplace(v, static_cast<uint32_t>(b.piece.arrays.positions.size()));
-                if (fresh) copy_vertex(a, v, b.piece.arrays);
-                b.piece.arrays.indices.push_back(slot->second);
             }
-        }
-        for (auto& [c, b] : builds) {
             auto it = std::find_if(out.begin(), out.end(), [c = c](const auto& e) { return e.first == c; });
             if (it == out.end()) {
                 out.push_back({c, {}});
                 it = out.end() - 1;
             }
-            b.piece.digest = engine::digest_of(b.piece.arrays);
-            it->second.push_back(std::move(b.piece));
+            piece.digest = engine::digest_of(piece.arrays);
+            it->second.push_back(std::move(piece));
         }
     }
     return out;
@@ -188,30 +179,11 @@ glm::vec4 TileChunks::texture_colour(std::string_view texture_path) {
 }
 
 SurfaceArrays TileChunks::far_arrays(const std::vector<FarItem>& items) {
+    MergedArrays merged = FarRingMesh::merged_arrays(items, true);
     SurfaceArrays out;
-    for (const FarItem& item : items) {
-        if (!item.mesh) continue;
-        const glm::mat3 normal_m(item.transform);
-        const glm::vec4 layer = layer_colour(item.layer);
-        for (int s = 0; s < item.mesh->surface_count(); ++s) {
-            const auto& kept = item.mesh->kept_arrays(s);
-            if (!kept) continue;
-            const SurfaceArrays& a = *kept;
-            const size_t n = a.positions.size();
-            const size_t corners = a.indices.empty() ? n : a.indices.size();
-            for (size_t i = 0; i + 2 < corners; i += 3) {
-                uint32_t tri[3];
-                for (size_t k = 0; k < 3; ++k) tri[k] = a.indices.empty() ? static_cast<uint32_t>(i + k) : a.indices[i + k];
-                if (tri[0] >= n || tri[1] >= n || tri[2] >= n) continue;
-                for (const uint32_t v : tri) {
-                    out.positions.push_back(glm::vec3(item.transform * glm::vec4(a.positions[v], 1.0f)));
-                    const glm::vec3 nrm = a.normals.size() == n ? a.normals[v] : glm::vec3(0, 1, 0);
-                    out.normals.push_back(glm::normalize(normal_m * nrm));
-                    out.colors.push_back(layer.a > 0.0f ? layer : (a.colors.size() == n ? a.colors[v] : GREY));
-                }
-            }
-        }
-    }
+    out.positions = std::move(merged.vertices);
+    out.normals = std::move(merged.normals);
+    out.colors = std::move(merged.colours);
     if (out.positions.empty()) {
         out.positions.assign(3, glm::vec3(0.0f));
         out.normals.assign(3, glm::vec3(0, 1, 0));

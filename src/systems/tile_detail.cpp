@@ -43,20 +43,18 @@ TileDetail::TileDetail() : engine::Node(TileChunks::DETAIL_NAME) { set_process(t
 TileDetail::~TileDetail() { join_job(); }
 
 double TileDetail::camera_distance() const {
-    const auto* tile = dynamic_cast<const engine::map::TileNode*>(parent());
     const engine::Camera3D* camera = engine::Camera3D::current();
-    if (!tile || !camera) return -1.0;
+    if (!tile_ || !camera) return -1.0;
     const double half = engine::map::MapStreamer::tile_size() / 2.0;
-    const glm::vec3 t = tile->global_position();
+    const glm::vec3 t = tile_->global_position();
     const glm::vec3 c = camera->global_position();
     return std::hypot(t.x + half - c.x, t.z + half - c.z);
 }
 
 const std::string& TileDetail::blocs_key() {
     if (blocs_key_.empty()) {
-        const auto* tile = dynamic_cast<const engine::map::TileNode*>(parent());
-        if (tile && !tile->results_key().empty()) {
-            blocs_key_ = engine::format("%s|blocs v1|%s|%d", tile->results_key().c_str(), FurnitureQuality::preset().c_str(),
+        if (tile_ && !tile_->results_key().empty()) {
+            blocs_key_ = engine::format("%s|blocs v1|%s|%d", tile_->results_key().c_str(), FurnitureQuality::preset().c_str(),
                                         TileChunks::CELLS);
         }
     }
@@ -73,10 +71,9 @@ bool TileDetail::check_frame() const {
 
 void TileDetail::prepare() {
     if (prepared_) return;
-    auto* tile = dynamic_cast<engine::map::TileNode*>(parent());
     prepared_ = true;
     near_ = TileChunks::ranges().near;
-    if (tile) work_ = TileChunks::prepare(*tile);
+    if (tile_) work_ = TileChunks::prepare(*tile_);
 }
 
 bool TileDetail::is_mesh_job(const TileWorkItem& item) const {
@@ -89,7 +86,7 @@ std::unique_ptr<TileDetail::Job> TileDetail::make_job(const TileWorkItem& item) 
     auto job = std::make_unique<Job>();
     job->item = item;
     job->dir = std::string(CACHE_PREFIX) + layer_name(item);
-    if (const auto* tile = dynamic_cast<const engine::map::TileNode*>(parent())) job->tile = {tile->tile_x(), tile->tile_y()};
+    if (tile_) job->tile = {tile_->tile_x(), tile_->tile_y()};
     const engine::MeshInstance3D* target = item.target.get();
     if (released_.count(id_of(item))) {
         job->load = true;
@@ -270,10 +267,9 @@ void TileDetail::_process(double) {
         std::unique_ptr<Job> job = std::move(job_);
         task_ = {};
         if (job->prepare) {
-            auto* tile = dynamic_cast<engine::map::TileNode*>(parent());
             prepared_ = true;
             near_ = job->inputs.r.near;
-            if (tile) work_ = TileChunks::prepare(*tile, &job->meshes);
+            if (tile_) work_ = TileChunks::prepare(*tile_, &job->meshes);
             TileChunks::spend(usec_since(start), "TileChunks/préparation (pose)");
             return;
         }
@@ -284,13 +280,12 @@ void TileDetail::_process(double) {
     if (!prepared_) {
         if (!TileChunks::has_budget()) return;
         const auto start = std::chrono::steady_clock::now();
-        auto* tile = dynamic_cast<engine::map::TileNode*>(parent());
-        if (!TileChunks::async_meshes() || !tile) {
+        if (!TileChunks::async_meshes() || !tile_) {
             prepare();
         } else if (TileChunks::task_slot_free()) {
             auto job = std::make_unique<Job>();
             job->prepare = true;
-            job->inputs = TileChunks::prepare_inputs(*tile);
+            job->inputs = TileChunks::prepare_inputs(*tile_);
             start_job(std::move(job));
         } else {
             return;
@@ -326,5 +321,7 @@ void TileDetail::_process(double) {
 }
 
 void TileDetail::_exit_tree() { join_job(); }
+
+void TileDetail::_parent_changed() { tile_ = dynamic_cast<engine::map::TileNode*>(parent()); }
 
 }  // namespace game

@@ -18,6 +18,10 @@
 #include "engine/jobs/task_handle.h"
 #include "src/systems/tile_chunks.h"
 
+namespace engine::map {
+class TileNode;
+}  // namespace engine::map
+
 namespace game {
 
 class TileDetail : public engine::Node {
@@ -47,6 +51,7 @@ public:
 protected:
     void _process(double delta) override;
     void _exit_tree() override;
+    void _parent_changed() override;
 
 private:
     // What a worker task reads and fills; the node owns it and reads it only once joined.
@@ -80,6 +85,9 @@ private:
     [[nodiscard]] bool releasing();
     [[nodiscard]] bool check_frame() const;
 
+    // The tile this node finishes: its parent, which owns it, so the pointer lives as long as
+    // the node stays under it; set when the parent changes, never cast again per frame.
+    engine::map::TileNode* tile_ = nullptr;
     std::vector<TileWorkItem> work_;
     std::vector<TileWorkItem> split_items_;  // cut merged layers, the release candidates
     std::set<uint64_t> released_;            // layer nodes whose cells live in the cache

@@ -4,6 +4,8 @@
 
 #include "engine/os/user_args.h"
 #include "engine/render/render_server.h"
+#include "engine/scene3d/mesh.h"
+#include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/world3d.h"
 
 namespace game {
@@ -15,9 +17,9 @@ using engine::render::ShaderCode;
 using engine::render::ShaderId;
 
 struct State {
-    RenderServer* server = nullptr;  // the renderer the ids below belong to
+    RenderServer* server = nullptr;  // the renderer the shader and material belong to
     ShaderId shader;  // carries the current or the previous look
-    MaterialId material;
+    std::shared_ptr<engine::Material> material;
     bool legacy = false;
 };
 
@@ -31,19 +33,21 @@ bool listed(const std::array<std::string_view, N>& list, std::string_view preset
     return std::find(list.begin(), list.end(), preset) != list.end();
 }
 
-// The game's water: a deep, slightly see-through green-brown, darker at night, with small waves
-// of light unless the preset asks for the light or minimal look.
+// The game's water: a deep blue-green (the map's old water colour, in linear light), darker at
+// night, with small waves of light unless the preset asks for the light or minimal look. It
+// blends in linear light, so only a little of the pale bed may show through or the river
+// turns grey from above.
 ShaderCode current_code() {
     ShaderCode code;
     code.declarations = "uniform float light; uniform float minimal; uniform float night; uniform float water_rain;\n";
     code.fragment =
-        "vec3 deep = vec3(0.16, 0.19, 0.14);\n"
+        "vec3 deep = vec3(0.05, 0.13, 0.16);\n"
         "float waves = minimal > 0.5 ? 0.0 : sin(WORLD_POSITION.x * 0.7 + TIME * 1.3) * sin(WORLD_POSITION.z * 0.9 - TIME);\n"
-        "float grain = light > 0.5 ? 0.0 : 0.03 * waves;\n"
+        "float grain = light > 0.5 ? 0.0 : 0.015 * waves;\n"
         "ALBEDO = deep * (1.0 - 0.6 * night) + vec3(grain);\n"
         "ROUGHNESS = 0.08 + 0.3 * water_rain;\n"
         "METALLIC = 0.0;\n"
-        "ALPHA = 0.92;\n";
+        "ALPHA = 0.96;\n";
     code.transparency = engine::render::Transparency::alpha_blend;
     return code;
 }
@@ -61,13 +65,13 @@ State* ready() {
     State& s = state();
     RenderServer* server = engine::World3D::current().render;
     if (!server) return nullptr;
-    if (s.server != server || !s.material.is_valid()) {
+    if (s.server != server || !s.material) {
         const bool legacy = s.legacy;
         s = State{};
         s.server = server;
         s.legacy = legacy;
         s.shader = server->shader_create(legacy ? previous_code() : current_code());
-        s.material = server->material_create_custom(s.shader);
+        s.material = std::make_shared<engine::Material>(s.shader);
     }
     return &s;
 }
@@ -85,8 +89,8 @@ bool WaterSurface::wake_enabled(std::string_view preset) { return !listed(NO_WAK
 
 void WaterSurface::apply(std::string_view preset) {
     if (State* s = ready()) {
-        s->server->material_set_param(s->material, "light", is_light(preset) ? 1.0f : 0.0f);
-        s->server->material_set_param(s->material, "minimal", is_minimal(preset) ? 1.0f : 0.0f);
+        s->material->set_param("light", is_light(preset) ? 1.0f : 0.0f);
+        s->material->set_param("minimal", is_minimal(preset) ? 1.0f : 0.0f);
     }
     if (engine::os::UserArgs::current().has_flag(LEGACY_ARG)) set_legacy(true);
 }
@@ -104,9 +108,22 @@ void WaterSurface::set_legacy(bool on) {
 
 bool WaterSurface::legacy() { return state().legacy; }
 
-MaterialId WaterSurface::material() {
+std::shared_ptr<engine::Material> WaterSurface::material() {
     const State* s = ready();
-    return s ? s->material : MaterialId{};
+    return s ? s->material : nullptr;
+}
+
+bool WaterSurface::draws_with(const engine::MeshInstance3D& node) {
+    const State& s = state();
+    if (!s.material) return false;
+    if (node.material_override()) return node.material_override() == s.material;
+    if (const std::shared_ptr<engine::Material> own = node.surface_override_material(0)) return own == s.material;
+    return node.mesh() && node.mesh()->surface_count() > 0 && node.mesh()->surface_material(0) == s.material->id();
+}
+
+void WaterSurface::dress(engine::MeshInstance3D& node) {
+    if (std::shared_ptr<engine::Material> shared = material()) node.set_material_override(std::move(shared));
+    node.add_to_group(GROUP);
 }
 
 void WaterSurface::clear() { state() = State{}; }

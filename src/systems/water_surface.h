@@ -6,9 +6,15 @@
 // forgets it (tests that change renderers).
 
 #include <array>
+#include <memory>
 #include <string_view>
 
 #include "engine/render/render_handles.h"
+
+namespace engine {
+class Material;
+class MeshInstance3D;
+}  // namespace engine
 
 namespace game {
 
@@ -18,7 +24,7 @@ public:
     static constexpr std::array<std::string_view, 1> MINIMAL_PRESETS{"tres_bas"};
     static constexpr std::array<std::string_view, 1> NO_WAKE_PRESETS{"tres_bas"};
     static constexpr std::string_view LEGACY_ARG = "--eau-avant";
-    // Group of the mesh nodes drawn with the shared material (the water measure hides them).
+    // Group of the map's water surfaces drawn with the shared material.
     static constexpr std::string_view GROUP = "water_surface";
     // Rendering method names; the compatibility one draws the water at its plainest.
     static constexpr std::string_view COMPATIBILITY_METHOD = "gl_compatibility";
@@ -34,8 +40,13 @@ public:
     static void set_legacy(bool on);
     [[nodiscard]] static bool legacy();
 
-    // The shared material, made on first use; none without a renderer.
-    [[nodiscard]] static engine::render::MaterialId material();
+    // The shared material, made on first use; null without a renderer.
+    [[nodiscard]] static std::shared_ptr<engine::Material> material();
+    // Whether the node is drawn with the shared material: as its override, or as the material
+    // its first surface is drawn with.
+    [[nodiscard]] static bool draws_with(const engine::MeshInstance3D& node);
+    // Draws the node with the shared material and puts it in GROUP.
+    static void dress(engine::MeshInstance3D& node);
     static void clear();
 };
 

@@ -201,7 +201,7 @@ void WaterView::update_globals() {
 void WaterView::_process(double /*delta*/) {
     if (!active_ || !tree()) return;
     update_globals();
-    const engine::Camera3D* camera = engine::Camera3D::current();
+    engine::Camera3D* camera = engine::Camera3D::current();
     if (warm_frames_ > 0 && camera) --warm_frames_;
     if (!camera) return;
     const bool warming = warm_frames_ > 0;
@@ -212,6 +212,7 @@ void WaterView::_process(double /*delta*/) {
     const bool under = is_under(eye.y, camera_level_);
     if (under != underwater_) set_underwater(under, body);
     beds_visible_ = bed_visible(under, eye.y, camera_level_, warming, WaterSurface::legacy());
+    camera->set_cull_mask_value(BED_LAYER, beds_visible_);
     update_line(*camera, body, warming);
 }
 

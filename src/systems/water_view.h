@@ -1,9 +1,10 @@
 #pragma once
 // WaterView: the main scene's node "WaterView" that makes the water look right from wherever
 // the camera is. Every frame it switches the underwater fog on and off, draws the water line
-// across the screen when the camera straddles the surface, tells whether the water beds need
-// drawing, feeds the rain and the shore raster's placement to the water shaders, and warms the
-// water line up during the first frames. With "--eau-avant" it does nothing.
+// across the screen when the camera straddles the surface, hides the water beds (render layer
+// 20) from a camera well above the water, feeds the rain and the shore raster's placement to the
+// water shaders, and warms the water line up during the first frames. With "--eau-avant" it does
+// nothing.
 
 #include <array>
 #include <cstdint>

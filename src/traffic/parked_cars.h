@@ -213,7 +213,6 @@ private:
     double since_ = 0.0;
     double retire_timer_ = 0.0;
     int next_id_ = 0;
-    int reported_ = -1;
     bool debug_ = false;
 };
 

@@ -121,9 +121,8 @@ void ParkedCars::sync_bodies(glm::vec3 /*pos*/) {
 }
 
 void ParkedCars::log_counts(glm::vec3 pos) {
+    if (!debug_) return;
     const int total = car_count();
-    if (total == reported_ && !debug_) return;
-    reported_ = total;
     const bool has_mesh = !meshes_.empty() && meshes_[0]->has_mesh();
     engine::log::info(engine::format("ParkedCars : %d voitures garées (%d proches, %d moyennes, %d lointaines, %d collisions) "
                                           "caméra (%.1f, %.1f, %.1f) maillage %s",

@@ -205,14 +205,7 @@ void TrafficCars::finish_set_up(BuildResult result) {
 void TrafficCars::warm_pools() {
     const int n = TrafficSim::BUDGET.back() + TRIM_TOLERANCE + POOL_MARGIN;
     if (bodies_ && is_inside_tree()) bodies_->reserve(n);
-    if (graph_->edge_count() == 0) return;
-    std::vector<int> made;
-    made.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const int e = i % graph_->edge_count();
-        made.push_back(sim_->add_car(e, 0.0F, 0, 0.0F, 0).slot);
-    }
-    for (const int slot : made) sim_->remove_car(sim_->slot(slot));
+    sim_->reserve_fleet(n);
 }
 
 // --- queries

@@ -116,6 +116,15 @@ const char* TrafficJam::legitimate_cause(const TrafficSim& sim, const TrafficCar
     return "";
 }
 
+void TrafficJam::Analysis::reserve(int cars) {
+    const auto n = static_cast<size_t>(std::max(cars, 0));
+    heads.reserve(n);
+    found.reserve(n);
+    chain.reserve(MAX_HOPS + 1);
+    queue.reserve(n * MAX_HOPS);
+    members.reserve(n * MAX_HOPS);
+}
+
 void TrafficJam::blocked_heads(const TrafficSim& sim, float after, Analysis& out) {
     out.heads.clear();
     out.queue.clear();

@@ -52,6 +52,8 @@ public:
         std::vector<int> chain;
         std::vector<Entry> found;
         std::vector<Member> members;
+        // Room for the analysis of `cars` cars: every one stopped, each chain at its longest.
+        void reserve(int cars);
     };
 
     // The car this car waits for; -1 when none.

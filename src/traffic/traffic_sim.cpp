@@ -97,6 +97,51 @@ void TrafficSim::draw_look(Car& car, int model) {
     car.color = rgb * static_cast<float>(rng_.range(0.94, 1.02));
 }
 
+namespace {
+
+// m a car takes in a queue at the least: the shortest model and the gap a stop keeps, rounded down.
+constexpr float PACKED = 3.5F;
+// Drivers' tempers, their share of the speed limit, are drawn up to this.
+constexpr double FASTEST_TEMPER = 1.06;
+
+size_t lane_room(float length) { return static_cast<size_t>(std::max(length, 0.0F) / PACKED) + 2; }
+
+}  // namespace
+
+void TrafficSim::reserve_fleet(int cars) {
+    const RoadGraph& g = *graph_;
+    const auto n = static_cast<size_t>(std::max(cars, 0));
+    fleet_ = std::max(fleet_, cars);
+    // The car store: slots made and freed once.
+    if (g.edge_count() > 0) {
+        std::vector<int> made;
+        made.reserve(n);
+        for (size_t i = 0; i < n; ++i) made.push_back(add_car(static_cast<int>(i % g.edge_count()), 0.0F, 0, 0.0F, 0).slot);
+        for (const int slot : made) remove_car(slots_[slot]);
+    }
+    cars_.reserve(n);
+    removed_.reserve(n);
+    car_cells_.reserve(n);
+    despawn_scratch_.reserve(n);
+    const auto edge_room = [&](int e) { return static_cast<size_t>(std::max(g.e_lanes(e), 1)) * lane_room(g.e_length(e)); };
+    for (int e = 0; e < g.edge_count(); ++e) on_edge_[e].reserve(std::min(n, edge_room(e)));
+    // A junction lists the cars bound for it (those that chose their way, within the distance a
+    // car at the approach's fastest decides from), on its curves, and those just out on an exit
+    // (two per lane at most).
+    for (int node = 0; node < g.node_count(); ++node) {
+        size_t room = 0;
+        for (const int m : g.node_moves(node)) room += lane_room(g.m_length(m));
+        for (const int e : g.node_in(node)) {
+            const float v = g.e_speed(e) * static_cast<float>(FASTEST_TEMPER);
+            const float decides = std::max(DECIDE_MIN, v * v / (2.0F * COMFORT_DECEL) + DECIDE_MARGIN);
+            room += static_cast<size_t>(std::max(g.e_lanes(e), 1)) * lane_room(std::min(g.e_length(e), decides));
+        }
+        for (const int e : g.node_out(node)) room += 2 * static_cast<size_t>(std::max(g.e_lanes(e), 1));
+        in_node_[node].reserve(std::min(n, room));
+    }
+    untangle_.reserve(cars);
+}
+
 TrafficSim::Car& TrafficSim::add_car(int edge_id, float s, int lane, float v, int model) {
     int slot = -1;
     if (!free_slots_.empty()) {
@@ -125,7 +170,7 @@ TrafficSim::Car& TrafficSim::add_car(int edge_id, float s, int lane, float v, in
     car.lane_from = car.lane;
     car.s = s;
     car.v = v;
-    car.temper = static_cast<float>(rng_.range(0.88, 1.06));
+    car.temper = static_cast<float>(rng_.range(0.88, FASTEST_TEMPER));
     car.step = rng_.range(0.0, 0.1);
     car.born = time_;
     cars_.push_back(slot);

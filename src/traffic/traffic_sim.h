@@ -187,6 +187,13 @@ public:
     // A new car with its front at s on the edge (model -1: drawn); its pose is not computed.
     Car& add_car(int edge_id, float s, int lane = 0, float v = 0.0F, int model = -1);
     virtual void remove_car(Car& car);
+    // Grows every store and list that ticks fill for a traffic of `cars` cars, so that ticks
+    // allocate nothing however the cars come, queue and jam: the car store, the indexes, each
+    // edge's list to the cars its lanes hold bumper to bumper, each junction's to those of its
+    // approaches, curves and exits, and the untangler's analysis.
+    void reserve_fleet(int cars);
+    // The cars the stores were grown for (0 until reserve_fleet).
+    [[nodiscard]] int fleet() const { return fleet_; }
     // One physics tick; cam is the camera's position (x and z are used).
     void step(double delta, glm::vec3 cam);
     void update_car(Car& car, float dt);
@@ -377,6 +384,7 @@ private:
     std::vector<CellObstacle> obstacles_;  // sorted by cell
     std::vector<int> despawn_scratch_;  // slots, the car list copied for a despawn pass
     int next_id_ = 0;
+    int fleet_ = 0;
     Stats stats_;
     HeightAt height_at_;
     HeightLoaded height_loaded_;

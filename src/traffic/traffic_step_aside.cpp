@@ -44,6 +44,8 @@ int TrafficStepAside::run(TrafficSim& sim, std::span<DodgingPedestrian* const> n
     Scratch& sc = scratch();
     std::vector<const TrafficCar*>& waiting = sc.waiting;
     waiting.clear();
+    // Grown once for the whole fleet: a jam longer than any before allocates nothing.
+    waiting.reserve(static_cast<size_t>(std::max(sim.fleet(), static_cast<int>(sim.cars().size()))));
     for (const int slot : sim.cars()) {
         const TrafficCar& car = sim.slot(slot);
         if (car.pose_valid && car.v < TrafficSim::STOPPED && car.stuck >= ASK_AFTER) waiting.push_back(&car);

@@ -6,6 +6,14 @@
 
 namespace game {
 
+void TrafficUntangle::reserve(int cars) {
+    const auto n = static_cast<size_t>(std::max(cars, 0));
+    analysis_.reserve(cars);
+    kept_.reserve(n);
+    moved_ahead_.reserve(n);
+    renewed_.reserve(n);
+}
+
 void TrafficUntangle::protect(const TrafficCar& car) {
     const auto it = std::lower_bound(kept_.begin(), kept_.end(), car.id);
     if (it == kept_.end() || *it != car.id) kept_.insert(it, car.id);

@@ -29,6 +29,8 @@ public:
     // A 3D point is out of the player's sight.
     using HiddenTest = std::function<bool(glm::vec3)>;
 
+    // Grows the analysis and the lists for a traffic of `cars` cars, so checks allocate nothing.
+    void reserve(int cars);
     void protect(const TrafficCar& car);
     void release(const TrafficCar& car);
     [[nodiscard]] bool is_protected(const TrafficCar& car) const;

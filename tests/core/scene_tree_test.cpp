@@ -244,6 +244,31 @@ TEST(SceneTree, PhysicsTicksAtSixtyPerSecondWhateverTheFrameRateUpToTheCap) {
     }
 }
 
+// The world's own clock: what its ticks simulated, scaled. A crawl below the tick cap leaves it
+// behind the frames' clock, as the world lived less than the frames lasted.
+TEST(SceneTree, PhysicsTimeIsWhatTheTicksSimulated) {
+    struct Case {
+        double frame_seconds;
+        int frames;
+        double scale;
+        double physics_time;
+        double game_time;
+    };
+    const Case cases[] = {
+        {1.0 / 60, 60, 1.0, 1.0, 1.0},
+        {1.0 / 60, 60, 2.0, 2.0, 2.0},        // scaled like every delta
+        {0.5, 2, 1.0, 16.0 / 60, 1.0},        // 2 fps: 8 ticks a frame, the rest dropped
+        {0.2, 10, 1.0, 80.0 / 60, 2.0},       // 5 fps: still below real time
+    };
+    for (const Case& c : cases) {
+        SceneTree tree({.physics_ticks_per_second = 60, .max_physics_steps_per_frame = 8});
+        tree.set_time_scale(c.scale);
+        for (int i = 0; i < c.frames; ++i) tree.iteration(c.frame_seconds);
+        EXPECT_NEAR(tree.physics_time(), c.physics_time, 1e-9) << c.frame_seconds << " x" << c.scale;
+        EXPECT_NEAR(tree.game_time(), c.game_time, 1e-9) << c.frame_seconds << " x" << c.scale;
+    }
+}
+
 TEST(SceneTree, TimeScaleScalesDeltasAndQuitKeepsTheCode) {
     SceneTree tree;
     auto* n = tree.root()->emplace_child<Counter>("n");

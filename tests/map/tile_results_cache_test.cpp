@@ -33,7 +33,7 @@ public:
         // Through the bytes, as a file would hold them.
         return decode_value(it->second.second);
     }
-    void store(int x, int y, const std::string& key, const io::Json& value) override {
+    void store(int x, int y, const std::string& key, io::Json value) override {
         const std::lock_guard hold(lock);
         entries[{x, y}] = {key, encode_value(value)};
     }

@@ -146,6 +146,28 @@ TEST_F(NullScene, ShadowCastingModesChooseThePasses) {
     EXPECT_EQ(frame().shadow, PassStats{});
 }
 
+TEST_F(NullScene, CameraCullMaskHidesLayersItLacksButKeepsTheirShadows) {
+    add_sun(1);
+    const InstanceId plain = place({0, 0, -10});
+    const InstanceId bed = place({1, 0, -10});
+    server_.instance_set_layers(bed, render_layer_bit(20));
+    CameraSettings cs;
+    EXPECT_EQ(frame().visible.objects, 2u) << "a new camera sees every layer";
+    cs.cull_mask = ALL_RENDER_LAYERS & ~render_layer_bit(20);
+    server_.camera_set(camera_, cs);
+    const RenderStats without = frame();
+    EXPECT_EQ(without.visible.objects, 1u);
+    EXPECT_EQ(without.visible.primitives, 12u);
+    EXPECT_GE(without.shadow.objects, 2u) << "the hidden layer still casts its shadow";
+    // An instance on several layers shows while any of them is seen.
+    server_.instance_set_layers(bed, render_layer_bit(1) | render_layer_bit(20));
+    EXPECT_EQ(frame().visible.objects, 2u);
+    cs.cull_mask = render_layer_bit(20);
+    server_.camera_set(camera_, cs);
+    server_.instance_set_layers(plain, 0);
+    EXPECT_EQ(frame().visible.objects, 1u);
+}
+
 TEST_F(NullScene, CascadeCountFollowsTheSplitsSetting) {
     // A ground wider than the shadow distance lies in every cascade: one shadow object each.
     const MeshId ground_mesh = server_.mesh_create();
@@ -172,16 +194,28 @@ TEST_F(NullScene, CascadeCountFollowsTheSplitsSetting) {
 
 TEST_F(NullScene, CastersOutsideTheViewStillShadowWhatIsSeen) {
     add_sun(4);
-    // Behind the camera, between the sun and the ground in view: seen only by the shadow pass.
+    // Above the view, its shadow on the ground 11 m ahead: seen only by the shadow pass.
     server_.camera_set_transform(camera_, looking_at({0, 10, 0}, {0, 0, -20}));
-    const InstanceId behind = place({0, 30, 5});
-    server_.instance_set_cast_shadows(behind, ShadowCasting::on);
+    const InstanceId caster = place({0, 30, -8});
+    server_.instance_set_cast_shadows(caster, ShadowCasting::on);
     const RenderStats stats = frame();
     EXPECT_EQ(stats.visible.objects, 0u);
     EXPECT_GE(stats.shadow.objects, 1u);
-    // Far beyond the shadow distance: in no cascade.
-    server_.instance_set_transform(behind, at({0, 0, -3000}));
-    EXPECT_EQ(frame().shadow.objects, 0u);
+    // Where its shadow falls on nothing a cascade is read for: in no cascade, though inside the
+    // square of the farthest one.
+    const struct {
+        const char* where;
+        glm::vec3 position;
+    } nowhere[] = {
+        {"40 m behind the camera", {0, 0, 40}},
+        {"30 m above the camera, its shadow behind it", {0, 30, 5}},
+        {"far to the side", {150, 0, -60}},
+        {"far beyond the shadow distance", {0, 0, -3000}},
+    };
+    for (const auto& c : nowhere) {
+        server_.instance_set_transform(caster, at(c.position));
+        EXPECT_EQ(frame().shadow.objects, 0u) << c.where;
+    }
 }
 
 TEST_F(NullScene, MultimeshDrawsTenThousandInstancesInOneCall) {

@@ -1,6 +1,8 @@
 // Materials and lights on screen: transparency, textures, face culling, omni and spot lights,
 // glow. Skipped without GL, like the other picture tests.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "engine/render/render_server.h"
@@ -324,6 +326,41 @@ TEST_F(GlMaterials, SkyGradientAndSunDisc) {
     EXPECT_GT(luma(color_at(image, centre)), 0.98f);
     look(camera, {0, 0, 0}, {0.15f, 1, 1});
     EXPECT_LT(luma(color_at(frame(), centre)), 0.8f);
+}
+
+// A black car in the shade of the buildings, drawn as the parked cars are (one instanced box, a
+// shiny paint coloured per instance): its roof, front and side must not all come out as one
+// flat colour, since the faces mirror the sky at different angles.
+TEST_F(GlMaterials, DarkShinyPaintStillShowsItsFaces) {
+    (void)main_camera({2.2f, 2.2f, 3.0f}, {0, 0, 0});
+    EnvironmentSettings env;
+    env.background = Background::clear_color;
+    env.clear_color = {0.5f, 0.6f, 0.8f};
+    env.tonemap = ToneMapper::linear;
+    server->environment_set(env);  // the game's default ambient light, no sun
+    StandardMaterial paint;
+    paint.albedo_color = {1, 1, 1, 1};
+    paint.roughness = 0.35f;
+    paint.metallic = 0.4f;
+    paint.use_vertex_color = true;
+    paint.vertex_color_is_srgb = true;
+    const MeshId box = server->mesh_create();
+    server->mesh_add_surface(box, box_arrays(glm::vec3(0.8f, 0.5f, 0.8f)), server->material_create(paint));
+    const MultimeshId cars = server->multimesh_create();
+    server->multimesh_set_mesh(cars, box);
+    server->multimesh_allocate(cars, 1);
+    server->multimesh_instance_set_transform(cars, 0, glm::mat4(1.0f));
+    server->multimesh_instance_set_color(cars, 0, {0.06f, 0.06f, 0.07f, 1});
+    const InstanceId id = server->instance_create();
+    server->instance_set_multimesh(id, cars);
+    const Image image = frame();
+    const float roof = luma(color_at(image, pixel_of({0, 0.5f, 0})));
+    const float front = luma(color_at(image, pixel_of({0, 0, 0.8f})));
+    const float side = luma(color_at(image, pixel_of({0.8f, 0, 0})));
+    const float spread = std::max({roof, front, side}) - std::min({roof, front, side});
+    EXPECT_GT(spread, 0.04f) << "roof " << roof << ", front " << front << ", side " << side;
+    // Still a black car: shading, not a lighter paint.
+    EXPECT_LT(std::max({roof, front, side}), 0.3f);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Checks a screenshot a capture run wrote: its size, that it is not one flat colour, and, for a
-// view straight down from the table, that the water the mask shows is drawn in water colours.
+// view straight down from the table, that the water the mask shows is drawn in water colours
+// (for any other water view, that some water is drawn).
 //   capture_check PNG WIDTH HEIGHT [VIEWPOINT_ID DATA_DIR]
 // Prints what it found; exits 0 when every check holds.
 
@@ -46,10 +47,28 @@ bool check_flat(const engine::io::Image& img) {
     return differing > 100 || fail("image d'une seule couleur");
 }
 
-// The viewpoint must look straight down, north up: each pixel then stands for a ground point.
+// A view along the water: some of the picture is drawn in water colours.
+bool check_water_seen(const engine::io::Image& img) {
+    int points = 0;
+    int drawn = 0;
+    for (int y = 0; y < img.height; y += 4) {
+        for (int x = 0; x < img.width; x += 4) {
+            ++points;
+            // The sky is blue too, but far bluer than green.
+            const Rgb c = pixel(img, x, y);
+            drawn += water_coloured(c) && c.b - c.g < 30 ? 1 : 0;
+        }
+    }
+    std::printf("couleur d'eau : %d points sur %d\n", drawn, points);
+    return drawn * 200 >= points || fail("pas d'eau dans la vue");
+}
+
+// For a view straight down, north up, each pixel stands for a ground point: the mask's water
+// must be drawn as water, and the land not. Any other view must show some water.
 bool check_water(const engine::io::Image& img, const std::string& id, const std::string& data_dir) {
     const engine::io::Json* vp = game::ViewpointsData::find(id);
-    if (!vp || !vp->contains("ortho")) return fail("point de vue vertical inconnu : " + id);
+    if (!vp) return fail("point de vue inconnu : " + id);
+    if (!vp->contains("ortho")) return check_water_seen(img);
     game::WaterMap water;
     water.load(data_dir + "/hydro/water.json", data_dir + "/hydro/water_mask.png");
     const double view = (*vp)["ortho"].get<double>();  // m, visible height

@@ -1,9 +1,9 @@
 # Runs a capture off-screen and checks each shot it must write.
 #   cmake -DGAME=... -DCHECK=... -DARGS="a;b" -DSHOTS="name;name" -DCAPTURES=dir -DUSER_DIR=...
-#     [-DWATER_VIEW=id -DDATA_DIR=dir] -P capture_run.cmake
+#     [-DWATER_VIEW=id -DDATA_DIR=dir] [-DEXPECT=regex] -P capture_run.cmake
 # Each shot must be announced as "CaptureDirector: NAME -> PATH (...)", and PATH must pass the
 # checker: the window's size, more than one colour, and the mask's water drawn as water for
-# the shot named after WATER_VIEW.
+# the shot named after WATER_VIEW; the output must match EXPECT when given.
 set(ENV{SDL_AUDIODRIVER} dummy)
 set(ENV{SDL_VIDEODRIVER} offscreen)
 unset(ENV{DISPLAY})
@@ -21,6 +21,10 @@ message("${out}")
 if(NOT code EQUAL 0)
   message("${err}")
   message(FATAL_ERROR "exit code ${code}, expected 0")
+endif()
+if(DEFINED EXPECT AND NOT EXPECT STREQUAL "" AND NOT out MATCHES "${EXPECT}")
+  message("${err}")
+  message(FATAL_ERROR "the output does not match: ${EXPECT}")
 endif()
 list(LENGTH SHOTS count)
 math(EXPR seconds "${t1} - ${t0}")

@@ -79,6 +79,34 @@ TEST_F(Scene3DTest, MeshInstancesAreDrawnWhileVisibleInTheTree) {
     EXPECT_EQ(render_.viewport_get_stats(render_.main_viewport()).visible.objects, 0u) << "freed instances leave the renderer";
 }
 
+TEST_F(Scene3DTest, CameraCullMaskValuesHideTheLayersOfMeshNodes) {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->add_surface(quad());
+    auto* cam = tree_.root()->emplace_child<Camera3D>("Cam");
+    cam->set_transform(Transform3D::looking_at({0, 5, 5}, {0, 0, 0}));
+    cam->make_current();
+    tree_.root()->emplace_child<MeshInstance3D>("Ground", mesh);
+    // Layers set before the node enters the tree reach the renderer when it does.
+    auto bed = std::make_unique<MeshInstance3D>("Bed", mesh);
+    bed->set_layers(render::render_layer_bit(20));
+    MeshInstance3D* placed = tree_.root()->add(std::move(bed));
+    const auto drawn = [&] {
+        render_.draw();
+        return render_.viewport_get_stats(render_.main_viewport()).visible.objects;
+    };
+    EXPECT_TRUE(cam->cull_mask_value(20));
+    EXPECT_EQ(drawn(), 2u);
+    cam->set_cull_mask_value(20, false);
+    EXPECT_FALSE(cam->cull_mask_value(20));
+    EXPECT_TRUE(cam->cull_mask_value(1)) << "only the named layer changes";
+    EXPECT_EQ(drawn(), 1u);
+    placed->set_layers(render::render_layer_bit(20) | render::render_layer_bit(2));
+    EXPECT_EQ(drawn(), 2u);
+    cam->set_cull_mask_value(20, true);
+    cam->set_cull_mask_value(21, false);  // no such layer: nothing changes
+    EXPECT_EQ(cam->settings().cull_mask, render::ALL_RENDER_LAYERS);
+}
+
 TEST_F(Scene3DTest, StaticBodyShapesCollideUntilDisabledAndMoveWithTheNode) {
     auto body = std::make_unique<StaticBody3D>("Tile");
     auto* ground = body->emplace_child<CollisionShape3D>("Ground", physics::Shape::box({5, 0.5f, 5}));

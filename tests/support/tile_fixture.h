@@ -1,6 +1,7 @@
 #pragma once
 // Small prepared tiles written into a temporary folder, for tests of the map and of whatever
-// stands on it. Each tile has `buildings` square buildings and `roads` straight roads.
+// stands on it. Each tile has `buildings` square buildings and `roads` straight roads, and
+// with `covers` a ground cover of each kind and a piece of water.
 
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ struct TileBlock {
     int rows = 3;
     int buildings = 200; // per tile, at most 400
     int roads = 60;      // per tile
+    bool covers = false; // a park, a paved square and a pond in the tile's south-east corner
 };
 
 inline engine::map::TileData make_tile(int tx, int ty, const TileBlock& block) {
@@ -43,6 +45,24 @@ inline engine::map::TileData make_tile(int tx, int ty, const TileBlock& block) {
         const float z = 5.0f + 6.0f * static_cast<float>(r);
         road.points = {{5.0f, z}, {400.0f, z}};
         t.roads.push_back(road);
+    }
+    if (block.covers) {
+        const float s = static_cast<float>(engine::map::TILE_SIZE);
+        const auto square = [s](float x0, float z0) {
+            return engine::map::TileRing{{x0, z0}, {x0 + 0.1f * s, z0}, {x0 + 0.1f * s, z0 + 0.1f * s}, {x0, z0 + 0.1f * s}};
+        };
+        engine::map::TileArea park;
+        park.kind = engine::map::AreaKind::park;
+        park.rings = {square(0.6f * s, 0.85f * s)};
+        engine::map::TileArea paved;
+        paved.kind = engine::map::AreaKind::pedestrian;
+        paved.rings = {square(0.75f * s, 0.85f * s)};
+        t.areas = {park, paved};
+        engine::map::TileWater pond;
+        pond.kind = "pond";
+        pond.level = 1.0f;
+        pond.ring = square(0.88f * s, 0.88f * s);
+        t.water.push_back(pond);
     }
     return t;
 }

@@ -44,7 +44,7 @@ struct Layout {
     CityModel city;
 };
 
-Layout lay_out(const Zone& zone, std::uint64_t seed, int threads, const RoadNetwork& net) {
+Layout lay_out(const Zone& zone, std::uint64_t seed, int threads, const RoadNetwork& net, const OldTown& town) {
     Layout out;
     out.box = box_of(zone);
     out.city.zone = zone;
@@ -64,6 +64,7 @@ Layout lay_out(const Zone& zone, std::uint64_t seed, int threads, const RoadNetw
     lay_water(out.city);
     lay_network(out.city, ctx, net, shores.loire_bridges());
     lay_landmarks_and_areas(out.city, ctx);
+    lay_old_town(out.city, ctx, town, net);
     lay_bridges_and_underpasses(out.city, ctx, net, shores.loire_bridges());
     lay_streets(out.city, ctx, net);
     std::vector<Ring> courtyards = lay_districts(out.city, ctx, net, threads);
@@ -112,17 +113,19 @@ std::optional<Zone> read_zone(const std::filesystem::path& zone_file) {
 }
 
 std::optional<CityModel> lay_out_city(const Zone& zone, std::uint64_t seed, int threads,
-                                      const std::filesystem::path& network) {
+                                      const std::filesystem::path& network, const std::filesystem::path& old_town) {
     const std::optional<RoadNetwork> net = read_road_network(network);
-    if (!net) return std::nullopt;
-    return std::move(lay_out(zone, seed, threads, *net).city);
+    const std::optional<OldTown> town = read_old_town(old_town);
+    if (!net || !town) return std::nullopt;
+    return std::move(lay_out(zone, seed, threads, *net, *town).city);
 }
 
 std::optional<CityReport> generate_city(const CitySettings& settings) {
     const auto start = std::chrono::steady_clock::now();
     const std::optional<RoadNetwork> net = read_road_network(settings.network);
-    if (!net) return std::nullopt;
-    const Layout layout = lay_out(settings.zone, settings.seed, settings.threads, *net);
+    const std::optional<OldTown> town = read_old_town(settings.old_town);
+    if (!net || !town) return std::nullopt;
+    const Layout layout = lay_out(settings.zone, settings.seed, settings.threads, *net, *town);
     const CityModel& city = layout.city;
     const std::filesystem::path& dir = settings.out_dir;
     const bool ok = write_tiles(city, dir, settings.threads) &&

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "tools/citygen/city_model.h"
+#include "tools/citygen/old_town.h"
 
 namespace citygen {
 
@@ -17,6 +18,7 @@ struct CitySettings {
     std::uint64_t seed = 20160415;     // every random draw derives from it
     int threads = 1;                   // worker threads
     std::filesystem::path network = default_network_path();  // the road network file
+    std::filesystem::path old_town = default_old_town_dir();  // the folder of the old town's survey
 };
 
 struct CityReport {
@@ -31,12 +33,14 @@ struct CityReport {
 // when it is missing or malformed.
 [[nodiscard]] std::optional<Zone> read_zone(const std::filesystem::path& zone_file);
 
-// Lays out the city of a zone (in memory only); nullopt when the network cannot be read.
+// Lays out the city of a zone (in memory only); nullopt when the network or the old town's
+// survey cannot be read.
 [[nodiscard]] std::optional<CityModel> lay_out_city(const Zone& zone, std::uint64_t seed, int threads,
-                                                    const std::filesystem::path& network = default_network_path());
+                                                    const std::filesystem::path& network = default_network_path(),
+                                                    const std::filesystem::path& old_town = default_old_town_dir());
 
-// Lays out the city and writes every generated file; nullopt when the network cannot be read
-// or a file could not be written.
+// Lays out the city and writes every generated file; nullopt when the network or the survey
+// cannot be read or a file could not be written.
 [[nodiscard]] std::optional<CityReport> generate_city(const CitySettings& settings);
 
 }  // namespace citygen

@@ -3,6 +3,7 @@
 // share: the water raster, the terrain and the indexes that keep features apart.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "engine/core/rng.h"
 
 namespace citygen {
+
+struct OldTown;
 
 // Inclusive rectangle of zoom-16 tiles.
 struct Zone {
@@ -113,6 +116,8 @@ public:
     RingIndex plazas{32.0};     // squares and car parks: no building, no grid street
     RingIndex built{32.0};      // every building footprint, once placed
     std::vector<std::pair<Vec2, double>> clear;  // points kept free of buildings, with radius
+    Rect surveyed;                         // the quarter whose buildings are all real: no plot is laid there
+    std::set<std::string> surveyed_streets;  // the names of its real streets
 };
 
 // Adds a road, cut where `ok` refuses a point (sampled every 3 m); pieces shorter than
@@ -127,6 +132,8 @@ void lay_water(CityModel& city);
 void lay_network(CityModel& city, LayoutContext& ctx, const RoadNetwork& net, const std::vector<NetworkBridge>& bridges);
 // Landmarks, squares and parks, each moved off the streets already laid if one runs through it.
 void lay_landmarks_and_areas(CityModel& city, LayoutContext& ctx);
+// The old town's real buildings, squares and walks (after the landmarks, which keep their sites).
+void lay_old_town(CityModel& city, LayoutContext& ctx, const OldTown& town, const RoadNetwork& net);
 void lay_bridges_and_underpasses(CityModel& city, LayoutContext& ctx, const RoadNetwork& net,
                                  const std::vector<NetworkBridge>& bridges);
 // The hand-placed streets and quays, where the network has none.
@@ -143,6 +150,11 @@ void lay_dressing(CityModel& city, LayoutContext& ctx, const std::vector<Ring>& 
 [[nodiscard]] const DistrictDef* district_at(const std::vector<DistrictDef>& defs, Vec2 p);
 // What a plot of a district becomes: its kind, levels, heights and roof.
 void dress_building(TileBuilding& b, const DistrictDef& d, engine::Rng& rng);
+// The parts of that rule: storeys of a district's buildings of a kind (drawn), the wall height
+// of `levels` storeys by the building's kind, and a roof (drawn).
+[[nodiscard]] int draw_levels(BuildingKind kind, const DistrictDef& d, engine::Rng& rng);
+void set_storeys(TileBuilding& b, int levels);
+void draw_roof(TileBuilding& b, const DistrictDef& d, engine::Rng& rng);
 
 // Shared by the phases: a road's sampled pieces.
 [[nodiscard]] std::vector<Polyline> cut_line(const Polyline& samples, const std::vector<bool>& keep,

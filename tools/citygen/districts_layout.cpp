@@ -2,6 +2,7 @@
 // and passages into the blocks, then the blocks cut into building plots along their streets
 // (on worker threads, one block at a time, each with its own seed).
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -230,18 +231,20 @@ BlockResult build_block(const BlockTask& task, const LayoutContext& ctx, std::ui
 
 }  // namespace
 
-void dress_building(TileBuilding& b, const DistrictDef& d, engine::Rng& rng) {
-    b.kind = rng.chance(d.other_share) ? d.other_kind : d.main_kind;
-    int levels = static_cast<int>(rng.range_int(d.levels_min, d.levels_max));
+void set_storeys(TileBuilding& b, int levels) {
     double ground = 4.2, upper = 3.3;
     switch (b.kind) {
-        case BuildingKind::house: levels = std::min(levels, 3); ground = 2.9; upper = 2.7; break;
-        case BuildingKind::industrial: levels = std::min(levels, 2); ground = 5.0; upper = 4.0; break;
+        case BuildingKind::house: ground = 2.9; upper = 2.7; break;
+        case BuildingKind::industrial: ground = 5.0; upper = 4.0; break;
         case BuildingKind::commercial: ground = 3.6; upper = 3.0; break;
         default: break;
     }
-    b.levels = static_cast<std::uint8_t>(levels);
+    levels = std::max(levels, 1);
+    b.levels = static_cast<std::uint8_t>(std::min(levels, 255));
     b.height = static_cast<float>(ground + upper * (levels - 1));
+}
+
+void draw_roof(TileBuilding& b, const DistrictDef& d, engine::Rng& rng) {
     const double r = rng.next_double();
     if (d.old_town && b.kind != BuildingKind::industrial) {
         if (r < 0.35) { b.roof_shape = RoofShape::mansard; b.roof_height = 3.0F; }
@@ -252,6 +255,19 @@ void dress_building(TileBuilding& b, const DistrictDef& d, engine::Rng& rng) {
         b.roof_shape = r < 0.8 ? RoofShape::flat : RoofShape::gabled;
         if (b.roof_shape == RoofShape::gabled) b.roof_height = static_cast<float>(rng.range(1.5, 3.0));
     }
+}
+
+int draw_levels(BuildingKind kind, const DistrictDef& d, engine::Rng& rng) {
+    int levels = static_cast<int>(rng.range_int(d.levels_min, d.levels_max));
+    if (kind == BuildingKind::house) levels = std::min(levels, 3);
+    if (kind == BuildingKind::industrial) levels = std::min(levels, 2);
+    return levels;
+}
+
+void dress_building(TileBuilding& b, const DistrictDef& d, engine::Rng& rng) {
+    b.kind = rng.chance(d.other_share) ? d.other_kind : d.main_kind;
+    set_storeys(b, draw_levels(b.kind, d, rng));
+    draw_roof(b, d, rng);
 }
 
 const DistrictDef* district_at(const std::vector<DistrictDef>& defs, Vec2 p) {

@@ -117,7 +117,10 @@ void front_line(CityModel& city, LayoutContext& ctx, const Frontage& f, const Po
 // point deep inside it; the one of six directions with the shortest way through.
 void lay_passage(CityModel& city, LayoutContext& ctx, Vec2 p, std::uint64_t& id) {
     constexpr double STEP = 3.0, REACH = 90.0;
-    const auto open = [&](Vec2 q) { return ctx.street_free(q) && !ctx.built.contains(q) && !ctx.near_clear_point(q, 0.0); };
+    // The surveyed quarter has its own real passages.
+    const auto open = [&](Vec2 q) {
+        return ctx.street_free(q) && !ctx.built.contains(q) && !ctx.near_clear_point(q, 0.0) && !ctx.surveyed.contains(q);
+    };
     double best = 1e30;
     Polyline way;
     for (int k = 0; k < 6; ++k) {
@@ -166,19 +169,24 @@ void lay_frontages(CityModel& city, LayoutContext& ctx, const RoadNetwork& net) 
             const Vec2 p{x + rng.range(-8.0, 8.0), z + rng.range(-8.0, 8.0)};
             const DistrictDef* d = net.covers(to_lonlat(p)) ? district_at(defs, p) : nullptr;
             if (d == nullptr || !rng.chance(d->old_town ? 1.0 : 0.3)) continue;
-            if (ctx.roads.clearance(p, 30.0) < PASSAGE_DEPTH || !ctx.street_free(p)) continue;
+            if (ctx.roads.clearance(p, 30.0) < PASSAGE_DEPTH || !ctx.street_free(p) || ctx.surveyed.contains(p)) continue;
             lay_passage(city, ctx, p, passage_id);
         }
     }
     RingIndex pitches;
     for (const PitchDef& p : named_pitches()) pitches.add(to_map(rect_around(p.centre, p.length, p.width, p.bearing)));
     const Frontage f{ctx, pitches, defs, net};
-    rng = engine::Rng(engine::mix_seed(engine::stable_hash("façades"), city.seed));
+    // Each street draws its plots from its own seed (its way and where it starts), so that a
+    // street laid or left out somewhere does not redraw the plots of every street after it.
+    const std::uint64_t seed = engine::mix_seed(engine::stable_hash("façades"), city.seed);
     std::uint64_t id = 200000001;
     const std::size_t count = city.roads.size();
     for (std::size_t i = 0; i < count; ++i) {
         const Road& r = city.roads[i];
         if (!fronted(r) || !bounds_of(r.line).overlaps(zone)) continue;
+        const auto start = static_cast<std::uint64_t>(std::llround(r.line.front().x * 10.0)) * 0x9E3779B97F4A7C15ULL ^
+                           static_cast<std::uint64_t>(std::llround(r.line.front().z * 10.0));
+        engine::Rng rng(engine::mix_seed(engine::mix_seed(seed, r.info.id), start));
         const double offset = 0.5 * r.info.width + sidewalk_of(r.info.kind);
         front_line(city, ctx, f, r.line, offset, rng, id);
         front_line(city, ctx, f, r.line, -offset, rng, id);

@@ -55,6 +55,11 @@ double signed_area(const Ring& ring) {
     return 0.5 * s;
 }
 
+Ring oriented(Ring ring, bool outer) {
+    if ((signed_area(ring) < 0.0) != outer) std::reverse(ring.begin(), ring.end());
+    return ring;
+}
+
 Vec2 centroid(const Ring& ring) {
     const double a = signed_area(ring);
     if (std::abs(a) < 1e-9) {
@@ -124,11 +129,16 @@ double segment_ring_distance(Vec2 a, Vec2 b, const Ring& ring) {
     for (std::size_t i = 0; i < ring.size(); ++i) {
         const Vec2 c = ring[i];
         const Vec2 d = ring[(i + 1) % ring.size()];
-        if (segments_cross(a, b, c, d)) return 0.0;
-        best = std::min({best, distance_to_segment(c, a, b), distance_to_segment(a, c, d),
-                         distance_to_segment(b, c, d)});
+        best = std::min(best, segment_distance(a, b, c, d));
+        if (best == 0.0) return 0.0;
     }
     return best;
+}
+
+double segment_distance(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+    if (segments_cross(a, b, c, d)) return 0.0;
+    return std::min({distance_to_segment(a, c, d), distance_to_segment(b, c, d), distance_to_segment(c, a, b),
+                     distance_to_segment(d, a, b)});
 }
 
 double polyline_length(const Polyline& line) {

@@ -57,11 +57,16 @@ struct Rect {
 // Half the shoelace sum of x(i) z(i+1) - x(i+1) z(i).
 [[nodiscard]] double signed_area(const Ring& ring);
 [[nodiscard]] Vec2 centroid(const Ring& ring);
+// The ring turned, if need be, to the tiles' winding: outer outlines run with a negative
+// shoelace area in (x, z), holes with a positive one.
+[[nodiscard]] Ring oriented(Ring ring, bool outer);
 [[nodiscard]] bool point_in_ring(const Ring& ring, Vec2 p);
 [[nodiscard]] double distance_to_segment(Vec2 p, Vec2 a, Vec2 b);
 [[nodiscard]] bool segments_cross(Vec2 a, Vec2 b, Vec2 c, Vec2 d);
 // Whether two rings overlap: an edge crosses or one holds a point of the other.
 [[nodiscard]] bool rings_overlap(const Ring& a, const Ring& b);
+// Smallest distance between two segments, 0 when they cross.
+[[nodiscard]] double segment_distance(Vec2 a, Vec2 b, Vec2 c, Vec2 d);
 // Smallest distance from a segment to a ring's outline, 0 when it crosses or lies inside.
 [[nodiscard]] double segment_ring_distance(Vec2 a, Vec2 b, const Ring& ring);
 [[nodiscard]] double polyline_length(const Polyline& line);

@@ -28,7 +28,7 @@ bool LayoutContext::plot_free(const Ring& ring) const {
     for (const Vec2& p : ring) {
         if (!dry(p, 3.0) || near_clear_point(p, 0.0)) return false;
     }
-    if (near_clear_point(c, 0.0)) return false;
+    if (near_clear_point(c, 0.0) || bounds_of(ring).overlaps(surveyed)) return false;
     if (landmarks.overlaps(ring) || barriers.overlaps(ring) || plazas.overlaps(ring)) return false;
     return roads.clearance(ring) > 1.5;
 }

@@ -5,16 +5,11 @@
 
 #include "engine/geom/polygon2d.h"
 #include "tools/citygen/city_model.h"
+#include "tools/citygen/old_town.h"
 
 namespace citygen {
 
 namespace {
-
-// Outer outlines run with a negative shoelace area in (x, z), holes with a positive one.
-Ring oriented(Ring ring, bool outer) {
-    if ((signed_area(ring) < 0.0) != outer) std::reverse(ring.begin(), ring.end());
-    return ring;
-}
 
 engine::geom::Ring to_geom(const Ring& ring) {
     engine::geom::Ring out;
@@ -133,7 +128,9 @@ void lay_water(CityModel& city) {
 
 void lay_landmarks_and_areas(CityModel& city, LayoutContext& ctx) {
     std::uint64_t id = 800000001;
-    const std::vector<LandmarkDef> defs = landmarks();
+    // Where the old town's survey holds the real buildings and squares, the hand-placed ones go.
+    std::vector<LandmarkDef> defs = landmarks();
+    std::erase_if(defs, [](const LandmarkDef& d) { return left_to_old_town(d.ring); });
     // The parts of one landmark follow one another in the list and move together.
     std::vector<std::vector<Ring>> sites;
     for (std::size_t i = 0; i < defs.size();) {
@@ -174,6 +171,7 @@ void lay_landmarks_and_areas(CityModel& city, LayoutContext& ctx) {
     }
     id = 810000001;
     for (const AreaDef& d : areas()) {
+        if (d.kind == AreaKind::pedestrian && left_to_old_town(d.ring)) continue;
         Area a;
         a.info.id = id++;
         a.info.kind = d.kind;

@@ -33,6 +33,10 @@ bool drivable(RoadKind k) {
     }
 }
 
+bool walkable(RoadKind k) {
+    return k == RoadKind::pedestrian || k == RoadKind::footway || k == RoadKind::steps || k == RoadKind::path;
+}
+
 int rank_of(RoadKind k) {
     switch (k) {
         case RoadKind::trunk: return 6;
@@ -531,13 +535,19 @@ RoadGraphFiles make_road_graph(const CityModel& city) {
                                      static_cast<int64_t>(info.id)}));
     }
 
-    // Street names, one row per way.
+    // Street names, one row per way: the drivable ones, then the named walks (pedestrian
+    // streets, footways, steps), which the graph leaves out.
+    std::vector<const Road*> named;
+    for (const Way& w : ways) named.push_back(w.road);
+    for (const Road& r : city.roads) {
+        if (walkable(r.info.kind) && !r.info.name.empty()) named.push_back(&r);
+    }
     Json names = Json::array();
     std::unordered_map<std::string, int> name_index;
     Json rows = Json::array();
     std::set<uint64_t> listed;
-    for (const Way& w : ways) {
-        const TileRoad& info = w.road->info;
+    for (const Road* road : named) {
+        const TileRoad& info = road->info;
         if (!listed.insert(info.id).second) continue;
         int k = -1;
         if (!info.name.empty()) {

@@ -1,7 +1,8 @@
 #pragma once
 // The road graph files of the demo city, made from its own drivable roads: "roads/traffic.json"
 // (junction nodes and one row per stretch of road between two junctions, both directions
-// together) and "roads/streets.json" (the street name of every map way).
+// together) and "roads/streets.json" (the street name of every drivable map way and of every
+// named walk).
 
 #include <filesystem>
 

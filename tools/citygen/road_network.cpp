@@ -1,7 +1,6 @@
 #include "tools/citygen/road_network.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -10,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/io/compression.h"
 #include "engine/io/file_system.h"
+#include "tools/citygen/tsv.h"
 
 namespace citygen {
 
@@ -47,29 +47,11 @@ struct Edge {
     }
 };
 
-std::vector<std::string_view> split_tabs(std::string_view line) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t tab = line.find('\t', start);
-        out.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-        if (tab == std::string_view::npos) break;
-        start = tab + 1;
-    }
-    return out;
-}
-
-template <class T>
-bool number(std::string_view s, T& out) {
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
-
 std::optional<Link> parse_link(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::vector<std::string_view> f = split_tabs(line);
+    const std::vector<std::string_view> f = tsv::split(line);
     if (f.size() != 14) return std::nullopt;
     Link l;
+    using tsv::number;
     if (!number(f[0], l.from) || !number(f[1], l.to) || !number(f[2], l.a.lat) || !number(f[3], l.a.lon) ||
         !number(f[4], l.b.lat) || !number(f[5], l.b.lon) || !number(f[7], l.lanes) || !number(f[8], l.speed) ||
         !number(f[11], l.way) || f[12].empty()) {
@@ -221,14 +203,10 @@ std::optional<RoadNetwork> parse_road_network(std::string_view text) {
     }
     std::vector<Link> links;
     std::size_t bad = 0;
-    for (std::size_t pos = eol + 1; pos < text.size();) {
-        const std::size_t end = std::min(text.find('\n', pos), text.size());
-        const std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (line.empty() || line == "\r") continue;
+    tsv::for_each_row(text, [&](std::string_view line) {
         if (std::optional<Link> l = parse_link(line)) links.push_back(std::move(*l));
         else ++bad;
-    }
+    });
     if (bad > 0) engine::log::warning("CityGen", "réseau routier : " + std::to_string(bad) + " lignes illisibles ignorées");
     if (links.empty()) {
         engine::log::warning("CityGen", "réseau routier vide");

@@ -85,6 +85,8 @@ void lay_streets(CityModel& city, LayoutContext& ctx, const RoadNetwork& net) {
     for (const StreetDef& s : named_streets()) {
         // The network holds every car street of its cover; the pedestrian ones it lacks.
         const bool walk = s.kind == RoadKind::pedestrian || s.kind == RoadKind::footway;
+        // The surveyed old town lays its own real streets.
+        if (walk && ctx.surveyed_streets.contains(s.name)) continue;
         lay_where_free(city, ctx, net, street_road(s), to_map(s.points), 0.5 * s.width + 3.0, id, [&](Vec2 p) {
             return ctx.dry(p, 1.0) && !ctx.landmarks.contains(p) && (walk || !net.covers(to_lonlat(p)));
         });

@@ -1,7 +1,10 @@
 // The game loop headless on the whole demo city, as a player launches it (the default loading
-// plan builds every tile): the start to "jouable", then frames paced like the game's own loop,
-// with the main thread's time broken out into the physics steps, the scene tree and the
-// renderer's frame planning.
+// plan builds every tile): the start to "jouable", then frames back to back and frames paced
+// like the game's own loop (a sleep to 60 Hz between them), with the main thread's time broken
+// out into the physics steps, the scene tree and the renderer's frame planning, and the main
+// thread's own CPU time per frame.
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -45,14 +48,25 @@ void use_args(const char* plan) {
     engine::os::UserArgs::set_current(engine::os::UserArgs(std::move(args)));
 }
 
+// CPU time used by the calling thread, in ms: what the frame costs the main thread, sleeps and
+// other threads' work left out.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 // Frames as the game's own loop runs them: each frame advances by the time the last one took
 // (at least 1/60 s, at most the loop's longest step), so a slow frame brings more physics ticks
 // into the next. When `pace`, a frame shorter than 1/60 s waits out the rest, as on screen.
 class Pacer {
 public:
-    void frame(engine::MainLoop& loop, bool pace) {
+    // The main thread's CPU time of the frame's own work, in ms (the sleep excluded).
+    double frame(engine::MainLoop& loop, bool pace) {
         const int64_t start = engine::os::Clock::now_usec();
+        const double cpu0 = thread_cpu_ms();
         loop.frame(delta_);
+        const double cpu = thread_cpu_ms() - cpu0;
         int64_t spent = engine::os::Clock::now_usec() - start;
         const auto frame_usec = static_cast<int64_t>(FRAME * 1e6);
         if (pace && spent < frame_usec) {
@@ -60,6 +74,7 @@ public:
             spent = engine::os::Clock::now_usec() - start;
         }
         delta_ = std::clamp(static_cast<double>(spent) * 1e-6, FRAME, engine::MainLoopSettings{}.max_delta);
+        return cpu;
     }
 
 private:
@@ -108,7 +123,9 @@ BENCHMARK_CAPTURE(BM_StartToPlayable, carte, nullptr)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(BM_StartToPlayable, depart, "depart")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // One main-thread frame once the whole map stands; the counters are means over the frames.
-void BM_WholeMapFrame(benchmark::State& state) {
+// `paced`: each frame sleeps out the rest of its 1/60 s as the game's loop does, so caches go
+// cold and workers run between frames as they do in play; otherwise frames run back to back.
+void BM_WholeMapFrame(benchmark::State& state, bool paced) {
     use_args(nullptr);
     reset_statics();
     engine::MainLoop loop({.platform = false});
@@ -117,11 +134,12 @@ void BM_WholeMapFrame(benchmark::State& state) {
         return;
     }
     Pacer pacer;
-    for (int i = 0; i < SETTLE_FRAMES; ++i) pacer.frame(loop, false);
+    for (int i = 0; i < SETTLE_FRAMES; ++i) pacer.frame(loop, paced);
     engine::FrameTimes sum;
     double worst = 0;
+    double cpu = 0;
     for (auto _ : state) {
-        pacer.frame(loop, false);
+        cpu += pacer.frame(loop, paced);
         const engine::FrameTimes& t = loop.last_frame_times();
         sum.total += t.total;
         sum.queue += t.queue;
@@ -133,6 +151,7 @@ void BM_WholeMapFrame(benchmark::State& state) {
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["frame_ms"] = sum.total / n;
+    state.counters["cpu_ms"] = cpu / n;
     state.counters["physique_ms"] = sum.physics / n;
     state.counters["arbre_ms"] = sum.tree / n;
     state.counters["planif_rendu_ms"] = sum.render / n;
@@ -147,6 +166,7 @@ void BM_WholeMapFrame(benchmark::State& state) {
     state.counters["objets_ombre"] = drawn.shadow.objects;
     engine::SceneRegistry::clear();
 }
-BENCHMARK(BM_WholeMapFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK_CAPTURE(BM_WholeMapFrame, enchainees, false)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK_CAPTURE(BM_WholeMapFrame, cadencees, true)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/os/user_args.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/camera3d.h"
+#include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/player/player.h"
@@ -21,6 +22,7 @@
 #include "src/services/settings_manager.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/systems/terrain_manager.h"
+#include "src/systems/tile_chunks.h"
 #include "src/systems/water_surface.h"
 #include "src/systems/water_zones.h"
 
@@ -67,11 +69,22 @@ engine::Transform3D WaterScenario::view_transform(glm::vec3 eye, double yaw, dou
 
 void WaterScenario::set_state(engine::SceneTree& tree, std::string_view state) {
     WaterSurface::set_legacy(state == "avant");
-    const engine::Node* nantes = tree.registered(MapConfig::NODE_NAME);
+    engine::Node* nantes = tree.registered(MapConfig::NODE_NAME);
     if (!nantes) return;
-    tree.for_each_in_group<engine::Node3D>(WaterSurface::GROUP, [&](engine::Node3D& mesh) {
-        if (nantes->is_ancestor_of(&mesh)) mesh.set_visible(state != "cachee");
-    });
+    // What is drawn with the water material, whichever node drew it there (the map's layers,
+    // the cells the tile finishing cut from them).
+    const bool shown = state != "cachee";
+    show_water_below(*nantes, shown);
+}
+
+void WaterScenario::show_water_below(engine::Node& node, bool shown) {
+    for (size_t i = 0; i < node.child_count(); ++i) {
+        engine::Node* child = node.child(i);
+        if (auto* mesh = dynamic_cast<engine::MeshInstance3D*>(child); mesh && WaterSurface::draws_with(*mesh)) {
+            mesh->set_visible(shown);
+        }
+        show_water_below(*child, shown);
+    }
 }
 
 engine::Task<WaterMeasurement> WaterScenario::measure(ScenarioLauncher& runner, engine::render::ViewportId viewport,
@@ -81,10 +94,11 @@ engine::Task<WaterMeasurement> WaterScenario::measure(ScenarioLauncher& runner, 
     if (!rs) co_return m;
     const int64_t start = engine::os::Clock::now_usec();
     int64_t previous = start;
+    const double game_start = runner._sim_time();
     uint64_t seen = rs->frames_drawn();
     int drawn = 0;
     double gpu = 0.0;
-    while (engine::os::Clock::now_usec() - start < static_cast<int64_t>(seconds * 1e6)) {
+    while (runner._sim_time() - game_start < seconds) {
         co_await engine::next_frame();
         if (!runner.tree()) co_return m;
         if (rs->frames_drawn() == seen) continue;
@@ -105,7 +119,8 @@ engine::Task<WaterMeasurement> WaterScenario::measure(ScenarioLauncher& runner, 
 }
 
 engine::Task<void> WaterScenario::settle(ScenarioLauncher& runner) {
-    co_await runner._wait_until([&runner] { return runner._map_settled(); }, SETTLE_LIMIT);
+    // The tiles about the camera are cut in cells once it stands: the measure waits for that too.
+    co_await runner._wait_until([&runner] { return TileChunks::is_idle() && runner._map_settled(); }, SETTLE_LIMIT);
     co_await runner._wait_sim(SETTLE_AFTER);
 }
 
@@ -199,6 +214,10 @@ engine::Task<void> WaterScenario::swim_site(ScenarioLauncher& runner, const Wate
 engine::Task<void> WaterScenario::cost_measure(ScenarioLauncher& runner) {
     engine::render::RenderServer* rs = engine::World3D::current().render;
     if (!runner.tree() || !rs) co_return;
+    // The costs are printed, never judged: the checks read what is drawn, not how fast.
+    if (!rs->is_gl()) {
+        engine::log::report("EAU temps gpu non jugé : aucune carte graphique ne dessine (rendu nul), les coûts valent 0");
+    }
     // The view the game showed comes back once the measure's camera is gone.
     engine::ObjectRef<engine::Camera3D> shown(engine::Camera3D::current());
     engine::render::CameraSettings settings;
@@ -247,6 +266,11 @@ engine::Task<void> WaterScenario::cost_measure(ScenarioLauncher& runner) {
         line += engine::format(" eau d'avant %.2f ms, eau du jeu %.2f ms", mean(sums[1].gpu, sums[1].count) - hidden,
                                mean(sums[2].gpu, sums[2].count) - hidden);
         engine::log::report(line);
+        // The three states must draw three different frames: hiding the water takes its
+        // triangles away from both looks.
+        runner._check(sums[0].prims < sums[1].prims && sums[0].prims < sums[2].prims,
+                      engine::format("%.*s : l'eau cachée dessine moins de triangles", static_cast<int>(view.id.size()),
+                                     view.id.data()));
         ++measured;
         if (!runner.tree()) co_return;
         set_state(*runner.tree(), "jeu");
@@ -257,7 +281,7 @@ engine::Task<void> WaterScenario::cost_measure(ScenarioLauncher& runner) {
     if (measured > 0) {
         const double hidden = mean(totals[0].gpu, totals[0].count);
         engine::log::report(engine::format(
-            "EAU_COUT total (qualité %s) : sans eau gpu=%.2fms | eau d'avant +%.2f ms | eau du jeu +%.2f ms",
+            "EAU_COUT total (qualité %s) : sans eau gpu=%.2fms | eau d'avant %+.2f ms | eau du jeu %+.2f ms",
             quality().c_str(), hidden, mean(totals[1].gpu, totals[1].count) - hidden,
             mean(totals[2].gpu, totals[2].count) - hidden));
     }

@@ -75,15 +75,18 @@ public:
 
     [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& runner);
 
-    // Hides every water mesh under "Nantes" for "cachee"; the previous look only for "avant".
+    // Hides every mesh under "Nantes" drawn with the water material for "cachee" (shows it
+    // otherwise); the previous look only for "avant".
     static void set_state(engine::SceneTree& tree, std::string_view state);
-    // Counts drawn frames for `seconds` of real time.
+    // Counts drawn frames for `seconds` of game time (the world moves the same whatever the
+    // frame rate); the frame rate and the worst frame are of the wall clock.
     [[nodiscard]] static engine::Task<WaterMeasurement> measure(ScenarioLauncher& runner,
                                                                 engine::render::ViewportId viewport, double seconds);
     // Eye at `eye`, looking along a compass bearing and a pitch (degrees).
     [[nodiscard]] static engine::Transform3D view_transform(glm::vec3 eye, double yaw, double pitch);
 
 private:
+    static void show_water_below(engine::Node& node, bool shown);
     [[nodiscard]] static engine::Task<void> cost_measure(ScenarioLauncher& runner);
     [[nodiscard]] static engine::Task<void> settle(ScenarioLauncher& runner);
     [[nodiscard]] static engine::Task<void> swim_measure(ScenarioLauncher& runner);

@@ -16,6 +16,8 @@ engine::Task<void> PlayerWalkScenario::run(ScenarioLauncher& r) {
         r._fail("joueur introuvable");
         co_return;
     }
+    // The first frame the player sees is already posed: no character standing arms out.
+    r._check_posed(*player.get(), "premier plan");
     co_await r._wait_sim(1.0);
     co_await r._capture("1_immobile");
     if (!player) co_return r._fail("joueur introuvable");

@@ -243,6 +243,9 @@ engine::Task<void> TrafficScenario::run(ScenarioLauncher& r) {
     const glm::vec2 look = g.e_lane_point(e, std::max(g.e_stop_at(e) - 40.0F, 0.0F), 0.0F) - kerb;
     const double y = SurfaceHeight::at(kerb.x, kerb.y) + 0.3;
     player->place_at({kerb.x, y, kerb.y}, std::atan2(-look.x, -look.y));
+    co_await engine::next_frame();
+    if (!player || !traffic || !traffic->sim()) co_return r._fail("joueur ou circulation disparus");
+    r._check_posed(*player.get(), "placé au bord du carrefour");
     engine::log::report(engine::format("Scenario: carrefour à feux (way %lld, (%.1f, %.1f)), %d voitures voulues à 8 h 15",
                                        static_cast<long long>(g.e_osm_id(e)), stop.x, stop.y, traffic->budget()));
 
@@ -255,7 +258,8 @@ engine::Task<void> TrafficScenario::run(ScenarioLauncher& r) {
     while (elapsed < WATCH) {
         co_await r._wait_sim(10.0);
         elapsed += 10.0;
-        if (!traffic) break;
+        if (!traffic || !player) break;
+        r._check_posed(*player.get(), engine::format("joueur au bord du carrefour après %d s", static_cast<int>(elapsed)));
         r._progress(engine::format("circulation %d s : %d voitures, file %d", static_cast<int>(elapsed), traffic->active_count(),
                                    watch->longest_queue));
     }

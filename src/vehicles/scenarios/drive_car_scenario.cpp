@@ -29,6 +29,9 @@ engine::Task<bool> DriveCarScenario::board(ScenarioLauncher& r, engine::ObjectRe
     const engine::Transform3D& t = car->global_transform();
     const glm::vec3 at = t.origin + glm::normalize(t.basis[0]) * static_cast<float>(SIDE) + glm::vec3(0.0f, 1.0f, 0.0f);
     player->place_at(glm::dvec3(at), player->world_yaw());
+    co_await engine::next_frame();
+    if (!player) co_return r._check(false, "le joueur est au volant");
+    r._check_posed(*player.get(), "placé près de la voiture");
     co_await r._wait_sim(0.5);
     r._press_interact();
     co_await r._wait_until([player] { return player && player->is_driving(); }, BOARD_WAIT);

@@ -2,7 +2,14 @@
 
 #include <cmath>
 
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene3d/world3d.h"
 #include "src/essais/capture_near.h"
+#include "src/traffic/parked_cars.h"
 
 using namespace game;
 
@@ -52,3 +59,33 @@ TEST(CaptureNear, EyeAndAimFollowTheSurfaceAtEachEnd) {
 }
 
 }  // namespace
+
+namespace game {
+namespace {
+
+// "contact_voiture" stands by a real parked car: the candidates are the parked-car layer's.
+TEST(CaptureNear, ParkedCarsAreTheCarCandidates) {
+    engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
+    engine::physics::PhysicsWorld world;
+    engine::World3D::install(nullptr, &world);
+    engine::SceneTree tree;
+    EXPECT_FALSE(CaptureNear::target(tree, "voiture", {0.0, 0.0})) << "no layer, no car";
+    auto* layer = tree.root()->add(std::make_unique<ParkedCars>());
+    const auto car_at = [](float x, float z) {
+        ParkedCar c;
+        c.xform = glm::translate(glm::mat4(1.0F), glm::vec3(x, 0.5F, z));
+        return c;
+    };
+    layer->set_tile(3, {car_at(40.0F, 0.0F), car_at(12.0F, 5.0F), car_at(500.0F, 0.0F)});
+    EXPECT_EQ(CaptureNear::candidates(tree, "voiture").size(), 3U);
+    const std::optional<glm::vec3> near = CaptureNear::target(tree, "voiture", {0.0, 0.0});
+    ASSERT_TRUE(near);
+    EXPECT_EQ(*near, glm::vec3(12.0F, 0.5F, 5.0F));
+    EXPECT_FALSE(CaptureNear::target(tree, "voiture", {0.0, 300.0})) << "none within the search radius";
+    tree.root()->remove_child(layer);
+    engine::World3D::install(nullptr, nullptr);
+    engine::log::clear_sink();
+}
+
+}  // namespace
+}  // namespace game

@@ -57,7 +57,7 @@ TEST(ViewpointsData, TellingRowsAsWritten) {
         R"({"id":"carte_commerce","lon":-1.5565,"lat":47.2128,"alt":400.0,"yaw":0.0,"pitch":-90.0,"ortho":500.0})",
         R"({"id":"aerien_centre","lon":-1.556,"lat":47.2075,"alt":260.0,"yaw":0.0,"pitch":-40.0})",
         R"({"id":"spawn_zazou_n","lon":-1.5535,"lat":47.213,"alt":1.7,"yaw":0.0,"pitch":-8.0,"fov":75.0})",
-        R"({"id":"chateau_nuit","lon":-1.5490111,"lat":47.2159748,"alt":1.6,"yaw":285.0,"pitch":8.0,"fov":60.0,"hour":22.5,"mois":10})",
+        R"({"id":"chateau_nuit","lon":-1.5480419,"lat":47.215717,"alt":1.6,"yaw":285.0,"pitch":8.0,"fov":60.0,"hour":22.5,"mois":10})",
         R"({"id":"chu_enseigne_nuit_pluie","lon":-1.5530878,"lat":47.2110108,"alt":1.7,"yaw":169.6,"pitch":6.0,"fov":70.0,"hour":22.5,"weather":"rain"})",
         R"({"id":"nuit_mouille_republique","lon":-1.553893,"lat":47.205403,"alt":1.7,"yaw":269.0,"pitch":-9.0,"fov":70.0,"hour":22.5,"mouille":true})",
         R"({"id":"pommeraye_verriere","lon":-1.559602,"lat":47.213443,"alt":-1.14,"yaw":295.2,"pitch":50.0})",

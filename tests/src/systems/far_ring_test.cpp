@@ -39,6 +39,12 @@ SurfaceArrays triangles(size_t vertices, glm::vec4 colour = {1, 0, 0, 1}) {
     return a;
 }
 
+SurfaceArrays bare(size_t vertices) {
+    SurfaceArrays a = triangles(vertices);
+    a.colors.clear();
+    return a;
+}
+
 size_t vertex_count(const Json& entry, const char* key) {
     std::vector<glm::vec3> v;
     EXPECT_TRUE(engine::map::unpack(entry[key], v));
@@ -80,14 +86,16 @@ TEST(FarRingMesh, MergesWholeTrianglesOfTheSolidLayersAndTheWater) {
     }
 }
 
-TEST(FarRingMesh, BuildingsKeepTheirOwnColoursAndFlatLayersTakeTheirs) {
+TEST(FarRingMesh, LayersKeepTheirOwnColoursAndBareOnesTakeTheirTableColour) {
     const Json entry = FarRingMesh::data({{kept_mesh(triangles(3, {0.1f, 0.2f, 0.3f, 1})), glm::mat4(1.0f), "Buildings"},
-                                          {kept_mesh(triangles(3, {0.1f, 0.2f, 0.3f, 1})), glm::mat4(1.0f), "Ground"}});
+                                          {kept_mesh(triangles(3, {0.1f, 0.2f, 0.3f, 1})), glm::mat4(1.0f), "Ground"},
+                                          {kept_mesh(bare(3)), glm::mat4(1.0f), "Ground"}});
     std::vector<glm::vec4> c;
     ASSERT_TRUE(engine::map::unpack_colours(entry["c"], c));
-    ASSERT_EQ(c.size(), 6U);
+    ASSERT_EQ(c.size(), 9U);
     EXPECT_EQ(c[0], glm::vec4(0.1f, 0.2f, 0.3f, 1));
-    EXPECT_EQ(c[3], TileChunks::layer_colour("Ground"));
+    EXPECT_EQ(c[3], glm::vec4(0.1f, 0.2f, 0.3f, 1)) << "the ring shows a coloured layer as its tile does";
+    EXPECT_EQ(c[6], TileChunks::layer_colour("Ground"));
     EXPECT_FALSE(FarRingMesh::build(Json{{"w", 1}}, {})) << "an entry without solid vertices gives no mesh";
 }
 

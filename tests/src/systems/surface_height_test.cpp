@@ -6,7 +6,11 @@
 #include "engine/core/scene_tree.h"
 #include "engine/jobs/main_thread.h"
 #include "engine/map/map_surfaces.h"
+#include "engine/map/tile_format.h"
+#include "engine/map/tile_writer.h"
 #include "src/systems/bridge_decks.h"
+#include "src/systems/surface_height_internal.h"
+#include "src/systems/tile_cache.h"
 #include "src/systems/landmark_exclusions.h"
 #include "src/systems/underpasses.h"
 #include "src/systems/water_zones.h"
@@ -55,12 +59,13 @@ protected:
     [[nodiscard]] static glm::dvec2 corner(glm::ivec2 k = home()) { return SurfaceHeight::tile_origin(k); }
 
     // Hands a tile to the index as the map does: data, then its worker-built index.
-    static void stand_tile(glm::ivec2 k, std::vector<TileRoad> roads) {
+    static void stand_tile(glm::ivec2 k, std::vector<TileRoad> roads, std::vector<engine::map::TileArea> areas = {}) {
         auto data = std::make_shared<TileData>();
         data->x = k.x;
         data->y = k.y;
         data->tile_size = static_cast<float>(S);
         data->roads = std::move(roads);
+        data->areas = std::move(areas);
         SurfaceHeight::prepare(data, corner(k), true);
         SurfaceHeight::begin_worker(*data, corner(k));
         SurfaceHeight::adopt(corner(k), SurfaceHeight::end_worker());
@@ -180,6 +185,29 @@ TEST_F(SurfaceHeightTest, TrianglesGiveHeightsInsideAndOnSharedEdgesOnly) {
     EXPECT_FALSE(triangle_height(a, b, glm::vec3(20, 1, 0), {5.0, 0.0}, h));  // no plan area
 }
 
+TEST_F(SurfaceHeightTest, APavedSquareIsWalkedOnWhereItIsDrawnButNotItsHoleNorAPark) {
+    using engine::map::AreaKind;
+    using engine::map::TileArea;
+    const auto area = [](AreaKind kind, std::vector<engine::map::TileRing> rings) {
+        TileArea a;
+        a.kind = kind;
+        a.rings = std::move(rings);
+        return a;
+    };
+    // A square with a fountain's basin left out of it, and a park beside it; outlines not on the
+    // draping grid, so that its edge cells are clipped.
+    const TileArea square = area(AreaKind::pedestrian, {{{41, 43}, {41, 97}, {109, 97}, {109, 43}}, {{71, 63}, {79, 63}, {79, 71}, {71, 71}}});
+    const TileArea park = area(AreaKind::park, {{{141, 43}, {141, 97}, {189, 97}, {189, 43}}});
+    stand_tile(home(), {}, {square, park});
+    const double paved = GROUND + engine::map::AREA_LIFT;
+    for (const auto& [x, z] : {std::pair{42.0, 44.0}, {60.0, 80.0}, {108.5, 96.5}, {75.0, 61.0}, {80.0, 67.0}}) {
+        EXPECT_NEAR(SurfaceHeight::at(at_local(x, z)), paved, 1e-3) << x << ", " << z;
+    }
+    EXPECT_NEAR(SurfaceHeight::at(at_local(75.0, 67.0)), GROUND, 1e-3);   // in the basin
+    EXPECT_NEAR(SurfaceHeight::at(at_local(40.0, 70.0)), GROUND, 1e-3);   // beside the square
+    EXPECT_NEAR(SurfaceHeight::at(at_local(160.0, 70.0)), GROUND, 1e-3);  // on the park
+}
+
 TEST_F(SurfaceHeightTest, TheSwitchTurnsEverySurfaceOff) {
     write_decks();
     use_args({"--sans-surface"});
@@ -187,6 +215,46 @@ TEST_F(SurfaceHeightTest, TheSwitchTurnsEverySurfaceOff) {
     stand_tile(home(), {road(100, 50, 250, 50, 8)});
     EXPECT_NEAR(SurfaceHeight::at(at_local(200, 50)), GROUND, 1e-3);
     EXPECT_NEAR(SurfaceHeight::at(at_local(150, 50)), GROUND, 1e-3);
+}
+
+// Unloaded mode indexes a tile on demand from its prepared file; the index goes to the tile
+// cache, and a later run reads it back instead of rebuilding it (a value of another shape is
+// rebuilt and written again).
+TEST_F(SurfaceHeightTest, OnDemandIndexesAreReadBackFromTheTileCache) {
+    use_args({"--user-dir=" + (data / "user").string()});
+    TileCache::clear();
+    load_flat_terrain(GROUND);
+    SurfaceHeight::set_index_unloaded(true);
+    const glm::ivec2 k = home();
+    engine::map::TileData tile;
+    tile.x = k.x;
+    tile.y = k.y;
+    tile.tile_size = static_cast<float>(S);
+    tile.roads = {road(0, 100, 400, 100, 8)};
+    write(std::filesystem::path("tiles3d/twm") / engine::map::tile_file_name(16, k.x, k.y), engine::map::encode_tile_file(tile));
+    const glm::dvec2 on_road = corner() + glm::dvec2(150, 100);
+
+    EXPECT_NEAR(SurfaceHeight::at(on_road), ROAD, 1e-3) << "built from the prepared file";
+    const std::string key = surface_detail::index_cache_key(k);
+    ASSERT_FALSE(key.empty());
+    const std::optional<engine::io::Json> written = TileCache::fetch(SurfaceHeight::INDEX_LAYER, k.x, k.y, key);
+    ASSERT_TRUE(written) << "the index is written to the cache";
+
+    // An entry one metre higher proves that the next index comes from the cache.
+    std::optional<SurfaceTileIndex> raised = surface_detail::index_of_value(*written, corner());
+    ASSERT_TRUE(raised);
+    for (glm::vec3& p : raised->tris) p.y += 1.0f;
+    TileCache::store(SurfaceHeight::INDEX_LAYER, k.x, k.y, key, surface_detail::index_value(*raised));
+    SurfaceHeight::clear();
+    EXPECT_NEAR(SurfaceHeight::at(on_road), ROAD + 1.0, 1e-3) << "read back from the cache";
+
+    TileCache::store(SurfaceHeight::INDEX_LAYER, k.x, k.y, key, engine::io::Json{{"tris", 1}, {"starts", 2}});
+    SurfaceHeight::clear();
+    EXPECT_NEAR(SurfaceHeight::at(on_road), ROAD, 1e-3) << "a value of another shape is ignored";
+    const std::optional<engine::io::Json> again = TileCache::fetch(SurfaceHeight::INDEX_LAYER, k.x, k.y, key);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(surface_detail::index_of_value(*again, corner())) << "and the index is written again";
+    TileCache::clear();
 }
 
 }  // namespace

@@ -253,8 +253,58 @@ TEST_F(TileCacheTest, TheFirstResultsKeyIsPrintedPartByPartWhenAsked) {
     ASSERT_GE(out.size(), 2U);
     EXPECT_EQ(out[0], "CACHE_CLE tuile 10,20 twm=" + engine::io::md5_hex("tuile 10 20") + " (" +
                           (data / "tiles3d/twm/tile_16_10_20.twm").string() + ")");
-    EXPECT_EQ(out[1], "CACHE_CLE tuile v1");
+    EXPECT_EQ(out[1], "CACHE_CLE tuile v2");
     EXPECT_EQ(out.size(), 1U + 10U) << "one line per part of the key, once in the run";
     EXPECT_EQ(out.back(), "CACHE_CLE surfaces=false");
-    EXPECT_TRUE(key.starts_with("tuile v1|code="));
+    EXPECT_TRUE(key.starts_with("tuile v2|code="));
+}
+
+// While the game loads, fresh entries wait in memory: the cache answers from there, nothing is on
+// disk yet; once released they are written, a later value of the same entry winning.
+TEST_F(TileCacheTest, HeldEntriesAreReadFromMemoryAndWrittenOnceReleased) {
+    TileCache::hold_writes();
+    TileCache::store("lointain", 4, 5, "clé A", value(1));
+    TileCache::store("lointain", 4, 5, "clé A", value(2));
+    TileCache::store("tuile", 6, 7, "clé B", value(3));
+    const fs::path a = user_entry("lointain", 4, 5, "clé A");
+    const fs::path b = user_entry("tuile", 6, 7, "clé B");
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_FALSE(fs::exists(b));
+    EXPECT_TRUE(TileCache::has_entry("lointain", 4, 5, "clé A"));
+    EXPECT_FALSE(TileCache::has_entry("lointain", 4, 5, "clé C")) << "held under another key";
+    std::optional<Json> held = TileCache::fetch("lointain", 4, 5, "clé A");
+    ASSERT_TRUE(held);
+    EXPECT_EQ((*held)["n"], 2);
+    EXPECT_FALSE(TileCache::fetch("lointain", 4, 5, "clé C"));
+    // The far ring lists a layer's newest entries and reads them by path: held ones included.
+    const auto newest = TileCache::newest_entries("lointain");
+    ASSERT_EQ(newest.count(glm::ivec2(4, 5)), 1U);
+    EXPECT_EQ(newest.at(glm::ivec2(4, 5)), a);
+    const std::optional<Json> by_path = TileCache::fetch_path(a);
+    ASSERT_TRUE(by_path);
+    EXPECT_EQ((*by_path)["n"], 2);
+
+    TileCache::write_held();
+    TileCache::store("tuile", 8, 9, "clé D", value(4));  // released: written at once
+    EXPECT_TRUE(fs::exists(user_entry("tuile", 8, 9, "clé D")));
+    TileCache::finish_writes();
+    ASSERT_TRUE(fs::exists(a));
+    ASSERT_TRUE(fs::exists(b));
+    const std::optional<Json> from_disk = TileCache::fetch_path(a);
+    ASSERT_TRUE(from_disk);
+    EXPECT_EQ((*from_disk)["n"], 2);
+    std::vector<glm::vec3> v;
+    ASSERT_TRUE(engine::map::unpack((*from_disk)["v"], v));
+    EXPECT_EQ(v.back(), glm::vec3(4, 5, 2));
+    EXPECT_EQ((*TileCache::fetch_path(b))["n"], 3);
+}
+
+// A run that ends before it is playable still writes what it holds.
+TEST_F(TileCacheTest, HeldEntriesAreWrittenWhenTheGameEndsBeforeItIsPlayable) {
+    TileCache::hold_writes();
+    TileCache::store("tuile", 1, 2, "clé", value(5));
+    TileCache::finish_writes();
+    const std::optional<Json> back = TileCache::fetch_path(user_entry("tuile", 1, 2, "clé"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ((*back)["n"], 5);
 }

@@ -12,6 +12,7 @@
 #include "engine/os/user_args.h"
 #include "engine/scene3d/mesh.h"
 #include "src/systems/startup_profile.h"
+#include "src/systems/far_ring_mesh.h"
 #include "src/systems/tile_chunks.h"
 
 using namespace game;
@@ -191,7 +192,9 @@ TEST(TileFarMesh, AnEmptyInputStillGivesOneTriangle) {
     EXPECT_EQ(far.colors.size(), 3u);
 }
 
-TEST(TileFarMesh, LayersTakeTheirTableColourElseTheirOwnElseGrey) {
+// A far mesh takes over from its near layers at a distance: it must show their own colours, or
+// a view over the hand-over shows a seam. The table colour serves only a layer without any.
+TEST(TileFarMesh, LayersKeepTheirOwnColoursElseTheirTableColourElseGrey) {
     auto coloured = std::make_shared<engine::render::SurfaceArrays>();
     coloured->positions = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
     coloured->colors.assign(3, glm::vec4(0.9f, 0.1f, 0.1f, 1.0f));
@@ -203,13 +206,14 @@ TEST(TileFarMesh, LayersTakeTheirTableColourElseTheirOwnElseGrey) {
         return m;
     };
     const glm::mat4 moved = glm::translate(glm::mat4(1.0f), glm::vec3(10, 2, 30));
-    const engine::render::SurfaceArrays far = TileChunks::far_arrays(
-        {{mesh_of(coloured), moved, "Roads"}, {mesh_of(coloured), glm::mat4(1.0f), "Buildings"}, {mesh_of(bare), glm::mat4(1.0f), "Areas"}});
+    const engine::render::SurfaceArrays far = TileChunks::far_arrays({{mesh_of(coloured), moved, "Roads"},
+                                                                      {mesh_of(bare), glm::mat4(1.0f), "Ground"},
+                                                                      {mesh_of(bare), glm::mat4(1.0f), "Buildings"}});
     ASSERT_EQ(far.positions.size(), 9u);
     EXPECT_EQ(far.positions[1], glm::vec3(11, 2, 30)) << "moved into tile space";
-    EXPECT_EQ(far.colors[0], glm::vec4(0.25f, 0.25f, 0.28f, 1.0f));
-    EXPECT_EQ(far.colors[3], glm::vec4(0.9f, 0.1f, 0.1f, 1.0f));
-    EXPECT_EQ(far.colors[6], glm::vec4(0.7f, 0.7f, 0.7f, 1.0f));
+    EXPECT_EQ(far.colors[0], glm::vec4(0.9f, 0.1f, 0.1f, 1.0f)) << "a layer with colours keeps them";
+    EXPECT_EQ(far.colors[3], TileChunks::layer_colour("Ground")) << "a bare layer takes its table colour";
+    EXPECT_EQ(far.colors[6], FarRingMesh::GREY) << "a bare layer without a table colour is grey";
     EXPECT_EQ(far.normals[0], glm::vec3(0, 1, 0));
 }
 

@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "engine/core/scene_tree.h"
 #include "engine/map/map_coords.h"
 #include "engine/map/map_streamer.h"
+#include "engine/os/machine.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "src/systems/furniture_quality.h"
 #include "src/systems/startup_profile.h"
 #include "src/systems/tile_chunks.h"
 #include "src/systems/tile_detail.h"
+#include "src/systems/contracts/map_node.h"
+#include "src/systems/world_idle.h"
 #include "tests/support/tile_fixture.h"
 
 using namespace game;
@@ -57,7 +61,7 @@ protected:
     }
 
     std::filesystem::path tiles_ =
-        test_support::write_tile_block("brumaline_finish_tiles", {.columns = 2, .rows = 2, .buildings = 30, .roads = 6});
+        test_support::write_tile_block("brumaline_finish_tiles", {.columns = 2, .rows = 2, .buildings = 30, .roads = 6, .covers = true});
     engine::SceneTree tree_;
     MapStreamer* map_ = nullptr;
 };
@@ -87,6 +91,92 @@ TEST_F(TileFinishingTest, NothingIsSpentBeforeTheWorldStandsThenEveryTileIsPrepa
         EXPECT_EQ(buildings->cast_shadows(), engine::render::ShadowCasting::off) << "the proxy casts instead";
         EXPECT_EQ(tile->find_child("ChunksBuildings"), nullptr) << "no cut without a camera nearby";
     }
+}
+
+// The map and the finishing must agree on the layers' names, or a layer the finishing does not
+// know stays drawn near and far at once; and the far meshes must show the near layers' own
+// colours, or a view over the hand-over distance shows seams.
+TEST_F(TileFinishingTest, EveryLayerOfTheMapIsHandedToTheFarMeshesInItsOwnColours) {
+    StartupProfile::mark("monde posé");
+    frames_until([&] { return map_->is_all_loaded() && TileChunks::all_prepared(*map_); });
+    ASSERT_TRUE(TileChunks::all_prepared(*map_));
+    engine::map::TileNode* tile = map_->tiles().front();
+    auto* far = layer(*tile, TileChunks::FAR_NAME);
+    ASSERT_NE(far, nullptr);
+    std::set<std::string> layers;
+    for (size_t i = 0; i < tile->child_count(); ++i) {
+        const auto* m = dynamic_cast<const engine::MeshInstance3D*>(tile->child(i));
+        if (m && m->mesh() && !m->name().starts_with("Tile")) layers.insert(m->name());
+    }
+    EXPECT_EQ(layers, (std::set<std::string>{"Buildings", "GrassAreas", "Ground", "Pedestrians", "Roads", "Water"}));
+    for (const std::string& name : layers) {
+        if (name == "Water") continue;  // its own far version
+        EXPECT_EQ(layer(*tile, name.c_str())->visibility_parent(), far) << name;
+    }
+
+    const FarInputs in = TileChunks::prepare_inputs(*tile);
+    std::set<std::string> merged;
+    std::set<std::string> ground;
+    for (const FarItem& item : in.far) merged.insert(item.layer);
+    for (const FarItem& item : in.ground) ground.insert(item.layer);
+    EXPECT_EQ(merged, (std::set<std::string>{"Buildings", "GrassAreas", "Ground"}));
+    EXPECT_EQ(ground, (std::set<std::string>{"Pedestrians", "Roads"}));
+
+    const auto colours_of = [](const engine::MeshInstance3D& m) {
+        std::set<std::array<float, 4>> out;
+        const auto& arrays = m.mesh()->kept_arrays(0);
+        if (arrays) {
+            for (const glm::vec4& c : arrays->colors) out.insert({c.r, c.g, c.b, c.a});
+        }
+        return out;
+    };
+    const std::set<std::array<float, 4>> far_colours = colours_of(*far);
+    for (const char* name : {"Ground", "GrassAreas"}) {
+        for (const auto& c : colours_of(*layer(*tile, name))) EXPECT_TRUE(far_colours.contains(c)) << name;
+    }
+    const auto* far_ground = layer(*tile, TileChunks::FAR_GROUND_NAME);
+    ASSERT_NE(far_ground, nullptr);
+    const std::set<std::array<float, 4>> ground_colours = colours_of(*far_ground);
+    for (const char* name : {"Roads", "Pedestrians"}) {
+        for (const auto& c : colours_of(*layer(*tile, name))) EXPECT_TRUE(ground_colours.contains(c)) << name;
+    }
+}
+
+// Headless runs finish their tiles on the main thread within the budget; a display hands the
+// far meshes to the worker task.
+TEST_F(TileFinishingTest, OnlyARunWithADisplayFinishesTilesOnAWorkerTask) {
+    for (const char* driver : {"headless", "offscreen"}) {
+        engine::os::Machine::set_display_driver(driver);
+        TileChunks::clear();
+        TileChunks::set_frame_source(&tree_);
+        StartupProfile::mark("monde posé");
+        const bool display = std::string_view(driver) != "headless";
+        EXPECT_EQ(TileChunks::async_meshes(), display) << driver;
+        int most_tasks = 0;
+        frames_until([&] {
+            most_tasks = std::max(most_tasks, TileChunks::running_tasks());
+            return map_->is_all_loaded() && TileChunks::all_prepared(*map_);
+        });
+        EXPECT_TRUE(TileChunks::all_prepared(*map_)) << driver;
+        EXPECT_EQ(most_tasks > 0, display) << driver;
+        for (engine::map::TileNode* tile : map_->tiles()) TileChunks::finish(*tile);
+    }
+    engine::os::Machine::reset();
+}
+
+// Captures and measures wait for the world to stop changing: the window stands, every tile is
+// prepared, and finishing has had nothing to do for a few frames.
+TEST_F(TileFinishingTest, TheWorldIsIdleOnlyOnceEveryTileIsPreparedAndFinishingRests) {
+    map_->register_as(MapNode::NAME);
+    EXPECT_STREQ(WorldIdle::busy_part(tree_), "fenêtre de la carte");
+    frames_until([&] { return map_->is_all_loaded(); });
+    EXPECT_STREQ(WorldIdle::busy_part(tree_), "préparation des tuiles") << "nothing is prepared before the world stands";
+    StartupProfile::mark("monde posé");
+    frames_until([&] { return TileChunks::all_prepared(*map_); });
+    ASSERT_TRUE(TileChunks::all_prepared(*map_));
+    EXPECT_FALSE(WorldIdle::is_idle(tree_)) << "the last preparation was just booked";
+    for (int i = 0; i < 6; ++i) tree_.iteration(1.0 / 60);
+    EXPECT_TRUE(WorldIdle::is_idle(tree_));
 }
 
 TEST_F(TileFinishingTest, ANearCameraCutsTheLayersIntoCellsAndAFreshFinishStartsClean) {

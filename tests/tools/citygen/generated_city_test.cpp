@@ -7,17 +7,23 @@
 #include "src/essais/viewpoints_data.h"
 #include "src/profiles/teleport_locations_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <numbers>
+#include <set>
 #include <memory>
 #include <unistd.h>
 
+#include "engine/core/format.h"
 #include "engine/io/compression.h"
 #include "engine/io/file_system.h"
 #include "engine/io/image.h"
 #include "engine/io/json_file.h"
 #include "tools/citygen/city_generator.h"
+#include "engine/map/map_surfaces.h"
+#include "src/systems/surface_tile_index.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/water_map.h"
 #include "tools/citygen/geometry.h"
@@ -335,6 +341,148 @@ TEST_F(GeneratedCity, ViewpointsStandOnTheGroundTheyExpect) {
     }
 }
 
+namespace {
+
+// What a viewpoint's camera has around it in the generated city: the building footprints in
+// map metres (with their heights) and the bridge deck outlines.
+class ViewSurroundings {
+public:
+    ViewSurroundings(const City& city, const Json& bridges) : city_(city) {
+        for (const auto& [key, tile] : city.tiles) {
+            const Vec2 o{key.first * TILE_SIZE_M, key.second * TILE_SIZE_M};
+            for (const TileBuilding& b : tile.buildings) {
+                if (b.rings.empty()) continue;
+                Ring ring;
+                for (const TilePoint& q : b.rings[0]) ring.push_back(o + Vec2{q.x, q.z});
+                const int id = static_cast<int>(buildings_.size());
+                buildings_.push_back({ring, bounds_of(ring), b.min_height, b.height + b.roof_height});
+                grid_.add(buildings_.back().box, id);
+            }
+        }
+        for (const Json& d : bridges.value("bridges", Json::array())) {
+            Ring ring;
+            for (const Json& q : d.value("outline", Json::array())) ring.push_back(to_map(lonlat_of(q)));
+            if (ring.size() >= 3) decks_.push_back(ring);
+        }
+    }
+
+    // A building stands at p across the height band from `low` to `high` above the ground.
+    [[nodiscard]] bool building_at(Vec2 p, double low, double high) const {
+        return grid_.any_cell(Rect{p.x, p.z, p.x, p.z}, [&](const std::vector<int>& ids) {
+            for (const int id : ids) {
+                const Footprint& b = buildings_[static_cast<std::size_t>(id)];
+                if (b.min < high && b.top > low && b.box.contains(p) && point_in_ring(b.ring, p)) return true;
+            }
+            return false;
+        });
+    }
+    // The camera's eye is inside a building or within `reach` m of one (its picture is a wall).
+    [[nodiscard]] bool against_building(Vec2 p, double eye, double reach) const {
+        if (building_at(p, eye - 0.3, eye + 0.3)) return true;
+        for (int k = 0; k < 8; ++k) {
+            const double a = k * std::numbers::pi / 4.0;
+            if (building_at(p + Vec2{std::cos(a), std::sin(a)} * reach, eye - 0.3, eye + 0.3)) return true;
+        }
+        return false;
+    }
+    // The share of rays across the camera's horizontal field of view that meet a building at
+    // eye height within `within` m: near 1, the picture is a wall.
+    [[nodiscard]] double walled_share(Vec2 p, double yaw_deg, double hfov_deg, double eye, double within) const {
+        int rays = 0;
+        int walled = 0;
+        for (double a = -hfov_deg / 2; a <= hfov_deg / 2; a += 2.0) {
+            const double h = (yaw_deg + a) * std::numbers::pi / 180.0;
+            const Vec2 dir{std::sin(h), -std::cos(h)};
+            bool blocked = false;
+            for (double d = 0.5; d <= within && !blocked; d += 0.5) blocked = building_at(p + dir * d, eye - 0.3, eye + 0.3);
+            ++rays;
+            walled += blocked ? 1 : 0;
+        }
+        return rays ? static_cast<double>(walled) / rays : 0.0;
+    }
+    [[nodiscard]] bool under_deck(Vec2 p) const {
+        return std::any_of(decks_.begin(), decks_.end(), [p](const Ring& r) { return point_in_ring(r, p); });
+    }
+    // Whether a ray within `hfov_deg` of the camera's heading reaches water before a
+    // building at eye height stops it (buildings do not stop the view from high up).
+    [[nodiscard]] bool sees_water(Vec2 p, double yaw_deg, double hfov_deg, double eye) const {
+        const bool high = eye >= 20.0;
+        const double reach = high ? 2000.0 : 300.0;
+        for (double a = -hfov_deg / 2; a <= hfov_deg / 2; a += 2.0) {
+            const double h = (yaw_deg + a) * std::numbers::pi / 180.0;
+            const Vec2 dir{std::sin(h), -std::cos(h)};
+            for (double d = 2.0; d <= reach; d += high ? 10.0 : 2.0) {
+                const Vec2 q = p + dir * d;
+                if (!high && building_at(q, 0.0, eye)) break;
+                if (city_.wet(to_lonlat(q))) return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    struct Footprint {
+        Ring ring;
+        Rect box;
+        double min = 0.0;
+        double top = 0.0;
+    };
+    const City& city_;
+    std::vector<Footprint> buildings_;
+    CellGrid grid_{32.0};
+    std::vector<Ring> decks_;
+};
+
+// The horizontal field of view of a 16:9 picture whose vertical one is `fov` degrees.
+double horizontal_fov(double fov) {
+    const double half = fov * std::numbers::pi / 360.0;
+    return 2.0 * std::atan(std::tan(half) * 16.0 / 9.0) * 180.0 / std::numbers::pi;
+}
+
+}  // namespace
+
+// Every viewpoint shows what its row names: a camera on the ground stands neither in nor
+// against a building nor under a bridge deck, and a water view sees water.
+TEST_F(GeneratedCity, EveryViewpointShowsItsSubject) {
+    const ViewSurroundings around(*city, read(many / "hydro" / "bridges.json"));
+    std::vector<std::string> failed;
+    for (const Json& vp : game::ViewpointsData::VIEWPOINTS) {
+        const std::string id = vp["id"].get<std::string>();
+        const Vec2 p = to_map({vp["lon"].get<double>(), vp["lat"].get<double>()});
+        const double alt = vp["alt"].get<double>();
+        const bool on_ground = alt < 20.0 && !vp.contains("ortho") && !vp.contains("sol") && !vp.value("eau", false);
+        const bool water_view = id.rfind("eau_", 0) == 0 && !vp.value("eau", false) && !vp.contains("ortho");
+        const double hfov = horizontal_fov(vp.value("fov", 75.0));
+        const auto why_not = [&](Vec2 q, double reach) -> std::string {
+            if (on_ground && around.against_building(q, alt, reach)) return "dans ou contre un bâtiment";
+            if (on_ground && around.walled_share(q, vp["yaw"].get<double>(), hfov, alt, 5.0) > 0.5) return "face à un mur";
+            if (on_ground && around.under_deck(q) && id != "pont_fer_pirmil_pont_pirmil") return "sous un tablier";
+            if (on_ground && city->wet(to_lonlat(q))) return "dans l'eau";
+            if (water_view && !around.sees_water(q, vp["yaw"].get<double>(), hfov / 2.0, alt)) return "pas d'eau dans le champ";
+            return {};
+        };
+        const std::string why = why_not(p, 0.6);
+        if (why.empty()) continue;
+        // Where the row could stand instead: the nearest point within 150 m that passes with a
+        // margin.
+        std::string instead = "aucune place à moins de 150 m";
+        for (double r = 1.0; r <= 150.0 && instead.front() == 'a'; r += 1.0) {
+            for (int k = 0; k < 64; ++k) {
+                const double a = k * std::numbers::pi / 32.0;
+                const Vec2 q = p + Vec2{std::cos(a), std::sin(a)} * r;
+                if (!why_not(q, 1.5).empty()) continue;
+                const LonLat g = to_lonlat(q);
+                instead = engine::format("à %.0f m : %.7f, %.7f", r, g.lon, g.lat);
+                break;
+            }
+        }
+        failed.push_back(id + " : " + why + " (" + instead + ")");
+    }
+    std::string list;
+    for (const std::string& f : failed) list += "\n  " + f;
+    EXPECT_TRUE(failed.empty()) << failed.size() << " point(s) de vue" << list;
+}
+
 TEST_F(GeneratedCity, ReliefRisesFromTheQuaysToTheNorth) {
     const double commerce = city->ground({-1.5578, 47.2132});
     const double quay = city->ground({-1.5640, 47.2099});
@@ -501,42 +649,327 @@ TEST_F(GeneratedCity, EachLoireBridgeOfTheNetworkHasADeckOnItsAxis) {
     }
 }
 
-TEST_F(GeneratedCity, TheOldTownIsAsDenseAsTheBouffay) {
-    // The Bouffay, between the Cours des 50-Otages and the château, and a stretch of
-    // Chantenay's houses further out.
+// The survey's tables, read here on their own from the generator's source data: the rows
+// of one table as their tab-separated fields, and a "lon lat;lon lat" field as map points.
+std::vector<std::vector<std::string>> survey_rows(const char* file) {
+    const auto text = engine::io::read_zstd_file(fs::path(BRUMALINE_SOURCE_DIR) / "tools" / "citygen" / "data" / file);
+    std::vector<std::vector<std::string>> out;
+    if (!text) return out;
+    for (std::size_t pos = text->find('\n') + 1; pos < text->size();) {
+        const std::size_t end = std::min(text->find('\n', pos), text->size());
+        std::vector<std::string> f;
+        std::size_t at = pos;
+        for (std::size_t tab; (tab = text->find('\t', at)) < end; at = tab + 1) f.push_back(text->substr(at, tab - at));
+        f.push_back(text->substr(at, end - at));
+        out.push_back(std::move(f));
+        pos = end + 1;
+    }
+    return out;
+}
+
+Polyline survey_points(const std::string& field) {
+    Polyline out;
+    for (std::size_t p = 0; p < field.size();) {
+        const std::size_t semi = std::min(field.find(';', p), field.size());
+        const std::string pair = field.substr(p, semi - p);
+        out.push_back(to_map({std::stod(pair.substr(0, pair.find(' '))), std::stod(pair.substr(pair.find(' ') + 1))}));
+        p = semi + 1;
+    }
+    return out;
+}
+
+struct SurveyWay {
+    std::uint64_t id = 0;
+    std::string highway, name;
+    Polyline line;
+};
+
+std::vector<SurveyWay> survey_ways() {
+    std::vector<SurveyWay> out;
+    for (const std::vector<std::string>& f : survey_rows("bouffay_ways.tsv.zst")) {
+        if (f.size() == 14) out.push_back({std::stoull(f[0]), f[1], f[2], survey_points(f[13])});
+    }
+    return out;
+}
+
+bool is_walk(RoadKind k) {
+    return k == RoadKind::pedestrian || k == RoadKind::footway || k == RoadKind::steps || k == RoadKind::path;
+}
+
+// Where the tile building's outline has its centre (the generator files a building by it).
+Vec2 centre_of(const TileBuilding& b, Vec2 tile_origin) {
+    Ring ring;
+    for (const TilePoint& p : b.rings[0]) ring.push_back(tile_origin + Vec2{p.x, p.z});
+    return centroid(ring);
+}
+
+TEST_F(GeneratedCity, TheOldTownHasItsRealBuildingsAndTheirFigures) {
+    // The surveyed quarter, and a stretch of Chantenay's houses further out.
     struct Window {
         double west, south, east, north;
     };
     const auto measure = [&](const Window& w) {
         const Vec2 nw = to_map({w.west, w.north}), se = to_map({w.east, w.south});
-        const double km2 = (se.x - nw.x) * (se.z - nw.z) / 1e6;
         std::size_t count = 0;
         for (const auto& [key, tile] : city->tiles) {
             const Vec2 o{key.first * TILE_SIZE_M, key.second * TILE_SIZE_M};
             for (const TileBuilding& b : tile.buildings) {
-                Ring ring;
-                for (const TilePoint& p : b.rings[0]) ring.push_back(o + Vec2{p.x, p.z});
-                const Vec2 c = centroid(ring);
+                const Vec2 c = centre_of(b, o);
                 count += (c.x >= nw.x && c.x < se.x && c.z >= nw.z && c.z < se.z) ? 1 : 0;
             }
         }
-        std::size_t covered = 0, samples = 0;
-        for (double z = nw.z + 1.0; z < se.z; z += 4.0) {
-            for (double x = nw.x + 1.0; x < se.x; x += 4.0) {
-                ++samples;
-                covered += city->in_building(to_lonlat({x, z})) ? 1 : 0;
+        // The footprints on the ground (courtyards left out) that reach into the window.
+        const Rect window{nw.x, nw.z, se.x, se.z};
+        std::vector<std::vector<Ring>> footprints;
+        for (const auto& [key, tile] : city->tiles) {
+            const Vec2 o{key.first * TILE_SIZE_M, key.second * TILE_SIZE_M};
+            for (const TileBuilding& b : tile.buildings) {
+                if (b.min_height > 0.0F) continue;
+                std::vector<Ring> rings;
+                for (const TileRing& r : b.rings) {
+                    rings.emplace_back();
+                    for (const TilePoint& p : r) rings.back().push_back(o + Vec2{p.x, p.z});
+                }
+                if (bounds_of(rings[0]).overlaps(window)) footprints.push_back(std::move(rings));
             }
         }
-        return std::pair{static_cast<double>(count) / km2, static_cast<double>(covered) / static_cast<double>(samples)};
+        std::size_t covered = 0, samples = 0;
+        for (double z = nw.z + 1.0; z < se.z; z += 2.0) {
+            for (double x = nw.x + 1.0; x < se.x; x += 2.0) {
+                ++samples;
+                for (const std::vector<Ring>& f : footprints) {
+                    bool in = point_in_ring(f[0], {x, z});
+                    for (std::size_t r = 1; in && r < f.size(); ++r) in = !point_in_ring(f[r], {x, z});
+                    if (in) {
+                        ++covered;
+                        break;
+                    }
+                }
+            }
+        }
+        return std::pair{count, static_cast<double>(covered) / static_cast<double>(samples)};
     };
-    const auto [bouffay, bouffay_cover] = measure({-1.5565, 47.2128, -1.5515, 47.2172});
-    EXPECT_GT(bouffay, 1900.0);
-    EXPECT_LT(bouffay, 2900.0);
-    EXPECT_GT(bouffay_cover, 0.29);
-    EXPECT_LT(bouffay_cover, 0.45);
+    // The survey holds 289 footprints centred in the quarter, covering 34.9 % of it (sampled
+    // every 2 m, the raised shelters left out); two kiosks of the Commerce stop that reach into the
+    // carriageway are left out.
+    const auto [count, cover] = measure({-1.5569, 47.2132, -1.5508, 47.2156});
+    EXPECT_EQ(count, 287U);
+    EXPECT_NEAR(cover, 0.349, 0.002);
     const auto [outer, outer_cover] = measure({-1.5850, 47.2130, -1.5780, 47.2200});
-    EXPECT_LT(outer, bouffay);
-    EXPECT_LT(outer_cover, bouffay_cover);
+    EXPECT_GT(outer, 0U);
+    EXPECT_LT(outer_cover, cover);
+
+    // Their storeys where tagged, their courtyards, their names, the church's own heights, the
+    // shelters raised over the platforms; and no generated plot among them.
+    std::set<std::uint64_t> surveyed;
+    for (const std::vector<std::string>& f : survey_rows("bouffay_areas.tsv.zst")) {
+        if (f.size() == 12 && f[2] == "building") surveyed.insert(std::stoull(f[1]) + (f[0] == "relation" ? 1000000000000ULL : 0ULL));
+    }
+    EXPECT_EQ(surveyed.size(), 310U);
+    std::map<std::uint64_t, const TileBuilding*> by_id;
+    std::size_t shelters = 0, generated = 0;
+    const Vec2 nw = to_map({-1.5569, 47.2156}), se = to_map({-1.5508, 47.2132});
+    for (const auto& [key, tile] : city->tiles) {
+        const Vec2 o{key.first * TILE_SIZE_M, key.second * TILE_SIZE_M};
+        for (const TileBuilding& b : tile.buildings) {
+            by_id[b.id] = &b;
+            const Vec2 c = centre_of(b, o);
+            if (c.x < nw.x || c.x >= se.x || c.z < nw.z || c.z >= se.z) continue;
+            shelters += b.kind == BuildingKind::roof && b.min_height > 2.0F ? 1 : 0;
+            generated += surveyed.contains(b.id) ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(generated, 0U);
+    EXPECT_GE(shelters, 30U);
+    ASSERT_TRUE(by_id.contains(41902057));  // "Le duplex", five storeys
+    EXPECT_EQ(by_id[41902057]->levels, 5);
+    EXPECT_NEAR(by_id[41902057]->height, 4.2 + 4 * 3.3, 0.01);
+    EXPECT_EQ(by_id[41902057]->name, "Le duplex");
+    ASSERT_TRUE(by_id.contains(1000000902693));  // a multipolygon with its courtyard
+    EXPECT_EQ(by_id[1000000902693]->rings.size(), 2U);
+    ASSERT_TRUE(by_id.contains(28810231));
+    EXPECT_EQ(by_id[28810231]->name, "Église Sainte-Croix");
+    EXPECT_EQ(by_id[28810231]->kind, BuildingKind::church);
+    EXPECT_NEAR(by_id[28810231]->height, 22.0, 0.01);
+    for (const auto& [id, b] : by_id) EXPECT_FALSE(b->name == "Église Sainte-Croix" && id != 28810231) << "the hand-placed church stayed";
+}
+
+TEST_F(GeneratedCity, TheOldTownNamesItsStreetsOnTheirRealCourses) {
+    const std::vector<SurveyWay> ways = survey_ways();
+    ASSERT_EQ(ways.size(), 167U);
+    std::map<std::string, std::vector<const SurveyWay*>> real;
+    for (const SurveyWay& w : ways) {
+        if (!w.name.empty() && w.highway != "platform") real[w.name].push_back(&w);  // "Commerce": the tram stop's platforms
+    }
+    std::map<std::string, std::vector<std::pair<Vec2, Vec2>>> laid;
+    city->for_each_road([&](const TileRoad& r, const Polyline& line) {
+        for (std::size_t i = 1; i < line.size(); ++i) laid[r.name].emplace_back(line[i - 1], line[i]);
+    });
+    const Rect quarter = bounds_of({to_map({-1.5569, 47.2156}), to_map({-1.5508, 47.2132})});
+    const auto near = [](const std::vector<std::pair<Vec2, Vec2>>& segs, Vec2 p) {
+        double best = 1e9;
+        for (const auto& [a, b] : segs) best = std::min(best, distance_to_segment(p, a, b));
+        return best;
+    };
+    std::vector<std::string> astray, passages;
+    for (const auto& [name, courses] : real) {
+        std::vector<std::pair<Vec2, Vec2>> course;
+        for (const SurveyWay* w : courses) {
+            for (std::size_t i = 1; i < w->line.size(); ++i) course.emplace_back(w->line[i - 1], w->line[i]);
+        }
+        // Named along its whole real course out of the buildings, and nowhere else in the
+        // quarter; a passage under the buildings (most of its course inside them) cannot be walked.
+        std::size_t samples = 0, under = 0;
+        bool ok = true;
+        for (const auto& [a, b] : course) {
+            for (double t = 0.0; t <= 1.0; t += 0.1) {
+                ++samples;
+                if (city->in_building(to_lonlat(a + (b - a) * t))) {
+                    ++under;
+                    continue;
+                }
+                ok = ok && laid.contains(name) && near(laid[name], a + (b - a) * t) < 30.0;
+            }
+        }
+        if (!laid.contains(name) && 2 * under > samples) {
+            passages.push_back(name);
+            continue;
+        }
+        for (const auto& [a, b] : ok ? laid[name] : std::vector<std::pair<Vec2, Vec2>>{}) {
+            for (const Vec2 p : {a, b}) ok = ok && (!quarter.contains(p) || near(course, p) < 30.0);
+        }
+        if (!ok) astray.push_back(name);
+    }
+    EXPECT_EQ(real.size(), 58U);
+    EXPECT_EQ(passages, (std::vector<std::string>{"Passage Bouchaud"}));
+    // The Cour de Versailles is laid in its western part: its eastern stubs run closer to the
+    // walls than the narrowest walk, and its tip lies 32 m from the rest.
+    EXPECT_EQ(astray, (std::vector<std::string>{"Cour de Versailles"}));
+}
+
+TEST_F(GeneratedCity, TheOldTownsWalksMeetTheCarRoadsButStayOutOfTheirGraph) {
+    const Json traffic = read(many / "roads" / "traffic.json");
+    const Json streets = read(many / "roads" / "streets.json");
+    std::set<std::uint64_t> walks;
+    for (const SurveyWay& w : survey_ways()) {
+        if (w.highway == "pedestrian" || w.highway == "footway" || w.highway == "steps" || w.highway == "path") walks.insert(w.id);
+    }
+    ASSERT_GT(walks.size(), 100U);
+    // No edge of the car graph runs on a walk.
+    ASSERT_TRUE(traffic.contains("edges"));
+    for (const Json& e : traffic["edges"]) EXPECT_FALSE(walks.contains(e[13].get<std::uint64_t>()));
+    // The street names know them.
+    std::map<std::uint64_t, std::string> names;
+    for (const Json& row : streets["roads"]) {
+        const int k = row[5].get<int>();
+        if (k >= 0) names[row[0].get<std::uint64_t>()] = streets["names"][k].get<std::string>();
+    }
+    EXPECT_EQ(names[26718792], "Rue Kervégan");
+    EXPECT_EQ(names[26685358], "Rue Sainte-Catherine");
+    EXPECT_EQ(names[160751210], "Place du Bouffay");
+
+    // A walk that ends by a car road reaches its carriageway: nothing to step over between them.
+    SegmentIndex cars(16.0);
+    std::vector<std::pair<Vec2, bool>> ends;  // walk ends, and whether they lie on a tile's edge
+    city->for_each_road([&](const TileRoad& r, const Polyline& line) {
+        if (is_walk(r.kind)) {
+            if (!walks.contains(r.id)) return;
+            for (const TilePoint& p : {r.points.front(), r.points.back()}) {
+                const bool edge = std::min({p.x, p.z, static_cast<float>(TILE_SIZE_M) - p.x, static_cast<float>(TILE_SIZE_M) - p.z}) < 0.05F;
+                ends.emplace_back(line[&p == &r.points.front() ? 0 : line.size() - 1], edge);
+            }
+            return;
+        }
+        if (r.layer != 0 || r.kind == RoadKind::cycleway) return;
+        for (std::size_t i = 1; i < line.size(); ++i) cars.add(line[i - 1], line[i], 0.5 * r.width, 0);
+    });
+    // Ends where walks meet one another are junctions of the walks, not ends.
+    std::map<std::pair<long long, long long>, int> points;
+    const auto key = [](Vec2 p) { return std::pair{std::llround(p.x * 10.0), std::llround(p.z * 10.0)}; };
+    city->for_each_road([&](const TileRoad& r, const Polyline& line) {
+        if (!is_walk(r.kind) || !walks.contains(r.id)) return;
+        for (const Vec2& p : line) ++points[key(p)];
+    });
+    std::size_t met = 0, short_of = 0;
+    for (const auto& [p, edge] : ends) {
+        const double gap = cars.clearance(p, 8.0);
+        if (edge || gap > 3.0 || points[key(p)] > 1) continue;
+        ++met;
+        short_of += gap > 0.0 ? 1 : 0;
+    }
+    EXPECT_GT(met, 10U);
+    EXPECT_EQ(short_of, 0U);
+}
+
+TEST_F(GeneratedCity, ThePlaceDuBouffayIsAPavedSquareTheWalkableSurfaceCovers) {
+    // The square's outline in the survey.
+    Ring real;
+    std::vector<Ring> holes;
+    for (const std::vector<std::string>& f : survey_rows("bouffay_areas.tsv.zst")) {
+        if (f.size() != 12 || f[2] != "highway_area" || f[8] != "Place du Bouffay") continue;
+        real = survey_points(f[10]);
+        for (std::size_t p = 0; p < f[11].size();) {
+            const std::size_t bar = std::min(f[11].find('|', p), f[11].size());
+            holes.push_back(survey_points(f[11].substr(p, bar - p)));
+            p = bar + 1;
+        }
+    }
+    ASSERT_EQ(holes.size(), 1U);  // a kiosk
+    ASSERT_GE(real.size(), 10U);
+    const double real_area = std::abs(signed_area(real));
+    EXPECT_GT(real_area, 1500.0);
+
+    // In the tiles: one paved square of that name, on its real outline.
+    const TileArea* square = nullptr;
+    std::pair<int, int> where;
+    std::size_t named = 0;
+    for (const auto& [key, tile] : city->tiles) {
+        for (const TileArea& a : tile.areas) {
+            if (a.name != "Place du Bouffay") continue;
+            ++named;
+            square = &a;
+            where = key;
+        }
+    }
+    ASSERT_EQ(named, 1U);
+    EXPECT_EQ(square->kind, AreaKind::pedestrian);
+    const Vec2 o{where.first * TILE_SIZE_M, where.second * TILE_SIZE_M};
+    Ring laid;
+    for (const TilePoint& p : square->rings[0]) laid.push_back(o + Vec2{p.x, p.z});
+    EXPECT_NEAR(std::abs(signed_area(laid)), real_area, 0.01 * real_area);
+
+    // The game's walkable surface index of that tile stands a body on it everywhere inside, at
+    // the paving's height, with no building on it.
+    const game::SurfaceTileIndex index = game::build_surface_index(city->tiles.at(where),
+        game::TerrainManager::gps_to_world(to_lonlat(o).lon, to_lonlat(o).lat));
+    std::size_t inside = 0, standing = 0, built = 0;
+    const Rect box = bounds_of(real);
+    for (double z = box.min_z + 1.0; z < box.max_z; z += 2.0) {
+        for (double x = box.min_x + 1.0; x < box.max_x; x += 2.0) {
+            const Vec2 p{x, z};
+            // Inside the outline and out of the kiosk, half a metre off their edges.
+            bool clear = point_in_ring(real, p) && !point_in_ring(holes[0], p);
+            for (const Ring* r : {&real, &holes[0]}) {
+                for (std::size_t k = 0; clear && k < r->size(); ++k) clear = distance_to_segment(p, (*r)[k], (*r)[(k + 1) % r->size()]) > 0.5;
+            }
+            if (!clear) continue;
+            ++inside;
+            const double ground = city->ground(to_lonlat(p));
+            const glm::dvec2 q{p.x - o.x, p.z - o.z};
+            double top = -1e9;
+            const int cell = index.cell_of(q);
+            for (std::uint32_t k = index.starts[cell]; k < index.starts[cell + 1]; ++k) {
+                const std::uint32_t t = index.items[k];
+                double h = 0.0;
+                if (game::triangle_height(index.tris[t], index.tris[t + 1], index.tris[t + 2], q, h)) top = std::max(top, h);
+            }
+            standing += std::abs(top - (ground + engine::map::AREA_LIFT)) < 0.02 || (top > ground && top < ground + 0.1) ? 1 : 0;
+            built += city->in_building(to_lonlat(p)) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inside, 300U);
+    EXPECT_EQ(standing, inside);
+    EXPECT_EQ(built, 0U);
 }
 
 }  // namespace

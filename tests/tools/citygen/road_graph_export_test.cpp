@@ -28,11 +28,12 @@ TEST(RoadGraphExport, RoadsCrossingAtOneLevelMeetAtAJunctionAndABridgePassesOver
     deck.info.layer = 1;
     city.roads.push_back(deck);
     city.roads.push_back(road(4, RoadKind::footway, {{0, 10}, {100, 10}}));
+    city.roads.push_back(road(5, RoadKind::pedestrian, {{0, -10}, {100, -10}}, 0, "Rue Kervégan"));
     const RoadGraphFiles files = make_road_graph(city);
 
     const auto& edges = files.traffic["edges"];
     // Street 1 cut at the crossing and under the bridge? Only at the crossing: two stretches.
-    // Street 2 cut at the crossing: two stretches. The bridge: one. The footway: none.
+    // Street 2 cut at the crossing: two stretches. The bridge: one. The walks: none.
     ASSERT_EQ(edges.size(), 5U);
     EXPECT_EQ(files.traffic["nodes"].size(), 7U);
     int one_way = 0, opened = 0, bridge = 0;
@@ -59,9 +60,14 @@ TEST(RoadGraphExport, RoadsCrossingAtOneLevelMeetAtAJunctionAndABridgePassesOver
 
     const auto& names = files.streets["names"];
     const auto& rows = files.streets["roads"];
-    ASSERT_EQ(rows.size(), 3U);  // one per drivable way
+    // One per drivable way, then the named walk: the pedestrian street has its name without
+    // entering the graph, the unnamed footway has no row.
+    ASSERT_EQ(rows.size(), 4U);
     EXPECT_EQ(names[rows[0][5].get<int>()], "Rue Crébillon");
     EXPECT_EQ(rows[2][5], -1);
+    EXPECT_EQ(rows[3][0], 5);
+    EXPECT_EQ(rows[3][1], static_cast<int>(RoadKind::pedestrian));
+    EXPECT_EQ(names[rows[3][5].get<int>()], "Rue Kervégan");
 }
 
 TEST(RoadGraphExport, AClosedOneWayLoopIsARoundaboutThatItsArmsGiveWayTo) {
