@@ -2,8 +2,8 @@
 // (or, with "--banc-conduite", the driving test bench alone).
 #include "engine/app/main_loop.h"
 #include "engine/os/user_args.h"
+#include "src/essais/automated_start.h"
 #include "src/game_scenarios.h"
-#include "src/scenes/game_start.h"
 #include "src/socle/game_info.h"
 #include "src/vehicles/scenarios/drive_bench_host.h"
 
@@ -14,6 +14,6 @@ int main(int argc, char** argv) {
     }
     game::add_game_scenarios();
     engine::MainLoop loop({.window_title = game::GameInfo::display_name()});
-    game::start_game(loop);
+    game::start_automated_game(loop);
     return loop.run();
 }

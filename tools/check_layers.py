@@ -13,10 +13,6 @@ Reads every quoted include of engine/ and src/ and fails, naming each include at
   - folders include each other, directly or round a longer cycle.
 An area's contracts/ and scenarios/ folders count as folders of their own. The files right
 under src/ are the program, which may include anything.
-
-tools/check_layers_pending.txt lists, one "FILE -> INCLUDE" a line, the includes still known to
-break the order while they are being untangled: they are reported but do not fail, and an
-entry that no longer matches an include at fault fails, so that the list only shrinks.
 """
 
 from __future__ import annotations
@@ -196,26 +192,11 @@ def walk_in(component: list[str], edges: dict[str, set[str]]) -> list[str]:
     return component + [start]
 
 
-def read_pending(path: str) -> set[tuple[str, str]]:
-    pending: set[tuple[str, str]] = set()
-    if not os.path.exists(path):
-        return pending
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.split("#", 1)[0].strip()
-            if " -> " in line:
-                source, target = (part.strip() for part in line.split(" -> ", 1))
-                pending.add((source, target))
-    return pending
-
-
-def check(root: str, notes: list[str] | None = None) -> list[str]:
+def check(root: str) -> list[str]:
     faults: list[str] = []
     order, error = read_order(os.path.join(root, "docs", "architecture.md"))
     if order is None:
         return [error]
-    pending = read_pending(os.path.join(root, "tools", "check_layers_pending.txt"))
-    pending_seen: set[tuple[str, str]] = set()
 
     for rel, full in source_files(root, "engine"):
         for line_no, target in includes_of(full):
@@ -245,11 +226,6 @@ def check(root: str, notes: list[str] | None = None) -> list[str]:
             if source in undrawn or target in undrawn or area_of(source) in undrawn or area_of(target) in undrawn:
                 continue
             why = upward(order, source, target)
-            if why and (rel, target_path) in pending:
-                pending_seen.add((rel, target_path))
-                if notes is not None:
-                    notes.append(f"{where} : {source} -> {target} : en attente")
-                continue
             edges[source].add(target)
             example.setdefault((source, target), where)
             if why:
@@ -257,9 +233,6 @@ def check(root: str, notes: list[str] | None = None) -> list[str]:
 
     for area, where in sorted(undrawn.items()):
         faults.append(f"{where} : le dossier src/{area}/ n'a pas de place dans le bloc layers de docs/architecture.md")
-
-    for source, target in sorted(pending - pending_seen):
-        faults.append(f"tools/check_layers_pending.txt : {source} -> {target} ne casse plus l'ordre : retirez la ligne")
 
     for component in cycles(edges):
         walk = walk_in(component, edges)
@@ -271,19 +244,13 @@ def check(root: str, notes: list[str] | None = None) -> list[str]:
 
 def main(argv: list[str]) -> int:
     root = argv[1] if len(argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    notes: list[str] = []
-    faults = check(root, notes)
-    for note in notes:
-        print(note)
+    faults = check(root)
     for fault in faults:
         print(fault)
     if faults:
         print(f"check_layers : {len(faults)} inclusion(s) contre l'ordre des couches (docs/architecture.md)")
         return 1
-    if notes:
-        print(f"check_layers : pas d'autre inclusion contre l'ordre des couches que les {len(notes)} en attente")
-    else:
-        print("check_layers : les inclusions de src/ suivent l'ordre des couches")
+    print("check_layers : les inclusions de src/ suivent l'ordre des couches")
     return 0
 
 

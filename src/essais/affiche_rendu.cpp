@@ -8,6 +8,7 @@
 #include "src/essais/capture_director.h"
 #include "src/essais/viewpoints_data.h"
 #include "src/socle/affiches.h"
+#include "src/socle/captures_folder.h"
 
 using engine::io::Json;
 
@@ -110,7 +111,7 @@ engine::Task<bool> AfficheRendu::render(Json entry) {
     co_await d->_capture_viewpoint(*vp, shot);
     d = director.get();
     if (!d || d->shots_written() == before) co_return false;
-    const std::filesystem::path raw = CaptureDirector::output_dir() / (shot + ".png");
+    const std::filesystem::path raw = CapturesFolder::path() / (shot + ".png");
     std::optional<engine::io::Image> image = engine::io::read_png(raw, "AfficheRendu", 3);
     if (!image) co_return false;
     const Json& rendu = entry["rendu"];
@@ -121,7 +122,7 @@ engine::Task<bool> AfficheRendu::render(Json entry) {
         w = std::clamp((*t)[0].get<int>(), 16, image->width);
         h = std::clamp((*t)[1].get<int>(), 16, image->height);
     }
-    const std::filesystem::path out = CaptureDirector::output_dir() / OUTPUT_FOLDER / file;
+    const std::filesystem::path out = CapturesFolder::path() / OUTPUT_FOLDER / file;
     if (!engine::io::write_png(out, scaled(*image, w, h), "AfficheRendu")) co_return false;
     engine::log::report("AfficheRendu: " + id + " -> " + out.string());
     ++written_;

@@ -20,9 +20,11 @@
 #include "src/essais/contracts/capture_contracts.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/test_monitor.h"
+#include "src/scenes/world/world_extras.h"
+#include "src/socle/captures_folder.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/contracts/world_clock.h"
-#include "src/systems/startup_profile.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/water_zones.h"
 #include "src/systems/world_idle.h"
@@ -93,11 +95,11 @@ void CaptureDirector::_enter_tree() {
 WorldClock* CaptureDirector::cycle() const { return tree()->first_in_group<WorldClock>(WorldClock::GROUP); }
 
 engine::Task<void> CaptureDirector::_run(std::vector<Json> viewpoints) {
-    (void)engine::io::make_dirs(output_dir(), "CaptureDirector");
+    (void)engine::io::make_dirs(CapturesFolder::path(), "CaptureDirector");
     co_await engine::seconds(STARTUP_DELAY, {.during_pause = true});
     co_await engine::until([] { return StartupProfile::mark_ms("jouable") >= 0; });
     if (engine::map::MapStreamer* map = MapNode::of(*tree()).get()) map->build_all_now();
-    co_await ScenarioLauncher::world_extras_built(*tree());
+    co_await world_extras_built(*tree());
     const engine::os::UserArgs& args = engine::os::UserArgs::current();
     if (const auto posters = AfficheRendu::parse_args(args)) {
         // The poster renderer takes the run over and ends it.
@@ -263,10 +265,10 @@ engine::Task<void> CaptureDirector::_capture_viewpoint(Json vp, std::string name
         if (auto* hud = dynamic_cast<engine::CanvasItem*>(tree()->registered("HUD"))) hud->set_visible(false);
     }
     co_await wait_drawn_frames(2);
-    const std::filesystem::path path = output_dir() / (name + ".png");
+    const std::filesystem::path path = CapturesFolder::path() / (name + ".png");
     (void)save_shot(path);
     if (without_contact_) {
-        const std::filesystem::path second = output_dir() / (name + "_sans_contact.png");
+        const std::filesystem::path second = CapturesFolder::path() / (name + "_sans_contact.png");
         if (co_await CaptureNear::capture_without_contact(*tree(), second)) {
             ++written_;
         } else {
@@ -294,7 +296,7 @@ engine::Task<void> CaptureDirector::_bring_tiles(glm::dvec2 xz) {
                                        xz.x, xz.y));
     map->request_centre(xz, xz);
     map->build_all_now();
-    co_await ScenarioLauncher::world_extras_built(*tree());
+    co_await world_extras_built(*tree());
     co_await engine::frames(3);
 }
 
@@ -311,7 +313,7 @@ engine::Task<void> CaptureDirector::_bring_window(glm::dvec2 xz) {
         map->build_all_now();
         map->flush_retired();
     }
-    co_await ScenarioLauncher::world_extras_built(*tree());
+    co_await world_extras_built(*tree());
     // Settled once the window stands, its tiles are finished and the far ring has placed its
     // cells; past the deadline the shot is taken over whatever stands.
     (void)co_await WorldIdle::wait(*tree(), WINDOW_DEADLINE_MS);

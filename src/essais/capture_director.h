@@ -23,6 +23,7 @@
 #include "engine/core/task.h"
 #include "engine/io/json_file.h"
 #include "engine/os/user_args.h"
+#include "src/essais/contracts/capture_contracts.h"
 
 namespace engine {
 class Camera3D;
@@ -36,10 +37,8 @@ namespace game {
 
 class WorldClock;
 
-class CaptureDirector : public engine::Node {
+class CaptureDirector : public engine::Node, public CaptureRun {
 public:
-    static constexpr const char* NODE_NAME = "CaptureDirector";
-    static constexpr const char* OUTPUT_FOLDER = "captures";  // in the game's folder
     static constexpr const char* PHOTOS_DIR = "photos";       // in the data folder
     static constexpr double DEFAULT_FOV = 75.0;               // degrees, vertical
     static constexpr double STARTUP_DELAY = 6.0;              // s, before the wait for "jouable"
@@ -54,6 +53,8 @@ public:
     // --- command line (first matching argument wins; lists split on commas, empty items dropped)
     // None without a capture option; empty for every table row; else the ids asked.
     [[nodiscard]] static std::optional<std::vector<std::string>> parse_capture_args(const engine::os::UserArgs& args);
+    // The command line asks for viewpoint captures.
+    [[nodiscard]] bool takes_captures() const override { return parse_capture_args(engine::os::UserArgs::current()).has_value(); }
     [[nodiscard]] static std::vector<std::string> parse_capture_times(const engine::os::UserArgs& args);
     [[nodiscard]] static std::string parse_capture_menu(const engine::os::UserArgs& args);
     // Minutes of game time after a shower started clearing.
@@ -84,8 +85,6 @@ public:
     // A name that stays a single file of the captures folder: not empty, no separator, no "..",
     // no control character.
     [[nodiscard]] static bool is_safe_shot_name(std::string_view name);
-    // The folder "captures" next to the data folder, absolute.
-    [[nodiscard]] static std::filesystem::path output_dir();
 
     // --- the run, on the node
     engine::Task<void> _run(std::vector<engine::io::Json> viewpoints);

@@ -7,7 +7,6 @@
 
 #include "engine/core/log.h"
 #include "engine/io/file_system.h"
-#include "engine/os/folders.h"
 #include "src/essais/capture_director.h"
 #include "src/essais/viewpoints_data.h"
 
@@ -184,16 +183,6 @@ bool CaptureDirector::is_safe_shot_name(std::string_view name) {
     return std::none_of(name.begin(), name.end(), [](char c) {
         return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
     });
-}
-
-std::filesystem::path CaptureDirector::output_dir() {
-    std::filesystem::path data = engine::os::Folders::data_dir();
-    // "data/" names the same folder as "data".
-    if (!data.has_filename()) data = data.parent_path();
-    std::error_code ec;
-    std::filesystem::path base = std::filesystem::absolute(data, ec).lexically_normal();
-    if (!base.has_filename()) base = base.parent_path();
-    return base.parent_path() / OUTPUT_FOLDER;
 }
 
 }  // namespace game

@@ -11,8 +11,8 @@
 #include "engine/os/clock.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/world3d.h"
-#include "src/essais/capture_director.h"
 #include "src/essais/test_monitor.h"
+#include "src/socle/captures_folder.h"
 
 namespace game {
 
@@ -143,7 +143,7 @@ engine::Task<void> FilmRecorder::take_frame(int64_t stamp_ms) {
         const engine::render::Image frame = fit_width(shot, width_);
         const auto* monitor = dynamic_cast<const TestMonitor*>(parent());
         const std::filesystem::path folder =
-            CaptureDirector::output_dir() / FOLDER / folder_name(monitor ? monitor->title() : std::string());
+            CapturesFolder::path() / FOLDER / folder_name(monitor ? monitor->title() : std::string());
         if (engine::io::make_dirs(folder, "FilmRecorder")) {
             engine::io::Image jpeg{frame.width, frame.height, 4, frame.rgba};
             (void)engine::io::write_jpeg(folder / frame_name(stamp_ms), jpeg, "FilmRecorder",

@@ -18,22 +18,18 @@
 #include "engine/scene3d/world3d.h"
 #include "src/essais/capture_director.h"
 #include "src/essais/contracts/reset_contracts.h"
+#include "src/essais/remise_essai.h"
 #include "src/essais/scenario_table.h"
 #include "src/essais/test_monitor.h"
-#include "src/essais/voiture_essai.h"
 #include "src/npc/contracts/pedestrian_population.h"
-#include "src/player/car_theft.h"
-#include "src/player/player.h"
-#include "src/player/vehicle_entry.h"
+#include "src/player/contracts/player_character.h"
 #include "src/profiles/wallet.h"
-#include "src/scenes/world/map_config.h"
-#include "src/systems/contracts/bridges_progress.h"
-#include "src/systems/contracts/landmarks_progress.h"
+#include "src/scenes/world/world_extras.h"
+#include "src/socle/captures_folder.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/contracts/world_clock.h"
-#include "src/systems/startup_profile.h"
 #include "src/traffic/contracts/road_traffic.h"
-#include "src/tram/contracts/guided_network.h"
 #include "src/vehicles/contracts/drivable_car.h"
 
 namespace game {
@@ -97,32 +93,6 @@ void ScenarioLauncher::_enter_tree() {
 }
 
 // --- ready
-
-engine::Task<void> ScenarioLauncher::world_extras_built(engine::SceneTree& tree) {
-    // Without the city node there is no world to wait for.
-    if (!tree.registered(MapConfig::NODE_NAME)) co_return;
-    // Each wait reads its node again at every frame: a builder that leaves ends its wait.
-    const engine::SceneTree* t = &tree;
-    if (tree.service<BridgesProgress>(BridgesProgress::NODE_NAME)) {
-        co_await engine::until([t] {
-            auto* b = t->service<BridgesProgress>(BridgesProgress::NODE_NAME).get();
-            return !b || b->all_built();
-        });
-    }
-    if (tree.service<LandmarksProgress>(LandmarksProgress::NODE_NAME)) {
-        co_await engine::until([t] {
-            auto* l = t->service<LandmarksProgress>(LandmarksProgress::NODE_NAME).get();
-            return !l || l->all_placed();
-        });
-    }
-    for (const char* name : {GuidedNetwork::TRAM_NODE, GuidedNetwork::BUS_NODE}) {
-        if (!tree.service<GuidedNetwork>(name)) continue;
-        co_await engine::until([t, name] {
-            auto* n = t->service<GuidedNetwork>(name).get();
-            return !n || n->ready_all();
-        });
-    }
-}
 
 engine::Task<void> ScenarioLauncher::settle() {
     co_await _wait_sim(SETTLE_DELAY);
@@ -237,17 +207,7 @@ void ScenarioLauncher::_save_initial_state() {
 }
 
 void ScenarioLauncher::reset_player() {
-    auto* player = tree()->first_in_group<Player>(Player::GROUP);
-    if (!player) return;
-    if (CarTheft* theft = player->theft()) theft->cancel();
-    if (VehicleEntry* entry = player->entry()) entry->cancel();
-    if (player->riding_tram()) player->leave_tram();
-    if (player->boarding()) player->_cancel_boarding();
-    if (player->is_driving()) player->exit_vehicle();
-    if (engine::Camera3D* cam = player->camera()) cam->make_current();
-    if (initial_.player) player->set_global_transform(*initial_.player);
-    player->set_velocity(glm::vec3(0.0f));
-    player->change_state("Idle");
+    if (auto* player = tree()->first_in_group<PlayerCharacter>(PlayerCharacter::GROUP)) player->reset_for_scenario(initial_.player);
 }
 
 engine::Task<void> ScenarioLauncher::_reset_world() {
@@ -318,6 +278,9 @@ engine::Task<void> ScenarioLauncher::_wait_sim(double seconds) {
     double left = seconds;
     while (left > 1e-9) {
         co_await engine::physics_frame();
+        // The world stands still while the game is paused (a capture's frames, the pause menu):
+        // those ticks are no game time.
+        if (tree()->is_paused()) continue;
         left -= tree()->physics_step() * tree()->get_time_scale();
     }
 }
@@ -365,9 +328,14 @@ engine::Task<void> ScenarioLauncher::_capture(std::string step) {
     if (engine::os::Machine::is_headless() || !rs || !rs->is_gl()) co_return;
     TestMonitor::progress(*tree(), "capture " + step);
     TestMonitor::hide_banner(*tree(), true);
+    // The world stands still while the frames are drawn, so a shot costs no game time and a
+    // drawn run goes on from the state a headless run would be in.
+    engine::SceneTree& t = *tree();
+    const bool was_paused = t.is_paused();
+    t.set_pause(true);
     const uint64_t drawn = rs->frames_drawn();
     co_await engine::until([rs, drawn] { return rs->frames_drawn() >= drawn + 2; });
-    const std::filesystem::path folder = CaptureDirector::output_dir();
+    const std::filesystem::path folder = CapturesFolder::path();
     const std::string name = "scenario_" + step;
     if (!CaptureDirector::is_safe_shot_name(name)) {
         engine::log::warning("ScenarioLauncher", "nom de capture refusé (séparateur ou « .. ») : " + name);
@@ -376,6 +344,7 @@ engine::Task<void> ScenarioLauncher::_capture(std::string step) {
             engine::log::warning("ScenarioLauncher", "capture non écrite : " + (folder / (name + ".png")).string());
         }
     }
+    t.set_pause(was_paused);
     TestMonitor::hide_banner(*tree(), false);
 }
 

@@ -24,6 +24,7 @@
 #include "engine/io/json_file.h"
 #include "engine/os/user_args.h"
 #include "engine/scene3d/node3d.h"
+#include "src/essais/contracts/scenario_run.h"
 
 namespace engine {
 class CollisionShape3D;
@@ -49,9 +50,8 @@ struct GeometryBudget {
     int memory_mb = 0;  // 0: none
 };
 
-class ScenarioLauncher : public engine::Node {
+class ScenarioLauncher : public engine::Node, public ScenarioRun {
 public:
-    static constexpr const char* NODE_NAME = "ScenarioRunner";
     static constexpr double SETTLE_DELAY = 2.0;    // s
     static constexpr double TIMEOUT = 180.0;       // s, longest _wait_until
     static constexpr double AREA_TIMEOUT = 120.0;  // s, longest wait for an area or the whole map
@@ -62,7 +62,7 @@ public:
 
     // --- class level
     [[nodiscard]] static std::vector<std::string> parse_scenarios(const engine::os::UserArgs& args);
-    [[nodiscard]] static engine::Task<void> world_extras_built(engine::SceneTree& tree);
+    [[nodiscard]] bool plays_scenarios() const override { return !parse_scenarios(engine::os::UserArgs::current()).empty(); }
 
     // --- the run
     engine::Task<void> _run_all(std::vector<std::string> names);

@@ -16,8 +16,8 @@
 #include "src/essais/sun_overrides.h"
 #include "src/player/player.h"
 #include "src/profiles/teleport_locations_data.h"
+#include "src/systems/tram_line.h"
 #include "src/tram/contracts/guided_network.h"
-#include "src/tram/tram_line.h"
 #include "src/ui/speedometer.h"
 #include "src/vehicles/vehicle_base.h"
 

@@ -11,6 +11,7 @@
 #include "engine/os/user_args.h"
 #include "engine/scene2d/canvas_item.h"
 #include "engine/ui/canvas_types.h"
+#include "src/essais/contracts/run_progress.h"
 
 namespace engine {
 class SceneTree;
@@ -18,9 +19,9 @@ class SceneTree;
 
 namespace game {
 
-class TestMonitor : public engine::CanvasItem {
+class TestMonitor : public engine::CanvasItem, public RunProgress {
 public:
-    static constexpr const char* GROUP = "test_monitor";
+    static constexpr const char* GROUP = RunProgress::GROUP;
     static constexpr double STALL_S = 180.0;  // s, default stall limit
     static constexpr int STALL_EXIT = 2;      // exit code of a stalled run
     static constexpr int LAYER = 128;
@@ -38,7 +39,7 @@ public:
 
     // Empty (zero size) without a banner, that is on a headless display.
     [[nodiscard]] engine::ui::Rect banner_rect() const;
-    void mark(std::string_view step);
+    void mark(std::string_view step) override;
     [[nodiscard]] const std::string& title() const { return run_title_; }
     [[nodiscard]] const std::string& step() const { return current_step_; }
     [[nodiscard]] double stall_limit() const { return stall_s_; }

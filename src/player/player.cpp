@@ -562,9 +562,23 @@ void Player::follow_vehicle(const engine::Node3D& vehicle) {
 
 engine::Node3D* Player::riding_tram() const { return dynamic_cast<engine::Node3D*>(riding_.get()); }
 
+engine::physics::BodyHandle Player::body_handle() const { return body_ ? body_->handle() : engine::physics::BodyHandle{}; }
+
 void Player::place_at(glm::dvec3 position, double yaw) {
     set_global_transform(engine::Transform3D{engine::Transform3D::yaw_basis(static_cast<float>(yaw)), glm::vec3(position)});
     velocity_ = glm::vec3(0.0f);
+}
+
+void Player::reset_for_scenario(const std::optional<engine::Transform3D>& at) {
+    if (CarTheft* theft = this->theft()) theft->cancel();
+    if (VehicleEntry* entry = this->entry()) entry->cancel();
+    if (riding_tram()) leave_tram();
+    if (boarding()) _cancel_boarding();
+    if (is_driving()) exit_vehicle();
+    if (engine::Camera3D* cam = camera()) cam->make_current();
+    if (at) set_global_transform(*at);
+    set_velocity(glm::vec3(0.0f));
+    change_state("Idle");
 }
 
 }  // namespace game

@@ -79,10 +79,12 @@ public:
     [[nodiscard]] bool is_driving() const override { return current_vehicle_node_.alive(); }
     [[nodiscard]] engine::Node3D* current_vehicle() const override { return current_vehicle_node_.get(); }
     [[nodiscard]] engine::Node3D* riding_tram() const override;
+    [[nodiscard]] engine::physics::BodyHandle body_handle() const override;
     void exit_vehicle() override;
     void leave_tram() override;
     void enter_vehicle(engine::Node3D& vehicle) override;
     void place_at(glm::dvec3 position, double yaw) override;
+    void reset_for_scenario(const std::optional<engine::Transform3D>& at) override;
     // Where the player stands on leaving `vehicle`: the free spot nearest its exit point.
     [[nodiscard]] glm::vec3 vehicle_exit_point(const engine::Node3D& vehicle) const;
 

@@ -14,8 +14,8 @@
 #include "src/profiles/content_policy.h"
 #include "src/scenes/contracts/start_respawn.h"
 #include "src/systems/surface_height.h"
-#include "src/ui/death_screen.h"
-#include "src/ui/pause_menu.h"
+#include "src/ui/contracts/death_notice.h"
+#include "src/ui/contracts/teleport_menu.h"
 
 namespace game {
 
@@ -75,10 +75,10 @@ std::optional<glm::dvec2> PlayerRespawn::free_spot(glm::dvec2 here, const std::f
 
 Player* PlayerRespawn::player() const { return tree() ? tree()->first_in_group<Player>(Player::GROUP) : nullptr; }
 
-PauseMenu* PlayerRespawn::pause_menu() const {
+TeleportMenu* PlayerRespawn::pause_menu() const {
     if (!tree()) return nullptr;
-    if (auto* menu = tree()->first_in_group<PauseMenu>("pause_menu")) return menu;
-    return tree()->service<PauseMenu>(PauseMenu::NODE_NAME).get();
+    if (auto* menu = tree()->first_in_group<TeleportMenu>(TeleportMenu::GROUP)) return menu;
+    return tree()->service<TeleportMenu>(TeleportMenu::NODE_NAME).get();
 }
 
 engine::Task<void> PlayerRespawn::transfer(std::string cause, std::string message, std::string type, std::string note) {
@@ -88,12 +88,12 @@ engine::Task<void> PlayerRespawn::transfer(std::string cause, std::string messag
     const bool arrest = type != PublicPlaces::RESPAWN_TYPE;
     const ContentPolicy* policy = ContentPolicy::find(*tree());
     const bool soft = policy && policy->death_mode() == "soft_respawn";
-    engine::ObjectRef<DeathScreen> screen;
-    if (!arrest) screen = tree()->service<DeathScreen>(DeathScreen::NODE_NAME);
+    engine::ObjectRef<DeathNotice> screen;
+    if (!arrest) screen = tree()->service<DeathNotice>(DeathNotice::NODE_NAME);
     if (soft) {
         co_await wait_real(SOFT_PAUSE);
     } else if (screen) {
-        screen->show_death(message.empty() ? DeathScreen::DEFAULT_MESSAGE : message);
+        screen->show_death(message.empty() ? DeathNotice::DEFAULT_MESSAGE : message);
         co_await wait_real(DEATH_SCREEN_TIME);
     }
     co_await fade_to(1.0f, FADE_OUT);
@@ -131,7 +131,7 @@ engine::Task<RespawnPlace> PlayerRespawn::place_player(bool arrest) {
     RespawnPlace place = choose_place(*p.get(), arrest);
     if (p->riding_tram()) p->leave_tram();
     if (p->is_driving()) p->exit_vehicle();
-    const engine::ObjectRef<PauseMenu> menu(pause_menu());
+    const engine::ObjectRef<TeleportMenu> menu(pause_menu());
     if (place.empty()) {
         back_to_start(*p.get());
     } else if (menu) {
@@ -160,8 +160,8 @@ engine::Task<RespawnPlace> PlayerRespawn::place_player(bool arrest) {
     co_return place;
 }
 
-engine::Task<bool> PlayerRespawn::land_at(const RespawnPlace& place, PauseMenu& menu_node) {
-    const engine::ObjectRef<PauseMenu> menu(&menu_node);
+engine::Task<bool> PlayerRespawn::land_at(const RespawnPlace& place, TeleportMenu& menu_node) {
+    const engine::ObjectRef<TeleportMenu> menu(&menu_node);
     engine::ObjectRef<Player> p(player());
     if (!p) co_return false;
     p->change_state("Idle");

@@ -25,7 +25,7 @@
 namespace game {
 
 class Player;
-class PauseMenu;
+class TeleportMenu;
 
 // Where a transfer brings the player: a public place, or home through its own destination.
 struct RespawnPlace {
@@ -103,13 +103,13 @@ protected:
 private:
     engine::Task<void> transfer(std::string cause, std::string message, std::string type, std::string note);
     engine::Task<RespawnPlace> place_player(bool arrest);
-    engine::Task<bool> land_at(const RespawnPlace& place, PauseMenu& menu);
+    engine::Task<bool> land_at(const RespawnPlace& place, TeleportMenu& menu);
     engine::Task<bool> ground_watch();
     engine::Task<void> fade_to(float target, double duration);
     engine::Task<void> wait_real(double seconds);
     engine::Task<void> show_message(std::string text);
     [[nodiscard]] RespawnPlace choose_place(const Player& player, bool arrest) const;
-    [[nodiscard]] PauseMenu* pause_menu() const;
+    [[nodiscard]] TeleportMenu* pause_menu() const;
     [[nodiscard]] Player* player() const;
     [[nodiscard]] bool clear_at(const Player& player, glm::dvec2 xz) const;
     void out_of_walls(Player& player) const;

@@ -3,8 +3,6 @@
 #include "engine/app/main_loop.h"
 #include "engine/audio/audio_server.h"
 #include "engine/os/user_args.h"
-#include "src/essais/capture_director.h"
-#include "src/essais/scenario_launcher.h"
 #include "src/npc/pedestrian_stand_in.h"
 #include "src/profiles/content_policy.h"
 #include "src/profiles/save_game.h"
@@ -23,12 +21,12 @@
 
 namespace game {
 
-void start_game(engine::MainLoop& loop) {
+void start_game(engine::MainLoop& loop, const StartAutomation& automation) {
     const engine::os::UserArgs& args = engine::os::UserArgs::current();
     // Without a usable data folder an automated run ends here, at once; a player is told and
     // the game goes on with what it has.
     const bool automated = !SaveGame::enabled(args);
-    if (!StartupCheck::run(loop.tree(), automated, !ScenarioLauncher::parse_scenarios(args).empty()) && automated) return;
+    if (!StartupCheck::run(loop.tree(), automated, automation.runs_scenarios) && automated) return;
     Main::register_scene();
     PedestrianStandIn::register_scene();
     // The buses exist before the settings give them their volumes.
@@ -46,8 +44,7 @@ void start_game(engine::MainLoop& loop) {
     root->emplace_child<WaterZones>();
     // Saves put a player back on the walkable surface when their height is lost.
     SaveGame::set_walkable_height_source([](glm::dvec2 xz) { return SurfaceHeight::at(xz); });
-    root->emplace_child<ScenarioLauncher>();
-    root->emplace_child<CaptureDirector>();
+    if (automation.add_nodes) automation.add_nodes(*root);
     root->emplace_child<LoadingScreen>();
 }
 

@@ -15,14 +15,15 @@
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "src/essais/contracts/reset_contracts.h"
-#include "src/essais/scenario_launcher.h"
 #include "src/npc/driver_spawner_stand_in.h"
 #include "src/player/player.h"
 #include "src/player/player_respawn.h"
 #include "src/player/player_scene.h"
 #include "src/profiles/save_game.h"
 #include "src/scenes/world/map_config.h"
+#include "src/scenes/world/world_extras.h"
 #include "src/services/settings_manager.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/bridges.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/far_ring.h"
@@ -30,7 +31,6 @@
 #include "src/systems/map_fingerprint.h"
 #include "src/systems/quay_wall_hooks.h"
 #include "src/systems/startup_check.h"
-#include "src/systems/startup_profile.h"
 #include "src/systems/surface_height.h"
 #include "src/systems/surface_height_hooks.h"
 #include "src/systems/terrain_manager.h"
@@ -244,7 +244,7 @@ engine::Task<void> Main::after_start() {
         co_return;
     }
     if (args.has_flag("--quit-after-startup")) {
-        co_await ScenarioLauncher::world_extras_built(*tree());
+        co_await world_extras_built(*tree());
         // Every tile prepared by the tile finishing, or 300 s at most; the whole map's run
         // then says how many far-ring meshes it wrote.
         if (engine::map::MapStreamer* m = map()) {

@@ -15,7 +15,7 @@
 #include "src/services/key_bindings.h"
 #include "src/services/pad_settings.h"
 #include "src/socle/game_info.h"
-#include "src/systems/startup_profile.h"
+#include "src/socle/startup_profile.h"
 
 namespace fs = std::filesystem;
 

@@ -11,8 +11,8 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/os/folders.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/cell_grid.h"
-#include "src/systems/startup_profile.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/world_json.h"
 

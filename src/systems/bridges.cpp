@@ -13,17 +13,17 @@
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/bridges_geometry.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/furniture_quality.h"
 #include "src/systems/play_zone.h"
 #include "src/systems/signature_bridges.h"
-#include "src/systems/startup_profile.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/tile_chunks.h"
 #include "src/systems/underpass_mesher.h"
 #include "src/systems/water_zones.h"
-#include "src/ui/loading_screen.h"
+#include "src/ui/contracts/loading_view.h"
 
 namespace game {
 
@@ -236,7 +236,8 @@ engine::Task<void> Bridges::build_sequence() {
         TileChunks::spend(usec);
         longest = std::max(longest, usec);
         // Without a loading screen the game is played meanwhile: one body a frame.
-        if (!LoadingScreen::active() && i + 1 < count) {
+        const LoadingView* loading = tree() ? tree()->service<LoadingView>(LoadingView::NODE_NAME).get() : nullptr;
+        if (!(loading && loading->hides_world()) && i + 1 < count) {
             co_await engine::next_frame();
             if (generation != generation_) co_return;
         }

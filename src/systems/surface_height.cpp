@@ -13,9 +13,9 @@
 #include "engine/map/map_surfaces.h"
 #include "engine/os/clock.h"
 #include "engine/os/user_args.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/bridge_decks.h"
 #include "src/systems/landmark_exclusions.h"
-#include "src/systems/startup_profile.h"
 #include "src/systems/surface_height_internal.h"
 #include "src/systems/terrain_manager.h"
 

@@ -14,17 +14,17 @@
 #include "engine/map/tile_reader.h"
 #include "engine/os/clock.h"
 #include "engine/os/folders.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/bridge_decks.h"
 #include "src/systems/landmark_exclusions.h"
 #include "src/systems/landmark_registry.h"
 #include "src/systems/quay_walls.h"
-#include "src/systems/startup_profile.h"
 #include "src/systems/surface_height_internal.h"
 #include "src/systems/terrain_manager.h"
+#include "src/systems/tram_line.h"
 #include "src/systems/underpasses.h"
 #include "src/systems/water_zones.h"
 #include "src/systems/world_json.h"
-#include "src/tram/tram_line.h"
 
 namespace game {
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/io/file_system.h"
 #include "engine/map/map_coords.h"
 #include "engine/os/folders.h"
-#include "src/systems/startup_profile.h"
+#include "src/socle/startup_profile.h"
 
 namespace fs = std::filesystem;
 

@@ -12,8 +12,8 @@
 #include "engine/os/user_args.h"
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/mesh_instance3d.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/furniture_quality.h"
-#include "src/systems/startup_profile.h"
 #include "src/systems/tile_detail.h"
 
 namespace game {

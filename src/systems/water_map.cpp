@@ -8,7 +8,7 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/io/image.h"
-#include "src/systems/startup_profile.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/terrain_mesher.h"
 #include "src/systems/world_json.h"

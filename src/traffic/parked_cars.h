@@ -27,6 +27,7 @@
 #include "engine/scene3d/node3d.h"
 #include "src/scenes/contracts/quality_listener.h"
 #include "src/traffic/car_instances.h"
+#include "src/traffic/contracts/parked_car_layer.h"
 
 namespace engine {
 class Camera3D;
@@ -59,7 +60,7 @@ struct PromotedCar {
     glm::vec4 color{1.0F};
 };
 
-class ParkedCars : public engine::Node3D, public QualityListener {
+class ParkedCars : public engine::Node3D, public ParkedCarLayer, public QualityListener {
 public:
     struct PaletteColour {
         glm::vec3 rgb{1.0F};
@@ -76,7 +77,6 @@ public:
         Ranges ranges;
     };
 
-    static constexpr const char* NODE_NAME = "ParkedCars";
     static constexpr std::array<const char*, 6> MODELS = {"citadine", "compacte", "mini", "suv", "berline", "ludospace"};
     // Share of each model among the cars, summing to 1.
     static constexpr std::array<float, 6> MODEL_SHARE = {0.25F, 0.22F, 0.15F, 0.18F, 0.10F, 0.10F};
@@ -144,6 +144,8 @@ public:
 
     // --- real cars
     VehicleBase* promote(const ParkedCar& car, bool track = true);
+    void sweep_before(VehicleBase& mover) override;
+    VehicleBase* claim_nearest(glm::dvec3 point, double radius) override;
     void adopt(std::unique_ptr<VehicleBase> vehicle, int model, glm::vec4 color);
     void enforce_cap(const engine::Camera3D* cam);
     void retire(const PromotedCar& entry);

@@ -8,6 +8,7 @@
 #include "engine/core/format.h"
 #include "engine/scene3d/camera3d.h"
 #include "src/traffic/parked_cars.h"
+#include "src/traffic/parked_push.h"
 #include "src/traffic/traffic_view.h"
 #include "src/vehicles/car_body_state.h"
 #include "src/vehicles/vehicle_base.h"
@@ -53,6 +54,15 @@ VehicleBase* ParkedCars::promote(const ParkedCar& car, bool track) {
         enforce_cap(engine::Camera3D::current());
     }
     return out;
+}
+
+void ParkedCars::sweep_before(VehicleBase& mover) { ParkedPush::attach(*this).sweep(mover); }
+
+VehicleBase* ParkedCars::claim_nearest(glm::dvec3 point, double radius) {
+    const std::optional<ParkedCar> record = nearest(glm::vec3(point), static_cast<float>(radius));
+    if (!record) return nullptr;
+    // Not tracked: the layer never parks this car again nor retires it.
+    return promote(*record, false);
 }
 
 void ParkedCars::adopt(std::unique_ptr<VehicleBase> vehicle, int model, glm::vec4 color) {

@@ -11,7 +11,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
-#include "src/systems/startup_profile.h"
+#include "src/socle/startup_profile.h"
 #include "src/traffic/parked_cars.h"
 
 namespace game {

@@ -104,6 +104,7 @@ public:
     [[nodiscard]] bool ready_all() const override { return ready_all_; }
     void set_enabled(bool on) override;
     [[nodiscard]] std::shared_ptr<const RoadGraph> road_graph() const override { return graph_; }
+    int clear_around(glm::vec3 point, float radius) override;
 
     // --- queries
     [[nodiscard]] TrafficRoutedSim* sim() const { return sim_.get(); }

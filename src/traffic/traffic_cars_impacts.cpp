@@ -11,12 +11,10 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
-#include "engine/physics/character_body.h"
 #include "engine/physics/physics_world.h"
 #include "src/npc/driver_spawner_stand_in.h"
 #include "src/npc/sidewalk_network.h"
 #include "src/player/contracts/player_character.h"
-#include "src/player/player.h"
 #include "src/traffic/escape_plan.h"
 #include "src/traffic/parked_cars.h"
 #include "src/traffic/traffic_cars.h"
@@ -114,8 +112,8 @@ void TrafficCars::driver_leaves(VehicleBase& taken, const engine::Transform3D& x
     engine::physics::PhysicsWorld* world = taken.world();
     std::array<engine::physics::BodyHandle, 2> skip{taken.body(), {}};
     size_t skipped = 1;
-    if (const auto* player = t ? t->first_in_group<Player>(PlayerCharacter::GROUP) : nullptr) {
-        if (player->body()) skip[skipped++] = player->body()->handle();
+    if (const auto* player = t ? t->first_in_group<PlayerCharacter>(PlayerCharacter::GROUP) : nullptr) {
+        if (const engine::physics::BodyHandle body = player->body_handle(); !body.is_null()) skip[skipped++] = body;
     }
     const TrafficEscape::Blocked blocked = [&](glm::vec3 p) {
         if (!world) return false;

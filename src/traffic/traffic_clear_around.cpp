@@ -24,4 +24,6 @@ int TrafficClearAround::run(TrafficCars* traffic, glm::vec3 p, float radius) {
     return static_cast<int>(gone.size());
 }
 
+int TrafficCars::clear_around(glm::vec3 point, float radius) { return TrafficClearAround::run(this, point, radius); }
+
 }  // namespace game

@@ -7,21 +7,20 @@
 #include <string_view>
 
 #include "engine/scene2d/canvas_item.h"
+#include "src/ui/contracts/death_notice.h"
 
 namespace game {
 
-class DeathScreen : public engine::CanvasItem {
+class DeathScreen : public engine::CanvasItem, public DeathNotice {
 public:
-    static constexpr const char* NODE_NAME = "DeathScreen";
     static constexpr const char* GROUP = "death_screen";
-    static constexpr const char* DEFAULT_MESSAGE = "Tu es hors jeu…";
     static constexpr int LAYER = 15;  // above the HUD, under the respawn's black overlay
 
     DeathScreen();
 
     // Sets the title from the audience (ContentPolicy.death_title) and the message, and shows it.
-    void show_death(std::string_view message = DEFAULT_MESSAGE);
-    void hide() { set_visible(false); }
+    void show_death(std::string_view message = DEFAULT_MESSAGE) override;
+    void hide() override { set_visible(false); }
     [[nodiscard]] const std::string& title() const { return title_; }
     [[nodiscard]] const std::string& message() const { return message_; }
 

@@ -7,7 +7,7 @@
 #include "engine/io/file_system.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/world3d.h"
-#include "src/essais/capture_director.h"
+#include "src/socle/captures_folder.h"
 
 namespace game {
 
@@ -23,7 +23,7 @@ std::optional<int> LoadingCaptures::due(double total) {
 }
 
 std::filesystem::path LoadingCaptures::path_for(int percent) {
-    return CaptureDirector::output_dir() / engine::format("chargement_%03d.png", percent);
+    return CapturesFolder::path() / engine::format("chargement_%03d.png", percent);
 }
 
 bool LoadingCaptures::save(const std::filesystem::path& path) {

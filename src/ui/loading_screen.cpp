@@ -15,16 +15,16 @@
 #include "engine/scene/background_loader.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
-#include "src/essais/capture_director.h"
-#include "src/essais/scenario_launcher.h"
-#include "src/essais/test_monitor.h"
+#include "src/essais/contracts/capture_contracts.h"
+#include "src/essais/contracts/run_progress.h"
+#include "src/essais/contracts/scenario_run.h"
 #include "src/npc/contracts/pedestrian_population.h"
 #include "src/socle/affiches.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/contracts/bridges_progress.h"
 #include "src/systems/contracts/landmarks_progress.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/play_zone.h"
-#include "src/systems/startup_profile.h"
 #include "src/systems/tile_chunks.h"
 #include "src/traffic/contracts/road_traffic.h"
 #include "src/tram/contracts/guided_network.h"
@@ -51,6 +51,11 @@ engine::render::RenderServer* renderer() { return engine::World3D::current().ren
 // While loading, the main view shows only the loading screen: the world is not drawn.
 void set_world_drawn(bool drawn) {
     if (auto* rs = renderer()) rs->viewport_set_3d_enabled(rs->main_viewport(), drawn);
+}
+
+// Tells the stall watchdog of an automated run, when there is one, that loading moved on.
+void tell_monitor(const engine::SceneTree& tree, std::string_view step) {
+    if (auto* monitor = tree.first_in_group<RunProgress>(RunProgress::GROUP)) monitor->mark(step);
 }
 
 // A well-known node of the world offering the contract `T`, or nullptr.
@@ -127,6 +132,7 @@ LoadingScreen::~LoadingScreen() {
 
 void LoadingScreen::_enter_tree() {
     if (preview) return;
+    register_as(NODE_NAME);
     state().active = true;
     state().running = engine::ObjectRef<LoadingScreen>(this);
     headless_ = engine::os::Machine::is_headless();
@@ -243,7 +249,7 @@ void LoadingScreen::complete(std::string_view id, double value) {
     // The labels' capitals are plain ASCII letters.
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     StartupProfile::mark("chargement : " + lower);
-    TestMonitor::progress(*tree(), "chargement : " + std::string(id));
+    tell_monitor(*tree(), "chargement : " + std::string(id));
 }
 
 void LoadingScreen::poll_world() {
@@ -254,7 +260,7 @@ void LoadingScreen::poll_world() {
             complete("tuiles", static_cast<double>(c.built + c.shown) / (2.0 * c.total));
             if (c.shown != last_shown_) {
                 last_shown_ = c.shown;
-                TestMonitor::progress(*tree(), engine::format("chargement : tuiles %d/%d", c.shown, c.total));
+                tell_monitor(*tree(), engine::format("chargement : tuiles %d/%d", c.shown, c.total));
             }
         }
     } else {
@@ -377,8 +383,10 @@ engine::Task<void> LoadingScreen::finish() {
     finished.emit();
     // A run that asked only for pictures of the loading screen ends here.
     const engine::os::UserArgs& args = engine::os::UserArgs::current();
-    if (args.has_flag(LoadingCaptures::ARG) && !CaptureDirector::parse_capture_args(args) &&
-        ScenarioLauncher::parse_scenarios(args).empty()) {
+    const auto* captures = tree()->service<CaptureRun>(CaptureRun::NODE_NAME).get();
+    const auto* scenarios = tree()->service<ScenarioRun>(ScenarioRun::NODE_NAME).get();
+    if (args.has_flag(LoadingCaptures::ARG) && !(captures && captures->takes_captures()) &&
+        !(scenarios && scenarios->plays_scenarios())) {
         tree()->quit(0);
     }
     queue_free();

@@ -17,6 +17,7 @@
 #include "engine/os/clock.h"
 #include "engine/os/user_args.h"
 #include "engine/scene2d/canvas_item.h"
+#include "src/ui/contracts/loading_view.h"
 #include "src/ui/loading_captures.h"
 #include "src/ui/loading_presentation.h"
 #include "src/ui/loading_progress.h"
@@ -43,7 +44,7 @@ public:
     [[nodiscard]] static std::vector<engine::Node3D*> targets(engine::SceneTree& tree, engine::Node* main);
 };
 
-class LoadingScreen : public engine::CanvasItem {
+class LoadingScreen : public engine::CanvasItem, public LoadingView {
 public:
     static constexpr double TILE_SECONDS = 0.45;
     static constexpr int64_t WARM_FRAME_BUDGET_US = 100000;  // warm-up views per frame, until this much time
@@ -88,6 +89,7 @@ public:
     static void reset_state();
 
     // --- per run
+    [[nodiscard]] bool hides_world() const override { return active(); }
     [[nodiscard]] const LoadingProgress& progress() const { return loading_; }
     [[nodiscard]] const std::map<std::string, int64_t, std::less<>>& stage_end_ms() const { return stage_ends_; }
     [[nodiscard]] int warm_view_count() const { return warm_views_done_; }

@@ -12,6 +12,7 @@
 #include "engine/core/node.h"
 #include "engine/core/signal.h"
 #include "engine/io/json_file.h"
+#include "src/ui/contracts/minimap_markers.h"
 
 namespace game {
 
@@ -21,9 +22,8 @@ struct MinimapMarker {
     engine::io::Json data;     // {"label": text} for the labelled kinds
 };
 
-class Minimap : public engine::Node {
+class Minimap : public engine::Node, public MinimapMarkers {
 public:
-    static constexpr const char* GROUP = "minimap";
     static constexpr const char* NODE_NAME = "Minimap";
 
     Minimap();
@@ -31,9 +31,9 @@ public:
     // Adds the marker, or replaces the one with that id, and signals the change. Moving a marker
     // that keeps its kind and data allocates nothing.
     void add_marker(const std::string& id, glm::dvec2 world_xz, std::string_view kind = "landmark",
-                    const engine::io::Json& data = engine::io::empty_object());
+                    const engine::io::Json& data = engine::io::empty_object()) override;
     // Removes the marker; signals only when it existed.
-    void remove_marker(std::string_view id);
+    void remove_marker(std::string_view id) override;
     [[nodiscard]] const std::map<std::string, MinimapMarker, std::less<>>& get_markers() const { return markers_; }
 
     engine::Signal<> markers_changed;

@@ -10,13 +10,12 @@
 #include "engine/core/node.h"
 #include "engine/core/task.h"
 #include "engine/io/json_file.h"
+#include "src/ui/contracts/teleport_menu.h"
 
 namespace game {
 
-class PauseMenu : public engine::Node {
+class PauseMenu : public engine::Node, public TeleportMenu {
 public:
-    static constexpr const char* NODE_NAME = "PauseMenu";
-
     PauseMenu();
 
     void set_main(engine::Node* main) { main_ref_ = engine::ObjectRef<engine::Node>(main); }
@@ -35,9 +34,9 @@ public:
     // out of a ride; a driven car is moved when the destination has "car_lon", otherwise the
     // player leaves it and lands on foot. Then holds the body at that height until the ground
     // under it is loaded and solid.
-    void teleport_to(const engine::io::Json& destination);
+    void teleport_to(const engine::io::Json& destination) override;
     // True while a teleport holds the body above unbuilt ground.
-    [[nodiscard]] bool landing() const { return landing_; }
+    [[nodiscard]] bool landing() const override { return landing_; }
 
     static constexpr double DEFAULT_HEIGHT = 2.0;   // m
     static constexpr double LANDING_TIMEOUT = 30.0; // s, longest hold

@@ -9,7 +9,7 @@ namespace game {
 
 class ParkedCarPool;
 
-// The parked-car layer of the tree as a pool, or nullptr while the game has none.
+// The parked-car layer of the tree as a pool, or nullptr while the tree has none.
 [[nodiscard]] ParkedCarPool* default_parked_car_pool(engine::SceneTree& tree);
 
 }  // namespace game

@@ -9,7 +9,7 @@
 #include "engine/os/folders.h"
 #include "src/player/contracts/player_character.h"
 #include "src/systems/terrain_manager.h"
-#include "src/ui/minimap.h"
+#include "src/ui/contracts/minimap_markers.h"
 #include "src/vehicles/parked_car_pool.h"
 #include "src/vehicles/vehicle_base.h"
 
@@ -162,7 +162,7 @@ void PlayerCar::bring_home() {
 }
 
 void PlayerCar::show_marker(bool on) {
-    auto* minimap = tree()->first_in_group<Minimap>(Minimap::GROUP);
+    auto* minimap = tree()->first_in_group<MinimapMarkers>(MinimapMarkers::GROUP);
     if (!minimap) return;
     if (on) {
         const glm::vec3 at = car_->global_position();

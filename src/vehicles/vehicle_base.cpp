@@ -14,12 +14,11 @@
 #include "src/player/contracts/player_character.h"
 #include "src/systems/water_map.h"
 #include "src/systems/water_zones.h"
-#include "src/traffic/parked_cars.h"
+#include "src/traffic/contracts/parked_car_layer.h"
 #include "src/vehicles/car_handling.h"
 #include "src/vehicles/contracts/drowning_listener.h"
 #include "src/vehicles/drive_control.h"
 #include "src/vehicles/npc_sensor.h"
-#include "src/vehicles/parked_push.h"
 #include "src/vehicles/vehicle_audio.h"
 #include "src/vehicles/vehicle_lights.h"
 
@@ -334,7 +333,9 @@ void VehicleBase::driven_step(double delta) {
     const bool hold = no_pedal && speed() < HOLD_SPEED;
     if (handling_) handling_->drive(cmd, steer, handbrake_on_, hold, delta);
     // Parked cars about to be struck become real cars before the contact.
-    if (ParkedCars* parked = ParkedCars::current()) ParkedPush::attach(*parked).sweep(*this);
+    if (engine::SceneTree* t = tree()) {
+        if (ParkedCarLayer* parked = t->service<ParkedCarLayer>(ParkedCarLayer::NODE_NAME).get()) parked->sweep_before(*this);
+    }
     if (handbrake_on_ || no_pedal) {
         parking_hold(delta);
     } else {

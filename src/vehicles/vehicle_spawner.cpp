@@ -1,6 +1,6 @@
 #include "src/vehicles/vehicle_spawner.h"
 
-#include "src/systems/startup_profile.h"
+#include "src/socle/startup_profile.h"
 #include "src/vehicles/player_car.h"
 #include "src/vehicles/vehicle_base.h"
 

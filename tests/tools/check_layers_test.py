@@ -21,14 +21,10 @@ ORDER = """# Architecture
 """
 
 
-def write_tree(root: str, files: dict[str, str], doc: str = ORDER, pending: str | None = None) -> None:
+def write_tree(root: str, files: dict[str, str], doc: str = ORDER) -> None:
     os.makedirs(os.path.join(root, "docs"), exist_ok=True)
     with open(os.path.join(root, "docs", "architecture.md"), "w", encoding="utf-8") as f:
         f.write(doc)
-    if pending is not None:
-        os.makedirs(os.path.join(root, "tools"), exist_ok=True)
-        with open(os.path.join(root, "tools", "check_layers_pending.txt"), "w", encoding="utf-8") as f:
-            f.write(pending)
     for path, includes in files.items():
         full = os.path.join(root, path)
         os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -113,14 +109,6 @@ class LayerRuleTest(unittest.TestCase):
                 else:
                     self.assertEqual(len(faults), 1, faults)
                     self.assertIn(expected, faults[0])
-
-    def test_pending_includes_are_excused_and_must_still_exist(self):
-        files = {"src/vehicles/car.cpp": "src/player/player.h", "src/player/player.h": ""}
-        self.assertEqual(faults_of(files, pending="src/vehicles/car.cpp -> src/player/player.h\n"), [])
-        stale = faults_of(files, pending="src/vehicles/car.cpp -> src/player/player.h\n"
-                                         "src/vehicles/gone.cpp -> src/player/player.h\n")
-        self.assertEqual(len(stale), 1, stale)
-        self.assertIn("src/vehicles/gone.cpp -> src/player/player.h ne casse plus", stale[0])
 
     def test_the_order_comes_from_the_document(self):
         files = {"src/vehicles/car.cpp": "src/traffic/cars.h", "src/traffic/cars.h": ""}

@@ -7,9 +7,9 @@
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
 #include "engine/scene/scene_registry.h"
-#include "src/scenes/game_start.h"
+#include "src/essais/automated_start.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/play_zone.h"
-#include "src/systems/startup_profile.h"
 #include "src/systems/terrain_manager.h"
 #include "src/ui/loading_screen.h"
 #include "src/world/lieu.h"
@@ -34,7 +34,7 @@ void BM_LaunchToWorldPlaced(benchmark::State& state) {
         reset_statics();
         const int64_t t0 = engine::os::Clock::now_usec();
         engine::MainLoop loop({.platform = false});
-        game::start_game(loop);
+        game::start_automated_game(loop);
         while (game::StartupProfile::mark_ms("jouable") < 0) {
             loop.frame(1.0 / 60);
             if (placed_ms == 0 && game::StartupProfile::mark_ms("monde posé") >= 0) {

@@ -20,9 +20,9 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/render_server.h"
 #include "engine/scene/scene_registry.h"
-#include "src/scenes/game_start.h"
+#include "src/essais/automated_start.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/play_zone.h"
-#include "src/systems/startup_profile.h"
 #include "src/systems/terrain_manager.h"
 #include "src/ui/loading_screen.h"
 #include "src/world/lieu.h"
@@ -83,7 +83,7 @@ private:
 
 // Runs frames until "jouable"; the milliseconds since the loop was made, or -1 when it never came.
 double start_to_playable(engine::MainLoop& loop, int64_t t0) {
-    game::start_game(loop);
+    game::start_automated_game(loop);
     Pacer pacer;
     for (int i = 0; i < MAX_START_FRAMES && game::StartupProfile::mark_ms("jouable") < 0; ++i) {
         pacer.frame(loop, true);

@@ -12,8 +12,8 @@
 #include "engine/core/rng.h"
 #include "engine/jobs/main_thread.h"
 #include "engine/map/map_coords.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/play_zone.h"
-#include "src/systems/startup_profile.h"
 #include "src/systems/terrain_manager.h"
 
 namespace {

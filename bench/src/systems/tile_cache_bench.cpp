@@ -14,11 +14,11 @@
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
 #include "engine/scene/scene_registry.h"
-#include "src/scenes/game_start.h"
+#include "src/essais/automated_start.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/far_ring_mesh.h"
 #include "src/systems/play_zone.h"
-#include "src/systems/startup_profile.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/tile_cache.h"
 #include "src/systems/tile_chunks.h"
@@ -55,7 +55,7 @@ StartTimes start_once() {
     StartTimes out;
     const int64_t t0 = engine::os::Clock::now_usec();
     engine::MainLoop loop({.platform = false});
-    game::start_game(loop);
+    game::start_automated_game(loop);
     for (int i = 0; i < MAX_FRAMES && !loop.tree().quit_requested(); ++i) {
         loop.frame(FRAME);
         const double ms = static_cast<double>(engine::os::Clock::now_usec() - t0) / 1000.0;

@@ -19,10 +19,10 @@
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
 #include "engine/scene/scene_registry.h"
-#include "src/scenes/game_start.h"
+#include "src/essais/automated_start.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/play_zone.h"
-#include "src/systems/startup_profile.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/tile_chunks.h"
 #include "src/ui/loading_screen.h"
@@ -72,7 +72,7 @@ void BM_TileFinishingFrames(benchmark::State& state, bool chunks) {
         reset_statics();
         const int64_t t0 = engine::os::Clock::now_usec();
         engine::MainLoop loop({.platform = false});
-        game::start_game(loop);
+        game::start_automated_game(loop);
         double worst_fill = 0, worst_finish = 0;
         std::string fill_parts, finish_parts;
         game::StartupProfile::set_collect_frames(true);

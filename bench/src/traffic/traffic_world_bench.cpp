@@ -14,9 +14,9 @@
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
 #include "engine/scene/scene_registry.h"
-#include "src/scenes/game_start.h"
+#include "src/essais/automated_start.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/play_zone.h"
-#include "src/systems/startup_profile.h"
 #include "src/systems/terrain_manager.h"
 #include "src/traffic/parked_cars.h"
 #include "src/traffic/traffic_cars.h"
@@ -47,7 +47,7 @@ void BM_TrafficTickUltra(benchmark::State& state) {
                                                             "--chargement=depart", "--quality=ultra", "--voitures-graine=7"}));
     reset_statics();
     engine::MainLoop loop({.platform = false});
-    game::start_game(loop);
+    game::start_automated_game(loop);
     for (int i = 0; i < MAX_START_FRAMES && game::StartupProfile::mark_ms("jouable") < 0; ++i) loop.frame(FRAME);
     game::TrafficCars* traffic = game::TrafficCars::instance();
     for (int i = 0; i < MAX_START_FRAMES && traffic && !traffic->sim(); ++i) loop.frame(FRAME);

@@ -3,11 +3,12 @@
 // stands, what it drives or rides, and the operations that take it in and out of them. `Player`
 // implements it; the save and the world reset use it.
 
+#include <optional>
+
 #include <glm/vec3.hpp>
 
-namespace engine {
-class Node3D;
-}
+#include "engine/physics/physics_types.h"
+#include "engine/scene3d/node3d.h"
 
 namespace game {
 
@@ -28,6 +29,8 @@ public:
     [[nodiscard]] virtual engine::Node3D* current_vehicle() const = 0;
     // The tram, bus, train or ferry ridden as a passenger, or nullptr.
     [[nodiscard]] virtual engine::Node3D* riding_tram() const = 0;
+    // Its physics body, for the queries that must leave it out; a null handle while it has none.
+    [[nodiscard]] virtual engine::physics::BodyHandle body_handle() const { return {}; }
 
     // --- commands; each does nothing when there is nothing to leave
     virtual void leave_tram() = 0;
@@ -36,6 +39,10 @@ public:
     virtual void enter_vehicle(engine::Node3D& vehicle) = 0;
     // On foot at a world position (m) and yaw (rad), with no velocity.
     virtual void place_at(glm::dvec3 position, double yaw) = 0;
+    // Back on foot, still and idle, for the world reset between two scenarios: a car theft or
+    // entry under way cancelled, out of a ride, a boarding and a driven car, its own camera the
+    // current one, and at `at` when given.
+    virtual void reset_for_scenario(const std::optional<engine::Transform3D>& /*at*/) {}
 };
 
 }  // namespace game

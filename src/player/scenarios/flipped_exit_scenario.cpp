@@ -11,7 +11,7 @@
 #include "engine/os/machine.h"
 #include "engine/physics/physics_world.h"
 #include "src/essais/scenario_launcher.h"
-#include "src/essais/voiture_essai.h"
+#include "src/essais/scenarios/voiture_essai.h"
 #include "src/player/car_theft.h"
 #include "src/player/exit_finder.h"
 #include "src/player/player.h"

@@ -14,7 +14,7 @@
 #include "engine/physics/character_body.h"
 #include "engine/physics/physics_world.h"
 #include "src/essais/scenario_launcher.h"
-#include "src/essais/voiture_essai.h"
+#include "src/essais/scenarios/voiture_essai.h"
 #include "src/player/player.h"
 #include "src/player/player_respawn.h"
 #include "src/profiles/content_policy.h"

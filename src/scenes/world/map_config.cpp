@@ -10,12 +10,12 @@
 #include "engine/os/clock.h"
 #include "engine/os/folders.h"
 #include "engine/os/machine.h"
-#include "src/essais/scenario_launcher.h"
+#include "src/essais/contracts/scenario_run.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/furniture_quality.h"
 #include "src/systems/map_window.h"
 #include "src/systems/play_zone.h"
-#include "src/systems/startup_profile.h"
 #include "src/systems/surface_height.h"
 #include "src/systems/terrain_manager.h"
 #include "src/ui/loading_screen.h"
@@ -85,7 +85,7 @@ int MapConfig::loading_radius(const UserArgs& args, bool follow, int start, int 
 void MapConfig::check_scenario_service() {
     const UserArgs& args = UserArgs::current();
     if (!args.starts_with_any("--scenario=")) return;
-    if (tree()->service<ScenarioLauncher>(ScenarioLauncher::NODE_NAME)) return;
+    if (tree()->service<ScenarioRun>(ScenarioRun::NODE_NAME)) return;
     const std::string line = "SCENARIO FAIL démarrage: ScenarioRunner ne compile pas (reconstruire le jeu : ./setup.sh)";
     engine::log::error_line(line);
     engine::log::report(line);

@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include <glm/vec3.hpp>
+
 namespace game {
 
 class RoadGraph;
@@ -22,6 +24,9 @@ public:
     // The road graph its simulation runs on; null while there is no simulation (switched off,
     // or not built yet).
     [[nodiscard]] virtual std::shared_ptr<const RoadGraph> road_graph() const { return nullptr; }
+    // Removes every car, routed ones too, less than `radius` m from `point` on the ground; the
+    // number removed.
+    virtual int clear_around(glm::vec3 /*point*/, float /*radius*/) { return 0; }
 };
 
 }  // namespace game

@@ -6,7 +6,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
 #include "src/essais/scenario_launcher.h"
-#include "src/essais/voiture_essai.h"
+#include "src/essais/scenarios/voiture_essai.h"
 #include "src/player/player.h"
 #include "src/vehicles/vehicle_audio.h"
 #include "src/vehicles/vehicle_base.h"

@@ -4,7 +4,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "src/essais/scenario_launcher.h"
-#include "src/essais/voiture_essai.h"
+#include "src/essais/scenarios/voiture_essai.h"
 #include "src/player/player.h"
 #include "src/systems/surface_height.h"
 #include "src/traffic/contracts/road_traffic.h"

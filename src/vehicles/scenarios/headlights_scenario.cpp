@@ -19,7 +19,7 @@
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/essais/scenario_launcher.h"
-#include "src/essais/voiture_essai.h"
+#include "src/essais/scenarios/voiture_essai.h"
 #include "src/player/player.h"
 #include "src/systems/day_night_cycle.h"
 #include "src/vehicles/scenarios/drive_car_scenario.h"

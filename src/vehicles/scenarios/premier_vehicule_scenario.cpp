@@ -11,7 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "src/essais/scenario_launcher.h"
-#include "src/essais/voiture_essai.h"
+#include "src/essais/scenarios/voiture_essai.h"
 #include "src/player/player.h"
 #include "src/player/player_respawn.h"
 #include "src/profiles/content_policy.h"

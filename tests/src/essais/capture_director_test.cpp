@@ -10,8 +10,8 @@
 #include "engine/core/scene_tree.h"
 #include "src/essais/capture_director.h"
 #include "src/essais/viewpoints_data.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/contracts/world_clock.h"
-#include "src/systems/startup_profile.h"
 
 using namespace game;
 using engine::io::Json;

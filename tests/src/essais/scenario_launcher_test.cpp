@@ -14,8 +14,8 @@
 #include "src/player/player.h"
 #include "src/profiles/contracts/save_section.h"
 #include "src/scenes/world/map_config.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/contracts/map_node.h"
-#include "src/systems/startup_profile.h"
 #include "src/traffic/contracts/road_traffic.h"
 #include "tests/support/tile_fixture.h"
 
@@ -246,6 +246,27 @@ TEST(ScenarioLauncher, WaitUntilCountsGameTimeAndCapsAtTheTimeoutPausedOrNot) {
         EXPECT_GE(tree.game_time() - t0, c.min_waited);
         EXPECT_LT(tree.game_time() - t0, c.min_waited + 1.0);
     }
+}
+
+TEST(ScenarioLauncher, WaitSimCountsOnlyTheTicksTheWorldMoves) {
+    // A paused game (a capture's frames, the pause menu) holds the world: a sampling wait that
+    // spans the pause must still see its full game time of motion after it.
+    engine::SceneTree tree;
+    auto* runner = tree.root()->emplace_child<ScenarioLauncher>();  // idle: no scenario named
+    bool done = false;
+    runner->start([](ScenarioLauncher* r, bool* fin) -> engine::Task<void> {
+        co_await r->_wait_sim(0.5);
+        *fin = true;
+    }(runner, &done));
+    for (int i = 0; i < 10; ++i) tree.iteration(1.0 / 60);
+    tree.set_pause(true);
+    for (int i = 0; i < 120; ++i) tree.iteration(1.0 / 60);
+    EXPECT_FALSE(done) << "two paused seconds counted as game time";
+    tree.set_pause(false);
+    for (int i = 0; i < 18; ++i) tree.iteration(1.0 / 60);
+    EXPECT_FALSE(done) << "finished before half a second of unpaused ticks";
+    for (int i = 0; i < 4 && !done; ++i) tree.iteration(1.0 / 60);
+    EXPECT_TRUE(done);
 }
 
 TEST(ScenarioLauncher, ChecksRecordFailuresAndAnAreaWaitWithoutMapFails) {

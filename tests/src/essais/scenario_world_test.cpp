@@ -3,14 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "engine/core/scene_tree.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene3d/collision_shape3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "engine/scene3d/world3d.h"
+#include "src/essais/remise_essai.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/sun_overrides.h"
-#include "src/essais/voiture_essai.h"
+#include "src/essais/scenarios/voiture_essai.h"
 #include "src/traffic/contracts/road_traffic.h"
 #include "src/tram/contracts/guided_network.h"
 #include "src/vehicles/contracts/drivable_car.h"
@@ -99,6 +103,11 @@ public:
     Traffic() : Node(NODE_NAME) {}
     [[nodiscard]] bool ready_all() const override { return true; }
     void set_enabled(bool) override {}
+    int clear_around(glm::vec3 point, float radius) override {
+        cleared.emplace_back(point, radius);
+        return 0;
+    }
+    std::vector<std::pair<glm::vec3, float>> cleared;  // (point, m) of each clearing asked
 };
 
 TEST(ScenarioWorld, HoldingTransitParksAndStopsBothNetworksUntilReleased) {
@@ -146,10 +155,15 @@ TEST(ScenarioWorld, ResettingAVehicleSendsItBackWithOrWithoutTraffic) {
     Traffic traffic;
     game::RemiseEssai::vehicule(*car, &traffic);
     EXPECT_EQ(car->resets, 1);
+    // The traffic is cleared around the car where its reset put it.
+    ASSERT_EQ(traffic.cleared.size(), 1u);
+    EXPECT_EQ(traffic.cleared[0].first, car->global_position());
+    EXPECT_EQ(traffic.cleared[0].second, game::RemiseEssai::DEGAGEMENT);
     game::RemiseEssai::vehicule(*car, nullptr);
     EXPECT_EQ(car->resets, 2);
     engine::Node other("Autre");
     game::RemiseEssai::vehicule(other, &traffic);  // not a vehicle: left alone
+    EXPECT_EQ(traffic.cleared.size(), 1u);
 }
 
 TEST(ScenarioWorld, TeleportPlacesAreTheTableWithoutMissionPlaces) {

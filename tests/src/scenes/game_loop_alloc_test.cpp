@@ -15,13 +15,13 @@
 #include "engine/map/map_streamer.h"
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
+#include "src/essais/automated_start.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/scenario_table.h"
 #include "src/essais/test_monitor.h"
-#include "src/scenes/game_start.h"
 #include "src/services/settings_manager.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/contracts/map_node.h"
-#include "src/systems/startup_profile.h"
 #include "src/systems/tile_chunks.h"
 #include "src/ui/loading_screen.h"
 #include "tests/support/allocation_counter.h"
@@ -50,7 +50,7 @@ TEST(GameLoopAllocation, WarmFramesOfThePlayableGameAllocateNothing) {
     ScenarioTable::add("attente", waiting);
     {
         engine::MainLoop loop({.platform = false});
-        start_game(loop);
+        start_automated_game(loop);
         engine::SceneTree& tree = loop.tree();
         // To "jouable", the whole map built and finished and the scenario under way, then a few
         // frames more. Tiles load and finish on workers in wall time: on a busy machine that

@@ -10,9 +10,9 @@
 #include "engine/core/scene_tree.h"
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
+#include "src/essais/automated_start.h"
 #include "src/player/player.h"
-#include "src/scenes/game_start.h"
-#include "src/systems/startup_profile.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/surface_height.h"
 
 namespace game {
@@ -28,7 +28,7 @@ TEST(StartOnSurface, ThePlayerStandsTwoMetresAboveTheWalkableSurface) {
     engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
     {
         engine::MainLoop loop({.platform = false});
-        start_game(loop);
+        start_automated_game(loop);
         engine::SceneTree& tree = loop.tree();
         for (int i = 0; i < 60 * 120 && StartupProfile::mark_ms("monde posé") < 0; ++i) loop.frame(1.0 / 60.0);
         ASSERT_GE(StartupProfile::mark_ms("monde posé"), 0) << "the world was placed";

@@ -25,7 +25,7 @@
 #include "src/services/pad_bindings.h"
 #include "src/services/pad_settings.h"
 #include "src/services/settings_manager.h"
-#include "src/systems/startup_profile.h"
+#include "src/socle/startup_profile.h"
 
 namespace game {
 

@@ -11,7 +11,7 @@
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
 #include "engine/scene3d/mesh.h"
-#include "src/systems/startup_profile.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/far_ring_mesh.h"
 #include "src/systems/tile_chunks.h"
 

@@ -7,9 +7,9 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/scene/scene_registry.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/contracts/bridges_progress.h"
 #include "src/systems/play_zone.h"
-#include "src/systems/startup_profile.h"
 #include "src/systems/tile_chunks.h"
 #include "src/ui/loading_screen.h"
 
@@ -62,8 +62,12 @@ TEST(LoadingScreen, AStuckStageIsForcedAfterNinetySeconds) {
         screen->stall_clock = &fake_clock;
         fake_ms = 0;
         screen->finished.connect([&] { finished = true; });
-        tree.root()->add_child(std::move(screen));
+        LoadingScreen* shown = tree.root()->add(std::move(screen));
         EXPECT_TRUE(LoadingScreen::active());
+        // The world's builders find it through the registry while it hides the world.
+        const LoadingView* view = tree.service<LoadingView>(LoadingView::NODE_NAME).get();
+        EXPECT_EQ(view, shown);
+        EXPECT_TRUE(view && view->hides_world());
         // The scene is read on a worker, which a busy machine can hold up for a while: step
         // slowly until it stands, and count the stall from there.
         bool loaded = false;
@@ -85,6 +89,8 @@ TEST(LoadingScreen, AStuckStageIsForcedAfterNinetySeconds) {
             if (finished) finished_frame = i;
         }
         EXPECT_FALSE(tree.quit_requested());
+        tree.iteration(1.0 / 60);
+        EXPECT_EQ(tree.service<LoadingView>(LoadingView::NODE_NAME).get(), nullptr) << "gone once it has finished";
     }
     engine::log::clear_sink();
     engine::SceneRegistry::clear();

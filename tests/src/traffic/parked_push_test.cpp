@@ -1,6 +1,6 @@
 // Parked cars turned into real cars just before a moving car strikes them, and the shoved cars
 // going back to the kerb.
-#include "src/vehicles/parked_push.h"
+#include "src/traffic/parked_push.h"
 
 #include <cmath>
 #include <optional>

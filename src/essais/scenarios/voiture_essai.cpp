@@ -1,4 +1,4 @@
-#include "src/essais/voiture_essai.h"
+#include "src/essais/scenarios/voiture_essai.h"
 
 #include <cmath>
 
@@ -8,9 +8,6 @@
 #include "src/player/contracts/player_character.h"
 #include "src/rides/ride_router.h"
 #include "src/systems/surface_height.h"
-#include "src/traffic/contracts/road_traffic.h"
-#include "src/traffic/traffic_cars.h"
-#include "src/traffic/traffic_clear_around.h"
 #include "src/vehicles/vehicle_base.h"
 #include "src/vehicles/vehicle_factory.h"
 
@@ -82,16 +79,6 @@ void VoitureEssai::poser(VehicleBase& car, glm::vec2 xz, glm::vec2 dir) {
     const double y = SurfaceHeight::at(xz.x, xz.y) + DROP_HEIGHT;
     // place_at sets the body in the physics world at once and stills it.
     car.place_at({xz.x, y, xz.y}, std::atan2(d.x, d.y));
-}
-
-void RemiseEssai::vehicule(engine::Node& vehicle, RoadTraffic* traffic) {
-    auto* car = dynamic_cast<DrivableCar*>(&vehicle);
-    if (!car) return;
-    car->reset_to_spawn();
-    auto* node = dynamic_cast<engine::Node3D*>(&vehicle);
-    if (traffic && node && node->is_inside_tree()) {
-        (void)TrafficClearAround::run(dynamic_cast<TrafficCars*>(traffic), node->global_position(), DEGAGEMENT);
-    }
 }
 
 }  // namespace game

@@ -1,8 +1,7 @@
 #pragma once
 // VoitureEssai: the one standard test car of the scenarios, a city car from the vehicle
 // factory standing in the middle of the right-hand half of the road nearest the player, made
-// once per run and reused. RemiseEssai: the world reset of one vehicle, back to its spawn
-// place with the road traffic cleared around it.
+// once per run and reused.
 
 #include <string>
 #include <string_view>
@@ -18,7 +17,6 @@ class SceneTree;
 
 namespace game {
 
-class RoadTraffic;
 class VehicleBase;
 
 class VoitureEssai {
@@ -35,14 +33,6 @@ public:
     static void poser(VehicleBase& car, glm::vec2 xz, glm::vec2 dir);
     // The node name of the test car of `kind`.
     [[nodiscard]] static std::string name_for(std::string_view kind);
-};
-
-class RemiseEssai {
-public:
-    static constexpr float DEGAGEMENT = 15.0f;  // m cleared of traffic around a reset vehicle
-
-    // Back to its spawn place; traffic cars within DEGAGEMENT removed when `traffic` is given.
-    static void vehicule(engine::Node& vehicle, RoadTraffic* traffic);
 };
 
 }  // namespace game

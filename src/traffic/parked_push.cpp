@@ -1,4 +1,4 @@
-#include "src/vehicles/parked_push.h"
+#include "src/traffic/parked_push.h"
 
 #include <algorithm>
 #include <cmath>

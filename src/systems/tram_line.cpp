@@ -1,4 +1,4 @@
-#include "src/tram/tram_line.h"
+#include "src/systems/tram_line.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "src/systems/startup_profile.h"
+#include "src/socle/startup_profile.h"
 
 #include <chrono>
 #include <sstream>

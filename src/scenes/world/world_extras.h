@@ -1,0 +1,18 @@
+#pragma once
+// The wait for the world's extras: the bridges and underpasses built, the landmarks placed,
+// the tram and bus networks ready. The start road's end, the captures and the scenarios wait
+// for it.
+
+#include "engine/core/task.h"
+
+namespace engine {
+class SceneTree;
+}
+
+namespace game {
+
+// Ends once every extra of the city node's world is built; at once without a city node. A
+// builder that leaves the tree ends its part of the wait.
+[[nodiscard]] engine::Task<void> world_extras_built(engine::SceneTree& tree);
+
+}  // namespace game
