@@ -22,6 +22,11 @@ public:
     // True with probability p.
     [[nodiscard]] bool chance(double p);
 
+    // The position in the stream: with the stream left as seeded, setting it back replays the
+    // same draws (saved games keep their weather this way).
+    [[nodiscard]] uint64_t position() const { return state_; }
+    void set_position(uint64_t position) { state_ = position; }
+
 private:
     uint64_t state_ = 0;
     uint64_t inc_ = 1;

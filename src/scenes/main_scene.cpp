@@ -14,6 +14,8 @@
 #include "engine/scene3d/light3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
+#include "src/decor/pitch_materials.h"
+#include "src/decor/tree_models.h"
 #include "src/essais/contracts/reset_contracts.h"
 #include "src/npc/driver_spawner_stand_in.h"
 #include "src/player/player.h"
@@ -167,6 +169,9 @@ void Main::_ready() {
 engine::Task<void> Main::start_sequence() {
     add_to_group(CaptureMenuListener::GROUP);
     if (auto* menu = pause_menu()) menu->set_main(this);
+    // The trees and the grass take each new season the clock applies.
+    TreeModels::follow_season();
+    PitchMaterials::follow_season();
     if (const SettingsManager* settings = SettingsManager::instance()) apply_graphics_quality(settings->graphics_quality);
     co_await engine::frames(2);
 

@@ -23,6 +23,7 @@
 #include "src/socle/startup_profile.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/tile_chunks.h"
+#include "src/systems/tile_cache_writes.h"
 #include "src/ui/loading_screen.h"
 #include "tests/support/allocation_counter.h"
 
@@ -69,17 +70,22 @@ TEST(GameLoopAllocation, WarmFramesOfThePlayableGameAllocateNothing) {
         ASSERT_FALSE(LoadingScreen::active());
         ASSERT_NE(TestMonitor::find(tree), nullptr);
         ASSERT_NE(SettingsManager::instance(), nullptr);
+        // A first launch writes the tile cache on a worker once the game is playable: a one-time
+        // job, not a frame's, done before the count so that every thread is counted.
+        TileCacheWrites::flush();
         for (int i = 0; i < 30; ++i) loop.frame(FRAME);
         ASSERT_FALSE(tree.quit_requested());
 
         const uint64_t ticks = tree.physics_tick_count();
-        // The frames' own work, on this thread: loading that workers may still be finishing on a
-        // busy machine is not a frame's.
-        const long before = test_support::thread_allocation_count();
+        // Every thread: the frames and the work they hand to workers.
+        const long main_before = test_support::thread_allocation_count();
+        const long before = test_support::allocation_count();
         for (int i = 0; i < WARM_FRAMES; ++i) loop.frame(FRAME);
-        const long allocations = test_support::thread_allocation_count() - before;
+        const long allocations = test_support::allocation_count() - before;
+        const long on_main = test_support::thread_allocation_count() - main_before;
         EXPECT_EQ(tree.physics_tick_count() - ticks, static_cast<uint64_t>(WARM_FRAMES));
-        EXPECT_EQ(allocations, 0) << "heap allocations over " << WARM_FRAMES << " warm frames and ticks";
+        EXPECT_EQ(allocations, 0) << "heap allocations over " << WARM_FRAMES << " warm frames and ticks, " << on_main
+                                  << " of them on the main thread";
     }
     ScenarioTable::remove("attente");
     engine::log::clear_sink();

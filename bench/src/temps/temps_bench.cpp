@@ -1,0 +1,63 @@
+// The day and night cycle asks for the sun of the local hour every frame and updates the season
+// at each environment refresh; the weather chain advances with the game clock. Each must cost
+// next to nothing, and the weather's hour must not allocate.
+#include <benchmark/benchmark.h>
+
+#include "engine/os/folders.h"
+#include "engine/os/user_args.h"
+#include "src/temps/season.h"
+#include "src/temps/sun_position.h"
+#include "src/temps/weather_sequence.h"
+#include "src/world/lieu.h"
+#include "tests/support/allocation_counter.h"
+
+namespace {
+
+// The demo city's place, whose point "soleil" is read at each call.
+void use_demo_place() {
+    engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" BRUMALINE_DATA_DIR}));
+    engine::os::Folders::reset();
+    game::Lieu::clear();
+    (void)game::Lieu::lat("soleil");
+}
+
+void BM_HorizontalParis(benchmark::State& state) {
+    use_demo_place();
+    double hour = 0.0;
+    for (auto _ : state) {
+        hour = hour >= 23.9 ? 0.0 : hour + 0.1;
+        benchmark::DoNotOptimize(game::SunPosition::horizontal_paris(2026, 6, 21, hour));
+    }
+}
+BENCHMARK(BM_HorizontalParis);
+
+void BM_SeasonUpdateUnchanged(benchmark::State& state) {
+    game::Season::clear();
+    game::Season::update({2026, 6, 21}, 15.0);
+    double hour = 15.0;
+    for (auto _ : state) {
+        // Within the step of the day last applied: nothing to push.
+        hour = hour > 15.5 ? 15.0 : hour + 0.01;
+        game::Season::update({2026, 6, 21}, hour);
+    }
+}
+BENCHMARK(BM_SeasonUpdateUnchanged);
+
+void BM_WeatherAdvanceOneHour(benchmark::State& state) {
+    game::WeatherSequence sequence;
+    sequence.start(7, 100.0, 8.0);
+    double t = 100.0;
+    long allocations = 0;
+    for (auto _ : state) {
+        t += 1.0 / 24.0;
+        if (t > 466.0) t -= 365.0;
+        const long before = test_support::allocation_count();
+        sequence.advance(1.0, t, (t - static_cast<int>(t)) * 24.0);
+        allocations += test_support::allocation_count() - before;
+        benchmark::DoNotOptimize(sequence.remaining());
+    }
+    state.counters["allocations"] = static_cast<double>(allocations);
+}
+BENCHMARK(BM_WeatherAdvanceOneHour);
+
+}  // namespace

@@ -1,0 +1,88 @@
+#include "src/decor/street_lights.h"
+
+#include <algorithm>
+#include <glm/geometric.hpp>
+
+#include "src/decor/lamp_models.h"
+
+namespace game {
+namespace {
+
+std::vector<LampRegistration>& groups() {
+    static std::vector<LampRegistration> g;
+    return g;
+}
+
+void drop_freed() {
+    std::erase_if(groups(), [](const LampRegistration& r) { return !r.owner.alive(); });
+}
+
+glm::vec4 bounds_of(const std::vector<glm::vec3>& points) {
+    if (points.empty()) return glm::vec4(0.0F);
+    glm::vec4 b(points[0].x, points[0].z, points[0].x, points[0].z);
+    for (const glm::vec3& p : points) {
+        b = {std::min(b.x, p.x), std::min(b.y, p.z), std::max(b.z, p.x), std::max(b.w, p.z)};
+    }
+    return b;
+}
+
+}  // namespace
+
+void StreetLights::register_lamps(const engine::Node3D* owner, std::vector<glm::vec3> points,
+                                  std::vector<uint8_t> kinds) {
+    if (owner == nullptr) return;
+    // A kind for every point: missing ones are LED.
+    kinds.resize(points.size(), static_cast<uint8_t>(LampModels::LED));
+    LampGroup group{std::move(points), std::move(kinds), {}};
+    group.bounds = bounds_of(group.points);
+    const engine::ObjectRef<engine::Node3D> ref(owner);
+    for (LampRegistration& r : groups()) {
+        if (r.owner == ref) {
+            r.group = std::move(group);
+            return;
+        }
+    }
+    groups().push_back({ref, std::move(group)});
+}
+
+void StreetLights::unregister_lamps(const engine::Node3D* owner) {
+    const engine::ObjectRef<engine::Node3D> ref(owner);
+    std::erase_if(groups(), [&ref](const LampRegistration& r) { return r.owner == ref; });
+}
+
+const std::vector<LampRegistration>& StreetLights::registry() {
+    drop_freed();
+    return groups();
+}
+
+std::vector<LightSource> StreetLights::nearby_sources(glm::vec3 center, int count, float radius, float ground_y,
+                                                      float night_level) {
+    drop_freed();
+    struct Near {
+        float distance;
+        const LampGroup* group;
+        size_t index;
+    };
+    std::vector<Near> near;
+    for (const LampRegistration& r : groups()) {
+        const engine::Node3D* owner = r.owner.get();
+        if (owner == nullptr || !owner->is_visible_in_tree()) continue;
+        for (size_t i = 0; i < r.group.points.size(); ++i) {
+            const float d = glm::distance(r.group.points[i], center);
+            if (d <= radius) near.push_back({d, &r.group, i});
+        }
+    }
+    std::stable_sort(near.begin(), near.end(), [](const Near& a, const Near& b) { return a.distance < b.distance; });
+    if (count >= 0 && near.size() > static_cast<size_t>(count)) near.resize(static_cast<size_t>(count));
+    std::vector<LightSource> out;
+    out.reserve(near.size());
+    for (const Near& n : near) {
+        const glm::vec3 p = n.group->points[n.index];
+        out.push_back({p, p.y - ground_y, LampModels::light_color(n.group->sodium[n.index]), LIGHT_ENERGY * night_level});
+    }
+    return out;
+}
+
+void StreetLights::clear() { groups().clear(); }
+
+}  // namespace game
