@@ -21,6 +21,7 @@
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/scenarios/voiture_essai.h"
 #include "src/player/player.h"
+#include "src/player/scenarios/car_theft_scenario.h"
 #include "src/systems/day_night_cycle.h"
 #include "src/vehicles/scenarios/drive_car_scenario.h"
 #include "src/vehicles/vehicle_base.h"
@@ -153,6 +154,10 @@ engine::Task<void> HeadlightsScenario::run(ScenarioLauncher& r) {
     const glm::vec4 lamp = drawn_lamps(*car.get());
     r._check(lamp.w > LAMP_ON && lamp.z < LAMP_ON, "feux de recul, pas de feux stop");
     engine::log::report(engine::format("Scenario: marche arrière %.1f km/h après 3 s, 15 km/h en %.2f s", top, reached));
+    // What held the car back: the slope, a contact, a car close behind.
+    if (top <= REVERSE_KMH) {
+        engine::log::report("Scenario: citadine après la marche arrière : " + CarTheftScenario::state_text(*car.get()));
+    }
     r._check(top > REVERSE_KMH, engine::format("la marche arrière prend de la vitesse (%.1f km/h)", top));
     co_await r._capture("phares_4_marche_arriere");
     back_to_game(game, cam);
