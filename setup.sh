@@ -8,7 +8,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config ccache python3
   libsdl2-dev libepoxy-dev libgl1 libegl1 libgl1-mesa-dri libegl-mesa0
   libbullet-dev nlohmann-json3-dev libzstd-dev zlib1g-dev libssl-dev
-  libstb-dev libpng-dev libfreetype-dev libharfbuzz-dev fonts-dejavu-core
+  libstb-dev libpng-dev libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-dejavu-extra
   libglm-dev libmeshoptimizer-dev libpolyclipping-dev libutf8proc-dev libassimp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )

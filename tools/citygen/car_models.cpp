@@ -47,35 +47,6 @@ constexpr std::array<CarShape, 6> PARKED = {{
 enum Surface { PAINT, LIGHT, TAIL, GLASS, TYRE, SURFACES };
 constexpr std::array<const char*, SURFACES> MATERIAL_NAMES = {"paint", "light", "tail", "glass", "tyre"};
 
-// Triangles of one material, built face by face.
-struct MeshBuild {
-    std::vector<glm::vec3> positions, normals;
-    std::vector<unsigned> indices;
-
-    void quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3 n) {
-        const auto base = static_cast<unsigned>(positions.size());
-        for (const glm::vec3& p : {a, b, c, d}) {
-            positions.push_back(p);
-            normals.push_back(n);
-        }
-        for (const unsigned i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + i);
-    }
-    // An axis-aligned box, faces outward.
-    void box(glm::vec3 lo, glm::vec3 hi) {
-        const float x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
-        quad({x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}, {1, 0, 0});
-        quad({x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, {x0, y0, z0}, {-1, 0, 0});
-        quad({x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {0, 1, 0});
-        quad({x0, y0, z1}, {x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {0, -1, 0});
-        quad({x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, {x0, y0, z1}, {0, 0, 1});
-        quad({x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}, {0, 0, -1});
-    }
-};
-
-aiMesh* to_mesh(const MeshBuild& b, const std::string& name, unsigned material) {
-    return triangle_mesh(name, b.positions, b.normals, b.indices, material);
-}
-
 // The body of the fine level: lower shell, cabin with its windows, lamps front and back.
 std::array<MeshBuild, SURFACES> body_parts(const CarShape& s, bool fine) {
     std::array<MeshBuild, SURFACES> parts;
@@ -121,65 +92,26 @@ MeshBuild wheel_build(float radius) {
     return b;
 }
 
-struct SceneBuild {
-    std::vector<aiMesh*> meshes;
-    std::vector<aiNode*> nodes;
+SceneBuild car_scene() {
+    return SceneBuild({{MATERIAL_NAMES[PAINT], {0.6f, 0.6f, 0.6f, 1}},
+                       {MATERIAL_NAMES[LIGHT], {1.0f, 0.95f, 0.85f, 1}},
+                       {MATERIAL_NAMES[TAIL], {0.7f, 0.02f, 0.02f, 1}},
+                       {MATERIAL_NAMES[GLASS], {0.3f, 0.38f, 0.45f, 0.5f}},
+                       {MATERIAL_NAMES[TYRE], {0.06f, 0.06f, 0.06f, 1}}});
+}
 
-    aiNode* node(const std::string& name, glm::vec3 at, const std::vector<unsigned>& mesh_ids = {}) {
-        auto* n = new aiNode(name);
-        aiMatrix4x4::Translation(aiVector3D(at.x, at.y, at.z), n->mTransformation);
-        if (!mesh_ids.empty()) {
-            n->mNumMeshes = static_cast<unsigned>(mesh_ids.size());
-            n->mMeshes = new unsigned[mesh_ids.size()];
-            for (size_t i = 0; i < mesh_ids.size(); ++i) n->mMeshes[i] = mesh_ids[i];
-        }
-        nodes.push_back(n);
-        return n;
+// The meshes of a body's surfaces, one per material that has triangles.
+std::vector<unsigned> body_meshes(SceneBuild& b, const std::array<MeshBuild, SURFACES>& p, const std::string& name) {
+    std::vector<unsigned> ids;
+    for (int i = 0; i < SURFACES; ++i) {
+        if (!p[static_cast<size_t>(i)].empty()) ids.push_back(b.mesh(p[static_cast<size_t>(i)], name, static_cast<unsigned>(i)));
     }
-    unsigned mesh(const MeshBuild& b, const std::string& name, Surface material) {
-        meshes.push_back(to_mesh(b, name, material));
-        return static_cast<unsigned>(meshes.size() - 1);
-    }
-    std::vector<unsigned> parts(const std::array<MeshBuild, SURFACES>& p, const std::string& name) {
-        std::vector<unsigned> ids;
-        for (int i = 0; i < SURFACES; ++i) {
-            if (!p[static_cast<size_t>(i)].positions.empty()) ids.push_back(mesh(p[static_cast<size_t>(i)], name, static_cast<Surface>(i)));
-        }
-        return ids;
-    }
-    std::unique_ptr<aiScene> finish() {
-        auto scene = std::make_unique<aiScene>();
-        scene->mRootNode = new aiNode("RootNode");
-        scene->mRootNode->mNumChildren = static_cast<unsigned>(nodes.size());
-        scene->mRootNode->mChildren = new aiNode*[nodes.size()];
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            nodes[i]->mParent = scene->mRootNode;
-            scene->mRootNode->mChildren[i] = nodes[i];
-        }
-        scene->mNumMaterials = SURFACES;
-        scene->mMaterials = new aiMaterial*[SURFACES];
-        const std::array<aiColor4D, SURFACES> colours = {{{0.6f, 0.6f, 0.6f, 1}, {1.0f, 0.95f, 0.85f, 1},
-                                                          {0.7f, 0.02f, 0.02f, 1}, {0.3f, 0.38f, 0.45f, 0.5f},
-                                                          {0.06f, 0.06f, 0.06f, 1}}};
-        for (int i = 0; i < SURFACES; ++i) {
-            auto* m = new aiMaterial();
-            const aiString name(MATERIAL_NAMES[static_cast<size_t>(i)]);
-            m->AddProperty(&name, AI_MATKEY_NAME);
-            m->AddProperty(&colours[static_cast<size_t>(i)], 1, AI_MATKEY_COLOR_DIFFUSE);
-            scene->mMaterials[i] = m;
-        }
-        scene->mNumMeshes = static_cast<unsigned>(meshes.size());
-        scene->mMeshes = new aiMesh*[meshes.size()];
-        for (size_t i = 0; i < meshes.size(); ++i) scene->mMeshes[i] = meshes[i];
-        nodes.clear();
-        meshes.clear();
-        return scene;
-    }
-};
+    return ids;
+}
 
 std::unique_ptr<aiScene> drive_scene(const CarShape& s) {
-    SceneBuild b;
-    b.node("Body", {0, 0, 0}, b.parts(body_parts(s, true), "Body"));
+    SceneBuild b = car_scene();
+    b.node("Body", {0, 0, 0}, body_meshes(b, body_parts(s, true), "Body"));
     const float hx = s.width * 0.5f;
     const float floor = s.clearance + 0.1f;
     const float belt = floor + (s.height - floor) * 0.5f;
@@ -198,49 +130,24 @@ std::unique_ptr<aiScene> drive_scene(const CarShape& s) {
 }
 
 std::unique_ptr<aiScene> lod_scene(const CarShape& s) {
-    SceneBuild b;
-    b.node("Body", {0, 0, 0}, b.parts(body_parts(s, false), "Body"));
+    SceneBuild b = car_scene();
+    b.node("Body", {0, 0, 0}, body_meshes(b, body_parts(s, false), "Body"));
     return b.finish();
 }
 
 std::unique_ptr<aiScene> shard_scene() {
-    SceneBuild b;
+    SceneBuild b = car_scene();
     MeshBuild m;
     m.quad({-0.03f, -0.02f, 0}, {0.03f, -0.02f, 0}, {0.02f, 0.03f, 0}, {-0.01f, 0.02f, 0}, {0, 0, 1});
     b.node("Shard", {0, 0, 0}, {b.mesh(m, "Shard", GLASS)});
     return b.finish();
 }
 
-bool export_glb(const aiScene& scene, const std::filesystem::path& dir, const std::string& relative) {
-    Assimp::Exporter exporter;
-    const aiExportDataBlob* blob = exporter.ExportToBlob(&scene, "glb2");
-    if (!blob) {
-        engine::log::warning(LOG, "export glTF impossible : " + std::string(exporter.GetErrorString()));
-        return false;
-    }
-    const std::string_view bytes(static_cast<const char*>(blob->data), blob->size);
-    return engine::io::write_file_atomic(dir / relative, bytes, LOG);
-}
-
-// Read back as the game reads it, with every node the car is assembled from.
-bool reads_back(const std::filesystem::path& dir, const std::string& relative, bool drive) {
-    const engine::assets::ModelReadResult r = engine::assets::ModelReader::read_in(dir, relative);
-    if (!r) {
-        engine::log::warning(LOG, relative + " relu incorrect : " + r.error);
-        return false;
-    }
-    if (!drive) return !r.model->meshes.empty();
-    for (const char* name : {"Body", "Door", "Wheel", "Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR", "DriverWindow"}) {
-        if (r.model->find_node(name) < 0) {
-            engine::log::warning(LOG, relative + " relu incorrect : nœud " + name + " absent");
-            return false;
-        }
-    }
-    return true;
-}
+constexpr std::array<const char*, 8> DRIVE_NODES = {"Body", "Door", "Wheel", "Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR", "DriverWindow"};
 
 bool write_model(const std::filesystem::path& dir, const std::string& relative, const aiScene& scene, bool drive) {
-    return export_glb(scene, dir, relative) && reads_back(dir, relative, drive);
+    return export_glb(scene, dir, relative) &&
+           model_reads_back(dir, relative, drive ? std::span<const char* const>(DRIVE_NODES) : std::span<const char* const>());
 }
 
 bool write_set(const std::filesystem::path& dir, const std::string& folder, const CarShape& s) {

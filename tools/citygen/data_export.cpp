@@ -5,6 +5,7 @@
 #include "engine/io/image.h"
 #include "engine/io/json_file.h"
 #include "tools/citygen/city_export.h"
+#include "tools/citygen/json_points.h"
 #include "tools/citygen/parallel.h"
 #include "tools/citygen/map_format.h"
 
@@ -16,10 +17,6 @@ using engine::io::Json;
 
 constexpr double MIN_ELEVATION = -8.0;  // m, the deepest river bed
 constexpr double MAX_ELEVATION = 70.9;  // m
-
-double round_to(double v, double unit) { return std::round(v / unit) * unit; }
-
-Json lonlat_json(LonLat p) { return Json::array({round_to(p.lon, 1e-7), round_to(p.lat, 1e-7)}); }
 
 Json ring_json(const Ring& ring) {
     Json out = Json::array();

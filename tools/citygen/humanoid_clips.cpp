@@ -184,7 +184,26 @@ const std::vector<HumanoidClip>& humanoid_clips() {
     return clips;
 }
 
+namespace {
+
+// Fallen face down and lying still.
+BodyPose lying(const HumanoidRig& rig) {
+    BodyPose p = standing(rig);
+    p.hips = {0.0f, 0.15f, 0.0f};
+    p.hips_pitch = 1.45f;
+    p.head_pitch = -0.3f;
+    for (int s = 0; s < 2; ++s) {
+        p.ankles[static_cast<size_t>(s)] = rig.rest_ankle(s) * glm::vec3(1.3f, 0.0f, 0.0f) + glm::vec3(0.0f, HUMANOID_ANKLE, 0.8f);
+        p.foot_pitch[static_cast<size_t>(s)] = -1.2f;
+        p.arm_lower[static_cast<size_t>(s)] = 0.6f;
+    }
+    return p;
+}
+
+}  // namespace
+
 BodyPose humanoid_pose(const HumanoidRig& rig, const std::string& clip, double t) {
+    if (clip == "dead") return lying(rig);
     if (clip == "walk") return gait(rig, {1.0f, 0.62f, 0.62f, 0.09f, 0.90f, 0.012f, 0.05f, 0.35f, 0.25f}, t);
     if (clip == "run") return gait(rig, {0.7f, 0.42f, 0.70f, 0.20f, 0.85f, 0.02f, 0.25f, 0.7f, 1.4f}, t);
     if (clip == "sprint") return gait(rig, {0.6f, 0.36f, 0.80f, 0.26f, 0.84f, 0.02f, 0.4f, 0.9f, 1.5f}, t);

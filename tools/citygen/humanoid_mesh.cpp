@@ -53,7 +53,24 @@ void add_box(HumanoidMesh& m, int bone, glm::vec3 a, glm::vec3 b, float w, float
 
 }  // namespace
 
-HumanoidMesh humanoid_mesh(const HumanoidRig& rig) {
+// The coarsest level: the trunk, the head and each limb as one box.
+HumanoidMesh coarse_mesh(const HumanoidRig& rig) {
+    HumanoidMesh m;
+    const auto box = [&](const std::string& bone, const std::string& to, float w, float d, glm::vec4 color) {
+        add_box(m, rig.find(bone), rig.rest_position(rig.find(bone)), rig.rest_position(rig.find(to)), w, d, color);
+    };
+    box("Hips", "Neck", 0.18f, 0.11f, SHIRT);
+    box("Head", "HeadTop_End", 0.09f, 0.10f, SKIN);
+    for (const std::string side : {"Left", "Right"}) {
+        box(side + "Arm", side + "Hand", 0.05f, 0.05f, SHIRT);
+        box(side + "UpLeg", side + "Foot", 0.07f, 0.07f, TROUSERS);
+        box(side + "Foot", side + "Toe_End", 0.05f, 0.04f, SHOES);
+    }
+    return m;
+}
+
+HumanoidMesh humanoid_mesh(const HumanoidRig& rig, int detail) {
+    if (detail >= 2) return coarse_mesh(rig);
     static const Segment SEGMENTS[] = {
         {"Hips", "Spine", 0.17f, 0.11f, TROUSERS},
         {"Spine", "Spine1", 0.16f, 0.10f, SHIRT},
@@ -74,10 +91,12 @@ HumanoidMesh humanoid_mesh(const HumanoidRig& rig) {
             {"Foot", "ToeBase", 0.05f, 0.045f, SHOES},  {"ToeBase", "Toe_End", 0.05f, 0.03f, SHOES},
         };
         for (const Segment& s : limbs) {
+            if (detail >= 1 && std::string(s.bone) == "ToeBase") continue;
             const int bone = rig.find(side + s.bone);
             add_box(m, bone, rig.rest_position(bone), rig.rest_position(rig.find(side + s.to)), s.half_width, s.half_depth,
                     s.color);
         }
+        if (detail >= 1) continue;
         const int hand = rig.find(side + "Hand");
         const glm::vec3 at = rig.rest_position(hand);
         add_box(m, hand, at, at + glm::vec3(side == "Left" ? -0.1f : 0.1f, 0, 0), 0.045f, 0.02f, SKIN);

@@ -1,6 +1,7 @@
 #pragma once
 // The demo humanoid's body: a box per limb segment, each bound to its bone, in the rest pose
-// (skeleton space), with vertex colours for skin, shirt, trousers and shoes.
+// (skeleton space), with vertex colours for skin, shirt, trousers and shoes, at three levels of
+// detail.
 
 #include <vector>
 
@@ -19,6 +20,8 @@ struct HumanoidMesh {
     std::vector<int> bone;          // the one bone each vertex follows
 };
 
-[[nodiscard]] HumanoidMesh humanoid_mesh(const HumanoidRig& rig);
+// `detail` 0 is the whole body; 1 leaves out the hands and toes; 2 is a box per body part
+// (trunk, head, whole arms and legs, feet).
+[[nodiscard]] HumanoidMesh humanoid_mesh(const HumanoidRig& rig, int detail = 0);
 
 }  // namespace citygen

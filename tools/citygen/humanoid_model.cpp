@@ -13,6 +13,7 @@
 #include "engine/io/atomic_file.h"
 #include "engine/io/file_system.h"
 #include "tools/citygen/humanoid_clips.h"
+#include "tools/citygen/humanoid_export.h"
 #include "tools/citygen/humanoid_mesh.h"
 #include "tools/citygen/humanoid_rig.h"
 
@@ -22,91 +23,6 @@ namespace {
 
 constexpr const char* LOG = "CityGen";
 constexpr long long FBX_TICKS_PER_SECOND = 46186158000LL;
-
-aiNode* new_node(const std::string& name, aiNode* parent, glm::vec3 offset) {
-    auto* n = new aiNode(name);
-    n->mParent = parent;
-    aiMatrix4x4::Translation(aiVector3D(offset.x, offset.y, offset.z), n->mTransformation);
-    return n;
-}
-
-void set_children(aiNode* parent, const std::vector<aiNode*>& children) {
-    if (children.empty()) return;
-    parent->mNumChildren = static_cast<unsigned>(children.size());
-    parent->mChildren = new aiNode*[children.size()];
-    for (size_t i = 0; i < children.size(); ++i) parent->mChildren[i] = children[i];
-}
-
-aiMesh* body_mesh(const HumanoidRig& rig) {
-    const HumanoidMesh body = humanoid_mesh(rig);
-    aiMesh* m = triangle_mesh("Body", body.positions, body.normals, body.indices);
-    m->mColors[0] = new aiColor4D[m->mNumVertices];
-    for (unsigned v = 0; v < m->mNumVertices; ++v) {
-        m->mColors[0][v] = {body.colors[v].r, body.colors[v].g, body.colors[v].b, body.colors[v].a};
-    }
-    // One skin bone per rig bone that vertices follow; the offset takes the rest pose (the
-    // mesh's space) to the bone's.
-    std::vector<aiBone*> bones;
-    for (size_t b = 0; b < rig.bones().size(); ++b) {
-        std::vector<aiVertexWeight> weights;
-        for (unsigned v = 0; v < m->mNumVertices; ++v) {
-            if (body.bone[v] == static_cast<int>(b)) weights.emplace_back(v, 1.0f);
-        }
-        if (weights.empty()) continue;
-        auto* bone = new aiBone();
-        bone->mName = rig.bones()[b].name;
-        const glm::vec3 at = rig.rest_position(static_cast<int>(b));
-        aiMatrix4x4::Translation(aiVector3D(-at.x, -at.y, -at.z), bone->mOffsetMatrix);
-        bone->mNumWeights = static_cast<unsigned>(weights.size());
-        bone->mWeights = new aiVertexWeight[weights.size()];
-        std::copy(weights.begin(), weights.end(), bone->mWeights);
-        bones.push_back(bone);
-    }
-    m->mNumBones = static_cast<unsigned>(bones.size());
-    m->mBones = new aiBone*[bones.size()];
-    std::copy(bones.begin(), bones.end(), m->mBones);
-    return m;
-}
-
-aiAnimation* clip_animation(const HumanoidRig& rig, const HumanoidClip& clip) {
-    auto* a = new aiAnimation();
-    a->mName = clip.name;
-    // The exporter writes key times in seconds as they are given (ticks ignored), and the
-    // take's end from the duration in ticks; its end is put right after export.
-    a->mTicksPerSecond = 1.0;
-    a->mDuration = clip.length;
-    const int count = static_cast<int>(std::lround(clip.length * clip.key_rate));
-    std::vector<std::vector<BoneRotation>> samples;
-    for (int k = 0; k <= count; ++k) samples.push_back(rig.solve(humanoid_pose(rig, clip.name, clip.length * k / count)));
-    const size_t bones = rig.bones().size();
-    a->mNumChannels = static_cast<unsigned>(bones);
-    a->mChannels = new aiNodeAnim*[bones];
-    for (size_t b = 0; b < bones; ++b) {
-        auto* ch = new aiNodeAnim();
-        ch->mNodeName = rig.bones()[b].name;
-        const bool moves = rig.bones()[b].parent < 0;  // only the hips move; the other bones turn
-        // A bone that holds one rotation through the clip gets one key (files stay small).
-        bool turns = false;
-        for (int k = 1; k <= count && !turns; ++k) {
-            turns = std::abs(glm::dot(samples[static_cast<size_t>(k)][b].rotation, samples[0][b].rotation)) < 1.0f - 1e-7f;
-        }
-        ch->mNumPositionKeys = moves ? static_cast<unsigned>(count + 1) : 1;
-        ch->mPositionKeys = new aiVectorKey[ch->mNumPositionKeys];
-        ch->mNumRotationKeys = turns ? static_cast<unsigned>(count + 1) : 1;
-        ch->mRotationKeys = new aiQuatKey[ch->mNumRotationKeys];
-        ch->mNumScalingKeys = 1;
-        ch->mScalingKeys = new aiVectorKey[1];
-        ch->mScalingKeys[0] = aiVectorKey(0.0, aiVector3D(1, 1, 1));
-        for (int k = 0; k <= count; ++k) {
-            const double t = clip.length * k / count;
-            const BoneRotation& r = samples[static_cast<size_t>(k)][b];
-            if (moves || k == 0) ch->mPositionKeys[k] = aiVectorKey(t, aiVector3D(r.position.x, r.position.y, r.position.z));
-            if (turns || k == 0) ch->mRotationKeys[k] = aiQuatKey(t, aiQuaternion(r.rotation.w, r.rotation.x, r.rotation.y, r.rotation.z));
-        }
-        a->mChannels[b] = ch;
-    }
-    return a;
-}
 
 std::unique_ptr<aiScene> humanoid_scene(const HumanoidRig& rig, const HumanoidClip* clip) {
     auto scene = std::make_unique<aiScene>();
@@ -121,16 +37,7 @@ std::unique_ptr<aiScene> humanoid_scene(const HumanoidRig& rig, const HumanoidCl
         body->mMeshes = new unsigned[1]{0};
         set_children(scene->mRootNode, {armature, body});
     }
-    std::vector<aiNode*> nodes;
-    std::vector<std::vector<aiNode*>> children(rig.bones().size());
-    std::vector<aiNode*> roots;
-    for (const RigBone& b : rig.bones()) {
-        aiNode* parent = b.parent >= 0 ? nodes[static_cast<size_t>(b.parent)] : armature;
-        nodes.push_back(new_node(b.name, parent, b.offset));
-        (b.parent >= 0 ? children[static_cast<size_t>(b.parent)] : roots).push_back(nodes.back());
-    }
-    for (size_t b = 0; b < nodes.size(); ++b) set_children(nodes[b], children[b]);
-    set_children(armature, roots);
+    add_skeleton(rig, armature, Figure{});
 
     scene->mNumMaterials = 1;
     scene->mMaterials = new aiMaterial*[1]{new aiMaterial()};
@@ -140,10 +47,12 @@ std::unique_ptr<aiScene> humanoid_scene(const HumanoidRig& rig, const HumanoidCl
     scene->mMaterials[0]->AddProperty(&white, 1, AI_MATKEY_COLOR_DIFFUSE);
     if (!clip) {
         scene->mNumMeshes = 1;
-        scene->mMeshes = new aiMesh*[1]{body_mesh(rig)};
+        scene->mMeshes = new aiMesh*[1]{skinned_mesh(rig, humanoid_mesh(rig), "Body", Figure{})};
     } else {
         scene->mNumAnimations = 1;
-        scene->mAnimations = new aiAnimation*[1]{clip_animation(rig, *clip)};
+        scene->mAnimations = new aiAnimation*[1]{pose_animation(
+            rig, clip->name, clip->length, clip->key_rate,
+            [&](double t) { return humanoid_pose(rig, clip->name, t); }, Figure{})};
     }
     return scene;
 }

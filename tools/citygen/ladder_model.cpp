@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <assimp/Exporter.hpp>
 #include <assimp/scene.h>
 #include <glm/glm.hpp>
 
@@ -123,16 +122,7 @@ bool reads_back(const std::filesystem::path& dir) {
 
 bool write_ladder_model(const std::filesystem::path& data_dir) {
     const std::unique_ptr<aiScene> scene = ladder_scene(LadderShape{});
-    Assimp::Exporter exporter;
-    const aiExportDataBlob* blob = exporter.ExportToBlob(scene.get(), "glb2");
-    if (!blob) {
-        engine::log::warning(LOG, std::string("export glTF impossible : ") + exporter.GetErrorString());
-        return false;
-    }
-    const std::filesystem::path path = data_dir / LADDER_MODEL;
-    if (!engine::io::make_dirs(path.parent_path(), LOG)) return false;
-    const std::string bytes(static_cast<const char*>(blob->data), blob->size);
-    if (!engine::io::write_file_atomic(path, bytes, LOG)) return false;
+    if (!export_glb(*scene, data_dir, LADDER_MODEL)) return false;
     return reads_back(data_dir);
 }
 

@@ -1,6 +1,55 @@
 #include "tools/citygen/model_mesh.h"
 
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <assimp/Exporter.hpp>
+
+#include "engine/assets/model_reader.h"
+#include "engine/core/log.h"
+#include "engine/io/atomic_file.h"
+#include "engine/io/file_system.h"
+#include "engine/io/json_file.h"
+
 namespace citygen {
+
+namespace {
+
+constexpr const char* LOG = "CityGen";
+
+std::uint32_t read_u32(const std::string& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = (v << 8U) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(k)]);
+    return v;
+}
+
+// The exporter leaves the part of its binary buffer that no view covers as it found it in
+// memory (a joint buffer sized for 32-bit indices and filled with 16-bit ones): those bytes are
+// cleared so that the same scene gives the same file.
+bool clear_unused_bytes(std::string& glb) {
+    if (glb.size() < 20 || glb.compare(0, 4, "glTF") != 0) return false;
+    const std::uint32_t json_length = read_u32(glb, 12);
+    const std::size_t bin_header = 20 + static_cast<std::size_t>(json_length);
+    if (bin_header + 8 > glb.size()) return true;  // no binary chunk
+    const std::size_t bin = bin_header + 8;
+    const std::size_t bin_length = std::min<std::size_t>(read_u32(glb, bin_header), glb.size() - bin);
+    const std::optional<engine::io::Json> doc = engine::io::try_parse_json(std::string_view(glb).substr(20, json_length)).value;
+    if (!doc || !doc->is_object()) return false;
+    std::vector<bool> used(bin_length, false);
+    for (const engine::io::Json& view : doc->value("bufferViews", engine::io::Json::array())) {
+        const std::size_t from = view.value("byteOffset", std::size_t{0});
+        const std::size_t to = std::min(bin_length, from + view.value("byteLength", std::size_t{0}));
+        for (std::size_t i = from; i < to; ++i) used[i] = true;
+    }
+    for (std::size_t i = 0; i < bin_length; ++i) {
+        if (!used[i]) glb[bin + i] = '\0';
+    }
+    return true;
+}
+
+}  // namespace
 
 aiMesh* triangle_mesh(const std::string& name, std::span<const glm::vec3> positions, std::span<const glm::vec3> normals,
                       std::span<const unsigned> indices, unsigned material) {
@@ -22,6 +71,104 @@ aiMesh* triangle_mesh(const std::string& name, std::span<const glm::vec3> positi
         m->mFaces[f].mIndices = new unsigned[3]{indices[f * 3], indices[f * 3 + 1], indices[f * 3 + 2]};
     }
     return m;
+}
+
+void MeshBuild::quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3 n) {
+    const auto base = static_cast<unsigned>(positions.size());
+    for (const glm::vec3& p : {a, b, c, d}) {
+        positions.push_back(p);
+        normals.push_back(n);
+    }
+    for (const unsigned i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + i);
+}
+
+void MeshBuild::box(glm::vec3 lo, glm::vec3 hi) {
+    const float x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
+    quad({x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}, {1, 0, 0});
+    quad({x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, {x0, y0, z0}, {-1, 0, 0});
+    quad({x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {0, 1, 0});
+    quad({x0, y0, z1}, {x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {0, -1, 0});
+    quad({x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, {x0, y0, z1}, {0, 0, 1});
+    quad({x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}, {0, 0, -1});
+}
+
+aiNode* SceneBuild::node(const std::string& name, glm::vec3 at, const std::vector<unsigned>& mesh_ids) {
+    auto* n = new aiNode(name);
+    aiMatrix4x4::Translation(aiVector3D(at.x, at.y, at.z), n->mTransformation);
+    if (!mesh_ids.empty()) {
+        n->mNumMeshes = static_cast<unsigned>(mesh_ids.size());
+        n->mMeshes = new unsigned[mesh_ids.size()];
+        for (size_t i = 0; i < mesh_ids.size(); ++i) n->mMeshes[i] = mesh_ids[i];
+    }
+    nodes_.push_back(n);
+    return n;
+}
+
+unsigned SceneBuild::mesh(const MeshBuild& b, const std::string& name, unsigned material) {
+    meshes_.push_back(triangle_mesh(name, b.positions, b.normals, b.indices, material));
+    return static_cast<unsigned>(meshes_.size() - 1);
+}
+
+std::unique_ptr<aiScene> SceneBuild::finish() {
+    auto scene = std::make_unique<aiScene>();
+    scene->mRootNode = new aiNode("RootNode");
+    scene->mRootNode->mNumChildren = static_cast<unsigned>(nodes_.size());
+    scene->mRootNode->mChildren = new aiNode*[nodes_.size()];
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        nodes_[i]->mParent = scene->mRootNode;
+        scene->mRootNode->mChildren[i] = nodes_[i];
+    }
+    scene->mNumMaterials = static_cast<unsigned>(materials_.size());
+    scene->mMaterials = new aiMaterial*[materials_.size()];
+    for (size_t i = 0; i < materials_.size(); ++i) {
+        auto* m = new aiMaterial();
+        const aiString name(materials_[i].name);
+        m->AddProperty(&name, AI_MATKEY_NAME);
+        m->AddProperty(&materials_[i].colour, 1, AI_MATKEY_COLOR_DIFFUSE);
+        scene->mMaterials[i] = m;
+    }
+    scene->mNumMeshes = static_cast<unsigned>(meshes_.size());
+    scene->mMeshes = new aiMesh*[meshes_.size()];
+    for (size_t i = 0; i < meshes_.size(); ++i) scene->mMeshes[i] = meshes_[i];
+    nodes_.clear();
+    meshes_.clear();
+    return scene;
+}
+
+bool export_glb(const aiScene& scene, const std::filesystem::path& dir, const std::string& relative) {
+    Assimp::Exporter exporter;
+    const aiExportDataBlob* blob = exporter.ExportToBlob(&scene, "glb2");
+    if (!blob) {
+        engine::log::warning(LOG, "export glTF impossible : " + std::string(exporter.GetErrorString()));
+        return false;
+    }
+    const std::filesystem::path path = dir / relative;
+    if (!engine::io::make_dirs(path.parent_path(), LOG)) return false;
+    std::string bytes(static_cast<const char*>(blob->data), blob->size);
+    if (!clear_unused_bytes(bytes)) {
+        engine::log::warning(LOG, "export glTF inattendu : " + relative);
+        return false;
+    }
+    return engine::io::write_file_atomic(path, bytes, LOG);
+}
+
+bool model_reads_back(const std::filesystem::path& dir, const std::string& relative, std::span<const char* const> nodes) {
+    const engine::assets::ModelReadResult r = engine::assets::ModelReader::read_in(dir, relative);
+    if (!r) {
+        engine::log::warning(LOG, relative + " relu incorrect : " + r.error);
+        return false;
+    }
+    if (r.model->meshes.empty()) {
+        engine::log::warning(LOG, relative + " relu incorrect : aucun maillage");
+        return false;
+    }
+    for (const char* name : nodes) {
+        if (r.model->find_node(name) < 0) {
+            engine::log::warning(LOG, relative + " relu incorrect : nœud " + name + " absent");
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace citygen

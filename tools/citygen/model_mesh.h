@@ -1,10 +1,16 @@
 #pragma once
-// The generator's models as assimp meshes: a triangle list with normals, named, on one material.
+// The generator's models as assimp scenes: triangle lists built box by box, named nodes under
+// the root, named materials, and the glTF binary file written and read back as the game reads
+// it.
 
+#include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <assimp/mesh.h>
+#include <assimp/scene.h>
 #include <glm/vec3.hpp>
 
 namespace citygen {
@@ -14,5 +20,45 @@ namespace citygen {
 [[nodiscard]] aiMesh* triangle_mesh(const std::string& name, std::span<const glm::vec3> positions,
                                     std::span<const glm::vec3> normals, std::span<const unsigned> indices,
                                     unsigned material = 0);
+
+// Triangles of one material, built face by face.
+struct MeshBuild {
+    std::vector<glm::vec3> positions, normals;
+    std::vector<unsigned> indices;
+
+    void quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3 n);
+    // An axis-aligned box, faces outward.
+    void box(glm::vec3 lo, glm::vec3 hi);
+    [[nodiscard]] bool empty() const { return positions.empty(); }
+};
+
+struct NamedMaterial {
+    std::string name;
+    aiColor4D colour;
+};
+
+// A scene whose nodes all hang under the root, in the order they are made.
+class SceneBuild {
+public:
+    explicit SceneBuild(std::vector<NamedMaterial> materials) : materials_(std::move(materials)) {}
+
+    // A node translated to `at`, drawing the meshes given.
+    aiNode* node(const std::string& name, glm::vec3 at, const std::vector<unsigned>& mesh_ids = {});
+    // A mesh of the material at that index; its index in the scene.
+    unsigned mesh(const MeshBuild& b, const std::string& name, unsigned material);
+    [[nodiscard]] std::unique_ptr<aiScene> finish();
+
+private:
+    std::vector<NamedMaterial> materials_;
+    std::vector<aiMesh*> meshes_;
+    std::vector<aiNode*> nodes_;
+};
+
+// Writes the scene as a glTF binary file at `dir` / `relative`; false with a warning.
+[[nodiscard]] bool export_glb(const aiScene& scene, const std::filesystem::path& dir, const std::string& relative);
+// Reads the file back as the game reads it: false with a warning when it does not read, has no
+// mesh, or lacks one of the nodes named.
+[[nodiscard]] bool model_reads_back(const std::filesystem::path& dir, const std::string& relative,
+                                    std::span<const char* const> nodes = {});
 
 }  // namespace citygen

@@ -46,6 +46,7 @@ std::optional<OldTownArea> parse_area(std::string_view line) {
     a.highway = std::string(f[4]);
     a.roof_shape = std::string(f[7]);
     a.name = std::string(f[8]);
+    a.use = std::string(f[9]);
     a.outer = std::move(*outer);
     if (!f[11].empty()) {
         for (const std::string_view hole : tsv::split(f[11], '|')) {

@@ -35,6 +35,7 @@ struct OldTownArea {
     int levels = 0;            // storeys above ground, 0 when untagged
     std::string roof_shape;    // "" when untagged
     std::string name;
+    std::string use;           // a place's use: "park", "grass", "parking"; "" otherwise
     std::vector<LonLat> outer;
     std::vector<std::vector<LonLat>> holes;
 };

@@ -21,6 +21,7 @@
 #include "engine/io/file_system.h"
 #include "engine/io/image.h"
 #include "engine/io/json_file.h"
+#include "engine/assets/model_reader.h"
 #include "tools/citygen/city_generator.h"
 #include "engine/map/map_surfaces.h"
 #include "src/systems/surface_tile_index.h"
@@ -29,6 +30,9 @@
 #include "tools/citygen/geometry.h"
 #include "tools/citygen/map_format.h"
 #include "tools/citygen/spatial_index.h"
+#include "tools/citygen/npc_data.h"
+#include "tools/citygen/pedestrian_models.h"
+#include "tools/citygen/tram_lines.h"
 
 namespace citygen {
 namespace {
@@ -208,8 +212,12 @@ TEST_F(GeneratedCity, IsByteIdenticalWhateverTheThreadCount) {
     }
     // The tiles, ten other city files, the two road graph files and the parking places, the humanoid (its character and
     // twelve clips), the cars (three levels for each of the four driven kinds and six parked
-    // models, the far parked model and the glass shard) and the quay ladder.
-    EXPECT_EQ(files, static_cast<std::size_t>(city->zone.count()) + 10U + 3U + 13U + 32U + 1U);
+    // models, the far parked model and the glass shard), the quay ladder, the tram lines, the
+    // tram model and the signs' typeface, the four pedestrian map files, the pedestrian scenes,
+    // the six shared pedestrian files (clips and their metadata, two materials, accessories,
+    // dog) and the café table.
+    EXPECT_EQ(files, static_cast<std::size_t>(city->zone.count()) + 10U + 3U + 13U + 32U + 1U + 3U + 4U +
+                         PEDESTRIAN_SILHOUETTES.size() + 6U + 1U);
     EXPECT_EQ(city->tiles.size(), static_cast<std::size_t>(city->zone.count()));
 }
 
@@ -997,6 +1005,377 @@ TEST_F(GeneratedCity, ThePlaceDuBouffayIsAPavedSquareTheWalkableSurfaceCovers) {
     EXPECT_GT(inside, 300U);
     EXPECT_EQ(standing, inside);
     EXPECT_EQ(built, 0U);
+}
+
+
+// The tram line file as the tram scenarios and the walkable surface read it: a record's path
+// in map metres, its stops placed by projection, in metres along the path.
+struct TramRecord {
+    const Json* json = nullptr;
+    Polyline path;
+    std::vector<double> along;                          // m at each point
+    std::vector<std::pair<std::string, double>> stops;  // name, m along the path
+    std::vector<double> off;                            // m from each stop to the path
+
+    explicit TramRecord(const Json& record) : json(&record) {
+        for (const Json& p : record["points"]) path.push_back(to_map(lonlat_of(p)));
+        along.assign(path.size(), 0.0);
+        for (std::size_t i = 1; i < path.size(); ++i) along[i] = along[i - 1] + (path[i] - path[i - 1]).length();
+        for (const Json& s : record["stops"]) {
+            const Vec2 p = to_map({s["lon"].get<double>(), s["lat"].get<double>()});
+            double best = 1e300, at = 0.0;
+            for (std::size_t i = 1; i < path.size(); ++i) {
+                const Vec2 ab = path[i] - path[i - 1];
+                const double t = std::clamp((p - path[i - 1]).dot(ab) / std::max(ab.dot(ab), 1e-12), 0.0, 1.0);
+                const double d = (path[i - 1] + ab * t - p).length();
+                if (d < best) {
+                    best = d;
+                    at = along[i - 1] + t * ab.length();
+                }
+            }
+            stops.emplace_back(s["name"].get<std::string>(), at);
+            off.push_back(best);
+        }
+    }
+    [[nodiscard]] double length() const { return along.back(); }
+    [[nodiscard]] const double* stop(const std::string& name) const {
+        for (const auto& [n, d] : stops) {
+            if (n == name) return &d;
+        }
+        return nullptr;
+    }
+};
+
+// The generated tram line file, its records read as above.
+struct TramFile {
+    explicit TramFile(const fs::path& dir) : doc(read(dir / TRAM_LINES_FILE)) {
+        if (!doc.contains("lines")) return;
+        records.reserve(doc["lines"].size());
+        for (const Json& r : doc["lines"]) records.emplace_back(r);
+    }
+    [[nodiscard]] std::vector<const TramRecord*> of_ref(const std::string& ref) const {
+        std::vector<const TramRecord*> out;
+        for (const TramRecord& r : records) {
+            if ((*r.json)["ref"] == ref) out.push_back(&r);
+        }
+        return out;
+    }
+    Json doc;
+    std::vector<TramRecord> records;
+};
+
+TEST_F(GeneratedCity, TheTramLinesHoldWhatTheTramScenariosNeedOfTheRealNetwork) {
+    const TramFile tram(many);
+    const std::vector<TramRecord>& records = tram.records;
+    ASSERT_EQ(records.size(), 6U);
+    // Commerce then Bouffay on one line.
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const TramRecord& r) {
+        for (std::size_t i = 0; i + 1 < r.stops.size(); ++i) {
+            if (r.stops[i].first == "Commerce" && r.stops[i + 1].first == "Bouffay") return true;
+        }
+        return false;
+    }));
+    // Lines 1, 2 and 3 meet at Commerce.
+    std::vector<Vec2> commerce;
+    for (const char* ref : {"1", "2", "3"}) {
+        const std::vector<const TramRecord*> dirs = tram.of_ref(ref);
+        ASSERT_FALSE(dirs.empty()) << ref;
+        const double* at = dirs.front()->stop("Commerce");
+        ASSERT_TRUE(at) << ref;
+        commerce.push_back(point_along(dirs.front()->path, *at));
+    }
+    for (const Vec2& p : commerce) EXPECT_LT((p - commerce.front()).length(), 150.0);
+    // Line 1: two directions and a stop of both well inside each.
+    const std::vector<const TramRecord*> one = tram.of_ref("1");
+    ASSERT_EQ(one.size(), 2U);
+    bool common = false;
+    for (const auto& [name, d0] : one[0]->stops) {
+        const double* d1 = one[1]->stop(name);
+        common = common || (d1 && d0 >= 200.0 && *d1 >= 200.0 && d0 <= one[0]->length() - 50.0 && *d1 <= one[1]->length() - 50.0);
+    }
+    EXPECT_TRUE(common);
+    // Wattignies, in the play zone, well inside a line.
+    bool wattignies = false;
+    for (const TramRecord& r : records) {
+        const double* at = r.stop("Wattignies");
+        wattignies = wattignies || (at && *at > 222.5 && *at < r.length() - 55.0 && city->in_zone(to_lonlat(point_along(r.path, *at))));
+    }
+    EXPECT_TRUE(wattignies);
+}
+
+TEST_F(GeneratedCity, EveryRealTramStopInTheZoneHasItsNameAndLiesOnItsLine) {
+    const TramFile tram(many);
+    const std::vector<TramRecord>& records = tram.records;
+    const auto routes = read_tram_routes();
+    ASSERT_TRUE(routes);
+    ASSERT_EQ(routes->size(), records.size());
+    std::size_t in_zone = 0;
+    for (std::size_t k = 0; k < routes->size(); ++k) {
+        const TramRoute& route = (*routes)[k];
+        const TramRecord& r = records[k];
+        SCOPED_TRACE((*r.json)["name"].get<std::string>());
+        EXPECT_EQ((*r.json)["ref"], route.ref);
+        EXPECT_EQ((*r.json)["colour"], route.colour);
+        const std::string name = (*r.json)["name"];
+        EXPECT_TRUE(name.ends_with("→ " + route.stops.back().name)) << name;
+        ASSERT_EQ(r.stops.size(), route.stops.size());
+        for (std::size_t i = 0; i < route.stops.size(); ++i) {
+            if (!city->in_zone(route.stops[i].pos)) continue;
+            ++in_zone;
+            EXPECT_EQ(r.stops[i].first, route.stops[i].name);
+            const Json& stop = (*r.json)["stops"][i];
+            EXPECT_LT(metres({stop["lon"].get<double>(), stop["lat"].get<double>()}, route.stops[i].pos), 0.02);
+            EXPECT_LT(r.off[i], 0.05) << route.stops[i].name;
+            if (i > 0) {
+                EXPECT_GT(r.stops[i].second, r.stops[i - 1].second) << route.stops[i].name;
+            }
+        }
+    }
+    EXPECT_GT(in_zone, 80U);
+}
+
+TEST_F(GeneratedCity, TheTramLinesRunOnCurvesWithPlatformsGrassAndTheirBridges) {
+    const TramFile tram(many);
+    const std::vector<TramRecord>& records = tram.records;
+    const Json bridges = read(many / "hydro" / "bridges.json");
+    std::vector<Ring> decks;
+    for (const Json& b : bridges["bridges"]) {
+        Ring ring;
+        for (const Json& p : b["outline"]) ring.push_back(to_map(lonlat_of(p)));
+        decks.push_back(ring);
+    }
+    std::size_t grass = 0, bridged = 0;
+    for (const TramRecord& r : records) {
+        SCOPED_TRACE((*r.json)["name"].get<std::string>());
+        const Polyline& p = r.path;
+        // No turn of 45° within 4 m, no tighter curve than 25 m.
+        for (std::size_t i = 1; i + 1 < p.size(); ++i) {
+            const Vec2 d = p[i] - p[i - 1];
+            for (std::size_t j = i; j + 1 < p.size() && r.along[j] - r.along[i] <= 4.0; ++j) {
+                const Vec2 e = p[j + 1] - p[j];
+                ASSERT_LT(std::abs(std::atan2(d.cross(e), d.dot(e))), std::numbers::pi / 4.0) << "at point " << i;
+            }
+            // The radius through the points about 3 m either side.
+            std::size_t a = i, b = i;
+            while (a > 0 && r.along[i] - r.along[a] < 3.0) --a;
+            while (b + 1 < p.size() && r.along[b] - r.along[i] < 3.0) ++b;
+            const double area2 = std::abs((p[i] - p[a]).cross(p[b] - p[a]));
+            if (area2 > 1e-9) {
+                const double radius = (p[i] - p[a]).length() * (p[b] - p[i]).length() * (p[b] - p[a]).length() / (2.0 * area2);
+                ASSERT_GE(radius, 25.0) << "at point " << i;
+            }
+        }
+        // One platform per stop, beside the track and off it.
+        ASSERT_EQ((*r.json)["platforms"].size(), r.stops.size());
+        for (std::size_t k = 0; k < r.stops.size(); ++k) {
+            Ring ring;
+            for (const Json& q : (*r.json)["platforms"][k]) ring.push_back(to_map(lonlat_of(q)));
+            ASSERT_GE(ring.size(), 4U);
+            const Vec2 stop = point_along(p, r.stops[k].second);
+            double nearest = 1e300;
+            for (const Vec2& q : ring) nearest = std::min(nearest, (q - stop).length());
+            EXPECT_LT(nearest, 6.0) << r.stops[k].first;
+            for (std::size_t i = 0; i < p.size(); ++i) {
+                if (std::abs(r.along[i] - r.stops[k].second) < 60.0) {
+                    EXPECT_FALSE(point_in_ring(ring, p[i])) << r.stops[k].first;
+                }
+            }
+        }
+        // Over the Loire only on a bridge run, and every bridge run on a deck. (The straight
+        // stop-to-stop legs still clip the château's moat and cross the Erdre past Motte Rouge,
+        // where the map has no deck.)
+        std::vector<bool> bridge(p.size() - 1, false);
+        if (r.json->contains("structures")) {
+            for (const Json& run : (*r.json)["structures"]) {
+                EXPECT_EQ(run["kind"], "bridge");
+                for (std::size_t i = run["from"].get<std::size_t>(); i < run["to"].get<std::size_t>(); ++i) bridge[i] = true;
+            }
+        }
+        for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+            const Vec2 m = (p[i] + p[i + 1]) * 0.5;
+            if (!city->in_zone(to_lonlat(m))) continue;
+            const LonLat w = to_lonlat(m);
+            if (city->body_at(w) != 0 && city->water_map.bodies()[city->body_at(w) - 1].name == "La Loire") {
+                EXPECT_TRUE(bridge[i]) << "over the Loire off a bridge at " << engine::format("%.6f %.6f", w.lon, w.lat);
+            }
+            if (bridge[i]) {
+                ++bridged;
+                EXPECT_TRUE(std::any_of(decks.begin(), decks.end(), [&](const Ring& d) { return point_in_ring(d, m); })) << i;
+            }
+        }
+        if (r.json->contains("surfaces")) {
+            for (const Json& run : (*r.json)["surfaces"]) {
+                EXPECT_EQ(run["surface"], "grass");
+                grass += run["to"].get<std::size_t>() - run["from"].get<std::size_t>();
+            }
+        }
+    }
+    EXPECT_GT(grass, 0U);
+    EXPECT_GT(bridged, 4U * 20U) << "lines 2 and 3 cross both arms of the Loire, both ways";
+}
+
+
+bool is_colour(const Json& c) {
+    if (!c.is_string()) return false;
+    const std::string s = c.get<std::string>();
+    return s.size() == 7 && s[0] == '#' && s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+}
+
+bool all_colours(const Json& list) {
+    return list.is_array() && !list.empty() && std::all_of(list.begin(), list.end(), is_colour);
+}
+
+TEST_F(GeneratedCity, ThePedestriansHandWrittenDataHoldsEveryTableItsReadersNeed) {
+    // Not const: a missing key reads as null rather than failing an assertion.
+    Json population = read(SOURCE_DATA / "npc" / "population.json");
+    Json looks = read(SOURCE_DATA / "npc" / "diversite.json");
+    Json gaits = read(SOURCE_DATA / "npc" / "deplacements.json");
+    const std::set<std::string> accessories(PEDESTRIAN_ACCESSORIES.begin(), PEDESTRIAN_ACCESSORIES.end());
+    const std::set<std::string> behaviours = {"marche", "telephone", "poussette", "caddie", "chien", "velo", "discussion"};
+
+    // Districts in the zone, an hour curve over the whole day, 8 to 12 profiles whose scenes
+    // are all generated and whose behaviours and accessories the body knows.
+    std::set<std::string> districts = {population["quartier_defaut"]["id"].get<std::string>()};
+    for (const Json& q : population["quartiers"]) {
+        ASSERT_EQ(q["rect_gps"].size(), 4U);
+        EXPECT_TRUE(city->in_zone({q["rect_gps"][0].get<double>(), q["rect_gps"][1].get<double>()}));
+        districts.insert(q["id"].get<std::string>());
+    }
+    EXPECT_GE(districts.size(), 5U);
+    const Json& hours = population["heures"];
+    ASSERT_GE(hours.size(), 3U);
+    EXPECT_EQ(hours.front()[0], 0);
+    EXPECT_EQ(hours.back()[0], 24);
+    for (std::size_t i = 1; i < hours.size(); ++i) EXPECT_GT(hours[i][0].get<double>(), hours[i - 1][0].get<double>());
+    Json& profiles = population["profils"];
+    EXPECT_GE(profiles.size(), 8U);
+    EXPECT_LE(profiles.size(), 12U);
+    std::set<std::string> scenes;
+    for (Json& p : profiles) {
+        SCOPED_TRACE(p["id"].get<std::string>());
+        const Json names = p.contains("scenes") ? p["scenes"] : Json::array({p["scene"]});
+        for (const Json& n : names) scenes.insert(n.get<std::string>());
+        for (const auto& [district, w] : p["poids"].items()) EXPECT_TRUE(districts.contains(district)) << district;
+        for (const auto& [b, w] : p["comportements"].items()) EXPECT_TRUE(behaviours.contains(b)) << b;
+        for (const auto& [a, w] : p["accessoires"].items()) EXPECT_TRUE(accessories.contains(a)) << a;
+        ASSERT_EQ(p["heures"].size(), 2U);
+    }
+    for (const std::string& scene : scenes) EXPECT_TRUE(fs::exists(many / (scene + ".glb"))) << scene;
+    for (const auto& [prop, colours] : population["teintes"].items()) EXPECT_TRUE(all_colours(colours)) << prop;
+    EXPECT_TRUE(population["teintes"].contains("parapluie"));
+
+    // Looks: every table, every silhouette, a palette for every category that can be drawn.
+    for (const char* key : {"silhouettes", "palettes", "haut", "bas", "chaussures", "cheveux", "morphologie", "tete", "echarpe", "sacs",
+                            "velo_main", "saisons", "famille"}) {
+        EXPECT_TRUE(looks.contains(key)) << key;
+    }
+    for (const std::string_view s : PEDESTRIAN_SILHOUETTES) EXPECT_TRUE(looks["silhouettes"].contains(std::string(s))) << s;
+    for (const char* region : {"haut", "bas", "chaussures", "cheveux"}) {
+        for (const auto& [category, w] : looks[region]["poids"].items()) {
+            EXPECT_TRUE(all_colours(looks["palettes"][region][category])) << region << " " << category;
+        }
+    }
+    for (const char* list : {"accessoires", "sacs", "velo"}) EXPECT_TRUE(all_colours(looks["palettes"][list])) << list;
+    for (const char* part : {"taille", "carrure"}) {
+        for (const auto& [cls, w] : looks["morphologie"][part]["poids"].items()) {
+            const Json& range = looks["morphologie"][part]["facteurs"][cls];
+            ASSERT_EQ(range.size(), 2U) << cls;
+            EXPECT_LE(range[0].get<double>(), range[1].get<double>());
+        }
+    }
+    for (const char* table : {"tete", "sacs"}) {
+        for (const auto& [name, w] : looks[table]["poids"].items()) EXPECT_TRUE(name == "rien" || accessories.contains(name)) << name;
+    }
+    for (const char* season : {"hiver", "mi_saison", "ete"}) {
+        EXPECT_TRUE(looks["saisons"]["reference"].contains(season));
+        EXPECT_TRUE(looks["saisons"].contains(season));
+    }
+    for (const Json& adult : looks["famille"]["adultes"]) EXPECT_TRUE(looks["silhouettes"].contains(adult.get<std::string>()));
+    EXPECT_EQ(looks["famille"]["heures"].size(), 2U);
+
+    // Gaits, clip replacements onto clips of the library, all twelve thresholds.
+    EXPECT_TRUE(gaits["demarches"].contains("defaut"));
+    EXPECT_TRUE(gaits["demarches"].contains("course"));
+    const std::set<std::string> gait_keys = {"suivi", "acceleration", "freinage", "rotation", "rotation_arret", "virage_libre",
+                                             "virage_arret", "rattrapage", "cadence_min", "cadence_max", "variations"};
+    for (const auto& [name, g] : gaits["demarches"].items()) {
+        for (const auto& [k, v] : g.items()) EXPECT_TRUE(gait_keys.contains(k)) << name << " " << k;
+    }
+    const engine::assets::ModelReadResult library = engine::assets::ModelReader::read_in(many, PEDESTRIAN_CLIPS);
+    ASSERT_TRUE(library);
+    for (const auto& [from, to] : gaits["clips_remplaces"].items()) {
+        EXPECT_TRUE(std::any_of(library.model->clips.begin(), library.model->clips.end(), [&](const auto& c) { return c.name == to; })) << to;
+    }
+    for (const char* key : {"glissement", "glissement_avant", "rotation_max", "a_coups_par_min", "demi_tours", "reculons_s", "blocage_max",
+                            "passants_traverses_par_min", "obstacles_traverses_par_min", "apparitions_nettes", "disparitions_en_vue",
+                            "arrets_sur_voie"}) {
+        EXPECT_TRUE(gaits["seuils"].contains(key) && gaits["seuils"][key].is_number()) << key;
+    }
+}
+
+TEST_F(GeneratedCity, SquaresShopsTerracesAndAffluenceLieOnTheRealCentre) {
+    const fs::path npc = many / NPC_DATA_DIR;
+    const Json places = read(npc / "places.json");
+    ASSERT_TRUE(places.is_array());
+    std::set<std::string> squares;
+    for (const Json& p : places) {
+        squares.insert(p["nom"].get<std::string>());
+        const Json& outline = p.contains("line") ? p["line"] : p["ring"];
+        ASSERT_GE(outline.size(), p.contains("line") ? 2U : 3U);
+        for (const Json& q : outline) EXPECT_TRUE(city->in_zone(lonlat_of(q)));
+    }
+    for (const char* name : {"Place du Bouffay", "Place du Commerce", "Place Royale", "Place Sainte-Croix", "Place du Change"}) {
+        EXPECT_TRUE(squares.contains(name)) << name;
+    }
+
+    const Json shops = read(npc / "commerces.json");
+    ASSERT_TRUE(shops.is_array());
+    std::set<std::string> streets;
+    for (const Json& s : shops) {
+        const LonLat p{s["lon"].get<double>(), s["lat"].get<double>()};
+        EXPECT_TRUE(city->in_zone(p));
+        EXPECT_FALSE(city->wet(p));
+        streets.insert(s["rue"].get<std::string>());
+    }
+    EXPECT_GT(shops.size(), 100U);
+    EXPECT_GE(streets.size(), 14U);
+
+    // Tables off the buildings and the water, on the café streets and squares.
+    const Json terraces = read(npc / "terrasses.json");
+    ASSERT_TRUE(terraces.is_array());
+    std::size_t tables = 0;
+    std::set<std::string> cafes;
+    for (const Json& t : terraces) {
+        cafes.insert(t["nom"].get<std::string>());
+        for (const Json& table : t["tables"]) {
+            ASSERT_EQ(table.size(), 3U);
+            const LonLat p{table[0].get<double>(), table[1].get<double>()};
+            EXPECT_FALSE(city->in_building(p)) << t["nom"];
+            EXPECT_FALSE(city->wet(p));
+            EXPECT_GE(table[2].get<double>(), 0.0);
+            EXPECT_LT(table[2].get<double>(), 360.0);
+            ++tables;
+        }
+    }
+    EXPECT_GT(tables, 40U);
+    EXPECT_TRUE(cafes.contains("Place du Bouffay"));
+    EXPECT_TRUE(cafes.contains("Rue de la Juiverie"));
+
+    // Busiest by the Place du Commerce, quiet two kilometres off.
+    const Json affluence = read(npc / "affluence.json");
+    ASSERT_TRUE(affluence.contains("cells") && affluence["cells"].is_object());
+    const auto busy = [&](LonLat p) {
+        const int i = static_cast<int>(std::floor((p.lon - affluence["origin"][0].get<double>()) / affluence["cell"][0].get<double>()));
+        const int j = static_cast<int>(std::floor((p.lat - affluence["origin"][1].get<double>()) / affluence["cell"][1].get<double>()));
+        return affluence["cells"].value(std::to_string(i) + "," + std::to_string(j), 0.0);
+    };
+    for (const auto& [key, v] : affluence["cells"].items()) {
+        EXPECT_NE(key.find(','), std::string::npos);
+        EXPECT_GT(v.get<double>(), 0.0);
+        EXPECT_LE(v.get<double>(), 1.0);
+    }
+    EXPECT_GT(busy({-1.5577, 47.2131}), 0.6);
+    EXPECT_LT(busy({-1.5850, 47.2000}), 0.1);
 }
 
 }  // namespace

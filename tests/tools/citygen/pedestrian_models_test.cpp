@@ -1,0 +1,218 @@
+// The demo pedestrians read back as the game reads them: every scene rigged with the
+// "mixamorig_" bones, facing +z with its levels of detail; the clip library whose walking and
+// running feet stay planted on the ground while they slide back at one speed, measured the way
+// the stride measure of the gait follower does; the accessories, the dog and the café table.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtx/quaternion.hpp>
+
+#include "engine/assets/model_reader.h"
+#include "engine/io/json_file.h"
+#include "tools/citygen/pedestrian_models.h"
+
+namespace citygen {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::assets::ModelClip;
+using engine::assets::ModelData;
+using engine::assets::ModelTrack;
+using engine::assets::ModelTrackKind;
+
+class PedestrianModels : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = fs::temp_directory_path() / ("citygen_pedestrians_" + std::to_string(::getpid()));
+        written = write_pedestrian_models(dir);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    static ModelData read(const std::string& relative) {
+        const engine::assets::ModelReadResult r = engine::assets::ModelReader::read_in(dir, relative);
+        EXPECT_TRUE(r) << relative << ": " << r.error;
+        return r ? *r.model : ModelData{};
+    }
+    static inline fs::path dir;
+    static inline bool written = false;
+};
+
+// A track's value at t, linear between keys (spherical for turns).
+template <class T, class Mix>
+T value_at(const std::vector<double>& times, const std::vector<T>& values, double at, Mix mix) {
+    if (times.size() == 1 || at <= times.front()) return values.front();
+    for (size_t k = 1; k < times.size(); ++k) {
+        if (times[k] >= at) return mix(values[k - 1], values[k], static_cast<float>((at - times[k - 1]) / (times[k] - times[k - 1])));
+    }
+    return values.back();
+}
+glm::vec3 vector_at(const ModelTrack& t, double at) {
+    return value_at(t.times, t.vectors, at, [](glm::vec3 a, glm::vec3 b, float f) { return glm::mix(a, b, f); });
+}
+glm::quat rotation_at(const ModelTrack& t, double at) {
+    return value_at(t.times, t.rotations, at, [](glm::quat a, glm::quat b, float f) { return glm::slerp(a, b, f); });
+}
+
+// Every bone's place in skeleton space at time t of a clip (rest where a bone has no track).
+std::vector<glm::mat4> pose_at(const ModelData& m, const ModelClip& clip, double t) {
+    std::vector<glm::mat4> world(m.skeleton.bones.size());
+    for (size_t b = 0; b < m.skeleton.bones.size(); ++b) {
+        const engine::assets::ModelBone& bone = m.skeleton.bones[b];
+        glm::vec3 position = bone.rest.position;
+        glm::quat rotation = bone.rest.rotation;
+        for (const ModelTrack& track : clip.tracks) {
+            if (!track.path.ends_with(":" + bone.name)) continue;
+            if (track.kind == ModelTrackKind::position) position = vector_at(track, t);
+            if (track.kind == ModelTrackKind::rotation) rotation = rotation_at(track, t);
+        }
+        const glm::mat4 local = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation);
+        world[b] = bone.parent >= 0 ? world[static_cast<size_t>(bone.parent)] * local : local;
+    }
+    return world;
+}
+
+const ModelClip* clip_named(const ModelData& m, const std::string& name) {
+    for (const ModelClip& c : m.clips) {
+        if (c.name == name) return &c;
+    }
+    return nullptr;
+}
+
+// The stride measure: the lower foot, while within 1.5 cm of the lowest foot height, slides
+// back; its speeds over 40 steps of the cycle.
+std::vector<double> planted_speeds(const ModelData& m, const ModelClip& clip) {
+    const int left = m.find_bone("mixamorig_LeftFoot"), right = m.find_bone("mixamorig_RightFoot");
+    std::vector<std::array<glm::vec3, 2>> feet;
+    for (int i = 0; i <= 40; ++i) {
+        const std::vector<glm::mat4> pose = pose_at(m, clip, std::fmod(clip.length * i / 40.0, clip.length));
+        feet.push_back({glm::vec3(pose[static_cast<size_t>(left)][3]), glm::vec3(pose[static_cast<size_t>(right)][3])});
+    }
+    float low = 1e9f;
+    for (const auto& f : feet) low = std::min({low, f[0].y, f[1].y});
+    std::vector<glm::vec2> steps;
+    glm::vec2 sum(0.0f);
+    for (int i = 0; i < 40; ++i) {
+        const int foot = feet[static_cast<size_t>(i)][1].y < feet[static_cast<size_t>(i)][0].y ? 1 : 0;
+        const glm::vec3 a = feet[static_cast<size_t>(i)][static_cast<size_t>(foot)];
+        const glm::vec3 b = feet[static_cast<size_t>(i) + 1][static_cast<size_t>(foot)];
+        if (a.y > low + 0.015f || b.y > low + 0.015f) continue;
+        steps.emplace_back(b.x - a.x, b.z - a.z);
+        sum += steps.back();
+    }
+    std::vector<double> speeds;
+    if (glm::dot(sum, sum) < 1e-10f) return speeds;
+    const glm::vec2 axis = glm::normalize(sum);
+    for (const glm::vec2& s : steps) {
+        const double v = glm::dot(s, axis) / (clip.length / 40.0);
+        if (v > 0.05) speeds.push_back(v);
+    }
+    std::sort(speeds.begin(), speeds.end());
+    return speeds;
+}
+
+TEST_F(PedestrianModels, EverySceneIsRiggedFacingPlusZWithThreeLevels) {
+    ASSERT_TRUE(written);
+    float adult_top = 0.0f;
+    for (const std::string_view silhouette : PEDESTRIAN_SILHOUETTES) {
+        SCOPED_TRACE(std::string(silhouette));
+        const ModelData m = read(std::string(PEDESTRIAN_SCENE_DIR) + "/pnj_" + std::string(silhouette) + ".glb");
+        ASSERT_GE(m.find_node("Model"), 0);
+        ASSERT_GE(m.find_bone("mixamorig_Hips"), 0);
+        for (const engine::assets::ModelBone& b : m.skeleton.bones) EXPECT_TRUE(b.name.starts_with("mixamorig_")) << b.name;
+        std::map<std::string, size_t> vertices;
+        float bottom = 1e9f;
+        for (const engine::assets::ModelMesh& mesh : m.meshes) {
+            EXPECT_GE(mesh.skin, 0) << mesh.name;
+            for (const engine::assets::ModelSurface& s : mesh.surfaces) {
+                vertices[mesh.name] += s.arrays.positions.size();
+                for (const glm::vec3& p : s.arrays.positions) bottom = std::min(bottom, p.y);
+            }
+        }
+        EXPECT_GT(vertices["LOD0"], vertices["LOD1"]);
+        EXPECT_GT(vertices["LOD1"], vertices["LOD2"]);
+        EXPECT_GT(vertices["LOD2"], 0U);
+        EXPECT_NEAR(bottom, 0.0f, 0.035f) << "the figure stands on y = 0 (its toe boxes sink 3 cm)";
+        // Facing +z, its left toward +x: the left foot on +x, the toes ahead of the ankle.
+        const std::vector<glm::mat4> rest = pose_at(m, ModelClip{}, 0.0);
+        const auto at = [&](const char* bone) { return glm::vec3(rest[static_cast<size_t>(m.find_bone(bone))][3]); };
+        EXPECT_GT(at("mixamorig_LeftFoot").x, 0.0f);
+        EXPECT_GT(at("mixamorig_LeftToeBase").z, at("mixamorig_LeftFoot").z);
+        const float top = at("mixamorig_HeadTop_End").y;
+        if (silhouette == "etudiante") adult_top = top;
+        if (silhouette == "enfant") {
+            EXPECT_NEAR(top, adult_top * CHILD_SCALE, 0.01f);
+        }
+    }
+}
+
+TEST_F(PedestrianModels, TheClipLibraryPlantsItsFeetAndTellsItsHipsHeight) {
+    ASSERT_TRUE(written);
+    const ModelData m = read(PEDESTRIAN_CLIPS);
+    const auto meta = engine::io::read_json(dir / PEDESTRIAN_CLIPS_META, "Test");
+    ASSERT_TRUE(meta && meta->contains("clips"));
+    const float hips_y = m.skeleton.bones[static_cast<size_t>(m.find_bone("mixamorig_Hips"))].rest.position.y;
+    for (const char* name : {"idle_m", "walking_m", "fleeing_m", "dead_m"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(clip_named(m, name));
+        EXPECT_NEAR((*meta)["clips"][name]["source_hips_y"].get<double>(), hips_y, 0.001);
+    }
+    // Walking and running: the planted foot slides back under the hips at one speed, the
+    // running one faster; standing still, nothing slides.
+    double walking = 0.0;
+    for (const auto& [name, least, most] : {std::tuple{"walking_m", 0.8, 1.6}, std::tuple{"fleeing_m", 1.6, 4.0}}) {
+        SCOPED_TRACE(name);
+        const std::vector<double> speeds = planted_speeds(m, *clip_named(m, name));
+        ASSERT_GE(speeds.size(), 4U);
+        const double median = speeds[speeds.size() / 2];
+        EXPECT_GT(median, least);
+        EXPECT_LT(median, most);
+        // A planted foot slides at one speed: most steps within 10 % of the median (the first
+        // and last steps of a stance may hold a landing or a lift-off).
+        const auto steady = std::count_if(speeds.begin(), speeds.end(), [&](double v) { return std::abs(v / median - 1.0) < 0.1; });
+        EXPECT_GE(static_cast<double>(steady), 0.75 * static_cast<double>(speeds.size())) << testing::PrintToString(speeds);
+        if (std::string(name) == "walking_m") {
+            walking = median;
+        } else {
+            EXPECT_GT(median, walking);
+        }
+    }
+    EXPECT_LT(planted_speeds(m, *clip_named(m, "idle_m")).size(), 4U);
+}
+
+TEST_F(PedestrianModels, AccessoriesDogAndCafeTableHaveTheirNamedParts) {
+    ASSERT_TRUE(written);
+    const ModelData accessories = read(std::string(PEDESTRIAN_ASSET_DIR) + "/pnj_accessoires.glb");
+    for (const std::string_view name : PEDESTRIAN_ACCESSORIES) EXPECT_GE(accessories.find_node(name), 0) << name;
+    const ModelData dog = read(std::string(PEDESTRIAN_ASSET_DIR) + "/pnj_chien.glb");
+    EXPECT_GE(dog.find_bone("head"), 0);
+    for (const char* clip : {"walk", "idle"}) {
+        const ModelClip* c = clip_named(dog, clip);
+        ASSERT_TRUE(c) << clip;
+        EXPECT_GT(c->length, 0.0);
+    }
+    const ModelData table = read(TERRACE_MODEL);
+    EXPECT_GE(table.find_node("terrasse_lod0"), 0);
+    EXPECT_GE(table.find_node("terrasse_lod1"), 0);
+    for (const char* material : {"pnj_material", "pnj_accessoires_material"}) {
+        const ModelData m = read(std::string(PEDESTRIAN_ASSET_DIR) + "/" + material + ".glb");
+        // The quad's surface wears the material of that name.
+        ASSERT_FALSE(m.meshes.empty());
+        ASSERT_FALSE(m.meshes[0].surfaces.empty());
+        const int used = m.meshes[0].surfaces[0].material;
+        ASSERT_GE(used, 0);
+        EXPECT_EQ(m.materials[static_cast<size_t>(used)].name, material);
+    }
+}
+
+}  // namespace
+}  // namespace citygen

@@ -1,0 +1,100 @@
+// The demo tram model read back as the game reads it, against the vehicle interior file: three
+// section nodes with their origin on the track at the section's centre, the interior materials
+// the night lighting looks for, and rooms that fit inside the bodies with their doors where the
+// model has them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+#include "engine/assets/model_reader.h"
+#include "engine/io/file_system.h"
+#include "engine/io/json_file.h"
+#include "tools/citygen/tram_model.h"
+
+namespace citygen {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Bounds {
+    glm::vec3 lo{1e9f}, hi{-1e9f};
+    void add(glm::vec3 p) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+};
+
+// What a section node draws, in its own frame, by material name.
+std::map<std::string, Bounds> section_parts(const engine::assets::ModelData& model, int section) {
+    std::map<std::string, Bounds> parts;
+    for (std::size_t n = 0; n < model.nodes.size(); ++n) {
+        int up = static_cast<int>(n);
+        while (up >= 0 && up != section) up = model.nodes[static_cast<std::size_t>(up)].parent;
+        const int mesh = model.nodes[n].mesh;
+        if (up != section || mesh < 0) continue;
+        for (const engine::assets::ModelSurface& s : model.meshes[static_cast<std::size_t>(mesh)].surfaces) {
+            const std::string material = s.material >= 0 ? model.materials[static_cast<std::size_t>(s.material)].name : "";
+            for (const glm::vec3& p : s.arrays.positions) {
+                parts[material].add(p);
+                parts["*"].add(p);
+            }
+        }
+    }
+    return parts;
+}
+
+TEST(TramModel, SectionsStandOnTheTrackAndTheirRoomsFitInside) {
+    const fs::path dir = fs::temp_directory_path() / ("citygen_tram_model_" + std::to_string(::getpid()));
+    ASSERT_TRUE(write_tram_model(dir));
+    const engine::assets::ModelReadResult r = engine::assets::ModelReader::read_in(dir, TRAM_MODEL);
+    ASSERT_TRUE(r) << r.error;
+    std::set<std::string> materials;
+    for (const engine::assets::ModelMaterial& m : r.model->materials) materials.insert(m.name);
+    for (const char* name : {"light", "ceiling", "floor", "seat", "pole", "door"}) EXPECT_TRUE(materials.contains(name)) << name;
+
+    const auto rooms = engine::io::read_json(fs::path(BRUMALINE_SOURCE_DIR) / "data/vehicles/interieurs_tram.json", "Test");
+    ASSERT_TRUE(rooms && rooms->is_object());
+    const std::map<std::string, float> lengths = {{"Cab", 9.0f}, {"Middle", 7.5f}, {"Bellows", 0.5f}};
+    for (const auto& [name, length] : lengths) {
+        SCOPED_TRACE(name);
+        const int node = r.model->find_node(name);
+        ASSERT_GE(node, 0);
+        const std::map<std::string, Bounds> parts = section_parts(*r.model, node);
+        ASSERT_TRUE(parts.contains("*"));
+        const Bounds& all = parts.at("*");
+        // On the track at the section's centre: 2.4 m wide, its length along z, from the rail up.
+        EXPECT_NEAR(all.lo.x, -1.2f, 0.01f);
+        EXPECT_NEAR(all.hi.x, 1.2f, 0.01f);
+        EXPECT_NEAR(all.hi.z, length / 2.0f, 0.01f);
+        EXPECT_NEAR(all.lo.z, -length / 2.0f, name == "Cab" ? 0.15f : 0.01f);
+        EXPECT_GE(all.lo.y, 0.0f);
+        EXPECT_NEAR(all.hi.y, 3.3f, 0.01f);
+
+        ASSERT_TRUE(rooms->contains(name));
+        const engine::io::Json& room = (*rooms)[name];
+        EXPECT_LE(room.value("half_width", 1.0), 1.1);
+        EXPECT_GE(room.value("z_min", -1.0), -length / 2.0 - 1e-6);
+        EXPECT_LE(room.value("z_max", 1.0), length / 2.0 + 1e-6);
+        ASSERT_TRUE(parts.contains("floor") && parts.contains("ceiling"));
+        EXPECT_NEAR(parts.at("floor").hi.y, room.value("floor", 0.35), 0.01);
+        EXPECT_NEAR(parts.at("ceiling").lo.y, room.value("ceiling", 2.9), 0.01);
+        // Every door of the room opens where the model has a door panel.
+        for (const engine::io::Json& door : room.value("doors", engine::io::Json::array())) {
+            ASSERT_TRUE(parts.contains("door"));
+            const double z = door[0].get<double>();
+            EXPECT_GE(z - door[1].get<double>() / 2.0, parts.at("door").lo.z - 0.01);
+            EXPECT_LE(z + door[1].get<double>() / 2.0, parts.at("door").hi.z + 0.01);
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+}  // namespace
+}  // namespace citygen

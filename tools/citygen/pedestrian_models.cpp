@@ -1,0 +1,389 @@
+#include "tools/citygen/pedestrian_models.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <assimp/scene.h>
+
+#include "engine/assets/model_reader.h"
+#include "engine/core/log.h"
+#include "engine/io/json_file.h"
+#include "tools/citygen/humanoid_clips.h"
+#include "tools/citygen/humanoid_export.h"
+#include "tools/citygen/humanoid_mesh.h"
+#include "tools/citygen/humanoid_rig.h"
+#include "tools/citygen/model_mesh.h"
+
+namespace citygen {
+
+namespace {
+
+constexpr const char* LOG = "CityGen";
+constexpr float PI = 3.14159265358979f;
+
+struct LibraryClip {
+    const char* name;   // in the library
+    const char* pose;   // the humanoid pose it is made from
+    double length;      // s
+    int key_rate;       // keys per second
+};
+
+constexpr std::array<LibraryClip, 4> CLIPS = {{
+    {"idle_m", "idle", 2.0, 30},
+    {"walking_m", "walk", 1.0, 60},
+    {"fleeing_m", "run", 0.7, 60},
+    {"dead_m", "dead", 1.0, 30},
+}};
+
+aiMaterial* named_material(const std::string& name, aiColor4D colour) {
+    auto* m = new aiMaterial();
+    const aiString n(name);
+    m->AddProperty(&n, AI_MATKEY_NAME);
+    m->AddProperty(&colour, 1, AI_MATKEY_COLOR_DIFFUSE);
+    return m;
+}
+
+template <class T>
+T** array_of(const std::vector<T*>& items) {
+    T** out = new T*[items.size()];
+    for (size_t i = 0; i < items.size(); ++i) out[i] = items[i];
+    return out;
+}
+
+void set_meshes(aiScene& scene, const std::vector<aiMesh*>& meshes) {
+    scene.mNumMeshes = static_cast<unsigned>(meshes.size());
+    scene.mMeshes = array_of(meshes);
+}
+
+void set_animations(aiScene& scene, const std::vector<aiAnimation*>& clips) {
+    scene.mNumAnimations = static_cast<unsigned>(clips.size());
+    scene.mAnimations = array_of(clips);
+}
+
+aiNode* mesh_node(const std::string& name, aiNode* parent, unsigned mesh) {
+    aiNode* n = new_node(name, parent, glm::vec3(0.0f));
+    n->mNumMeshes = 1;
+    n->mMeshes = new unsigned[1]{mesh};
+    return n;
+}
+
+// A pedestrian scene: "Model" holding the skeleton and the three levels of the body.
+std::unique_ptr<aiScene> pedestrian_scene(const HumanoidRig& rig, const Figure& figure) {
+    auto scene = std::make_unique<aiScene>();
+    scene->mRootNode = new aiNode("RootNode");
+    aiNode* model = new_node("Model", scene->mRootNode, glm::vec3(0.0f));
+    aiNode* armature = new_node("Armature", model, glm::vec3(0.0f));
+    add_skeleton(rig, armature, figure);
+    std::vector<aiNode*> children = {armature};
+    std::vector<aiMesh*> meshes;
+    for (int detail = 0; detail < 3; ++detail) {
+        const std::string name = "LOD" + std::to_string(detail);
+        meshes.push_back(skinned_mesh(rig, humanoid_mesh(rig, detail), name, figure));
+        children.push_back(mesh_node(name, model, static_cast<unsigned>(detail)));
+    }
+    set_children(model, children);
+    set_children(scene->mRootNode, {model});
+    scene->mNumMaterials = 1;
+    scene->mMaterials = new aiMaterial*[1]{named_material("pnj_material", {1.0f, 1.0f, 1.0f, 1.0f})};
+    set_meshes(*scene, meshes);
+    return scene;
+}
+
+// The clip library: the skeleton and the four clips, facing +z. A glTF file needs a mesh for
+// its skin, so the coarse body comes along.
+std::unique_ptr<aiScene> clip_library(const HumanoidRig& rig) {
+    const Figure figure{true, 1.0f};
+    std::unique_ptr<aiScene> scene = pedestrian_scene(rig, figure);
+    std::vector<aiAnimation*> clips;
+    for (const LibraryClip& c : CLIPS) {
+        const std::string pose = c.pose;
+        clips.push_back(pose_animation(rig, c.name, c.length, c.key_rate, [&](double t) { return humanoid_pose(rig, pose, t); },
+                                       figure));
+    }
+    set_animations(*scene, clips);
+    return scene;
+}
+
+// One quad carrying a material, for a material the game looks up by path.
+std::unique_ptr<aiScene> material_scene(const std::string& name, aiColor4D colour) {
+    SceneBuild b({{name, colour}});
+    MeshBuild quad;
+    quad.quad({-0.5f, 0.0f, -0.5f}, {-0.5f, 0.0f, 0.5f}, {0.5f, 0.0f, 0.5f}, {0.5f, 0.0f, -0.5f}, {0.0f, 1.0f, 0.0f});
+    b.node(name, glm::vec3(0.0f), {b.mesh(quad, name, 0)});
+    return b.finish();
+}
+
+// Each accessory as boxes around its own origin (the bone, the hand's grip or the ground under
+// a pushed object), +z ahead of the wearer, metres.
+MeshBuild accessory(std::string_view name) {
+    MeshBuild m;
+    if (name == "sac_a_dos") m.box({-0.15f, -0.2f, -0.3f}, {0.15f, 0.22f, -0.14f});
+    else if (name == "sac_bandouliere") m.box({-0.22f, -0.35f, -0.02f}, {-0.08f, -0.12f, 0.1f});
+    else if (name == "echarpe") m.box({-0.09f, -0.03f, -0.07f}, {0.09f, 0.06f, 0.08f});
+    else if (name == "bonnet") m.box({-0.1f, 0.12f, -0.1f}, {0.1f, 0.24f, 0.1f});
+    else if (name == "casque") {
+        m.box({-0.11f, 0.08f, -0.03f}, {-0.08f, 0.14f, 0.04f});
+        m.box({0.08f, 0.08f, -0.03f}, {0.11f, 0.14f, 0.04f});
+        m.box({-0.11f, 0.22f, -0.02f}, {0.11f, 0.24f, 0.02f});
+    } else if (name == "casquette") {
+        m.box({-0.1f, 0.16f, -0.1f}, {0.1f, 0.24f, 0.1f});
+        m.box({-0.08f, 0.16f, 0.1f}, {0.08f, 0.18f, 0.2f});
+    } else if (name == "capuche") m.box({-0.12f, 0.0f, -0.13f}, {0.12f, 0.26f, 0.08f});
+    else if (name == "cabas") m.box({-0.06f, -0.4f, -0.17f}, {0.06f, -0.05f, 0.17f});
+    else if (name == "parapluie") {
+        m.box({-0.01f, 0.0f, -0.01f}, {0.01f, 0.9f, 0.01f});
+        m.box({-0.5f, 0.85f, -0.5f}, {0.5f, 0.95f, 0.5f});
+    } else if (name == "telephone") m.box({-0.035f, -0.01f, -0.07f}, {0.035f, 0.0f, 0.07f});
+    else if (name == "poussette") {
+        m.box({-0.28f, 0.35f, 0.5f}, {0.28f, 0.8f, 1.1f});
+        m.box({-0.22f, 0.95f, 0.32f}, {0.22f, 1.0f, 0.38f});
+        for (const float x : {-0.25f, 0.25f}) m.box({x - 0.02f, 0.0f, 0.5f}, {x + 0.02f, 0.35f, 1.05f});
+    } else if (name == "caddie") {
+        m.box({-0.18f, 0.2f, 0.45f}, {0.18f, 0.75f, 0.7f});
+        m.box({-0.22f, 0.97f, 0.33f}, {0.22f, 1.02f, 0.38f});
+        m.box({-0.02f, 0.0f, 0.36f}, {0.02f, 0.97f, 0.4f});
+    } else if (name == "velo") {
+        for (const float z : {-0.1f, 1.0f}) m.box({-0.16f, 0.0f, z - 0.33f}, {-0.12f, 0.66f, z + 0.33f});
+        m.box({-0.16f, 0.5f, -0.1f}, {-0.12f, 0.56f, 1.0f});
+        m.box({-0.3f, 0.95f, 0.37f}, {0.03f, 1.0f, 0.43f});
+    } else if (name == "laisse") m.box({-0.005f, -0.005f, 0.0f}, {0.005f, 0.005f, 1.0f});
+    return m;
+}
+
+std::unique_ptr<aiScene> accessories_scene() {
+    SceneBuild b({{"pnj_accessoires_material", {1.0f, 1.0f, 1.0f, 1.0f}}});
+    for (const std::string_view name : PEDESTRIAN_ACCESSORIES) {
+        b.node(std::string(name), glm::vec3(0.0f), {b.mesh(accessory(name), std::string(name), 0)});
+    }
+    return b.finish();
+}
+
+// The dog: a small rig of its own, "root" at the hips, a spine, the "head", four legs and the
+// tail, every box bound to one bone, facing +z.
+struct DogBone {
+    const char* name;
+    int parent;
+    glm::vec3 offset;
+};
+constexpr std::array<DogBone, 8> DOG_BONES = {{
+    {"root", -1, {0.0f, 0.42f, -0.2f}},
+    {"spine", 0, {0.0f, 0.0f, 0.4f}},
+    {"head", 1, {0.0f, 0.12f, 0.08f}},
+    {"leg_fl", 1, {0.09f, -0.04f, 0.0f}},
+    {"leg_fr", 1, {-0.09f, -0.04f, 0.0f}},
+    {"leg_bl", 0, {0.09f, -0.04f, 0.0f}},
+    {"leg_br", 0, {-0.09f, -0.04f, 0.0f}},
+    {"tail", 0, {0.0f, 0.04f, -0.04f}},
+}};
+
+glm::vec3 dog_rest(int bone) {
+    glm::vec3 p(0.0f);
+    for (int b = bone; b >= 0; b = DOG_BONES[static_cast<size_t>(b)].parent) p += DOG_BONES[static_cast<size_t>(b)].offset;
+    return p;
+}
+
+std::unique_ptr<aiScene> dog_scene() {
+    auto scene = std::make_unique<aiScene>();
+    scene->mRootNode = new aiNode("RootNode");
+    aiNode* armature = new_node("Armature", scene->mRootNode, glm::vec3(0.0f));
+    std::vector<aiNode*> nodes;
+    std::vector<std::vector<aiNode*>> children(DOG_BONES.size());
+    for (const DogBone& b : DOG_BONES) {
+        aiNode* parent = b.parent >= 0 ? nodes[static_cast<size_t>(b.parent)] : armature;
+        nodes.push_back(new_node(b.name, parent, b.offset));
+        if (b.parent >= 0) children[static_cast<size_t>(b.parent)].push_back(nodes.back());
+    }
+    for (size_t b = 0; b < nodes.size(); ++b) set_children(nodes[b], children[b]);
+    set_children(armature, {nodes[0]});
+    aiNode* body = mesh_node("Body", scene->mRootNode, 0);
+    set_children(scene->mRootNode, {armature, body});
+
+    // Boxes in the rest pose, each following one bone.
+    HumanoidMesh m;
+    const auto box = [&](int bone, glm::vec3 lo, glm::vec3 hi) {
+        MeshBuild b;
+        b.box(lo, hi);
+        for (size_t i = 0; i < b.positions.size(); ++i) {
+            m.positions.push_back(b.positions[i]);
+            m.normals.push_back(b.normals[i]);
+            m.colors.push_back({0.48f, 0.31f, 0.19f, 1.0f});
+            m.bone.push_back(bone);
+        }
+        for (const unsigned k : b.indices) m.indices.push_back(k + static_cast<unsigned>(m.positions.size() - b.positions.size()));
+    };
+    const glm::vec3 hips = dog_rest(0), chest = dog_rest(1), head = dog_rest(2);
+    box(0, hips + glm::vec3(-0.1f, -0.08f, -0.02f), hips + glm::vec3(0.1f, 0.08f, 0.22f));
+    box(1, chest + glm::vec3(-0.11f, -0.09f, -0.18f), chest + glm::vec3(0.11f, 0.09f, 0.05f));
+    box(2, head + glm::vec3(-0.07f, -0.05f, -0.02f), head + glm::vec3(0.07f, 0.08f, 0.2f));
+    for (int leg = 3; leg <= 6; ++leg) {
+        const glm::vec3 at = dog_rest(leg);
+        box(leg, at + glm::vec3(-0.025f, -at.y, -0.025f), at + glm::vec3(0.025f, 0.0f, 0.025f));
+    }
+    const glm::vec3 tail = dog_rest(7);
+    box(7, tail + glm::vec3(-0.015f, 0.0f, -0.25f), tail + glm::vec3(0.015f, 0.03f, 0.0f));
+    aiMesh* mesh = triangle_mesh("Body", m.positions, m.normals, m.indices);
+    std::vector<std::string> names;
+    std::vector<glm::vec3> rest;
+    for (size_t b = 0; b < DOG_BONES.size(); ++b) {
+        names.emplace_back(DOG_BONES[b].name);
+        rest.push_back(dog_rest(static_cast<int>(b)));
+    }
+    bind_vertices(mesh, m.bone, names, rest);
+    set_meshes(*scene, {mesh});
+    scene->mNumMaterials = 1;
+    scene->mMaterials = new aiMaterial*[1]{named_material("pnj_chien", {0.48f, 0.31f, 0.19f, 1.0f})};
+
+    // "walk": the legs swing in pairs across, the head nods; "idle": the head and tail move.
+    const auto clip = [&](const char* name, double length, const std::function<float(int, double)>& pitch) {
+        auto* a = new aiAnimation();
+        a->mName = name;
+        a->mTicksPerSecond = 1.0;
+        a->mDuration = length;
+        constexpr int KEYS = 24;
+        a->mNumChannels = static_cast<unsigned>(DOG_BONES.size());
+        a->mChannels = new aiNodeAnim*[DOG_BONES.size()];
+        for (size_t b = 0; b < DOG_BONES.size(); ++b) {
+            auto* ch = new aiNodeAnim();
+            ch->mNodeName = DOG_BONES[b].name;
+            ch->mNumPositionKeys = 1;
+            ch->mPositionKeys = new aiVectorKey[1]{aiVectorKey(0.0, aiVector3D(DOG_BONES[b].offset.x, DOG_BONES[b].offset.y, DOG_BONES[b].offset.z))};
+            ch->mNumScalingKeys = 1;
+            ch->mScalingKeys = new aiVectorKey[1]{aiVectorKey(0.0, aiVector3D(1, 1, 1))};
+            ch->mNumRotationKeys = KEYS + 1;
+            ch->mRotationKeys = new aiQuatKey[KEYS + 1];
+            for (int k = 0; k <= KEYS; ++k) {
+                const double t = length * k / KEYS;
+                const float half = pitch(static_cast<int>(b), t / length) * 0.5f;
+                ch->mRotationKeys[k] = aiQuatKey(t, aiQuaternion(std::cos(half), std::sin(half), 0.0f, 0.0f));
+            }
+            a->mChannels[b] = ch;
+        }
+        return a;
+    };
+    set_animations(*scene, {clip("walk", 0.6,
+                                 [](int bone, double u) {
+                                     const float s = std::sin(2.0f * PI * static_cast<float>(u));
+                                     if (bone == 3 || bone == 6) return 0.5f * s;
+                                     if (bone == 4 || bone == 5) return -0.5f * s;
+                                     if (bone == 2) return 0.08f * std::sin(4.0f * PI * static_cast<float>(u));
+                                     return 0.0f;
+                                 }),
+                            clip("idle", 2.0, [](int bone, double u) {
+                                const float s = std::sin(2.0f * PI * static_cast<float>(u));
+                                if (bone == 2) return 0.12f * s;
+                                if (bone == 7) return 0.3f + 0.2f * s;
+                                return 0.0f;
+                            })});
+    return scene;
+}
+
+// A bistro table and its two chairs, one either side along z, seats 0.55 m from the centre.
+std::unique_ptr<aiScene> terrace_scene() {
+    SceneBuild b({{"fm_matte", {0.3f, 0.3f, 0.32f, 1.0f}}});
+    for (int level = 0; level < 2; ++level) {
+        MeshBuild m;
+        m.box({-0.32f, 0.72f, -0.32f}, {0.32f, 0.75f, 0.32f});
+        m.box({-0.03f, 0.0f, -0.03f}, {0.03f, 0.72f, 0.03f});
+        for (const float side : {1.0f, -1.0f}) {
+            const float z = 0.55f * side;
+            m.box({-0.2f, 0.43f, z - 0.2f}, {0.2f, 0.46f, z + 0.2f});
+            m.box({-0.2f, 0.46f, z + side * 0.18f - 0.02f}, {0.2f, 0.9f, z + side * 0.18f + 0.02f});
+            if (level == 0) {
+                for (const float x : {-0.18f, 0.18f}) {
+                    for (const float dz : {-0.18f, 0.18f}) m.box({x - 0.015f, 0.0f, z + dz - 0.015f}, {x + 0.015f, 0.43f, z + dz + 0.015f});
+                }
+            } else {
+                m.box({-0.18f, 0.0f, z - 0.18f}, {0.18f, 0.43f, z + 0.18f});
+            }
+        }
+        const std::string name = "terrasse_lod" + std::to_string(level);
+        b.node(name, glm::vec3(0.0f), {b.mesh(m, name, 0)});
+    }
+    return b.finish();
+}
+
+bool write_checked(const aiScene& scene, const std::filesystem::path& dir, const std::string& relative,
+                   const std::function<std::string(const engine::assets::ModelData&)>& problem) {
+    if (!export_glb(scene, dir, relative)) return false;
+    const engine::assets::ModelReadResult r = engine::assets::ModelReader::read_in(dir, relative);
+    const std::string why = r ? problem(*r.model) : r.error;
+    if (why.empty()) return true;
+    engine::log::warning(LOG, relative + " relu incorrect : " + why);
+    return false;
+}
+
+// What the pedestrian body needs of a rigged file: every bone of the rig and its skinned levels.
+std::string rig_problem(const engine::assets::ModelData& m, const HumanoidRig& rig, bool levels) {
+    for (const RigBone& b : rig.bones()) {
+        if (m.find_bone(b.name) < 0) return "os " + b.name + " absent";
+    }
+    if (m.skins.empty()) return "peau absente";
+    if (!levels) return "";
+    for (const char* lod : {"LOD0", "LOD1", "LOD2"}) {
+        bool found = false;
+        for (const engine::assets::ModelMesh& mesh : m.meshes) found = found || mesh.name == lod;
+        if (!found) return std::string("maillage ") + lod + " absent";
+    }
+    return m.find_node("Model") < 0 ? "nœud Model absent" : "";
+}
+
+std::string clips_problem(const engine::assets::ModelData& m, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        bool found = false;
+        for (const engine::assets::ModelClip& c : m.clips) found = found || (c.name == name && c.length > 0.0);
+        if (!found) return "clip " + name + " absent";
+    }
+    return "";
+}
+
+}  // namespace
+
+bool write_pedestrian_models(const std::filesystem::path& data_dir) {
+    const HumanoidRig rig;
+    for (const std::string_view silhouette : PEDESTRIAN_SILHOUETTES) {
+        const Figure figure{true, silhouette == "enfant" ? CHILD_SCALE : 1.0f};
+        const std::string relative = std::string(PEDESTRIAN_SCENE_DIR) + "/pnj_" + std::string(silhouette) + ".glb";
+        if (!write_checked(*pedestrian_scene(rig, figure), data_dir, relative,
+                           [&](const engine::assets::ModelData& m) { return rig_problem(m, rig, true); })) {
+            return false;
+        }
+    }
+    std::vector<std::string> clip_names;
+    engine::io::Json meta = engine::io::Json::object();
+    const double hips_y = rig.rest_position(rig.find("Hips")).y;
+    for (const LibraryClip& c : CLIPS) {
+        clip_names.emplace_back(c.name);
+        meta[c.name] = {{"source_hips_y", std::round(hips_y * 1000.0) / 1000.0}};
+    }
+    const std::string assets = PEDESTRIAN_ASSET_DIR;
+    const auto has_meshes = [](const engine::assets::ModelData& m) { return m.meshes.empty() ? std::string("aucun maillage") : ""; };
+    return write_checked(*clip_library(rig), data_dir, PEDESTRIAN_CLIPS,
+                         [&](const engine::assets::ModelData& m) {
+                             const std::string bones = rig_problem(m, rig, false);
+                             return bones.empty() ? clips_problem(m, clip_names) : bones;
+                         }) &&
+           engine::io::write_json(data_dir / PEDESTRIAN_CLIPS_META, engine::io::Json{{"clips", meta}}, LOG) &&
+           write_checked(*material_scene("pnj_material", {1.0f, 1.0f, 1.0f, 1.0f}), data_dir, assets + "/pnj_material.glb", has_meshes) &&
+           write_checked(*material_scene("pnj_accessoires_material", {1.0f, 1.0f, 1.0f, 1.0f}), data_dir,
+                         assets + "/pnj_accessoires_material.glb", has_meshes) &&
+           write_checked(*accessories_scene(), data_dir, assets + "/pnj_accessoires.glb",
+                         [](const engine::assets::ModelData& m) {
+                             for (const std::string_view name : PEDESTRIAN_ACCESSORIES) {
+                                 if (m.find_node(name) < 0) return "nœud " + std::string(name) + " absent";
+                             }
+                             return std::string();
+                         }) &&
+           write_checked(*dog_scene(), data_dir, assets + "/pnj_chien.glb",
+                         [](const engine::assets::ModelData& m) {
+                             if (m.find_bone("head") < 0) return std::string("os head absent");
+                             return clips_problem(m, {"walk", "idle"});
+                         }) &&
+           write_checked(*terrace_scene(), data_dir, TERRACE_MODEL, [](const engine::assets::ModelData& m) {
+               return m.find_node("terrasse_lod0") < 0 || m.find_node("terrasse_lod1") < 0 ? std::string("niveaux absents") : "";
+           });
+}
+
+}  // namespace citygen

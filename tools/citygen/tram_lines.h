@@ -1,0 +1,65 @@
+#pragma once
+// The real tram lines of Nantes (TAN lines 1, 2 and 3, each direction's main variant), read
+// from the generator's source data, and the tram line file the game reads, written from them:
+// the stop-to-stop path with every corner rounded by an arc that passes through its stop, a
+// platform beside the track at every stop, grass beds where the survey of the old town has
+// grass under the track, and bridge runs where a line crosses the Loire on a deck.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/io/json_file.h"
+#include "tools/citygen/city_model.h"
+#include "tools/citygen/geometry.h"
+#include "tools/citygen/old_town.h"
+
+namespace citygen {
+
+inline constexpr const char* TRAM_LINES_FILE = "tram/tram_lines.json";
+
+struct TramStopPoint {
+    std::string name;  // the stop area's name ("Commerce")
+    LonLat pos;        // the stop point the line serves in this direction
+};
+
+// One direction of a line, its stops in running order.
+struct TramRoute {
+    std::string ref;     // "1"
+    std::string colour;  // "#007a45"
+    int direction = 0;   // 0 or 1
+    std::vector<TramStopPoint> stops;
+};
+
+// A line's rounded path in map metres and the index of the path point standing at each of the
+// vertices it was rounded from.
+struct TramTrack {
+    Polyline points;
+    std::vector<std::size_t> vertex_points;
+};
+
+// Corner arcs: their radius, and the longest step between two points on an arc.
+inline constexpr double TRAM_CURVE_RADIUS = 26.0;  // m
+inline constexpr double TRAM_ARC_STEP = 2.0;       // m
+
+// Parses the routes table (one header line; rows in route and stop order); nullopt with a
+// warning when the header is not the expected one or a row is unreadable.
+[[nodiscard]] std::optional<std::vector<TramRoute>> parse_tram_routes(std::string_view text);
+// The table that ships with the generator.
+[[nodiscard]] std::optional<std::vector<TramRoute>> read_tram_routes();
+
+// The path through the vertices with every corner rounded: each corner point is moved out
+// along its bisector so that an arc of `radius` tangent to both legs passes through the vertex.
+[[nodiscard]] TramTrack round_corners(const Polyline& vertices, double radius = TRAM_CURVE_RADIUS,
+                                      double arc_step = TRAM_ARC_STEP);
+
+// The tram line file's document for the routes laid on the city.
+[[nodiscard]] engine::io::Json tram_lines_json(const std::vector<TramRoute>& routes, const CityModel& city,
+                                               const WaterRaster& water, const OldTown& town);
+
+[[nodiscard]] bool write_tram_lines(const CityModel& city, const WaterRaster& water, const OldTown& town,
+                                    const std::filesystem::path& data_dir);
+
+}  // namespace citygen
