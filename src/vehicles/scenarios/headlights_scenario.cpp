@@ -24,6 +24,7 @@
 #include "src/player/scenarios/car_theft_scenario.h"
 #include "src/systems/day_night_cycle.h"
 #include "src/vehicles/scenarios/drive_car_scenario.h"
+#include "src/vehicles/scenarios/drive_scenario_setup.h"
 #include "src/vehicles/vehicle_base.h"
 #include "src/vehicles/vehicle_lights.h"
 
@@ -92,6 +93,9 @@ engine::Task<void> HeadlightsScenario::run(ScenarioLauncher& r) {
     const engine::ObjectRef<Player> player(r.tree()->first_in_group<Player>(Player::GROUP));
     const engine::ObjectRef<VehicleBase> car(co_await VoitureEssai::citadine(*r.tree()));
     if (!r._check(player && car && car->lights(), "joueur, citadine et ses feux")) co_return;
+    // The reverse is measured on a clear street: a traffic car that stops behind the braking
+    // car would be backed into.
+    DriveScenarioSetup::traffic_off(*r.tree());
     co_await r._wait_sim(1.0);
     if (!co_await DriveCarScenario::board(r, player, car)) co_return;
     co_await r._wait_sim(0.5);
