@@ -15,6 +15,7 @@
 #include "src/vehicles/scenarios/drive_giratoire_scenario.h"
 #include "src/vehicles/scenarios/drive_underpass_scenario.h"
 #include "src/vehicles/scenarios/headlights_scenario.h"
+#include "src/vehicles/scenarios/kerbside_scenario.h"
 #include "src/vehicles/scenarios/premier_vehicule_scenario.h"
 
 namespace game {
@@ -35,6 +36,7 @@ void add_game_scenarios() {
     ScenarioTable::add(DriveBridgeScenario::NAME, DriveBridgeScenario::run);
     ScenarioTable::add(DriveGiratoireScenario::NAME, DriveGiratoireScenario::run);
     ScenarioTable::add(DriveUnderpassScenario::NAME, DriveUnderpassScenario::run);
+    ScenarioTable::add(KerbsideScenario::NAME, KerbsideScenario::run);
 }
 
 }  // namespace game

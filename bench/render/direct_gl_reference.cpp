@@ -96,8 +96,8 @@ void main() {
 // lean path is compared with a program doing the same work. Per fragment, from the world
 // position: the 4-tap filtered shadow looked up with the renderer's push along the normal and
 // faded with the distance, the renderer's physically based sun (GGX distribution, Schlick
-// geometry and Fresnel) over its ambient term; then a tone map pass with exposure and the
-// linear curve into sRGB.
+// geometry and Fresnel) over its ambient term with the sky the faces mirror; then a tone map
+// pass with exposure and the linear curve into sRGB.
 const char* const FEATURED_VS = R"(#version 330 core
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -164,17 +164,26 @@ vec3 brdf(vec3 n, vec3 v, vec3 l, vec3 albedo, float roughness, float metallic, 
     float k = (roughness + 1.0) * (roughness + 1.0) / 8.0;
     float geometry = ndv / (ndv * (1.0 - k) + k) * ndl / (ndl * (1.0 - k) + k);
     vec3 f0 = mix(vec3(0.04), albedo, metallic);
-    vec3 fresnel = f0 + (1.0 - f0) * pow(1.0 - max(dot(h, v), 0.0), 5.0);
+    float m = 1.0 - max(dot(h, v), 0.0);
+    float m2 = m * m;
+    vec3 fresnel = f0 + (1.0 - f0) * (m2 * m2 * m);
     vec3 highlight = distribution * geometry * fresnel / (4.0 * ndv * ndl + 1e-4);
     vec3 diffuse = (1.0 - fresnel) * (1.0 - metallic) * albedo;
     return (diffuse + highlight * PI * specular * 2.0) * ndl;
+}
+
+// The renderer's ambient reflection of a matte dielectric: a Fresnel of 0.04 times the sky.
+vec3 ambient_reflection(vec3 n, vec3 v) {
+    float up = reflect(-v, n).y;
+    return vec3(0.04) * mix(0.15, 1.0, smoothstep(-0.4, 0.6, up));
 }
 
 void main() {
     vec3 n = normalize(v_normal) * (gl_FrontFacing ? 1.0 : -1.0);
     vec3 v = normalize(u_camera - v_world);
     vec3 albedo = u_color * v_color;
-    vec3 color = albedo * u_ambient;
+    vec3 mirrored = ambient_reflection(n, v);
+    vec3 color = (albedo * (1.0 - mirrored) + mirrored) * u_ambient;
     color += brdf(n, v, u_sun, albedo, 1.0, 0.0, 0.5) * u_sun_color * sun_shadow(n);
     o_color = vec4(color, 1.0);
 }

@@ -276,6 +276,16 @@ void FramePlanner::gather(SceneState& state, const ViewportRecord& viewport, Fra
         stamp_ = 1;
     }
     camera_position_ = plan.camera.position;
+    // Room for the instances culling can keep, whatever the multimeshes show this frame: the
+    // view and every cascade may keep all of them. It grows only when instances are allocated.
+    size_t room = 0, largest = 0;
+    for (uint32_t m = 0; m < state.multimeshes.capacity(); ++m) {
+        if (!state.multimeshes.alive(m)) continue;
+        room += state.multimeshes.at(m).count;
+        largest = std::max<size_t>(largest, state.multimeshes.at(m).count);
+    }
+    plan.instance_indices.reserve(room * static_cast<size_t>(1 + MAX_CASCADES));
+    spheres_.reserve(largest);
     for (uint32_t i = 0; i < capacity; ++i) {
         if (!state.instances.alive(i)) continue;
         InstanceRecord& instance = state.instances.at(i);
@@ -305,12 +315,14 @@ bool FramePlanner::refresh_aabb(SceneState& state, InstanceRecord& instance) con
         if (multimesh->aabb_dirty || multimesh->mesh_version_seen != mesh->version) {
             multimesh->local_aabb = Aabb{};
             const uint32_t n = multimesh->drawn_count();
-            multimesh->spheres.resize(multimesh->cull_instances ? n : 0);
+            // Every multimesh keeps its instances' spheres: the shadow cascades cull them even when
+            // the view does not.
+            multimesh->spheres.resize(n);
             for (uint32_t k = 0; k < n; ++k) {
                 const glm::mat4 m = row_transform(&multimesh->data[k * MULTIMESH_FLOATS]);
                 const Aabb box = transform_aabb(m, mesh->aabb);
                 multimesh->local_aabb.merge(box);
-                if (multimesh->cull_instances) multimesh->spheres[k] = glm::vec4(box.center(), glm::length(box.extent()));
+                multimesh->spheres[k] = glm::vec4(box.center(), glm::length(box.extent()));
             }
             multimesh->aabb_dirty = false;
             multimesh->mesh_version_seen = mesh->version;
@@ -405,11 +417,8 @@ void FramePlanner::add_casters(SceneState& state, uint32_t index, const Aabb& bo
     const MeshRecord& mesh = *source;
     const InstanceRecord& instance = state.instances.at(index);
     const Aabb light_box = transform_aabb(light_view_, box);
-    const MultimeshRecord* culled = source_item.multimesh != NO_INDEX && state.multimeshes.at(source_item.multimesh).cull_instances
-                                        ? &state.multimeshes.at(source_item.multimesh)
-                                        : nullptr;
-    // Each instance's sphere in light space, once for every cascade.
-    if (culled) instance_spheres(*culled, light_view_ * instance.transform);
+    const MultimeshRecord* multimesh = source_item.multimesh != NO_INDEX ? &state.multimeshes.at(source_item.multimesh) : nullptr;
+    bool have_spheres = false;
     for (int c = 0; c < plan.cascade_count; ++c) {
         const CascadeFit& fit = fits_[c];
         if (light_box.max.x < fit.center.x - fit.radius || light_box.min.x > fit.center.x + fit.radius ||
@@ -420,6 +429,16 @@ void FramePlanner::add_casters(SceneState& state, uint32_t index, const Aabb& bo
         }
         DrawItem item = source_item;
         item.cascade = static_cast<uint8_t>(c);
+        // Instances are culled one by one when the multimesh asks for it, and otherwise in a
+        // cascade whose receivers it reaches out of: there most of them shadow nothing seen.
+        const Aabb& r = receivers_[c];
+        const bool culled = multimesh && (multimesh->cull_instances || light_box.min.x < r.min.x || light_box.max.x > r.max.x ||
+                                          light_box.min.y < r.min.y || light_box.max.y > r.max.y);
+        if (culled && !have_spheres) {
+            // Each instance's sphere in light space, once for every cascade.
+            instance_spheres(*multimesh, light_view_ * instance.transform);
+            have_spheres = true;
+        }
         if (culled) {
             const uint32_t first = static_cast<uint32_t>(plan.instance_indices.size());
             float top = -1e30f;

@@ -120,7 +120,7 @@ private:
     void choose_lights(const SceneState& state, const Aabb& box, FramePlan& plan, DrawItem& item) const;
     void finish_cascades(FramePlan& plan);
     void count(FramePlan& plan) const;
-    // The bounding spheres of a culled multimesh's instances moved by `to_space`, into spheres_.
+    // The bounding spheres of a multimesh's instances moved by `to_space`, into spheres_.
     void instance_spheres(const MultimeshRecord& multimesh, const glm::mat4& to_space);
     // Appends the indices of the spheres that pass `keep` (centre, radius); returns how many.
     template <typename Keep>

@@ -1,6 +1,7 @@
 #include "engine/render/gl_backend.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -29,16 +30,10 @@ bool GlBackend::init() {
     programs_ = std::make_unique<GlMaterialPrograms>();
     post_ = std::make_unique<GlPost>();
     canvas_ = std::make_unique<GlCanvas>();
-    const std::string head = std::string("#version 330 core\n") + glsl::FRAME_BLOCK;
-    sky_program_ = build_program(glsl::FULLSCREEN_VERTEX, head + glsl::SKY_FRAGMENT, "ciel");
-    if (!programs_->valid() || !post_->valid() || !canvas_->valid() || !sky_program_) {
+    if (!programs_->valid() || !post_->valid() || !canvas_->valid() || !sky_program(0).id) {
         log::warning("GlBackend", "les shaders du moteur ne se construisent pas");
         return false;
     }
-    glUniformBlockBinding(sky_program_, glGetUniformBlockIndex(sky_program_, "FrameData"), 0);
-    sky_at_ = {glGetUniformLocation(sky_program_, "u_top"), glGetUniformLocation(sky_program_, "u_horizon"),
-               glGetUniformLocation(sky_program_, "u_ground_horizon"),
-               glGetUniformLocation(sky_program_, "u_ground_bottom"), glGetUniformLocation(sky_program_, "u_sky_params")};
     glGenBuffers(1, &frame_ubo_);
     glBindBuffer(GL_UNIFORM_BUFFER, frame_ubo_);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameUniforms), nullptr, GL_DYNAMIC_DRAW);
@@ -63,7 +58,9 @@ GlBackend::~GlBackend() {
     post_.reset();
     programs_.reset();
     resources_.reset();
-    if (sky_program_) glDeleteProgram(sky_program_);
+    for (const SkyProgram& sky : sky_) {
+        if (sky.id) glDeleteProgram(sky.id);
+    }
     if (frame_ubo_) glDeleteBuffers(1, &frame_ubo_);
     if (light_ubo_) glDeleteBuffers(1, &light_ubo_);
     if (bone_ubo_) glDeleteBuffers(1, &bone_ubo_);
@@ -127,6 +124,7 @@ void GlBackend::render_viewport(const SceneState& state, ViewportId viewport, co
     }
     const ViewportRecord& record = *state.viewports.get(viewport);
     if (record.measure_render_time) targets.begin_timing();
+    shading_ = frame_shading(state, plan);
     fill_frame(state, plan);
     fill_lights(state, plan);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, frame_ubo_);
@@ -149,6 +147,7 @@ uint32_t GlBackend::warm_viewport(const SceneState& state, ViewportId viewport, 
     GlTargets& targets = *targets_for(viewport);
     if (!targets.ensure({plan.width, plan.height}, {plan.output_width, plan.output_height})) return 0;
     const uint64_t before = programs_linked();
+    shading_ = frame_shading(state, plan);
     // One object per pipeline, every pass as the frame would run it, clipped to one pixel: the
     // driver builds the same shader variants a full frame would, at almost no cost.
     FramePlan warm = plan;
@@ -193,9 +192,10 @@ void GlBackend::first_of_each_pipeline(const SceneState& state, const std::vecto
     };
     std::vector<Seen> seen;
     for (const DrawItem& item : from) {
-        const MaterialPrograms& programs = programs_->for_material(state, item.material);
+        const MaterialPrograms& programs = programs_->for_material(state, item.material, shading_);
         const bool skinned = state.meshes.at(item.mesh).surfaces[item.surface].skinned;
-        const GlSceneProgram* program = programs_->program(state, item.material, pass == Pass::depth, skinned);
+        const GlSceneProgram* program = programs_->program(state, item.material, pass == Pass::depth, skinned,
+                                                           shading_ | (item.light_count > 0 ? shading::LIGHTS : 0u));
         const GlSurface* surface = resources_->surface(state.meshes.id_at(item.mesh), item.surface);
         if (!surface) continue;
         const VertexLayout& l = surface->layout;
@@ -210,6 +210,34 @@ void GlBackend::first_of_each_pipeline(const SceneState& state, const std::vecto
         seen.push_back({program, layout});
         to.push_back(item);
     }
+}
+
+// Key bits: the sun's disc (0), the fog (1).
+const GlBackend::SkyProgram& GlBackend::sky_program(int key) {
+    SkyProgram& sky = sky_[static_cast<size_t>(key)];
+    if (sky.built) return sky;
+    sky.built = true;
+    std::string head = "#version 330 core\n";
+    if (key & 1) head += "#define SUN_DISC\n";
+    if (key & 2) head += "#define FOG\n";
+    sky.id = build_program(glsl::FULLSCREEN_VERTEX, head + glsl::FRAME_BLOCK + glsl::SKY_FRAGMENT, "ciel");
+    if (!sky.id) return sky;
+    glUniformBlockBinding(sky.id, glGetUniformBlockIndex(sky.id, "FrameData"), 0);
+    sky.top = glGetUniformLocation(sky.id, "u_top");
+    sky.horizon = glGetUniformLocation(sky.id, "u_horizon");
+    sky.ground_horizon = glGetUniformLocation(sky.id, "u_ground_horizon");
+    sky.ground_bottom = glGetUniformLocation(sky.id, "u_ground_bottom");
+    sky.params = glGetUniformLocation(sky.id, "u_sky_params");
+    return sky;
+}
+
+uint32_t GlBackend::frame_shading(const SceneState& state, const FramePlan& plan) {
+    uint32_t out = 0;
+    if (plan.sun != NO_INDEX) out |= shading::SUN;
+    if (plan.cascade_count > 0) out |= shading::SHADOWS;
+    if (plan.cascade_count > 1) out |= shading::SHADOW_CASCADES;
+    if (state.environment.fog.enabled) out |= shading::FOG;
+    return out;
 }
 
 float GlBackend::render_time_ms(ViewportId viewport) const {

@@ -64,6 +64,12 @@ public:
 
 private:
     enum class Pass { depth, color };
+    // The sky, built with or without the sun's disc and the fog (sky_program()).
+    struct SkyProgram {
+        bool built = false;
+        GLuint id = 0;
+        GLint top = -1, horizon = -1, ground_horizon = -1, ground_bottom = -1, params = -1;
+    };
     struct Bound {
         const GlSceneProgram* program = nullptr;
         uint32_t material = NO_INDEX - 1;
@@ -76,12 +82,15 @@ private:
     [[nodiscard]] bool init();
     [[nodiscard]] GlTargets* targets_for(ViewportId viewport);
     [[nodiscard]] const GlTargets* find_targets(ViewportId viewport) const;
+    // What lights the frame's surfaces, which picks their programs.
+    [[nodiscard]] static uint32_t frame_shading(const SceneState& state, const FramePlan& plan);
     void fill_frame(const SceneState& state, const FramePlan& plan);
     void fill_shadows(const SceneState& state, const FramePlan& plan);
     void fill_lights(const SceneState& state, const FramePlan& plan);
     void shadow_pass(const SceneState& state, const FramePlan& plan);
     void scene_pass(const SceneState& state, const FramePlan& plan, const GlTargets& targets);
-    void draw_sky(const SceneState& state);
+    void draw_sky(const SceneState& state, const FramePlan& plan);
+    [[nodiscard]] const SkyProgram& sky_program(int key);
     void spot_shadow_pass(const SceneState& state, const FramePlan& plan);
     // `light_matrix`: the light's view-projection for depth passes.
     void draw_items(const SceneState& state, const std::vector<DrawItem>& items, uint32_t first, uint32_t count,
@@ -114,16 +123,14 @@ private:
     std::vector<uint32_t> target_generations_;
     MaterialRecord default_material_;
     GLuint frame_ubo_ = 0, light_ubo_ = 0;
-    GLuint sky_program_ = 0;
-    struct {
-        GLint top = -1, horizon = -1, ground_horizon = -1, ground_bottom = -1, params = -1;
-    } sky_at_;
+    std::array<SkyProgram, 4> sky_{};
     GLuint atlas_ = 0, atlas_fbo_ = 0;
     GLuint spot_atlas_ = 0, spot_atlas_fbo_ = 0;
     glm::ivec2 atlas_size_{0};
     FrameUniforms frame_{};
     LightUniforms lights_{};
     Bound bound_;
+    uint32_t shading_ = 0;  // frame_shading() of the viewport being drawn
     GLuint bone_ubo_ = 0;
     GLuint stream_buffer_ = 0;        // instances of culled multimeshes, this frame
     std::vector<float> stream_data_;  // their staging copy

@@ -25,6 +25,8 @@ constexpr uint32_t V_UV = 1u << 11;
 constexpr uint32_t V_UV2 = 1u << 12;
 constexpr uint32_t V_CUSTOM = 1u << 13;
 constexpr uint32_t SKINNED = 1u << 14;
+// The shading a colour program is built for sits above the variant bits.
+constexpr int SHADING_SHIFT = 16;
 constexpr uint64_t CUSTOM_KEY = 1ull << 63;
 constexpr uint64_t SKINNED_KEY = 1ull << 61;
 constexpr uint64_t DEPTH_KEY = 1ull << 62;
@@ -38,7 +40,11 @@ std::string defines(uint32_t bits, bool depth) {
                  {VERTEX_COLOR_SRGB, "VERTEX_COLOR_SRGB"}, {UNSHADED, "UNSHADED"},
                  {ALPHA_SCISSOR, "ALPHA_SCISSOR"}, {ALPHA_BLEND, "ALPHA_BLEND"},
                  {V_WORLD, "V_WORLD"}, {V_NORMAL, "V_NORMAL"}, {V_COLOR, "V_COLOR"},
-                 {V_UV, "V_UV"}, {V_UV2, "V_UV2"}, {V_CUSTOM, "V_CUSTOM"}, {SKINNED, "SKINNED"}};
+                 {V_UV, "V_UV"}, {V_UV2, "V_UV2"}, {V_CUSTOM, "V_CUSTOM"}, {SKINNED, "SKINNED"},
+                 {shading::SUN << SHADING_SHIFT, "SHADE_SUN"}, {shading::FOG << SHADING_SHIFT, "SHADE_FOG"},
+                 {shading::SHADOWS << SHADING_SHIFT, "SHADE_SHADOWS"},
+                 {shading::SHADOW_CASCADES << SHADING_SHIFT, "SHADE_CASCADES"},
+                 {shading::LIGHTS << SHADING_SHIFT, "SHADE_LIGHTS"}};
     for (const auto& entry : table) {
         if (bits & entry.bit) out += std::string("#define ") + entry.name + "\n";
     }
@@ -94,12 +100,25 @@ uint32_t mode_bits(Transparency transparency, bool unshaded) {
     return bits;
 }
 
+uint32_t standard_bits(const SceneState& state, const StandardMaterial& s) {
+    uint32_t bits = mode_bits(s.transparency, s.unshaded);
+    if (state.textures.get(s.albedo_texture)) bits |= USE_TEXTURE;
+    if (s.use_vertex_color) bits |= USE_VERTEX_COLOR | (s.vertex_color_is_srgb ? VERTEX_COLOR_SRGB : 0);
+    return bits;
+}
+
+// What of the shading a program uses: none in depth passes; an unshaded surface still takes
+// the fog, which the sun tints.
+uint32_t used_shading(uint32_t shading, bool depth, bool unshaded) {
+    if (depth) return 0;
+    return unshaded ? shading & (shading::SUN | shading::FOG) : shading;
+}
+
 }  // namespace
 
 GlMaterialPrograms::GlMaterialPrograms() {
     default_.color = standard_program(0, false);
     default_.depth = standard_program(0, true);
-    default_skinned_ = default_;
 }
 
 GlMaterialPrograms::~GlMaterialPrograms() {
@@ -118,11 +137,13 @@ const GlSceneProgram* GlMaterialPrograms::store(uint64_t key, GLuint id, bool po
     return out;
 }
 
-const GlSceneProgram* GlMaterialPrograms::standard_program(uint32_t bits, bool depth) {
+const GlSceneProgram* GlMaterialPrograms::standard_program(uint32_t bits, bool depth, uint32_t shading) {
+    shading = used_shading(shading, depth, bits & UNSHADED);
     // Depth passes only care about what moves vertices and what can drop pixels.
     if (depth) {
         bits = ((bits & ALPHA_SCISSOR) ? (bits & (USE_TEXTURE | USE_VERTEX_COLOR | ALPHA_SCISSOR)) : 0) | (bits & SKINNED);
     }
+    bits |= shading << SHADING_SHIFT;
     const uint64_t key = bits | (depth ? DEPTH_KEY : 0);
     if (const auto it = programs_.find(key); it != programs_.end()) return it->second.get();
     uint32_t varyings = (bits & USE_TEXTURE ? V_UV : 0) | (bits & USE_VERTEX_COLOR ? V_COLOR : 0);
@@ -133,10 +154,12 @@ const GlSceneProgram* GlMaterialPrograms::standard_program(uint32_t bits, bool d
 }
 
 const GlSceneProgram* GlMaterialPrograms::custom_program(ShaderId shader, const ShaderCode& code, bool depth,
-                                                         bool skinned) {
-    const uint64_t key = CUSTOM_KEY | (depth ? DEPTH_KEY : 0) | (skinned ? SKINNED_KEY : 0) | shader.index;
+                                                         bool skinned, uint32_t shading) {
+    shading = used_shading(shading, depth, code.unshaded);
+    const uint64_t key = CUSTOM_KEY | (depth ? DEPTH_KEY : 0) | (skinned ? SKINNED_KEY : 0) |
+                         (static_cast<uint64_t>(shading) << 40) | shader.index;
     if (const auto it = programs_.find(key); it != programs_.end()) return it->second.get();
-    const uint32_t bits = mode_bits(code.transparency, code.unshaded) | (skinned ? SKINNED : 0);
+    const uint32_t bits = mode_bits(code.transparency, code.unshaded) | (skinned ? SKINNED : 0) | shading << SHADING_SHIFT;
     // A depth pass runs the fragment stage only to drop pixels.
     const bool runs_fragment = !depth || (bits & ALPHA_SCISSOR);
     const uint32_t varyings = runs_fragment ? custom_varyings(code) & ~(depth ? V_NORMAL : 0u) : 0u;
@@ -147,91 +170,115 @@ const GlSceneProgram* GlMaterialPrograms::custom_program(ShaderId shader, const 
 
 void GlMaterialPrograms::shader_changed(ShaderId shader, const ShaderCode& code) {
     shader_freed(shader);
-    // Built now so that a faulty shader is reported when the game hands it over.
-    (void)custom_program(shader, code, false);
+    // Built now, for the shading frames have had, so that a faulty shader is reported when the
+    // game hands it over.
+    (void)custom_program(shader, code, false, false, recent_shading_);
 }
 
 void GlMaterialPrograms::shader_freed(ShaderId shader) {
-    for (const uint64_t variant : {uint64_t{0}, DEPTH_KEY, SKINNED_KEY, DEPTH_KEY | SKINNED_KEY}) {
-        const auto it = programs_.find(CUSTOM_KEY | variant | shader.index);
-        if (it == programs_.end()) continue;
+    for (auto it = programs_.begin(); it != programs_.end();) {
+        if ((it->first & CUSTOM_KEY) == 0 || (it->first & 0xffffffffu) != shader.index) {
+            ++it;
+            continue;
+        }
         if (it->second->id) glDeleteProgram(it->second->id);
-        programs_.erase(it);
+        it = programs_.erase(it);
     }
 }
 
-MaterialPrograms GlMaterialPrograms::resolve(const SceneState& state, const MaterialRecord& material) {
+MaterialPrograms GlMaterialPrograms::resolve(const SceneState& state, const MaterialRecord* material, uint32_t shading) {
     MaterialPrograms out;
-    if (material.standard) {
-        const StandardMaterial& s = material.standard_settings;
-        uint32_t bits = mode_bits(s.transparency, s.unshaded);
-        if (state.textures.get(s.albedo_texture)) bits |= USE_TEXTURE;
-        if (s.use_vertex_color) bits |= USE_VERTEX_COLOR | (s.vertex_color_is_srgb ? VERTEX_COLOR_SRGB : 0);
-        out.color = standard_program(bits, false);
+    if (material && material->standard) {
+        const StandardMaterial& s = material->standard_settings;
+        const uint32_t bits = standard_bits(state, s);
+        out.color = standard_program(bits, false, shading);
         out.depth = standard_program(bits, true);
         out.transparency = s.transparency;
         out.cull = s.cull;
         out.alpha_scissor = s.alpha_scissor_threshold;
         out.no_depth_test = s.no_depth_test;
-    } else if (const ShaderRecord* shader = state.shaders.get(material.shader)) {
-        out.color = custom_program(material.shader, shader->code, false);
-        out.depth = custom_program(material.shader, shader->code, true);
+    } else if (const ShaderRecord* shader = material ? state.shaders.get(material->shader) : nullptr) {
+        out.color = custom_program(material->shader, shader->code, false, false, shading);
+        out.depth = custom_program(material->shader, shader->code, true);
         out.transparency = shader->code.transparency;
         out.cull = shader->code.cull;
         out.alpha_scissor = shader->code.alpha_scissor_threshold;
         out.no_depth_test = shader->code.no_depth_test;
     }
     if (!out.color || out.color->id == 0 || !out.depth || out.depth->id == 0) {
-        out = default_;
-        out.fallback = true;
+        out = MaterialPrograms{};
+        out.color = standard_program(0, false, shading);
+        out.depth = standard_program(0, true);
+        out.fallback = material != nullptr;
     }
+    out.shading = shading;
     return out;
 }
 
-const MaterialPrograms& GlMaterialPrograms::for_material(const SceneState& state, uint32_t material) {
-    return entry_for(state, material);
+const MaterialPrograms& GlMaterialPrograms::for_material(const SceneState& state, uint32_t material, uint32_t shading) {
+    return entry_for(state, material, shading & shading::FRAME);
 }
 
-const GlSceneProgram* GlMaterialPrograms::program(const SceneState& state, uint32_t material, bool depth, bool skinned) {
-    MaterialPrograms& programs = entry_for(state, material);
-    if (!skinned) return depth ? programs.depth : programs.color;
-    if (!programs.color_skinned) resolve_skinned(state, material, programs);
-    return depth ? programs.depth_skinned : programs.color_skinned;
-}
-
-// A skinned variant that does not build draws the surface unskinned, in its bind pose.
-void GlMaterialPrograms::resolve_skinned(const SceneState& state, uint32_t material, MaterialPrograms& programs) {
-    const MaterialRecord* record = material == NO_INDEX || programs.fallback || !state.materials.alive(material)
-                                       ? nullptr
-                                       : &state.materials.at(material);
-    const ShaderRecord* shader = record && !record->standard ? state.shaders.get(record->shader) : nullptr;
-    for (const bool depth : {false, true}) {
-        const GlSceneProgram* p = nullptr;
-        if (shader) {
-            p = custom_program(record->shader, shader->code, depth, true);
-        } else {
+const GlSceneProgram* GlMaterialPrograms::program(const SceneState& state, uint32_t material, bool depth, bool skinned,
+                                                  uint32_t shading) {
+    MaterialPrograms& programs = entry_for(state, material, shading & shading::FRAME);
+    if (depth) {
+        if (!skinned) return programs.depth;
+        if (!programs.depth_skinned) {
+            // A skinned variant that does not build draws the surface unskinned, in its bind pose.
+            const MaterialRecord* record = record_of(state, material, programs);
+            const ShaderRecord* shader = record && !record->standard ? state.shaders.get(record->shader) : nullptr;
             const StandardMaterial s = record && record->standard ? record->standard_settings : StandardMaterial{};
-            uint32_t bits = mode_bits(s.transparency, s.unshaded) | SKINNED;
-            if (state.textures.get(s.albedo_texture)) bits |= USE_TEXTURE;
-            if (s.use_vertex_color) bits |= USE_VERTEX_COLOR | (s.vertex_color_is_srgb ? VERTEX_COLOR_SRGB : 0);
-            p = standard_program(bits, depth);
+            const GlSceneProgram* p = shader ? custom_program(record->shader, shader->code, true, true)
+                                             : standard_program(standard_bits(state, s) | SKINNED, true);
+            programs.depth_skinned = p && p->id != 0 ? p : programs.depth;
         }
-        if (!p || p->id == 0) p = depth ? programs.depth : programs.color;
-        (depth ? programs.depth_skinned : programs.color_skinned) = p;
+        return programs.depth_skinned;
     }
+    const bool lit = (shading & shading::LIGHTS) != 0;
+    if (!lit && !skinned) return programs.color;
+    const GlSceneProgram*& slot = skinned ? (lit ? programs.color_lit_skinned : programs.color_skinned) : programs.color_lit;
+    if (!slot) slot = color_variant(state, material, programs, programs.shading | (lit ? shading::LIGHTS : 0), skinned);
+    return slot;
 }
 
-MaterialPrograms& GlMaterialPrograms::entry_for(const SceneState& state, uint32_t material) {
-    if (material == NO_INDEX || !state.materials.alive(material)) return default_skinned_;
+const GlSceneProgram* GlMaterialPrograms::color_variant(const SceneState& state, uint32_t material,
+                                                        const MaterialPrograms& programs, uint32_t shading, bool skinned) {
+    const MaterialRecord* record = record_of(state, material, programs);
+    const ShaderRecord* shader = record && !record->standard ? state.shaders.get(record->shader) : nullptr;
+    const GlSceneProgram* p = nullptr;
+    if (shader) {
+        p = custom_program(record->shader, shader->code, false, skinned, shading);
+    } else {
+        const StandardMaterial s = record && record->standard ? record->standard_settings : StandardMaterial{};
+        p = standard_program(standard_bits(state, s) | (skinned ? SKINNED : 0), false, shading);
+    }
+    return p && p->id != 0 ? p : programs.color;
+}
+
+const MaterialRecord* GlMaterialPrograms::record_of(const SceneState& state, uint32_t material,
+                                                    const MaterialPrograms& programs) const {
+    if (material == NO_INDEX || programs.fallback || !state.materials.alive(material)) return nullptr;
+    return &state.materials.at(material);
+}
+
+MaterialPrograms& GlMaterialPrograms::entry_for(const SceneState& state, uint32_t material, uint32_t shading) {
+    recent_shading_ = shading;
+    if (material == NO_INDEX || !state.materials.alive(material)) {
+        if (default_.shading != shading) default_ = resolve(state, nullptr, shading);
+        return default_;
+    }
     if (cache_.size() <= material) cache_.resize(material + 1);
     CacheEntry& entry = cache_[material];
     const MaterialRecord& record = state.materials.at(material);
     const uint32_t generation = state.materials.id_at(material).generation;
     const ShaderRecord* shader = record.standard ? nullptr : state.shaders.get(record.shader);
     const uint32_t shader_version = shader ? shader->version : 0;
-    if (entry.generation != generation || entry.version != record.version ||
-        entry.shader_generation != record.shader.generation || entry.shader_version != shader_version) {
-        entry.programs = resolve(state, record);
+    if (!entry.resolved || entry.generation != generation || entry.version != record.version ||
+        entry.shader_generation != record.shader.generation || entry.shader_version != shader_version ||
+        entry.programs.shading != shading) {
+        entry.programs = resolve(state, &record, shading);
+        entry.resolved = true;
         entry.generation = generation;
         entry.version = record.version;
         entry.shader_generation = record.shader.generation;

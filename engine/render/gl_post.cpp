@@ -19,6 +19,18 @@ void sampler(GLuint program, const char* name, int unit) {
     glUniform1i(glGetUniformLocation(program, name), unit);
 }
 
+// The shader's filmic and ACES curves, at the white point they are divided by.
+float curve_at_white(ToneMapper curve, float white) {
+    const float x = std::max(white, 1.0f);
+    if (curve == ToneMapper::filmic) {
+        const float A = 0.22f, B = 0.30f, C = 0.10f, D = 0.20f, E = 0.01f, F = 0.30f;
+        const float w = x * 2.0f;
+        return ((w * (A * w + C * B) + D * E) / (w * (A * w + B) + D * F)) - E / F;
+    }
+    if (curve == ToneMapper::aces) return std::clamp((x * (2.51f * x + 0.03f)) / (x * (2.43f * x + 0.59f) + 0.14f), 0.0f, 1.0f);
+    return 1.0f;
+}
+
 void target(const GlColorTarget& t) {
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glViewport(0, 0, t.size.x, t.size.y);
@@ -32,7 +44,7 @@ GlPost::GlPost() {
     downsample_ = build_program(vs, glsl::GLOW_DOWNSAMPLE_FRAGMENT, "glow");
     blur_ = build_program(vs, glsl::GLOW_BLUR_FRAGMENT, "flou");
     blur_halve_ = build_program(vs, glsl::GLOW_BLUR_HALVE_FRAGMENT, "flou et réduction");
-    tonemap_ = build_program(vs, glsl::TONEMAP_FRAGMENT, "tonemap");
+    (void)tone_program(0);
     fxaa_ = build_program(vs, glsl::FXAA_FRAGMENT, "fxaa");
     if (!valid()) return;
     sampler(downsample_, "u_source", 0);
@@ -43,19 +55,16 @@ GlPost::GlPost() {
     sampler(blur_halve_, "u_source", 0);
     halve_ = {glGetUniformLocation(blur_halve_, "u_axis"), glGetUniformLocation(blur_halve_, "u_source_size"),
               glGetUniformLocation(blur_halve_, "u_ratio")};
-    const char* samplers[] = {"u_hdr", "u_glow0", "u_glow1", "u_glow2", "u_glow3", "u_glow4", "u_lut"};
-    for (int i = 0; i < 7; ++i) sampler(tonemap_, samplers[i], i);
-    tone_ = {glGetUniformLocation(tonemap_, "u_tonemap"),     glGetUniformLocation(tonemap_, "u_exposure"),
-             glGetUniformLocation(tonemap_, "u_glow_on"),     glGetUniformLocation(tonemap_, "u_glow_weights"),
-             glGetUniformLocation(tonemap_, "u_glow_weight4"), glGetUniformLocation(tonemap_, "u_adjust"),
-             glGetUniformLocation(tonemap_, "u_lut_params")};
     sampler(fxaa_, "u_source", 0);
     fxaa_at_.texel = glGetUniformLocation(fxaa_, "u_texel");
 }
 
 GlPost::~GlPost() {
-    for (const GLuint p : {downsample_, blur_, blur_halve_, tonemap_, fxaa_}) {
+    for (const GLuint p : {downsample_, blur_, blur_halve_, fxaa_}) {
         if (p) glDeleteProgram(p);
+    }
+    for (const ToneProgram& t : tone_) {
+        if (t.id) glDeleteProgram(t.id);
     }
     glDeleteVertexArrays(1, &vao_);
 }
@@ -163,20 +172,55 @@ void GlPost::glow(const EnvironmentSettings& environment, const GlTargets& targe
     }
 }
 
+// Key bits: the curve (0-1), the glow levels of non-zero weight (2-6), adjustments (7), the
+// lookup table (8).
+const GlPost::ToneProgram& GlPost::tone_program(uint32_t key) {
+    for (const ToneProgram& t : tone_) {
+        if (t.key == key) return t;
+    }
+    std::string head = "#version 330 core\n#define TONEMAP_CURVE " + std::to_string(key & 3u) + "\n";
+    for (uint32_t level = 0; level < GLOW_LEVELS; ++level) {
+        if (key & (1u << (2 + level))) head += "#define GLOW_LEVEL" + std::to_string(level) + "\n";
+    }
+    if (key & (1u << 7)) head += "#define ADJUST\n";
+    if (key & (1u << 8)) head += "#define LUT\n";
+    ToneProgram t;
+    t.key = key;
+    t.id = build_program(glsl::FULLSCREEN_VERTEX, head + glsl::TONEMAP_FRAGMENT, "tonemap");
+    if (t.id) {
+        const char* samplers[] = {"u_hdr", "u_glow0", "u_glow1", "u_glow2", "u_glow3", "u_glow4", "u_lut"};
+        for (int i = 0; i < 7; ++i) sampler(t.id, samplers[i], i);
+        t.exposure = glGetUniformLocation(t.id, "u_exposure");
+        t.curve_white = glGetUniformLocation(t.id, "u_curve_white");
+        t.weights = glGetUniformLocation(t.id, "u_glow_weights");
+        t.weight4 = glGetUniformLocation(t.id, "u_glow_weight4");
+        t.adjust = glGetUniformLocation(t.id, "u_adjust");
+        t.lut_params = glGetUniformLocation(t.id, "u_lut_params");
+    }
+    tone_.push_back(t);
+    return tone_.back();
+}
+
 void GlPost::tonemap(const EnvironmentSettings& environment, const GlTargets& targets, const GlColorTarget& into,
-                     GLuint lut, int lut_size) const {
-    target(into);
-    glUseProgram(tonemap_);
-    glUniform1i(tone_.tonemap, static_cast<int>(environment.tonemap));
-    glUniform2f(tone_.exposure, environment.exposure, std::max(environment.white, 0.01f));
+                     GLuint lut, int lut_size) {
     const GlowSettings& g = environment.glow;
-    glUniform1i(tone_.glow_on, g.enabled ? 1 : 0);
     const float k = g.intensity;
-    glUniform4f(tone_.weights, g.levels[0] * k, g.levels[1] * k, g.levels[2] * k, g.levels[3] * k);
-    glUniform1f(tone_.weight4, g.levels[4] * k);
     const AdjustmentSettings& a = environment.adjustments;
-    glUniform4f(tone_.adjust, a.enabled ? 1.0f : 0.0f, a.brightness, a.contrast, a.saturation);
-    glUniform2f(tone_.lut_params, lut ? 1.0f : 0.0f, static_cast<float>(std::max(lut_size, 2)));
+    uint32_t key = static_cast<uint32_t>(environment.tonemap) & 3u;
+    for (int level = 0; level < GLOW_LEVELS && g.enabled; ++level) {
+        if (g.levels[static_cast<size_t>(level)] * k != 0.0f) key |= 1u << (2 + level);
+    }
+    if (a.enabled) key |= (1u << 7) | (lut ? 1u << 8 : 0u);
+    const ToneProgram* tone = &tone_program(key);
+    if (!tone->id) tone = &tone_[0];
+    target(into);
+    glUseProgram(tone->id);
+    glUniform2f(tone->exposure, environment.exposure, std::max(environment.white, 0.01f));
+    glUniform1f(tone->curve_white, curve_at_white(environment.tonemap, environment.white));
+    glUniform4f(tone->weights, g.levels[0] * k, g.levels[1] * k, g.levels[2] * k, g.levels[3] * k);
+    glUniform1f(tone->weight4, g.levels[4] * k);
+    glUniform4f(tone->adjust, a.enabled ? 1.0f : 0.0f, a.brightness, a.contrast, a.saturation);
+    glUniform2f(tone->lut_params, lut ? 1.0f : 0.0f, static_cast<float>(std::max(lut_size, 2)));
     bind_texture(0, targets.hdr().color);
     for (int level = 0; level < GLOW_LEVELS; ++level) bind_texture(static_cast<GLenum>(1 + level), targets.glow(level, 0).color);
     bind_texture(6, lut, GL_TEXTURE_3D);

@@ -2,6 +2,9 @@
 // After the scene: glow, exposure and tone mapping, adjustments and colour grading, FXAA,
 // and the bilinear enlargement from render scale to the final image.
 
+#include <cstdint>
+#include <vector>
+
 #include <epoxy/gl.h>
 
 #include "engine/render/environment_settings.h"
@@ -16,7 +19,7 @@ public:
     GlPost(const GlPost&) = delete;
     GlPost& operator=(const GlPost&) = delete;
 
-    [[nodiscard]] bool valid() const { return downsample_ && blur_ && blur_halve_ && tonemap_ && fxaa_; }
+    [[nodiscard]] bool valid() const { return downsample_ && blur_ && blur_halve_ && !tone_.empty() && tone_[0].id && fxaa_; }
     // `lut` is a 3D texture of `lut_size`, or 0.
     void run(const EnvironmentSettings& environment, const GlTargets& targets, bool fxaa, GLuint lut, int lut_size);
     void draw_fullscreen() const;
@@ -24,13 +27,21 @@ public:
 private:
     void glow(const EnvironmentSettings& environment, const GlTargets& targets) const;
     void tonemap(const EnvironmentSettings& environment, const GlTargets& targets, const GlColorTarget& into, GLuint lut,
-                 int lut_size) const;
+                 int lut_size);
+
+    // The tone map built for one set of effects (curve, glow levels of non-zero weight,
+    // adjustments, lookup table), so that the pass reads and computes only what is in use.
+    struct ToneProgram {
+        uint32_t key = 0;
+        GLuint id = 0;
+        GLint exposure = -1, curve_white = -1, weights = -1, weight4 = -1, adjust = -1, lut_params = -1;
+    };
+    [[nodiscard]] const ToneProgram& tone_program(uint32_t key);
 
     GLuint vao_ = 0;
     GLuint downsample_ = 0;
     GLuint blur_ = 0;
     GLuint blur_halve_ = 0;  // a zero-weight level's blur and the next level's halving, per axis
-    GLuint tonemap_ = 0;
     GLuint fxaa_ = 0;
     struct {
         GLint texel = -1, bright = -1, glow = -1;
@@ -41,9 +52,7 @@ private:
     struct {
         GLint axis = -1, source_size = -1, ratio = -1;
     } halve_;
-    struct {
-        GLint tonemap = -1, exposure = -1, glow_on = -1, weights = -1, weight4 = -1, adjust = -1, lut_params = -1;
-    } tone_;
+    std::vector<ToneProgram> tone_;  // built when first used; the first, plain linear, at start
     struct {
         GLint texel = -1;
     } fxaa_at_;

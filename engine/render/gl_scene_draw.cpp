@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -69,10 +70,13 @@ void GlBackend::fill_shadows(const SceneState& state, const FramePlan& plan) {
                                       glm::vec2(cascade.atlas_rect.z, cascade.atlas_rect.w) / atlas);
         f.shadow_texel[c] = cascade.texel_size;
     }
+    // Splits past the last cascade hold the largest float, so that the lookup picks a cascade by
+    // counting the splits a fragment lies past.
+    for (int c = plan.cascade_count; c < MAX_CASCADES; ++c) f.shadow_splits[c] = std::numeric_limits<float>::max();
     const float max_distance = plan.cascades[plan.cascade_count - 1].split_far;
     f.shadow_params = glm::vec4(static_cast<float>(plan.cascade_count), std::clamp(sun.shadow_opacity, 0.0f, 1.0f),
                                 max_distance, std::clamp(sun.directional_shadow.fade_start, 0.0f, 1.0f) * max_distance);
-    f.shadow_misc = glm::vec4(sun.directional_shadow.bias, 0.0f, 0.0f, 0.0f);
+    f.shadow_misc = glm::vec4(sun.directional_shadow.bias, 1.0f / atlas.x, 1.0f / atlas.y, 0.0f);
 }
 
 void GlBackend::fill_lights(const SceneState& state, const FramePlan& plan) {
@@ -159,7 +163,7 @@ void GlBackend::scene_pass(const SceneState& state, const FramePlan& plan, const
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, plan.cascade_count > 0 ? atlas_ : 0);
     draw_items(state, plan.opaque, 0, static_cast<uint32_t>(plan.opaque.size()), Pass::color, nullptr);
-    if (env.background == Background::sky) draw_sky(state);
+    if (env.background == Background::sky) draw_sky(state, plan);
     if (!plan.transparent.empty()) {
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -171,20 +175,24 @@ void GlBackend::scene_pass(const SceneState& state, const FramePlan& plan, const
     glDepthMask(GL_TRUE);
 }
 
-void GlBackend::draw_sky(const SceneState& state) {
+void GlBackend::draw_sky(const SceneState& state, const FramePlan& plan) {
     const SkySettings& sky = state.environment.sky;
+    const float disc = glm::radians(std::max(sky.sun_disc_size, 0.0f)) * 0.5f;
+    const int key = (plan.sun != NO_INDEX && disc > 0.0f ? 1 : 0) | (state.environment.fog.enabled ? 2 : 0);
+    const SkyProgram* program = &sky_program(key);
+    if (!program->id) program = &sky_program(0);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     bound_.cull = -1;
-    glUseProgram(sky_program_);
+    glUseProgram(program->id);
     bound_.program = nullptr;
     const float k = sky.energy;
-    glUniform3fv(sky_at_.top, 1, glm::value_ptr(to_linear(sky.top_color) * k));
-    glUniform3fv(sky_at_.horizon, 1, glm::value_ptr(to_linear(sky.horizon_color) * k));
-    glUniform3fv(sky_at_.ground_horizon, 1, glm::value_ptr(to_linear(sky.ground_horizon_color) * k));
-    glUniform3fv(sky_at_.ground_bottom, 1, glm::value_ptr(to_linear(sky.ground_bottom_color) * k));
-    glUniform4f(sky_at_.params, sky.curve, glm::radians(std::max(sky.sun_disc_size, 0.0f)) * 0.5f, sky.sun_disc_energy, 0.0f);
+    glUniform3fv(program->top, 1, glm::value_ptr(to_linear(sky.top_color) * k));
+    glUniform3fv(program->horizon, 1, glm::value_ptr(to_linear(sky.horizon_color) * k));
+    glUniform3fv(program->ground_horizon, 1, glm::value_ptr(to_linear(sky.ground_horizon_color) * k));
+    glUniform3fv(program->ground_bottom, 1, glm::value_ptr(to_linear(sky.ground_bottom_color) * k));
+    glUniform4f(program->params, sky.curve, disc, sky.sun_disc_energy, 0.0f);
     post_->draw_fullscreen();
     glDepthFunc(GL_LESS);
 }
@@ -236,9 +244,11 @@ void GlBackend::draw_items(const SceneState& state, const std::vector<DrawItem>&
     set_missing_attribute_defaults();
     for (uint32_t k = first; k < first + count; ++k) {
         const DrawItem& item = items[k];
-        const MaterialPrograms& programs = programs_->for_material(state, item.material);
+        const MaterialPrograms& programs = programs_->for_material(state, item.material, shading_);
         const bool skinned = state.meshes.at(item.mesh).surfaces[item.surface].skinned;
-        const GlSceneProgram* program = programs_->program(state, item.material, pass == Pass::depth, skinned);
+        const bool lit = pass == Pass::color && item.light_count > 0;
+        const GlSceneProgram* program = programs_->program(state, item.material, pass == Pass::depth, skinned,
+                                                           shading_ | (lit ? shading::LIGHTS : 0u));
         const InstanceRecord& instance = state.instances.at(item.instance);
         if (program->skinned) upload_bones(item.instance, instance);
         const bool program_changed = program != bound_.program;

@@ -23,7 +23,7 @@ layout(std140) uniform FrameData {
     vec4 u_shadow_params;    // cascade count, opacity, max distance, fade start
     vec4 u_shadow_rects[4];  // atlas offset and scale of each cascade
     vec4 u_shadow_texel;     // metres per texel of each cascade
-    vec4 u_shadow_misc;      // bias in texels
+    vec4 u_shadow_misc;      // bias in texels, 1 / atlas width, 1 / atlas height
     vec4 u_screen;           // width, height, 1 / width, 1 / height
 };
 layout(std140) uniform LightData {
@@ -184,18 +184,24 @@ vec3 srgb_to_linear(vec3 c) {
     return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
 }
 
+// The programs are built for what lights the frame (SHADE_SUN, SHADE_SHADOWS, SHADE_CASCADES,
+// SHADE_FOG) and the draw (SHADE_LIGHTS): a rasterizer shading pixels in lockstep runs both sides
+// of a branch, so what is not there is left out rather than branched around.
+#ifdef SHADE_SHADOWS
 float sun_shadow(vec3 world, vec3 normal) {
-    int count = int(u_shadow_params.x);
-    if (count == 0) return 1.0;
     float depth = dot(world - u_camera_time.xyz, u_camera_forward.xyz);
     if (depth > u_shadow_params.z) return 1.0;
-    int c = 0;
-    while (c < count - 1 && depth > u_shadow_splits[c]) ++c;
+#ifdef SHADE_CASCADES
+    // The splits past the last cascade hold the largest float.
+    int c = int(depth > u_shadow_splits.x) + int(depth > u_shadow_splits.y) + int(depth > u_shadow_splits.z);
+#else
+    const int c = 0;
+#endif
     vec3 p = world + normal * (u_shadow_texel[c] * u_shadow_misc.x);
     vec3 ndc = (u_shadow_matrix[c] * vec4(p, 1.0)).xyz * 0.5 + 0.5;
     if (ndc.z >= 1.0) return 1.0;
     vec2 uv = u_shadow_rects[c].xy + clamp(ndc.xy, 0.0, 1.0) * u_shadow_rects[c].zw;
-    vec2 texel = 1.0 / vec2(textureSize(u_shadow_atlas, 0));
+    vec2 texel = u_shadow_misc.yz;
     // Four filtered comparisons half a texel apart: a soft 3x3 footprint for four fetches.
     float lit = 0.25 * (texture(u_shadow_atlas, vec3(uv + vec2(-0.5, -0.5) * texel, ndc.z)) +
                         texture(u_shadow_atlas, vec3(uv + vec2(0.5, -0.5) * texel, ndc.z)) +
@@ -203,6 +209,14 @@ float sun_shadow(vec3 world, vec3 normal) {
                         texture(u_shadow_atlas, vec3(uv + vec2(0.5, 0.5) * texel, ndc.z)));
     float fade = smoothstep(u_shadow_params.w, u_shadow_params.z, depth);
     return mix(1.0, mix(lit, 1.0, fade), u_shadow_params.y);
+}
+#endif
+
+// Schlick's (1 - x)^5, in multiplications rather than a pow.
+float schlick(float x) {
+    float m = 1.0 - x;
+    float m2 = m * m;
+    return m2 * m2 * m;
 }
 
 vec3 brdf(vec3 n, vec3 v, vec3 l, vec3 albedo, float roughness, float metallic, float specular) {
@@ -218,7 +232,7 @@ vec3 brdf(vec3 n, vec3 v, vec3 l, vec3 albedo, float roughness, float metallic, 
     float k = (roughness + 1.0) * (roughness + 1.0) / 8.0;
     float geometry = ndv / (ndv * (1.0 - k) + k) * ndl / (ndl * (1.0 - k) + k);
     vec3 f0 = mix(vec3(0.04), albedo, metallic);
-    vec3 fresnel = f0 + (1.0 - f0) * pow(1.0 - max(dot(h, v), 0.0), 5.0);
+    vec3 fresnel = f0 + (1.0 - f0) * schlick(max(dot(h, v), 0.0));
     vec3 highlight = distribution * geometry * fresnel / (4.0 * ndv * ndl + 1e-4);
     vec3 diffuse = (1.0 - fresnel) * (1.0 - metallic) * albedo;
     // Light energy 1 gives a white matte face its full colour, hence no 1/pi on the diffuse.
@@ -261,7 +275,7 @@ vec3 light_contribution(int i, vec3 world, vec3 n, vec3 v, vec3 albedo, float ro
 vec3 ambient_reflection(vec3 albedo, float roughness, float metallic, vec3 n, vec3 v) {
     float ndv = clamp(dot(n, v), 0.0, 1.0);
     vec3 f0 = mix(vec3(0.04), albedo, metallic);
-    vec3 fresnel = f0 + (max(vec3(1.0 - roughness), f0) - f0) * pow(1.0 - ndv, 5.0);
+    vec3 fresnel = f0 + (max(vec3(1.0 - roughness), f0) - f0) * schlick(ndv);
     float up = reflect(-v, n).y;
     float sky = mix(0.15, 1.0, smoothstep(-0.4, 0.6, up));
     return fresnel * sky;
@@ -270,28 +284,38 @@ vec3 ambient_reflection(vec3 albedo, float roughness, float metallic, vec3 n, ve
 vec3 shade(vec3 albedo, float roughness, float metallic, vec3 n, vec3 v, vec3 world) {
     vec3 mirrored = ambient_reflection(albedo, roughness, metallic, n, v);
     vec3 color = (albedo * (1.0 - metallic * 0.5) * (1.0 - mirrored) + mirrored) * u_ambient.rgb;
-    if (u_sun_direction.w > 0.5) {
-        vec3 sun = brdf(n, v, u_sun_direction.xyz, albedo, roughness, metallic, u_sun_color.w);
-        color += sun * u_sun_color.rgb * sun_shadow(world, normalize(v_normal));
-    }
+#ifdef SHADE_SUN
+    vec3 sun = brdf(n, v, u_sun_direction.xyz, albedo, roughness, metallic, u_sun_color.w) * u_sun_color.rgb;
+#ifdef SHADE_SHADOWS
+    sun *= sun_shadow(world, normalize(v_normal));
+#endif
+    color += sun;
+#endif
+#ifdef SHADE_LIGHTS
     for (int k = 0; k < u_light_count; ++k) {
         color += light_contribution(u_light_index[k >> 2][k & 3], world, n, v, albedo, roughness, metallic);
     }
+#endif
     return color;
 }
 
 vec3 apply_fog(vec3 color, vec3 world) {
-    if (u_fog_color.w < 0.5) return color;
+#ifndef SHADE_FOG
+    return color;
+#else
     vec3 offset = world - u_camera_time.xyz;
     float dist = length(offset);
     float t = clamp((dist - u_fog_params.x) / max(u_fog_params.y - u_fog_params.x, 1e-3), 0.0, 1.0);
     float amount = pow(t, u_fog_params.z) * u_fog_params.w;
     vec3 fog = u_fog_color.rgb;
-    if (u_sun_direction.w > 0.5) {
-        float towards_sun = max(dot(offset / max(dist, 1e-4), u_sun_direction.xyz), 0.0);
-        fog += u_sun_color.rgb * u_fog_params2.y * pow(towards_sun, 8.0);
-    }
+#ifdef SHADE_SUN
+    float towards_sun = max(dot(offset / max(dist, 1e-4), u_sun_direction.xyz), 0.0);
+    float towards_sun2 = towards_sun * towards_sun;
+    float towards_sun4 = towards_sun2 * towards_sun2;
+    fog += u_sun_color.rgb * u_fog_params2.y * (towards_sun4 * towards_sun4);
+#endif
     return mix(color, fog, amount);
+#endif
 }
 )";
 
@@ -376,6 +400,7 @@ void main() {
 }
 )";
 
+// SUN_DISC and FOG: built with the sun's disc and the fog the sky shows, or without.
 const char* const SKY_FRAGMENT = R"(
 in vec2 v_uv;
 out vec4 o_color;
@@ -391,12 +416,14 @@ void main() {
     float c = 1.0 - acos(clamp(abs(dir.y), 0.0, 1.0)) / (PI * 0.5);
     float k = clamp(1.0 - pow(1.0 - c, 1.0 / max(u_sky_params.x, 1e-3)), 0.0, 1.0);
     vec3 color = dir.y >= 0.0 ? mix(u_horizon, u_top, k) : mix(u_ground_horizon, u_ground_bottom, k);
-    if (u_sun_direction.w > 0.5 && u_sky_params.y > 0.0) {
-        float angle = acos(clamp(dot(dir, u_sun_direction.xyz), -1.0, 1.0));
-        float disc = 1.0 - smoothstep(u_sky_params.y * 0.8, u_sky_params.y, angle);
-        color = mix(color, u_sun_color.rgb * u_sky_params.z, disc);
-    }
-    if (u_fog_color.w > 0.5) color = mix(color, u_fog_color.rgb, u_fog_params2.x * u_fog_params.w);
+#ifdef SUN_DISC
+    float angle = acos(clamp(dot(dir, u_sun_direction.xyz), -1.0, 1.0));
+    float disc = 1.0 - smoothstep(u_sky_params.y * 0.8, u_sky_params.y, angle);
+    color = mix(color, u_sun_color.rgb * u_sky_params.z, disc);
+#endif
+#ifdef FOG
+    color = mix(color, u_fog_color.rgb, u_fog_params2.x * u_fog_params.w);
+#endif
     o_color = vec4(color, 1.0);
 }
 )";
@@ -438,7 +465,9 @@ void main() {
 }
 )";
 
-const char* const TONEMAP_FRAGMENT = R"(#version 330 core
+// Built for each set of the effects in use: TONEMAP_CURVE (0 linear, 1 reinhard, 2 filmic, 3
+// aces), GLOW_LEVEL0 .. GLOW_LEVEL4 for the glow levels of non-zero weight, ADJUST and LUT.
+const char* const TONEMAP_FRAGMENT = R"(
 in vec2 v_uv;
 out vec4 o_color;
 uniform sampler2D u_hdr;
@@ -448,9 +477,8 @@ uniform sampler2D u_glow2;
 uniform sampler2D u_glow3;
 uniform sampler2D u_glow4;
 uniform sampler3D u_lut;
-uniform int u_tonemap;       // 0 linear, 1 reinhard, 2 filmic, 3 aces
 uniform vec2 u_exposure;     // exposure, white
-uniform int u_glow_on;
+uniform float u_curve_white; // the filmic or ACES curve at the white point, once per frame
 uniform vec4 u_glow_weights; // levels 0..3, multiplied by the intensity
 uniform float u_glow_weight4;
 uniform vec4 u_adjust;       // on, brightness, contrast, saturation
@@ -467,10 +495,15 @@ vec3 aces(vec3 x) {
 }
 
 vec3 tonemap(vec3 c, float white) {
-    if (u_tonemap == 1) return c * (1.0 + c / (white * white)) / (1.0 + c);
-    if (u_tonemap == 2) return filmic(c * 2.0) / filmic(vec3(max(white, 1.0) * 2.0));
-    if (u_tonemap == 3) return aces(c) / aces(vec3(max(white, 1.0)));
+#if TONEMAP_CURVE == 1
+    return c * (1.0 + c / (white * white)) / (1.0 + c);
+#elif TONEMAP_CURVE == 2
+    return filmic(c * 2.0) / u_curve_white;
+#elif TONEMAP_CURVE == 3
+    return aces(c) / u_curve_white;
+#else
     return c;
+#endif
 }
 
 vec3 linear_to_srgb(vec3 c) {
@@ -480,22 +513,36 @@ vec3 linear_to_srgb(vec3 c) {
 
 void main() {
     vec3 c = texture(u_hdr, v_uv).rgb * u_exposure.x;
-    if (u_glow_on == 1) {
-        c += texture(u_glow0, v_uv).rgb * u_glow_weights.x + texture(u_glow1, v_uv).rgb * u_glow_weights.y +
-             texture(u_glow2, v_uv).rgb * u_glow_weights.z + texture(u_glow3, v_uv).rgb * u_glow_weights.w +
-             texture(u_glow4, v_uv).rgb * u_glow_weight4;
-    }
+#if defined(GLOW_LEVEL0) || defined(GLOW_LEVEL1) || defined(GLOW_LEVEL2) || defined(GLOW_LEVEL3) || defined(GLOW_LEVEL4)
+    vec3 glow = vec3(0.0);
+#ifdef GLOW_LEVEL0
+    glow += texture(u_glow0, v_uv).rgb * u_glow_weights.x;
+#endif
+#ifdef GLOW_LEVEL1
+    glow += texture(u_glow1, v_uv).rgb * u_glow_weights.y;
+#endif
+#ifdef GLOW_LEVEL2
+    glow += texture(u_glow2, v_uv).rgb * u_glow_weights.z;
+#endif
+#ifdef GLOW_LEVEL3
+    glow += texture(u_glow3, v_uv).rgb * u_glow_weights.w;
+#endif
+#ifdef GLOW_LEVEL4
+    glow += texture(u_glow4, v_uv).rgb * u_glow_weight4;
+#endif
+    c += glow;
+#endif
     c = linear_to_srgb(tonemap(max(c, vec3(0.0)), u_exposure.y));
-    if (u_adjust.x > 0.5) {
-        c *= u_adjust.y;
-        c = mix(vec3(0.5), c, u_adjust.z);
-        c = mix(vec3(dot(c, vec3(0.2126, 0.7152, 0.0722))), c, u_adjust.w);
-        c = clamp(c, 0.0, 1.0);
-        if (u_lut_params.x > 0.5) {
-            float n = u_lut_params.y;
-            c = texture(u_lut, c * ((n - 1.0) / n) + 0.5 / n).rgb;
-        }
-    }
+#ifdef ADJUST
+    c *= u_adjust.y;
+    c = mix(vec3(0.5), c, u_adjust.z);
+    c = mix(vec3(dot(c, vec3(0.2126, 0.7152, 0.0722))), c, u_adjust.w);
+    c = clamp(c, 0.0, 1.0);
+#ifdef LUT
+    float n = u_lut_params.y;
+    c = texture(u_lut, c * ((n - 1.0) / n) + 0.5 / n).rgb;
+#endif
+#endif
     o_color = vec4(c, 1.0);
 }
 )";

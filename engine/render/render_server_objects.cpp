@@ -127,6 +127,9 @@ void RenderServer::multimesh_allocate(MultimeshId multimesh, uint32_t count) {
     if (!record) return;
     record->count = count;
     record->data.assign(static_cast<size_t>(count) * MULTIMESH_FLOATS, 0.0f);
+    // The planner's spheres of the instances, one per allocated instance: whatever number is
+    // shown later, the frames allocate none.
+    record->spheres.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         float* d = &record->data[static_cast<size_t>(i) * MULTIMESH_FLOATS];
         d[0] = d[5] = d[10] = 1.0f;                   // identity rows

@@ -66,7 +66,7 @@ struct MultimeshRecord {
     std::vector<float> data;    // count * MULTIMESH_FLOATS
     bool cull_instances = false;  // each instance is culled on its own, per view and per cascade
     Aabb local_aabb;            // cache, rebuilt when aabb_dirty
-    std::vector<glm::vec4> spheres;  // cache with the box, when culling instances: centre and radius of each
+    std::vector<glm::vec4> spheres;  // cache with the box: centre and radius of each instance
     bool aabb_dirty = true;
     uint32_t mesh_version_seen = 0;
     uint32_t version = 1;       // grows with every change of instance data

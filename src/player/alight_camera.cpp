@@ -12,6 +12,7 @@
 #include "src/player/player.h"
 #include "src/tram/ridable_vehicle.h"
 #include "src/vehicles/car_math.h"
+#include "src/vehicles/vehicle_base.h"
 
 namespace game {
 
@@ -39,6 +40,8 @@ float nearest_section(const RidableVehicle& ride, glm::vec3 at, int& section) {
 
 AlightCamera::AlightCamera(engine::SpringArm3D& arm, RidableVehicle& ride) : Node(NAME), arm_(&arm), ride_(&ride) {}
 
+AlightCamera::AlightCamera(engine::SpringArm3D& arm, VehicleBase& car) : Node(NAME), arm_(&arm), car_(&car) {}
+
 float AlightCamera::along(float facing, float axis) {
     const float back = axis + PI;
     return std::abs(wrap(facing - axis)) <= std::abs(wrap(facing - back)) ? axis : wrap(back);
@@ -62,7 +65,7 @@ RidableVehicle* AlightCamera::nearest_ride(const Player& player) {
     return best;
 }
 
-void AlightCamera::release(Player& player, engine::SpringArm3D* arm, RidableVehicle* ride) {
+void AlightCamera::release(Player& player, engine::SpringArm3D* arm, RidableVehicle* ride, VehicleBase* car) {
     if (!arm) return;
     arm->clear_excluded_bodies();
     if (const engine::physics::CharacterBody* body = player.body()) arm->add_excluded_body(body->handle());
@@ -71,7 +74,14 @@ void AlightCamera::release(Player& player, engine::SpringArm3D* arm, RidableVehi
         old->set_name("AlightCameraFin");
         old->queue_free();
     }
-    if (!ride || ride->part_count() == 0) return;
+    if (!ride || ride->part_count() == 0) {
+        if (!car || car->body().is_null()) return;
+        auto node = std::make_unique<AlightCamera>(*arm, *car);
+        node->excluded_.push_back(car->body());
+        arm->add_excluded_body(car->body());
+        player.add_child(std::move(node));
+        return;
+    }
     auto node = std::make_unique<AlightCamera>(*arm, *ride);
     // The arm holds few exclusions: the sections nearest the player first.
     const glm::vec3 at = player.global_position();
@@ -105,10 +115,12 @@ void AlightCamera::_process(double delta) {
     if (is_queued_for_deletion()) return;
     elapsed_ += delta;
     const RidableVehicle* ride = ride_.get();
+    const VehicleBase* car = car_.get();
     const auto* player = dynamic_cast<const Player*>(parent());
-    if (!ride || !arm_ || !player) return end();
+    if ((!ride && !car) || !arm_ || !player) return end();
     int section = -1;
-    const float d = nearest_section(*ride, player->global_position(), section);
+    const float d = ride ? nearest_section(*ride, player->global_position(), section)
+                         : glm::length(car->global_position() - player->global_position());
     if (!keeps(d, elapsed_)) end();
 }
 

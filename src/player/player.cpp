@@ -38,6 +38,7 @@
 #include "src/tram/ridable_vehicle.h"
 #include "src/vehicles/contracts/drivable_car.h"
 #include "src/vehicles/drive_camera.h"
+#include "src/vehicles/vehicle_base.h"
 
 namespace game {
 
@@ -518,12 +519,12 @@ void Player::exit_vehicle() {
     _defer_collision();
     current_vehicle_node_.reset();
     change_state("Fall");
-    restore_foot_camera();
+    restore_foot_camera(dynamic_cast<VehicleBase*>(vehicle));
 }
 
-void Player::restore_foot_camera() {
-    // Beside a ride just left, the arm keeps clear of it for a while.
-    AlightCamera::release(*this, spring_arm_, AlightCamera::nearest_ride(*this));
+void Player::restore_foot_camera(VehicleBase* left_car) {
+    // Beside a ride or the car just left, the arm keeps clear of it for a while.
+    AlightCamera::release(*this, spring_arm_, AlightCamera::nearest_ride(*this), left_car);
     if (!is_aboard() && spring_arm_) spring_arm_->set_length(ARM_LENGTH);
     DriveCamera::release(*this, ARM_PITCH, ARM_LENGTH);
     CabinCamera::walk(*this);

@@ -48,6 +48,7 @@ class PlayerMelee;
 class PlayerPose;
 class PlayerStateMachine;
 class RidableVehicle;
+class VehicleBase;
 class VehicleEntry;
 
 class Player : public engine::Node3D,
@@ -250,7 +251,8 @@ private:
     // Seated: the vehicle's place 1 m up, facing its way.
     void follow_vehicle(const engine::Node3D& vehicle);
     // The rig of the walk: arm, pitch and pivot as on foot, the driving camera gone.
-    void restore_foot_camera();
+    // `left_car`: the car the player has just left, kept out of the camera arm's way a while.
+    void restore_foot_camera(VehicleBase* left_car = nullptr);
     void sync_from_body();
     void root_motion_reset();
     void boarding_tick(double delta);

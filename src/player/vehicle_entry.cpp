@@ -122,8 +122,9 @@ bool VehicleEntry::begin_exit() {
     to_ = found.position + glm::vec3(0.0f, Player::EXIT_LIFT, 0.0f);
     side_ = side_of(*car, to_);
     from_yaw_ = yaw_facing(car->global_transform().basis[2]);
-    const glm::vec3 d = flat(to_ - from_);
-    to_yaw_ = glm::length(d) > 0.1f ? yaw_facing(d) : from_yaw_;
+    // He steps out sideways still facing along the car: turned away from it, the camera behind
+    // him would look into its flank, a hand's breadth from his back.
+    to_yaw_ = from_yaw_;
     put(*p, from_, from_yaw_);
     p->set_collisions(0, 0);
     set_exception(*p, *car, true);

@@ -72,6 +72,7 @@ void DriveCamera::frame(engine::Node3D& player, engine::Node3D& car, double mous
     arm->set_length(ARM_LENGTH);
     arm->set_transform({rotation_x(static_cast<float>(-ARM_PITCH * PI / 180.0)), arm->position()});
     if (engine::Node* old = player.find_child(NODE_NAME)) {
+        old->set_process(false);
         old->set_name(ENDED_NAME);
         old->queue_free();
     }
@@ -91,6 +92,8 @@ void DriveCamera::release(engine::Node3D& player, double arm_pitch, double arm_l
             cam->set_position({0.0f, 0.0f, cam->position().z});
         }
     }
+    // Freed at the end of the frame: until then it must not steer the arm back to the chase.
+    node->set_process(false);
     node->set_name(ENDED_NAME);
     node->queue_free();
 }

@@ -28,6 +28,17 @@ TEST(Rng, DrawsStayInRangeAndCoverIt) {
     for (int c : counts) EXPECT_NEAR(c, 10000, 400);
 }
 
+TEST(Rng, APositionSetBackReplaysTheSameDraws) {
+    Rng rng(123);
+    for (int i = 0; i < 5; ++i) (void)rng.next_u32();
+    const uint64_t saved = rng.position();
+    std::array<double, 4> first{};
+    for (double& d : first) d = rng.next_double();
+    Rng other(999);
+    other.set_position(saved);
+    for (double d : first) EXPECT_EQ(other.next_double(), d);
+}
+
 TEST(StableHash, IsFnv1aOverUtf8) {
     EXPECT_EQ(stable_hash(""), 0xcbf29ce484222325ULL);
     EXPECT_EQ(stable_hash("a"), 0xaf63dc4c8601ec8cULL);

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -8,6 +10,7 @@
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/collision_shape3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
+#include "engine/scene3d/spring_arm3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "engine/scene3d/world3d.h"
 
@@ -162,4 +165,108 @@ TEST_F(Scene3DTest, AMovedSubtreeTakesItsNewParentsPlace) {
     Node3D* moved = a->add(std::move(b));
     EXPECT_EQ(child->global_position(), glm::vec3(11, 0, 0)) << "outside any tree too";
     (void)moved;
+}
+
+// A camera boom against walls, as the player's camera meets them: whatever the wall (a solid
+// box or a building's triangle faces), however the arm meets it and however close behind the
+// pivot it stands, the camera stays on the pivot's side, clear of the wall, with nothing
+// between it and the pivot it looks at.
+TEST_F(Scene3DTest, SpringArmKeepsTheCameraOnThePivotsSideOfAWall) {
+    const struct {
+        const char* name;
+        bool mesh;          // a triangle-mesh wall, else a box
+        float distance;     // m from the pivot to the wall's face, along the wall's normal
+        float angle;        // degrees between the arm and the wall's normal
+    } cases[] = {
+        {"box, head-on, 2 m", false, 2.0f, 0.0f},
+        {"box, 50 degrees, 1 m", false, 1.0f, 50.0f},
+        {"box, just behind", false, 0.32f, 0.0f},
+        {"faces, head-on, 2 m", true, 2.0f, 0.0f},
+        {"faces, 70 degrees, 0.5 m", true, 0.5f, 70.0f},
+        {"faces, just behind", true, 0.32f, 20.0f},
+    };
+    for (const auto& c : cases) {
+        // The wall's face lies in the plane z = distance, the wall behind it up to 0.4 m deeper.
+        physics::BodySettings wall;
+        physics::ShapePart part;
+        if (c.mesh) {
+            auto faces = std::make_shared<physics::TriangleMesh>();
+            faces->vertices = {{-20, -5, c.distance}, {20, -5, c.distance}, {20, 10, c.distance}, {-20, 10, c.distance}};
+            faces->indices = {0, 1, 2, 0, 2, 3};
+            part.shape = physics::Shape::triangle_mesh(faces);
+        } else {
+            part.shape = physics::Shape::box({20, 8, 0.2f});
+            part.local.position = {0, 2, c.distance + 0.2f};
+        }
+        wall.shapes.push_back(part);
+        const physics::BodyHandle body = physics_.create_body(wall);
+        auto* pivot = tree_.root()->emplace_child<Node3D>("Pivot");
+        pivot->set_position({0, 1.5f, 0});
+        auto* arm = pivot->emplace_child<SpringArm3D>("Arm", SpringArmSettings{});
+        arm->set_transform({glm::mat3(glm::rotate(glm::mat4(1.0f), glm::radians(c.angle), glm::vec3(0, 1, 0))), glm::vec3(0)});
+        auto* camera = arm->emplace_child<Camera3D>("Camera");
+        arm->update_arm();
+        const glm::vec3 eye = camera->global_position();
+        const glm::vec3 centre = pivot->global_position();
+        EXPECT_LT(eye.z, c.distance - SpringArmSettings{}.radius + 1e-3f) << c.name << ": camera at z " << eye.z;
+        EXPECT_GE(arm->hit_length(), 0.0f) << c.name;
+        const auto blocked = physics_.cast_ray(physics::RayQuery{eye, centre, {}});
+        EXPECT_FALSE(blocked.has_value()) << c.name << ": the wall stands between the camera and the pivot";
+        tree_.root()->remove_child(pivot).reset();
+        physics_.remove_body(body);
+    }
+}
+
+// The player pressed into a building's corner and turning on the spot: whatever way the arm
+// swings, inside a corner between two walls or around the outer corner of a block, the camera
+// stays on the pivot's side of every face and nothing stands between it and the pivot.
+TEST_F(Scene3DTest, SpringArmTurningInACornerNeverLooksThroughAWall) {
+    const SpringArmSettings arm_settings{};
+    // The pivot 0.4 m from the faces it touches, as the player's body holds it.
+    constexpr float NEAR = 0.4f;
+    struct Box {
+        glm::vec3 half, centre;
+    };
+    const struct {
+        const char* name;
+        std::vector<Box> walls;
+    } corners[] = {
+        // Two walls meeting ahead and to the right: faces at z = 0.4 and x = 0.4.
+        {"coin rentrant", {{{6, 5, 0.2f}, {0, 5, NEAR + 0.2f}}, {{0.2f, 5, 6}, {NEAR + 0.2f, 5, 0}}}},
+        // A block whose corner edge stands 0.4 m ahead and to the right, diagonally.
+        {"coin saillant", {{{4, 5, 4}, {NEAR + 4, 5, NEAR + 4}}}},
+    };
+    for (const auto& corner : corners) {
+        std::vector<physics::BodyHandle> bodies;
+        for (const Box& b : corner.walls) {
+            physics::BodySettings wall;
+            physics::ShapePart part;
+            part.shape = physics::Shape::box(b.half);
+            part.local.position = b.centre;
+            wall.shapes.push_back(part);
+            bodies.push_back(physics_.create_body(wall));
+        }
+        auto* pivot = tree_.root()->emplace_child<Node3D>("Pivot");
+        pivot->set_position({0, 1.5f, 0});
+        auto* arm = pivot->emplace_child<SpringArm3D>("Arm", arm_settings);
+        auto* camera = arm->emplace_child<Camera3D>("Camera");
+        for (int deg = 0; deg < 360; deg += 10) {
+            // The arm hangs behind the player, tilted 15° up as on foot.
+            const glm::mat4 turn = glm::rotate(glm::mat4(1.0f), glm::radians(static_cast<float>(deg)), glm::vec3(0, 1, 0)) *
+                                   glm::rotate(glm::mat4(1.0f), glm::radians(-15.0f), glm::vec3(1, 0, 0));
+            arm->set_transform({glm::mat3(turn), glm::vec3(0)});
+            arm->update_arm();
+            const glm::vec3 eye = camera->global_position();
+            const glm::vec3 centre = pivot->global_position();
+            for (const Box& b : corner.walls) {
+                const glm::vec3 d = glm::abs(eye - b.centre) - b.half;
+                const float outside = glm::length(glm::max(d, glm::vec3(0.0f)));
+                EXPECT_GT(outside, arm_settings.radius - 1e-3f) << corner.name << ", " << deg << "°: camera inside or against a wall";
+            }
+            EXPECT_FALSE(physics_.cast_ray(physics::RayQuery{eye, centre, {}}).has_value())
+                << corner.name << ", " << deg << "°: a wall between the camera and the pivot";
+        }
+        tree_.root()->remove_child(pivot).reset();
+        for (const physics::BodyHandle b : bodies) physics_.remove_body(b);
+    }
 }

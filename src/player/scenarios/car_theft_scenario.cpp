@@ -13,8 +13,10 @@
 #include "engine/input/input.h"
 #include "engine/physics/character_body.h"
 #include "engine/physics/physics_world.h"
+#include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/essais/scenario_launcher.h"
+#include "src/player/camera_proximity.h"
 #include "src/player/car_theft.h"
 #include "src/player/player.h"
 #include "src/player/vehicle_entry.h"
@@ -53,6 +55,27 @@ bool drives(const engine::ObjectRef<Player>& player, const engine::ObjectRef<Veh
 
 // The yaw of a body whose front (-z) looks along the ground direction `d`.
 double yaw_facing(glm::vec3 d) { return std::atan2(-d.x, -d.z); }
+
+// Why the player is not in the picture, or "" when he is: his model drawn, the camera far
+// enough from the pivot for it to be, and nothing on the way from the camera to his chest.
+std::string out_of_view(const Player& player) {
+    const engine::Camera3D* cam = player.camera();
+    const engine::Node3D* pivot = player.camera_pivot();
+    const engine::Node3D* model = player.character_model();
+    if (!cam || !pivot || !model) return "sans caméra ou sans modèle";
+    if (engine::Camera3D::current() != cam) return "une autre caméra est active";
+    const glm::vec3 eye = cam->global_position();
+    const glm::vec3 chest = pivot->global_position();
+    const float distance = glm::distance(eye, chest);
+    if (!model->is_visible_in_tree()) return engine::format("modèle caché, caméra à %.2f m", distance);
+    if (distance < CameraProximity::HIDE_UNDER) return engine::format("caméra à %.2f m du joueur", distance);
+    engine::physics::PhysicsWorld* world = engine::World3D::current().physics;
+    const engine::physics::CharacterBody* body = player.body();
+    if (!world || !body) return "";
+    const engine::physics::BodyHandle own[] = {body->handle()};
+    const auto hit = world->cast_ray({eye, chest, {engine::physics::layer_bit(1), own}});
+    return hit ? engine::format("un obstacle à %.2f m de la caméra la sépare du joueur", glm::distance(eye, hit->point)) : "";
+}
 
 std::string vec_text(glm::vec3 p) { return engine::format("(%.1f, %.1f, %.1f)", p.x, p.y, p.z); }
 
@@ -180,9 +203,21 @@ engine::Task<void> CarTheftScenario::steps(ScenarioLauncher& r) {
     }
 
     r._press_interact();
-    co_await r._wait_sim(0.5);
+    // Once he has stepped out, and for a while, the camera shows the player beside the car.
+    co_await r._wait_until([player] { return !player || (!player->is_driving() && !player->entry()->active()); }, 2.0);
+    std::string hidden;
+    double hidden_at = -1.0;
+    for (double t = 0.0; t < VIEW_WATCH && player; t += 1.0 / 60.0) {
+        co_await engine::physics_frame();
+        if (!player || player->is_driving() || !hidden.empty()) continue;
+        hidden = out_of_view(*player.get());
+        hidden_at = t;
+    }
     Input::action_release("handbrake");
     if (!r._check(player && !player->is_driving(), "le joueur descend")) co_return;
+    r._check(hidden.empty(), hidden.empty() ? engine::format("le joueur reste en vue %.0f s après être descendu", VIEW_WATCH)
+                                            : engine::format("le joueur reste en vue après être descendu (à %.2f s : %s)",
+                                                             hidden_at, hidden.c_str()));
     const auto* meter = r.tree()->first_in_group<Speedometer>(Speedometer::GROUP);
     r._check(!meter || !meter->visible(), "compteur de vitesse masqué à pied");
 

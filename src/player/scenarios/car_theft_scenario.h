@@ -39,6 +39,7 @@ public:
     static constexpr double STOPPED_SPEED = 0.1;    // m/s under which the player may get out
     static constexpr float STAY_PUT = 0.3f;         // m the left car may move in 2 s
     static constexpr double BOARD_WAIT = 4.0;       // s to get back in
+    static constexpr double VIEW_WATCH = 3.0;       // s after leaving the car the player must stay in view
     static constexpr float AROUND = 8.0f;           // m, neighbours named in the car's state
     static constexpr float AROUND_BOARD = 6.0f;     // m, vehicles named when getting back in
 

@@ -60,6 +60,11 @@ std::vector<std::string> DriveBenchRun::check(const std::vector<std::pair<std::s
     for (const char* circle : {"cercle_20", "cercle_50", "cercle_90"}) {
         if (flag_of(step(circle), "renversee")) failed.push_back(std::string("renversée sur ") + circle);
     }
+    // Pulling out of a kerbside place at walking pace: the car climbs the kerb or glances off
+    // the parked car; it never stands still with the accelerator down.
+    for (const char* slow : {"bordure_biais_10", "garee_biais_8"}) {
+        if (real_of(step(slow), "immobile_gaz") > MAX_STILL) failed.push_back(std::string("arrêtée pied au plancher sur ") + slow);
+    }
     const double d50 = real_of(step("freinage_50"), "distance");
     const double d100 = real_of(step("freinage_100"), "distance");
     if (!(d50 > 0 && d100 > d50)) failed.push_back("distances de freinage dans le désordre");

@@ -23,7 +23,15 @@ namespace {
 
 constexpr double KMH = DriveProbe::KMH;
 const glm::vec3 IMPACT_START{0.0f, 0.0f, -80.0f};
+// A walking-pace approach starts nearer, so as to meet the obstacle well within the run.
+constexpr double SLOW_KMH = 15.0;
+constexpr float SLOW_START_Z = -12.0f;
+
+glm::vec3 impact_start(double kmh, float x = 0.0f) {
+    return {x, 0.0f, kmh <= SLOW_KMH ? SLOW_START_Z : IMPACT_START.z};
+}
 constexpr float LOOSE_REACH = 60.0f;  // m around the slot where a shoved car may be parked again
+constexpr double STILL_SPEED = 0.3;   // m/s: below it a car stands still
 
 // Whether the car touches any body other than the ground.
 bool touches_something(const VehicleBase& car, const DriveTrack* track) {
@@ -44,10 +52,11 @@ int jolt_count(const VehicleBase* car) {
     return h && h->jolts() ? h->jolts()->count() : 0;
 }
 
-// The record test's one parked car: model 0, grey, windows closed, upright at `slot`.
-void give_record(ParkedCars& cars, glm::vec3 slot) {
+// The record test's one parked car: model 0, grey, windows closed, upright at `slot`, turned
+// by `yaw` (rad).
+void give_record(ParkedCars& cars, glm::vec3 slot, float yaw) {
     ParkedCar record;
-    record.xform = glm::translate(glm::mat4(1.0f), slot);
+    record.xform = glm::rotate(glm::translate(glm::mat4(1.0f), slot), yaw, glm::vec3(0.0f, 1.0f, 0.0f));
     record.model = 0;
     record.color = {0.5f, 0.5f, 0.5f, 1.0f};
     cars.set_tile(DriveImpacts::TILE, {record});
@@ -87,10 +96,19 @@ DriveImpacts::Result DriveImpacts::hit(DriveBench& bench, double kmh, double aft
     const int jolts0 = jolt_count(car);
     bool touched = false;
     double contact_at = -1, v_min = kmh, roll = 0;
+    // The longest stand still with the accelerator pressed.
+    double last_t = 0, still = 0, still_max = 0;
+    bool moving = false;
     const double total = co_await bench.run(30.0, [&](double t) {
         const VehicleBase* c = bench.car();
         if (!c) return true;
-        bench.drive(bench.hold(target));
+        const double pedal = bench.hold(target);
+        bench.drive(pedal);
+        // Standing at the start is no stop: only once the car has moved.
+        moving = moving || DriveProbe::speed(*c) >= STILL_SPEED;
+        still = moving && pedal > 0 && DriveProbe::speed(*c) < STILL_SPEED ? still + (t - last_t) : 0.0;
+        still_max = std::max(still_max, still);
+        last_t = t;
         if (probe) probe();
         if (!touched && touches_something(*c, bench.track())) touched = true;
         if (contact_at < 0 && (touched || bench.car_position().z >= 0)) contact_at = t;
@@ -102,7 +120,7 @@ DriveImpacts::Result DriveImpacts::hit(DriveBench& bench, double kmh, double aft
     (void)total;
     bench.release();
     const VehicleBase* c = bench.car();
-    DriveMeasures m{{"touche", touched}, {"v_min", v_min}, {"roulis", roll}};
+    DriveMeasures m{{"touche", touched}, {"v_min", v_min}, {"roulis", roll}, {"immobile_gaz", still_max}};
     if (c && c->handling() && c->handling()->jolts()) m["secousses"] = static_cast<double>(jolt_count(c) - jolts0);
     m["v_fin"] = c ? DriveProbe::speed(*c) * KMH : 0.0;
     m["cap"] = c ? car_math::rad_to_deg(DriveProbe::angle_diff(DriveProbe::heading(*c), heading0)) : 0.0;
@@ -111,7 +129,7 @@ DriveImpacts::Result DriveImpacts::hit(DriveBench& bench, double kmh, double aft
 }
 
 DriveImpacts::Result DriveImpacts::wall(DriveBench& bench, double kmh, double angle_deg) {
-    co_await bench.spawn(IMPACT_START);
+    co_await bench.spawn(impact_start(kmh));
     const double a = car_math::deg_to_rad(angle_deg);
     if (DriveTrack* t = bench.track()) {
         t->add_wall({0.0f, 0.0f, static_cast<float>(0.5 + 15.0 * std::abs(std::cos(a)))},
@@ -121,7 +139,7 @@ DriveImpacts::Result DriveImpacts::wall(DriveBench& bench, double kmh, double an
 }
 
 DriveImpacts::Result DriveImpacts::kerb(DriveBench& bench, double kmh, double angle_deg) {
-    co_await bench.spawn(IMPACT_START);
+    co_await bench.spawn(impact_start(kmh));
     const float yaw = static_cast<float>(car_math::deg_to_rad(90.0 - angle_deg));
     const glm::vec3 at{0.0f, 0.0f, 3.0f};
     if (DriveTrack* t = bench.track()) t->add_kerb(at, yaw);
@@ -135,7 +153,7 @@ DriveImpacts::Result DriveImpacts::kerb(DriveBench& bench, double kmh, double an
 }
 
 DriveImpacts::Result DriveImpacts::parked_car(DriveBench& bench, double kmh) {
-    co_await bench.spawn(IMPACT_START);
+    co_await bench.spawn(impact_start(kmh));
     std::unique_ptr<VehicleBase> made = VehicleFactory::create_parked("citadine", {0.5f, 0.5f, 0.5f}, Glass::CLOSED);
     made->set_position({0.5f, 0.5f, 4.0f});
     engine::ObjectRef<VehicleBase> other(bench.track() ? bench.track()->add(std::move(made)) : nullptr);
@@ -148,12 +166,12 @@ DriveImpacts::Result DriveImpacts::parked_car(DriveBench& bench, double kmh) {
     co_return m;
 }
 
-DriveImpacts::Result DriveImpacts::parked_static(DriveBench& bench, double kmh) {
+DriveImpacts::Result DriveImpacts::parked_static(DriveBench& bench, double kmh, double angle_deg, double lateral) {
     // Each call on a strip of its own, 40 m further along x, with its own record.
     static int lane = 0;
     ++lane;
     const float x = 40.0f * static_cast<float>(lane);
-    co_await bench.spawn({x, 0.0f, -80.0f});
+    co_await bench.spawn(impact_start(kmh, x));
     engine::SceneTree* tree = bench.tree();
     if (!tree) co_return DriveMeasures{};
     const engine::ObjectRef<ParkedCars> layer(&ParkedCars::get_instance(*tree));
@@ -162,8 +180,8 @@ DriveImpacts::Result DriveImpacts::parked_static(DriveBench& bench, double kmh) 
     ParkedCars* cars = layer.get();
     if (!cars || !cars->is_inside_tree()) co_return DriveMeasures{};
     const glm::vec3 base = bench.global_position();
-    const glm::vec3 slot = base + glm::vec3(x + 0.5f, 0.0f, 4.0f);
-    give_record(*cars, slot);
+    const glm::vec3 slot = base + glm::vec3(x + static_cast<float>(lateral), 0.0f, 4.0f);
+    give_record(*cars, slot, -static_cast<float>(car_math::deg_to_rad(angle_deg)));
     cars->refresh(base + glm::vec3(x, 0.0f, 0.0f));
     const engine::ObjectRef<ParkedPush> push(&ParkedPush::attach(*cars));
     double other_max = 0;

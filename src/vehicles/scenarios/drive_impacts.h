@@ -22,8 +22,11 @@ public:
     [[nodiscard]] static Result kerb(DriveBench& bench, double kmh, double angle_deg);
     [[nodiscard]] static Result parked_car(DriveBench& bench, double kmh);
     // A parked-car record of the layer (made when missing) that the car shoves, each call on a
-    // fresh strip 40 m further along x.
-    [[nodiscard]] static Result parked_static(DriveBench& bench, double kmh);
+    // fresh strip 40 m further along x. The record stands `lateral` m to the car's left of its
+    // line, turned by `angle_deg` to the right: at 1.4 m and 20° the car's front corner meets
+    // its rear corner, as when pulling out of a kerbside place.
+    [[nodiscard]] static Result parked_static(DriveBench& bench, double kmh, double angle_deg = 0.0,
+                                              double lateral = 0.5);
 
 private:
     // The shared run: hold v into whatever stands ahead, until `after` seconds past contact.

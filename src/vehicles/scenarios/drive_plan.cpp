@@ -30,9 +30,11 @@ std::vector<DriveStep> DrivePlan::steps() {
         {"mur_frole_50", [](DriveBench& b) { return I::wall(b, 50, 20); }},
         {"bordure_face_20", [](DriveBench& b) { return I::kerb(b, 20, 90); }},
         {"bordure_biais_30", [](DriveBench& b) { return I::kerb(b, 30, 15); }},
+        {"bordure_biais_10", [](DriveBench& b) { return I::kerb(b, 10, 30); }},
         {"voiture_40", [](DriveBench& b) { return I::parked_car(b, 40); }},
         {"garee_30", [](DriveBench& b) { return I::parked_static(b, 30); }},
         {"garee_50", [](DriveBench& b) { return I::parked_static(b, 50); }},
+        {"garee_biais_8", [](DriveBench& b) { return I::parked_static(b, 8, 20, 1.4); }},
     };
 }
 

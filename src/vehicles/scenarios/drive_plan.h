@@ -1,5 +1,5 @@
 #pragma once
-// DrivePlan: the test bench's 23 steps in order, and the line each step's measures print as.
+// DrivePlan: the test bench's 25 steps in order, and the line each step's measures print as.
 
 #include <functional>
 #include <string>

@@ -73,17 +73,27 @@ std::string joined(const std::vector<std::string>& names) {
 
 }  // namespace
 
-bool KerbProbes::flank_off_road(ScenarioLauncher& r, glm::dvec2 xz, glm::dvec2 forward) {
+const KerbProbes::Entry* KerbProbes::entry_at(ScenarioLauncher& r, glm::dvec2 xz) {
     const glm::ivec2 key = SurfaceHeight::tile_key(xz);
     auto it = probes_.find({key.x, key.y});
     if (it == probes_.end()) {
         engine::map::MapStreamer* map = r._map();
         const engine::map::TileNode* tile = map ? map->tile_at(xz.x, xz.y) : nullptr;
-        if (!tile || !tile->is_loaded()) return false;
+        if (!tile || !tile->is_loaded()) return nullptr;
         const glm::vec3 o = tile->global_position();
         it = probes_.emplace(std::make_pair(key.x, key.y), Entry{KerbProbe::from_tile(tile->data()), {o.x, o.z}}).first;
     }
-    return it->second.probe.flank_off_road(glm::vec2(xz - it->second.origin), glm::vec2(forward));
+    return &it->second;
+}
+
+bool KerbProbes::flank_off_road(ScenarioLauncher& r, glm::dvec2 xz, glm::dvec2 forward) {
+    const Entry* e = entry_at(r, xz);
+    return e && e->probe.flank_off_road(glm::vec2(xz - e->origin), glm::vec2(forward));
+}
+
+bool KerbProbes::on_road(ScenarioLauncher& r, glm::dvec2 xz) {
+    const Entry* e = entry_at(r, xz);
+    return e && e->probe.on_road(glm::vec2(xz - e->origin));
 }
 
 std::vector<std::string> RoundaboutCrossing::touched(const VehicleBase& car) {

@@ -26,12 +26,17 @@ class KerbProbes {
 public:
     // Whether the car's flank is off the carriageway; a tile not loaded counts as on the road.
     [[nodiscard]] bool flank_off_road(ScenarioLauncher& r, glm::dvec2 xz, glm::dvec2 forward);
+    // Whether the point lies on a carriageway; a tile not loaded counts as off the road.
+    [[nodiscard]] bool on_road(ScenarioLauncher& r, glm::dvec2 xz);
 
 private:
     struct Entry {
         KerbProbe probe;
         glm::dvec2 origin{0.0};   // world x/z of the tile's north-west corner
     };
+    // The probe of the tile under xz, made on first use; none while the tile is not loaded.
+    [[nodiscard]] const Entry* entry_at(ScenarioLauncher& r, glm::dvec2 xz);
+
     std::map<std::pair<int, int>, Entry> probes_;
 };
 

@@ -2,13 +2,21 @@
 // warning naming the file and the key, and it drives.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <string>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics_world.h"
+#include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/collision_shape3d.h"
+#include "engine/scene3d/spring_arm3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/services/project_actions.h"
@@ -16,6 +24,8 @@
 #include "src/vehicles/car_handling.h"
 #include "src/vehicles/car_presets.h"
 #include "src/vehicles/car_visual.h"
+#include "src/vehicles/drive_camera.h"
+#include "src/vehicles/drive_steering.h"
 #include "src/vehicles/drive_tuning.h"
 #include "src/vehicles/vehicle_base.h"
 #include "src/vehicles/vehicle_factory.h"
@@ -152,6 +162,84 @@ TEST_F(CarDataTest, EmptyCarComesToRestAndBrakePedalBacksIt) {
     run(2.0);
     EXPECT_TRUE(car->reverse_gear());
     EXPECT_LT(car->forward_speed(), -1.0);
+}
+
+// The game's own handling data at walking pace, where a car leaves a kerbside place: up to
+// 15 km/h the front grip never limits the wheels, so they reach the full lock of the data, the
+// wheel gets there in "volant_aller_s", and the car turns as tightly as that lock and its
+// wheelbase allow (about 3.7 m for the citadine's 35° and 2.6 m).
+TEST_F(CarDataTest, AtWalkingPaceTheWheelsReachTheFullLockOfTheData) {
+    const std::filesystem::path demo = BRUMALINE_DATA_DIR;
+    for (const char* file : {"vehicles/conduite.json", "vehicles/citadine.json"}) {
+        std::ifstream in(demo / file, std::ios::binary);
+        write(file, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    const HandlingProfile& profile = DriveTuning::profile("citadine");
+    EXPECT_FALSE(logged_with("conduite.json", "")) << "the game's handling data read whole";
+    const double lock = profile.lock_deg * std::numbers::pi / 180.0;
+    const double mu = profile.grip_front;
+    const double margin = DriveTuning::aids("arcade").steer_margin;
+    // The grip first bites where the lateral acceleration at full lock reaches the front grip.
+    const double bites = std::sqrt(2.6 * mu * 9.81 * margin / std::tan(lock));
+    EXPECT_GT(bites, 15.0 / 3.6) << "the grip limit cuts the lock below 15 km/h (" << bites * 3.6 << " km/h)";
+    for (const double kmh : {0.0, 3.0, 8.0, 10.0, 15.0}) {
+        EXPECT_DOUBLE_EQ(DriveSteering::max_angle(kmh / 3.6, 2.6, mu, lock, margin), lock) << kmh << " km/h";
+    }
+
+    VehicleBase* car = tree_.root()->add(VehicleFactory::create("citadine"));
+    car->set_transform({glm::mat3(1.0f), {0, 0.5f, 0}});
+    run(1.0);
+    car->set_driver(&driver_);
+    const CarHandling* h = car->handling();
+    ASSERT_NE(h, nullptr);
+    engine::input::Input::action_press("steer_left", 1.0f);
+    // From rest the wheel turns out at its own rate, then holds the lock.
+    run(profile.steer_out_s * 0.5);
+    EXPECT_NEAR(h->steer_ratio(), 0.5, 0.05);
+    run(profile.steer_out_s * 0.5 + 0.05);
+    EXPECT_NEAR(h->steer_angle(), lock, 1e-3);
+    // Creeping at about 8 km/h on full lock for four seconds.
+    double yaw_rate = 0.0, speed = 0.0;
+    int samples = 0;
+    for (int tick = 0; tick < 8 * 60; ++tick) {
+        const double pedal = std::clamp((8.0 / 3.6 - car->speed()) * 0.8 + 0.2, 0.0, 1.0);
+        engine::input::Input::action_press("accelerate", static_cast<float>(pedal));
+        tree_.iteration(1.0 / 60.0);
+        if (tick < 4 * 60) continue;
+        yaw_rate += car->angular_velocity().y;
+        speed += car->speed();
+        ++samples;
+        EXPECT_NEAR(h->steer_angle(), lock, 1e-3) << "at " << car->speed() * 3.6 << " km/h";
+    }
+    engine::input::Input::action_release("steer_left");
+    speed /= samples;
+    yaw_rate /= samples;
+    const double radius = speed / std::max(std::abs(yaw_rate), 1e-3);
+    EXPECT_GT(speed, 5.0 / 3.6);
+    EXPECT_GT(yaw_rate, 0.0) << "steering left turns the car left";
+    EXPECT_LT(radius, 1.15 * h->wheelbase() / std::tan(lock)) << "turning circle at " << speed * 3.6 << " km/h";
+}
+
+// Leaving the wheel hands the camera back at once: the chase camera, freed only at the end of the
+// frame, no longer swings the pivot nor lengthens the arm in that frame's updates.
+TEST_F(CarDataTest, ReleasedDriveCameraLeavesTheFootCameraAlone) {
+    VehicleBase* car = tree_.root()->add(VehicleFactory::create("citadine"));
+    car->set_transform({glm::mat3(1.0f), {0, 0.5f, 0}});
+    auto* player = tree_.root()->emplace_child<engine::Node3D>("Joueur");
+    auto* pivot = player->emplace_child<engine::Node3D>("CameraPivot");
+    auto* arm = pivot->emplace_child<engine::SpringArm3D>("SpringArm3D");
+    arm->emplace_child<engine::Camera3D>("Camera3D");
+    player->set_transform({glm::mat3(glm::rotate(glm::mat4(1.0f), 2.0f, glm::vec3(0, 1, 0))), {3, 0, 0}});
+    DriveCamera::frame(*player, *car);
+    run(0.5);
+    ASSERT_NE(player->find_child(DriveCamera::NODE_NAME), nullptr);
+    EXPECT_FLOAT_EQ(arm->settings().length, static_cast<float>(DriveCamera::ARM_LENGTH));
+    DriveCamera::release(*player, -0.2618, 5.0);
+    pivot->set_transform({glm::mat3(1.0f), pivot->position()});
+    run(1.0 / 60.0);
+    EXPECT_FLOAT_EQ(arm->settings().length, 5.0f);
+    EXPECT_EQ(pivot->transform().basis, glm::mat3(1.0f)) << "the pivot swung back to the chase";
+    EXPECT_EQ(player->find_child(DriveCamera::NODE_NAME), nullptr);
 }
 
 TEST_F(CarDataTest, DrivenTickAllocatesNothing) {

@@ -12,12 +12,13 @@ TEST(DrivePlan, LineSortsKeysWithTwoDecimals) {
     EXPECT_EQ(DrivePlan::line(m), "renversee false  t_0_100 -1.00  v_3s 45.00  v_6s 41.26");
 }
 
-TEST(DrivePlan, TwentyThreeStepsInOrder) {
+TEST(DrivePlan, TwentyFiveStepsInOrder) {
     const std::vector<DriveStep> steps = DrivePlan::steps();
-    ASSERT_EQ(steps.size(), 23u);
+    ASSERT_EQ(steps.size(), 25u);
     EXPECT_EQ(steps.front().name, "acceleration");
     EXPECT_EQ(steps[5].name, "cercle_20");
-    EXPECT_EQ(steps.back().name, "garee_50");
+    EXPECT_EQ(steps[20].name, "bordure_biais_10");
+    EXPECT_EQ(steps.back().name, "garee_biais_8");
 }
 
 TEST(DriveBenchRun, ChecksCatchInsaneFigures) {
@@ -27,14 +28,19 @@ TEST(DriveBenchRun, ChecksCatchInsaneFigures) {
                        {"freinage_100", {{"distance", 40.0}}},
                        {"cercle_20", {{"renversee", false}}},
                        {"cercle_50", {{"renversee", false}}},
-                       {"cercle_90", {{"renversee", false}}}};
+                       {"cercle_90", {{"renversee", false}}},
+                       {"bordure_biais_10", {{"immobile_gaz", 0.0}}},
+                       {"garee_biais_8", {{"immobile_gaz", 1.0}}}};
     EXPECT_TRUE(DriveBenchRun::check(sane).empty());
     Done bad = sane;
     bad[0].second["t_0_100"] = -1.0;
     bad[2].second["distance"] = 5.0;
     bad[5].second["renversee"] = true;
     bad[3].second["roulis"] = NAN;
-    EXPECT_EQ(DriveBenchRun::check(bad).size(), 4u);
+    // Held still by a kerb or a parked car for longer than a second, the pedal down.
+    bad[6].second["immobile_gaz"] = 1.2;
+    bad[7].second["immobile_gaz"] = 30.0;
+    EXPECT_EQ(DriveBenchRun::check(bad).size(), 6u);
 }
 
 }  // namespace

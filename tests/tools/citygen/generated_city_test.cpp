@@ -29,6 +29,7 @@
 #include "src/systems/water_map.h"
 #include "tools/citygen/geometry.h"
 #include "tools/citygen/map_format.h"
+#include "tools/citygen/parking_export.h"
 #include "tools/citygen/spatial_index.h"
 #include "tools/citygen/npc_data.h"
 #include "tools/citygen/pedestrian_models.h"
@@ -614,6 +615,47 @@ TEST_F(GeneratedCity, NoRoadButABridgeLiesOnWater) {
         }
     });
     EXPECT_EQ(wet, 0U) << "the first: " << first;
+}
+
+// The kerbside places as the game reads them: no parked car reaches into a carriageway drawn on
+// the ground (every road but the walkers' and cyclists' ways), and each stands on the sidewalk
+// strip beside one, not out in a yard.
+TEST_F(GeneratedCity, ParkedCarsStandBesideTheCarriagewayNotInIt) {
+    SegmentIndex carriageways(16.0);
+    city->for_each_road([&](const TileRoad& r, const Polyline& line) {
+        using K = engine::map::RoadKind;
+        if (r.layer != 0 || (r.flags & (ROAD_BRIDGE | ROAD_TUNNEL)) != 0) return;
+        if (r.kind == K::pedestrian || r.kind == K::footway || r.kind == K::cycleway || r.kind == K::path ||
+            r.kind == K::steps) {
+            return;
+        }
+        for (std::size_t i = 1; i < line.size(); ++i) carriageways.add(line[i - 1], line[i], 0.5 * r.width, 0);
+    });
+    const Json places = read(many / "roads" / "parking.json");
+    ASSERT_TRUE(places.contains("places") && places["places"].is_array());
+    std::size_t checked = 0, in_lane = 0, astray = 0;
+    std::string first;
+    for (const Json& row : places["places"]) {
+        const LonLat at{row[0].get<double>(), row[1].get<double>()};
+        const Vec2 c = to_map(at);
+        // Beyond the zone's tiles the game lays no street to check against.
+        const bool inside = city->in_zone(to_lonlat(c + Vec2{-12.0, -12.0})) && city->in_zone(to_lonlat(c + Vec2{12.0, 12.0}));
+        if (!inside) continue;
+        const double yaw = row[2].get<double>() * std::numbers::pi / 180.0;
+        const Vec2 fwd{std::sin(yaw), std::cos(yaw)};
+        const Vec2 side = fwd.left();
+        const Vec2 f = fwd * PARKING_HALF_LENGTH;
+        const Vec2 s = side * PARKING_HALF_WIDTH;
+        ++checked;
+        // The file keeps positions to about a centimetre.
+        if (carriageways.clearance(Ring{c + f + s, c + f - s, c - f - s, c - f + s}, 12.0) < -0.02) {
+            if (in_lane++ == 0) first = engine::format("%.7f, %.7f", row[0].get<double>(), row[1].get<double>());
+        }
+        if (carriageways.clearance(c, 12.0) > PARKING_OUTSET + 0.05) ++astray;
+    }
+    EXPECT_GT(checked, 1000U);
+    EXPECT_EQ(in_lane, 0U) << "the first: " << first;
+    EXPECT_EQ(astray, 0U);
 }
 
 TEST_F(GeneratedCity, EachLoireBridgeOfTheNetworkHasADeckOnItsAxis) {
