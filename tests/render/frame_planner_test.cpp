@@ -237,6 +237,48 @@ TEST_F(NullScene, MultimeshDrawsTenThousandInstancesInOneCall) {
     EXPECT_EQ(frame().visible.draw_calls, 0u);
 }
 
+// 10,000 boxes over 400 m by 400 m, seen from above: a multimesh that does not cull its
+// instances in view.
+MultimeshId wide_boxes(RenderServer& server, MeshId box, uint32_t shown) {
+    const MultimeshId boxes = server.multimesh_create();
+    server.multimesh_set_mesh(boxes, box);
+    server.multimesh_allocate(boxes, 10000);
+    for (uint32_t i = 0; i < 10000; ++i) {
+        server.multimesh_instance_set_transform(boxes, i, at({float(i % 100) * 4.0f - 200.0f, 0, -float(i / 100) * 4.0f + 50.0f}));
+    }
+    server.multimesh_set_visible_instances(boxes, static_cast<int>(shown));
+    const InstanceId id = server.instance_create();
+    server.instance_set_multimesh(id, boxes);
+    return boxes;
+}
+
+// Its instances are still culled one by one in the cascades whose receivers it reaches out of.
+TEST_F(NullScene, CascadesCullTheInstancesOfAWideMultimesh) {
+    add_sun(4);
+    server_.camera_set_transform(camera_, looking_at({0, 10, 0}, {0, 0, -20}));
+    (void)wide_boxes(server_, box_, 10000);
+    const RenderStats stats = frame();
+    EXPECT_EQ(stats.visible.primitives, 120000u) << "the view draws them all";
+    ASSERT_GE(stats.shadow.objects, 2u);
+    EXPECT_LT(stats.shadow.primitives, uint64_t{stats.shadow.objects} * 120000u);
+    EXPECT_GT(stats.shadow.primitives, 0u);
+}
+
+// Showing more of its instances later allocates nothing, whatever the cascades keep.
+TEST_F(NullScene, ShowingMoreInstancesAllocatesNothing) {
+    add_sun(4);
+    server_.camera_set_transform(camera_, looking_at({0, 10, 0}, {0, 0, -20}));
+    const MultimeshId boxes = wide_boxes(server_, box_, 100);
+    // Boxes in view and in every cascade, so that the frame's lists have their room already.
+    for (int i = 0; i < 50; ++i) place({float(i % 10) * 8.0f - 40.0f, 0, -5.0f - float(i / 10) * 20.0f});
+    frame();
+    frame();
+    server_.multimesh_set_visible_instances(boxes, 10000);
+    const long before = test_support::allocation_count();
+    frame();
+    EXPECT_EQ(test_support::allocation_count(), before);
+}
+
 TEST_F(NullScene, SurfacesAndTransparencyEachCountACall) {
     SurfaceArrays bad = box_arrays(glm::vec3(1.0f));
     bad.indices.push_back(999);  // out of range: the surface is refused

@@ -148,18 +148,24 @@ std::vector<WaterBodyDef> water_bodies(const ShoreFit& fit) {
     const auto ribbon = [&](const std::vector<LonLat>& centre, double half) { return fit.ribbon(centre, half); };
     std::vector<WaterBodyDef> out;
     out.push_back({"relation/1170891", "La Loire", "river", 3.0, 8.0, false, false, loire_polygons(fit.banks()), {}});
+    // The Sèvre comes down from Vertou, passes under the Pont de Pont-Rousseau and meets the
+    // Loire west of Pirmil.
     out.push_back({"relation/1170892", "La Sèvre Nantaise", "river", 3.0, 3.5, false, false,
                    {ribbon({{-1.5200, 47.1790}, {-1.5280, 47.1840}, {-1.5340, 47.1880},
-                            {-1.5380, 47.1915}, {-1.5390, 47.1950}, {-1.5382, 47.1992}}, 30.0)}, {}});
+                            {-1.5384, 47.1922}, {-1.5425, 47.1938}, {-1.5440, 47.1948},
+                            {-1.5455, 47.1955}, {-1.5480, 47.1963}, {-1.5505, 47.1975},
+                            {-1.5522, 47.1988}}, 30.0)}, {}});
+    // The Erdre along the Quai de Versailles, past the Île de Versailles, down to the Quai
+    // Ceineray where it goes under the city.
     out.push_back({"relation/1170893", "L'Erdre", "river", 4.6, 2.5, false, false,
                    {ribbon({{-1.5470, 47.2420}, {-1.5500, 47.2360}, {-1.5525, 47.2320},
-                            {-1.5545, 47.2290}, {-1.5560, 47.2262}, {-1.5566, 47.2240},
-                            {-1.5563, 47.2226}}, 35.0)}, {}});
-    // The Île de Versailles, a wooded island of the Erdre below the Saint-Mihiel bridge: a hole
+                            {-1.5545, 47.2290}, {-1.55508, 47.2280}, {-1.5546, 47.2270},
+                            {-1.5560, 47.2262}, {-1.5566, 47.2240}, {-1.5563, 47.2226}}, 35.0)}, {}});
+    // The Île de Versailles, a garden island of the Erdre above the Saint-Mihiel bridge: a hole
     // in the river's outline, kept only where the narrowed river still holds it whole.
     {
         WaterBodyDef& erdre = out.back();
-        const std::vector<LonLat> island = rect_around({-1.5557, 47.2268}, 34.0, 10.0, 200.0);
+        const std::vector<LonLat> island = rect_around({-1.5553, 47.2266}, 34.0, 10.0, 230.0);
         erdre.holes.assign(erdre.polygons.size(), {});
         for (std::size_t i = 0; i < erdre.polygons.size(); ++i) {
             const std::vector<LonLat>& outer = erdre.polygons[i];
@@ -190,7 +196,7 @@ std::vector<BridgeDef> bridges() {
         {"way/900000110", "Pont des Trois-Continents", "", "road", {-1.5661, 47.1984}, {-1.5664, 47.1953}, 26.0, 10.6, 1.3, 45.0},
         {"way/499631842", "Pont ferroviaire de Pirmil", "", "rail", {-1.5462, 47.2005}, {-1.5465, 47.1974}, 10.0, 11.5, 1.2, 40.0},
         {"way/900000112", "Pont de Pirmil", "", "road", {-1.5437, 47.2007}, {-1.5436, 47.1977}, 26.0, 10.9, 1.2, 45.0},
-        {"way/900000113", "Pont Rousseau", "", "road", {-1.5392, 47.1929}, {-1.5376, 47.1931}, 16.0, 8.8, 0.15, 0.0},
+        {"way/900000113", "Pont Rousseau", "", "road", {-1.54478, 47.19478}, {-1.54402, 47.19552}, 16.0, 8.8, 0.15, 0.0},
         {"way/900000114", "Pont Saint-Mihiel", "", "road", {-1.5577, 47.2234}, {-1.5553, 47.2236}, 24.0, 9.0, 0.15, 0.0},
         {"way/900000115", "Pont de la Motte-Rouge", "", "road", {-1.5545, 47.2309}, {-1.5517, 47.2313}, 16.0, 9.4, 0.15, 0.0},
     };

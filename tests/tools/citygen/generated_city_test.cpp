@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/essais/scenarios/water_scenario.h"
 #include "src/essais/viewpoints_data.h"
 #include "src/profiles/teleport_locations_data.h"
 
@@ -346,6 +347,19 @@ TEST_F(GeneratedCity, ViewpointsStandOnTheGroundTheyExpect) {
         } else if (vp["alt"].get<double>() < 20.0 && id != "pommeraye_verriere") {
             EXPECT_FALSE(city->wet(p));
             EXPECT_FALSE(city->in_building(p));
+        }
+    }
+}
+
+TEST_F(GeneratedCity, TheWaterScenarioSwimsAndLooksWhereTheRiversAre) {
+    // The swim sites and the river views of "eau_perf" stand over the Loire, the Erdre and the
+    // Sèvre where the real rivers run; the aerial view alone may look down from anywhere.
+    for (const game::WaterSwimSite& site : game::WaterScenario::SWIM_SITES) {
+        EXPECT_TRUE(city->wet({site.lon, site.lat})) << site.id;
+    }
+    for (const game::WaterPerfView& view : game::WaterScenario::VIEWS) {
+        if (view.height < 20.0) {
+            EXPECT_TRUE(city->wet({view.lon, view.lat})) << view.id;
         }
     }
 }
