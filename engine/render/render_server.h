@@ -116,6 +116,8 @@ public:
     // The code a custom material is drawn with now; null for a standard or unknown material.
     [[nodiscard]] const ShaderCode* material_get_shader_code(MaterialId material) const;
     void material_set_param(MaterialId material, std::string_view name, const ShaderValue& value);
+    // The value a custom material holds for the parameter; nullptr when unset or not custom.
+    [[nodiscard]] const ShaderValue* material_get_param(MaterialId material, std::string_view name) const;
     // After a surface is drawn with `material`, it is drawn again with `next` over it (glass
     // over a frame, an outline over a body); chains of up to MAX_MATERIAL_PASSES. None: off.
     void material_set_next_pass(MaterialId material, MaterialId next);

@@ -20,6 +20,14 @@ void set_named(std::vector<NamedValue>& list, std::string_view name, const Shade
     list.push_back({std::string(name), hash, value});
 }
 
+const ShaderValue* find_named(const std::vector<NamedValue>& list, std::string_view name) {
+    const uint32_t hash = param_hash(name);
+    for (const NamedValue& entry : list) {
+        if (entry.hash == hash && entry.name == name) return &entry.value;
+    }
+    return nullptr;
+}
+
 Aabb surface_aabb(const SurfaceArrays& arrays) {
     Aabb box;
     for (const glm::vec3& p : arrays.positions) box.expand(p);
@@ -301,6 +309,12 @@ void RenderServer::material_set_param(MaterialId material, std::string_view name
     ++record->version;
 }
 
+const ShaderValue* RenderServer::material_get_param(MaterialId material, std::string_view name) const {
+    const MaterialRecord* record = state_.materials.get(material);
+    if (!record || record->standard) return nullptr;
+    return find_named(record->params, name);
+}
+
 void RenderServer::global_shader_parameter_set(std::string_view name, const ShaderValue& value) {
     const size_t before = state_.globals.size();
     set_named(state_.globals, name, value);
@@ -308,11 +322,7 @@ void RenderServer::global_shader_parameter_set(std::string_view name, const Shad
 }
 
 const ShaderValue* RenderServer::global_shader_parameter_get(std::string_view name) const {
-    const uint32_t hash = param_hash(name);
-    for (const NamedValue& entry : state_.globals) {
-        if (entry.hash == hash && entry.name == name) return &entry.value;
-    }
-    return nullptr;
+    return find_named(state_.globals, name);
 }
 
 // Instances.

@@ -16,6 +16,7 @@ public:
 
     void set_settings(const render::LightSettings& settings);
     [[nodiscard]] const render::LightSettings& settings() const { return config_; }
+    [[nodiscard]] render::LightType type() const { return type_; }
 
 protected:
     void _enter_tree() override;

@@ -98,7 +98,7 @@ const TramLine* ScenarioLauncher::_line_with_stops(std::span<const std::shared_p
                                                    std::string_view second) {
     for (const std::shared_ptr<const TramLine>& line : lines) {
         if (!line) continue;
-        const std::vector<TramStop>& stops = line->stops();
+        const std::vector<TramStop>& stops = line->stops;
         const auto it = std::find_if(stops.begin(), stops.end(), [&](const TramStop& s) { return s.name == first; });
         if (it != stops.end() && it + 1 != stops.end() && (it + 1)->name == second) return line.get();
     }
@@ -106,7 +106,7 @@ const TramLine* ScenarioLauncher::_line_with_stops(std::span<const std::shared_p
 }
 
 const TramStop* ScenarioLauncher::_stop(const TramLine& line, std::string_view stop_name) {
-    for (const TramStop& s : line.stops()) {
+    for (const TramStop& s : line.stops) {
         if (s.name == stop_name) return &s;
     }
     return nullptr;

@@ -118,6 +118,8 @@ void AlightCamera::_process(double delta) {
     const VehicleBase* car = car_.get();
     const auto* player = dynamic_cast<const Player*>(parent());
     if ((!ride && !car) || !arm_ || !player) return end();
+    // Back at the wheel, the chase camera looks after the arm.
+    if (car && player->is_driving()) return end();
     int section = -1;
     const float d = ride ? nearest_section(*ride, player->global_position(), section)
                          : glm::length(car->global_position() - player->global_position());

@@ -12,17 +12,19 @@
 #include "src/services/settings_manager.h"
 #include "src/traffic/parked_cars.h"
 #include "src/traffic/traffic_cars.h"
+#include "src/tram/ridable_vehicle.h"
+#include "src/tram/ride_info.h"
 #include "src/vehicles/vehicle_base.h"
 
 namespace game {
 
 namespace {
 
+// Aboard, only the rider's own action is offered.
 bool row_aboard(const Player& p, std::string& text, std::string& action) {
-    // The rider's own actions come with the rides; aboard, nothing else is offered.
     if (!p.riding_tram()) return false;
-    text.clear();
-    action.clear();
+    action = CarTheft::aboard_action(p.ride(), p.rider());
+    text = CarTheft::aboard_hint(p.ride(), p.rider());
     return true;
 }
 
@@ -56,6 +58,16 @@ bool row_flipped(const Player& p, std::string& text, std::string& action) {
     return true;
 }
 
+bool row_board(const Player& p, std::string& text, std::string& action) {
+    engine::SceneTree* tree = p.tree();
+    const RidableVehicle* ride = tree ? RidableVehicle::find_boardable(*tree, p.global_position()) : nullptr;
+    if (!ride) return false;
+    text = CarTheft::HINT_BOARD;
+    text.replace(text.find("%s"), 2, RideInfo::label(*ride));
+    action = "monter";
+    return true;
+}
+
 bool row_take_traffic(const Player& p, std::string& text, std::string& action) {
     TrafficCars* traffic = TrafficCars::instance();
     if (!traffic || !traffic->takeable_near(p.global_position())) return false;
@@ -85,11 +97,12 @@ bool row_ladder(const Player& p, std::string& text, std::string& action) {
     return true;
 }
 
-constexpr std::array<PromptRow, 7> ROWS{{
+constexpr std::array<PromptRow, 8> ROWS{{
     {"à bord", row_aboard},
     {"vers une porte", row_ride_walk},
     {"au volant", row_driving},
     {"voiture renversée", row_flipped},
+    {"monter à bord", row_board},
     {"échelle", row_ladder},
     {"voiture de la circulation", row_take_traffic},
     {"voiture garée", row_parked},
@@ -201,6 +214,32 @@ bool CarTheft::try_steal() {
     return true;
 }
 
+
+std::string_view CarTheft::aboard_action(const RidableVehicle* ride, const VehicleRider* rider) {
+    if (!ride || !rider || rider->on_threshold()) return {};
+    if (ride->doors_opening()) return "descendre";
+    if (rider->seat() == VehicleRider::FIXED_SEAT) return {};
+    if (rider->phase() == VehicleRider::Phase::SEATED) return "se_lever";
+    if (rider->can_sit()) return "s_asseoir";
+    return {};
+}
+
+std::string_view CarTheft::aboard_hint(const RidableVehicle* ride, const VehicleRider* rider) {
+    struct Hint {
+        std::string_view action;
+        std::string_view text;
+    };
+    static constexpr std::array<Hint, 3> ABOARD_HINTS{{
+        {"descendre", HINT_LEAVE},
+        {"se_lever", HINT_STAND},
+        {"s_asseoir", HINT_SIT},
+    }};
+    const std::string_view action = aboard_action(ride, rider);
+    for (const Hint& h : ABOARD_HINTS) {
+        if (h.action == action) return h.text;
+    }
+    return {};
+}
 
 VehicleBase* CarTheft::flipped_near(const Player& player) {
     engine::SceneTree* t = player.tree();

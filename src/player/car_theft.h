@@ -1,16 +1,16 @@
 #pragma once
 // CarTheft: the one arbiter of the interaction prompt and the car-theft action (the player's
 // child "CarTheft"). Every 0.2 s it decides which single action the interact key stands for
-// (`hint_text`, `action`); the key's last resort, `try_steal`, boards an arrived cab or, where
-// the audience allows, takes a car within reach. While a theft plays it moves the body itself
-// and the body ignores keys and movement.
+// (`hint_text`, `action`): the rider's action aboard a ride, the flip key at the wheel of a
+// car on its side, righting a flipped car, boarding a stopped ride, a quay ladder, or taking a
+// traffic car or a parked car. The key's last resort, `try_steal`, takes such a car where the
+// audience allows it. While a theft plays it moves the body itself and the body ignores keys
+// and movement.
 
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include <glm/vec3.hpp>
 
@@ -23,7 +23,9 @@ namespace game {
 
 class CarBodyState;
 class Player;
+class RidableVehicle;
 class VehicleBase;
+class VehicleRider;
 
 // One prompt row: fills the text and the action id and answers true when it applies.
 struct PromptRow {
@@ -88,6 +90,11 @@ public:
     [[nodiscard]] VehicleBase* vehicle() const;
 
     // --- class level
+    // The rider's action aboard: "descendre", "se_lever", "s_asseoir", or "" (none, or stepping
+    // in or out).
+    [[nodiscard]] static std::string_view aboard_action(const RidableVehicle* ride, const VehicleRider* rider);
+    // The prompt of that action, "" for none.
+    [[nodiscard]] static std::string_view aboard_hint(const RidableVehicle* ride, const VehicleRider* rider);
     // The first free, flipped, dry car of group "vehicles" at rest under REACH m from the player.
     [[nodiscard]] static VehicleBase* flipped_near(const Player& player);
     // Where the thief stands: beside the driver's window, facing the car's side.

@@ -86,9 +86,7 @@ double Player::ground_probe(glm::vec3 point) const {
 bool Player::try_board() {
     engine::SceneTree* t = tree();
     if (!t) return false;
-    std::vector<RidableVehicle*> rides;
-    t->for_each_in_group<RidableVehicle>(RidableVehicle::GROUP, [&](RidableVehicle& r) { rides.push_back(&r); });
-    RidableVehicle* found = RidableVehicle::find_boardable(rides, global_position());
+    RidableVehicle* found = RidableVehicle::find_boardable(*t, global_position());
     if (!found) return false;
     const std::optional<BoardingPlan> plan = VehicleRider::plan_boarding(*found, global_position());
     if (!plan) {

@@ -445,12 +445,14 @@ bool VehicleRider::plan_path_to_door() {
 
 // --- seats
 
-bool VehicleRider::try_sit() {
+bool VehicleRider::can_sit() const {
     const VehicleInterior* r = room();
-    if (phase_ != Phase::WALK || !r) return false;
-    const int i = r->nearest_seat(pos_, SEAT_REACH);
-    if (i < 0) return false;
-    sit_at(i);
+    return phase_ == Phase::WALK && r && r->nearest_seat(pos_, SEAT_REACH) >= 0;
+}
+
+bool VehicleRider::try_sit() {
+    if (!can_sit()) return false;
+    sit_at(room()->nearest_seat(pos_, SEAT_REACH));
     return true;
 }
 

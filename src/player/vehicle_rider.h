@@ -88,6 +88,8 @@ public:
     [[nodiscard]] engine::Transform3D part_transform() const;
     [[nodiscard]] const VehicleInterior* room() const;
     [[nodiscard]] bool on_threshold() const { return phase_ == Phase::STEP_IN || phase_ == Phase::STEP_OUT; }
+    // Walking, with a seat of the room within SEAT_REACH.
+    [[nodiscard]] bool can_sit() const;
     // The seating stage of SIT_DOWN (the rider no longer walks).
     [[nodiscard]] bool seating() const { return phase_ == Phase::SIT_DOWN && seat_stage_ == 1; }
 

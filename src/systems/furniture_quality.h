@@ -2,8 +2,8 @@
 // FurnitureQuality: the quality preset that sizes the world content (map window, furniture
 // ranges): a preset forced by the game, else the preset the command line forces (read as the
 // settings service reads it: the first "--quality=" that names a preset, or the reference
-// preset), else the settings service's graphics quality. Street dressing reads its ranges
-// from it when that area lands.
+// preset), else the settings service's graphics quality, followed as it changes. Street
+// dressing reads its ranges from it when that area lands. Safe on any thread.
 
 #include <string>
 #include <string_view>

@@ -21,6 +21,7 @@
 #include "src/systems/quay_walls.h"
 #include "src/systems/surface_height_internal.h"
 #include "src/systems/terrain_manager.h"
+#include "src/systems/terrain_mesher.h"
 #include "src/systems/tram_line.h"
 #include "src/systems/underpasses.h"
 #include "src/systems/water_zones.h"
@@ -74,6 +75,8 @@ void ensure_slabs() {
     if (slabs_built) {
         slabs = now->slabs;
     } else {
+        // The platform lines are built on tile workers: their decks are built here first.
+        TramLine::prepare_decks();
         for (GlobalSlab& s : SurfaceHeight::tram_platforms()) slabs.push_back(std::move(s));
         for (GlobalSlab& s : SurfaceHeight::landmark_slabs()) slabs.push_back(std::move(s));
         if (const WaterMap* w = water()) {
@@ -112,6 +115,7 @@ struct PlatformHolder {
         }
         const int64_t start = StartupProfile::begin();
         std::shared_ptr<const TramLine> built = TramLine::from_dict(record);
+        if (!built) built = std::make_shared<const TramLine>();  // refused record: platforms on the ground
         StartupProfile::end("SurfaceHeight/profil d'une ligne de tram", start);
         std::lock_guard guard(lock);
         if (!line) line = std::move(built);
@@ -256,7 +260,9 @@ std::vector<GlobalSlab> SurfaceHeight::tram_platforms() {
             out.push_back(slab_of(std::move(*ring), [holder, centre](glm::dvec2 w) {
                 const std::shared_ptr<const TramLine> line = holder->get();
                 const double s = line->project(centre);
-                return line->height_near(w, s - PLATFORM_SEARCH, s + PLATFORM_SEARCH) + PLATFORM_HEIGHT;
+                const double track = line->points.empty() ? TerrainMesher::height_at(w)
+                                                          : line->height_near(w, s - PLATFORM_SEARCH, s + PLATFORM_SEARCH);
+                return track + PLATFORM_HEIGHT;
             }));
         }
     }

@@ -18,8 +18,10 @@
 #include "src/systems/surface_height.h"
 #include "src/traffic/parked_cars.h"
 #include "src/traffic/traffic_view.h"
+#include "src/traffic/traffic_body.h"
 #include "src/tram/contracts/guided_network.h"
 #include "src/vehicles/car_look.h"
+#include "src/vehicles/contracts/drivable_car.h"
 
 namespace game {
 
@@ -37,6 +39,20 @@ TrafficCars::TrafficCars() : Node3D(NODE_NAME) {
     for (int i = 0; i < TrafficBody::MODEL_COUNT; ++i) sizes_[i] = CarLook::box_size(ParkedCars::MODELS[i]);
     spawn_tests_.hidden = [this](glm::vec3 p) { return is_hidden_from(tick_view_, ranges_.far, p); };
     spawn_tests_.loaded = [](glm::vec2 p) { return SurfaceHeight::is_loaded(glm::dvec2(p)); };
+    spawn_tests_.occupied = [this](glm::vec2 p) {
+        engine::SceneTree* t = tree();
+        return t && real_car_near(*t, p, TrafficSim::SPAWN_CAR_CLEAR);
+    };
+}
+
+bool TrafficCars::real_car_near(engine::SceneTree& tree, glm::vec2 p, float reach) {
+    bool near = false;
+    tree.for_each_in_group<engine::Node3D>(DrivableCar::GROUP, [&](const engine::Node3D& n) {
+        if (near || dynamic_cast<const TrafficBody*>(&n)) return;
+        const glm::vec3 at = n.global_transform().origin;
+        near = std::hypot(at.x - p.x, at.z - p.y) < reach;
+    });
+    return near;
 }
 
 TrafficCars::~TrafficCars() {

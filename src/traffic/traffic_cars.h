@@ -122,6 +122,11 @@ public:
     // Out of the player's sight: no camera, beyond `far`, or 3.5 m outside a plane of the view.
     [[nodiscard]] bool is_hidden(glm::vec3 p) const;
     [[nodiscard]] static bool is_hidden_from(const CameraView* view, float far, glm::vec3 p);
+    // A drivable car of the group "vehicles" (a real body, not a traffic record) within
+    // `reach` m of the ground point: a lane point no traffic car may appear on.
+    [[nodiscard]] static bool real_car_near(engine::SceneTree& tree, glm::vec2 p, float reach);
+    // The tests the spawn asks of the world (checks).
+    [[nodiscard]] const TrafficSim::SpawnTests& spawn_tests() const { return spawn_tests_; }
     [[nodiscard]] const std::array<int, 3>& visible_counts() const { return drawing_.visible_counts(); }
     [[nodiscard]] const TrafficDrawing& drawing() const { return drawing_; }
     [[nodiscard]] TrafficBodies* bodies() const { return bodies_.get(); }

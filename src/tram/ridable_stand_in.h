@@ -4,6 +4,7 @@
 // trains and ferries until they run, and lets tests board one.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/scene3d/node3d.h"
@@ -36,6 +37,9 @@ public:
     bool train = false;
     bool dive_offered = false;
     int exit_side = 0;
+    std::string label;         // the line's label as the vehicle gives it
+    std::string ref;           // the line's reference
+    std::string line;          // the line's name
 
     // --- RidableVehicle
     [[nodiscard]] bool parked() const override { return out_of_service; }
@@ -59,6 +63,9 @@ public:
         return dive_offered && state != TramMotionState::DWELLING;
     }
     void set_exit_side(int side) override { exit_side = side; }
+    [[nodiscard]] std::string_view line_label() const override { return label; }
+    [[nodiscard]] std::string_view line_ref() const override { return ref; }
+    [[nodiscard]] std::string_view line_name() const override { return line; }
     [[nodiscard]] bool hold_doors() const override { return hold_; }
     void set_hold_doors(bool hold) override { hold_ = hold; }
     [[nodiscard]] int rider_part() const override { return rider_; }

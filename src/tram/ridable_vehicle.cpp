@@ -6,6 +6,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/scene_tree.h"
+
 namespace game {
 
 float RidableVehicle::footprint_distance(const RidableVehicle& ride, glm::vec3 point) {
@@ -22,21 +24,42 @@ float RidableVehicle::footprint_distance(const RidableVehicle& ride, glm::vec3 p
     return best;
 }
 
-RidableVehicle* RidableVehicle::find_boardable(std::span<RidableVehicle* const> rides, glm::vec3 point,
-                                               float max_distance) {
+std::optional<float> RidableVehicle::boarding_distance(const RidableVehicle& ride, glm::vec3 point) {
+    if (ride.motion_state() != TramMotionState::DWELLING) return std::nullopt;
+    const std::optional<float> own = ride.board_distance(point);
+    return own ? *own : footprint_distance(ride, point);
+}
+
+namespace {
+
+// Keeps the nearest ride seen so far; on equal distances the later one.
+struct NearestRide {
     RidableVehicle* best = nullptr;
-    float best_d = max_distance;
-    for (RidableVehicle* ride : rides) {
-        if (!ride || ride->motion_state() != TramMotionState::DWELLING) continue;
-        const std::optional<float> own = ride->board_distance(point);
-        const float d = own ? *own : footprint_distance(*ride, point);
-        // On equal distances the later ride wins.
-        if (d <= best_d) {
+    float best_d;
+
+    void offer(RidableVehicle* ride, glm::vec3 point) {
+        if (!ride) return;
+        const std::optional<float> d = RidableVehicle::boarding_distance(*ride, point);
+        if (d && *d <= best_d) {
             best = ride;
-            best_d = d;
+            best_d = *d;
         }
     }
-    return best;
+};
+
+}  // namespace
+
+RidableVehicle* RidableVehicle::find_boardable(std::span<RidableVehicle* const> rides, glm::vec3 point,
+                                               float max_distance) {
+    NearestRide nearest{nullptr, max_distance};
+    for (RidableVehicle* ride : rides) nearest.offer(ride, point);
+    return nearest.best;
+}
+
+RidableVehicle* RidableVehicle::find_boardable(engine::SceneTree& tree, glm::vec3 point, float max_distance) {
+    NearestRide nearest{nullptr, max_distance};
+    tree.for_each_in_group<RidableVehicle>(GROUP, [&](RidableVehicle& ride) { nearest.offer(&ride, point); });
+    return nearest.best;
 }
 
 }  // namespace game

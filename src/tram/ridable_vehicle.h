@@ -7,11 +7,16 @@
 
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include <glm/vec3.hpp>
 
 #include "engine/physics/physics_types.h"
 #include "engine/scene3d/node3d.h"
+
+namespace engine {
+class SceneTree;
+}
 
 namespace game {
 
@@ -71,6 +76,14 @@ public:
     // The side a passenger who leaves at once is put down on (0: the platform side).
     virtual void set_exit_side(int /*side*/) {}
 
+    // --- the line it runs, as the prompt and the ride panel name it
+    // The vehicle's own label for its line ("" when the line's kind names it).
+    [[nodiscard]] virtual std::string_view line_label() const { return {}; }
+    // The line's reference ("1", "C4"), "" when unknown.
+    [[nodiscard]] virtual std::string_view line_ref() const { return {}; }
+    // The line's name, its destination after the last arrow ("" when unknown).
+    [[nodiscard]] virtual std::string_view line_name() const { return {}; }
+
     // --- written by the rider
     [[nodiscard]] virtual bool hold_doors() const = 0;
     virtual void set_hold_doors(bool hold) = 0;
@@ -82,6 +95,11 @@ public:
     // within `max_distance`; on equal distances the later one. nullptr for none.
     [[nodiscard]] static RidableVehicle* find_boardable(std::span<RidableVehicle* const> rides, glm::vec3 point,
                                                         float max_distance = BOARD_DISTANCE);
+    // The same over the members of the group "trams" of `tree`, without allocating.
+    [[nodiscard]] static RidableVehicle* find_boardable(engine::SceneTree& tree, glm::vec3 point,
+                                                        float max_distance = BOARD_DISTANCE);
+    // m from the point to where the ride boards; none while it is not stopped at a platform.
+    [[nodiscard]] static std::optional<float> boarding_distance(const RidableVehicle& ride, glm::vec3 point);
     // m on the ground plane from the point to the footprint of the ride's nearest section
     // (a box of the ride's width and the section's length about its origin).
     [[nodiscard]] static float footprint_distance(const RidableVehicle& ride, glm::vec3 point);

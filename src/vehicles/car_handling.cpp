@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "engine/core/object.h"
+#include "engine/core/scene_tree.h"
+#include "src/audio/ground_surface.h"
+#include "src/systems/contracts/world_clock.h"
 #include "src/vehicles/body_lean.h"
 #include "src/vehicles/car_jolts.h"
 #include "src/vehicles/car_math.h"
@@ -22,8 +25,6 @@ using namespace car_math;
 namespace {
 
 double g_wet_override = -1.0;
-// The ground class under a car until the ground-surface service answers for it.
-constexpr std::string_view DEFAULT_SURFACE = "asphalt";
 
 }  // namespace
 
@@ -86,9 +87,15 @@ double CarHandling::rear_slip(glm::vec3 v, glm::vec3 spin, glm::vec3 fwd, double
 }
 
 void CarHandling::read_ground() {
-    // The clock gives no street wetness yet: dry unless overridden.
-    const double wetness = g_wet_override >= 0 ? g_wet_override : 0.0;
-    grip_ = DriveGrip::factor(DriveTuning::ground_grip(), DEFAULT_SURFACE, wetness);
+    const engine::SceneTree* t = tree();
+    double wetness = 0.0;  // dry without a clock
+    if (g_wet_override >= 0) {
+        wetness = g_wet_override;
+    } else if (const WorldClock* clock = t ? t->first_in_group<WorldClock>(WorldClock::GROUP) : nullptr) {
+        wetness = std::clamp(clock->wetness(), 0.0, 1.0);
+    }
+    const std::string_view surface = t && car_ ? GroundSurface::at(*t, car_->global_position()) : GroundSurface::ASPHALT;
+    grip_ = DriveGrip::factor(DriveTuning::ground_grip(), surface, wetness);
 }
 
 void CarHandling::set_friction(bool handbrake) {

@@ -313,6 +313,20 @@ TEST_F(NullScene, OffscreenViewportsHaveTheirOwnCameraAndStats) {
     EXPECT_EQ(server_.viewport_get_stats(mirror).visible.objects, 1u);  // not redrawn while inactive
 }
 
+TEST_F(NullScene, CustomMaterialsGiveBackTheParametersTheyHold) {
+    const MaterialId custom = server_.material_create_custom(server_.shader_create(ShaderCode{}));
+    server_.material_set_param(custom, "lamps", glm::vec4(1, 1, 0, 0));
+    server_.material_set_param(custom, "lamps", glm::vec4(0, 0, 1, 0));
+    const ShaderValue* lamps = server_.material_get_param(custom, "lamps");
+    ASSERT_NE(lamps, nullptr);
+    EXPECT_EQ(std::get<glm::vec4>(*lamps), glm::vec4(0, 0, 1, 0));
+    EXPECT_EQ(server_.material_get_param(custom, "reverse_x"), nullptr);
+    // A standard material has no shader parameters to read.
+    const MaterialId standard = server_.material_create();
+    server_.material_set_param(standard, "lamps", glm::vec4(1.0f));
+    EXPECT_EQ(server_.material_get_param(standard, "lamps"), nullptr);
+}
+
 TEST_F(NullScene, SettledFramesDoNotAllocate) {
     add_sun(4);
     for (int i = 0; i < 50; ++i) place({float(i % 10) - 5.0f, 0, -5.0f - float(i / 10) * 3.0f});

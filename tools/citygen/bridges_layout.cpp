@@ -12,6 +12,10 @@ namespace citygen {
 namespace {
 
 constexpr double APPROACH = 40.0;  // m of road laid on the ground beyond each deck end
+constexpr double HEAD_TRIM = 20.0;   // m, most a deck end is drawn back off the streets at its head
+constexpr double HEAD_STEP = 0.5;    // m per try
+constexpr double HEAD_DEPTH = 2.0;   // m of the deck's end kept clear of the streets crossing it
+constexpr double CROSSING_COS = 0.7; // a street within about 45° of the axis runs along the bridge
 
 Road bridge_road(const BridgeDef& d) {
     Road r;
@@ -85,6 +89,30 @@ BridgeDef network_deck(const NetworkBridge& b, const std::vector<BridgeDef>& han
     return d;
 }
 
+// A network deck's ends drawn back along its axis until the last metres of the deck stand
+// clear of the streets that cross its head (a quay running past the bridge): the parapets run
+// to the deck's ends, and a car on the quay, or turning off it onto the bridge, would meet one.
+// An end that would stand over water before it clears them stays where it was. A deck with
+// approach ramps keeps its ends: the ramps, which raise the ground from the deck's height at
+// each end, are laid out from there.
+BridgeDef clear_of_streets(BridgeDef d, const LayoutContext& ctx) {
+    if (d.ramp > 0.0) return d;
+    const Vec2 a = to_map(d.a), b = to_map(d.b);
+    const Vec2 u = (b - a).normalized();
+    const double half = 0.5 * d.width;
+    const auto trimmed = [&](Vec2 end, Vec2 inward) {
+        for (double t = 0.0; t <= HEAD_TRIM; t += HEAD_STEP) {
+            const Vec2 p = end + inward * t;
+            if (!ctx.dry(p, 0.5)) break;
+            if (!ctx.roads.crossing_band(segment_box(p, p + inward * HEAD_DEPTH, half), u, CROSSING_COS)) return p;
+        }
+        return end;
+    };
+    d.a = to_lonlat(trimmed(a, u));
+    d.b = to_lonlat(trimmed(b, u * -1.0));
+    return d;
+}
+
 // A hand-placed deck's ends moved outward along its axis until they stand on dry ground.
 BridgeDef landed(BridgeDef d, const LayoutContext& ctx) {
     const Vec2 a = to_map(d.a), b = to_map(d.b);
@@ -113,18 +141,23 @@ void lay_bridges_and_underpasses(CityModel& city, LayoutContext& ctx, const Road
                                  const std::vector<NetworkBridge>& network_bridges) {
     std::uint64_t id = 820000001;
     const std::vector<BridgeDef> hand = bridges();
+    // The ground is laid out around each network bridge's whole length, head to head; the deck
+    // the game builds is drawn back off the streets at its heads.
+    std::vector<Deck> laid;
     for (const NetworkBridge& b : network_bridges) {
-        Deck deck = make_deck(network_deck(b, hand), ctx.terrain);
+        const BridgeDef def = network_deck(b, hand);
+        Deck deck = make_deck(def, ctx.terrain);
         ctx.barriers.add(deck.outline);
         // A clear run-up on the axis beyond each end: no plot stands in a car's way off the deck.
         const Vec2 u = (deck.b - deck.a).normalized();
         ctx.barriers.add(segment_box(deck.a - u * APPROACH, deck.a, 0.25 * b.width));
         ctx.barriers.add(segment_box(deck.b, deck.b + u * APPROACH, 0.25 * b.width));
-        city.decks.push_back(std::move(deck));
+        laid.push_back(std::move(deck));
+        city.decks.push_back(make_deck(clear_of_streets(def, ctx), ctx.terrain));
     }
     // A footbridge over the north end of Pont Anne-de-Bretagne, from quay to quay: a deck above a
     // deck, on the layer above.
-    for (const Deck& d : std::vector<Deck>(city.decks)) {
+    for (const Deck& d : laid) {
         if (d.def.wikidata != "Q3396452") continue;
         const Vec2 u = (d.b - d.a).normalized();
         const Vec2 side{u.z, -u.x};

@@ -5,7 +5,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
+
+#include "tools/citygen/spatial_index.h"
 
 namespace citygen {
 namespace {
@@ -139,11 +142,287 @@ void split_crossings(std::vector<Way>& ways) {
     }
 }
 
+// Joins pieces of road that no other road reaches to the nearest road of their level. The
+// layout stops some roads short of the street they serve: a service alley ends at the kerb, a
+// quay where the network's own road takes over, an underpass ramp beside the street it rises
+// to. Such a piece gets one short link, from the loose end (an end no other way shares) nearest
+// a way of another piece, when the link stays within JOIN_REACH and crosses no building, water
+// or other road; the point joined becomes a junction. The piece holding most of the ways (the
+// city's network) is left as it is: its dead ends are real ones.
+constexpr double JOIN_REACH = 30.0;  // m, longest link
+constexpr double JOIN_CLEAR = 0.75;  // m kept free of buildings and water on each side of a link
+constexpr double SNAP = 0.5;         // m: a target this near a vertex takes that vertex
+
+class Pieces {
+public:
+    explicit Pieces(const std::vector<Way>& ways) : parent_(ways.size()) {
+        for (std::size_t i = 0; i < parent_.size(); ++i) parent_[i] = static_cast<int>(i);
+        std::unordered_map<int64_t, int> first;
+        for (int w = 0; w < static_cast<int>(ways.size()); ++w) {
+            for (const Vec2& p : ways[w].line) {
+                const auto [it, fresh] = first.try_emplace(key_of(p), w);
+                if (!fresh) unite(it->second, w);
+            }
+        }
+        // The first of the largest pieces, in the ways' order.
+        std::vector<int> size(ways.size(), 0);
+        for (int w = 0; w < static_cast<int>(ways.size()); ++w) {
+            const int root = find(w);
+            if (++size[root] > (main_ < 0 ? 0 : size[main_])) main_ = root;
+        }
+    }
+    [[nodiscard]] int find(int w) {
+        while (parent_[w] != w) w = parent_[w] = parent_[parent_[w]];
+        return w;
+    }
+    [[nodiscard]] bool in_main(int w) { return find(w) == main_; }
+
+private:
+    void unite(int a, int b) { parent_[find(a)] = find(b); }
+    std::vector<int> parent_;
+    int main_ = -1;
+};
+
+struct Link {
+    int from = 0;        // the way with the loose end
+    bool at_start = false;
+    int to = 0;          // the way joined
+    int seg = 0;         // its segment
+    double t = 0.0;      // where along it, 0..1
+    Vec2 q;              // the point joined
+};
+
+// Whether the link from p to q keeps clear of buildings, water and every way but its two ends'.
+bool link_clear(Vec2 p, Vec2 q, const Link& l, const std::vector<Way>& ways, const CellGrid& grid,
+                const std::vector<std::pair<int, int>>& segs, const RingIndex& obstacles) {
+    if (obstacles.overlaps(segment_box(p, q, JOIN_CLEAR))) return false;
+    return !grid.any_cell(bounds_of({p, q}), [&](const std::vector<int>& ids) {
+        for (const int id : ids) {
+            const auto [w, k] = segs[static_cast<std::size_t>(id)];
+            if (w == l.from || w == l.to) continue;
+            if (segments_cross(p, q, ways[w].line[k], ways[w].line[k + 1])) return true;
+        }
+        return false;
+    });
+}
+
+std::vector<Link> find_links(const std::vector<Way>& ways, const CityModel& city) {
+    // Which way owns each point; -1 when several share it.
+    std::unordered_map<int64_t, int> owner;
+    for (int w = 0; w < static_cast<int>(ways.size()); ++w) {
+        for (const Vec2& p : ways[w].line) {
+            const auto [it, fresh] = owner.try_emplace(key_of(p), w);
+            if (!fresh && it->second != w) it->second = -1;
+        }
+    }
+    CellGrid grid(32.0);
+    std::vector<std::pair<int, int>> segs;
+    for (int w = 0; w < static_cast<int>(ways.size()); ++w) {
+        for (int k = 0; k + 1 < static_cast<int>(ways[w].line.size()); ++k) {
+            grid.add(bounds_of({ways[w].line[k], ways[w].line[k + 1]}), static_cast<int>(segs.size()));
+            segs.emplace_back(w, k);
+        }
+    }
+    RingIndex obstacles(32.0);
+    for (const Building& b : city.buildings) {
+        for (const Ring& r : b.rings) obstacles.add(r);
+    }
+    for (const WaterPiece& piece : city.water) obstacles.add(piece.ring);
+
+    Pieces pieces(ways);
+    std::map<int, std::pair<double, Link>> shortest;  // by piece
+    for (int w = 0; w < static_cast<int>(ways.size()); ++w) {
+        const Polyline& line = ways[w].line;
+        if (pieces.in_main(w) || key_of(line.front()) == key_of(line.back())) continue;
+        for (const bool at_start : {true, false}) {
+            const Vec2 p = at_start ? line.front() : line.back();
+            if (owner[key_of(p)] != w) continue;
+            Link best{w, at_start, -1, 0, 0.0, p};
+            double best_d = JOIN_REACH;
+            grid.any_cell(Rect{p.x, p.z, p.x, p.z}.grown(JOIN_REACH), [&](const std::vector<int>& ids) {
+                for (const int id : ids) {
+                    const auto [o, k] = segs[static_cast<std::size_t>(id)];
+                    if (pieces.find(o) == pieces.find(w) || ways[o].level != ways[w].level) continue;
+                    const Vec2 a = ways[o].line[k], b = ways[o].line[k + 1];
+                    const double len2 = (b - a).dot(b - a);
+                    const double t = len2 > 0.0 ? std::clamp((p - a).dot(b - a) / len2, 0.0, 1.0) : 0.0;
+                    const Vec2 q = a + (b - a) * t;
+                    const double d = (q - p).length();
+                    if (d >= best_d) continue;
+                    const Link l{w, at_start, o, k, t, q};
+                    if (!link_clear(p, q, l, ways, grid, segs, obstacles)) continue;
+                    best = l;
+                    best_d = d;
+                }
+                return false;
+            });
+            if (best.to < 0) continue;
+            // One link per piece, its shortest: a piece is joined, not made a short cut.
+            const int piece = pieces.find(w);
+            const auto it = shortest.find(piece);
+            if (it == shortest.end() || best_d < it->second.first) shortest[piece] = {best_d, best};
+        }
+    }
+    std::vector<Link> links;
+    for (const auto& [piece, link] : shortest) links.push_back(link.second);
+    return links;
+}
+
+// Puts each link's far point into the way it joins, then adds the links as ways of their own,
+// with the attributes of the piece they serve and running the way its traffic runs.
+void join_loose_ends(std::vector<Way>& ways, const CityModel& city) {
+    std::vector<Link> links = find_links(ways, city);
+    // Last segments first, and along a segment the farthest first, so that indices hold.
+    std::sort(links.begin(), links.end(), [](const Link& a, const Link& b) {
+        return std::tie(a.to, a.seg, a.t) > std::tie(b.to, b.seg, b.t);
+    });
+    for (Link& l : links) {
+        Polyline& line = ways[l.to].line;
+        const Vec2 a = line[l.seg], b = line[l.seg + 1];
+        if ((l.q - a).length() < SNAP) {
+            l.q = a;
+        } else if ((l.q - b).length() < SNAP) {
+            l.q = b;
+        } else {
+            line.insert(line.begin() + l.seg + 1, l.q);
+        }
+    }
+    for (const Link& l : links) {
+        const Way& from = ways[l.from];
+        const Vec2 p = l.at_start ? from.line.front() : from.line.back();
+        Way link{from.road, l.at_start ? Polyline{l.q, p} : Polyline{p, l.q}, from.level, false};
+        ways.push_back(std::move(link));
+    }
+}
+
 struct Stretch {
     int way = 0;
     int a = 0, b = 0;
     std::vector<Vec2> inner;
 };
+
+// Lanes of a stretch each way.
+struct Flow {
+    int fwd = 0;  // a to b
+    int bwd = 0;  // b to a
+    [[nodiscard]] bool one_way() const { return (fwd > 0) != (bwd > 0); }
+};
+
+Flow flow_of(const TileRoad& info) {
+    const int lanes = std::max<int>(info.lanes, 1);
+    if (info.oneway > 0) return {lanes, 0};
+    if (info.oneway < 0) return {0, lanes};
+    const int both = std::max(lanes, 2);
+    return {both / 2, both - both / 2};
+}
+
+// The stretches as road traffic drives them: directed edge 2i runs stretch i from a to b, 2i + 1
+// from b to a; from the end of one a car goes on along any other edge leaving that junction, and
+// turns back along the same stretch only where nothing else leaves.
+std::vector<std::vector<int>> driven_moves(const std::vector<Stretch>& st, const std::vector<Flow>& flow, std::size_t nodes) {
+    const auto exists = [&](int d) { return (d % 2 == 0 ? flow[d / 2].fwd : flow[d / 2].bwd) > 0; };
+    const auto from = [&](int d) { return d % 2 == 0 ? st[d / 2].a : st[d / 2].b; };
+    const auto to = [&](int d) { return d % 2 == 0 ? st[d / 2].b : st[d / 2].a; };
+    std::vector<std::vector<int>> leaving(nodes);
+    for (int d = 0; d < static_cast<int>(2 * st.size()); ++d) {
+        if (exists(d)) leaving[from(d)].push_back(d);
+    }
+    std::vector<std::vector<int>> next(2 * st.size());
+    for (int d = 0; d < static_cast<int>(next.size()); ++d) {
+        if (!exists(d)) continue;
+        const std::vector<int>& out = leaving[to(d)];
+        const bool dead_end = std::all_of(out.begin(), out.end(), [d](int o) { return o / 2 == d / 2; });
+        for (const int o : out) {
+            if (o / 2 != d / 2 || dead_end) next[d].push_back(o);
+        }
+    }
+    return next;
+}
+
+// The largest set of directed edges that all reach one another (Tarjan, without recursion).
+std::vector<int> main_component(const std::vector<std::vector<int>>& next) {
+    const int n = static_cast<int>(next.size());
+    std::vector<int> index(n, -1), low(n, 0), stack, best;
+    std::vector<char> on(n, 0);
+    std::vector<std::pair<int, std::size_t>> calls;
+    int counter = 0;
+    for (int root = 0; root < n; ++root) {
+        if (index[root] >= 0) continue;
+        calls.emplace_back(root, 0);
+        while (!calls.empty()) {
+            auto& [v, k] = calls.back();
+            if (k == 0 && index[v] < 0) {
+                index[v] = low[v] = counter++;
+                stack.push_back(v);
+                on[v] = 1;
+            }
+            if (k < next[v].size()) {
+                const int w = next[v][k++];
+                if (index[w] < 0) {
+                    calls.emplace_back(w, 0);
+                } else if (on[w]) {
+                    low[v] = std::min(low[v], index[w]);
+                }
+                continue;
+            }
+            if (low[v] == index[v]) {
+                std::vector<int> comp;
+                int w = -1;
+                do {
+                    w = stack.back();
+                    stack.pop_back();
+                    on[w] = 0;
+                    comp.push_back(w);
+                } while (w != v);
+                if (comp.size() > best.size()) best = std::move(comp);
+            }
+            const int done = v;
+            calls.pop_back();
+            if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[done]);
+        }
+    }
+    return best;
+}
+
+// A one-way chain that cars of the city's main network cannot enter (a one-way street that
+// starts from nowhere: the end of a cut street, a grid of one-way streets all flowing out of
+// a district) is opened both ways, stretch by stretch from where the network reaches it,
+// until no more of it can be reached. Roundabout rings keep their way.
+void open_unreached_one_ways(const std::vector<Stretch>& st, const std::vector<Way>& ways, std::vector<Flow>& flow,
+                             std::size_t nodes) {
+    std::vector<int> seeds;
+    for (int wave = 0; wave < static_cast<int>(st.size()); ++wave) {
+        const std::vector<std::vector<int>> next = driven_moves(st, flow, nodes);
+        if (wave == 0) seeds = main_component(next);
+        std::vector<char> reached(next.size(), 0);
+        std::vector<int> open(seeds.begin(), seeds.end());
+        for (const int d : seeds) reached[d] = 1;
+        std::vector<char> node_reached(nodes, 0);
+        while (!open.empty()) {
+            const int d = open.back();
+            open.pop_back();
+            node_reached[d % 2 == 0 ? st[d / 2].b : st[d / 2].a] = 1;
+            for (const int o : next[d]) {
+                if (!reached[o]) {
+                    reached[o] = 1;
+                    open.push_back(o);
+                }
+            }
+        }
+        int opened = 0;
+        for (std::size_t i = 0; i < st.size(); ++i) {
+            Flow& f = flow[i];
+            if (!f.one_way() || ways[st[i].way].ring) continue;
+            const int d = static_cast<int>(2 * i) + (f.fwd > 0 ? 0 : 1);
+            const int end = f.fwd > 0 ? st[i].b : st[i].a;
+            if (reached[d] || !node_reached[end]) continue;
+            const int lanes = std::max((f.fwd + f.bwd) / 2, 1);
+            f = {lanes, lanes};
+            ++opened;
+        }
+        if (opened == 0) break;
+    }
+}
 
 Json lonlat_pair(Vec2 p) {
     const LonLat g = to_lonlat(p);
@@ -159,6 +438,7 @@ RoadGraphFiles make_road_graph(const CityModel& city) {
         ways.push_back({&r, r.line, level_of(r), is_ring(r)});
     }
     split_crossings(ways);
+    join_loose_ends(ways, city);
 
     // Junctions: the ends of every way and every point two ways (or one way twice) share.
     std::unordered_map<int64_t, int> uses;
@@ -221,19 +501,17 @@ RoadGraphFiles make_road_graph(const CityModel& city) {
         return NONE;
     };
 
+    std::vector<Flow> flows;
+    flows.reserve(stretches.size());
+    for (const Stretch& s : stretches) flows.push_back(flow_of(ways[s.way].road->info));
+    open_unreached_one_ways(stretches, ways, flows, node_pos.size());
+
     Json edges = Json::array();
-    for (const Stretch& s : stretches) {
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        const Stretch& s = stretches[i];
         const Way& w = ways[s.way];
         const TileRoad& info = w.road->info;
-        int lanes = std::max<int>(info.lanes, 1);
-        int fwd = 0, bwd = 0;
-        if (info.oneway > 0) fwd = lanes;
-        else if (info.oneway < 0) bwd = lanes;
-        else {
-            lanes = std::max(lanes, 2);
-            fwd = lanes / 2;
-            bwd = lanes - fwd;
-        }
+        const int fwd = flows[i].fwd, bwd = flows[i].bwd;
         const bool bus = BUS_STREETS.contains(info.name) && rank_of(info.kind) >= 3;
         const int bus_f = bus && fwd > 0 ? 1 : 0, bus_b = bus && bwd > 0 ? 1 : 0;
         const int total = fwd + bwd + bus_f + bus_b;

@@ -51,6 +51,19 @@ bool SegmentIndex::parallel_near(Vec2 p, Vec2 dir, double gap, double min_cos) c
     });
 }
 
+bool SegmentIndex::crossing_band(const Ring& ring, Vec2 dir, double max_cos) const {
+    const Vec2 d = dir.normalized();
+    // Segments are filed under every cell their band touches.
+    return grid_.any_cell(bounds_of(ring), [&](const std::vector<int>& ids) {
+        for (const int id : ids) {
+            const Seg& s = segs_[static_cast<std::size_t>(id)];
+            if (std::abs((s.b - s.a).normalized().dot(d)) >= max_cos) continue;
+            if (segment_ring_distance(s.a, s.b, ring) < s.half) return true;
+        }
+        return false;
+    });
+}
+
 void RingIndex::add(const Ring& ring) {
     if (ring.size() < 3) return;
     const Rect r = bounds_of(ring);

@@ -49,6 +49,9 @@ public:
     [[nodiscard]] double clearance(Vec2 p, double reach = 20.0) const;
     // Whether a segment lies within `gap` of p and runs within `max_angle_cos` of `dir`.
     [[nodiscard]] bool parallel_near(Vec2 p, Vec2 dir, double gap, double min_cos) const;
+    // Whether the band of a segment running across `dir` (|cos| to it under `max_cos`) reaches
+    // into the ring.
+    [[nodiscard]] bool crossing_band(const Ring& ring, Vec2 dir, double max_cos) const;
 
 private:
     struct Seg {

@@ -11,11 +11,9 @@
 #include "engine/scene3d/skeleton3d.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/player/car_theft.h"
-#include "src/player/ladder_pose.h"
-#include "src/player/ladder_state.h"
 #include "src/player/player.h"
 #include "src/player/player_ladder.h"
-#include "src/player/player_state_machine.h"
+#include "src/player/player_pose.h"
 #include "src/player/swim_motion.h"
 #include "src/player/water_exit_rule.h"
 #include "src/systems/quay_ladder_view.h"
@@ -224,18 +222,6 @@ engine::Task<bool> swim_to_ladder(ScenarioLauncher& r, PlayerRef p, const Site& 
                                           reached ? "oui" : "non"));
 }
 
-// Both hands on a rung, from the ladder state's feet height and the limb targets it sets.
-double hands_gap(const Player& p, const QuayAccess& l) {
-    const auto* state = dynamic_cast<const LadderState*>(p.state_machine()->current_state());
-    if (!state) return std::numeric_limits<double>::infinity();
-    const double origin = p.global_position().y;
-    double worst = 0.0;
-    for (const LimbTarget& t : LadderPose::targets(state->feet_y(), l.top, origin)) {
-        if (!t.foot) worst = std::max(worst, SwimScenario::rung_gap(origin + t.point.y, l.top));
-    }
-    return worst;
-}
-
 engine::Task<bool> climb_up(ScenarioLauncher& r, PlayerRef p, const Site& site, std::shared_ptr<JumpTracker> jumps) {
     co_await r._wait_sim(0.3);
     r._check(prompt_text(*p.get()) == PlayerLadder::HINT_UP,
@@ -254,7 +240,9 @@ engine::Task<bool> climb_up(ScenarioLauncher& r, PlayerRef p, const Site& site, 
     Input::action_press("move_forward");
     co_await r._wait_sim(1.8);
     if (!p) co_return false;
-    const double gap = hands_gap(*p.get(), site.ladder);
+    const PlayerPose* pose = p->pose();
+    const double gap = pose ? SwimScenario::hands_gap(*pose, p->global_transform(), site.ladder.top)
+                            : std::numeric_limits<double>::infinity();
     r._check(gap <= SwimScenario::RUNG_BAND, engine::format("mains sur les barreaux (écart %.2f m au plus, un barreau à l'autre)", gap));
     co_await r._capture("nage_6_echelle");
     co_await r._wait_until([p] { return !p || p->get_current_state() != "Ladder"; }, 15.0);
@@ -289,6 +277,14 @@ engine::Task<void> climb_down(ScenarioLauncher& r, PlayerRef p) {
 }
 
 }  // namespace
+
+double SwimScenario::hands_gap(const PlayerPose& pose, const engine::Transform3D& player, double top) {
+    double worst = 0.0;
+    for (const Limb hand : {Limb::left_hand, Limb::right_hand}) {
+        worst = std::max(worst, rung_gap(player.xform(pose.last_tip(hand)).y, top));
+    }
+    return worst;
+}
 
 double SwimScenario::rung_gap(double y, double top) {
     const double step = QuayLadderView::RUNG_STEP;

@@ -10,10 +10,12 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/task.h"
+#include "engine/scene3d/node3d.h"
 
 namespace game {
 
 class Player;
+class PlayerPose;
 class ScenarioLauncher;
 
 // The largest move of the player between two physics ticks while tracking runs.
@@ -38,6 +40,9 @@ public:
     // Follows the player tick by tick while the tracker is active.
     [[nodiscard]] static engine::Task<void> track_jumps(ScenarioLauncher& r, Player& player,
                                                         std::shared_ptr<JumpTracker> tracker);
+    // The farther of the two hands from its nearest rung (m), read from the pose layer's hand
+    // tips after its last pass; `player` is the player's world transform.
+    [[nodiscard]] static double hands_gap(const PlayerPose& pose, const engine::Transform3D& player, double top);
     // The distance from `y` to the nearest rung of a ladder topped at `top` (rungs at
     // top - 0.15 - 0.3 i).
     [[nodiscard]] static double rung_gap(double y, double top);

@@ -1,6 +1,7 @@
 #include "src/vehicles/scenarios/car_gallery_scenario.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,13 +15,18 @@
 #include "engine/os/user_args.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/render_server.h"
+#include "engine/scene2d/canvas_item.h"
 #include "engine/scene3d/camera3d.h"
+#include "engine/scene3d/mesh.h"
 #include "engine/scene3d/world3d.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/player/player.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/temps/day_night_cycle.h"
+#include "src/traffic/car_instances.h"
 #include "src/traffic/parked_cars.h"
+#include "src/vehicles/car_look.h"
+#include "src/vehicles/car_visual.h"
 #include "src/vehicles/scenarios/car_gallery_options.h"
 #include "src/vehicles/vehicle_base.h"
 #include "src/vehicles/vehicle_factory.h"
@@ -57,6 +63,58 @@ struct Model {
     std::string_view base;
 };
 
+// The camera at a view of the table, in the frame `xf` of a car on the street side `side`.
+void aim(engine::Camera3D& cam, const engine::Transform3D& xf, const CarGalleryScenario::View& view, float side) {
+    const glm::vec3 e(view.eye.x * side, view.eye.y, view.eye.z);
+    const glm::vec3 a(view.aim.x * side, view.aim.y, view.aim.z);
+    engine::render::CameraSettings settings = cam.settings();
+    settings.fov = view.fov;
+    cam.set_settings(settings);
+    cam.set_global_transform(engine::Transform3D::looking_at(xf.xform(e), xf.xform(a)));
+}
+
+// The parked model's drawing levels as the parked-car layer draws them: each level's mesh as
+// one instance at the slot, in the tint, window closed, seen from the levels' view. Returns
+// the number of levels shot; a missing mesh is skipped.
+engine::Task<int> shoot_levels(ScenarioLauncher& r, engine::ObjectRef<engine::Camera3D> cam, engine::Transform3D slot,
+                               float side, std::string model, glm::vec3 tint, std::string label) {
+    const std::string dir = ParkedCars::MODEL_DIR;
+    struct Level {
+        const char* name;
+        std::string mesh;
+        bool near;
+    };
+    const std::array<Level, 3> levels{{{"lod0", dir + model + ".glb", true},
+                                       {"lod1", dir + model + "_lod1.glb", false},
+                                       {"lod2", dir + "parked_far.glb", false}}};
+    const auto view = std::find_if(CarGalleryScenario::VIEWS.begin(), CarGalleryScenario::VIEWS.end(),
+                                   [](const CarGalleryScenario::View& v) { return v.name == CarGalleryScenario::LOD_VIEW; });
+    int shot = 0;
+    for (const Level& level : levels) {
+        std::shared_ptr<engine::Mesh> mesh = CarVisual::first_mesh(level.mesh);
+        if (!mesh || !cam) continue;
+        CarInstances drawn(std::string("galerie_") + level.name, std::move(mesh), CarLook::parked(level.near), true,
+                           RoomGrowth::plus_16);
+        const CarInstance one{slot.to_mat4(), glm::vec4(tint, 1.0f)};
+        drawn.write({&one, 1});
+        aim(*cam.get(), slot, *view, side);
+        co_await r._capture(label + "_" + level.name);
+        ++shot;
+    }
+    co_return shot;
+}
+
+// Hides every HUD layer shown now; gives back those it hid.
+std::vector<engine::ObjectRef<engine::CanvasItem>> hide_hud(engine::SceneTree& t) {
+    std::vector<engine::ObjectRef<engine::CanvasItem>> hidden;
+    t.for_each_in_group<engine::CanvasItem>(engine::CanvasItem::GROUP, [&](engine::CanvasItem& item) {
+        if (!item.is_visible()) return;
+        item.set_visible(false);
+        hidden.emplace_back(&item);
+    });
+    return hidden;
+}
+
 std::vector<Model> all_models() {
     std::vector<Model> out;
     for (const std::string_view k : VehicleFactory::KINDS) out.push_back({std::string(k), false, k});
@@ -90,6 +148,7 @@ engine::Task<void> CarGalleryScenario::run(ScenarioLauncher& r) {
     parked->refresh(slot.origin);
 
     r._hold_traffic(true);
+    const std::vector<engine::ObjectRef<engine::CanvasItem>> hud = hide_hud(t);
     player->place_at(glm::dvec3(slot.xform({0.0f, 1.0f, -30.0f})), slot.yaw());
 
     // The street side: the side where the rays reach farther (the left on a tie).
@@ -159,21 +218,23 @@ engine::Task<void> CarGalleryScenario::run(ScenarioLauncher& r) {
             for (const std::string& v : views) {
                 const auto view = std::find_if(VIEWS.begin(), VIEWS.end(), [&](const View& x) { return x.name == v; });
                 if (view == VIEWS.end() || !cam || !car) continue;
-                const engine::Transform3D& xf = car->global_transform();
-                const glm::vec3 e(view->eye.x * side, view->eye.y, view->eye.z);
-                const glm::vec3 a(view->aim.x * side, view->aim.y, view->aim.z);
-                engine::render::CameraSettings settings = cam->settings();
-                settings.fov = view->fov;
-                cam->set_settings(settings);
-                cam->set_global_transform(engine::Transform3D::looking_at(xf.xform(e), xf.xform(a)));
+                aim(*cam.get(), car->global_transform(), *view, side);
                 co_await r._capture(label + "_" + std::string(view->name));
                 ++shots;
             }
             if (car) car->queue_free();
+            if (m.parked && std::find(views.begin(), views.end(), "lod") != views.end()) {
+                const int levels = co_await shoot_levels(r, cam, slot, side, std::string(m.base), TINTS[number % 6], label);
+                engine::log::report(engine::format("Scenario: galerie %s : niveaux de dessin %d/3", label.c_str(), levels));
+                shots += levels;
+            }
         }
     }
     if (cam) cam->queue_free();
     if (previous) previous->make_current();
+    for (const engine::ObjectRef<engine::CanvasItem>& item : hud) {
+        if (item) item->set_visible(true);
+    }
     r._hold_traffic(false);
     if (pictures) {
         r._check(shots > 0, engine::format("vues prises (%d)", shots));

@@ -36,6 +36,7 @@ public:
         {"vitrage", {2.4f, 1.5f, 0.9f}, {0.0f, 1.0f, 0.1f}, 38.0f},
         {"dessus", {0.0f, 3.2f, -6.2f}, {0.0f, 0.9f, 1.0f}, 75.0f},
     }};
+    static constexpr std::string_view LOD_VIEW = "av34";  // the view of the drawing levels
     struct Mood {
         std::string_view name;
         double hour;

@@ -1,7 +1,10 @@
 #include "src/vehicles/scenarios/headlights_scenario.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <variant>
 
 #include <glm/geometric.hpp>
 
@@ -10,12 +13,18 @@
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
 #include "engine/scene3d/camera3d.h"
+#include "engine/render/render_server.h"
 #include "engine/scene3d/light3d.h"
+#include "engine/scene3d/mesh.h"
+#include "engine/scene3d/mesh_instance3d.h"
+#include "engine/scene3d/world3d.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/scenarios/voiture_essai.h"
 #include "src/player/player.h"
+#include "src/player/scenarios/car_theft_scenario.h"
 #include "src/temps/day_night_cycle.h"
 #include "src/vehicles/scenarios/drive_car_scenario.h"
+#include "src/vehicles/scenarios/drive_scenario_setup.h"
 #include "src/vehicles/vehicle_base.h"
 #include "src/vehicles/vehicle_lights.h"
 
@@ -47,13 +56,46 @@ void back_to_game(engine::ObjectRef<engine::Camera3D>& game, engine::ObjectRef<e
     cam = {};
 }
 
+// The car's spot lights, all of them or only those shown.
+int spot_lights(const VehicleBase& car, bool shown_only) {
+    int n = 0;
+    for (const auto& child : car.get_children()) {
+        const auto* light = dynamic_cast<const engine::Light3D*>(child.get());
+        if (!light || light->type() != engine::render::LightType::spot || light->is_queued_for_deletion()) continue;
+        if (!shown_only || light->is_visible_in_tree()) ++n;
+    }
+    return n;
+}
+
 }  // namespace
+
+glm::vec4 HeadlightsScenario::drawn_lamps(const VehicleBase& car) {
+    constexpr float NONE = std::numeric_limits<float>::quiet_NaN();
+    const engine::render::RenderServer* rs = engine::World3D::current().render;
+    const auto* model = dynamic_cast<const engine::Node3D*>(car.find_child("Model"));
+    if (!rs || !model) return glm::vec4(NONE);
+    for (const auto& child : model->get_children()) {
+        const auto* mesh = dynamic_cast<const engine::MeshInstance3D*>(child.get());
+        if (!mesh || !mesh->mesh()) continue;
+        for (int s = 0; s < mesh->surface_count(); ++s) {
+            const std::string& name = mesh->mesh()->surface_name(s);
+            if (name != "light" && name != "tail") continue;
+            const std::shared_ptr<engine::Material> material = mesh->surface_override_material(s);
+            const engine::render::ShaderValue* value = material ? rs->material_get_param(material->id(), "lamps") : nullptr;
+            if (const auto* lamps = value ? std::get_if<glm::vec4>(value) : nullptr) return *lamps;
+        }
+    }
+    return glm::vec4(NONE);
+}
 
 engine::Task<void> HeadlightsScenario::run(ScenarioLauncher& r) {
     using engine::input::Input;
     const engine::ObjectRef<Player> player(r.tree()->first_in_group<Player>(Player::GROUP));
     const engine::ObjectRef<VehicleBase> car(co_await VoitureEssai::citadine(*r.tree()));
     if (!r._check(player && car && car->lights(), "joueur, citadine et ses feux")) co_return;
+    // The reverse is measured on a clear street: a traffic car that stops behind the braking
+    // car would be backed into.
+    DriveScenarioSetup::traffic_off(*r.tree());
     co_await r._wait_sim(1.0);
     if (!co_await DriveCarScenario::board(r, player, car)) co_return;
     co_await r._wait_sim(0.5);
@@ -61,16 +103,15 @@ engine::Task<void> HeadlightsScenario::run(ScenarioLauncher& r) {
     VehicleLights* lights = car->lights();
 
     const bool night = DayNightCycle::street_lights_on();
+    const float head = drawn_lamps(*car.get()).x;
+    const bool lit = head > LAMP_ON;
     engine::log::report(engine::format("Scenario: nuit %s, phares %s, qualité %s", night ? "oui" : "non",
-                                       lights->headlights() ? "allumés" : "éteints", lights->built_quality().c_str()));
-    r._check(lights->headlights() == night, "phares allumés seuls la nuit (éteints de jour)");
+                                       lit ? "allumés" : "éteints", lights->built_quality().c_str()));
+    r._check(!std::isnan(head) && lit == night, "phares allumés seuls la nuit (éteints de jour)");
     if (!night) lights->set_manual(1);
     co_await r._wait_sim(0.2);
     if (!car || !car->lights()) co_return r._fail("citadine disparue");
-    lights = car->lights();
-    bool beam = false;
-    for (const engine::Light3D* l : lights->beams()) beam = beam || (l && l->is_visible_in_tree());
-    r._check(beam, engine::format("feux de croisement (%s)", BEAM_TYPE));
+    r._check(spot_lights(*car.get(), true) > 0, engine::format("feux de croisement (%s)", BEAM_TYPE));
 
     engine::ObjectRef<engine::Camera3D> game(engine::Camera3D::current());
     engine::ObjectRef<engine::Camera3D> cam = view_from(*car.get(), {-3.0f, 1.6f, 9.0f}, {0.0f, 0.5f, 2.0f}, false);
@@ -92,7 +133,7 @@ engine::Task<void> HeadlightsScenario::run(ScenarioLauncher& r) {
         Input::action_release("brake");
         co_return r._fail("citadine disparue");
     }
-    r._check(car->braking() && car->lights()->lamp_value().z > LAMP_ON,
+    r._check(car->braking() && drawn_lamps(*car.get()).z > LAMP_ON,
              engine::format("feux stop au freinage (%.0f km/h)", car->speed() * 3.6));
     co_await r._capture("phares_3_freinage");
     co_await r._wait_until([car] { return !car || car->reverse_gear(); }, REVERSE_WAIT);
@@ -114,9 +155,13 @@ engine::Task<void> HeadlightsScenario::run(ScenarioLauncher& r) {
         Input::action_release("brake");
         co_return r._fail("citadine disparue");
     }
-    const glm::vec4 lamp = car->lights()->lamp_value();
+    const glm::vec4 lamp = drawn_lamps(*car.get());
     r._check(lamp.w > LAMP_ON && lamp.z < LAMP_ON, "feux de recul, pas de feux stop");
     engine::log::report(engine::format("Scenario: marche arrière %.1f km/h après 3 s, 15 km/h en %.2f s", top, reached));
+    // What held the car back: the slope, a contact, a car close behind.
+    if (top <= REVERSE_KMH) {
+        engine::log::report("Scenario: citadine après la marche arrière : " + CarTheftScenario::state_text(*car.get()));
+    }
     r._check(top > REVERSE_KMH, engine::format("la marche arrière prend de la vitesse (%.1f km/h)", top));
     co_await r._capture("phares_4_marche_arriere");
     back_to_game(game, cam);
@@ -128,7 +173,7 @@ engine::Task<void> HeadlightsScenario::run(ScenarioLauncher& r) {
     r._press_interact();
     co_await r._wait_sim(0.5);
     const bool on_foot = player && !player->is_driving();
-    const bool dark = !car || !car->lights() || car->lights()->beams().empty();
+    const bool dark = !car || spot_lights(*car.get(), false) == 0;
     r._check(on_foot && dark, "à pied : plus de lumière réelle");
 }
 

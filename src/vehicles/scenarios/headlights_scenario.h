@@ -4,11 +4,14 @@
 // brake lamps when backing, and no real light left once the player is on foot; with
 // screenshots from the front and from behind.
 
+#include <glm/vec4.hpp>
+
 #include "engine/core/task.h"
 
 namespace game {
 
 class ScenarioLauncher;
+class VehicleBase;
 
 class HeadlightsScenario {
 public:
@@ -21,6 +24,9 @@ public:
     static constexpr const char* BEAM_TYPE = "SpotLight3D";
 
     [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& r);
+    // The lamp parameter (head left, head right, brake, reverse) held by the material of the
+    // first lamp surface of the car's body, the one its glow is drawn from; NaN when none.
+    [[nodiscard]] static glm::vec4 drawn_lamps(const VehicleBase& car);
 };
 
 }  // namespace game

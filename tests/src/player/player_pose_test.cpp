@@ -6,6 +6,7 @@
 #include "engine/scene3d/node3d.h"
 #include "engine/scene3d/skeleton3d.h"
 #include "src/player/player_pose.h"
+#include "src/player/scenarios/swim_scenario.h"
 
 namespace {
 
@@ -84,6 +85,36 @@ TEST(PlayerPose, HandTargetsWithinAndBeyondReach) {
         EXPECT_NEAR(glm::length(f.at("LeftHand") - r.goal), r.expect_from_goal, 2e-3f);
         EXPECT_NEAR(glm::length(f.at("LeftHand") - shoulder), std::min(reach, glm::length(r.goal - shoulder)), 2e-3f);
         EXPECT_NEAR(glm::length(f.pose_->last_tip(Limb::left_hand) - f.at("LeftHand")), 0.0f, 1e-4f);
+    }
+}
+
+// The swim scenario's hands-on-rungs check reads where the pose put the hands: it passes with
+// the hands on rungs and fails when they are elsewhere, whatever the targets asked.
+TEST(PlayerPose, TheRungCheckReadsTheHandsThePoseMade) {
+    // Rungs at 1.6, 1.3, 1.0 ... above the feet; the standing player is 12 m up in the world.
+    const double top = 12.0 + 1.75;
+    const engine::Transform3D player{glm::mat3(1.0f), {30.0f, 12.0f, -4.0f}};
+    struct Row {
+        const char* name;
+        float left_y, right_y;  // target heights above the feet
+        float weight;
+        bool passes;
+    };
+    const Row rows[] = {
+        {"both hands on rungs", 1.6f, 1.3f, 1.0f, true},
+        {"targets 0.15 m off the rungs", 1.45f, 1.45f, 1.0f, false},
+        {"one hand off", 1.6f, 1.15f, 1.0f, false},
+        {"targets on rungs, hands barely moved", 1.6f, 1.3f, 0.05f, false},
+        {"no targets: the hands hang where the clip left them", 0.0f, 0.0f, 0.0f, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Figure f;
+        f.pose_->set_target(Limb::left_hand, {0.35f, r.left_y, -0.3f}, r.weight);
+        f.pose_->set_target(Limb::right_hand, {-0.35f, r.right_y, -0.3f}, r.weight);
+        f.skeleton_.run_pose_pass(1.0 / 60.0);
+        const double gap = game::SwimScenario::hands_gap(*f.pose_, player, top);
+        EXPECT_EQ(gap <= game::SwimScenario::RUNG_BAND, r.passes) << gap;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "src/player/alight_camera.h"
 #include "src/player/boat_passenger.h"
 #include "src/player/cabin_camera.h"
+#include "src/player/car_theft.h"
 #include "src/player/vehicle_rider.h"
 #include "tests/src/player/player_fixture.h"
 #include "tests/src/player/ride_fixture.h"
@@ -161,6 +162,46 @@ TEST(PlayerRide, TheInteractKeyBoardsCancelsAndActsAboard) {
     // Aboard with the doors open: off to the nearest door.
     press();
     EXPECT_EQ(p.rider()->phase(), VehicleRider::Phase::TO_DOOR);
+}
+
+// The prompt names what the key does beside and aboard a ride: board it, nothing on the step,
+// leave while the doors open, stand up from a seat, sit down beside one.
+TEST(PlayerRide, ThePromptOffersBoardingThenTheRidersOwnAction) {
+    RideWorld w(test_support::two_section_ride());
+    w.ride->ref = "2";
+    w.ride->line = "Tram 2 : Orvault-Grand Val => Gare de Pont-Rousseau";
+    Player& p = w.world.spawn({3.5f, 0.0f, front_z(-1.5f)});
+    game::CarTheft& prompt = *p.theft();
+    const auto shows = [&](std::string_view text, std::string_view action) {
+        EXPECT_EQ(prompt.current_hint(), text);
+        EXPECT_EQ(prompt.current_action(), action);
+    };
+    shows("E : monter (Tram 2 → Gare de Pont-Rousseau)", "monter");
+    ASSERT_TRUE(p.try_board());
+    shows("", "");  // walking to the door
+    ASSERT_TRUE(w.until([&] { return p.riding_tram() != nullptr; }, 3.0));
+    shows("", "");  // on the step
+    ASSERT_TRUE(w.until([&] { return p.is_aboard(); }, 1.0));
+    shows(game::CarTheft::HINT_LEAVE, "descendre");
+    // Under way, standing by the door with no seat in reach: nothing.
+    w.ride->state = game::TramMotionState::RUNNING;
+    shows("", "");
+    p.rider()->sit_at(0, true);
+    shows(game::CarTheft::HINT_STAND, "se_lever");
+    // The key stands him up by the seat, where the prompt offers to sit again.
+    ASSERT_TRUE(p.ride_interact());
+    ASSERT_TRUE(w.until([&] { return p.rider()->phase() == VehicleRider::Phase::WALK; }, 2.0));
+    shows(game::CarTheft::HINT_SIT, "s_asseoir");
+    // The ride stops again: leaving comes first.
+    w.ride->state = game::TramMotionState::DWELLING;
+    shows(game::CarTheft::HINT_LEAVE, "descendre");
+    // Its own label wins over the reference; a ride under way is not offered.
+    RideWorld other(test_support::two_section_ride());
+    other.ride->label = "Navette";
+    Player& q = other.world.spawn({3.5f, 0.0f, front_z(-1.5f)});
+    EXPECT_EQ(q.theft()->current_hint(), "E : monter (Navette)");
+    other.ride->state = game::TramMotionState::RUNNING;
+    EXPECT_EQ(q.theft()->current_hint(), "");
 }
 
 TEST(PlayerRide, BoardingIsCancelledByTheMoveKeysOrClosingDoors) {

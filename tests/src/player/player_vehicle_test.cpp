@@ -92,6 +92,34 @@ TEST(PlayerVehicle, LeavingStandsBesideUprightAndGivesTheRigBack) {
     EXPECT_EQ(p.find_child(game::DriveCamera::NODE_NAME), nullptr);
 }
 
+// Stepped out, the player has the car at his back or his side: for a while the camera arm passes
+// through it rather than end against its flank, then collides with it again; back at the wheel
+// the chase camera has the arm to itself at once.
+TEST(PlayerVehicle, TheCarJustLeftStaysOutOfTheCameraArmForAWhile) {
+    CarWorld w;
+    Player& p = w.spawn();
+    VehicleBase& car = w.car_at({0.0f, 3.0f});
+    const engine::SpringArm3D& arm = *p.spring_arm();
+    p.enter_vehicle(car);
+    w.ticks(5);
+    p.exit_vehicle();
+    w.ticks(1);
+    EXPECT_EQ(arm.excluded_count(), 2) << "the player's own body and the car";
+    w.ticks(static_cast<int>(5.5 * 60));
+    EXPECT_EQ(arm.excluded_count(), 2);
+    w.ticks(static_cast<int>(0.6 * 60));
+    EXPECT_EQ(arm.excluded_count(), 1) << "after 6 s the car stops the arm again";
+
+    p.enter_vehicle(car);
+    w.ticks(5);
+    p.exit_vehicle();
+    w.ticks(1);
+    ASSERT_EQ(arm.excluded_count(), 2);
+    p.enter_vehicle(car);
+    w.ticks(2);
+    EXPECT_EQ(arm.excluded_count(), 1) << "at the wheel again";
+}
+
 TEST(PlayerVehicle, InteractTakesTheNearestFreeCarWithinReach) {
     struct Row {
         float distance;  // m from the player to the car's origin

@@ -146,6 +146,9 @@ TEST(VehicleEntry, TheRiseEndsOnTheFreeSpotWithCollisionsBackLater) {
     EXPECT_GT(w.player().global_position().x, 0.9f);
     EXPECT_NEAR(w.player().global_position().y, Player::EXIT_LIFT, 0.03f);
     EXPECT_GT(w.player().collision_wait(), 0);
+    // Still facing along the car, so that the camera behind him looks along its flank.
+    const glm::vec3 along = glm::normalize(w.car().global_transform().basis[2]);
+    EXPECT_NEAR(glm::dot(w.player().forward(), along), 1.0f, 1e-3f);
 }
 
 TEST(VehicleEntry, AgainstAWallTheRiseGoesToAnotherSide) {

@@ -60,14 +60,16 @@ TEST(DemoRoadGraph, LoadsCleanlyAndReachesItsEdgesFromTheCentre) {
     for (int e = 0; e < graph->edge_count(); ++e) {
         if (!seen[e]) unreachable.push_back(e);
     }
-    // The edges the centre cannot reach: islands at the edge of the play area, private yards.
+    // The edges the centre cannot reach: one direction of streets that hang off a one-way
+    // street or the edge of the play area, quays hemmed in by buildings.
     for (size_t k = 0; k < unreachable.size() && k < 40; ++k) {
         const int e = unreachable[k];
         const glm::vec2 p = graph->e_point(e, 0.0F);
         std::printf("hors d'atteinte : arête %d, voie %lld, (%.0f, %.0f)\n", e, static_cast<long long>(graph->e_osm_id(e)), p.x, p.y);
     }
     std::printf("%zu arêtes hors d'atteinte sur %d\n", unreachable.size(), graph->edge_count());
-    EXPECT_LT(unreachable.size() * 10, static_cast<size_t>(graph->edge_count()) * 3);
+    // At most one edge in fifty.
+    EXPECT_LE(unreachable.size() * 50, static_cast<size_t>(graph->edge_count()));
     (void)first_name;
 
     engine::os::UserArgs::set_current({});

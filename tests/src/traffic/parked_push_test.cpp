@@ -3,6 +3,7 @@
 #include "src/traffic/parked_push.h"
 
 #include <cmath>
+#include <optional>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -163,6 +164,26 @@ TEST_F(ParkedPushTest, TheCarThePlayerGetsIntoIsHandedToTheLayer) {
     EXPECT_EQ(layer_->promoted().front().vehicle.get(), v);
     push_->tick(5.0, std::nullopt);
     EXPECT_FALSE(v->is_queued_for_deletion());
+}
+
+// The driven car's own tick, after the handling model, turns the parked car it is about to
+// strike into a real car; a parked car beside its path stays parked.
+TEST_F(ParkedPushTest, ADrivenCarShovesTheParkedCarAheadAfterItsDriveTick) {
+    layer_->set_tile(1, {parked_at({0, 0, 0}), parked_at({0, 0, 5.0f}), parked_at({6.0f, 0, 5.0f})});
+    std::optional<ParkedCar> start;
+    for (const ParkedCar& c : layer_->all_cars()) {
+        if (glm::length(glm::vec3(c.xform[3])) < 0.1f) start = c;
+    }
+    ASSERT_TRUE(start.has_value());
+    VehicleBase* mover = push_->release(*start);
+    ASSERT_NE(mover, nullptr);
+    auto* driver = tree_.root()->add(std::make_unique<engine::Node3D>("Conducteur"));
+    mover->set_driver(driver);
+    world_.set_linear_velocity(mover->body(), {0.0f, 0.0f, 12.0f});
+    tree_.iteration(1.0 / 60.0);
+    ASSERT_EQ(push_->pushed().size(), 1u);
+    EXPECT_NEAR(push_->pushed().front().vehicle->global_position().z, 5.0f, 0.01f);
+    EXPECT_EQ(layer_->car_count(), 1);  // the one beside the path
 }
 
 TEST_F(ParkedPushTest, TheTreesPhysicsTicksLookAfterTheShovedCars) {

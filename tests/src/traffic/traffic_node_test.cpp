@@ -18,6 +18,7 @@
 #include "src/traffic/traffic_sound.h"
 #include "src/traffic/traffic_step_aside.h"
 #include "src/traffic/traffic_view.h"
+#include "src/vehicles/contracts/drivable_car.h"
 #include "tests/src/traffic/traffic_fixture.h"
 
 namespace game {
@@ -172,6 +173,24 @@ TEST_F(TrafficNodeTest, DistanceAloneChoosesTheTier) {
     unposed.pose_valid = false;
     node_->draw(glm::vec3(0.0F));
     EXPECT_EQ(node_->visible_counts()[0], 0);
+}
+
+// A real car standing in a lane takes the lane points within 10 m from the spawn; the traffic's
+// own pooled bodies do not.
+TEST_F(TrafficNodeTest, ARealCarTakesTheLanePointsAroundItFromTheSpawn) {
+    auto* parked = tree_.root()->emplace_child<engine::Node3D>("VoitureLaissee");
+    parked->add_to_group(DrivableCar::GROUP);
+    parked->set_position({40.0F, 0.0F, 3.0F});
+    const float clear = TrafficSim::SPAWN_CAR_CLEAR;
+    EXPECT_TRUE(TrafficCars::real_car_near(tree_, {40.0F, 3.0F + 0.9F * clear}, clear));
+    EXPECT_FALSE(TrafficCars::real_car_near(tree_, {40.0F, 3.0F + 1.1F * clear}, clear));
+    parked->remove_from_group(DrivableCar::GROUP);
+    EXPECT_FALSE(TrafficCars::real_car_near(tree_, {40.0F, 3.0F}, clear));
+    // The node's spawn asks it.
+    parked->add_to_group(DrivableCar::GROUP);
+    ASSERT_TRUE(node_->spawn_tests().occupied);
+    EXPECT_TRUE(node_->spawn_tests().occupied({38.0F, 3.0F}));
+    EXPECT_FALSE(node_->spawn_tests().occupied({38.0F, 30.0F}));
 }
 
 TEST_F(TrafficNodeTest, RoomGrowsToTheCarsAndEmptyMeshesHide) {

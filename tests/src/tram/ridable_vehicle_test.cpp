@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "src/tram/ridable_stand_in.h"
+#include "src/tram/ride_info.h"
 #include "src/tram/vehicle_interior.h"
 
 namespace {
@@ -130,6 +131,37 @@ TEST(VehicleInterior, DoorsAndSeats) {
     const glm::vec2 access = r.seat_access(0);
     EXPECT_FALSE(r.overlaps(access));
     EXPECT_NEAR(access.y, 0.0f, 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RideInfo, LabelsALineAndItsDestination) {
+    struct Case {
+        const char* label;
+        const char* ref;
+        const char* line;
+        bool train;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"", "1", "Tram 1 : François Mitterrand => Ranzay", false, "Tram 1 → Ranzay"},
+        {"", "3", "Tram 3 : Marcel Paul → Neustrie → Rezé ", false, "Tram 3 → Rezé"},
+        {"Navibus N2", "N2", "", false, "Navibus N2"},
+        {"", "", "", false, "Tram"},
+        {"", "TER", "TER Nantes => Pornic", true, "TER → Pornic"},
+        {"", "", "sans flèche", true, "Train"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        RidableStandIn ride({{10.0f, nullptr}});
+        ride.label = c.label;
+        ride.ref = c.ref;
+        ride.line = c.line;
+        ride.train = c.train;
+        EXPECT_EQ(game::RideInfo::label(ride), c.want);
+    }
 }
 
 }  // namespace

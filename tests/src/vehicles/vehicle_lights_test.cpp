@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/scene_tree.h"
+#include "engine/input/input.h"
+#include "engine/jobs/main_thread.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene3d/collision_shape3d.h"
 #include "engine/scene3d/light3d.h"
@@ -12,6 +14,8 @@
 #include "engine/scene3d/world3d.h"
 #include "src/player/contracts/player_character.h"
 #include "src/services/project_actions.h"
+#include "src/services/settings_manager.h"
+#include "src/systems/furniture_quality.h"
 #include "src/temps/day_night_cycle.h"
 #include "src/vehicles/car_presets.h"
 #include "src/vehicles/car_visual.h"
@@ -185,6 +189,37 @@ TEST_F(PlayerCarLightsTest, BeamsFollowThePresetAndLeaveWithThePlayer) {
     EXPECT_EQ(car_->find_child("Beam0"), nullptr);
     EXPECT_EQ(car_->find_child("Rear"), nullptr);
     EXPECT_EQ(lights().lamp_value(), glm::vec4(0.0f));
+}
+
+// The player picks another preset in the settings while driving: within about a second the
+// beams are those of the new preset.
+TEST_F(PlayerCarLightsTest, APresetChosenWhileDrivingRebuildsTheLights) {
+    engine::jobs::init_main_thread();
+    use_args({"--user-dir=" + (data / "utilisateur").string()});
+    FurnitureQuality::clear();
+    auto* settings = tree_.root()->emplace_child<SettingsManager>();
+    settings->set_graphics_quality("mobile");
+    car_->set_driver(driver_owned_);
+    engine::input::Input::action_press("accelerate", 1.0f);
+    run(0.5);
+    ASSERT_EQ(lights().built_quality(), "mobile");
+    ASSERT_EQ(lights().beams().size(), 1u);
+    settings->set_graphics_quality("ultra");
+    double waited = 0.0;
+    while (lights().built_quality() != "ultra" && waited < 2.0) {
+        run(0.1);
+        waited += 0.1;
+    }
+    engine::input::Input::action_release("accelerate");
+    EXPECT_LE(waited, 1.05);
+    EXPECT_GT(glm::length(car_->linear_velocity()), 1.0f);  // still under way
+    ASSERT_EQ(lights().beams().size(), 2u);
+    EXPECT_EQ(lights().beams()[0]->settings().range, 55.0f);
+    EXPECT_NE(lights().rear_light(), nullptr);
+    EXPECT_EQ(FurnitureQuality::preset(), "ultra");
+    car_->set_driver(nullptr);
+    (void)tree_.root()->remove_child(settings);
+    FurnitureQuality::clear();
 }
 
 TEST_F(PlayerCarLightsTest, BrakeAndReverseLamps) {

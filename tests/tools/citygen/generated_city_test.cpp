@@ -700,12 +700,18 @@ TEST_F(GeneratedCity, EachLoireBridgeOfTheNetworkHasADeckOnItsAxis) {
         const Vec2 a = to_map(lonlat_of((*deck)["axis"][0])), b = to_map(lonlat_of((*deck)["axis"][1]));
         Ring outline;
         for (const Json& p : (*deck)["outline"]) outline.push_back(to_map(lonlat_of(p)));
-        // Every point of the bridge's links lies on the deck, and the axis runs through their
-        // middle (a bridge of two carriageways has one deck over both).
+        // Every point of the bridge's links lies on the deck, or at a head drawn back off the
+        // streets there, on the axis's run within 20 m of the deck's end; and the axis runs
+        // through their middle (a bridge of two carriageways has one deck over both).
+        const Vec2 along = (b - a).normalized();
+        const double length = (b - a).length();
+        const double half = std::abs((outline[0] - a).cross(along));
         Vec2 middle;
         for (const Vec2& p : points[name]) {
             middle = middle + p * (1.0 / static_cast<double>(points[name].size()));
-            EXPECT_LT(segment_ring_distance(p, p, outline), 0.5);
+            const double t = (p - a).dot(along);
+            const bool at_head = (t < 0.0 ? -t : t - length) <= 20.5 && std::abs((p - a).cross(along)) <= half + 0.5;
+            EXPECT_TRUE(segment_ring_distance(p, p, outline) < 0.5 || at_head) << p.x << ", " << p.z;
         }
         EXPECT_LT(distance_to_segment(middle, a, b), 5.0);
         // Water under the middle of the span.
@@ -765,6 +771,27 @@ Vec2 centre_of(const TileBuilding& b, Vec2 tile_origin) {
     Ring ring;
     for (const TilePoint& p : b.rings[0]) ring.push_back(tile_origin + Vec2{p.x, p.z});
     return centroid(ring);
+}
+
+// The quai de Malakoff runs past the northern head of Pont Willy Brandt: the deck, and the
+// parapets along its sides, stop short of its carriageway.
+TEST_F(GeneratedCity, AQuayPassingABridgeHeadStaysOffItsDeck) {
+    const Json bridges = read(many / "hydro" / "bridges.json");
+    Ring outline;
+    for (const Json& d : bridges["bridges"]) {
+        if (d["name"] != "Pont Willy Brandt") continue;
+        for (const Json& p : d["outline"]) outline.push_back(to_map(lonlat_of(p)));
+    }
+    ASSERT_FALSE(outline.empty());
+    int pieces = 0;
+    city->for_each_road([&](const TileRoad& r, const Polyline& line) {
+        if (r.name != "Quai de Malakoff") return;
+        ++pieces;
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            EXPECT_GE(segment_ring_distance(line[i - 1], line[i], outline), 0.5 * r.width) << r.id;
+        }
+    });
+    EXPECT_GT(pieces, 0);
 }
 
 TEST_F(GeneratedCity, TheOldTownHasItsRealBuildingsAndTheirFigures) {

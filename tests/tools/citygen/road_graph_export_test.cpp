@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace citygen {
 namespace {
 
@@ -34,14 +36,13 @@ TEST(RoadGraphExport, RoadsCrossingAtOneLevelMeetAtAJunctionAndABridgePassesOver
     // Street 2 cut at the crossing: two stretches. The bridge: one. The walks: none.
     ASSERT_EQ(edges.size(), 5U);
     EXPECT_EQ(files.traffic["nodes"].size(), 7U);
-    int one_way = 0, bridge = 0;
+    int one_way = 0, opened = 0, bridge = 0;
     for (const auto& e : edges) {
         ASSERT_EQ(e.size(), 14U);
-        if (e[13] == 2) {
-            EXPECT_EQ(e[2], 2);
-            EXPECT_EQ(e[3], 0);
-            ++one_way;
-        }
+        // Rue de la Marne leaves the junction one-way; the half that comes to it from nowhere,
+        // which no car could enter, is opened both ways.
+        if (e[13] == 2 && e[2] == 2 && e[3] == 0) ++one_way;
+        if (e[13] == 2 && e[2] == 1 && e[3] == 1) ++opened;
         if (e[13] == 3) {
             EXPECT_EQ(e[9].get<int>() & 4, 4);
             EXPECT_TRUE(e[12].empty());
@@ -53,7 +54,8 @@ TEST(RoadGraphExport, RoadsCrossingAtOneLevelMeetAtAJunctionAndABridgePassesOver
             EXPECT_EQ(e[6], 300.0);
         }
     }
-    EXPECT_EQ(one_way, 2);
+    EXPECT_EQ(one_way, 1);
+    EXPECT_EQ(opened, 1);
     EXPECT_EQ(bridge, 1);
 
     const auto& names = files.streets["names"];
@@ -86,6 +88,75 @@ TEST(RoadGraphExport, AClosedOneWayLoopIsARoundaboutThatItsArmsGiveWayTo) {
     }
     EXPECT_TRUE(ring);
     EXPECT_TRUE(arm);
+}
+
+// The rows of each way id.
+std::map<int64_t, std::vector<engine::io::Json>> rows_by_way(const RoadGraphFiles& files) {
+    std::map<int64_t, std::vector<engine::io::Json>> out;
+    for (const auto& e : files.traffic["edges"]) out[e[13].get<int64_t>()].push_back(e);
+    return out;
+}
+
+// A block of four streets, the city's network here.
+void add_block(CityModel& city) {
+    city.roads.push_back(road(1, RoadKind::residential, {{0, 0}, {100, 0}}));
+    city.roads.push_back(road(2, RoadKind::residential, {{100, 0}, {100, 100}}));
+    city.roads.push_back(road(3, RoadKind::residential, {{100, 100}, {0, 100}}));
+    city.roads.push_back(road(4, RoadKind::residential, {{0, 100}, {0, 0}}));
+}
+
+TEST(RoadGraphExport, AnAlleyStoppingShortOfItsStreetIsJoinedToIt) {
+    struct Case {
+        const char* name;
+        bool building_between;
+        bool joined;
+    };
+    for (const Case c : {Case{"clear kerb", false, true}, Case{"a building in the way", true, false}}) {
+        SCOPED_TRACE(c.name);
+        CityModel city;
+        add_block(city);
+        // A cul-de-sac of the network itself, ending 8 m from a street: a real dead end, kept.
+        city.roads.push_back(road(5, RoadKind::residential, {{0, 50}, {92, 50}}));
+        // A service alley from 7 m inside the block, off the street along z = 0; its far end
+        // is 32 m from the cul-de-sac.
+        city.roads.push_back(road(6, RoadKind::service, {{30, 7}, {30, 18}}));
+        if (c.building_between) {
+            Building b;
+            b.rings.push_back({{25, 2}, {35, 2}, {35, 5}, {25, 5}});
+            city.buildings.push_back(b);
+        }
+        const RoadGraphFiles files = make_road_graph(city);
+        const auto rows = rows_by_way(files);
+        // Joined, the alley has its link as a second stretch and the street is cut at the link.
+        EXPECT_EQ(rows.at(6).size(), c.joined ? 2U : 1U);
+        EXPECT_EQ(rows.at(1).size(), c.joined ? 2U : 1U);
+        // The cul-de-sac is not joined to the street 8 m ahead of it.
+        EXPECT_EQ(rows.at(2).size(), 1U);
+        EXPECT_EQ(rows.at(5).size(), 1U);
+        for (const auto& e : rows.at(6)) {
+            EXPECT_EQ(e[2], 1);
+            EXPECT_EQ(e[3], 1);
+        }
+    }
+}
+
+TEST(RoadGraphExport, AOneWayStreetNoCarCanEnterIsOpenedBothWays) {
+    CityModel city;
+    add_block(city);
+    // Out of the block and away toward nowhere: reached from the block, it stays one-way.
+    city.roads.push_back(road(5, RoadKind::residential, {{100, 50}, {200, 50}}, 1));
+    // From nowhere into the block: no car could ever drive it, so it is opened.
+    city.roads.push_back(road(6, RoadKind::residential, {{-100, 50}, {0, 50}}, 1));
+    // A one-way street across the block, reached and left at both its ends: one-way.
+    city.roads.push_back(road(7, RoadKind::residential, {{50, 0}, {50, 100}}, 1));
+    const auto rows = rows_by_way(make_road_graph(city));
+    const auto lanes = [&](int64_t way) {
+        const auto& e = rows.at(way).front();
+        return std::pair<int, int>(e[2].get<int>(), e[3].get<int>());
+    };
+    EXPECT_EQ(lanes(5), std::make_pair(2, 0));
+    EXPECT_EQ(lanes(6), std::make_pair(1, 1));
+    EXPECT_EQ(lanes(7), std::make_pair(2, 0));
 }
 
 }  // namespace

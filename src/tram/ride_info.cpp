@@ -1,0 +1,47 @@
+#include "src/tram/ride_info.h"
+
+#include <array>
+
+#include "src/tram/ridable_vehicle.h"
+
+namespace game {
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+    const size_t first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const size_t last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::string RideInfo::line_label(const RidableVehicle& ride) {
+    if (const std::string_view own = ride.line_label(); !own.empty()) return std::string(own);
+    const std::string_view ref = trimmed(ride.line_ref());
+    if (ride.is_train()) return ref.empty() ? std::string("Train") : std::string(ref);
+    return ref.empty() ? std::string("Tram") : "Tram " + std::string(ref);
+}
+
+std::string_view RideInfo::destination(std::string_view line_name) {
+    size_t after = std::string_view::npos;
+    for (const std::string_view arrow : std::array<std::string_view, 2>{"→", "=>"}) {
+        const size_t at = line_name.rfind(arrow);
+        if (at != std::string_view::npos && (after == std::string_view::npos || at + arrow.size() > after)) {
+            after = at + arrow.size();
+        }
+    }
+    return after == std::string_view::npos ? std::string_view{} : trimmed(line_name.substr(after));
+}
+
+std::string RideInfo::label(const RidableVehicle& ride) {
+    std::string out = line_label(ride);
+    if (const std::string_view to = destination(ride.line_name()); !to.empty()) {
+        out += ARROW;
+        out += to;
+    }
+    return out;
+}
+
+}  // namespace game
