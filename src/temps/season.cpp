@@ -9,7 +9,7 @@
 #include "engine/render/render_server.h"
 #include "engine/scene3d/world3d.h"
 #include "src/temps/sun_position.h"
-#include "src/temps/tree_species.h"
+#include "src/temps/tree_kinds.h"
 
 namespace game {
 namespace {

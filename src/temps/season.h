@@ -78,7 +78,7 @@ public:
     [[nodiscard]] static double curve(double t, std::span<const SeasonKey> keys);
     [[nodiscard]] static glm::dvec3 curve(double t, std::span<const SeasonColorKey> keys);
 
-    // Trees (species as in tree_species.h).
+    // Trees (species as in tree_kinds.h).
     [[nodiscard]] static double leaf_bare(int species, double t);  // 0 in leaf, 1 bare
     [[nodiscard]] static double leaf_turn(double t);               // 0 green, 1 autumn colour
     [[nodiscard]] static double leaf_fresh(double t);              // spring freshness, 0 to 1

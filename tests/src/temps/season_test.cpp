@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "src/temps/tree_species.h"
+#include "src/temps/tree_kinds.h"
 #include "tests/support/null_renderer_fixture.h"
 
 namespace game {
