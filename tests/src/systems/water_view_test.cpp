@@ -12,6 +12,7 @@
 #include "src/systems/water_map.h"
 #include "src/systems/water_surface.h"
 #include "tests/support/data_folder_fixture.h"
+#include "tests/support/still_clock.h"
 
 namespace game {
 namespace {
@@ -116,20 +117,9 @@ TEST(WaterViewShore, RectFromMetadataAndReference) {
 }
 
 // A day and night cycle that only records the fog it is given.
-class FogClock : public engine::Node, public WorldClock {
+class FogClock : public test_support::StillClock {
 public:
-    FogClock() : engine::Node("DayNight") { add_to_group(GROUP); }
-    GameDate date() const override { return {}; }
-    double current_time() const override { return 12.0; }
-    double time_speed() const override { return 0.0; }
-    std::string weather() const override { return "clear"; }
-    engine::io::Json weather_save() const override { return engine::io::Json::object(); }
-    GameDate parse_date(std::string_view) const override { return {}; }
-    void set_date(GameDate) override {}
-    void set_time_speed(double) override {}
-    void set_weather(std::string_view) override {}
-    bool weather_restore(const engine::io::Json&) override { return false; }
-    void set_time(double) override {}
+    FogClock() : StillClock("clear") {}
     bool set_underwater_fog(const engine::render::FogSettings* fog) override {
         ++calls;
         fog_ = fog ? std::optional(*fog) : std::nullopt;

@@ -26,6 +26,7 @@
 #include "src/vehicles/drive_tuning.h"
 #include "src/vehicles/vehicle_base.h"
 #include "src/vehicles/vehicle_factory.h"
+#include "tests/support/still_clock.h"
 
 namespace game {
 namespace {
@@ -33,20 +34,9 @@ namespace {
 using engine::input::Input;
 
 // A clock that only tells how wet the streets are.
-class WetClock : public engine::Node, public WorldClock {
+class WetClock : public test_support::StillClock {
 public:
-    WetClock() : engine::Node("DayNight") { add_to_group(GROUP); }
-    GameDate date() const override { return {}; }
-    double current_time() const override { return 12.0; }
-    double time_speed() const override { return 0.0; }
-    std::string weather() const override { return "rain"; }
-    engine::io::Json weather_save() const override { return engine::io::Json::object(); }
-    GameDate parse_date(std::string_view) const override { return {}; }
-    void set_date(GameDate) override {}
-    void set_time_speed(double) override {}
-    void set_weather(std::string_view) override {}
-    bool weather_restore(const engine::io::Json&) override { return false; }
-    void set_time(double) override {}
+    WetClock() : StillClock("rain") {}
     double wetness() const override { return wet; }
     void set_wetness(double w) override { wet = w; }
     double wet = 0.0;
