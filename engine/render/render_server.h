@@ -162,6 +162,8 @@ public:
     void particles_set_mesh(ParticlesId particles, MeshId mesh);
     void particles_set_emitter_transform(ParticlesId particles, const glm::mat4& transform);
     void particles_restart(ParticlesId particles);
+    // Emission on or off; off, the particles already out live their lives.
+    void particles_set_emitting(ParticlesId particles, bool on);
     // False once a one-shot burst has died out (and for stale ids).
     [[nodiscard]] bool particles_is_emitting(ParticlesId particles) const;
     [[nodiscard]] InstanceId particles_get_instance(ParticlesId particles) const;
