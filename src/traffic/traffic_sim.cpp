@@ -452,13 +452,17 @@ TrafficSim::LaneEnd TrafficSim::_just_left(int edge_id, int lane) const {
     return best;
 }
 
-void TrafficSim::_advance(Car& car, float ds) {
-    if (ds <= 0.0F) return;
+void TrafficSim::count_down_holds(Car& car, float driven) {
     for (int i = car.hold_count - 1; i >= 0; --i) {
-        car.cross_holds[i].left -= ds;
+        car.cross_holds[i].left -= driven;
         if (car.cross_holds[i].left <= 0.0F) _release_cross(car, car.cross_holds[i].key);
     }
+}
+
+void TrafficSim::_advance(Car& car, float ds) {
+    if (ds <= 0.0F) return;
     const RoadGraph& g = *graph_;
+    float driven = ds;
     if (!car.on_move) {
         car.s += ds;
         const int e = car.edge;
@@ -466,10 +470,14 @@ void TrafficSim::_advance(Car& car, float ds) {
             erase_slot(in_node_[g.m_node(car.leaving)], car.slot);
             car.leaving = -1;
         }
-        if (car.s < g.e_stop_at(e)) return;
+        if (car.s < g.e_stop_at(e)) {
+            count_down_holds(car, driven);
+            return;
+        }
         if (!car.committed || car.next_move < 0) {
             car.s = g.e_stop_at(e);
             car.v = 0.0F;
+            count_down_holds(car, driven);
             return;
         }
         erase_slot(on_edge_[e], car.slot);
@@ -479,11 +487,23 @@ void TrafficSim::_advance(Car& car, float ds) {
         car.u = car.s - g.e_stop_at(e);
         car.lane_t = 1.0F;
         car.lane_from = car.lane;
-        if (car.u < car.curve_len) return;
     } else {
         car.u += ds;
-        if (car.u < car.curve_len) return;
     }
+    if (car.u < car.curve_len) {
+        count_down_holds(car, driven);
+        return;
+    }
+    // Out of the curve, the car is not yet let into the junction at the end of the next edge: a
+    // step longer than that edge (a short link, a far car's quarter second) ends on its stop
+    // line, never with the nose in the junction beyond.
+    const int out = g.m_to(car.next_move);
+    const float farthest = car.curve_len + std::max(g.e_stop_at(out) - g.e_start_at(out), 0.0F);
+    if (car.u > farthest) {
+        driven -= car.u - farthest;
+        car.u = farthest;
+    }
+    count_down_holds(car, driven);
     leave_curve(car);
 }
 

@@ -330,6 +330,8 @@ public:
 protected:
     void _advance(Car& car, float ds);
     void leave_curve(Car& car);
+    // The metres driven count down the crossings the car holds; a hold run down is released.
+    void count_down_holds(Car& car, float driven);
     [[nodiscard]] float ahead_in_node(const Car& o, int m, int lane) const;
     [[nodiscard]] float crossing_check(Car& car, const CrossingEntry& cr, float to_line, float to_cross, bool same_edge);
     [[nodiscard]] glm::vec2 rear_point(const Car& o) const;
