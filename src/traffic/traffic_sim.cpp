@@ -441,12 +441,23 @@ TrafficSim::LaneEnd TrafficSim::exit_leader(int edge_id, int lane) const {
 }
 
 TrafficSim::LaneEnd TrafficSim::_just_left(int edge_id, int lane) const {
+    const RoadGraph& g = *graph_;
     LaneEnd best;
-    const float start = graph_->e_start_at(edge_id), stop = graph_->e_stop_at(edge_id);
-    for (int slot : in_node_[graph_->e_to(edge_id)]) {
+    const int node = g.e_to(edge_id);
+    const float start = g.e_start_at(edge_id), stop = g.e_stop_at(edge_id);
+    for (int slot : in_node_[node]) {
         const Car& o = slots_[slot];
-        if (!o.on_move || o.edge != edge_id || !_same_lane(o, lane)) continue;
-        const float gap = stop + o.u - o.length - start;
+        float u = -INF;
+        if (o.on_move && o.edge == edge_id && _same_lane(o, lane)) {
+            u = o.u;
+        } else if (!o.on_move && o.leaving >= 0 && g.m_node(o.leaving) == node && g.m_from(o.leaving) == edge_id) {
+            // Through the junction and out, its rear still in it: over an edge shorter than a
+            // step, a car coming in sights it only from here. Its lane on this edge is gone, so
+            // it counts for every lane, as a car leaving by another exit does for a car inside.
+            u = o.curve_len + (o.s - g.e_start_at(o.edge));
+        }
+        if (u == -INF) continue;
+        const float gap = stop + u - o.length - start;
         if (gap < best.gap) best = {gap, o.v, slot};
     }
     return best;

@@ -257,8 +257,9 @@ public:
     [[nodiscard]] Gap _leader_on_edge(const Car& car, int e) const;
     [[nodiscard]] Gap _leader_on_move(const Car& car) const;
     [[nodiscard]] LaneEnd _first_on(int edge_id, int lane) const;
-    // The car that has just left the edge lane into the junction at its end, its rear still
-    // reaching back over a short edge (a negative or small gap); none when no such car.
+    // The car that has just left the edge lane into the junction at its end, on its curve or
+    // out of it with its rear still in the junction, reaching back over a short edge (a
+    // negative or small gap); none when no such car.
     [[nodiscard]] LaneEnd _just_left(int edge_id, int lane) const;
     // What a car driving into the edge lane follows: its last car, else the one just left.
     [[nodiscard]] LaneEnd exit_leader(int edge_id, int lane) const;

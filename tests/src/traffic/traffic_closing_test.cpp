@@ -70,5 +70,65 @@ TEST_F(TrafficClosingTest, ACarOutOfAJunctionOntoALinkShorterThanItsStepStopsOnT
     }
 }
 
+// A car drives through a junction at town speed onto a link a metre long; beyond the link, a car
+// that has just turned out of the second junction stands with its rear still in it. Over so short
+// a link the coming car must sight it from the first junction on, and neither its step (2.5 m for
+// a far car) nor its nose may carry it into the standing car.
+TEST_F(TrafficClosingTest, ACarThroughAJunctionSightsAndStopsClearOfACarStandingBeyondAShortLink) {
+    constexpr float LINK = 5.0F;  // m between the junctions, a metre of it usable
+    struct Case {
+        const char* what;
+        glm::vec2 exit;  // where the street out of the second junction leads
+    };
+    const Case cases[] = {
+        {"à droite", {LINK, 13}},
+        {"à gauche", {LINK, -13}},
+        {"tout droit", {LINK + 13, 0}},
+    };
+    for (const Rate& rate : RATES) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + ", " + rate.what;
+            RoadFile file;
+            const glm::vec2 second(LINK, 0.0F);
+            const int j1 = file.node(0, 0), j2 = file.node(second.x, second.y);
+            file.row({.a = file.node(-100, 0), .b = j1, .bwd = 0, .cm = 250.0});
+            file.row({.a = j1, .b = j2, .bwd = 0, .cm = 250.0});
+            file.row({.a = j1, .b = file.node(0, 100), .bwd = 0, .cm = 250.0});
+            file.row({.a = file.node(0, -100), .b = j1, .bwd = 0, .cm = 250.0});
+            // The second junction's other arms only lead into it: from the link there is one way.
+            for (const Case& arm : cases) {
+                const glm::vec2 far = second + (arm.exit - second) * 8.0F;
+                if (arm.exit == c.exit) file.row({.a = j2, .b = file.node(arm.exit.x, arm.exit.y), .bwd = 0, .cm = 250.0});
+                else file.row({.a = file.node(far.x, far.y), .b = j2, .bwd = 0, .cm = 250.0});
+            }
+            start(file);
+            cam = rate.cam;
+            const int out = edge(second, c.exit);
+            ASSERT_GE(out, 0) << what;
+            // The leader goes through the second junction and stops behind a car standing at the
+            // end of the short dead end beyond, its rear still in the junction.
+            const int leader_slot = car_on({0, 0}, second, 0.0F, 2.0F, c.exit).slot;
+            for (int i = 0; i < 600 && !sim->slot(leader_slot).on_move; ++i) run(TICK);
+            ASSERT_TRUE(sim->slot(leader_slot).on_move) << what << " : le meneur entre dans le second carrefour";
+            sim->update_pose(sim->add_car(out, graph->e_stop_at(out), 0, 0.0F, 4));
+            run(20.0);
+            const TrafficSim::Car& leader = sim->slot(leader_slot);
+            ASSERT_LT(leader.v, 0.05F) << what;
+            ASSERT_GE(leader.leaving, 0) << what << " : l'arrière du meneur est encore dans le carrefour";
+            // The follower, let into the first junction, comes at 10 m/s from its stop line.
+            TrafficSim::Car& follower = car_on({-100, 0}, {0, 0}, 0.3F, 10.0F, second);
+            follower.committed = true;
+            const int follower_slot = follower.slot;
+            EXPECT_LT(sim->_leader_on_edge(follower, follower.edge).gap, 10.0F) << what << " : le meneur est vu dès le premier carrefour";
+            std::string first;
+            run(10.0, [&] {
+                if (first.empty()) first = first_overlap();
+            });
+            EXPECT_EQ(first, "") << what;
+            EXPECT_LT(sim->slot(follower_slot).v, 0.05F) << what << " : la voiture s'arrête derrière";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace game
