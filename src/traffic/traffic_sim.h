@@ -140,6 +140,7 @@ public:
     struct Gap {
         float gap = INF;  // m
         float speed = 0.0F;  // m/s
+        int slot = -1;  // the car followed; -1 for a stop line, a crossing, an obstacle
     };
     // The last car of an edge lane: its rear past the edge's start, its speed, its slot (-1 none).
     struct LaneEnd {
@@ -295,6 +296,12 @@ public:
     // --- poses
     [[nodiscard]] glm::vec2 front_point(const Car& car) const;
     [[nodiscard]] glm::vec2 heading(const Car& car) const;
+    // m between the footprints of two posed cars (their length by WIDTH), 0 when they meet.
+    [[nodiscard]] static float footprint_gap(const Car& a, const Car& b);
+    // m the car may drive towards the car it follows when their headings differ: in a bend the
+    // bodies come closer than the gap along the path, its front corners sweeping faster than its
+    // front. Unbounded when the two run the same way or a pose is missing.
+    [[nodiscard]] float bend_room(const Car& car, const Car& leader) const;
     [[nodiscard]] float edge_height(int e, float s) const;
     // m, the lateral offset of the car on edge e, blended during a lane change.
     [[nodiscard]] float _offset(const Car& car, int e) const;

@@ -2,7 +2,7 @@
 // in 1/30 s steps, far from it in steps of a quarter second, several metres at town speed. The
 // footprints are judged as the traffic scenario judges them.
 #include <cmath>
-#include <cstdio>
+#include <numbers>
 #include <string>
 
 #include "src/traffic/scenarios/traffic_scenario.h"
@@ -126,6 +126,60 @@ TEST_F(TrafficClosingTest, ACarThroughAJunctionSightsAndStopsClearOfACarStanding
             });
             EXPECT_EQ(first, "") << what;
             EXPECT_LT(sim->slot(follower_slot).v, 0.05F) << what << " : la voiture s'arrête derrière";
+        }
+    }
+}
+
+// A car sighting late a car standing at the end of a sharp turn (a car out of a short link sees
+// the one beyond only once on the link) closes up on it at speed until they are 0.2 m apart along
+// the curve. Turned so far from one another, their straight bodies meet before their path does:
+// the follower must stop clear of the leader's body, whatever its update rate.
+TEST_F(TrafficClosingTest, ACarClosingLateOnACarStandingInASharpTurnStopsClearOfItsBody) {
+    struct Case {
+        float degrees;  // the turn, to the right
+        double cm;      // lane width
+        float behind;   // m from the follower's front to the leader's rear, along the path
+    };
+    const Case cases[] = {
+        {90.0F, 300.0, 3.0F}, {110.0F, 400.0, 3.0F}, {115.0F, 400.0, 1.0F}, {135.0F, 400.0, 3.0F},
+        {140.0F, 350.0, 1.0F}, {150.0F, 400.0, 3.0F}, {155.0F, 400.0, 3.0F},
+    };
+    for (const Rate& rate : RATES) {
+        for (const Case& c : cases) {
+            const std::string what = std::to_string(static_cast<int>(c.degrees)) + "°, voies de " +
+                                     std::to_string(static_cast<int>(c.cm)) + " cm, " + rate.what;
+            const float turn = c.degrees * std::numbers::pi_v<float> / 180.0F;
+            const glm::vec2 exit(14.0F * std::cos(turn), 14.0F * std::sin(turn));
+            RoadFile file;
+            const int a = file.node(0, 0);
+            file.row({.a = file.node(-100, 0), .b = a, .bwd = 0, .cm = c.cm});
+            file.row({.a = a, .b = file.node(exit.x, exit.y), .bwd = 0, .cm = c.cm});
+            file.row({.a = a, .b = file.node(0, -100), .cm = c.cm});
+            file.row({.a = a, .b = file.node(70, -70), .cm = c.cm});
+            start(file);
+            cam = rate.cam;
+            const int out = edge({0, 0}, exit);
+            ASSERT_GE(out, 0) << what;
+            // The leader drives into the turn; once it is on its curve a car stands at the end of
+            // the short dead end beyond, and the leader stops behind it, its rear in the curve.
+            const int leader_slot = car_on({-100, 0}, {0, 0}, 6.0F, 2.0F, exit).slot;
+            for (int i = 0; i < 600 && !sim->slot(leader_slot).on_move; ++i) run(TICK);
+            ASSERT_TRUE(sim->slot(leader_slot).on_move) << what << " : le meneur entre dans le virage";
+            sim->update_pose(sim->add_car(out, graph->e_stop_at(out), 0, 0.0F, 4));
+            run(20.0);
+            const TrafficSim::Car& leader = sim->slot(leader_slot);
+            ASSERT_LT(leader.v, 0.05F) << what;
+            const float rear = leader.on_move ? leader.u - leader.length
+                                              : leader.s - graph->e_start_at(out) + leader.curve_len - leader.length;
+            // The follower, already let into the junction, sights it `behind` metres ahead at 10 m/s.
+            TrafficSim::Car& follower = car_on({-100, 0}, {0, 0}, c.behind - rear, 10.0F, exit);
+            follower.committed = true;
+            ASSERT_EQ(first_overlap(), "") << what;
+            std::string first;
+            run(10.0, [&] {
+                if (first.empty()) first = first_overlap();
+            });
+            EXPECT_EQ(first, "") << what;
         }
     }
 }
