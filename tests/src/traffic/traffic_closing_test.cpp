@@ -14,7 +14,7 @@ namespace {
 
 class TrafficClosingTest : public TrafficTest {
 protected:
-    // The first pair of posed cars whose footprints meet, as "id u … / id u … à t s"; "" when none.
+    // The first two posed cars whose footprints meet, as their two descriptions; "" when none.
     [[nodiscard]] std::string first_overlap() const {
         for (const int sa : sim->cars()) {
             for (const int sb : sim->cars()) {
