@@ -159,6 +159,8 @@ bool NPCBase::is_on_floor() const { return body_ ? body_->is_on_floor() : true; 
 float NPCBase::ground_speed() const { return glm::length(ground(velocity_)); }
 
 void NPCBase::move_and_slide(double delta) {
+    // A body at rest on the floor has nowhere to go: no sweep for it.
+    if (velocity_ == glm::vec3(0.0f) && is_on_floor()) return;
     if (!body_) {
         set_global_position(global_position() + velocity_ * static_cast<float>(delta));
         return;
@@ -268,7 +270,8 @@ void NPCBase::frame(double delta) {
 
 void NPCBase::step_far_animation(double delta) {
     far_acc_ += delta;
-    if (far_acc_ < FAR_STEP) return;
+    // A tenth of a second of frames, summed with their rounding.
+    if (far_acc_ < FAR_STEP - 1e-9) return;
     anim_player->advance(far_acc_);
     if (dog_player) dog_player->advance(far_acc_);
     far_acc_ = 0.0;

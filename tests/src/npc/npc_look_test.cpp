@@ -7,6 +7,7 @@
 #include <memory>
 #include <variant>
 
+#include "engine/anim/animation_library.h"
 #include "engine/anim/animation_player.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
@@ -15,6 +16,8 @@
 #include "src/npc/npc_base.h"
 #include "src/npc/npc_body_view.h"
 #include "src/npc/npc_state_machine.h"
+#include "src/npc/npc_trace.h"
+#include "src/npc/sidewalk_network.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/temps/day_night_cycle.h"
 #include "tests/src/npc/npc_fixture.h"
@@ -268,6 +271,53 @@ TEST_F(LookTest, MinorsAreKnownByTheStartOfAWordOrBySize) {
         npc.configure(p);
         EXPECT_EQ(npc.is_child(), c.child) << c.id << " " << c.file << " " << c.height;
     }
+}
+
+TEST_F(LookTest, AFarBodyStepsItsAnimationATenthOfASecondAtATimeAndAHiddenOneNot) {
+    auto* camera = tree.root()->emplace_child<engine::Camera3D>();
+    camera->set_global_position({0.0f, 1.0f, 40.0f});
+    camera->make_current();
+    NPCBase& far = dressed(0.0f);
+    NPCBase& hidden = dressed(0.0f);
+    hidden.set_global_position({0.0f, 0.0f, 60.0f});  // behind the camera
+    for (NPCBase* npc : {&far, &hidden}) {
+        auto library = std::make_shared<engine::anim::AnimationLibrary>();
+        library->add_animation("idle", std::make_shared<engine::anim::Animation>(10.0, engine::anim::LoopMode::linear));
+        npc->anim_player->add_animation_library("npc", library);
+        npc->anim_player->play("npc/idle");
+    }
+    run(NpcFixture::TICK);
+    EXPECT_EQ(far.tier(), 1);
+    EXPECT_EQ(hidden.tier(), 2);
+    EXPECT_FALSE(far.anim_player->is_active());
+    // Five frames, that of the check included: not a tenth of a second yet; the sixth steps
+    // the whole tenth at once.
+    run(4 * NpcFixture::TICK);
+    EXPECT_EQ(far.anim_player->current_animation_position(), 0.0);
+    run(NpcFixture::TICK);
+    EXPECT_NEAR(far.anim_player->current_animation_position(), 0.1, 1e-9);
+    run(1.0);
+    EXPECT_EQ(hidden.anim_player->current_animation_position(), 0.0);
+    // Near again at the next check: the player updates itself.
+    camera->set_global_position({0.0f, 1.0f, 5.0f});
+    run(0.7);
+    EXPECT_EQ(far.tier(), 0);
+    EXPECT_TRUE(far.anim_player->is_active());
+}
+
+TEST_F(LookTest, TheTraceLineDescribesTheBody) {
+    SidewalkNetwork::clear();
+    SidewalkNetwork::add({{{0.0f, 0.1f, 3.0f}, {20.0f, 0.1f, 3.0f}}});
+    NPCBase& npc = dressed(2.0f);
+    npc.set_name("Passant");
+    npc.set_scene_file("scenes/npcs/pnj_cadre.glb");
+    npc.start_route({{0, 0, 0}, {10, 0, 0}}, 0, 1);
+    npc.lane = 0.25;
+    EXPECT_EQ(NpcTrace::line(npc),
+              "Passant pnj_cadre.glb (marche) pos (2.00, 0.00, 0.00) échelle 1.00 état Stroll attente '' couloir 0.25 "
+              "décalage 0.00 allure -1.00 vitesse 1.35 rayon -1.00 ; partenaire - ; groupe - ; route i 1 dir 1 traversée false ; "
+              "trottoir (2.00, 0.10, 3.00) à 3.00 m (dy -0.10) largeur -1.0 ; vélo false");
+    SidewalkNetwork::clear();
 }
 
 }  // namespace
