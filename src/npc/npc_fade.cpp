@@ -47,7 +47,7 @@ void NpcFade::apply() {
     for (const Faded& f : faded_) f.copy->set(s);
 }
 
-void NpcFade::_process(double delta) {
+void NpcFade::step(double delta) {
     elapsed_ += delta;
     if (elapsed_ < duration_) {
         apply();

@@ -4,6 +4,7 @@
 // alpha rises with the fade, hides the other meshes (props) until the end, then puts everything
 // back and leaves. A second fade restarts the running one.
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -28,9 +29,11 @@ public:
     static void start(NPCBase& npc, double duration);
     // 0 transparent to 1 opaque.
     [[nodiscard]] double opacity() const { return duration_ > 0.0 ? std::min(elapsed_ / duration_, 1.0) : 1.0; }
+    // One frame of the fade.
+    void step(double delta);
 
 protected:
-    void _process(double delta) override;
+    void _process(double delta) override { step(delta); }
 
 private:
     void begin(NPCBase& npc, double duration);

@@ -15,6 +15,7 @@
 #include "src/npc/npc_arm_pose.h"
 #include "src/npc/npc_base.h"
 #include "src/npc/npc_body_view.h"
+#include "src/npc/npc_fade.h"
 #include "src/npc/npc_state_machine.h"
 #include "src/npc/npc_trace.h"
 #include "src/npc/sidewalk_network.h"
@@ -318,6 +319,24 @@ TEST_F(LookTest, TheTraceLineDescribesTheBody) {
               "décalage 0.00 allure -1.00 vitesse 1.35 rayon -1.00 ; partenaire - ; groupe - ; route i 1 dir 1 traversée false ; "
               "trottoir (2.00, 0.10, 3.00) à 3.00 m (dy -0.10) largeur -1.0 ; vélo false");
     SidewalkNetwork::clear();
+}
+
+TEST_F(LookTest, AFadeInShowsTheWholeBodyAgainWhenItEnds) {
+    NPCBase& npc = dressed();
+    PedestrianProfile p;
+    p.props = {{"sac_a_dos", glm::vec4(1.0f)}};
+    npc.configure(p);
+    npc.fade_in(1.2);
+    auto* fade = dynamic_cast<NpcFade*>(npc.find_child("Fondu"));
+    ASSERT_NE(fade, nullptr);
+    // The tests' data folder has no pedestrian material: every mesh waits hidden for the end.
+    EXPECT_FALSE(lod(npc, "LOD0")->is_visible());
+    for (int i = 0; i < 60; ++i) fade->step(NpcFixture::TICK);
+    EXPECT_NEAR(fade->opacity(), 1.0 / 1.2, 1e-6);
+    EXPECT_FALSE(lod(npc, "LOD0")->is_visible());
+    for (int i = 0; i < 13; ++i) fade->step(NpcFixture::TICK);
+    for (const char* name : {"LOD0", "LOD1", "LOD2"}) EXPECT_TRUE(lod(npc, name)->is_visible()) << name;
+    EXPECT_TRUE(fade->is_queued_for_deletion());
 }
 
 }  // namespace
