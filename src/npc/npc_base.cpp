@@ -70,11 +70,11 @@ void NPCBase::set_model(std::unique_ptr<engine::Node3D> m) {
 
 void NPCBase::_enter_tree() {
     Node3D::_enter_tree();
-    if (state_machine_) return;  // a body is set up once
+    if (state_machine_) return;
     // 1. The group and the physics body on the pedestrians' layer, colliding with the world.
     add_to_group(GROUP);
     world_ = engine::World3D::current().physics;
-    if (world_) {
+    if (world_ && !body_) {
         engine::physics::CharacterSettings cs;
         cs.radius = settings_.radius;
         cs.height = settings_.height;
@@ -84,8 +84,10 @@ void NPCBase::_enter_tree() {
         cs.user_data = instance_id();
         body_ = std::make_unique<engine::physics::CharacterBody>(*world_, cs);
     }
-    // 2. The visible person, its levels of detail and its clips.
-    set_up_model();
+    // 2. The visible person, its levels of detail and its clips, once: a body moved to another
+    // parent keeps its model.
+    if (!model_set_up_) set_up_model();
+    model_set_up_ = true;
     // 3. The ten states, starting idle.
     build_state_machine();
 }

@@ -290,6 +290,7 @@ private:
     bool in_water_ = false;
     double water_time_ = 0.0;        // s in water this time
     bool placing_ = false;           // the node follows the physics body: no push back
+    bool model_set_up_ = false;
 };
 
 }  // namespace game

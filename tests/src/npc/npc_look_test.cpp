@@ -339,5 +339,17 @@ TEST_F(LookTest, AFadeInShowsTheWholeBodyAgainWhenItEnds) {
     EXPECT_TRUE(fade->is_queued_for_deletion());
 }
 
+TEST_F(LookTest, ABodyMovedToAnotherParentKeepsItsOneModelAndStartsAgain) {
+    NPCBase& npc = dressed();
+    engine::Node3D* model = npc.model;
+    auto* bus = tree.root()->emplace_child<engine::Node3D>("Bus");
+    bus->add_child(tree.root()->remove_child(&npc));
+    EXPECT_EQ(npc.model, model);
+    EXPECT_EQ(npc.visual->child_count(), 1u);
+    ASSERT_NE(npc.state_machine(), nullptr);
+    EXPECT_TRUE(npc.is_in_state("Idle"));
+    EXPECT_EQ(npc.collision_layer(), NPCBase::LAYER);
+}
+
 }  // namespace
 }  // namespace game
