@@ -181,6 +181,10 @@ std::string TileDetail::complete_job(std::unique_ptr<Job> job) {
             released_.insert(id);
             TileChunks::count_release(1, 0);
             update_far();
+        } else {
+            // Nothing to store (a mesh that keeps no arrays cuts into no cell): the layer stays
+            // whole, and is not cut again on every look round.
+            kept_whole_.insert(id);
         }
         return "TileChunks/libération (pose) " + name;
     }
@@ -224,7 +228,9 @@ bool TileDetail::release_step(bool now) {
     // Then merged layers never cut: cut on the worker and stored, then dropped.
     for (const TileWorkItem& item : work_) {
         engine::MeshInstance3D* node = item.target.get();
-        if (!is_merged(item) || !node || !node->mesh() || released_.count(id_of(item))) continue;
+        if (!is_merged(item) || !node || !node->mesh() || released_.count(id_of(item)) || kept_whole_.count(id_of(item))) {
+            continue;
+        }
         std::unique_ptr<Job> job = make_job(item);
         job->release = true;
         job->key = blocs_key();

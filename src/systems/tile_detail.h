@@ -92,6 +92,7 @@ private:
     std::vector<TileWorkItem> split_items_;  // cut merged layers, the release candidates
     std::set<uint64_t> released_;            // layer nodes whose cells live in the cache
     std::set<uint64_t> stored_;              // layer nodes whose cells are in the cache
+    std::set<uint64_t> kept_whole_;          // merged layers that cut into nothing: never released
     std::map<uint64_t, std::vector<engine::render::MaterialId>> materials_;
     std::string blocs_key_;
     std::unique_ptr<Job> job_;

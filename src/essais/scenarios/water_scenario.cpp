@@ -22,7 +22,7 @@
 #include "src/services/settings_manager.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/systems/terrain_manager.h"
-#include "src/systems/tile_chunks.h"
+#include "src/systems/world_idle.h"
 #include "src/systems/water_surface.h"
 #include "src/systems/water_zones.h"
 
@@ -119,8 +119,16 @@ engine::Task<WaterMeasurement> WaterScenario::measure(ScenarioLauncher& runner, 
 }
 
 engine::Task<void> WaterScenario::settle(ScenarioLauncher& runner) {
-    // The tiles about the camera are cut in cells once it stands: the measure waits for that too.
-    co_await runner._wait_until([&runner] { return TileChunks::is_idle() && runner._map_settled(); }, SETTLE_LIMIT);
+    // The tiles about the camera are cut in cells and the far ring fills in once it stands: the
+    // measure waits until nothing of the world changes any more, so that its three states draw
+    // the same city.
+    const bool idle = co_await runner._wait_until(
+        [&runner] { return runner.tree() && WorldIdle::is_idle(*runner.tree()) && runner._map_settled(); }, SETTLE_LIMIT);
+    if (!idle && runner.tree()) {
+        const char* busy = WorldIdle::busy_part(*runner.tree());
+        engine::log::warning("WaterScenario", engine::format("monde toujours en mouvement après %.0f s (%s)", SETTLE_LIMIT,
+                                                             busy ? busy : "carte"));
+    }
     co_await runner._wait_sim(SETTLE_AFTER);
 }
 

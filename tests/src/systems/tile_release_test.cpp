@@ -31,7 +31,7 @@ protected:
         DataFolderTest::SetUp();
         start({});
     }
-    void start(std::vector<std::string> extra, const char* preset = "bas") {
+    void start(std::vector<std::string> extra, const char* preset = "bas", bool keep_arrays = true) {
         extra.push_back("--user-dir=" + (data / "user").string());
         use_args(std::move(extra));
         StartupProfile::reset();
@@ -43,7 +43,7 @@ protected:
         s.tiles_dir = tiles_;
         s.reference_tile = glm::dvec2(X0, Y0);
         s.fixed_rect = engine::map::TileRect{X0, Y0, 1, 1};
-        s.keep_layer_arrays = true;
+        s.keep_layer_arrays = keep_arrays;
         map_ = tree_.root()->add(std::make_unique<MapStreamer>(s));
         map_->add_hooks(std::make_shared<TileCacheHooks>());
         map_->add_hooks(TileChunks::map_hooks());
@@ -135,6 +135,26 @@ TEST_F(TileReleaseTest, ALayerWhoseCellsLeftTheCacheStaysToTheFarMesh) {
     bool warned = false;
     for (const std::string& line : logged) warned |= line.starts_with("TileChunks: blocs de Buildings absents du cache");
     EXPECT_TRUE(warned);
+}
+
+// Layers whose meshes keep no arrays cannot be cut: far away, each is tried once and then left
+// whole, so that finishing comes to rest instead of cutting them again on every look round.
+TEST_F(TileReleaseTest, LayersThatCutIntoNothingAreTriedOnceAndFinishingRests) {
+    tree_.root()->remove_child(map_).reset();
+    tree_.root()->remove_child(camera_).reset();
+    start({}, "bas", false);
+    camera_->set_position({8000, 50, 8000});
+    frames_until([&] { return detail() && detail()->is_prepared() && TileChunks::running_tasks() == 0; });
+    ASSERT_TRUE(detail() && detail()->is_prepared());
+    for (int i = 0; i < 200; ++i) tree_.iteration(1.0 / 60);
+    int busy = 0;
+    for (int i = 0; i < 200; ++i) {
+        tree_.iteration(1.0 / 60);
+        busy += TileChunks::is_idle() ? 0 : 1;
+    }
+    EXPECT_EQ(busy, 0) << "frames with finishing work once every layer was tried";
+    EXPECT_EQ(detail()->released_layers(), 0U);
+    EXPECT_NE(dynamic_cast<engine::MeshInstance3D*>(tile()->find_child("Buildings"))->mesh(), nullptr) << "kept whole";
 }
 
 TEST_F(TileReleaseTest, NothingIsReleasedWhenReleaseIsOff) {
