@@ -13,6 +13,7 @@
 
 #include "engine/physics/physics_types.h"
 #include "engine/scene3d/node3d.h"
+#include "src/tram/contracts/guided_vehicle.h"
 
 namespace engine {
 class SceneTree;
@@ -21,9 +22,6 @@ class SceneTree;
 namespace game {
 
 struct VehicleInterior;
-
-// Where a guided vehicle stands in its run.
-enum class TramMotionState { RUNNING, BRAKING, DWELLING, FINISHED };
 
 class RidableVehicle {
 public:

@@ -82,10 +82,11 @@ int VehicleInterior::nearest_door(float z) const {
     return best;
 }
 
-int VehicleInterior::nearest_seat(glm::vec2 point, float reach) const {
+int VehicleInterior::nearest_seat(glm::vec2 point, float reach, std::span<const int> taken) const {
     int best = -1;
     float best_d = reach;
     for (size_t i = 0; i < seats.size(); ++i) {
+        if (std::find(taken.begin(), taken.end(), static_cast<int>(i)) != taken.end()) continue;
         const float d = glm::length(glm::vec2(seats[i].x, seats[i].z) - point);
         if (d < best_d) {
             best = static_cast<int>(i);
