@@ -60,9 +60,10 @@ TEST_F(GeneratedCity, IsByteIdenticalWhateverTheThreadCount) {
     // models, the far parked model and the glass shard), the quay ladder, the tram lines, the
     // tram model and the signs' typeface, the four pedestrian map files, the pedestrian scenes,
     // the six shared pedestrian files (clips and their metadata, two materials, accessories,
-    // dog), the café table, and the bus lines with their headways.
+    // dog), the café table, the bus lines with their headways, the ferry line and timetable, the
+    // train network, and the models of the three buses, the four trains and the Navibus.
     EXPECT_EQ(files, static_cast<std::size_t>(city->zone.count()) + 10U + 3U + 13U + 32U + 1U + 3U + 4U +
-                         PEDESTRIAN_SILHOUETTES.size() + 6U + 1U + 2U);
+                         PEDESTRIAN_SILHOUETTES.size() + 6U + 1U + 2U + 2U + 1U + 8U);
     EXPECT_EQ(city->tiles.size(), static_cast<std::size_t>(city->zone.count()));
 }
 
