@@ -144,6 +144,8 @@ public:
     // The instance shows only while `parent` is hidden for being nearer than its range's begin.
     void instance_set_visibility_parent(InstanceId instance, InstanceId parent);
     void instance_set_shader_parameter(InstanceId instance, std::string_view name, const ShaderValue& value);
+    // The instance's own value of that parameter; nullptr when it has none.
+    [[nodiscard]] const ShaderValue* instance_get_shader_parameter(InstanceId instance, std::string_view name) const;
     [[nodiscard]] Aabb instance_get_aabb(InstanceId instance);  // world box
     // Skinning. A mesh whose surfaces carry bones and weights (SurfaceArrays::bones) is
     // deformed on the GPU by the palette of the instance drawing it: entry b is bone b's

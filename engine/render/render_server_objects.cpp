@@ -393,6 +393,11 @@ void RenderServer::instance_set_shader_parameter(InstanceId instance, std::strin
     if (InstanceRecord* record = state_.instances.get(instance)) set_named(record->params, name, value);
 }
 
+const ShaderValue* RenderServer::instance_get_shader_parameter(InstanceId instance, std::string_view name) const {
+    const InstanceRecord* record = state_.instances.get(instance);
+    return record ? find_named(record->params, name) : nullptr;
+}
+
 void RenderServer::instance_set_bone_palette(InstanceId instance, std::span<const glm::mat4> palette) {
     InstanceRecord* record = state_.instances.get(instance);
     if (!record) return;

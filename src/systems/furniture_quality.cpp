@@ -75,4 +75,12 @@ void FurnitureQuality::clear() {
     state().watched = 0;
 }
 
+double FurnitureQuality::range_scale_of(std::string_view preset) {
+    if (preset == "mobile" || preset == "tres_bas") return 0.5;
+    if (preset == "bas") return 0.7;
+    if (preset == "eleve") return 1.15;
+    if (preset == "ultra") return 1.6;
+    return 1.0;
+}
+
 }  // namespace game

@@ -15,6 +15,10 @@ public:
     // "" when nothing is known yet (no override, no argument, no settings service).
     [[nodiscard]] static std::string preset();
     static void set_override(std::string_view preset);
+    // How far a preset carries the world content's visibility distances: 0.5 on phone-class
+    // presets, 0.7 "bas", 1.0 "moyen", 1.15 "eleve", 1.6 "ultra"; the current preset's.
+    [[nodiscard]] static double range_scale_of(std::string_view preset);
+    [[nodiscard]] static double range_scale() { return range_scale_of(preset()); }
     static void clear();
 };
 

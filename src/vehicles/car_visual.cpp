@@ -61,13 +61,7 @@ void set_range(engine::MeshInstance3D& m, float begin, float end) { m.set_visibi
 
 }  // namespace
 
-float CarVisual::range_scale_of(std::string_view preset) {
-    if (preset == "mobile" || preset == "tres_bas") return 0.5f;
-    if (preset == "bas") return 0.7f;
-    if (preset == "eleve") return 1.15f;
-    if (preset == "ultra") return 1.6f;
-    return 1.0f;
-}
+float CarVisual::range_scale_of(std::string_view preset) { return static_cast<float>(FurnitureQuality::range_scale_of(preset)); }
 
 float CarVisual::range_scale() { return range_scale_of(FurnitureQuality::preset()); }
 
