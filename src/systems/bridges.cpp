@@ -32,14 +32,7 @@ namespace {
 using engine::geom::Rect2;
 
 // How far the world content's quality preset carries visibility distances.
-double range_scale() {
-    const std::string preset = FurnitureQuality::preset();
-    if (preset == "mobile" || preset == "tres_bas") return 0.5;
-    if (preset == "bas") return 0.7;
-    if (preset == "eleve") return 1.15;
-    if (preset == "ultra") return 1.6;
-    return 1.0;
-}
+double range_scale() { return FurnitureQuality::range_scale(); }
 
 double diagonal(const Rect2& r) { return r.is_empty() ? 0.0 : glm::length(r.max - r.min); }
 

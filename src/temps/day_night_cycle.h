@@ -103,6 +103,9 @@ public:
     // --- class-level
     [[nodiscard]] static bool street_lights_on() { return lights_on().load(std::memory_order_relaxed); }
     static void set_street_lights_on(bool on) { lights_on().store(on, std::memory_order_relaxed); }
+    // The street lights' level, 0 by day to 1 at full night; the trams' lights and signs follow it.
+    [[nodiscard]] static double street_light_level() { return light_level().load(std::memory_order_relaxed); }
+    static void set_street_light_level(double level) { light_level().store(level, std::memory_order_relaxed); }
     // "year-month-day", three parts read as integers without a range test; else 2026-06-21.
     [[nodiscard]] static GameDate parse_date_text(std::string_view text);
     // Hours or hours:minutes, clamped to [0, 23.999]; text that is not a number reads as 0.
@@ -134,6 +137,10 @@ private:
     // The lighting of the hour; the environment part only when asked.
     void lighting_update(bool environment);
 
+    static std::atomic<double>& light_level() {
+        static std::atomic<double> level{0.0};
+        return level;
+    }
     static std::atomic<bool>& lights_on() {
         static std::atomic<bool> on{false};
         return on;

@@ -61,15 +61,9 @@ void set_range(engine::MeshInstance3D& m, float begin, float end) { m.set_visibi
 
 }  // namespace
 
-float CarVisual::range_scale_of(std::string_view preset) {
-    if (preset == "mobile" || preset == "tres_bas") return 0.5f;
-    if (preset == "bas") return 0.7f;
-    if (preset == "eleve") return 1.15f;
-    if (preset == "ultra") return 1.6f;
-    return 1.0f;
-}
+float CarVisual::range_scale_of(std::string_view preset) { return FurnitureQuality::range_scale_of(preset); }
 
-float CarVisual::range_scale() { return range_scale_of(FurnitureQuality::preset()); }
+float CarVisual::range_scale() { return FurnitureQuality::range_scale(); }
 
 std::unique_ptr<engine::Node3D> CarVisual::load_model(std::string_view base) {
     // The fine body keeps its vertices: the lamps are found in them.
