@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -10,12 +12,62 @@ namespace game {
 
 using engine::io::Json;
 
+namespace {
+
+// The shortest round-trip text of a value that is exactly the reading of a decimal with at
+// most eight places and lies within [0.01, 1e6) — as map coordinates in degrees and metres do —
+// written by integer arithmetic; std::to_chars answers the same text, several times slower.
+// Null when the value is not of that kind.
+//
+// Why it is the same text: below 1e6 doubles lie less than 1e-9 apart, so two decimals of at
+// most eight places, at least 1e-8 apart, never read as the same double; the trimmed decimal is
+// then the only one of its length that reads back as the value. In that range and with a
+// fractional part the fixed form is never longer than the scientific one.
+char* write_short_decimal(char* out, double v) {
+    constexpr double SCALE = 1e8;
+    const double magnitude = std::abs(v);
+    if (!(magnitude >= 0.01 && magnitude < 1e6)) return nullptr;
+    // Rounded to the nearest unit of 1e-8 (a halfway case may round either way: the check
+    // after it then fails and the value takes the slow road), whole values left to to_chars.
+    const auto units = static_cast<uint64_t>(magnitude * SCALE + 0.5);
+    if (static_cast<double>(units) / SCALE != magnitude || units % 100000000u == 0) return nullptr;
+    if (v < 0.0) *out++ = '-';
+    out = std::to_chars(out, out + 8, units / 100000000u).ptr;
+    *out++ = '.';
+    uint64_t fraction = units % 100000000u;
+    int places = 8;
+    while (fraction % 10u == 0) {
+        fraction /= 10u;
+        --places;
+    }
+    for (int k = places - 1; k >= 0; --k) {
+        out[k] = static_cast<char>('0' + fraction % 10u);
+        fraction /= 10u;
+    }
+    return out + places;
+}
+
+// Numbers are the bulk of what is written (paths of thousands of points): each is formatted
+// straight into the string's spare room rather than through a buffer and an append.
+template <typename Number>
+void append_number(std::string& out, Number v) {
+    constexpr size_t ROOM = 32;
+    const size_t at = out.size();
+    if (out.capacity() - at < ROOM) out.reserve(std::max(out.capacity() * 2, at + ROOM));
+    out.resize(at + ROOM);
+    char* end = nullptr;
+    if constexpr (std::is_floating_point_v<Number>) end = write_short_decimal(out.data() + at, v);
+    if (!end) {
+        const auto [last, ec] = std::to_chars(out.data() + at, out.data() + at + ROOM, v);
+        end = ec == std::errc() ? last : out.data() + at;
+    }
+    out.resize(static_cast<size_t>(end - out.data()));
+}
+
+}  // namespace
+
 void append_compact_json(std::string& out, const Json& value) {
-    char buffer[32];
-    const auto number = [&](auto v) {
-        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof(buffer), v);
-        out.append(buffer, ec == std::errc() ? end : buffer);
-    };
+    const auto number = [&](auto v) { append_number(out, v); };
     switch (value.type()) {
         case Json::value_t::object: {
             std::vector<std::pair<const std::string*, const Json*>> items;
@@ -35,7 +87,7 @@ void append_compact_json(std::string& out, const Json& value) {
         case Json::value_t::array: {
             out.push_back('[');
             bool first = true;
-            for (const Json& item : value) {
+            for (const Json& item : value.get_ref<const Json::array_t&>()) {
                 if (!first) out.push_back(',');
                 first = false;
                 append_compact_json(out, item);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <optional>
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
 #include "engine/core/format.h"
@@ -26,6 +28,16 @@ constexpr glm::vec4 GREY{0.745f, 0.745f, 0.745f, 1.0f};
 std::atomic<TramLine::SpeedProfiler> speed_profiler{nullptr};
 
 glm::dvec2 flat_of(const glm::vec3& p) { return {p.x, p.z}; }
+
+// A number of a stored profile, 0 for anything else.
+double number_of(const Json& v) {
+    switch (v.type()) {
+        case Json::value_t::number_float: return *v.get_ptr<const double*>();
+        case Json::value_t::number_integer: return static_cast<double>(*v.get_ptr<const int64_t*>());
+        case Json::value_t::number_unsigned: return static_cast<double>(*v.get_ptr<const uint64_t*>());
+        default: return 0.0;
+    }
+}
 
 // The closest point of segment ab to p: its parameter in [0, 1].
 double closest_t(glm::dvec2 a, glm::dvec2 b, glm::dvec2 p) {
@@ -191,6 +203,89 @@ std::optional<std::vector<engine::geom::Ring>> read_platforms(const Json& record
     return out;
 }
 
+// The search for the point of a line nearest to xz over its segments [first, end), keeping the
+// first segment on ties. `bound` is an upper bound on the nearest distance (the distance to any
+// point of the line will do) and shrinks as the search goes.
+struct Nearest {
+    double d2 = std::numeric_limits<double>::infinity();
+    double bound = std::numeric_limits<double>::infinity();
+    double s = 0.0;
+};
+
+void nearest_in(const TramLine& line, glm::dvec2 xz, size_t first, size_t end, Nearest& n) {
+    for (size_t i = first; i < end; ++i) {
+        const glm::dvec2 a = flat_of(line.points[i]);
+        // A segment whose start lies farther than the bound plus its own length cannot win.
+        const glm::dvec2 to_a = xz - a;
+        const double reach = n.bound + (static_cast<double>(line.distances[i + 1]) - line.distances[i]) + 1e-6;
+        if (glm::dot(to_a, to_a) > reach * reach) continue;
+        const glm::dvec2 b = flat_of(line.points[i + 1]);
+        const glm::dvec2 c = a + (b - a) * closest_t(a, b, xz);
+        const glm::dvec2 off = xz - c;
+        const double d2 = glm::dot(off, off);
+        if (d2 < n.d2) {
+            n.d2 = d2;
+            n.bound = std::min(n.bound, std::sqrt(d2));
+            n.s = line.distances[i] + glm::length(c - a);
+        }
+    }
+}
+
+// Boxes over runs of segments of one line, built once to project many points (its stops): the
+// far stretches are passed over a run at a time. Answers what TramLine::project answers.
+class SegmentRuns {
+public:
+    static constexpr size_t RUN = 32;
+
+    explicit SegmentRuns(const TramLine& line) : line_(line) {
+        const size_t segments = line.points.size() < 2 ? 0 : line.points.size() - 1;
+        boxes_.reserve((segments + RUN - 1) / RUN);
+        for (size_t first = 0; first < segments; first += RUN) {
+            Box box;
+            for (size_t i = first; i <= std::min(first + RUN, segments); ++i) {
+                box.lo = glm::min(box.lo, flat_of(line.points[i]));
+                box.hi = glm::max(box.hi, flat_of(line.points[i]));
+            }
+            boxes_.push_back(box);
+        }
+    }
+
+    [[nodiscard]] double project(glm::dvec2 xz) const {
+        if (boxes_.empty()) return 0.0;
+        // The bound: the nearest vertex of the run whose box lies nearest.
+        size_t nearest_run = 0;
+        for (size_t r = 1; r < boxes_.size(); ++r) {
+            if (boxes_[r].distance2(xz) < boxes_[nearest_run].distance2(xz)) nearest_run = r;
+        }
+        double vertex2 = std::numeric_limits<double>::infinity();
+        const size_t segments = line_.points.size() - 1;
+        for (size_t i = nearest_run * RUN; i <= std::min(nearest_run * RUN + RUN, segments); ++i) {
+            const glm::dvec2 to_p = xz - flat_of(line_.points[i]);
+            vertex2 = std::min(vertex2, glm::dot(to_p, to_p));
+        }
+        Nearest n;
+        n.bound = std::sqrt(vertex2);
+        // In order, so that ties keep the first segment as the whole search does.
+        for (size_t r = 0; r < boxes_.size(); ++r) {
+            if (boxes_[r].distance2(xz) > n.bound * n.bound) continue;
+            nearest_in(line_, xz, r * RUN, std::min(r * RUN + RUN, segments), n);
+        }
+        return n.s;
+    }
+
+private:
+    struct Box {
+        glm::dvec2 lo{std::numeric_limits<double>::infinity()};
+        glm::dvec2 hi{-std::numeric_limits<double>::infinity()};
+        [[nodiscard]] double distance2(glm::dvec2 p) const {
+            const glm::dvec2 d = glm::max(glm::max(lo - p, p - hi), glm::dvec2(0.0));
+            return glm::dot(d, d);
+        }
+    };
+    const TramLine& line_;
+    std::vector<Box> boxes_;
+};
+
 }  // namespace
 
 std::shared_ptr<TramLine> TramLine::from_dict(const Json& record, const Json& profile, float half_width) {
@@ -200,14 +295,24 @@ std::shared_ptr<TramLine> TramLine::from_dict(const Json& record, const Json& pr
         return std::shared_ptr<TramLine>();
     };
     if (!record.is_object()) return refuse("pas un objet");
+    const bool stored = profile.is_object() && profile.contains("fingerprint") &&
+                        profile["fingerprint"].is_string() && profile["fingerprint"] == fingerprint(record);
+    // A stored profile replaces the path, so its points are only checked, not converted.
     std::vector<glm::dvec2> world;
+    size_t point_count = 0;
     if (const auto pts = record.find("points"); pts != record.end() && !pts->is_null()) {
-        std::optional<std::vector<glm::dvec2>> read = world_polyline(*pts);
-        if (!read) return refuse("\"points\" n'est pas une liste de paires [lon, lat]");
-        world = std::move(*read);
+        const auto is_gps = [](const Json& p) { return gps_point(p).has_value(); };
+        const bool valid = stored ? pts->is_array() && std::ranges::all_of(pts->get_ref<const Json::array_t&>(), is_gps)
+                                  : [&] {
+                                        std::optional<std::vector<glm::dvec2>> read = world_polyline(*pts);
+                                        if (read) world = std::move(*read);
+                                        return read.has_value();
+                                    }();
+        if (!valid) return refuse("\"points\" n'est pas une liste de paires [lon, lat]");
+        point_count = pts->size();
     }
     std::string why;
-    const size_t segments = world.empty() ? 0 : world.size() - 1;
+    const size_t segments = point_count == 0 ? 0 : point_count - 1;
     std::optional<Runs> runs = read_runs(record, segments, why);
     if (!runs) return refuse(why);
     std::optional<std::vector<RecordStop>> record_stops = read_stops(record, why);
@@ -221,16 +326,15 @@ std::shared_ptr<TramLine> TramLine::from_dict(const Json& record, const Json& pr
     line->ref = text_of(record, "ref");
     line->name = text_of(record, "name");
     line->colour = record.contains("colour") ? colour_of(record["colour"]) : colour_of(Json("#888888"));
-    const bool stored = profile.is_object() && profile.contains("fingerprint") &&
-                        profile["fingerprint"].is_string() && profile["fingerprint"] == fingerprint(record);
     if (stored) {
         line->_apply_profile(profile);
     } else {
         line->_set_path(world, runs->kinds, runs->layers, runs->surfaces);
     }
     const double length = line->length();
+    const SegmentRuns runs_of_line(*line);
     for (RecordStop& s : *record_stops) {
-        const double d = line->project(s.world);
+        const double d = runs_of_line.project(s.world);
         if (d > TERMINUS_GAP && d < length - TERMINUS_GAP) {
             line->stops.push_back({std::move(s.name), d});
         } else {
@@ -283,42 +387,41 @@ void TramLine::_set_path(std::span<const glm::dvec2> world, std::span<const uint
 }
 
 void TramLine::_apply_profile(const Json& profile) {
-    const auto floats = [&](const char* key) {
-        std::vector<double> out;
+    // Every item of the array under `key` as a number (0 for anything else), straight into
+    // `out`, which is emptied first.
+    const auto read = [&](const char* key, auto& out, auto convert) {
+        out.clear();
         const auto it = profile.find(key);
-        if (it == profile.end() || !it->is_array()) return out;
-        for (const Json& v : *it) out.push_back(v.is_number() ? v.get<double>() : 0.0);
-        return out;
+        if (it == profile.end() || !it->is_array()) return;
+        const Json::array_t& items = it->get_ref<const Json::array_t&>();
+        out.reserve(items.size());
+        for (const Json& v : items) out.push_back(convert(number_of(v)));
     };
-    const std::vector<double> flat = floats("points");
+    std::vector<float> flat;
+    read("points", flat, [](double v) { return static_cast<float>(v); });
     points.clear();
-    for (size_t k = 0; k + 2 < flat.size(); k += 3) {
-        points.emplace_back(static_cast<float>(flat[k]), static_cast<float>(flat[k + 1]), static_cast<float>(flat[k + 2]));
-    }
+    points.reserve(flat.size() / 3);
+    for (size_t k = 0; k + 2 < flat.size(); k += 3) points.emplace_back(flat[k], flat[k + 1], flat[k + 2]);
     distances.resize(points.size());
     for (size_t i = 0; i < points.size(); ++i) {
         distances[i] = i == 0 ? 0.0f
                               : static_cast<float>(static_cast<double>(distances[i - 1]) +
                                                    glm::length(flat_of(points[i]) - flat_of(points[i - 1])));
     }
-    const auto to_bytes = [](const std::vector<double>& v) {
-        std::vector<uint8_t> out;
-        for (const double x : v) out.push_back(static_cast<uint8_t>(std::clamp(x, 0.0, 255.0)));
-        return out;
-    };
-    bases.clear();
-    for (const double b : floats("bases")) bases.push_back(static_cast<float>(b));
-    structures = to_bytes(floats("structures"));
-    osm_structures = to_bytes(floats("osm_structures"));
-    surfaces = to_bytes(floats("surfaces"));
-    layers.clear();
-    for (const double l : floats("layers")) layers.push_back(static_cast<int32_t>(std::clamp(l, -1000.0, 1000.0)));
+    const auto byte = [](double x) { return static_cast<uint8_t>(std::clamp(x, 0.0, 255.0)); };
+    read("bases", bases, [](double b) { return static_cast<float>(b); });
+    read("structures", structures, byte);
+    read("osm_structures", osm_structures, byte);
+    read("surfaces", surfaces, byte);
+    read("layers", layers, [](double l) { return static_cast<int32_t>(std::clamp(l, -1000.0, 1000.0)); });
 }
 
 std::string TramLine::fingerprint(const Json& record) {
     // The six-element array [points, structures, layers, surfaces, reference x, reference y],
     // written in place rather than copied.
     std::string text = "[";
+    // About twenty characters a number: one allocation for the whole text.
+    if (const auto pts = record.find("points"); pts != record.end() && pts->is_array()) text.reserve(pts->size() * 44 + 256);
     for (const char* key : {"points", "structures", "layers", "surfaces"}) {
         const auto it = record.find(key);
         if (it == record.end()) {
@@ -488,24 +591,18 @@ glm::dvec3 TramLine::direction_at(double distance) const {
 
 double TramLine::project(glm::dvec2 xz) const {
     if (points.size() < 2) return 0.0;
-    double best_d2 = std::numeric_limits<double>::infinity(), best_d = best_d2, best_s = 0.0;
-    for (size_t i = 0; i + 1 < points.size(); ++i) {
-        const glm::dvec2 a = flat_of(points[i]);
-        // A segment whose start lies farther than the best distance plus its own length cannot win.
-        const glm::dvec2 to_a = xz - a;
-        const double reach = best_d + (static_cast<double>(distances[i + 1]) - distances[i]) + 1e-6;
-        if (glm::dot(to_a, to_a) > reach * reach) continue;
-        const glm::dvec2 b = flat_of(points[i + 1]);
-        const glm::dvec2 c = a + (b - a) * closest_t(a, b, xz);
-        const glm::dvec2 off = xz - c;
-        const double d2 = glm::dot(off, off);
-        if (d2 < best_d2) {
-            best_d2 = d2;
-            best_d = std::sqrt(d2);
-            best_s = distances[i] + glm::length(c - a);
-        }
+    // The nearest point of the line is no farther than its nearest vertex: with that bound most
+    // segments are passed over by the cheap test from the start, not only once the scan has
+    // reached the right stretch.
+    double nearest_vertex2 = std::numeric_limits<double>::infinity();
+    for (const glm::vec3& p : points) {
+        const glm::dvec2 to_p = xz - flat_of(p);
+        nearest_vertex2 = std::min(nearest_vertex2, glm::dot(to_p, to_p));
     }
-    return best_s;
+    Nearest n;
+    n.bound = std::sqrt(nearest_vertex2);
+    nearest_in(*this, xz, 0, points.size() - 1, n);
+    return n.s;
 }
 
 std::pair<double, double> TramLine::closest_between(glm::dvec2 xz, double from, double to) const {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <string>
 
 #include <glm/geometric.hpp>
 
@@ -144,6 +146,48 @@ TEST_F(TramLineTest, StopsNearAnEndBecomeTerminalStopsAtExactlyThatEnd) {
     EXPECT_EQ(empty->position_at(3.0), glm::dvec3(0.0));
     EXPECT_EQ(empty->direction_at(3.0), glm::dvec3(0.0, 0.0, -1.0));
     EXPECT_EQ(empty->project({4.0, 4.0}), 0.0);
+}
+
+// The nearest point over every segment, the first on ties: what a projection must answer.
+double nearest_by_every_segment(const TramLine& line, glm::dvec2 p) {
+    double best_d2 = std::numeric_limits<double>::infinity(), best_s = 0.0;
+    for (size_t i = 0; i + 1 < line.points.size(); ++i) {
+        const glm::dvec2 a(line.points[i].x, line.points[i].z), b(line.points[i + 1].x, line.points[i + 1].z);
+        const double t = std::clamp(glm::dot(p - a, b - a) / glm::dot(b - a, b - a), 0.0, 1.0);
+        const glm::dvec2 c = a + (b - a) * t;
+        if (glm::dot(p - c, p - c) < best_d2) {
+            best_d2 = glm::dot(p - c, p - c);
+            best_s = line.distances[i] + glm::length(c - a);
+        }
+    }
+    return best_s;
+}
+
+TEST_F(TramLineTest, StopsAndPointsProjectOntoTheNearestStretchOfALineThatDoublesBack) {
+    // Out 600 m along x, round a hairpin and back 8 m beside itself: a stop between the two
+    // arms belongs to the nearer one, one halfway across to the way out (the first stretch).
+    const std::vector<glm::dvec2> hairpin = {{0.0, 0.0}, {600.0, 0.0}, {608.0, 4.0}, {600.0, 8.0}, {0.0, 8.0}};
+    Json stops = Json::array();
+    const std::vector<glm::dvec2> stop_places = {{200.0, 1.5}, {200.0, 6.0}, {350.0, 4.0}, {604.0, 4.0}, {450.0, -30.0}};
+    for (size_t k = 0; k < stop_places.size(); ++k) stops.push_back(stop_at("Arrêt " + std::to_string(k), stop_places[k].x, stop_places[k].y));
+    const auto line = TramLine::from_dict(record_of(hairpin, {{"stops", stops}}));
+    ASSERT_TRUE(line);
+    ASSERT_EQ(line->stops.size(), stop_places.size());
+    std::map<std::string, double> along;
+    for (const TramStop& s : line->stops) along[s.name] = s.distance;
+    for (size_t k = 0; k < stop_places.size(); ++k) {
+        EXPECT_NEAR(along["Arrêt " + std::to_string(k)], nearest_by_every_segment(*line, stop_places[k]), 1e-3) << k;
+    }
+    EXPECT_NEAR(along["Arrêt 0"], 200.0, 0.01);                          // 1.5 m from the way out
+    EXPECT_NEAR(along["Arrêt 1"], line->length() - 200.0, 0.01);         // 2 m from the way back
+    EXPECT_NEAR(along["Arrêt 2"], 350.0, 0.01);                          // halfway across: the way out
+    EXPECT_NEAR(along["Arrêt 4"], 450.0, 0.01);                          // far beside the way out
+    // Any point around, near or far, beside a hairpin or beyond an end.
+    for (double x = -50.0; x <= 700.0; x += 37.0) {
+        for (double z = -60.0; z <= 70.0; z += 6.5) {
+            EXPECT_DOUBLE_EQ(line->project({x, z}), nearest_by_every_segment(*line, {x, z})) << x << ", " << z;
+        }
+    }
 }
 
 TEST_F(TramLineTest, RecordFieldsColourAndPlatformsAreRead) {
