@@ -75,14 +75,14 @@ void FurnitureQuality::clear() {
     state().watched = 0;
 }
 
-float FurnitureQuality::range_scale_of(std::string_view preset) {
-    if (preset == "mobile" || preset == "tres_bas") return 0.5f;
-    if (preset == "bas") return 0.7f;
-    if (preset == "eleve") return 1.15f;
-    if (preset == "ultra") return 1.6f;
-    return 1.0f;
+double FurnitureQuality::range_scale_of(std::string_view preset) {
+    if (preset == "mobile" || preset == "tres_bas") return 0.5;
+    if (preset == "bas") return 0.7;
+    if (preset == "eleve") return 1.15;
+    if (preset == "ultra") return 1.6;
+    return 1.0;
 }
 
-float FurnitureQuality::range_scale() { return range_scale_of(preset()); }
+double FurnitureQuality::range_scale() { return range_scale_of(preset()); }
 
 }  // namespace game

@@ -16,8 +16,8 @@ public:
     [[nodiscard]] static std::string preset();
     // How far the preset carries the world content's visibility distances: 0.5 on phones, 0.7
     // low, 1.15 high, 1.6 ultra, else 1.
-    [[nodiscard]] static float range_scale();
-    [[nodiscard]] static float range_scale_of(std::string_view preset);
+    [[nodiscard]] static double range_scale();
+    [[nodiscard]] static double range_scale_of(std::string_view preset);
     static void set_override(std::string_view preset);
     static void clear();
 };

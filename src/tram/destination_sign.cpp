@@ -51,7 +51,7 @@ std::shared_ptr<engine::Mesh> quad_mesh(std::weak_ptr<engine::Mesh>& cache, glm:
 
 void dress(engine::MeshInstance3D& part) {
     part.set_cast_shadows(engine::render::ShadowCasting::off);
-    part.set_visibility_range({0.0f, DestinationSign::VISIBLE_RANGE * FurnitureQuality::range_scale(), 0.0f, 0.0f});
+    part.set_visibility_range({0.0f, DestinationSign::VISIBLE_RANGE * static_cast<float>(FurnitureQuality::range_scale()), 0.0f, 0.0f});
 }
 
 float luminance(glm::vec4 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }

@@ -116,7 +116,7 @@ void TramVehicle::_build_parts() {
     if (!parts_.empty()) return;
     const std::shared_ptr<engine::assets::ModelScene> scene = model(body_.model);
     const std::unique_ptr<engine::Node3D> instance = scene ? scene->instantiate() : nullptr;
-    const float range = body_.visible_range * FurnitureQuality::range_scale();
+    const float range = body_.visible_range * static_cast<float>(FurnitureQuality::range_scale());
     for (size_t i = 0; i < body_.layout.size(); ++i) {
         const TramSection& s = body_.layout[i];
         engine::StaticBodySettings settings;

@@ -61,9 +61,11 @@ void set_range(engine::MeshInstance3D& m, float begin, float end) { m.set_visibi
 
 }  // namespace
 
-float CarVisual::range_scale_of(std::string_view preset) { return FurnitureQuality::range_scale_of(preset); }
+float CarVisual::range_scale_of(std::string_view preset) {
+    return static_cast<float>(FurnitureQuality::range_scale_of(preset));
+}
 
-float CarVisual::range_scale() { return FurnitureQuality::range_scale(); }
+float CarVisual::range_scale() { return range_scale_of(FurnitureQuality::preset()); }
 
 std::unique_ptr<engine::Node3D> CarVisual::load_model(std::string_view base) {
     // The fine body keeps its vertices: the lamps are found in them.
