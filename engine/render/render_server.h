@@ -146,6 +146,8 @@ public:
     // The instance shows only while `parent` is hidden for being nearer than its range's begin.
     void instance_set_visibility_parent(InstanceId instance, InstanceId parent);
     void instance_set_shader_parameter(InstanceId instance, std::string_view name, const ShaderValue& value);
+    // The instance's own value of that parameter; nullptr when it has none.
+    [[nodiscard]] const ShaderValue* instance_get_shader_parameter(InstanceId instance, std::string_view name) const;
     [[nodiscard]] Aabb instance_get_aabb(InstanceId instance);  // world box
     // Skinning. A mesh whose surfaces carry bones and weights (SurfaceArrays::bones) is
     // deformed on the GPU by the palette of the instance drawing it: entry b is bone b's
@@ -164,6 +166,8 @@ public:
     void particles_set_mesh(ParticlesId particles, MeshId mesh);
     void particles_set_emitter_transform(ParticlesId particles, const glm::mat4& transform);
     void particles_restart(ParticlesId particles);
+    // Emission on or off; off, the particles already out live their lives.
+    void particles_set_emitting(ParticlesId particles, bool on);
     // False once a one-shot burst has died out (and for stale ids).
     [[nodiscard]] bool particles_is_emitting(ParticlesId particles) const;
     [[nodiscard]] InstanceId particles_get_instance(ParticlesId particles) const;

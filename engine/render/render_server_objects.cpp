@@ -398,6 +398,11 @@ void RenderServer::instance_set_shader_parameter(InstanceId instance, std::strin
     if (InstanceRecord* record = state_.instances.get(instance)) set_named(record->params, name, value);
 }
 
+const ShaderValue* RenderServer::instance_get_shader_parameter(InstanceId instance, std::string_view name) const {
+    const InstanceRecord* record = state_.instances.get(instance);
+    return record ? find_named(record->params, name) : nullptr;
+}
+
 void RenderServer::instance_set_bone_palette(InstanceId instance, std::span<const glm::mat4> palette) {
     InstanceRecord* record = state_.instances.get(instance);
     if (!record) return;
@@ -472,6 +477,13 @@ void RenderServer::particles_restart(ParticlesId particles) {
     multimesh_set_visible_instances(record->multimesh, -1);
 }
 
+void RenderServer::particles_set_emitting(ParticlesId particles, bool on) {
+    ParticlesRecord* record = particles_.get(particles);
+    if (!record) return;
+    record->system.set_emitting(on);
+    multimesh_set_visible_instances(record->multimesh, record->system.active() ? -1 : 0);
+}
+
 bool RenderServer::particles_is_emitting(ParticlesId particles) const {
     const ParticlesRecord* record = particles_.get(particles);
     return record && record->system.emitting();
@@ -487,10 +499,10 @@ void RenderServer::update_particles(float delta) {
         if (!particles_.alive(i)) continue;
         ParticlesRecord& record = particles_.at(i);
         MultimeshRecord* multimesh = state_.multimeshes.get(record.multimesh);
-        if (!multimesh || !record.system.emitting()) continue;
+        if (!multimesh || !record.system.active()) continue;
         record.system.update(delta, record.emitter, *multimesh);
         // A finished burst draws nothing at all.
-        multimesh->visible_count = record.system.emitting() ? -1 : 0;
+        multimesh->visible_count = record.system.active() ? -1 : 0;
     }
 }
 void RenderServer::free(MaterialId id) { state_.materials.free(id); }

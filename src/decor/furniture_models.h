@@ -30,6 +30,12 @@ public:
 
     // The metres a table gives a model id, 0 for an id it does not hold.
     [[nodiscard]] static double distance(std::span<const FurnitureDistance> table, std::string_view id);
+    // The shared material of that name, made once: vertex colours as albedo at roughness 0.8;
+    // "fm_metal" metallic 0.4, roughness 0.45; "fm_bag" white at alpha 0.55, both faces drawn,
+    // roughness 0.3; "fm_glow" glowing orange (255, 130, 30) at energy 1.5.
+    [[nodiscard]] static std::shared_ptr<engine::Material> _material(std::string_view name);
+    // Forgets the shared materials (tests, and before the renderer goes).
+    static void clear_materials();
     // The catalogue mesh of an id at level of detail 0 or 1; null when the catalogue has none.
     [[nodiscard]] static std::shared_ptr<engine::Mesh> mesh(std::string_view id, int lod);
 };

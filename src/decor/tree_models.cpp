@@ -2,6 +2,11 @@
 
 #include "engine/render/render_server.h"
 #include "engine/scene3d/world3d.h"
+#include <algorithm>
+#include <cmath>
+
+#include "src/systems/contracts/world_clock.h"
+#include "src/temps/day_night_cycle.h"
 #include "src/temps/season.h"
 #include "src/temps/tree_kinds.h"
 
@@ -47,5 +52,10 @@ void TreeModels::follow_season() {
 }
 
 void TreeModels::clear() { state().last = NONE; }
+
+int TreeModels::game_day_of_year(const WorldClock* cycle) {
+    const GameDate date = cycle ? cycle->date() : DayNightCycle::DEFAULT_DATE;
+    return std::clamp(static_cast<int>(std::floor(Season::day_of_year(DayNightCycle::clamp_date(date), 0.0))), 1, 366);
+}
 
 }  // namespace game

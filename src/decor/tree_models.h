@@ -5,6 +5,8 @@
 
 namespace game {
 
+class WorldClock;
+
 // The season of the common tree: autumn colour (0 green, 1 turned) and bareness (0 in leaf, 1 bare).
 struct TreeSeason {
     double turn = 0.0;
@@ -23,6 +25,9 @@ public:
     [[nodiscard]] static TreeSeason last_season();
     // From now on each new season of Season reaches the trees (once for the run).
     static void follow_season();
+    // The day of the year (1 to 366) of a day and night node's date; that of the clock's
+    // default date without a node.
+    [[nodiscard]] static int game_day_of_year(const WorldClock* cycle);
     // Forgets the last season (tests).
     static void clear();
 };

@@ -3,7 +3,7 @@
 #include "engine/app/main_loop.h"
 #include "engine/audio/audio_server.h"
 #include "engine/os/user_args.h"
-#include "src/npc/pedestrian_stand_in.h"
+#include "src/npc/pedestrian_scenes.h"
 #include "src/profiles/content_policy.h"
 #include "src/profiles/save_game.h"
 #include "src/profiles/wallet.h"
@@ -28,7 +28,7 @@ void start_game(engine::MainLoop& loop, const StartAutomation& automation) {
     const bool automated = !SaveGame::enabled(args);
     if (!StartupCheck::run(loop.tree(), automated, automation.runs_scenarios) && automated) return;
     Main::register_scene();
-    PedestrianStandIn::register_scene();
+    PedestrianScenes::register_scenes();
     // The buses exist before the settings give them their volumes.
     for (std::string_view bus : AudioBuses::ADJUSTABLE) {
         if (bus != AudioBuses::MASTER) engine::audio::AudioServer::add_bus(bus);

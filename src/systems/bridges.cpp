@@ -31,9 +31,6 @@ namespace {
 
 using engine::geom::Rect2;
 
-// How far the world content's quality preset carries visibility distances.
-double range_scale() { return FurnitureQuality::range_scale(); }
-
 double diagonal(const Rect2& r) { return r.is_empty() ? 0.0 : glm::length(r.max - r.min); }
 
 // The longitude/latitude rectangle of the map window: the play zone when the window follows the
@@ -98,7 +95,7 @@ bool Bridges::in_area(const Rect2& area, const DeckRecord& deck) {
 }
 
 double Bridges::visibility_range(double length) {
-    return std::clamp(length * VISIBILITY_PER_M, VISIBILITY_MIN, VISIBILITY_RANGE) * range_scale();
+    return std::clamp(length * VISIBILITY_PER_M, VISIBILITY_MIN, VISIBILITY_RANGE) * FurnitureQuality::range_scale();
 }
 
 Rect2 Bridges::build_area() const {

@@ -83,6 +83,4 @@ double FurnitureQuality::range_scale_of(std::string_view preset) {
     return 1.0;
 }
 
-double FurnitureQuality::range_scale() { return range_scale_of(preset()); }
-
 }  // namespace game

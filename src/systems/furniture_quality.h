@@ -14,11 +14,11 @@ class FurnitureQuality {
 public:
     // "" when nothing is known yet (no override, no argument, no settings service).
     [[nodiscard]] static std::string preset();
-    // How far the preset carries the world content's visibility distances: 0.5 on phones, 0.7
-    // low, 1.15 high, 1.6 ultra, else 1.
-    [[nodiscard]] static double range_scale();
-    [[nodiscard]] static double range_scale_of(std::string_view preset);
     static void set_override(std::string_view preset);
+    // How far a preset carries the world content's visibility distances: 0.5 on phone-class
+    // presets, 0.7 "bas", 1.0 "moyen", 1.15 "eleve", 1.6 "ultra"; the current preset's.
+    [[nodiscard]] static double range_scale_of(std::string_view preset);
+    [[nodiscard]] static double range_scale() { return range_scale_of(preset()); }
     static void clear();
 };
 

@@ -135,9 +135,19 @@ bool DayNightCycle::environment_due() const {
     return std::sqrt(sum) > ENV_WEATHER;
 }
 
+double DayNightCycle::street_light_level_for(double elevation, double cover, double rain_sky) {
+    const double dry = LIGHTS_CLEAR + (LIGHTS_COVERED - LIGHTS_CLEAR) * std::clamp(cover, 0.0, 1.0);
+    const double threshold = dry + (LIGHTS_RAIN - dry) * std::clamp(rain_sky, 0.0, 1.0);
+    return std::clamp((threshold + 1.0 - elevation) / LIGHTS_FADE, 0.0, 1.0);
+}
+
 void DayNightCycle::lighting_update(bool environment) {
-    // The sun, the sky and the lamps are not lit by the clock yet: only the environment's
-    // bookkeeping and the season of the day run.
+    // The lamps' level follows the sun of the place's hour; the sun, the sky and the lamps
+    // themselves are not lit by the clock yet: only the environment's bookkeeping and the
+    // season of the day run.
+    const GameDate d = clamp_date(date_);
+    const double h = SunPosition::horizontal_paris(d.year, d.month, d.day, current_time_).elevation;
+    set_street_light_level(street_light_level_for(h, cover_, dark_));
     if (!environment) return;
     env_time_ = current_time_;
     env_wetness_ = wetness_;

@@ -35,6 +35,11 @@ public:
     static constexpr double LAST_HOUR = 23.999;
     static constexpr double MAX_TIME_SPEED = 3600.0;
     static constexpr double FAST_FORWARD_STEP = 30.0;  // game seconds
+    // Street lamps: the lights-on threshold (degrees of sun) and the fade below it.
+    static constexpr double LIGHTS_CLEAR = -1.5;
+    static constexpr double LIGHTS_COVERED = 1.0;
+    static constexpr double LIGHTS_RAIN = 3.0;
+    static constexpr double LIGHTS_FADE = 4.5;
 
     // Weather rates, per game second.
     static constexpr double COVER_RATE = 1.0 / 2400.0;
@@ -103,9 +108,15 @@ public:
     // --- class-level
     [[nodiscard]] static bool street_lights_on() { return lights_on().load(std::memory_order_relaxed); }
     static void set_street_lights_on(bool on) { lights_on().store(on, std::memory_order_relaxed); }
-    // The street lights' level, 0 by day to 1 at full night; the trams' lights and signs follow it.
+    // How lit the street lamps are, 0 by day to 1 at night, from the last update of a cycle;
+    // 0 before the first.
     [[nodiscard]] static double street_light_level() { return light_level().load(std::memory_order_relaxed); }
     static void set_street_light_level(double level) { light_level().store(level, std::memory_order_relaxed); }
+    // The lamps' level for a sun `elevation` (degrees), a cloud `cover` and a rain sky share
+    // (0 to 1): 0 one degree above the lights-on threshold, 1 at 3.5 degrees below it. The
+    // threshold is -1.5 degrees under a clear sky, rising to 1 under a dry cover and 3 under a
+    // full rain sky.
+    [[nodiscard]] static double street_light_level_for(double elevation, double cover, double rain_sky);
     // "year-month-day", three parts read as integers without a range test; else 2026-06-21.
     [[nodiscard]] static GameDate parse_date_text(std::string_view text);
     // Hours or hours:minutes, clamped to [0, 23.999]; text that is not a number reads as 0.
@@ -137,13 +148,13 @@ private:
     // The lighting of the hour; the environment part only when asked.
     void lighting_update(bool environment);
 
-    static std::atomic<double>& light_level() {
-        static std::atomic<double> level{0.0};
-        return level;
-    }
     static std::atomic<bool>& lights_on() {
         static std::atomic<bool> on{false};
         return on;
+    }
+    static std::atomic<double>& light_level() {
+        static std::atomic<double> level{0.0};
+        return level;
     }
 
     DayNightSettings settings_;

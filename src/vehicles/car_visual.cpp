@@ -61,9 +61,7 @@ void set_range(engine::MeshInstance3D& m, float begin, float end) { m.set_visibi
 
 }  // namespace
 
-float CarVisual::range_scale_of(std::string_view preset) {
-    return static_cast<float>(FurnitureQuality::range_scale_of(preset));
-}
+float CarVisual::range_scale_of(std::string_view preset) { return static_cast<float>(FurnitureQuality::range_scale_of(preset)); }
 
 float CarVisual::range_scale() { return range_scale_of(FurnitureQuality::preset()); }
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/physics/physics_world.h"
-#include "src/npc/contracts/npc_base.h"
+#include "src/npc/npc_base.h"
 #include "src/profiles/content_policy.h"
 #include "src/vehicles/vehicle_base.h"
 

@@ -15,7 +15,8 @@
 #include "engine/physics/physics_world.h"
 #include "engine/scene3d/world3d.h"
 #include "src/essais/scenario_launcher.h"
-#include "src/npc/pedestrian_stand_in.h"
+#include "src/npc/npc_base.h"
+#include "src/npc/pedestrian_scenes.h"
 #include "src/systems/bridge_decks.h"
 #include "src/systems/surface_height.h"
 #include "src/systems/water_map.h"
@@ -127,8 +128,8 @@ void BridgeCrossingRun::spawn_pedestrian(const Start& s) {
     const glm::dvec2 p = s.start + (s.entry - s.start) * BridgeCrossing::PEDESTRIAN_AT;
     const glm::vec3 ground_point(static_cast<float>(p.x), 1e4f, static_cast<float>(p.y));
     const glm::vec3 at(ground_point.x, static_cast<float>(ScenarioLauncher::_drawn_ground(ground_point) + 0.05), ground_point.z);
-    PedestrianStandIn* npc = PedestrianStandIn::spawn_facing(*runner_.tree(), at,
-                                                             glm::vec3(static_cast<float>(s.start.x), at.y, static_cast<float>(s.start.y)));
+    NPCBase* npc = PedestrianScenes::spawn_facing(*runner_.tree(), at,
+                                                  glm::vec3(static_cast<float>(s.start.x), at.y, static_cast<float>(s.start.y)));
     if (!npc) return;
     npc->set_idle_time(120.0, 120.0);
     npc->pin();

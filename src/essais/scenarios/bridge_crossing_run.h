@@ -19,8 +19,6 @@ class Node3D;
 
 namespace game {
 
-class PedestrianStandIn;
-
 class BridgeCrossingRun {
 public:
     BridgeCrossingRun(ScenarioLauncher& runner, VehicleBase& car, std::string qid, std::string name);

@@ -12,7 +12,8 @@
 #include "engine/scene3d/collision_shape3d.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/scenarios/bridge_crossing.h"
-#include "src/npc/pedestrian_stand_in.h"
+#include "src/npc/npc_base.h"
+#include "src/npc/pedestrian_scenes.h"
 #include "src/vehicles/scenarios/drive_scenario_setup.h"
 #include "src/vehicles/vehicle_base.h"
 
@@ -52,7 +53,7 @@ engine::Task<void> nudge(ScenarioLauncher& r, engine::ObjectRef<VehicleBase> car
     const glm::dvec2 ahead = origin + fwd * DriveBridgeScenario::NUDGE_AHEAD;
     const glm::vec3 probe(static_cast<float>(ahead.x), start.y + 2.0f, static_cast<float>(ahead.y));
     const glm::vec3 at(probe.x, static_cast<float>(ScenarioLauncher::_drawn_ground(probe) + 0.05), probe.z);
-    engine::ObjectRef<PedestrianStandIn> npc(PedestrianStandIn::spawn_facing(*r.tree(), at, start));
+    engine::ObjectRef<NPCBase> npc(PedestrianScenes::spawn_facing(*r.tree(), at, start));
     if (!npc) co_return r._fail("passant introuvable");
     npc->set_idle_time(120.0, 120.0);
     const double before = off_line(npc->global_position(), origin, fwd);

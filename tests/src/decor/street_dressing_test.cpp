@@ -8,6 +8,7 @@
 #include "src/decor/pitch_materials.h"
 #include "src/decor/street_lights.h"
 #include "src/decor/tree_models.h"
+#include "src/temps/day_night_cycle.h"
 #include "src/temps/season.h"
 #include "tests/support/null_renderer_fixture.h"
 
@@ -77,6 +78,26 @@ TEST(FurnitureModelsCatalogue, DistancesById) {
     EXPECT_DOUBLE_EQ(F::distance(F::VISIBILITY, F::BUS_SHELTER), 160.0);
     EXPECT_DOUBLE_EQ(F::distance(F::VISIBILITY, F::BUS_STOP_POLE), 110.0);
     EXPECT_DOUBLE_EQ(F::distance(F::VISIBILITY, "banc"), 0.0);
+}
+
+TEST(FurnitureModelsCatalogue, SharedMaterialsAreMadeOncePerName) {
+    FurnitureModels::clear_materials();
+    const auto matte = FurnitureModels::_material("fm_matte");
+    ASSERT_NE(matte, nullptr);
+    EXPECT_EQ(FurnitureModels::_material("fm_matte"), matte);
+    EXPECT_NE(FurnitureModels::_material("fm_bag"), matte);
+    FurnitureModels::clear_materials();
+}
+
+TEST(TreeModelsCalendar, TheDayOfTheYearOfTheClocksDate) {
+    DayNightCycle clock;
+    clock.set_date({2026, 1, 1});
+    EXPECT_EQ(TreeModels::game_day_of_year(&clock), 1);
+    clock.set_date({2026, 2, 1});
+    EXPECT_EQ(TreeModels::game_day_of_year(&clock), 32);
+    clock.set_date({2024, 12, 31});
+    EXPECT_EQ(TreeModels::game_day_of_year(&clock), 366);
+    EXPECT_EQ(TreeModels::game_day_of_year(nullptr), 172);  // 21 June
 }
 
 class StreetLightsTest : public ::testing::Test {

@@ -181,3 +181,34 @@ TEST(DayNightClock, TheEnvironmentRefreshesOnlyWhenTheHourMovedHalfAMinute) {
 
 }  // namespace
 }  // namespace game
+
+namespace game {
+namespace {
+
+TEST(DayNightStreetLights, TheLevelFadesInBelowTheThresholdOfTheSky) {
+    struct Case {
+        double elevation;  // degrees
+        double cover;
+        double rain_sky;
+        double level;
+    };
+    for (const Case& c : {Case{10.0, 0.0, 0.0, 0.0}, Case{-0.5, 0.0, 0.0, 0.0}, Case{-2.75, 0.0, 0.0, 0.5}, Case{-5.0, 0.0, 0.0, 1.0},
+                          Case{2.0, 1.0, 0.0, 0.0}, Case{0.0, 1.0, 0.0, 2.0 / 4.5}, Case{0.0, 1.0, 1.0, 4.0 / 4.5},
+                          Case{-30.0, 0.0, 0.0, 1.0}}) {
+        EXPECT_NEAR(DayNightCycle::street_light_level_for(c.elevation, c.cover, c.rain_sky), c.level, 1e-9)
+            << c.elevation << " " << c.cover << " " << c.rain_sky;
+    }
+}
+
+TEST(DayNightStreetLights, EachUpdateOfTheCycleSetsTheLevel) {
+    DayNightCycle cycle;
+    place(cycle, {2026, 6, 21}, 13.0, 0.0);
+    EXPECT_EQ(DayNightCycle::street_light_level(), 0.0);
+    cycle.set_time(23.5);
+    EXPECT_EQ(DayNightCycle::street_light_level(), 1.0);
+    cycle.set_time(13.0);
+    EXPECT_EQ(DayNightCycle::street_light_level(), 0.0);
+}
+
+}  // namespace
+}  // namespace game

@@ -119,7 +119,11 @@ DayNightSettings random_weather() {
 
 TEST(DayNightWeather, AutomaticWeatherIsSeededAndRepeatsItself) {
     std::vector<std::string> lines;
-    engine::log::set_sink([&lines](engine::log::Level, bool, std::string_view line) { lines.emplace_back(line); });
+    // The clock's own lines: the sun of its hour may read the place (and warn of a missing
+    // data folder) too.
+    engine::log::set_sink([&lines](engine::log::Level, bool, std::string_view line) {
+        if (line.starts_with("DayNightCycle")) lines.emplace_back(line);
+    });
     const auto states = [](const std::vector<std::string>& args) {
         DayNightCycle c(random_weather());
         c.init_weather(args);

@@ -1,0 +1,78 @@
+// 300 pedestrians of the demo city's scenes standing on a floor, half idling and half waiting,
+// seen by a camera among them: what one physics tick and one frame of their bodies cost
+// (without crowd avoidance and the body view), and that neither allocates.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "engine/core/scene_tree.h"
+#include "engine/os/folders.h"
+#include "engine/os/user_args.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/render_server.h"
+#include "engine/scene3d/camera3d.h"
+#include "engine/scene3d/world3d.h"
+#include "src/npc/npc_base.h"
+#include "src/npc/pedestrian_scenes.h"
+#include "tests/support/allocation_counter.h"
+
+namespace {
+
+constexpr double TICK = 1.0 / 60.0;
+constexpr int CROWD = 300;
+
+void BM_IdleAndWaitingCrowdTickAndFrame(benchmark::State& state) {
+    engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" BRUMALINE_DATA_DIR}));
+    engine::os::Folders::reset();
+    engine::render::RenderServer render{engine::render::RenderServerSettings{.backend = engine::render::BackendChoice::null}};
+    engine::physics::PhysicsWorld physics;
+    engine::World3D::install(&render, &physics);
+    {
+        engine::physics::BodySettings floor;
+        floor.pose.position = glm::vec3(0.0f, -0.5f, 0.0f);
+        floor.shapes.push_back({engine::physics::Shape::box(glm::vec3(500.0f, 0.5f, 500.0f)), {}, "sol", false});
+        (void)physics.create_body(floor);
+        engine::SceneTree tree;
+        auto* camera = tree.root()->emplace_child<engine::Camera3D>();
+        camera->set_global_position({0.0f, 1.7f, 60.0f});
+        camera->make_current();
+        game::PedestrianScenes::register_scenes();
+        std::vector<game::NPCBase*> crowd;
+        for (int i = 0; i < CROWD; ++i) {
+            const glm::vec3 at(static_cast<float>(i % 20) * 3.0f - 30.0f, 0.0f, static_cast<float>(i / 20) * 3.0f);
+            game::NPCBase* npc = game::PedestrianScenes::spawn_facing(tree, at, at + glm::vec3(0.0f, 0.0f, 1.0f),
+                                                                     game::PedestrianScenes::DEFAULT_SCENE, static_cast<uint64_t>(i));
+            if (!npc) continue;
+            if (i % 2 == 0) {
+                npc->set_idle_time(1e6, 1e6);
+            } else {
+                npc->hold("ride");
+            }
+            crowd.push_back(npc);
+        }
+        // Settled: every body on the floor, its tier known.
+        for (int k = 0; k < 120; ++k) {
+            for (game::NPCBase* npc : crowd) {
+                npc->physics_tick(TICK);
+                npc->frame(TICK);
+            }
+        }
+        long allocations = 0;
+        for (auto _ : state) {
+            const long before = test_support::allocation_count();
+            for (game::NPCBase* npc : crowd) {
+                npc->physics_tick(TICK);
+                npc->frame(TICK);
+            }
+            allocations += test_support::allocation_count() - before;
+        }
+        state.counters["bodies"] = static_cast<double>(crowd.size());
+        state.counters["us_per_body"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(crowd.size()),
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["allocations"] = static_cast<double>(allocations);
+    }
+    engine::World3D::install(nullptr, nullptr);
+}
+BENCHMARK(BM_IdleAndWaitingCrowdTickAndFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,55 @@
+#pragma once
+// NpcFade: a pedestrian appearing in view, from fully transparent back to opaque. The child
+// "Fondu" gives each mesh drawn with the pedestrians' material a private blended copy whose
+// alpha rises with the fade, hides the other meshes (props) until the end, then puts everything
+// back and leaves. A second fade restarts the running one.
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/core/node.h"
+#include "engine/render/material_settings.h"
+
+namespace engine {
+class Material;
+class MeshInstance3D;
+class Node3D;
+}  // namespace engine
+
+namespace game {
+
+class NPCBase;
+
+class NpcFade : public engine::Node {
+public:
+    NpcFade() : engine::Node("Fondu") {}
+
+    static void start(NPCBase& npc, double duration);
+    // 0 transparent to 1 opaque.
+    [[nodiscard]] double opacity() const { return duration_ > 0.0 ? std::min(elapsed_ / duration_, 1.0) : 1.0; }
+    // One frame of the fade.
+    void step(double delta);
+
+protected:
+    void _process(double delta) override { step(delta); }
+
+private:
+    void begin(NPCBase& npc, double duration);
+    void finish();
+    void apply();
+
+    struct Faded {
+        engine::ObjectRef<engine::MeshInstance3D> mesh;
+        std::shared_ptr<engine::Material> shared;   // the material it goes back to
+        std::shared_ptr<engine::Material> copy;
+    };
+    std::vector<Faded> faded_;
+    std::vector<engine::ObjectRef<engine::Node3D>> hidden_;
+    engine::render::StandardMaterial settings_;
+    double duration_ = 0.0;
+    double elapsed_ = 0.0;
+};
+
+}  // namespace game

@@ -1,0 +1,69 @@
+#pragma once
+// The records a pedestrian keeps and is given: its sidewalk walk, its escape path, its profile
+// and its look.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "src/npc/contracts/fleeing_pedestrian.h"
+
+namespace game {
+
+// The sidewalk walk followed in "Stroll".
+struct NpcRoute {
+    std::vector<glm::vec3> pts;            // the polyline, points on the ground
+    int i = 0;                             // index of the point walked to
+    int dir = 1;                           // +1 towards later points, -1 towards earlier ones
+    bool plaza = false;                    // the polyline is closed: a loop
+    std::optional<glm::vec3> cross_from;   // the two kerb points while crossing a road
+    std::optional<glm::vec3> cross_to;
+    std::optional<int> line_id;            // the sidewalk line's id, when the spawner gave one
+
+    [[nodiscard]] bool empty() const { return pts.empty(); }
+    void clear() { *this = NpcRoute{}; }
+};
+
+// The path followed in "Escape".
+struct NpcEscape {
+    std::vector<glm::vec3> pts;
+    int i = 0;                                   // index of the next point
+    std::optional<EscapeContinuation> then;      // the walk to resume afterwards
+    std::optional<double> speed;                 // m/s; none means 4.0
+    std::string anim;                            // "walking" or "fleeing"; "" means "fleeing"
+    double stuck = 0.0;                          // s held back
+
+    [[nodiscard]] bool empty() const { return pts.empty(); }
+    void clear() { *this = NpcEscape{}; }
+};
+
+// How a pedestrian is dressed: region tints ("haut", "bas", "chaussures", "cheveux") and
+// proportions.
+struct NpcLook {
+    std::vector<std::pair<std::string, glm::vec4>> tints;
+    std::optional<double> width;    // factor; none means 1.0
+    std::optional<double> height;   // factor; none means 1.0
+};
+
+// A pedestrian profile, as the population picks it and `configure` reads it.
+struct PedestrianProfile {
+    std::string id;
+    std::string scene;
+    std::optional<std::string> behaviour;               // none means "marche"
+    std::vector<std::pair<std::string, glm::vec4>> props;  // accessory name to colour
+    bool umbrella = false;
+    std::optional<glm::vec4> umbrella_tint;             // none means black
+    std::optional<double> speed;                        // factor; none means 1.0
+    std::optional<NpcLook> look;
+
+    // A profile never given: `configure` was not called.
+    [[nodiscard]] bool empty() const {
+        return id.empty() && scene.empty() && !behaviour && props.empty() && !umbrella && !speed && !look;
+    }
+};
+
+}  // namespace game
