@@ -3,13 +3,14 @@
 # give another circulation fingerprint.
 #   cmake -DROOT=<source folder> -DWORK=<scratch folder> -P circulation_fingerprint_test.cmake
 
-file(GLOB analysis RELATIVE "${ROOT}" "${ROOT}/src/tram/tram_traffic*.cpp" "${ROOT}/src/tram/tram_traffic*.h"
-  "${ROOT}/src/tram/traffic_curve_swing.*")
-list(APPEND analysis src/systems/tram_line.h src/systems/tram_line.cpp)
+set(analysis src/tram/tram_traffic.h src/tram/tram_traffic_analysis.cpp src/tram/tram_traffic_cache.cpp
+  src/tram/traffic_curve_swing.h src/tram/traffic_curve_swing.cpp src/systems/tram_line.h src/systems/tram_line.cpp)
 list(LENGTH analysis count)
-if(count LESS 5)
-  message(FATAL_ERROR "sources of the analysis not found under ${ROOT}: ${analysis}")
-endif()
+foreach(f IN LISTS analysis)
+  if(NOT EXISTS "${ROOT}/${f}")
+    message(FATAL_ERROR "${f}: no such source of the junction analysis")
+  endif()
+endforeach()
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/src/systems" "${WORK}/src/tram")
