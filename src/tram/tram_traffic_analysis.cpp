@@ -156,6 +156,8 @@ void TramTraffic::analyze(std::vector<std::shared_ptr<const TramLine>> given) {
     clusters_by_line.assign(n, {});
     neighbours_.assign(n, {});
     runs_by_pair_.assign(n, std::vector<std::vector<SharedRun>>(n));
+    running_.assign(n + 1, {});
+    order_.clear();
     adopted_ = false;
 
     std::string key;
@@ -321,6 +323,9 @@ void TramTraffic::build_clusters() {
         }
     }
     for (size_t c = 0; c < clusters.size(); ++c) {
+        // Room for the usual holders and requests, so that the reservation ticks do not allocate.
+        clusters[c].holders.reserve(2);
+        clusters[c].requests.reserve(4);
         for (const auto& [line, span] : clusters[c].spans) {
             if (line >= 0 && static_cast<size_t>(line) < clusters_by_line.size()) {
                 clusters_by_line[static_cast<size_t>(line)].emplace_back(static_cast<int>(c), span);
