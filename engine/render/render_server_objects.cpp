@@ -295,6 +295,11 @@ MaterialId RenderServer::material_create_custom(ShaderId shader) {
     return id;
 }
 
+const StandardMaterial* RenderServer::material_get_standard(MaterialId material) const {
+    const MaterialRecord* record = state_.materials.get(material);
+    return record && record->standard ? &record->standard_settings : nullptr;
+}
+
 const ShaderCode* RenderServer::material_get_shader_code(MaterialId material) const {
     const MaterialRecord* record = state_.materials.get(material);
     if (!record || record->standard) return nullptr;
