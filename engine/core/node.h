@@ -29,6 +29,8 @@ enum class ProcessMode {
     disabled,     // never runs
 };
 
+class Node3D;
+
 class Node : public Object {
 public:
     explicit Node(std::string name = "Node");
@@ -65,6 +67,10 @@ public:
         return dynamic_cast<T*>(get_node(path));
     }
     [[nodiscard]] bool is_ancestor_of(const Node* other) const;
+    // This node as a 3D node, nullptr for any other: what a transform walk asks of every node
+    // it passes, cheaper than a cast.
+    [[nodiscard]] virtual Node3D* as_node3d() { return nullptr; }
+    [[nodiscard]] const Node3D* as_node3d() const { return const_cast<Node*>(this)->as_node3d(); }
 
     // --- tree membership
     [[nodiscard]] bool is_inside_tree() const { return scene_tree_ != nullptr; }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 #include <glm/common.hpp>
+#include <glm/geometric.hpp>
 #include <polyclipping/clipper.hpp>
 
 #include "engine/core/format.h"
@@ -85,6 +87,20 @@ double signed_area(std::span<const glm::dvec2> ring) {
         sum += a.x * b.y - b.x * a.y;
     }
     return 0.5 * sum;
+}
+
+double segment_distance(glm::dvec2 p, glm::dvec2 a, glm::dvec2 b) {
+    const glm::dvec2 ab = b - a;
+    const double len2 = glm::dot(ab, ab);
+    const double t = len2 > 0.0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0, 1.0) : 0.0;
+    return glm::length(p - (a + ab * t));
+}
+
+double ring_distance(std::span<const glm::dvec2> ring, glm::dvec2 p) {
+    if (ring.size() >= 3 && point_in_polygon(ring, p)) return 0.0;
+    double best = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < ring.size(); ++i) best = std::min(best, segment_distance(p, ring[i], ring[(i + 1) % ring.size()]));
+    return best;
 }
 
 bool point_in_polygon(std::span<const glm::dvec2> ring, glm::dvec2 p) {

@@ -32,6 +32,10 @@ struct Rect2 {
 [[nodiscard]] double signed_area(std::span<const glm::dvec2> ring);
 // Even-odd test; points on an edge may fall either way.
 [[nodiscard]] bool point_in_polygon(std::span<const glm::dvec2> ring, glm::dvec2 p);
+// m from the point to the segment a–b (to a when the segment is a point).
+[[nodiscard]] double segment_distance(glm::dvec2 p, glm::dvec2 a, glm::dvec2 b);
+// 0 inside the outline, else the distance to its nearest edge; infinity for no point.
+[[nodiscard]] double ring_distance(std::span<const glm::dvec2> ring, glm::dvec2 p);
 // The rectangle enclosing every point; empty for no point.
 [[nodiscard]] Rect2 bounds_of(std::span<const glm::dvec2> ring);
 

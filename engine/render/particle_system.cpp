@@ -19,6 +19,20 @@ glm::vec3 within_cone(glm::vec3 axis, float spread, Rng& rng) {
     return a * z + t * (r * std::cos(phi)) + b * (r * std::sin(phi));
 }
 
+// A point uniform within the unit ball.
+glm::vec3 within_ball(Rng& rng) {
+    const glm::vec3 dir = within_cone(glm::vec3(0, 1, 0), 180.0f, rng);
+    return dir * std::cbrt(static_cast<float>(rng.next_double()));
+}
+
+// `v` without its vertical part; `unit` renormalises it (any horizontal direction when nothing is left).
+glm::vec3 flattened(glm::vec3 v, bool unit) {
+    v.y = 0.0f;
+    if (!unit) return v;
+    const float len = glm::length(v);
+    return len > 1e-6f ? v / len : glm::vec3(1, 0, 0);
+}
+
 void write_instance(float* d, glm::vec3 position, float scale, glm::vec4 color) {
     const float rows[12] = {scale, 0, 0, position.x, 0, scale, 0, position.y, 0, 0, scale, position.z};
     std::copy(rows, rows + 12, d);
@@ -42,6 +56,25 @@ void ParticleSystem::restart() {
     time_ = 0.0f;
     for (Particle& p : particles_) p = Particle{};
     emitting_ = !particles_.empty();
+    alive_ = false;
+}
+
+void ParticleSystem::set_emitting(bool on) {
+    if (on == emitting_) return;
+    emitting_ = on && !particles_.empty();
+    if (!emitting_) {
+        // Turned off before any time has run, the shot has thrown nothing yet.
+        if (time_ == 0.0f) {
+            for (Particle& p : particles_) p = Particle{};
+            alive_ = false;
+        }
+        return;
+    }
+    // Emission starts again from now, spread as at the start of a shot; the living go on.
+    time_ = 0.0f;
+    for (Particle& p : particles_) {
+        if (p.age < 0.0f) p.emitted = false;
+    }
 }
 
 float ParticleSystem::emission_time(uint32_t i) const {
@@ -50,12 +83,21 @@ float ParticleSystem::emission_time(uint32_t i) const {
 }
 
 void ParticleSystem::emit(Particle& p, const glm::mat4& emitter) {
-    const glm::vec3 dir = glm::vec3(emitter * glm::vec4(within_cone(settings_.direction, settings_.spread, rng_), 0.0f));
-    const float speed = static_cast<float>(rng_.range(settings_.velocity_min, std::max(settings_.velocity_min, settings_.velocity_max) + 1e-6));
+    const auto between = [&](float lo, float hi) { return static_cast<float>(rng_.range(lo, std::max(lo, hi) + 1e-6)); };
+    glm::vec3 local_dir = within_cone(settings_.direction, settings_.spread, rng_);
+    if (settings_.flat) local_dir = flattened(local_dir, true);
+    const glm::vec3 dir = glm::vec3(emitter * glm::vec4(local_dir, 0.0f));
+    const float speed = between(settings_.velocity_min, settings_.velocity_max);
     const float dir_len = glm::length(dir);
-    p.position = glm::vec3(emitter[3]);
+    glm::vec3 offset(0.0f);
+    if (settings_.emission_radius > 0.0f) {
+        offset = within_ball(rng_) * settings_.emission_radius;
+        if (settings_.flat) offset = flattened(offset, false);
+    }
+    p.position = glm::vec3(emitter * glm::vec4(offset, 1.0f));
     p.velocity = (dir_len > 0.0f ? dir / dir_len : dir) * speed;
-    p.scale = static_cast<float>(rng_.range(settings_.scale_min, std::max(settings_.scale_min, settings_.scale_max) + 1e-6));
+    p.scale = between(settings_.scale_min, settings_.scale_max);
+    p.damping = between(settings_.damping_min, settings_.damping_max);
     p.age = 0.0f;
     p.emitted = true;
 }
@@ -64,11 +106,16 @@ void ParticleSystem::update(float delta, const glm::mat4& emitter, MultimeshReco
     const float dt = std::max(delta, 0.0f);
     time_ += dt;
     bool alive = false;
+    bool pending = false;  // not emitted yet
     for (uint32_t i = 0; i < particles_.size(); ++i) {
         Particle& p = particles_[i];
         if (emitting_ && !p.emitted && time_ >= emission_time(i)) emit(p, emitter);
         if (p.emitted && p.age >= 0.0f) {
             p.velocity += settings_.gravity * dt;
+            if (p.damping > 0.0f) {
+                const float speed = glm::length(p.velocity);
+                p.velocity *= speed > 0.0f ? std::max(speed - p.damping * dt, 0.0f) / speed : 0.0f;
+            }
             p.position += p.velocity * dt;
             p.age += dt;
             if (p.age >= settings_.lifetime) {
@@ -77,18 +124,22 @@ void ParticleSystem::update(float delta, const glm::mat4& emitter, MultimeshReco
                 if (!settings_.one_shot) p.emitted = false;
             }
         }
-        alive = alive || (p.emitted && p.age >= 0.0f) || !p.emitted;
+        alive = alive || (p.emitted && p.age >= 0.0f);
+        pending = pending || !p.emitted;
     }
-    if (settings_.one_shot && !alive) emitting_ = false;
+    alive_ = alive;
+    if (settings_.one_shot && !alive && !pending) emitting_ = false;
     if (multimesh.count != particles_.size()) return;
     for (uint32_t i = 0; i < particles_.size(); ++i) {
         const Particle& p = particles_[i];
         const bool shown = p.emitted && p.age >= 0.0f;
         glm::vec4 color = settings_.color;
-        if (shown && settings_.fade_out) color.a *= 1.0f - p.age / settings_.lifetime;
+        const float life = shown ? p.age / settings_.lifetime : 0.0f;
+        if (shown && settings_.fade_out) color.a *= 1.0f - life;
+        const float scale = p.scale * (settings_.scale_start + (settings_.scale_end - settings_.scale_start) * life);
         // The dead wait at the emitter, so that they do not stretch the bounds.
         write_instance(&multimesh.data[static_cast<size_t>(i) * MULTIMESH_FLOATS],
-                       shown ? p.position : glm::vec3(emitter[3]), shown ? p.scale : 0.0f, color);
+                       shown ? p.position : glm::vec3(emitter[3]), shown ? scale : 0.0f, color);
     }
     multimesh.aabb_dirty = true;
     ++multimesh.version;

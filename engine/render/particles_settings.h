@@ -1,6 +1,6 @@
 #pragma once
-// A burst of particles (splashes, broken glass): copies of one mesh thrown from the emitter,
-// falling under gravity and fading out. Simulated on the CPU from a fixed seed, so the same
+// Particles (splashes, broken glass, a swimmer's wake): copies of one mesh thrown from the
+// emitter, slowed by damping, falling under gravity, growing or shrinking and fading out. Simulated on the CPU from a fixed seed, so the same
 // settings give the same burst on every machine and on both back ends.
 
 #include <cstdint>
@@ -18,9 +18,15 @@ struct ParticlesSettings {
     float spread = 45.0f;             // degrees around the direction
     float velocity_min = 1.0f;        // m/s
     float velocity_max = 2.0f;        // m/s
+    float emission_radius = 0.0f;     // m: particles start anywhere within this sphere round the emitter
+    bool flat = false;                // start points and directions kept in the emitter's horizontal plane
     glm::vec3 gravity{0, -9.8f, 0};   // m/s², world
+    float damping_min = 0.0f;         // m/s² taken off each particle's speed (never below rest)
+    float damping_max = 0.0f;
     float scale_min = 1.0f;           // of the mesh
     float scale_max = 1.0f;
+    float scale_start = 1.0f;         // factor of each particle's scale at birth ...
+    float scale_end = 1.0f;           // ... and at the end of its life, linear between
     glm::vec4 color{1.0f};            // instance colour (the material must use vertex colours)
     bool fade_out = true;             // alpha falls to 0 over each particle's life
     uint64_t seed = 1;                // the draws of a shot

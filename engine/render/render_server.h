@@ -115,6 +115,8 @@ public:
     [[nodiscard]] MaterialId material_create_custom(ShaderId shader);
     // The code a custom material is drawn with now; null for a standard or unknown material.
     [[nodiscard]] const ShaderCode* material_get_shader_code(MaterialId material) const;
+    // The settings a standard material is drawn with now; null for a custom or unknown material.
+    [[nodiscard]] const StandardMaterial* material_get_standard(MaterialId material) const;
     void material_set_param(MaterialId material, std::string_view name, const ShaderValue& value);
     // The value a custom material holds for the parameter; nullptr when unset or not custom.
     [[nodiscard]] const ShaderValue* material_get_param(MaterialId material, std::string_view name) const;
@@ -164,6 +166,8 @@ public:
     void particles_set_mesh(ParticlesId particles, MeshId mesh);
     void particles_set_emitter_transform(ParticlesId particles, const glm::mat4& transform);
     void particles_restart(ParticlesId particles);
+    // Emission on or off; off, the particles already out live their lives.
+    void particles_set_emitting(ParticlesId particles, bool on);
     // False once a one-shot burst has died out (and for stale ids).
     [[nodiscard]] bool particles_is_emitting(ParticlesId particles) const;
     [[nodiscard]] InstanceId particles_get_instance(ParticlesId particles) const;

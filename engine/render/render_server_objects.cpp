@@ -295,6 +295,11 @@ MaterialId RenderServer::material_create_custom(ShaderId shader) {
     return id;
 }
 
+const StandardMaterial* RenderServer::material_get_standard(MaterialId material) const {
+    const MaterialRecord* record = state_.materials.get(material);
+    return record && record->standard ? &record->standard_settings : nullptr;
+}
+
 const ShaderCode* RenderServer::material_get_shader_code(MaterialId material) const {
     const MaterialRecord* record = state_.materials.get(material);
     if (!record || record->standard) return nullptr;
@@ -472,6 +477,13 @@ void RenderServer::particles_restart(ParticlesId particles) {
     multimesh_set_visible_instances(record->multimesh, -1);
 }
 
+void RenderServer::particles_set_emitting(ParticlesId particles, bool on) {
+    ParticlesRecord* record = particles_.get(particles);
+    if (!record) return;
+    record->system.set_emitting(on);
+    multimesh_set_visible_instances(record->multimesh, record->system.active() ? -1 : 0);
+}
+
 bool RenderServer::particles_is_emitting(ParticlesId particles) const {
     const ParticlesRecord* record = particles_.get(particles);
     return record && record->system.emitting();
@@ -487,10 +499,10 @@ void RenderServer::update_particles(float delta) {
         if (!particles_.alive(i)) continue;
         ParticlesRecord& record = particles_.at(i);
         MultimeshRecord* multimesh = state_.multimeshes.get(record.multimesh);
-        if (!multimesh || !record.system.emitting()) continue;
+        if (!multimesh || !record.system.active()) continue;
         record.system.update(delta, record.emitter, *multimesh);
         // A finished burst draws nothing at all.
-        multimesh->visible_count = record.system.emitting() ? -1 : 0;
+        multimesh->visible_count = record.system.active() ? -1 : 0;
     }
 }
 void RenderServer::free(MaterialId id) { state_.materials.free(id); }

@@ -40,7 +40,7 @@ Node3D::Node3D(std::string name) : Node(std::move(name)) {}
 
 Node3D* Node3D::parent3d() const {
     for (Node* p = parent(); p; p = p->parent()) {
-        if (auto* n = dynamic_cast<Node3D*>(p)) return n;
+        if (auto* n = p->as_node3d()) return n;
     }
     return nullptr;
 }
@@ -82,7 +82,7 @@ namespace {
 template <class F>
 void for_each_node3d_below(const Node* n, F&& fn) {
     for (const auto& c : n->get_children()) {
-        if (auto* n3 = dynamic_cast<Node3D*>(c.get())) fn(*n3);
+        if (auto* n3 = c->as_node3d()) fn(*n3);
         for_each_node3d_below(c.get(), fn);
     }
 }

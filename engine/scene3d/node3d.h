@@ -28,6 +28,8 @@ struct Transform3D {
 class Node3D : public Node {
 public:
     explicit Node3D(std::string name = "Node3D");
+    [[nodiscard]] Node3D* as_node3d() final { return this; }
+    using Node::as_node3d;
 
     [[nodiscard]] const Transform3D& transform() const { return local_; }
     void set_transform(const Transform3D& t);

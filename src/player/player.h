@@ -76,6 +76,8 @@ public:
 
     // --- PlayerCharacter
     [[nodiscard]] glm::dvec3 world_origin() const override { return glm::dvec3(global_position()); }
+    [[nodiscard]] std::string_view state_name() const override { return get_current_state(); }
+    [[nodiscard]] glm::dvec3 world_velocity() const override { return glm::dvec3(velocity_); }
     [[nodiscard]] double world_yaw() const override { return global_transform().yaw(); }
     [[nodiscard]] bool is_driving() const override { return current_vehicle_node_.alive(); }
     [[nodiscard]] engine::Node3D* current_vehicle() const override { return current_vehicle_node_.get(); }

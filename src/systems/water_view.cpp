@@ -12,7 +12,9 @@
 #include "engine/render/render_server.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
+#include "engine/scene3d/particles3d.h"
 #include "engine/scene3d/world3d.h"
+#include "src/player/contracts/player_character.h"
 #include "src/services/settings_manager.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/systems/terrain_manager.h"
@@ -60,6 +62,59 @@ engine::render::SurfaceArrays unit_quad() {
     a.uvs = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
     a.indices = {0, 1, 2, 0, 2, 3};
     return a;
+}
+
+// A square of side `side` lying flat, seen from above.
+engine::render::SurfaceArrays flat_quad(float side) {
+    engine::render::SurfaceArrays a;
+    const float h = side * 0.5f;
+    a.positions = {{-h, 0.0f, h}, {h, 0.0f, h}, {h, 0.0f, -h}, {-h, 0.0f, -h}};
+    a.normals.assign(4, glm::vec3(0.0f, 1.0f, 0.0f));
+    a.uvs = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
+    a.indices = {0, 1, 2, 0, 2, 3};
+    return a;
+}
+
+// The wake's spot: opaque white at the centre, clear at the edge.
+engine::render::TextureData radial_spot() {
+    constexpr int SIZE = 32;
+    engine::render::TextureData t;
+    t.width = t.height = SIZE;
+    t.repeat = false;
+    t.pixels.resize(static_cast<size_t>(SIZE * SIZE * 4));
+    for (int y = 0; y < SIZE; ++y) {
+        for (int x = 0; x < SIZE; ++x) {
+            const double dx = (x + 0.5) / SIZE * 2.0 - 1.0, dy = (y + 0.5) / SIZE * 2.0 - 1.0;
+            const double alpha = std::clamp(1.0 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
+            uint8_t* px = &t.pixels[static_cast<size_t>((y * SIZE + x) * 4)];
+            px[0] = px[1] = px[2] = 255;
+            px[3] = static_cast<uint8_t>(std::lround(alpha * 255.0));
+        }
+    }
+    return t;
+}
+
+engine::render::ParticlesSettings wake_settings() {
+    engine::render::ParticlesSettings s;
+    s.amount = WaterView::WAKE_AMOUNT;
+    s.lifetime = 2.2f;
+    s.one_shot = false;
+    s.explosiveness = 0.0f;
+    s.emission_radius = 0.35f;
+    s.flat = true;
+    s.spread = 180.0f;
+    s.velocity_min = 0.1f;
+    s.velocity_max = 0.35f;
+    s.gravity = glm::vec3(0.0f);
+    s.damping_min = 0.2f;
+    s.damping_max = 0.4f;
+    s.scale_min = 0.5f;
+    s.scale_max = 1.0f;
+    s.scale_start = 0.4f;
+    s.scale_end = 1.6f;
+    s.color = glm::vec4(1.0f, 1.0f, 1.0f, 0.55f);
+    s.fade_out = true;
+    return s;
 }
 
 }  // namespace
@@ -148,7 +203,12 @@ void WaterView::set_underwater(bool on, const WaterBody* body) {
 }
 
 WaterView::~WaterView() {
-    if (line_material_.is_valid() && rs()) rs()->free(line_material_);
+    engine::render::RenderServer* server = rs();
+    if (!server) return;
+    for (const engine::render::MaterialId m : {line_material_, wake_material_, splash_material_}) {
+        if (m.is_valid()) server->free(m);
+    }
+    if (wake_spot_.is_valid()) server->free(wake_spot_);
 }
 
 void WaterView::_enter_tree() {
@@ -170,6 +230,7 @@ void WaterView::_enter_tree() {
         shore_ = engine::io::read_json(*path, "WaterView");
     }
     build_line();
+    build_wake();
 }
 
 void WaterView::build_line() {
@@ -180,6 +241,37 @@ void WaterView::build_line() {
     line_ = emplace_child<engine::MeshInstance3D>("LigneEau", mesh);
     line_->set_cast_shadows(engine::render::ShadowCasting::off);
     line_->set_visible(false);
+}
+
+void WaterView::build_wake() {
+    engine::render::RenderServer* server = rs();
+    if (server && !wake_material_.is_valid()) {
+        wake_spot_ = server->texture_create(radial_spot());
+        engine::render::StandardMaterial m;
+        m.albedo_color = glm::vec4(0.78f, 0.76f, 0.7f, 1.0f);
+        m.albedo_texture = wake_spot_;
+        m.unshaded = true;
+        m.use_vertex_color = true;
+        m.transparency = engine::render::Transparency::alpha_blend;
+        wake_material_ = server->material_create(m);
+        engine::render::StandardMaterial splash;
+        splash.albedo_color = glm::vec4(0.92f, 0.95f, 1.0f, 0.0f);
+        splash.unshaded = true;
+        splash.cull = engine::render::CullMode::disabled;
+        splash.transparency = engine::render::Transparency::alpha_blend;
+        splash_material_ = server->material_create(splash);
+    }
+    auto wake_mesh = std::make_shared<engine::Mesh>();
+    wake_mesh->add_surface(flat_quad(0.7f), wake_material_);
+    wake_ = emplace_child<engine::Particles3D>("SillageNage", wake_settings(), std::move(wake_mesh));
+    wake_->set_cast_shadows(engine::render::ShadowCasting::off);
+    wake_->set_emitting(false);
+    auto splash_mesh = std::make_shared<engine::Mesh>();
+    engine::render::SurfaceArrays dot = unit_quad();
+    for (glm::vec3& p : dot.positions) p *= 0.001f;
+    splash_mesh->add_surface(dot, splash_material_);
+    splash_ = emplace_child<engine::MeshInstance3D>("PrechauffageEclaboussure", std::move(splash_mesh));
+    splash_->set_cast_shadows(engine::render::ShadowCasting::off);
 }
 
 void WaterView::update_globals() {
@@ -203,6 +295,7 @@ void WaterView::_process(double /*delta*/) {
     update_globals();
     engine::Camera3D* camera = engine::Camera3D::current();
     if (warm_frames_ > 0 && camera) --warm_frames_;
+    if (camera) update_warm_up(*camera);
     if (!camera) return;
     const bool warming = warm_frames_ > 0;
     const glm::vec3 eye = camera->global_position();
@@ -214,6 +307,45 @@ void WaterView::_process(double /*delta*/) {
     beds_visible_ = bed_visible(under, eye.y, camera_level_, warming, WaterSurface::legacy());
     camera->set_cull_mask_value(BED_LAYER, beds_visible_);
     update_line(*camera, body, warming);
+    update_wake();
+}
+
+void WaterView::update_warm_up(const engine::Camera3D& camera) {
+    if (!splash_ || !splash_->is_visible()) return;
+    if (warm_frames_ <= 0) {
+        splash_->set_visible(false);
+        return;
+    }
+    // The splash faces the camera a few near distances ahead; the wake restarts 2 m ahead, so
+    // that both materials are drawn once before they are needed.
+    const engine::Transform3D& view = camera.global_transform();
+    const glm::vec3 forward = -glm::normalize(view.basis[2]);
+    engine::Transform3D t = view;
+    t.origin = view.origin + forward * static_cast<float>(SPLASH_WARM_AHEAD * camera.settings().near);
+    splash_->set_global_transform(t);
+    if (wake_) {
+        wake_->set_global_position(view.origin + forward * static_cast<float>(WAKE_WARM_AHEAD));
+        wake_->restart();
+    }
+}
+
+void WaterView::update_wake() {
+    if (!wake_ || warm_frames_ > 0) return;
+    const auto* player = tree()->first_in_group<PlayerCharacter>(PlayerCharacter::GROUP);
+    const SettingsManager* settings = SettingsManager::instance();
+    const bool swimming = player && player->state_name() == "Swimming" &&
+                          WaterSurface::wake_enabled(settings ? settings->graphics_quality : std::string_view("moyen"));
+    if (!swimming) {
+        if (wake_->emitting()) wake_->set_emitting(false);
+        return;
+    }
+    const glm::dvec3 at = player->world_origin();
+    const glm::dvec3 v = player->world_velocity();
+    const WaterZones* zones = WaterZones::find(*tree());
+    const double level = zones && zones->map().initialized() ? zones->map().water_level_at(at) : at.y;
+    wake_->set_global_position(glm::vec3(glm::dvec3(at.x, level + WAKE_RISE, at.z)));
+    const bool fast = std::hypot(v.x, v.z) > WAKE_MIN_SPEED;
+    if (fast != wake_->emitting()) wake_->set_emitting(fast);
 }
 
 void WaterView::update_line(const engine::Camera3D& camera, const WaterBody* body, bool warming) {

@@ -3,8 +3,8 @@
 // the camera is. Every frame it switches the underwater fog on and off, draws the water line
 // across the screen when the camera straddles the surface, hides the water beds (render layer
 // 20) from a camera well above the water, feeds the rain and the shore raster's placement to the
-// water shaders, and warms the water line up during the first frames. With "--eau-avant" it does
-// nothing.
+// water shaders, leaves a wake behind a swimming player, and warms the water line, the wake and
+// the splash materials up during the first frames. With "--eau-avant" it does nothing.
 
 #include <array>
 #include <cstdint>
@@ -24,6 +24,7 @@ namespace engine {
 class SceneTree;
 class Camera3D;
 class MeshInstance3D;
+class Particles3D;
 }  // namespace engine
 
 namespace game {
@@ -68,7 +69,10 @@ public:
     static constexpr double STRADDLE_MURK = 0.88;
     static constexpr double NIGHT_TINT = 0.12;    // share of the tint left at full night
     static constexpr int WAKE_AMOUNT = 24;
-    static constexpr double WAKE_MIN_SPEED = 0.4; // m/s
+    static constexpr double WAKE_MIN_SPEED = 0.4; // m/s, horizontal
+    static constexpr double WAKE_RISE = 0.03;     // m above the water level
+    static constexpr double WAKE_WARM_AHEAD = 2.0; // m in front of the camera while warming
+    static constexpr double SPLASH_WARM_AHEAD = 4.0; // near distances in front of the camera
     static constexpr int BED_LAYER = 20;
     static constexpr double BED_REACH = 2.0;      // m above the water within which the beds are drawn
     static constexpr int WARM_FRAMES = 3;
@@ -83,6 +87,10 @@ public:
     [[nodiscard]] bool water_line_visible() const;
     [[nodiscard]] bool beds_visible() const { return beds_visible_; }
     [[nodiscard]] double camera_level() const { return camera_level_; }
+    // The wake ("SillageNage") and the warm-up splash ("PrechauffageEclaboussure"); null with
+    // "--eau-avant".
+    [[nodiscard]] engine::Particles3D* wake() const { return wake_; }
+    [[nodiscard]] engine::MeshInstance3D* warm_splash() const { return splash_; }
 
     // Four numbers: the raster's origin in world x and z, then 1 / its width and height (m).
     [[nodiscard]] static glm::vec4 shore_rect(const engine::io::Json* metadata, glm::dvec2 reference_tile);
@@ -102,7 +110,10 @@ protected:
 
 private:
     void build_line();
+    void build_wake();
     void update_globals();
+    void update_warm_up(const engine::Camera3D& camera);
+    void update_wake();
     void update_line(const engine::Camera3D& camera, const WaterBody* body, bool warming);
 
     bool active_ = false;
@@ -116,6 +127,11 @@ private:
     double last_rain_ = -1.0;
     engine::MeshInstance3D* line_ = nullptr;  // a child: lives as long as this node
     engine::render::MaterialId line_material_;
+    engine::Particles3D* wake_ = nullptr;      // a child
+    engine::MeshInstance3D* splash_ = nullptr; // a child
+    engine::render::MaterialId wake_material_;
+    engine::render::MaterialId splash_material_;
+    engine::render::TextureId wake_spot_;
 };
 
 }  // namespace game

@@ -17,8 +17,8 @@ constexpr float LEADER_REACH = 120.0F;    // m before the stop line where the ju
 constexpr float CREEP_GAP = TrafficSim::MIN_GAP + 1.5F;  // m
 constexpr float LEAVE_CLEAR = 0.3F;       // m past the out-edge's start that frees the junction
 
-void keep_nearer(TrafficSim::Gap& g, float gap, float speed = 0.0F) {
-    if (gap < g.gap) g = {gap, speed};
+void keep_nearer(TrafficSim::Gap& g, float gap, float speed = 0.0F, int slot = -1) {
+    if (gap < g.gap) g = {gap, speed, slot};
 }
 
 }  // namespace
@@ -274,9 +274,11 @@ void TrafficSim::update_car(Car& car, float dt) {
     const int e = car.edge;
     float vd = g.e_speed(e) * car.temper;
     Gap gap;
+    int followed = -1;  // the car ahead, kept even when something nearer stops this one
     if (car.on_move) {
         vd = std::min(vd, _turn_speed(car));
         gap = _leader_on_move(car);
+        followed = gap.slot;
     } else {
         const float to_stop = g.e_stop_at(e) - car.s;
         if (car.next_move >= 0) {
@@ -284,6 +286,7 @@ void TrafficSim::update_car(Car& car, float dt) {
             vd = std::min(vd, std::sqrt(vt * vt + 2.0F * COMFORT_DECEL * std::max(to_stop, 0.0F)));
         }
         gap = _leader_on_edge(car, e);
+        followed = gap.slot;
         if (!car.committed) {
             if (car.next_move < 0) {
                 keep_nearer(gap, to_stop);
@@ -321,6 +324,7 @@ void TrafficSim::update_car(Car& car, float dt) {
         ds = std::clamp(ds, 0.0F, std::max(gap.gap - 0.2F, 0.0F));
         if (gap.gap < 0.3F) v_new = 0.0F;
     }
+    if (followed >= 0 && ds > 0.0F) ds = std::min(ds, bend_room(car, slots_[followed]));
     car.v = v_new;
     car.stuck = car.v < STOPPED ? car.stuck + dt : 0.0F;
     const bool across = car.on_move || car.flagged_until > time_;
@@ -379,7 +383,7 @@ TrafficSim::Gap TrafficSim::_leader_on_edge(const Car& car, int e) const {
         if (slot == car.slot || o.s <= car.s) continue;
         if (!_same_lane(o, car.lane) && !(car.lane_t < 1.0F && _same_lane(o, car.lane_from))) continue;
         found = true;
-        keep_nearer(best, o.s - o.length - car.s, o.v);
+        keep_nearer(best, o.s - o.length - car.s, o.v, slot);
     }
     if (found || car.next_move < 0) return best;
     const float to_stop = g.e_stop_at(e) - car.s;
@@ -391,7 +395,7 @@ TrafficSim::Gap TrafficSim::_leader_on_edge(const Car& car, int e) const {
         const float at = ahead_in_node(o, m, car.next_lane);
         if (at == -INF) continue;
         found = true;
-        keep_nearer(best, to_stop + at - o.length, o.v);
+        keep_nearer(best, to_stop + at - o.length, o.v, slot);
     }
     if (found) return best;
     const LaneEnd last = exit_leader(g.m_to(m), car.next_lane);
@@ -399,7 +403,7 @@ TrafficSim::Gap TrafficSim::_leader_on_edge(const Car& car, int e) const {
     const Car& o = slots_[last.slot];
     float gap = to_stop + g.m_length(m) + last.gap;
     if (car.pose_valid && o.pose_valid) gap = std::min(gap, glm::length(rear_point(o) - front_point(car)));
-    return {gap, last.speed};
+    return {gap, last.speed, last.slot};
 }
 
 TrafficSim::Gap TrafficSim::_leader_on_move(const Car& car) const {
@@ -411,14 +415,14 @@ TrafficSim::Gap TrafficSim::_leader_on_move(const Car& car) const {
         if (slot == car.slot) continue;
         const Car& o = slots_[slot];
         const float at = ahead_in_node(o, m, car.next_lane);
-        if (at > car.u) keep_nearer(best, at - o.length - car.u, o.v);
+        if (at > car.u) keep_nearer(best, at - o.length - car.u, o.v, slot);
     }
     const LaneEnd last = exit_leader(g.m_to(m), car.next_lane);
     if (last.slot >= 0) {
         const Car& o = slots_[last.slot];
         float gap = car.curve_len - car.u + last.gap;
         if (o.pose_valid) gap = std::min(gap, glm::length(rear_point(o) - front_point(car)));
-        keep_nearer(best, gap, last.speed);
+        keep_nearer(best, gap, last.speed, last.slot);
     }
     return best;
 }
@@ -441,24 +445,39 @@ TrafficSim::LaneEnd TrafficSim::exit_leader(int edge_id, int lane) const {
 }
 
 TrafficSim::LaneEnd TrafficSim::_just_left(int edge_id, int lane) const {
+    const RoadGraph& g = *graph_;
     LaneEnd best;
-    const float start = graph_->e_start_at(edge_id), stop = graph_->e_stop_at(edge_id);
-    for (int slot : in_node_[graph_->e_to(edge_id)]) {
+    const int node = g.e_to(edge_id);
+    const float start = g.e_start_at(edge_id), stop = g.e_stop_at(edge_id);
+    for (int slot : in_node_[node]) {
         const Car& o = slots_[slot];
-        if (!o.on_move || o.edge != edge_id || !_same_lane(o, lane)) continue;
-        const float gap = stop + o.u - o.length - start;
+        float u = -INF;
+        if (o.on_move && o.edge == edge_id && _same_lane(o, lane)) {
+            u = o.u;
+        } else if (!o.on_move && o.leaving >= 0 && g.m_node(o.leaving) == node && g.m_from(o.leaving) == edge_id) {
+            // Through the junction and out, its rear still in it: over an edge shorter than a
+            // step, a car coming in sights it only from here. Its lane on this edge is gone, so
+            // it counts for every lane, as a car leaving by another exit does for a car inside.
+            u = o.curve_len + (o.s - g.e_start_at(o.edge));
+        }
+        if (u == -INF) continue;
+        const float gap = stop + u - o.length - start;
         if (gap < best.gap) best = {gap, o.v, slot};
     }
     return best;
 }
 
-void TrafficSim::_advance(Car& car, float ds) {
-    if (ds <= 0.0F) return;
+void TrafficSim::count_down_holds(Car& car, float driven) {
     for (int i = car.hold_count - 1; i >= 0; --i) {
-        car.cross_holds[i].left -= ds;
+        car.cross_holds[i].left -= driven;
         if (car.cross_holds[i].left <= 0.0F) _release_cross(car, car.cross_holds[i].key);
     }
+}
+
+void TrafficSim::_advance(Car& car, float ds) {
+    if (ds <= 0.0F) return;
     const RoadGraph& g = *graph_;
+    float driven = ds;
     if (!car.on_move) {
         car.s += ds;
         const int e = car.edge;
@@ -466,10 +485,14 @@ void TrafficSim::_advance(Car& car, float ds) {
             erase_slot(in_node_[g.m_node(car.leaving)], car.slot);
             car.leaving = -1;
         }
-        if (car.s < g.e_stop_at(e)) return;
+        if (car.s < g.e_stop_at(e)) {
+            count_down_holds(car, driven);
+            return;
+        }
         if (!car.committed || car.next_move < 0) {
             car.s = g.e_stop_at(e);
             car.v = 0.0F;
+            count_down_holds(car, driven);
             return;
         }
         erase_slot(on_edge_[e], car.slot);
@@ -479,11 +502,23 @@ void TrafficSim::_advance(Car& car, float ds) {
         car.u = car.s - g.e_stop_at(e);
         car.lane_t = 1.0F;
         car.lane_from = car.lane;
-        if (car.u < car.curve_len) return;
     } else {
         car.u += ds;
-        if (car.u < car.curve_len) return;
     }
+    if (car.u < car.curve_len) {
+        count_down_holds(car, driven);
+        return;
+    }
+    // Out of the curve, the car is not yet let into the junction at the end of the next edge: a
+    // step longer than that edge (a short link, a far car's quarter second) ends on its stop
+    // line, never with the nose in the junction beyond.
+    const int out = g.m_to(car.next_move);
+    const float farthest = car.curve_len + std::max(g.e_stop_at(out) - g.e_start_at(out), 0.0F);
+    if (car.u > farthest) {
+        driven -= car.u - farthest;
+        car.u = farthest;
+    }
+    count_down_holds(car, driven);
     leave_curve(car);
 }
 

@@ -140,6 +140,7 @@ public:
     struct Gap {
         float gap = INF;  // m
         float speed = 0.0F;  // m/s
+        int slot = -1;  // the car followed; -1 for a stop line, a crossing, an obstacle
     };
     // The last car of an edge lane: its rear past the edge's start, its speed, its slot (-1 none).
     struct LaneEnd {
@@ -257,8 +258,9 @@ public:
     [[nodiscard]] Gap _leader_on_edge(const Car& car, int e) const;
     [[nodiscard]] Gap _leader_on_move(const Car& car) const;
     [[nodiscard]] LaneEnd _first_on(int edge_id, int lane) const;
-    // The car that has just left the edge lane into the junction at its end, its rear still
-    // reaching back over a short edge (a negative or small gap); none when no such car.
+    // The car that has just left the edge lane into the junction at its end, on its curve or
+    // out of it with its rear still in the junction, reaching back over a short edge (a
+    // negative or small gap); none when no such car.
     [[nodiscard]] LaneEnd _just_left(int edge_id, int lane) const;
     // What a car driving into the edge lane follows: its last car, else the one just left.
     [[nodiscard]] LaneEnd exit_leader(int edge_id, int lane) const;
@@ -294,6 +296,12 @@ public:
     // --- poses
     [[nodiscard]] glm::vec2 front_point(const Car& car) const;
     [[nodiscard]] glm::vec2 heading(const Car& car) const;
+    // m between the footprints of two posed cars (their length by WIDTH), 0 when they meet.
+    [[nodiscard]] static float footprint_gap(const Car& a, const Car& b);
+    // m the car may drive towards the car it follows when their headings differ: in a bend the
+    // bodies come closer than the gap along the path, its front corners sweeping faster than its
+    // front. Unbounded when the two run the same way or a pose is missing.
+    [[nodiscard]] float bend_room(const Car& car, const Car& leader) const;
     [[nodiscard]] float edge_height(int e, float s) const;
     // m, the lateral offset of the car on edge e, blended during a lane change.
     [[nodiscard]] float _offset(const Car& car, int e) const;
@@ -330,6 +338,8 @@ public:
 protected:
     void _advance(Car& car, float ds);
     void leave_curve(Car& car);
+    // The metres driven count down the crossings the car holds; a hold run down is released.
+    void count_down_holds(Car& car, float driven);
     [[nodiscard]] float ahead_in_node(const Car& o, int m, int lane) const;
     [[nodiscard]] float crossing_check(Car& car, const CrossingEntry& cr, float to_line, float to_cross, bool same_edge);
     [[nodiscard]] glm::vec2 rear_point(const Car& o) const;

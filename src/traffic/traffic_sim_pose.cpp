@@ -1,15 +1,78 @@
 // TrafficSim: where a car stands on the ground, and the heights of the roads.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "src/systems/surface_height.h"
 #include "src/systems/underpasses.h"
+#include "src/traffic/plane_geometry.h"
 #include "src/traffic/traffic_sim.h"
 
 namespace game {
+
+namespace {
+
+// Cars that turn this much from one another (rad) have their bodies meet before their path does.
+constexpr float BEND = 0.2F;
+// A car's outer front corner sweeps up to this many times as fast as its front in the tightest
+// junction curves (3 m of radius, 0.9 m out).
+constexpr float CORNER_SWEEP = 1.5F;
+// m kept between two bodies, as between a car and the gap it follows.
+constexpr float BODY_CLEAR = 0.2F;
+
+std::array<glm::vec2, 4> footprint(const TrafficSim::Car& c) {
+    const glm::vec2 f(std::sin(c.yaw), std::cos(c.yaw));
+    const glm::vec2 r(f.y, -f.x);
+    const glm::vec2 m(c.pos.x, c.pos.z);
+    const glm::vec2 hl = f * (c.length / 2.0F), hw = r * (TrafficSim::WIDTH / 2.0F);
+    return {m + hl + hw, m + hl - hw, m - hl - hw, m - hl + hw};
+}
+
+// The corners of one footprint, its edge directions as the axes: do they part the two?
+bool parted(const std::array<glm::vec2, 4>& a, const std::array<glm::vec2, 4>& b) {
+    for (int i = 0; i < 2; ++i) {
+        const glm::vec2 axis = a[i + 1] - a[i];
+        float amin = INFINITY, amax = -INFINITY, bmin = INFINITY, bmax = -INFINITY;
+        for (int k = 0; k < 4; ++k) {
+            const float pa = glm::dot(a[k], axis), pb = glm::dot(b[k], axis);
+            amin = std::min(amin, pa), amax = std::max(amax, pa);
+            bmin = std::min(bmin, pb), bmax = std::max(bmax, pb);
+        }
+        if (amax < bmin || bmax < amin) return true;
+    }
+    return false;
+}
+
+// m from the corners of one footprint to the sides of the other.
+float corners_to_sides(const std::array<glm::vec2, 4>& a, const std::array<glm::vec2, 4>& b) {
+    float best = INFINITY;
+    for (const glm::vec2 p : a) {
+        for (int i = 0; i < 4; ++i) {
+            const glm::vec2 b0 = b[i], b1 = b[(i + 1) % 4];
+            best = std::min(best, glm::length(p - (b0 + (b1 - b0) * plane::nearest_t(b0, b1, p))));
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+float TrafficSim::footprint_gap(const Car& a, const Car& b) {
+    const auto fa = footprint(a), fb = footprint(b);
+    if (!parted(fa, fb) && !parted(fb, fa)) return 0.0F;
+    return std::min(corners_to_sides(fa, fb), corners_to_sides(fb, fa));
+}
+
+float TrafficSim::bend_room(const Car& car, const Car& leader) const {
+    if (!car.pose_valid || !leader.pose_valid) return INF;
+    const float turn = std::fabs(std::remainder(car.yaw - leader.yaw, 2.0F * std::numbers::pi_v<float>));
+    if (turn < BEND) return INF;
+    return std::max(footprint_gap(car, leader) - BODY_CLEAR, 0.0F) / CORNER_SWEEP;
+}
 
 float TrafficSim::_offset(const Car& car, int e) const {
     const float to = graph_->e_lane_offset(e, static_cast<float>(car.lane));

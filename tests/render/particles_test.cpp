@@ -1,5 +1,7 @@
 // Particle bursts on the null back end: what they do is what the planner counts and bounds.
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "engine/render/render_server.h"
@@ -77,6 +79,84 @@ TEST(Particles, ContinuousEmissionKeepsGoingAndSpreadsOverTheLifetime) {
     // Emissions spread over the lifetime: at any time the particles are at different heights.
     const Aabb box = burst.step(0.05f);
     EXPECT_GT(box.max.y - box.min.y, 0.5f);
+}
+
+// No gravity, thrown sideways: what damping, a flat emission sphere and the scale curve do to
+// what is drawn (the instance's bounds).
+ParticlesSettings drifting() {
+    ParticlesSettings s;
+    s.amount = 24;
+    s.lifetime = 2.0f;
+    s.spread = 180.0f;
+    s.velocity_min = 0.3f;
+    s.velocity_max = 0.3f;
+    s.gravity = glm::vec3(0.0f);
+    s.seed = 7;
+    return s;
+}
+
+TEST(Particles, DampingFlatEmissionAndScaleOverLife) {
+    struct Case {
+        const char* what;
+        float damping, radius;
+        bool flat;
+        float scale_start, scale_end;
+    };
+    Burst plain(drifting());
+    Aabb free_box = plain.step(0.05f);
+    for (int i = 0; i < 15; ++i) free_box = plain.step(0.1f);
+    const float half = 0.05f;  // the box mesh's half size
+    for (const Case& c : std::vector<Case>{{"damped to rest", 0.6f, 0.0f, false, 1.0f, 1.0f},
+                                           {"flat from a 1 m sphere", 0.0f, 1.0f, true, 1.0f, 1.0f},
+                                           {"growing 0.4 to 1.6", 0.0f, 0.0f, false, 0.4f, 1.6f}}) {
+        SCOPED_TRACE(c.what);
+        ParticlesSettings s = drifting();
+        s.damping_min = s.damping_max = c.damping;
+        s.emission_radius = c.radius;
+        s.flat = c.flat;
+        s.scale_start = c.scale_start;
+        s.scale_end = c.scale_end;
+        Burst burst(s);
+        const Aabb first = burst.step(0.05f);
+        Aabb box;
+        for (int i = 0; i < 15; ++i) box = burst.step(0.1f);
+        const glm::vec3 reach = box.max - box.min, free_reach = free_box.max - free_box.min;
+        if (c.damping > 0.0f) {
+            // 0.3 m/s lost at 0.6 m/s²: at rest after 0.5 s, 0.075 m out at most.
+            EXPECT_LT(glm::length(box.max), 0.075f * 1.8f + 2.0f * half);
+            EXPECT_LT(reach.x, free_reach.x * 0.5f);
+        }
+        if (c.flat) {
+            EXPECT_NEAR(first.max.y, half, 1e-4f);  // nothing leaves the emitter's plane
+            EXPECT_NEAR(box.min.y, -half, 1e-4f);
+            EXPECT_GT(first.max.x - first.min.x, 1.0f);  // started across the sphere
+            EXPECT_LE(first.max.x, 1.0f + 0.3f * 0.05f + half + 1e-4f);
+        }
+        if (c.scale_end != c.scale_start) {
+            // At 1.55 s of 2 s every particle is scaled by about 1.33: the bounds grow past the
+            // free ones by the mesh's growth.
+            EXPECT_NEAR(reach.x - free_reach.x, 2.0f * half * (0.4f + 1.2f * 0.775f - 1.0f), 0.01f);
+        }
+    }
+}
+
+TEST(Particles, ASteadyEmitterTurnedOffLetsItsParticlesLiveOut) {
+    ParticlesSettings s = drifting();
+    s.one_shot = false;
+    s.explosiveness = 0.0f;
+    Burst burst(s);
+    burst.server.particles_set_emitting(burst.particles, false);
+    (void)burst.step(0.5f);
+    EXPECT_EQ(burst.objects(), 0u);  // never turned on: nothing out
+    burst.server.particles_set_emitting(burst.particles, true);
+    for (int i = 0; i < 30; ++i) (void)burst.step(0.1f);
+    EXPECT_EQ(burst.objects(), 1u);
+    burst.server.particles_set_emitting(burst.particles, false);
+    EXPECT_FALSE(burst.server.particles_is_emitting(burst.particles));
+    (void)burst.step(1.0f);
+    EXPECT_EQ(burst.objects(), 1u);  // the last ones still drift
+    (void)burst.step(1.1f);
+    EXPECT_EQ(burst.objects(), 0u);  // past their lifetime, no new one
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/src/demo_city.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/map/map_coords.h"
@@ -30,20 +31,7 @@ using namespace game;
 
 constexpr double FRAME_BUDGET_MS = 25.0;  // the loading screen's share of a frame for builders
 
-bool use_demo_city() {
-    static const bool ready = [] {
-        engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" BRUMALINE_DATA_DIR}));
-        engine::os::Folders::reset();
-        engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
-        TerrainManager::start();
-        const glm::dvec2 repere = Lieu::repere_gps();
-        TerrainManager::set_reference_position(engine::map::lonlat_to_tile(repere.x, repere.y));
-        TerrainManager::set_ramp_height_source(&BridgeDecks::ramp_height_at);
-        engine::log::clear_sink();
-        return TerrainManager::is_loaded();
-    }();
-    return ready;
-}
+using bench::use_demo_city;
 
 void BM_BuildAllBridges(benchmark::State& state) {
     if (!use_demo_city()) {

@@ -3,52 +3,19 @@
 // limit lookup and one speed profile per line.
 #include <benchmark/benchmark.h>
 
-#include "engine/core/log.h"
-#include "engine/map/map_coords.h"
-#include "engine/os/folders.h"
-#include "engine/os/user_args.h"
-#include "src/systems/bridge_decks.h"
-#include "src/systems/terrain_manager.h"
+#include "bench/src/tram/demo_lines.h"
 #include "src/systems/tram_line.h"
 #include "src/systems/tram_profiles.h"
 #include "src/tram/tram_speed.h"
-#include "src/world/lieu.h"
 
 namespace {
 
 using namespace game;
+using bench::DemoLines;
+using bench::demo_lines;
 using engine::io::Json;
 
-struct DemoLines {
-    Json records = Json::array();
-    Json profiles = Json::object();
-    std::vector<std::shared_ptr<TramLine>> lines;
-};
-
-const DemoLines* demo() {
-    static const std::unique_ptr<DemoLines> ready = []() -> std::unique_ptr<DemoLines> {
-        engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" BRUMALINE_DATA_DIR}));
-        engine::os::Folders::reset();
-        engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
-        TerrainManager::start();
-        const glm::dvec2 repere = Lieu::repere_gps();
-        TerrainManager::set_reference_position(engine::map::lonlat_to_tile(repere.x, repere.y));
-        TerrainManager::set_ramp_height_source(&BridgeDecks::ramp_height_at);
-        TramLine::prepare_decks();
-        auto out = std::make_unique<DemoLines>();
-        const auto path = engine::os::Folders::data_path(TramProfiles::LINES);
-        const std::optional<Json> doc = path ? engine::io::read_json(*path, "bench") : std::nullopt;
-        if (doc && doc->contains("lines")) out->records = (*doc)["lines"];
-        out->profiles = TramProfiles::compute(*doc);
-        for (const Json& r : out->records) {
-            if (auto line = TramLine::from_dict(r)) out->lines.push_back(std::move(line));
-        }
-        engine::log::clear_sink();
-        if (!TerrainManager::is_loaded() || out->lines.empty()) return nullptr;
-        return out;
-    }();
-    return ready.get();
-}
+const DemoLines* demo() { return demo_lines(); }
 
 void BM_BuildAllLinesWithoutStoredProfiles(benchmark::State& state) {
     const DemoLines* d = demo();

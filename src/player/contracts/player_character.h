@@ -4,6 +4,7 @@
 // implements it; the save and the world reset use it.
 
 #include <optional>
+#include <string_view>
 
 #include <glm/vec3.hpp>
 
@@ -29,6 +30,10 @@ public:
     [[nodiscard]] virtual engine::Node3D* current_vehicle() const = 0;
     // The tram, bus, train or ferry ridden as a passenger, or nullptr.
     [[nodiscard]] virtual engine::Node3D* riding_tram() const = 0;
+    // The name of the state it is in ("Swimming", "Walking" …); empty when it has none.
+    [[nodiscard]] virtual std::string_view state_name() const { return {}; }
+    // Its velocity, m/s.
+    [[nodiscard]] virtual glm::dvec3 world_velocity() const { return glm::dvec3(0.0); }
     // Its physics body, for the queries that must leave it out; a null handle while it has none.
     [[nodiscard]] virtual engine::physics::BodyHandle body_handle() const { return {}; }
 

@@ -1,5 +1,6 @@
 #include "src/player/scenarios/swim_scenario.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -7,7 +8,10 @@
 #include "engine/core/format.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
+#include "engine/render/render_server.h"
 #include "engine/scene3d/camera3d.h"
+#include "engine/scene3d/particles3d.h"
+#include "engine/scene3d/world3d.h"
 #include "engine/scene3d/skeleton3d.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/player/car_theft.h"
@@ -117,6 +121,33 @@ engine::Task<bool> drop_and_float(ScenarioLauncher& r, PlayerRef p, const Site& 
     co_return true;
 }
 
+// What the renderer draws of the wake: flat spots on the water around the swimmer, stretched
+// out behind it.
+void wake_behind(ScenarioLauncher& r, const PlayerRef& p) {
+    engine::SceneTree* tree = r.tree();
+    const WaterView* view = tree ? tree->first_in_group<WaterView>(WaterView::GROUP) : nullptr;
+    const WaterZones* zones = tree ? WaterZones::find(*tree) : nullptr;
+    engine::render::RenderServer* server = engine::World3D::current().render;
+    if (!r._check(p && view && view->wake() && zones && server && view->wake()->particles_id().is_valid(),
+                  "sillage de nage présent (SillageNage)")) {
+        return;
+    }
+    const engine::render::Aabb box = server->instance_get_aabb(server->particles_get_instance(view->wake()->particles_id()));
+    const glm::vec3 at = p->global_position();
+    const double level = zones->map().water_level_at(glm::dvec3(at));
+    // The newest spots are where the swimmer is (within their spread and size), the oldest
+    // behind it: the box holds the swimmer and stretches out.
+    const float margin = 1.0f;
+    const bool holds = at.x > box.min.x - margin && at.x < box.max.x + margin && at.z > box.min.z - margin &&
+                       at.z < box.max.z + margin;
+    const float across = std::max(box.max.x - box.min.x, box.max.z - box.min.z);
+    const glm::vec3 v = p->velocity();
+    r._check(view->wake()->emitting() && std::abs(box.min.y - (level + WaterView::WAKE_RISE)) < 0.01 &&
+                 box.max.y - box.min.y < 0.01 && across > 1.0f && holds,
+             engine::format("sillage sur l'eau derrière le nageur (à %.2f m, eau à %.2f m ; %.1f m de long ; nageur %s, à %.1f m/s)",
+                            box.min.y, level, across, holds ? "dedans" : "dehors", std::hypot(v.x, v.z)));
+}
+
 engine::Task<void> swim_forward(ScenarioLauncher& r, PlayerRef p) {
     Input::action_press("move_forward");
     co_await r._wait_sim(2.5);
@@ -124,6 +155,7 @@ engine::Task<void> swim_forward(ScenarioLauncher& r, PlayerRef p) {
     const double angle = sk ? SwimMotion::body_angle(*sk) * DEG : std::nan("");
     r._check(angle > SwimScenario::ANGLE_MIN && angle < SwimScenario::ANGLE_MAX,
              engine::format("nage : corps incliné dans l'eau (%.0f°)", angle));
+    wake_behind(r, p);
     co_await three_quarter(r, p, "nage_2_brasse");
     Input::action_release("move_forward");
     co_await r._wait_sim(2.5);

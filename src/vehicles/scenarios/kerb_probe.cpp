@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/geom/polygon2d.h"
 #include "engine/map/tile_data.h"
 
 namespace game {
@@ -11,10 +12,7 @@ namespace game {
 namespace {
 
 float distance_to_segment(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
-    const glm::vec2 ab = b - a;
-    const float len2 = glm::dot(ab, ab);
-    const float t = len2 > 0.0F ? std::clamp(glm::dot(p - a, ab) / len2, 0.0F, 1.0F) : 0.0F;
-    return glm::length(p - (a + ab * t));
+    return static_cast<float>(engine::geom::segment_distance(p, a, b));
 }
 
 bool carriageway(engine::map::RoadKind kind) {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "src/tram/ridable_stand_in.h"
+#include "tests/support/ridable_stand_in.h"
 #include "src/tram/vehicle_interior.h"
 
 namespace test_support {

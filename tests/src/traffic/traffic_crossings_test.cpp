@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "src/traffic/traffic_sim.h"
-#include "src/tram/guided_vehicle_stand_in.h"
+#include "tests/support/guided_vehicle_stand_in.h"
 #include "tests/src/traffic/traffic_fixture.h"
 
 namespace game {

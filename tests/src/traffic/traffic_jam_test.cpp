@@ -6,7 +6,7 @@
 
 #include "src/traffic/traffic_jam.h"
 #include "src/traffic/traffic_sim.h"
-#include "src/tram/guided_vehicle_stand_in.h"
+#include "tests/support/guided_vehicle_stand_in.h"
 #include "tests/src/traffic/traffic_fixture.h"
 
 namespace game {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "src/tram/ridable_stand_in.h"
+#include "tests/support/ridable_stand_in.h"
 #include "src/tram/ride_info.h"
 #include "src/tram/vehicle_interior.h"
 

@@ -1,10 +1,11 @@
 #pragma once
 // RidableStandIn: a ride vehicle reduced to its sections and its stop, set by hand: sections
-// are child nodes placed end to end, each with a room or none. Stands in for the trams, buses,
-// trains and ferries until they run, and lets tests board one.
+// are child nodes placed end to end, each with a room or none. The tests' ride: it lets them
+// board, walk and alight without a line or a model.
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/scene3d/node3d.h"
@@ -21,7 +22,20 @@ public:
         std::shared_ptr<const VehicleInterior> room;
     };
 
-    explicit RidableStandIn(std::vector<Section> sections, std::string name = "RideStandIn");
+    explicit RidableStandIn(std::vector<Section> sections, std::string name = "RideStandIn")
+        : Node3D(std::move(name)), sections_(std::move(sections)) {
+        add_to_group(GROUP);
+        // Sections end to end from the front (-z) backward, the chain centred on the vehicle's origin.
+        float total = 0.0f;
+        for (const Section& s : sections_) total += s.length;
+        float z = -total * 0.5f;
+        for (size_t i = 0; i < sections_.size(); ++i) {
+            auto* node = emplace_child<engine::Node3D>("Section" + std::to_string(i));
+            node->set_position({0.0f, 0.0f, z + sections_[i].length * 0.5f});
+            z += sections_[i].length;
+            nodes_.push_back(node);
+        }
+    }
 
     // --- set by hand
     bool out_of_service = false;
@@ -49,14 +63,24 @@ public:
     [[nodiscard]] float width() const override { return body_width; }
     [[nodiscard]] float floor_height() const override { return body_floor; }
     [[nodiscard]] int part_count() const override { return static_cast<int>(sections_.size()); }
-    [[nodiscard]] float part_length(int i) const override;
-    [[nodiscard]] engine::Transform3D part_transform(int i) const override;
-    [[nodiscard]] const VehicleInterior* interior(int i) const override;
+    [[nodiscard]] float part_length(int i) const override {
+        return i >= 0 && i < part_count() ? sections_[static_cast<size_t>(i)].length : 0.0f;
+    }
+    [[nodiscard]] engine::Transform3D part_transform(int i) const override {
+        const engine::Node3D* n = part_node(i);
+        return n ? n->global_transform() : engine::Transform3D{};
+    }
+    [[nodiscard]] const VehicleInterior* interior(int i) const override {
+        return i >= 0 && i < part_count() ? sections_[static_cast<size_t>(i)].room.get() : nullptr;
+    }
     [[nodiscard]] int seat_part() const override { return seat_section; }
     [[nodiscard]] glm::vec3 seat_offset() const override { return seat_at; }
     [[nodiscard]] float eye_height() const override { return eye; }
     [[nodiscard]] int platform_side(int) const override { return platform; }
-    [[nodiscard]] glm::vec3 exit_position() const override;
+    [[nodiscard]] glm::vec3 exit_position() const override {
+        const int side = exit_side != 0 ? exit_side : platform;
+        return part_transform(seat_section).xform({side * (body_width * 0.5f + 0.8f), 0.0f, 0.0f});
+    }
     [[nodiscard]] bool is_train() const override { return train; }
     [[nodiscard]] bool offers_dive() const override { return dive_offered; }
     [[nodiscard]] bool can_dive_from() const override {
@@ -72,7 +96,9 @@ public:
     void set_rider_part(int part) override { rider_ = part; }
 
     // Section i's node (its transform follows the vehicle's).
-    [[nodiscard]] engine::Node3D* part_node(int i) const override;
+    [[nodiscard]] engine::Node3D* part_node(int i) const override {
+        return i >= 0 && i < part_count() ? nodes_[static_cast<size_t>(i)] : nullptr;
+    }
 
 private:
     std::vector<Section> sections_;

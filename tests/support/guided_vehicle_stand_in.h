@@ -1,6 +1,6 @@
 #pragma once
-// GuidedVehicleStandIn: a tram or bus reduced to the fields road traffic reads, set by hand.
-// Stands in for the vehicles of the tram and bus networks until they run.
+// GuidedVehicleStandIn: a tram or bus reduced to the fields road traffic reads, set by hand:
+// the tests' guided vehicle.
 
 #include "src/tram/contracts/guided_vehicle.h"
 

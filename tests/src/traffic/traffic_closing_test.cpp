@@ -1,0 +1,188 @@
+// Cars never close up into one another, whatever their update rate: near the camera a car moves
+// in 1/30 s steps, far from it in steps of a quarter second, several metres at town speed. The
+// footprints are judged as the traffic scenario judges them.
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "src/traffic/scenarios/traffic_scenario.h"
+#include "src/traffic/traffic_sim.h"
+#include "tests/src/traffic/traffic_fixture.h"
+
+namespace game {
+namespace {
+
+class TrafficClosingTest : public TrafficTest {
+protected:
+    // The first two posed cars whose footprints meet, as their two descriptions; "" when none.
+    [[nodiscard]] std::string first_overlap() const {
+        for (const int sa : sim->cars()) {
+            for (const int sb : sim->cars()) {
+                const TrafficSim::Car& a = sim->slot(sa);
+                const TrafficSim::Car& b = sim->slot(sb);
+                if (a.id >= b.id || !a.pose_valid || !b.pose_valid) continue;
+                if (TrafficScenario::overlap(a, b, TrafficScenario::SHRINK)) return sim->describe(a) + " | " + sim->describe(b);
+            }
+        }
+        return {};
+    }
+    // Where each camera distance puts the cars: updated 30, 10 and 4 times a second.
+    struct Rate {
+        const char* what;
+        glm::vec3 cam;
+    };
+    static constexpr Rate RATES[] = {
+        {"près", {0.0F, 0.0F, 0.0F}},
+        {"à mi-distance", {100.0F, 0.0F, 0.0F}},
+        {"loin", {2000.0F, 0.0F, 2000.0F}},
+    };
+};
+
+// Two junctions joined by a link a metre long, with a STOP at its end: a car coming through the
+// first junction at town speed must stand on the link's stop line, not past it with its nose in
+// the second junction (a far car moves 2.5 m a step, more than the link), and then go on.
+TEST_F(TrafficClosingTest, ACarOutOfAJunctionOntoALinkShorterThanItsStepStopsOnTheLinksLine) {
+    constexpr float LINK = 5.0F;  // m between the junctions, a metre of it usable
+    constexpr int STOP = 2;
+    for (const Rate& rate : RATES) {
+        RoadFile file;
+        const int j1 = file.node(0, 0), j2 = file.node(LINK, 0);
+        file.row({.a = file.node(-100, 0), .b = j1, .bwd = 0});
+        file.row({.a = j1, .b = j2, .bwd = 0, .ctl_b = STOP});
+        file.row({.a = j2, .b = file.node(100, 0), .bwd = 0});
+        file.row({.a = file.node(0, -100), .b = j1});
+        file.row({.a = file.node(LINK, 100), .b = j2, .bwd = 0});
+        file.row({.a = j2, .b = file.node(LINK, -100), .bwd = 0});
+        start(file);
+        cam = rate.cam;
+        const int link = edge({0, 0}, {LINK, 0}), beyond = edge({LINK, 0}, {100, 0});
+        ASSERT_LT(graph->e_stop_at(link) - graph->e_start_at(link), 1.5F) << "the link is shorter than a far car's step";
+        const int slot = car_on({-100, 0}, {0, 0}, 20.0F, 10.0F, {LINK, 0}).slot;
+        float past = -INFINITY;
+        bool through = false;
+        run(15.0, [&] {
+            const TrafficSim::Car& c = sim->slot(slot);
+            if (c.edge == link && !c.on_move && !c.committed) past = std::max(past, c.s - graph->e_stop_at(link));
+            through = through || c.edge == beyond;
+        });
+        EXPECT_LE(past, 1e-3F) << rate.what << " : l'avant de la voiture dépasse la ligne du lien de " << past << " m";
+        EXPECT_TRUE(through) << rate.what << " : elle marque le STOP puis passe le second carrefour";
+    }
+}
+
+// A car drives through a junction at town speed onto a link a metre long; beyond the link, a car
+// that has just turned out of the second junction stands with its rear still in it. Over so short
+// a link the coming car must sight it from the first junction on, and neither its step (2.5 m for
+// a far car) nor its nose may carry it into the standing car.
+TEST_F(TrafficClosingTest, ACarThroughAJunctionSightsAndStopsClearOfACarStandingBeyondAShortLink) {
+    constexpr float LINK = 5.0F;  // m between the junctions, a metre of it usable
+    struct Case {
+        const char* what;
+        glm::vec2 exit;  // where the street out of the second junction leads
+    };
+    const Case cases[] = {
+        {"à droite", {LINK, 13}},
+        {"à gauche", {LINK, -13}},
+        {"tout droit", {LINK + 13, 0}},
+    };
+    for (const Rate& rate : RATES) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + ", " + rate.what;
+            RoadFile file;
+            const glm::vec2 second(LINK, 0.0F);
+            const int j1 = file.node(0, 0), j2 = file.node(second.x, second.y);
+            file.row({.a = file.node(-100, 0), .b = j1, .bwd = 0, .cm = 250.0});
+            file.row({.a = j1, .b = j2, .bwd = 0, .cm = 250.0});
+            file.row({.a = j1, .b = file.node(0, 100), .bwd = 0, .cm = 250.0});
+            file.row({.a = file.node(0, -100), .b = j1, .bwd = 0, .cm = 250.0});
+            // The second junction's other arms only lead into it: from the link there is one way.
+            for (const Case& arm : cases) {
+                const glm::vec2 far = second + (arm.exit - second) * 8.0F;
+                if (arm.exit == c.exit) file.row({.a = j2, .b = file.node(arm.exit.x, arm.exit.y), .bwd = 0, .cm = 250.0});
+                else file.row({.a = file.node(far.x, far.y), .b = j2, .bwd = 0, .cm = 250.0});
+            }
+            start(file);
+            cam = rate.cam;
+            const int out = edge(second, c.exit);
+            ASSERT_GE(out, 0) << what;
+            // The leader goes through the second junction and stops behind a car standing at the
+            // end of the short dead end beyond, its rear still in the junction.
+            const int leader_slot = car_on({0, 0}, second, 0.0F, 2.0F, c.exit).slot;
+            for (int i = 0; i < 600 && !sim->slot(leader_slot).on_move; ++i) run(TICK);
+            ASSERT_TRUE(sim->slot(leader_slot).on_move) << what << " : le meneur entre dans le second carrefour";
+            sim->update_pose(sim->add_car(out, graph->e_stop_at(out), 0, 0.0F, 4));
+            run(20.0);
+            const TrafficSim::Car& leader = sim->slot(leader_slot);
+            ASSERT_LT(leader.v, 0.05F) << what;
+            ASSERT_GE(leader.leaving, 0) << what << " : l'arrière du meneur est encore dans le carrefour";
+            // The follower, let into the first junction, comes at 10 m/s from its stop line.
+            TrafficSim::Car& follower = car_on({-100, 0}, {0, 0}, 0.3F, 10.0F, second);
+            follower.committed = true;
+            const int follower_slot = follower.slot;
+            EXPECT_LT(sim->_leader_on_edge(follower, follower.edge).gap, 10.0F) << what << " : le meneur est vu dès le premier carrefour";
+            std::string first;
+            run(10.0, [&] {
+                if (first.empty()) first = first_overlap();
+            });
+            EXPECT_EQ(first, "") << what;
+            EXPECT_LT(sim->slot(follower_slot).v, 0.05F) << what << " : la voiture s'arrête derrière";
+        }
+    }
+}
+
+// A car sighting late a car standing at the end of a sharp turn (a car out of a short link sees
+// the one beyond only once on the link) closes up on it at speed until they are 0.2 m apart along
+// the curve. Turned so far from one another, their straight bodies meet before their path does:
+// the follower must stop clear of the leader's body, whatever its update rate.
+TEST_F(TrafficClosingTest, ACarClosingLateOnACarStandingInASharpTurnStopsClearOfItsBody) {
+    struct Case {
+        float degrees;  // the turn, to the right
+        double cm;      // lane width
+        float behind;   // m from the follower's front to the leader's rear, along the path
+    };
+    const Case cases[] = {
+        {90.0F, 300.0, 3.0F}, {110.0F, 400.0, 3.0F}, {115.0F, 400.0, 1.0F}, {135.0F, 400.0, 3.0F},
+        {140.0F, 350.0, 1.0F}, {150.0F, 400.0, 3.0F}, {155.0F, 400.0, 3.0F},
+    };
+    for (const Rate& rate : RATES) {
+        for (const Case& c : cases) {
+            const std::string what = std::to_string(static_cast<int>(c.degrees)) + "°, voies de " +
+                                     std::to_string(static_cast<int>(c.cm)) + " cm, " + rate.what;
+            const float turn = c.degrees * std::numbers::pi_v<float> / 180.0F;
+            const glm::vec2 exit(14.0F * std::cos(turn), 14.0F * std::sin(turn));
+            RoadFile file;
+            const int a = file.node(0, 0);
+            file.row({.a = file.node(-100, 0), .b = a, .bwd = 0, .cm = c.cm});
+            file.row({.a = a, .b = file.node(exit.x, exit.y), .bwd = 0, .cm = c.cm});
+            file.row({.a = a, .b = file.node(0, -100), .cm = c.cm});
+            file.row({.a = a, .b = file.node(70, -70), .cm = c.cm});
+            start(file);
+            cam = rate.cam;
+            const int out = edge({0, 0}, exit);
+            ASSERT_GE(out, 0) << what;
+            // The leader drives into the turn; once it is on its curve a car stands at the end of
+            // the short dead end beyond, and the leader stops behind it, its rear in the curve.
+            const int leader_slot = car_on({-100, 0}, {0, 0}, 6.0F, 2.0F, exit).slot;
+            for (int i = 0; i < 600 && !sim->slot(leader_slot).on_move; ++i) run(TICK);
+            ASSERT_TRUE(sim->slot(leader_slot).on_move) << what << " : le meneur entre dans le virage";
+            sim->update_pose(sim->add_car(out, graph->e_stop_at(out), 0, 0.0F, 4));
+            run(20.0);
+            const TrafficSim::Car& leader = sim->slot(leader_slot);
+            ASSERT_LT(leader.v, 0.05F) << what;
+            const float rear = leader.on_move ? leader.u - leader.length
+                                              : leader.s - graph->e_start_at(out) + leader.curve_len - leader.length;
+            // The follower, already let into the junction, sights it `behind` metres ahead at 10 m/s.
+            TrafficSim::Car& follower = car_on({-100, 0}, {0, 0}, c.behind - rear, 10.0F, exit);
+            follower.committed = true;
+            ASSERT_EQ(first_overlap(), "") << what;
+            std::string first;
+            run(10.0, [&] {
+                if (first.empty()) first = first_overlap();
+            });
+            EXPECT_EQ(first, "") << what;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace game
