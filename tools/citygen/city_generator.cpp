@@ -15,11 +15,16 @@
 #include "engine/io/file_system.h"
 #include "engine/io/json_file.h"
 #include "tools/citygen/city_export.h"
+#include "tools/citygen/bus_lines.h"
 #include "tools/citygen/car_models.h"
 #include "tools/citygen/humanoid_model.h"
 #include "tools/citygen/ladder_model.h"
+#include "tools/citygen/navibus_lines.h"
 #include "tools/citygen/parking_export.h"
 #include "tools/citygen/road_graph_export.h"
+#include "tools/citygen/railway_alignment.h"
+#include "tools/citygen/train_network.h"
+#include "tools/citygen/transit_models.h"
 #include "tools/citygen/tram_lines.h"
 #include "tools/citygen/tram_model.h"
 #include "tools/citygen/npc_data.h"
@@ -75,6 +80,7 @@ Layout lay_out(const Zone& zone, std::uint64_t seed, int threads, const RoadNetw
     join_network_edge(out.city, ctx, net);
     lay_frontages(out.city, ctx, net);
     lay_dressing(out.city, ctx, courtyards);
+    clear_railway_corridors(out.city);
     return out;
 }
 
@@ -137,7 +143,9 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
                     write_water(city, *layout.raster, dir) && write_bridges(city, dir) && write_underpasses(city, dir) &&
                     write_humanoid_models(dir) && write_ladder_model(dir) && write_road_graph(city, dir) &&
                     write_parking(city, dir) && write_tram_lines(city, *layout.raster, *town, dir) &&
-                    write_tram_model(dir) && write_sign_font(dir) && write_npc_data(city, *net, *town, dir) &&
+                    write_tram_model(dir) && write_sign_font(dir) && write_bus_lines(city, *net, dir) &&
+                    write_navibus(city, *layout.raster, *layout.terrain, dir) && write_train_network(city, *layout.raster, *net, dir) &&
+                    write_transit_models(dir) && write_npc_data(city, *net, *town, dir) &&
                     write_pedestrian_models(dir) &&
                     write_car_models(dir);
     if (!ok) return std::nullopt;
@@ -151,7 +159,7 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
     // file it must find again before it may skip the next generation.
     std::string stamp = engine::format("seed=%llu zone=%d,%d,%d,%d\n", static_cast<unsigned long long>(settings.seed),
                                        settings.zone.min_x, settings.zone.min_y, settings.zone.max_x, settings.zone.max_y);
-    for (const std::string& file : files_below(dir, {"tiles3d", "terrain/processed", "hydro", "roads", "tram", PLAYER_MODEL_DIR, CAR_MODEL_DIR,
+    for (const std::string& file : files_below(dir, {"tiles3d", "terrain/processed", "hydro", "roads", "tram", "bus", "lieux/nantes/donnees/bus", "navibus", "train", "assets/models/bus", "assets/models/train", "assets/models/navibus", PLAYER_MODEL_DIR, CAR_MODEL_DIR,
                                                    "assets/models/tram", "assets/fonts", "npc", PEDESTRIAN_SCENE_DIR,
                                                    PEDESTRIAN_ASSET_DIR})) {
         stamp += "file=" + file + "\n";

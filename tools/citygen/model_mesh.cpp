@@ -92,7 +92,7 @@ void MeshBuild::box(glm::vec3 lo, glm::vec3 hi) {
     quad({x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}, {0, 0, -1});
 }
 
-aiNode* SceneBuild::node(const std::string& name, glm::vec3 at, const std::vector<unsigned>& mesh_ids) {
+aiNode* SceneBuild::node(const std::string& name, glm::vec3 at, const std::vector<unsigned>& mesh_ids, aiNode* parent) {
     auto* n = new aiNode(name);
     aiMatrix4x4::Translation(aiVector3D(at.x, at.y, at.z), n->mTransformation);
     if (!mesh_ids.empty()) {
@@ -100,7 +100,8 @@ aiNode* SceneBuild::node(const std::string& name, glm::vec3 at, const std::vecto
         n->mMeshes = new unsigned[mesh_ids.size()];
         for (size_t i = 0; i < mesh_ids.size(); ++i) n->mMeshes[i] = mesh_ids[i];
     }
-    nodes_.push_back(n);
+    if (parent != nullptr) parent->addChildren(1, &n);
+    else nodes_.push_back(n);
     return n;
 }
 

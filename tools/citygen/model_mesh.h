@@ -42,8 +42,8 @@ class SceneBuild {
 public:
     explicit SceneBuild(std::vector<NamedMaterial> materials) : materials_(std::move(materials)) {}
 
-    // A node translated to `at`, drawing the meshes given.
-    aiNode* node(const std::string& name, glm::vec3 at, const std::vector<unsigned>& mesh_ids = {});
+    // A node translated to `at`, drawing the meshes given; under the root, or under `parent`.
+    aiNode* node(const std::string& name, glm::vec3 at, const std::vector<unsigned>& mesh_ids = {}, aiNode* parent = nullptr);
     // A mesh of the material at that index; its index in the scene.
     unsigned mesh(const MeshBuild& b, const std::string& name, unsigned material);
     [[nodiscard]] std::unique_ptr<aiScene> finish();

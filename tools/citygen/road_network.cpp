@@ -23,6 +23,7 @@ struct Link {
     std::uint64_t way = 0;
     std::string highway;
     std::string name;
+    bool bus = false, car = false;
 };
 
 // One street piece between two nodes, whichever way its links run.
@@ -63,6 +64,10 @@ std::optional<Link> parse_link(std::string_view line) {
     }
     l.highway = std::string(f[12]);
     l.name = std::string(f[13]);
+    for (const std::string_view mode : tsv::split(f[10], ',')) {
+        l.bus = l.bus || mode == "bus";
+        l.car = l.car || mode == "car";
+    }
     return l;
 }
 
@@ -225,6 +230,8 @@ std::optional<RoadNetwork> parse_road_network(std::string_view text) {
         }
     }
     net.streets = chain_edges(join_links(links));
+    net.directed.reserve(links.size());
+    for (const Link& l : links) net.directed.push_back({l.from, l.to, l.a, l.b, l.way, l.bus, l.bus && !l.car});
     return net;
 }
 

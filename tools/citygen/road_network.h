@@ -30,8 +30,18 @@ struct NetworkStreet {
     [[nodiscard]] bool bridge() const { return name.rfind("Pont ", 0) == 0; }
 };
 
+// One directed link of the network as the file gives it: traffic may run from `a` to `b`.
+struct NetworkLink {
+    std::uint64_t from = 0, to = 0;  // OpenStreetMap nodes
+    LonLat a, b;
+    std::uint64_t way = 0;
+    bool bus = false;       // open to buses
+    bool bus_only = false;  // open to buses and public transport only: a bus lane or a busway
+};
+
 struct RoadNetwork {
     std::vector<NetworkStreet> streets;
+    std::vector<NetworkLink> directed;  // every link read, in file order
     double west = 0.0, south = 0.0, east = 0.0, north = 0.0;  // degrees, the ground it covers
     std::size_t links = 0;                                     // directed links read
 

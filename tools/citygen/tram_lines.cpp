@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/io/compression.h"
 #include "tools/citygen/json_points.h"
+#include "tools/citygen/stop_names.h"
 #include "tools/citygen/tsv.h"
 
 namespace citygen {
@@ -152,7 +153,7 @@ std::optional<std::vector<TramRoute>> parse_tram_routes(std::string_view text) {
             ok = false;
             return;
         }
-        stop.name = std::string(f[5]);
+        stop.name = place_stop_name(f[5]);
         if (routes.empty() || routes.back().ref != f[0] || routes.back().direction != direction) {
             routes.push_back({std::string(f[0]), std::string(f[1]), direction, {}});
         }

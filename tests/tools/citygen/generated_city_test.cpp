@@ -2,146 +2,10 @@
 // the tiles, the heightmap, the water mask and the JSON files, against the hand-written place
 // and tables of the source data folder.
 
-#include <gtest/gtest.h>
-
-#include "src/essais/scenarios/water_scenario.h"
-#include "src/essais/viewpoints_data.h"
-#include "src/profiles/teleport_locations_data.h"
-
-#include <algorithm>
-#include <cmath>
-#include <filesystem>
-#include <map>
-#include <numbers>
-#include <set>
-#include <memory>
-#include <unistd.h>
-
-#include "engine/core/format.h"
-#include "engine/io/compression.h"
-#include "engine/io/file_system.h"
-#include "engine/io/image.h"
-#include "engine/io/json_file.h"
-#include "engine/assets/model_reader.h"
-#include "tools/citygen/city_generator.h"
-#include "engine/map/map_surfaces.h"
-#include "src/systems/surface_tile_index.h"
-#include "src/systems/terrain_manager.h"
-#include "src/systems/water_map.h"
-#include "tools/citygen/geometry.h"
-#include "tools/citygen/map_format.h"
-#include "tools/citygen/parking_export.h"
-#include "tools/citygen/spatial_index.h"
-#include "tools/citygen/npc_data.h"
-#include "tools/citygen/pedestrian_models.h"
-#include "tools/citygen/tram_lines.h"
+#include "tests/tools/citygen/generated_city_fixture.h"
 
 namespace citygen {
 namespace {
-
-namespace fs = std::filesystem;
-using engine::io::Json;
-
-const fs::path SOURCE_DATA = fs::path(BRUMALINE_SOURCE_DIR) / "data";
-
-Json read(const fs::path& p) {
-    const auto j = engine::io::read_json(p, "Test");
-    return j ? *j : Json();
-}
-
-LonLat lonlat_of(const Json& pair) { return {pair[0].get<double>(), pair[1].get<double>()}; }
-
-// The city as the game would read it from one data folder.
-class City {
-public:
-    explicit City(const fs::path& dir) : root(dir) {
-        water = read(dir / "hydro" / "water.json");
-        mask = engine::io::read_png(dir / "hydro" / "water_mask.png", "Test", 2);
-        meta = read(dir / "terrain" / "processed" / "heightmap_5m_metadata.json");
-        heights = engine::io::read_file(dir / "terrain" / "processed" / "heightmap_5m.raw").value_or("");
-        water_map.load(dir / "hydro" / "water.json", dir / "hydro" / "water_mask.png");
-        game::TerrainManager::clear();
-        (void)game::TerrainManager::load_heightmap(dir / "terrain" / "processed");
-        zone = read_zone(SOURCE_DATA / "zone.json").value_or(Zone{});
-        for (int y = zone.min_y; y <= zone.max_y; ++y) {
-            for (int x = zone.min_x; x <= zone.max_x; ++x) {
-                auto t = read_tile_file(dir / "tiles3d" / "twm" / tile_file_name(16, x, y));
-                if (t) tiles.emplace(std::make_pair(x, y), std::move(*t));
-            }
-        }
-    }
-
-    // Body number of the mask under a point, by the game's own water service (0: dry).
-    [[nodiscard]] int body_at(LonLat p) const {
-        const game::WaterBody* body = water_map.body_at_gps(p.lon, p.lat);
-        return body ? static_cast<int>(body - water_map.bodies().data()) + 1 : 0;
-    }
-    [[nodiscard]] std::string body_kind(int n) const { return n == 0 ? "" : water_map.bodies()[n - 1].kind; }
-    [[nodiscard]] bool wet(LonLat p) const {
-        const int n = body_at(p);
-        return n != 0 && body_kind(n) != "basin";
-    }
-
-    // The land height, by the game's terrain service (bridge ramps left out).
-    [[nodiscard]] double ground(LonLat p) const { return game::TerrainManager::get_height_at_gps(p.lon, p.lat); }
-
-    // Whether a building footprint (outside its courtyards) covers the point.
-    [[nodiscard]] bool in_building(LonLat p) const {
-        const Vec2 m = to_map(p);
-        const int tx = static_cast<int>(std::floor(m.x / TILE_SIZE_M));
-        const int ty = static_cast<int>(std::floor(m.z / TILE_SIZE_M));
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                const auto it = tiles.find({tx + dx, ty + dy});
-                if (it == tiles.end()) continue;
-                const Vec2 local{m.x - (tx + dx) * TILE_SIZE_M, m.z - (ty + dy) * TILE_SIZE_M};
-                for (const TileBuilding& b : it->second.buildings) {
-                    if (b.min_height > 0.0F) continue;
-                    bool inside = contains(b.rings[0], local);
-                    for (std::size_t r = 1; r < b.rings.size() && inside; ++r) inside = !contains(b.rings[r], local);
-                    if (inside) return true;
-                }
-            }
-        }
-        return false;
-    }
-
-    [[nodiscard]] bool in_zone(LonLat p) const {
-        const Vec2 m = to_map(p);
-        return zone.has(static_cast<int>(std::floor(m.x / TILE_SIZE_M)), static_cast<int>(std::floor(m.z / TILE_SIZE_M)));
-    }
-
-    // Every road piece of the tiles in map metres, with its tile road.
-    template <class Visit>
-    void for_each_road(Visit&& visit) const {
-        for (const auto& [key, tile] : tiles) {
-            const Vec2 o{key.first * TILE_SIZE_M, key.second * TILE_SIZE_M};
-            for (const TileRoad& r : tile.roads) {
-                Polyline line;
-                for (const TilePoint& p : r.points) line.push_back(o + Vec2{p.x, p.z});
-                visit(r, line);
-            }
-        }
-    }
-
-    fs::path root;
-    Json water;
-    std::optional<engine::io::Image> mask;
-    Json meta;
-    std::string heights;
-    game::WaterMap water_map;
-    Zone zone;
-    std::map<std::pair<int, int>, TileData> tiles;
-
-private:
-    static bool contains(const TileRing& ring, Vec2 p) {
-        Ring r;
-        for (const TilePoint& q : ring) r.push_back({q.x, q.z});
-        return point_in_ring(r, p);
-    }
-};
-
-double metres(LonLat a, LonLat b) { return (to_map(a) - to_map(b)).length(); }
 
 // A link of the road network file, read here on its own, line by line.
 struct NetLink {
@@ -176,27 +40,6 @@ std::vector<NetLink> network_links() {
 
 bool is_bridge_name(const std::string& name) { return name.rfind("Pont ", 0) == 0; }
 
-class GeneratedCity : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        const fs::path base = fs::temp_directory_path() / ("citygen_test_" + std::to_string(::getpid()));
-        many = base / "many_threads";
-        one = base / "one_thread";
-        ok_many = generate_city({many, zone(), 20160415, 8}).has_value();
-        city = std::make_unique<City>(many);
-    }
-    static Zone zone() { return read_zone(SOURCE_DATA / "zone.json").value_or(Zone{}); }
-    static void TearDownTestSuite() {
-        city.reset();
-        std::error_code ec;
-        fs::remove_all(many.parent_path(), ec);
-    }
-
-    static inline fs::path many;
-    static inline fs::path one;
-    static inline bool ok_many = false;
-    static inline std::unique_ptr<City> city;
-};
 
 TEST_F(GeneratedCity, IsByteIdenticalWhateverTheThreadCount) {
     ASSERT_TRUE(ok_many);
@@ -217,9 +60,10 @@ TEST_F(GeneratedCity, IsByteIdenticalWhateverTheThreadCount) {
     // models, the far parked model and the glass shard), the quay ladder, the tram lines, the
     // tram model and the signs' typeface, the four pedestrian map files, the pedestrian scenes,
     // the six shared pedestrian files (clips and their metadata, two materials, accessories,
-    // dog) and the café table.
+    // dog), the café table, the bus lines with their headways, the ferry line and timetable, the
+    // train network, and the models of the three buses, the four trains and the Navibus.
     EXPECT_EQ(files, static_cast<std::size_t>(city->zone.count()) + 10U + 3U + 13U + 32U + 1U + 3U + 4U +
-                         PEDESTRIAN_SILHOUETTES.size() + 6U + 1U);
+                         PEDESTRIAN_SILHOUETTES.size() + 6U + 1U + 2U + 2U + 1U + 8U);
     EXPECT_EQ(city->tiles.size(), static_cast<std::size_t>(city->zone.count()));
 }
 
@@ -1064,44 +908,6 @@ TEST_F(GeneratedCity, ThePlaceDuBouffayIsAPavedSquareTheWalkableSurfaceCovers) {
 }
 
 
-// The tram line file as the tram scenarios and the walkable surface read it: a record's path
-// in map metres, its stops placed by projection, in metres along the path.
-struct TramRecord {
-    const Json* json = nullptr;
-    Polyline path;
-    std::vector<double> along;                          // m at each point
-    std::vector<std::pair<std::string, double>> stops;  // name, m along the path
-    std::vector<double> off;                            // m from each stop to the path
-
-    explicit TramRecord(const Json& record) : json(&record) {
-        for (const Json& p : record["points"]) path.push_back(to_map(lonlat_of(p)));
-        along.assign(path.size(), 0.0);
-        for (std::size_t i = 1; i < path.size(); ++i) along[i] = along[i - 1] + (path[i] - path[i - 1]).length();
-        for (const Json& s : record["stops"]) {
-            const Vec2 p = to_map({s["lon"].get<double>(), s["lat"].get<double>()});
-            double best = 1e300, at = 0.0;
-            for (std::size_t i = 1; i < path.size(); ++i) {
-                const Vec2 ab = path[i] - path[i - 1];
-                const double t = std::clamp((p - path[i - 1]).dot(ab) / std::max(ab.dot(ab), 1e-12), 0.0, 1.0);
-                const double d = (path[i - 1] + ab * t - p).length();
-                if (d < best) {
-                    best = d;
-                    at = along[i - 1] + t * ab.length();
-                }
-            }
-            stops.emplace_back(s["name"].get<std::string>(), at);
-            off.push_back(best);
-        }
-    }
-    [[nodiscard]] double length() const { return along.back(); }
-    [[nodiscard]] const double* stop(const std::string& name) const {
-        for (const auto& [n, d] : stops) {
-            if (n == name) return &d;
-        }
-        return nullptr;
-    }
-};
-
 // The generated tram line file, its records read as above.
 struct TramFile {
     explicit TramFile(const fs::path& dir) : doc(read(dir / TRAM_LINES_FILE)) {
@@ -1109,23 +915,23 @@ struct TramFile {
         records.reserve(doc["lines"].size());
         for (const Json& r : doc["lines"]) records.emplace_back(r);
     }
-    [[nodiscard]] std::vector<const TramRecord*> of_ref(const std::string& ref) const {
-        std::vector<const TramRecord*> out;
-        for (const TramRecord& r : records) {
+    [[nodiscard]] std::vector<const LineRecord*> of_ref(const std::string& ref) const {
+        std::vector<const LineRecord*> out;
+        for (const LineRecord& r : records) {
             if ((*r.json)["ref"] == ref) out.push_back(&r);
         }
         return out;
     }
     Json doc;
-    std::vector<TramRecord> records;
+    std::vector<LineRecord> records;
 };
 
 TEST_F(GeneratedCity, TheTramLinesHoldWhatTheTramScenariosNeedOfTheRealNetwork) {
     const TramFile tram(many);
-    const std::vector<TramRecord>& records = tram.records;
+    const std::vector<LineRecord>& records = tram.records;
     ASSERT_EQ(records.size(), 6U);
     // Commerce then Bouffay on one line.
-    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const TramRecord& r) {
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const LineRecord& r) {
         for (std::size_t i = 0; i + 1 < r.stops.size(); ++i) {
             if (r.stops[i].first == "Commerce" && r.stops[i + 1].first == "Bouffay") return true;
         }
@@ -1134,7 +940,7 @@ TEST_F(GeneratedCity, TheTramLinesHoldWhatTheTramScenariosNeedOfTheRealNetwork) 
     // Lines 1, 2 and 3 meet at Commerce.
     std::vector<Vec2> commerce;
     for (const char* ref : {"1", "2", "3"}) {
-        const std::vector<const TramRecord*> dirs = tram.of_ref(ref);
+        const std::vector<const LineRecord*> dirs = tram.of_ref(ref);
         ASSERT_FALSE(dirs.empty()) << ref;
         const double* at = dirs.front()->stop("Commerce");
         ASSERT_TRUE(at) << ref;
@@ -1142,7 +948,7 @@ TEST_F(GeneratedCity, TheTramLinesHoldWhatTheTramScenariosNeedOfTheRealNetwork) 
     }
     for (const Vec2& p : commerce) EXPECT_LT((p - commerce.front()).length(), 150.0);
     // Line 1: two directions and a stop of both well inside each.
-    const std::vector<const TramRecord*> one = tram.of_ref("1");
+    const std::vector<const LineRecord*> one = tram.of_ref("1");
     ASSERT_EQ(one.size(), 2U);
     bool common = false;
     for (const auto& [name, d0] : one[0]->stops) {
@@ -1152,7 +958,7 @@ TEST_F(GeneratedCity, TheTramLinesHoldWhatTheTramScenariosNeedOfTheRealNetwork) 
     EXPECT_TRUE(common);
     // Wattignies, in the play zone, well inside a line.
     bool wattignies = false;
-    for (const TramRecord& r : records) {
+    for (const LineRecord& r : records) {
         const double* at = r.stop("Wattignies");
         wattignies = wattignies || (at && *at > 222.5 && *at < r.length() - 55.0 && city->in_zone(to_lonlat(point_along(r.path, *at))));
     }
@@ -1161,14 +967,14 @@ TEST_F(GeneratedCity, TheTramLinesHoldWhatTheTramScenariosNeedOfTheRealNetwork) 
 
 TEST_F(GeneratedCity, EveryRealTramStopInTheZoneHasItsNameAndLiesOnItsLine) {
     const TramFile tram(many);
-    const std::vector<TramRecord>& records = tram.records;
+    const std::vector<LineRecord>& records = tram.records;
     const auto routes = read_tram_routes();
     ASSERT_TRUE(routes);
     ASSERT_EQ(routes->size(), records.size());
     std::size_t in_zone = 0;
     for (std::size_t k = 0; k < routes->size(); ++k) {
         const TramRoute& route = (*routes)[k];
-        const TramRecord& r = records[k];
+        const LineRecord& r = records[k];
         SCOPED_TRACE((*r.json)["name"].get<std::string>());
         EXPECT_EQ((*r.json)["ref"], route.ref);
         EXPECT_EQ((*r.json)["colour"], route.colour);
@@ -1192,7 +998,7 @@ TEST_F(GeneratedCity, EveryRealTramStopInTheZoneHasItsNameAndLiesOnItsLine) {
 
 TEST_F(GeneratedCity, TheTramLinesRunOnCurvesWithPlatformsGrassAndTheirBridges) {
     const TramFile tram(many);
-    const std::vector<TramRecord>& records = tram.records;
+    const std::vector<LineRecord>& records = tram.records;
     const Json bridges = read(many / "hydro" / "bridges.json");
     std::vector<Ring> decks;
     for (const Json& b : bridges["bridges"]) {
@@ -1201,7 +1007,7 @@ TEST_F(GeneratedCity, TheTramLinesRunOnCurvesWithPlatformsGrassAndTheirBridges) 
         decks.push_back(ring);
     }
     std::size_t grass = 0, bridged = 0;
-    for (const TramRecord& r : records) {
+    for (const LineRecord& r : records) {
         SCOPED_TRACE((*r.json)["name"].get<std::string>());
         const Polyline& p = r.path;
         // No turn of 45° within 4 m, no tighter curve than 25 m.

@@ -1,0 +1,191 @@
+#include "tools/citygen/bus_lines.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+
+#include "engine/core/log.h"
+#include "tools/citygen/json_points.h"
+
+namespace citygen {
+
+namespace {
+
+using engine::io::Json;
+
+// The routes are kept to the stops inside the play zone where the network has its roads, this
+// far in from the network's edge.
+constexpr double COVER_MARGIN = 100.0;  // m
+// A stop is not served where its pole could project farther than this from where the path
+// passes it,
+// when another pass of the path comes within STOP_TIE of the nearest.
+constexpr double STOP_SLIP = 5.0;  // m
+constexpr double STOP_TIE = 1.0;   // m
+
+Rect inside_area(const CityModel& city, const RoadNetwork& net) {
+    const Zone& z = city.zone;
+    const Rect zone{z.min_x * TILE_SIZE_M, z.min_y * TILE_SIZE_M, (z.max_x + 1) * TILE_SIZE_M, (z.max_y + 1) * TILE_SIZE_M};
+    const Vec2 nw = to_map({net.west, net.north});
+    const Vec2 se = to_map({net.east, net.south});
+    const Rect cover = Rect{nw.x, nw.z, se.x, se.z}.grown(-COVER_MARGIN);
+    return {std::max(zone.min_x, cover.min_x), std::max(zone.min_z, cover.min_z), std::min(zone.max_x, cover.max_x),
+            std::min(zone.max_z, cover.max_z)};
+}
+
+// The longest run of consecutive stops inside the area: [first, last), empty when none.
+std::pair<std::size_t, std::size_t> inside_run(const std::vector<TransitStop>& stops, const Rect& area) {
+    std::pair<std::size_t, std::size_t> best{0, 0};
+    for (std::size_t i = 0; i < stops.size();) {
+        if (!area.contains(to_map(stops[i].pos))) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < stops.size() && area.contains(to_map(stops[j].pos))) ++j;
+        if (j - i > best.second - best.first) best = {i, j};
+        i = j;
+    }
+    return best;
+}
+
+struct Headways {
+    std::array<double, 4> weekday;  // pointe, journee, soiree, nuit
+    std::array<double, 4> sunday;
+};
+
+// Plausible headways in minutes (the data has no timetable): the busway and the Chronobus run
+// most often and late, the main lines every 10 to 25 minutes, the others less; the night line
+// Luciole runs at night only. 0: no service in that band.
+Headways headways_of(std::string_view ref) {
+    static const std::set<std::string_view> MAIN = {"10", "11", "12", "23", "26", "54"};
+    if (ref == "4") return {{4, 6, 10, 15}, {8, 10, 12, 20}};
+    if (bus_vehicle(ref) == "articule") return {{6, 8, 12, 20}, {12, 15, 20, 30}};
+    if (ref == "LU") return {{0, 0, 0, 30}, {0, 0, 0, 30}};
+    if (ref == "NA") return {{20, 20, 30, 30}, {30, 30, 30, 30}};
+    if (ref.starts_with("E")) return {{15, 30, 0, 0}, {0, 0, 0, 0}};
+    if (MAIN.contains(ref)) return {{10, 15, 25, 0}, {20, 30, 40, 0}};
+    return {{15, 20, 30, 0}, {30, 40, 40, 0}};
+}
+
+Json band_minutes(const std::array<double, 4>& m) {
+    static constexpr std::array<const char*, 4> BANDS = {"pointe", "journee", "soiree", "nuit"};
+    Json out = Json::object();
+    for (std::size_t b = 0; b < BANDS.size(); ++b) out[BANDS[b]] = m[b];
+    return out;
+}
+
+Json route_record(const TransitRoute& route, const BusRoads& roads, const Rect& area) {
+    const auto [first, last] = inside_run(route.stops, area);
+    if (last - first < 2) return {};
+    std::vector<Vec2> poles;
+    for (std::size_t i = first; i < last; ++i) poles.push_back(to_map(route.stops[i].pos));
+    const BusPath path = roads.route(poles);
+    if (path.segments.empty()) return {};
+    const std::vector<BusRoads::Link>& links = roads.links();
+
+    Json record;
+    record["relation"] = "bus" + route.ref + "_" + std::to_string(route.direction);
+    record["ref"] = route.ref;
+    record["name"] = route.stops.front().name + " → " + route.headsign;
+    record["direction"] = route.direction == 0 ? "aller" : "retour";
+    record["vehicle"] = bus_vehicle(route.ref);
+    record["colour"] = route.colour;
+    record["starts_inside"] = first + path.stops.front() == 0;
+    record["ends_inside"] = first + path.stops.back() + 1 == route.stops.size();
+    Json points = Json::array();
+    points.push_back(lonlat_json(to_lonlat(path.segments.front().a)));
+    for (const BusPathSegment& s : path.segments) points.push_back(lonlat_json(to_lonlat(s.b)));
+    record["points"] = std::move(points);
+    // Runs of segments along one way in one direction, and the runs over bus-only links.
+    Json ways = Json::array();
+    Json reserved = Json::array();
+    const std::size_t n = path.segments.size();
+    for (std::size_t i = 0; i < n;) {
+        const BusRoads::Link& l = links[path.segments[i].link];
+        std::size_t j = i + 1;
+        while (j < n && links[path.segments[j].link].way == l.way && links[path.segments[j].link].reversed == l.reversed) ++j;
+        ways.push_back(Json::array({i, j, l.way, l.reversed, 0}));
+        i = j;
+    }
+    for (std::size_t i = 0; i < n;) {
+        if (!links[path.segments[i].link].bus_only) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < n && links[path.segments[j].link].bus_only) ++j;
+        reserved.push_back(Json::array({i, j}));
+        i = j;
+    }
+    record["ways"] = std::move(ways);
+    record["reserved"] = std::move(reserved);
+    // The game finds a stop by projecting its pole onto the whole path: where the path comes back
+    // past a stop (a terminal loop, out and back along one street), the projection could fall on
+    // the other pass. Such a stop is left out rather than served at the wrong place.
+    std::vector<double> along(n + 1, 0.0);
+    for (std::size_t i = 0; i < n; ++i) along[i + 1] = along[i] + (path.segments[i].b - path.segments[i].a).length();
+    const auto ambiguous = [&](Vec2 p, double at) {
+        std::vector<std::pair<double, double>> passes;  // (offset, distance along) per segment
+        double best = 1e300;
+        for (std::size_t i = 0; i < n; ++i) {
+            const BusPathSegment& g = path.segments[i];
+            const Vec2 d = g.b - g.a;
+            const double t = std::clamp((p - g.a).dot(d) / std::max(d.dot(d), 1e-12), 0.0, 1.0);
+            passes.emplace_back((g.a + d * t - p).length(), along[i] + t * d.length());
+            best = std::min(best, passes.back().first);
+        }
+        return std::any_of(passes.begin(), passes.end(), [&](const auto& q) {
+            return q.first <= best + STOP_TIE && std::abs(q.second - at) > STOP_SLIP;
+        });
+    };
+    Json stops = Json::array();
+    for (std::size_t k = 0; k < path.stops.size(); ++k) {
+        const TransitStop& stop = route.stops[first + path.stops[k]];
+        if (ambiguous(to_map(stop.pos), along[path.stop_segment[k]])) continue;
+        stops.push_back({{"name", stop.name}, {"lon", round_to(stop.pos.lon, 1e-7)}, {"lat", round_to(stop.pos.lat, 1e-7)}});
+    }
+    record["stops"] = std::move(stops);
+    return record;
+}
+
+}  // namespace
+
+std::string bus_vehicle(std::string_view ref) {
+    if (ref == "4") return "busway";
+    if (ref.size() == 2 && ref[0] == 'C' && ref[1] >= '1' && ref[1] <= '7') return "articule";
+    return "standard";
+}
+
+Json bus_lines_json(const std::vector<TransitRoute>& routes, const BusRoads& roads, const CityModel& city,
+                    const RoadNetwork& net) {
+    const Rect area = inside_area(city, net);
+    Json list = Json::array();
+    for (const TransitRoute& route : routes) {
+        if (route.mode != "bus" && route.mode != "busway") continue;
+        Json record = route_record(route, roads, area);
+        if (!record.is_null()) list.push_back(std::move(record));
+    }
+    return Json{{"routes", std::move(list)}};
+}
+
+Json bus_headways_json(const std::vector<TransitRoute>& routes) {
+    Json weekday = Json::object(), sunday = Json::object();
+    for (const TransitRoute& route : routes) {
+        if (route.mode != "bus" && route.mode != "busway") continue;
+        const Headways h = headways_of(route.ref);
+        weekday[route.ref] = band_minutes(h.weekday);
+        sunday[route.ref] = band_minutes(h.sunday);
+    }
+    return Json{{"weekday", {{"minutes", std::move(weekday)}}}, {"sunday", {{"minutes", std::move(sunday)}}}};
+}
+
+bool write_bus_lines(const CityModel& city, const RoadNetwork& net, const std::filesystem::path& data_dir) {
+    const std::optional<std::vector<TransitRoute>> routes = read_transit_routes();
+    if (!routes) return false;
+    const BusRoads roads(net, city);
+    return engine::io::write_json(data_dir / BUS_LINES_FILE, bus_lines_json(*routes, roads, city, net), "CityGen") &&
+           engine::io::write_json(data_dir / BUS_HEADWAYS_FILE, bus_headways_json(*routes), "CityGen");
+}
+
+}  // namespace citygen

@@ -1,0 +1,197 @@
+#include "tools/citygen/transit_models.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "tools/citygen/model_mesh.h"
+
+namespace citygen {
+
+namespace {
+
+enum Part : unsigned { BODY, GLASS, INSIDE, LIGHTS, PARTS };
+using Parts = std::array<MeshBuild, PARTS>;
+
+constexpr float WALL = 0.12f;
+constexpr float DOOR_WIDTH = 1.3f;
+
+// The body of one section: sills, window band, roof, doors cut through the sides, a nose at a
+// driving end. `detail` 0 adds the floor and the seats, 2 is a plain box with a window band.
+void add_section(Parts& p, const VehicleModelPlan& v, const VehicleSectionPlan& s, int detail) {
+    const float hw = v.width * 0.5f, hz = s.length * 0.5f;
+    const float floor = v.floor, top = v.height;
+    const float belt = floor + 0.9f, window_top = std::min(top - 0.35f, floor + 2.05f);
+    if (detail == 2) {
+        p[BODY].box({-hw, 0.3f, -hz}, {hw, belt, hz});
+        p[GLASS].box({-hw, belt, -hz}, {hw, window_top, hz});
+        p[BODY].box({-hw, window_top, -hz}, {hw, top, hz});
+        return;
+    }
+    const float in = hw - WALL;
+    p[BODY].box({-hw, 0.3f, -hz}, {hw, floor, hz});                   // underframe
+    p[BODY].box({-hw, window_top + 0.25f, -hz}, {hw, top, hz});       // roof
+    for (const float side : {-1.0f, 1.0f}) {
+        const float x0 = side > 0 ? in : -hw, x1 = side > 0 ? hw : -in;
+        std::vector<float> cuts = s.doors;
+        std::sort(cuts.begin(), cuts.end());
+        cuts.push_back(hz + DOOR_WIDTH * 0.5f);
+        float z = -hz;
+        for (const float door : cuts) {
+            const float z_end = std::min(hz, door - DOOR_WIDTH * 0.5f);
+            if (z_end > z) {
+                p[BODY].box({x0, floor, z}, {x1, belt, z_end});
+                p[GLASS].box({x0 + 0.02f, belt, z}, {x1 - 0.02f, window_top, z_end});
+                p[BODY].box({x0, window_top, z}, {x1, window_top + 0.25f, z_end});
+            }
+            if (door < hz) {
+                const float d0 = door - DOOR_WIDTH * 0.5f, d1 = door + DOOR_WIDTH * 0.5f;
+                p[GLASS].box({x0 + 0.03f, floor + 0.9f, d0}, {x1 - 0.03f, window_top, d1});  // door glazing
+                p[BODY].box({x0 + 0.03f, floor, d0}, {x1 - 0.03f, floor + 0.9f, d1});
+                p[BODY].box({x0, window_top, d0}, {x1, window_top + 0.25f, d1});
+            }
+            z = door + DOOR_WIDTH * 0.5f;
+        }
+    }
+    if (s.cab) {
+        p[BODY].box({-hw, 0.3f, -hz - 0.15f}, {hw, belt, -hz});
+        p[GLASS].box({-in, belt, -hz - 0.12f}, {in, window_top, -hz});
+        for (const float x : {-hw + 0.35f, hw - 0.35f}) p[LIGHTS].box({x - 0.15f, floor + 0.2f, -hz - 0.17f}, {x + 0.15f, floor + 0.35f, -hz - 0.15f});
+    }
+    if (detail > 0) return;
+    // Inside: the floor, seat rows on both sides between the doors, the ceiling lamps.
+    p[INSIDE].box({-in, floor - 0.02f, -hz}, {in, floor, hz});
+    for (float z = -hz + (s.cab ? 2.6f : 0.8f); z < hz - 0.6f; z += 0.9f) {
+        const bool at_door = std::any_of(s.doors.begin(), s.doors.end(), [&](float d) { return std::abs(z - d) < DOOR_WIDTH * 0.5f + 0.4f; });
+        if (at_door) continue;
+        for (const float side : {-1.0f, 1.0f}) {
+            const float x0 = side > 0 ? 0.3f : -in, x1 = side > 0 ? in : -0.3f;
+            p[INSIDE].box({x0, floor, z - 0.25f}, {x1, floor + 0.45f, z + 0.25f});
+            p[INSIDE].box({x0, floor + 0.45f, z + 0.2f}, {x1, floor + 1.05f, z + 0.27f});
+        }
+    }
+    p[LIGHTS].box({-0.2f, window_top + 0.2f, -hz + 0.4f}, {0.2f, window_top + 0.25f, hz - 0.4f});
+}
+
+std::unique_ptr<aiScene> vehicle_scene(const VehicleModelPlan& v) {
+    SceneBuild b({{v.body_material, {0.86f, 0.87f, 0.88f, 1}},
+                  {v.glass_material, {0.12f, 0.16f, 0.2f, 0.45f}},
+                  {"interieur", {0.35f, 0.36f, 0.4f, 1}},
+                  {"feu", {1.0f, 0.96f, 0.85f, 1}}});
+    for (const VehicleSectionPlan& s : v.sections) {
+        aiNode* holder = v.nested ? b.node(s.name, {0.0f, 0.0f, 0.0f}) : nullptr;
+        for (int level = 0; level < 3; ++level) {
+            Parts parts;
+            add_section(parts, v, s, level);
+            const std::string name = std::string(s.name) + "_lod" + std::to_string(level);
+            std::vector<unsigned> ids;
+            for (unsigned m = 0; m < PARTS; ++m) {
+                if (!parts[m].empty()) ids.push_back(b.mesh(parts[m], name, std::min(m, 3u)));
+            }
+            b.node(name, {0.0f, 0.0f, 0.0f}, ids, holder);
+        }
+        if (!v.nested) continue;
+        Parts shadow;
+        add_section(shadow, v, s, 2);
+        b.node(std::string(s.name) + "_shadow", {0.0f, 0.0f, 0.0f}, {b.mesh(shadow[BODY], std::string(s.name) + "_shadow", BODY)}, holder);
+        if (v.seat_section != nullptr && std::string(v.seat_section) == s.name) {
+            b.node(std::string(s.name) + "_seat", {TRAIN_WINDOW_SEAT[0], v.floor, TRAIN_WINDOW_SEAT[1]}, {}, holder);
+        }
+    }
+    return b.finish();
+}
+
+// The boat in hull coordinates: a hull down to 0.8 m under the water line, the deck at 1.0 m, a
+// glazed saloon from the wheelhouse at the bow to the open stern, navigation and cabin lights.
+std::unique_ptr<aiScene> navibus_scene() {
+    SceneBuild b({{"coque", {0.93f, 0.94f, 0.95f, 1}},
+                  {"vitrage", {0.12f, 0.16f, 0.2f, 0.45f}},
+                  {"pont", {0.4f, 0.42f, 0.45f, 1}},
+                  {"feu", {1.0f, 0.95f, 0.8f, 1}},
+                  {"feu_babord", {0.9f, 0.1f, 0.1f, 1}},
+                  {"feu_tribord", {0.1f, 0.8f, 0.2f, 1}}});
+    constexpr float HW = 2.6f, HL = 10.0f, DECK = 1.0f, ROOF = 3.3f;
+    for (int level = 0; level < 3; ++level) {
+        MeshBuild hull, glass, deck;
+        hull.box({-HW, -0.8f, -HL + 1.0f}, {HW, DECK, HL});
+        hull.box({-HW + 0.6f, -0.8f, -HL}, {HW - 0.6f, DECK, -HL + 1.0f});  // the bow
+        hull.box({-HW + 0.1f, ROOF - 0.15f, -7.6f}, {HW - 0.1f, ROOF, 6.5f});  // saloon roof
+        if (level == 2) {
+            glass.box({-HW + 0.1f, DECK, -7.6f}, {HW - 0.1f, ROOF - 0.15f, 6.5f});
+        } else {
+            for (const float side : {-1.0f, 1.0f}) {
+                const float x0 = side > 0 ? HW - 0.2f : -HW + 0.1f, x1 = side > 0 ? HW - 0.1f : -HW + 0.2f;
+                hull.box({x0, DECK, -7.6f}, {x1, DECK + 0.9f, 6.5f});
+                glass.box({x0, DECK + 0.9f, -7.6f}, {x1, ROOF - 0.15f, 6.5f});
+            }
+            glass.box({-HW + 0.1f, DECK + 0.9f, -7.7f}, {HW - 0.1f, ROOF - 0.15f, -7.6f});
+            deck.box({-HW + 0.2f, DECK - 0.02f, -7.6f}, {HW - 0.2f, DECK, HL});
+            if (level == 0) {
+                for (float z = -6.4f; z <= 8.4f; z += 1.0f) {
+                    for (const float side : {-1.0f, 1.0f}) deck.box({side > 0 ? 1.15f : -2.4f, DECK, z - 0.25f}, {side > 0 ? 2.4f : -1.15f, DECK + 0.45f, z + 0.25f});
+                }
+            }
+        }
+        const std::string name = "Navibus_lod" + std::to_string(level);
+        std::vector<unsigned> ids{b.mesh(hull, name, 0), b.mesh(glass, name, 1)};
+        if (!deck.empty()) ids.push_back(b.mesh(deck, name, 2));
+        b.node(name, {0.0f, 0.0f, 0.0f}, ids);
+    }
+    MeshBuild cabin, port, starboard;
+    cabin.box({-0.3f, ROOF - 0.2f, -6.0f}, {0.3f, ROOF - 0.15f, 5.0f});
+    cabin.box({-0.1f, ROOF, 8.8f}, {0.1f, ROOF + 0.2f, 9.0f});  // stern light
+    port.box({-HW - 0.05f, ROOF - 0.5f, -7.4f}, {-HW + 0.05f, ROOF - 0.3f, -7.2f});
+    starboard.box({HW - 0.05f, ROOF - 0.5f, -7.4f}, {HW + 0.05f, ROOF - 0.3f, -7.2f});
+    b.node("Navibus_lights", {0.0f, 0.0f, 0.0f},
+           {b.mesh(cabin, "Navibus_lights", 3), b.mesh(port, "Navibus_lights", 4), b.mesh(starboard, "Navibus_lights", 5)});
+    return b.finish();
+}
+
+std::vector<const char*> node_names(const VehicleModelPlan& v, std::vector<std::string>& keep) {
+    for (const VehicleSectionPlan& s : v.sections) {
+        for (int level = 0; level < 3; ++level) keep.push_back(std::string(s.name) + "_lod" + std::to_string(level));
+    }
+    std::vector<const char*> out;
+    for (const std::string& n : keep) out.push_back(n.c_str());
+    return out;
+}
+
+}  // namespace
+
+const std::vector<VehicleModelPlan>& bus_model_plans() {
+    static const std::vector<VehicleModelPlan> plans = {
+        {"assets/models/bus/bus_standard.glb", 2.55f, 3.2f, 0.34f, "bus_body", "bus_glass", {{"Std", 12.0f, {-4.6f, 0.4f, 3.9f}, true}}},
+        {"assets/models/bus/bus_articule.glb", 2.55f, 3.2f, 0.34f, "bus_body", "bus_glass",
+         {{"ArtFront", 11.6f, {-4.4f, 1.0f}, true}, {"ArtRear", 6.4f, {-1.4f}, false}}},
+        {"assets/models/bus/bus_busway.glb", 2.55f, 3.2f, 0.34f, "bus_body", "bus_glass",
+         {{"BwFront", 9.6f, {-3.4f, 2.6f}, true}, {"BwMid", 7.2f, {0.0f}, false}, {"BwRear", 7.6f, {-1.6f}, false}}},
+    };
+    return plans;
+}
+
+const std::vector<VehicleModelPlan>& train_model_plans() {
+    static const std::vector<VehicleModelPlan> plans = {
+        {"assets/models/train/train_tgv.glb", 2.95f, 4.3f, 0.95f, "train_body", "train_glass",
+         {{"TgvPower", 20.2f, {}, true}, {"TgvEnd", 21.8f, {-9.7f}, false}, {"TgvMid", 18.7f, {-8.3f}, false}}, "TgvMid", true},
+        {"assets/models/train/train_regiolis.glb", 2.95f, 4.3f, 0.6f, "train_body", "train_glass",
+         {{"RegCab", 19.0f, {-5.6f, 6.6f}, true}, {"RegMid", 17.0f, {-6.4f, 6.4f}, false}}, "RegMid", true},
+        {"assets/models/train/train_agc.glb", 2.95f, 4.3f, 0.6f, "train_body", "train_glass",
+         {{"AgcCab", 19.5f, {-6.0f}, true}, {"AgcMid", 18.0f, {-7.9f}, false}}, "AgcMid", true},
+        {"assets/models/train/train_fret.glb", 2.95f, 4.3f, 1.2f, "train_body", "train_glass",
+         {{"FretLoco", 20.0f, {}, true}, {"FretWagon", 16.0f, {}, false}, {"FretFlat", 16.0f, {}, false}}, "FretLoco", true},
+    };
+    return plans;
+}
+
+bool write_transit_models(const std::filesystem::path& data_dir) {
+    for (const auto* plans : {&bus_model_plans(), &train_model_plans()}) {
+        for (const VehicleModelPlan& v : *plans) {
+            std::vector<std::string> keep;
+            const std::vector<const char*> nodes = node_names(v, keep);
+            if (!export_glb(*vehicle_scene(v), data_dir, v.file) || !model_reads_back(data_dir, v.file, nodes)) return false;
+        }
+    }
+    static constexpr std::array<const char*, 4> BOAT = {"Navibus_lod0", "Navibus_lod1", "Navibus_lod2", "Navibus_lights"};
+    return export_glb(*navibus_scene(), data_dir, NAVIBUS_MODEL) && model_reads_back(data_dir, NAVIBUS_MODEL, BOAT);
+}
+
+}  // namespace citygen

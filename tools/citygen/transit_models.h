@@ -1,0 +1,47 @@
+#pragma once
+// The demo city's placeholder models of the buses, trains and the Navibus: box bodies with their
+// windows, doors and seats, one model file per kind, each section in its own frame (origin on the
+// road or the rail top at the section's centre, front toward -z, right side +x), with the node
+// names the vehicles look for: "<section>_lod0" to "<section>_lod2" (the buses' meshes; under a
+// node "<section>" for the trains, with "<section>_shadow" and, in the seat section,
+// "<section>_seat"), glazing in the material "bus_glass" or "train_glass", and the boat's
+// "Navibus_lod0" to "Navibus_lod2" and "Navibus_lights" in hull coordinates (origin on the water
+// line). The vehicle interior files data/vehicles/interieurs_bus.json, interieurs_train.json and
+// interieurs_navibus.json describe the same rooms. Each file is read back before it counts as
+// written.
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace citygen {
+
+struct VehicleSectionPlan {
+    const char* name;
+    float length;             // m
+    std::vector<float> doors;  // door centres along z
+    bool cab = false;          // a driving end at -z
+};
+
+struct VehicleModelPlan {
+    const char* file;  // under the data folder
+    float width, height, floor;
+    const char* body_material;
+    const char* glass_material;
+    std::vector<VehicleSectionPlan> sections;
+    const char* seat_section = nullptr;  // holds the rider's window seat
+    bool nested = false;                 // level nodes under a node named after the section (trains)
+};
+
+// The bus kinds and the train kinds as the vehicles assemble them.
+[[nodiscard]] const std::vector<VehicleModelPlan>& bus_model_plans();
+[[nodiscard]] const std::vector<VehicleModelPlan>& train_model_plans();
+inline constexpr const char* NAVIBUS_MODEL = "assets/models/navibus/navibus.glb";
+
+// Where the rider's window seat stands in the seat section of a train (x, z).
+inline constexpr std::array<float, 2> TRAIN_WINDOW_SEAT = {-0.95f, 1.0f};
+
+[[nodiscard]] bool write_transit_models(const std::filesystem::path& data_dir);
+
+}  // namespace citygen
