@@ -98,7 +98,13 @@ void NPCBase::_ready() {
 }
 
 void NPCBase::set_up_model() {
-    if (model_source_ && !find_child("Model")) set_model(model_source_->instantiate());
+    if (model_source_ && !find_child("Model")) {
+        // The figures face their own +z: the scene turns them to face the body's forward −z.
+        if (std::unique_ptr<engine::Node3D> figure = model_source_->instantiate()) {
+            figure->set_transform({engine::Transform3D::yaw_basis(PI), glm::vec3(0.0f)});
+            set_model(std::move(figure));
+        }
+    }
     auto* m = dynamic_cast<engine::Node3D*>(find_child("Model"));
     if (!m) return;
     model = m;

@@ -253,8 +253,6 @@ protected:
 
 private:
     void set_up_model();
-    void set_up_levels_of_detail();
-    void load_clips();
     void build_state_machine();
     [[nodiscard]] bool drowning_step(double delta);
     void check_tier();
@@ -262,7 +260,6 @@ private:
     void refresh_arm_mode(bool talking = false);
     void set_tier(int tier);
     void step_far_animation(double delta);
-    void sync_body_from_node();
     // The step aside from a vehicle: to the side of its centre line the body stands on.
     [[nodiscard]] glm::vec3 aside_shift(const engine::Node3D& vehicle, double clear) const;
     void step_aside(glm::vec3 shift, double duration);

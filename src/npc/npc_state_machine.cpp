@@ -43,14 +43,13 @@ void NPCStateMachine::change_state(std::string_view new_state_name) {
         return;
     }
     if (current_ && current_name_ == new_state_name) return;
-    // The old name is kept in a fixed buffer so that a change allocates nothing.
-    char old_buffer[32] = {};
-    const size_t old_length = current_name_.copy(old_buffer, sizeof old_buffer);
+    // State names are short: the copy stays in the string's own buffer, allocating nothing.
+    const std::string old_name = current_name_;
     if (current_) current_->exit();
     current_name_.assign(new_state_name);
     current_ = next;
     current_->enter();
-    state_changed.emit(std::string_view(old_buffer, old_length), current_name_);
+    state_changed.emit(old_name, current_name_);
 }
 
 void NPCStateMachine::physics_update(double delta) {

@@ -78,6 +78,12 @@ void PedestrianScenes::register_scenes() {
     add(std::string(DEFAULT_SCENE));
 }
 
+void PedestrianScenes::clear() {
+    Files& f = files();
+    std::lock_guard guard(f.lock);
+    f.read.clear();
+}
+
 std::vector<std::string> PedestrianScenes::scenes() {
     Files& f = files();
     std::lock_guard guard(f.lock);

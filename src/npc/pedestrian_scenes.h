@@ -25,6 +25,8 @@ public:
 
     // Registers one scene per model file of the data folder, and DEFAULT_SCENE in any case.
     static void register_scenes();
+    // Forgets the model files read (tests); the scenes stay registered.
+    static void clear();
     // The scene paths registered.
     [[nodiscard]] static std::vector<std::string> scenes();
     // A new pedestrian of `scene` under the current scene (the root without one), standing at

@@ -163,7 +163,7 @@ public:
     // The door walked to while boarding.
     [[nodiscard]] const BoardingPlan& boarding_plan() const { return boarding_plan_; }
     // Aboard a ride and not stepping in or out.
-    [[nodiscard]] bool is_aboard() const;
+    [[nodiscard]] bool is_aboard() const override;
     [[nodiscard]] RidableVehicle* ride() const;
     [[nodiscard]] VehicleRider* rider() const { return rider_.get(); }
     // Finds a ride stopped nearby and walks to its nearest door (or is placed aboard at once

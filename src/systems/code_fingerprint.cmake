@@ -21,7 +21,9 @@ set(CODE_ENTRIES
 # What only steers the streaming and does not shape the results.
 set(CODE_SKIP engine/map/map_streamer.cpp engine/map/map_streamer.h src/scenes/world/map_config.cpp
   src/scenes/world/map_config.h)
-set(CIRCULATION_ENTRIES src/tram/tram_traffic)
+# The junction analysis of the guided networks: every source whose change can change its runs and zones.
+set(CIRCULATION_ENTRIES src/tram/tram_traffic src/tram/tram_traffic_analysis src/tram/tram_traffic_cache
+  src/tram/traffic_curve_swing src/systems/tram_line)
 
 function(fingerprint_of entries skip out_var)
   set(files "")

@@ -127,6 +127,8 @@ public:
     [[nodiscard]] float distance_to_body(glm::vec3 position) const;
     // The seat section's transform, moved by the seat offset and raised by the floor height.
     [[nodiscard]] engine::Transform3D seat_transform() const;
+    // True when `node` is a player aboard `vehicle` (not stepping in or out).
+    [[nodiscard]] static bool is_rider_of(const engine::Node* node, const engine::Node* vehicle);
 
     // --- night lights (class-level: one tram updates them for every tram)
     // Gives the mesh's interior surfaces ("light", "ceiling", "floor", "seat", "pole", "door")

@@ -7,12 +7,18 @@
 #include <glm/geometric.hpp>
 
 #include "engine/geom/polygon2d.h"
+#include "src/player/contracts/player_character.h"
 #include "src/tram/tram_vehicle.h"
 
 namespace game {
 
 float TramVehicle::distance_to_body(glm::vec3 position) const {
     return RidableVehicle::footprint_distance(*this, position);
+}
+
+bool TramVehicle::is_rider_of(const engine::Node* node, const engine::Node* vehicle) {
+    const auto* player = dynamic_cast<const PlayerCharacter*>(node);
+    return player && vehicle && player->is_aboard() && player->riding_tram() == vehicle;
 }
 
 engine::Transform3D TramVehicle::seat_transform() const {

@@ -15,8 +15,9 @@ const std::vector<LonLat> MAIN = {{-1.6100, 47.1925}, {-1.6000, 47.1955}, rail::
                                   {-1.5860, 47.2015}, {-1.5790, 47.2050}, {-1.5700, 47.2075}, {-1.5620, 47.2100},
                                   {-1.5540, 47.2135}, rail::TUNNEL_EAST,        on_station(-1.5050)};
 // The line south, from the station: round onto the Pont-Résal grounds, straight over the Pont
-// Résal, the Mangin viaduct and the Pirmil rail bridge (50 m of straight on either side of each
-// deck), then south-west past Rezé - Pont-Rousseau, west of the tram's terminus.
+// Résal and the Pirmil rail bridge (50 m of straight on either side of each deck), bowed west on
+// the Mangin stretch between them (past the viaduct's window view), then south-west past
+// Rezé - Pont-Rousseau, west of the tram's terminus.
 const std::vector<LonLat> SOUTH = {rail::STATION_TRAINS,
                                    on_station(-1.5459),
                                    {-1.54595, 47.2140},
@@ -24,6 +25,7 @@ const std::vector<LonLat> SOUTH = {rail::STATION_TRAINS,
                                    rail::RESAL_NORTH,
                                    rail::RESAL_SOUTH,
                                    {-1.54554, 47.20665},
+                                   {-1.5468, 47.2022},
                                    {-1.54616, 47.20095},
                                    rail::PIRMIL_NORTH,
                                    rail::PIRMIL_SOUTH,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/scene_tree.h"
+#include "engine/map/map_coords.h"
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
 #include "engine/physics/physics_world.h"
@@ -14,6 +15,8 @@
 #include "engine/scene3d/world3d.h"
 #include "src/npc/npc_base.h"
 #include "src/npc/pedestrian_scenes.h"
+#include "src/systems/terrain_manager.h"
+#include "src/systems/water_zones.h"
 #include "tests/support/allocation_counter.h"
 
 namespace {
@@ -21,7 +24,9 @@ namespace {
 constexpr double TICK = 1.0 / 60.0;
 constexpr int CROWD = 300;
 
-void BM_IdleAndWaitingCrowdTickAndFrame(benchmark::State& state) {
+// With `water`, the demo city's water is known and the crowd stands on the dry ground by
+// the start place, so each tick asks the water map too.
+void crowd_tick_and_frame(benchmark::State& state, bool water) {
     engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" BRUMALINE_DATA_DIR}));
     engine::os::Folders::reset();
     engine::render::RenderServer render{engine::render::RenderServerSettings{.backend = engine::render::BackendChoice::null}};
@@ -33,6 +38,11 @@ void BM_IdleAndWaitingCrowdTickAndFrame(benchmark::State& state) {
         floor.shapes.push_back({engine::physics::Shape::box(glm::vec3(500.0f, 0.5f, 500.0f)), {}, "sol", false});
         (void)physics.create_body(floor);
         engine::SceneTree tree;
+        if (water) {
+            game::TerrainManager::clear();
+            game::TerrainManager::set_reference_position(engine::map::lonlat_to_tile(-1.5536, 47.2184));
+            tree.root()->emplace_child<game::WaterZones>();
+        }
         auto* camera = tree.root()->emplace_child<engine::Camera3D>();
         camera->set_global_position({0.0f, 1.7f, 60.0f});
         camera->make_current();
@@ -70,9 +80,18 @@ void BM_IdleAndWaitingCrowdTickAndFrame(benchmark::State& state) {
         state.counters["us_per_body"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(crowd.size()),
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         state.counters["allocations"] = static_cast<double>(allocations);
+        int wet = 0;
+        for (const game::NPCBase* npc : crowd) wet += npc->in_water() || npc->is_in_state("Dead") ? 1 : 0;
+        state.counters["in_water"] = wet;
     }
     engine::World3D::install(nullptr, nullptr);
+    game::TerrainManager::clear();
 }
+
+void BM_IdleAndWaitingCrowdTickAndFrame(benchmark::State& state) { crowd_tick_and_frame(state, false); }
 BENCHMARK(BM_IdleAndWaitingCrowdTickAndFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_IdleAndWaitingCrowdWithTheCitysWater(benchmark::State& state) { crowd_tick_and_frame(state, true); }
+BENCHMARK(BM_IdleAndWaitingCrowdWithTheCitysWater)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -30,6 +30,8 @@ public:
     [[nodiscard]] virtual engine::Node3D* current_vehicle() const = 0;
     // The tram, bus, train or ferry ridden as a passenger, or nullptr.
     [[nodiscard]] virtual engine::Node3D* riding_tram() const = 0;
+    // Aboard that ride, neither stepping in nor stepping out.
+    [[nodiscard]] virtual bool is_aboard() const { return riding_tram() != nullptr; }
     // The name of the state it is in ("Swimming", "Walking" …); empty when it has none.
     [[nodiscard]] virtual std::string_view state_name() const { return {}; }
     // Its velocity, m/s.

@@ -17,6 +17,7 @@
 #include "engine/render/render_server.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/collision_shape3d.h"
+#include "src/player/contracts/player_character.h"
 #include "src/temps/day_night_cycle.h"
 #include "src/tram/destination_sign.h"
 #include "src/tram/tram_vehicle.h"
@@ -410,6 +411,38 @@ TEST_F(TramVehicleTest, ThePlatformSideAndTheExitFaceThePlatform) {
     // Without platforms: the +x side.
     tram.start_on(straight(500.0), 100.0);
     EXPECT_EQ(tram.platform_side(2), 1);
+}
+
+// A player stand-in: aboard a ride or stepping in.
+class Rider : public engine::Node3D, public PlayerCharacter {
+public:
+    engine::Node3D* ride = nullptr;
+    bool stepping = false;
+    [[nodiscard]] glm::dvec3 world_origin() const override { return {}; }
+    [[nodiscard]] double world_yaw() const override { return 0.0; }
+    [[nodiscard]] bool is_driving() const override { return false; }
+    [[nodiscard]] engine::Node3D* current_vehicle() const override { return nullptr; }
+    [[nodiscard]] engine::Node3D* riding_tram() const override { return ride; }
+    [[nodiscard]] bool is_aboard() const override { return ride && !stepping; }
+    void leave_tram() override { ride = nullptr; }
+    void exit_vehicle() override {}
+    void enter_vehicle(engine::Node3D&) override {}
+    void place_at(glm::dvec3, double) override {}
+};
+
+TEST_F(TramVehicleTest, ARiderIsOneAboardThisVeryTram) {
+    TramVehicle& tram = add_tram();
+    TramVehicle& other = add_tram("Tram_2");
+    Rider rider;
+    engine::Node3D walker("Passant");
+    EXPECT_FALSE(TramVehicle::is_rider_of(&rider, &tram));  // on foot
+    rider.ride = &tram;
+    EXPECT_TRUE(TramVehicle::is_rider_of(&rider, &tram));
+    EXPECT_FALSE(TramVehicle::is_rider_of(&rider, &other));
+    rider.stepping = true;  // on the step: not aboard yet
+    EXPECT_FALSE(TramVehicle::is_rider_of(&rider, &tram));
+    EXPECT_FALSE(TramVehicle::is_rider_of(&walker, &tram));  // not a player
+    EXPECT_FALSE(TramVehicle::is_rider_of(nullptr, &tram));
 }
 
 // The demo model: every section dressed from its node, interiors lit, shadows switched by distance.

@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
+#include "engine/core/log.h"
+#include "engine/os/folders.h"
+#include "engine/os/user_args.h"
 #include "src/tram/vehicle_interior.h"
 #include "tests/support/data_folder_fixture.h"
 
@@ -141,6 +147,30 @@ TEST_F(VehicleInteriorFiles, ValuesOfTheWrongFormAreSkippedWithAWarningNamingThe
     for (const char* key : {"« half_width »", "« open_z_max »", "« doors »", "« boxes »", "« driver »"}) {
         EXPECT_EQ(count_logged(key), 1) << key;
     }
+}
+
+// The demo city's three files read cleanly, each vehicle's sections under their own names.
+TEST(VehicleInteriorDemo, TheDemoFilesGiveEverySectionARoomWithoutWarnings) {
+    if (!std::filesystem::exists(BRUMALINE_DATA_DIR "/vehicles/interieurs_tram.json")) GTEST_SKIP() << "no demo data";
+    engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" BRUMALINE_DATA_DIR}));
+    engine::os::Folders::reset();
+    VehicleInterior::clear();
+    std::vector<std::string> logged;
+    engine::log::set_sink([&](engine::log::Level, bool, std::string_view line) { logged.emplace_back(line); });
+    const VehicleInterior* middle = VehicleInterior::for_section("Middle");
+    engine::log::clear_sink();
+    for (const char* name : {"Cab", "Middle", "Bellows"}) EXPECT_NE(VehicleInterior::for_section(name), nullptr) << name;
+    ASSERT_NE(middle, nullptr);
+    EXPECT_TRUE(middle->open_z_min && middle->open_z_max);
+    EXPECT_EQ(middle->doors.size(), 2u);
+    // Present files warn of nothing; the bus and train files are optional.
+    for (const std::string& l : logged) {
+        EXPECT_EQ(l.find("mal formée"), std::string::npos) << l;
+        EXPECT_EQ(l.find("interieurs_tram.json"), std::string::npos) << l;
+    }
+    VehicleInterior::clear();
+    engine::os::UserArgs::set_current({});
+    engine::os::Folders::reset();
 }
 
 }  // namespace

@@ -1,0 +1,300 @@
+// The reservation of junction clusters between the vehicles of a guided network, the free
+// distance ahead of a vehicle, and the placement test.
+
+#include <algorithm>
+#include <cmath>
+
+#include "src/systems/tram_line.h"
+#include "src/tram/contracts/guided_vehicle.h"
+#include "src/tram/tram_traffic.h"
+
+namespace game {
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+bool by_vehicle(const std::pair<const GuidedVehicle*, int>& a, const GuidedVehicle* b) { return a.first < b; }
+
+const TrafficSpan* span_of(const JunctionCluster& c, int line) {
+    const auto found = c.spans.find(line);
+    return found == c.spans.end() ? nullptr : &found->second;
+}
+
+bool holds(const JunctionCluster& c, const GuidedVehicle* v) {
+    return std::find(c.holders.begin(), c.holders.end(), v) != c.holders.end();
+}
+
+bool running(const GuidedVehicle& v) { return !v.parked() && v.line() >= 0; }
+
+}  // namespace
+
+int TramTraffic::line_of(const GuidedVehicle& v) const {
+    const int line = v.line();
+    return line >= 0 && static_cast<size_t>(line) < lines.size() ? line : -1;
+}
+
+bool TramTraffic::exists(const GuidedVehicle* v) const { return order_of(v) >= 0; }
+
+int TramTraffic::order_of(const GuidedVehicle* v) const {
+    const auto found = std::lower_bound(order_.begin(), order_.end(), v, by_vehicle);
+    return found != order_.end() && found->first == v ? found->second : -1;
+}
+
+double TramTraffic::length_of(const GuidedVehicle& v) { return v.body_length(); }
+
+// --- filing
+
+void TramTraffic::refresh(std::span<const GuidedVehicle* const> vehicles) {
+    running_.resize(lines.size() + 1);
+    for (auto& list : running_) list.clear();
+    order_.clear();
+    for (size_t k = 0; k < vehicles.size(); ++k) {
+        const GuidedVehicle* v = vehicles[k];
+        if (v == nullptr) continue;
+        order_.emplace_back(v, static_cast<int>(k));
+        if (!running(*v)) continue;
+        const int line = line_of(*v);
+        running_[line < 0 ? lines.size() : static_cast<size_t>(line)].push_back(v);
+    }
+    std::sort(order_.begin(), order_.end());
+}
+
+template <typename F>
+void TramTraffic::for_each_body(int line, F&& f) const {
+    if (running_.empty()) return;
+    if (line < 0) {
+        for (const GuidedVehicle* x : running_.back()) f(*x, x->tail_distance(), x->head_distance());
+        return;
+    }
+    for (const int other : neighbours_of(line)) {
+        for (const GuidedVehicle* x : running_[static_cast<size_t>(other)]) {
+            const double tail = x->tail_distance(), head = x->head_distance();
+            if (other == line) {
+                f(*x, tail, head);
+                continue;
+            }
+            for (const SharedRun& r : shared_runs(line, other)) {
+                const double lo = std::max(tail, r.b_from), hi = std::min(head, r.b_to);
+                if (hi < lo) continue;
+                const double scale = (r.a_to - r.a_from) / std::max(r.b_to - r.b_from, 0.001);
+                f(*x, r.a_from + (lo - r.b_from) * scale, r.a_from + (hi - r.b_from) * scale);
+            }
+        }
+    }
+}
+
+// --- free track ahead
+
+double TramTraffic::free_to_bodies(int line, double head, const GuidedVehicle* self) const {
+    double best = INF;
+    for_each_body(line, [&](const GuidedVehicle& x, double from, double to) {
+        if (&x == self) return;
+        if (from >= head) {
+            best = std::min(best, from - head);
+        } else if (to > head) {
+            best = 0.0;
+        }
+    });
+    return best;
+}
+
+double TramTraffic::free_to_trams(const GuidedVehicle& v) const { return free_to_bodies(line_of(v), v.head_distance(), &v); }
+
+const std::pair<int, TrafficSpan>* TramTraffic::cluster_ahead(int line, double head) const {
+    if (line < 0 || static_cast<size_t>(line) >= clusters_by_line.size()) return nullptr;
+    const auto& list = clusters_by_line[static_cast<size_t>(line)];
+    const auto found = std::lower_bound(list.begin(), list.end(), head,
+                                        [](const std::pair<int, TrafficSpan>& e, double h) { return e.second.first < h; });
+    if (found == list.end() || found->second.first - head > SIGNAL_LOOKAHEAD) return nullptr;
+    return &*found;
+}
+
+double TramTraffic::distance_ahead(const GuidedVehicle& v) const {
+    const int line = line_of(v);
+    const double head = v.head_distance();
+    double free = free_to_bodies(line, head, &v);
+    if (const auto* entry = cluster_ahead(line, head)) {
+        if (!holds(clusters[static_cast<size_t>(entry->first)], &v)) {
+            free = std::min(free, entry->second.first - SIGNAL_SETBACK - head + v.safety_gap());
+        }
+    }
+    return free;
+}
+
+float TramTraffic::free_distance(const GuidedVehicle& v) const { return static_cast<float>(distance_ahead(v)); }
+
+const GuidedVehicle* TramTraffic::leader_of(const GuidedVehicle& v, double reach) const {
+    const double head = v.head_distance();
+    const GuidedVehicle* leader = nullptr;
+    double best = INF;
+    for_each_body(line_of(v), [&](const GuidedVehicle& x, double from, double to) {
+        if (&x == &v) return;
+        double gap = INF;
+        if (from >= head) {
+            gap = from - head;
+        } else if (to > head) {
+            gap = 0.0;
+        }
+        if (gap <= reach && gap <= best) {
+            best = gap;
+            leader = &x;
+        }
+    });
+    return leader;
+}
+
+const GuidedVehicle* TramTraffic::signal_holder_ahead(const GuidedVehicle& v) const {
+    const auto* entry = cluster_ahead(line_of(v), v.head_distance());
+    if (entry == nullptr) return nullptr;
+    const JunctionCluster& c = clusters[static_cast<size_t>(entry->first)];
+    if (holds(c, &v)) return nullptr;
+    for (const GuidedVehicle* h : c.holders) {
+        if (exists(h)) return h;
+    }
+    return nullptr;
+}
+
+// --- reservation
+
+bool TramTraffic::still_holds(const GuidedVehicle* v, const JunctionCluster& c) const {
+    if (!exists(v) || v->parked()) return false;
+    const int line = line_of(*v);
+    if (line < 0) return false;
+    const TrafficSpan* span = span_of(c, line);
+    if (span == nullptr) return false;
+    return v->tail_distance() < span->second && span->first - v->head_distance() < HOLD_REACH;
+}
+
+bool TramTraffic::requests(const GuidedVehicle& v, const JunctionCluster& c, int line) const {
+    if (v.parked() || line < 0 || priority.contains(line) || holds(c, &v)) return false;
+    const TrafficSpan* span = span_of(c, line);
+    if (span == nullptr) return false;
+    const double head = v.head_distance();
+    if (head < span->first - APPROACH || head > span->first) return false;
+    if (v.has_motion() && v.motion_state() == TramMotionState::DWELLING) return false;
+    const TramStop* stop = lines[static_cast<size_t>(line)]->next_stop_after(head);
+    return stop == nullptr || stop->distance >= span->first - STOP_BEFORE;
+}
+
+bool TramTraffic::can_clear(const GuidedVehicle& v, const TrafficSpan& span, int line) const {
+    const double head = v.head_distance();
+    double need = (span.second - head) + length_of(v) + v.safety_gap() + 1.0;
+    need = std::min(need, lines[static_cast<size_t>(line)]->length() - head);
+    return free_to_bodies(line, head, &v) >= need;
+}
+
+bool TramTraffic::priority_close(const GuidedVehicle& v, const TrafficSpan& span, int line) const {
+    if (v.parked()) return false;
+    const double head = v.head_distance();
+    if (v.tail_distance() >= span.second || span.first - head >= PRIORITY_APPROACH) return false;
+    if (head > span.first || !v.has_motion()) return true;
+    if (v.motion_state() == TramMotionState::DWELLING) return v.dwell_left() <= PRIORITY_DWELL;
+    const TramStop* stop = lines[static_cast<size_t>(line)]->next_stop_after(head);
+    return stop == nullptr || stop->distance > span.first;
+}
+
+void TramTraffic::reserve(JunctionCluster& c) {
+    // Release.
+    std::erase_if(c.holders, [&](const GuidedVehicle* h) {
+        if (still_holds(h, c)) return false;
+        c.released_at = time;
+        return true;
+    });
+    // Bodies found inside, then requests.
+    bool priority_near = false;
+    for (const auto& [line, span] : c.spans) {
+        if (line < 0 || static_cast<size_t>(line) >= lines.size()) continue;
+        const bool priority_line = priority.contains(line);
+        for (const GuidedVehicle* v : running_[static_cast<size_t>(line)]) {
+            if (priority_line) {
+                priority_near = priority_near || priority_close(*v, span, line);
+                continue;
+            }
+            if (holds(c, v) || !(v->tail_distance() < span.second && v->head_distance() > span.first)) continue;
+            if (!c.holders.empty()) ++intrusions_;
+            c.holders.push_back(v);
+            std::erase_if(c.requests, [v](const auto& r) { return r.first == v; });
+        }
+    }
+    std::erase_if(c.requests, [&](const std::pair<const GuidedVehicle*, double>& r) {
+        return !exists(r.first) || !requests(*r.first, c, line_of(*r.first));
+    });
+    for (const auto& [line, span] : c.spans) {
+        if (line < 0 || static_cast<size_t>(line) >= lines.size() || priority.contains(line)) continue;
+        for (const GuidedVehicle* v : running_[static_cast<size_t>(line)]) {
+            if (!requests(*v, c, line)) continue;
+            const bool known = std::any_of(c.requests.begin(), c.requests.end(), [v](const auto& r) { return r.first == v; });
+            if (!known) c.requests.emplace_back(v, time);
+        }
+    }
+    // Grant: the oldest request whose vehicle can clear the cluster.
+    if (!c.holders.empty() || priority_near || time - c.released_at < CLEARANCE_DELAY || c.requests.empty()) return;
+    std::sort(c.requests.begin(), c.requests.end(), [this](const auto& a, const auto& b) {
+        if (a.second != b.second) return a.second < b.second;
+        return order_of(a.first) < order_of(b.first);
+    });
+    for (auto r = c.requests.begin(); r != c.requests.end(); ++r) {
+        const int line = line_of(*r->first);
+        const TrafficSpan* span = span_of(c, line);
+        if (span == nullptr || !can_clear(*r->first, *span, line)) continue;
+        c.holders.push_back(r->first);
+        c.requests.erase(r);
+        return;
+    }
+}
+
+void TramTraffic::update(double delta, std::span<const GuidedVehicle* const> vehicles) {
+    time += delta;
+    refresh(vehicles);
+    for (JunctionCluster& c : clusters) reserve(c);
+}
+
+void TramTraffic::forget(const GuidedVehicle& v) {
+    for (JunctionCluster& c : clusters) {
+        if (std::erase(c.holders, &v) > 0) c.released_at = time;
+        std::erase_if(c.requests, [&v](const auto& r) { return r.first == &v; });
+    }
+}
+
+// --- placement
+
+bool TramTraffic::can_place(const TramLine& line, double head, std::span<const GuidedVehicle* const> vehicles,
+                            const GuidedVehicle* ignore) {
+    const double tail = head - (ignore != nullptr ? length_of(*ignore) : vehicle_length);
+    if (tail < 0.0 || head > line.length() - 1.0) return false;
+    const int index = index_of(&line);
+    if (index >= 0) {
+        for (const auto& [c, span] : clusters_by_line[static_cast<size_t>(index)]) {
+            if (!(span.first < head + PLACE_FRONT && span.second > tail - SIGNAL_SETBACK)) continue;
+            const JunctionCluster& cluster = clusters[static_cast<size_t>(c)];
+            if (span.first <= 0.0 && cluster.holders.empty() && cluster.requests.empty()) continue;
+            return false;
+        }
+    }
+    refresh(vehicles);
+    bool free = true;
+    for_each_body(index, [&](const GuidedVehicle& x, double from, double to) {
+        if (&x != ignore && from < head + PLACE_FRONT && to > tail - PLACE_BACK) free = false;
+    });
+    return free;
+}
+
+// --- what road traffic reads
+
+int TramTraffic::holder_count(int c) const {
+    return c >= 0 && static_cast<size_t>(c) < clusters.size() ? static_cast<int>(clusters[static_cast<size_t>(c)].holders.size()) : 0;
+}
+
+const GuidedVehicle& TramTraffic::holder(int c, int k) const {
+    return *clusters[static_cast<size_t>(c)].holders[static_cast<size_t>(k)];
+}
+
+std::optional<glm::vec2> TramTraffic::span_on(int c, const GuidedVehicle& v) const {
+    if (c < 0 || static_cast<size_t>(c) >= clusters.size()) return std::nullopt;
+    const TrafficSpan* span = span_of(clusters[static_cast<size_t>(c)], line_of(v));
+    if (span == nullptr) return std::nullopt;
+    return glm::vec2(static_cast<float>(span->first), static_cast<float>(span->second));
+}
+
+}  // namespace game

@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "src/tram/contracts/guided_vehicle.h"
+#include "src/tram/tram_traffic.h"
+#include "tests/src/tram/tram_traffic_test_lines.h"
+
+using namespace game;
+using game::test::line_through;
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// A vehicle the test moves by hand along its line; its sections are laid by the test.
+class Vehicle final : public GuidedVehicle {
+public:
+    Vehicle(int line, double head, double length = 30.0) : line_(line), head_(head), length_(length) {}
+
+    [[nodiscard]] int line() const override { return line_; }
+    [[nodiscard]] bool parked() const override { return parked_; }
+    [[nodiscard]] double head_distance() const override { return head_; }
+    [[nodiscard]] double tail_distance() const override { return head_ - length_; }
+    [[nodiscard]] double speed() const override { return 0.0; }
+    [[nodiscard]] bool is_stopped_at_platform() const override { return state_ == TramMotionState::DWELLING; }
+    [[nodiscard]] TramMotionState motion_state() const override { return state_; }
+    [[nodiscard]] double dwell_left() const override { return dwell_; }
+    [[nodiscard]] double safety_gap() const override { return gap_; }
+    [[nodiscard]] int part_count() const override { return static_cast<int>(parts_.size()); }
+    [[nodiscard]] engine::Transform3D part_transform(int i) const override { return parts_[static_cast<size_t>(i)]; }
+    [[nodiscard]] float part_length(int /*i*/) const override { return static_cast<float>(length_); }
+    [[nodiscard]] float width() const override { return 2.4f; }
+    [[nodiscard]] float body_height() const override { return 3.5f; }
+
+    int line_;
+    double head_;
+    double length_;
+    bool parked_ = false;
+    TramMotionState state_ = TramMotionState::RUNNING;
+    double dwell_ = 0.0;
+    double gap_ = 0.0;
+    std::vector<engine::Transform3D> parts_;
+};
+
+using Vehicles = std::vector<const GuidedVehicle*>;
+
+bool holds(const TramTraffic& t, int c, const GuidedVehicle& v) {
+    for (int k = 0; k < t.holder_count(c); ++k) {
+        if (&t.holder(c, k) == &v) return true;
+    }
+    return false;
+}
+
+// Line 0 runs east along z = 0, line 1 north along x = 50: they cross at 50 m along both, and
+// their cluster spans 46 to 54 m on each.
+TramTraffic crossing() {
+    TramTraffic t;
+    t.analyze({line_through({{0, 0}, {300, 0}}), line_through({{50, -50}, {50, 250}})});
+    return t;
+}
+
+}  // namespace
+
+TEST(TramTrafficReservation, AVehicleThatDoesNotHoldTheClusterStopsSevenMetresBeforeTheCrossing) {
+    TramTraffic t = crossing();
+    ASSERT_EQ(t.clusters.size(), 1u);
+    Vehicle a(0, 30.0), b(1, 20.0);
+    b.gap_ = 2.0;
+    const Vehicles all{&a, &b};
+    t.update(1.0 / 60.0, all);
+    ASSERT_TRUE(holds(t, 0, a));
+    EXPECT_FALSE(holds(t, 0, b));
+    // Kept gap 2 m: the motion stops 2 m short of the distance given, at 43 m.
+    EXPECT_DOUBLE_EQ(b.head_distance() + t.free_distance(b) - b.gap_, 43.0);
+    EXPECT_EQ(t.signal_holder_ahead(b), &a);
+    EXPECT_EQ(t.free_distance(a), INFINITY);  // it holds the cluster and nothing is ahead
+    EXPECT_EQ(t.signal_holder_ahead(a), nullptr);
+    const auto span = t.span_on(0, b);
+    ASSERT_TRUE(span.has_value());
+    EXPECT_FLOAT_EQ(span->x, 46.0f);
+}
+
+TEST(TramTrafficReservation, TheEarlierVehicleOfTheListIsGrantedAndTheOtherTwoSecondsAfterItLeaves) {
+    TramTraffic t = crossing();
+    Vehicle a(0, 30.0), b(1, 30.0);
+    const Vehicles all{&a, &b};
+    t.update(0.5, all);
+    ASSERT_TRUE(holds(t, 0, a));
+    EXPECT_FALSE(holds(t, 0, b));
+    ASSERT_EQ(t.clusters[0].requests.size(), 1u);
+
+    // a runs through; its tail passes the span end with its head at 84 m.
+    double released = -1.0, released_head = -1.0;
+    for (int k = 0; k < 40 && !holds(t, 0, b); ++k) {
+        a.head_ += 5.0;
+        t.update(0.5, all);
+        if (released < 0.0 && !holds(t, 0, a)) {
+            released = t.time;
+            released_head = a.head_;
+        }
+        if (holds(t, 0, b)) {
+            EXPECT_GE(t.time - released, 2.0);
+            EXPECT_LT(t.time - released, 2.5);
+        }
+    }
+    EXPECT_DOUBLE_EQ(released_head, 85.0);
+    EXPECT_TRUE(holds(t, 0, b));
+    EXPECT_EQ(t.intrusions(), 0);
+}
+
+TEST(TramTrafficReservation, ARequesterWithoutRoomIsPassedOverAndServedFirstOnceItCanClear) {
+    TramTraffic t = crossing();
+    Vehicle a(0, 30.0), blocker(0, 110.0), b(1, 25.0), c(1, -10.0, 30.0);
+    // a needs (54 - 30) + 30 + 1 = 55 m; the blocker's tail is 50 m ahead of it.
+    const Vehicles all{&a, &blocker, &b};
+    t.update(0.5, all);
+    EXPECT_FALSE(holds(t, 0, a));
+    EXPECT_TRUE(holds(t, 0, b));  // younger by its place in the list, but it has room
+    ASSERT_EQ(t.clusters[0].requests.size(), 1u);
+    const double asked = t.clusters[0].requests[0].second;
+    EXPECT_EQ(t.clusters[0].requests[0].first, &a);
+
+    // b leaves, c comes up behind it and requests later than a; the blocker moves away.
+    const Vehicles later{&a, &blocker, &b, &c};
+    b.head_ = 200.0;
+    c.head_ = 30.0;
+    t.update(0.5, later);
+    EXPECT_FALSE(holds(t, 0, a));  // still no room
+    blocker.head_ = 250.0;
+    for (int k = 0; k < 8; ++k) t.update(0.5, later);
+    EXPECT_TRUE(holds(t, 0, a));
+    EXPECT_FALSE(holds(t, 0, c));
+    ASSERT_EQ(t.clusters[0].requests.size(), 1u);
+    EXPECT_EQ(t.clusters[0].requests[0].first, &c);
+    EXPECT_LT(asked, t.clusters[0].requests[0].second);
+
+    // Near its line's end a requester is let in when the rest of the line is free: 40 m are
+    // left, and a body 42 m ahead (past the end) leaves less than the 55 m the rule asks.
+    TramTraffic end;
+    end.analyze({line_through({{0, 0}, {70, 0}}), line_through({{50, -50}, {50, 250}})});
+    Vehicle last(0, 30.0), beyond(0, 100.0, 28.0);
+    const Vehicles alone{&last, &beyond};
+    end.update(0.5, alone);
+    EXPECT_TRUE(holds(end, 0, last));
+}
+
+TEST(TramTrafficReservation, AStopBeforeTheClusterIsServedBeforeTheRequest) {
+    TramTraffic t;
+    auto line = line_through({{0, 0}, {300, 0}});
+    line->stops = {{"Commerce", 36.0}};  // 10 m before the span
+    t.analyze({line, line_through({{50, -50}, {50, 250}})});
+    Vehicle a(0, 20.0);
+    const Vehicles all{&a};
+    t.update(0.5, all);
+    EXPECT_TRUE(t.clusters[0].requests.empty());
+    a.head_ = 36.0;
+    a.state_ = TramMotionState::DWELLING;
+    t.update(0.5, all);
+    EXPECT_TRUE(t.clusters[0].holders.empty());
+    a.state_ = TramMotionState::RUNNING;
+    a.head_ = 37.0;
+    t.update(0.5, all);
+    EXPECT_TRUE(holds(t, 0, a));
+}
+
+TEST(TramTrafficReservation, BusesGiveWayToATramThatWillNotStopBeforeTheCluster) {
+    struct Case {
+        const char* what;
+        double tram_head;
+        TramMotionState state;
+        double dwell;
+        bool bus_granted;
+    };
+    const Case cases[] = {
+        {"tram 100 m before", -54.0, TramMotionState::RUNNING, 0.0, false},
+        {"tram 160 m before", -114.0, TramMotionState::RUNNING, 0.0, true},
+        {"tram inside", 50.0, TramMotionState::RUNNING, 0.0, false},
+        {"tram past it", 100.0, TramMotionState::RUNNING, 0.0, true},
+        {"tram dwelling, 10 s left", -54.0, TramMotionState::DWELLING, 10.0, false},
+        {"tram dwelling, 20 s left", -54.0, TramMotionState::DWELLING, 20.0, true},
+    };
+    for (const Case& c : cases) {
+        TramTraffic t;
+        t.conflict_distance = 3.5;
+        t.vehicle_length = 24.4;
+        t.priority = {1};
+        // Line 1, the tram line, crosses the bus route at 150 m along it (span 145 to 155 m).
+        t.analyze({line_through({{0, 0}, {300, 0}}), line_through({{50, -150}, {50, 250}})});
+        ASSERT_EQ(t.clusters.size(), 1u);
+        Vehicle bus(0, 30.0, 18.0), tram(1, c.tram_head + 100.0, 40.0);
+        tram.state_ = c.state;
+        tram.dwell_ = c.dwell;
+        const Vehicles all{&bus, &tram};
+        t.update(0.5, all);
+        EXPECT_EQ(holds(t, 0, bus), c.bus_granted) << c.what;
+        EXPECT_FALSE(holds(t, 0, tram)) << c.what;
+        EXPECT_EQ(t.intrusions(), 0) << c.what;
+    }
+}
+
+TEST(TramTrafficReservation, AVehiclePlacedInsideAHeldClusterIsASecondHolderAndAnIntrusion) {
+    TramTraffic t = crossing();
+    Vehicle a(0, 30.0), b(1, 10.0);
+    const Vehicles all{&a, &b};
+    t.update(0.5, all);
+    ASSERT_TRUE(holds(t, 0, a));
+    b.head_ = 60.0;  // put across the crossing
+    t.update(0.5, all);
+    EXPECT_EQ(t.holder_count(0), 2);
+    EXPECT_EQ(t.intrusions(), 1);
+    t.update(0.5, all);
+    EXPECT_EQ(t.intrusions(), 1);
+    // Forgotten, parked or gone, a vehicle holds nothing.
+    t.forget(a);
+    EXPECT_EQ(t.holder_count(0), 1);
+    EXPECT_DOUBLE_EQ(t.clusters[0].released_at, t.time);
+    b.parked_ = true;
+    t.update(0.5, all);
+    EXPECT_EQ(t.holder_count(0), 0);
+}
+
+TEST(TramTrafficReservation, PlacementNeedsFiftyMetresBehindTwentyAheadAndNoClusterInTheWay) {
+    TramTraffic t;
+    const auto straight = line_through({{0, 0}, {400, 0}});
+    t.analyze({straight, line_through({{300, -50}, {300, 250}})});  // cluster at 296 to 304 m
+    Vehicle other(0, 100.0), placed(0, 0.0, 30.0);
+    const Vehicles all{&other, &placed};
+    struct Case {
+        double head;
+        bool ok;
+    };
+    for (const Case c : {Case{100.0 + 45.0 + 30.0, false}, Case{100.0 + 55.0 + 30.0, true}, Case{286.0, false},
+                         Case{20.0, false}, Case{399.5, false}}) {
+        EXPECT_EQ(t.can_place(*straight, c.head, all, &placed), c.ok) << c.head;
+    }
+    // A cluster at the start of a line does not stop a placement while nobody uses it.
+    TramTraffic start;
+    const auto from_junction = line_through({{0, 0}, {400, 0}});
+    start.analyze({from_junction, line_through({{0, 0}, {0, 300}})});
+    ASSERT_LE(start.clusters_by_line[0][0].second.first, 0.0);
+    const Vehicles none;
+    EXPECT_TRUE(start.can_place(*from_junction, 45.0, none));  // the network's vehicle length
+    Vehicle waiting(1, 20.0);
+    const Vehicles one{&waiting};
+    start.update(0.5, one);
+    ASSERT_EQ(start.holder_count(0), 1);  // its body lies in the cluster
+    EXPECT_FALSE(start.can_place(*from_junction, 45.0, one));
+}
+
+TEST(TramTrafficReservation, FreeDistanceAndLeaderSeeBodiesOnTheLineAndOnSharedRuns) {
+    TramTraffic t;
+    // Line 1 joins line 0 at 100 m and runs with it to 200 m.
+    t.analyze({line_through({{0, 0}, {400, 0}}), line_through({{100, -100}, {100, 0}, {200, 0}, {300, 100}})});
+    ASSERT_EQ(t.shared_runs(0, 1).size(), 1u);
+    Vehicle a(0, 50.0), ahead(0, 141.0), alone(0, 390.0);  // past the clusters where the lines meet and part
+    const Vehicles two{&a, &ahead};
+    t.refresh(two);
+    EXPECT_DOUBLE_EQ(t.free_to_trams(a), 61.0);
+    EXPECT_EQ(t.leader_of(a), nullptr);  // 61 m ahead
+    EXPECT_EQ(t.leader_of(a, 61.0), &ahead);
+    const Vehicles only{&alone};
+    t.refresh(only);
+    EXPECT_EQ(t.free_distance(alone), INFINITY);
+
+    // A vehicle of line 1 on the shared stretch, from 160 to 190 m along line 1: the run maps it
+    // onto the same distances along line 0.
+    Vehicle joined(1, 190.0, 30.0);
+    const Vehicles shared{&a, &joined};
+    t.refresh(shared);
+    EXPECT_NEAR(t.free_to_trams(a), 110.0, 1e-3);
+    EXPECT_EQ(t.leader_of(a, 200.0), &joined);
+    Vehicle beside(0, 170.0);
+    EXPECT_EQ(t.index_of(t.lines[0].get()), 0);
+    const Vehicles overlapping{&beside, &joined};
+    t.refresh(overlapping);
+    EXPECT_DOUBLE_EQ(t.free_to_trams(beside), 0.0);
+}
+
+TEST(TramTrafficReservation, BodiesOverlapWhenTheirSectionRectanglesMeet) {
+    const auto laid = [](Vehicle& v, double x, double z, float yaw, double y = 0.0) {
+        engine::Transform3D t;
+        t.basis = engine::Transform3D::yaw_basis(yaw);
+        t.origin = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+        v.parts_ = {t};
+    };
+    Vehicle a(0, 100.0, 10.0), b(1, 100.0, 10.0);
+    struct Case {
+        const char* what;
+        double x, z;
+        float yaw;
+        double y;
+        bool overlap;
+    };
+    const Case cases[] = {
+        {"side by side 2 m apart", 2.0, 0.0, 0.0f, 0.0, true},
+        {"side by side 2.5 m apart", 2.5, 0.0, 0.0f, 0.0, false},
+        {"across the middle", 0.0, 0.0, 1.5707964f, 0.0, true},
+        {"end to end, 0.1 m apart", 0.0, 10.1, 0.0f, 0.0, false},
+        {"on a deck above", 0.0, 0.0, 0.0f, 6.0, false},
+    };
+    for (const Case& c : cases) {
+        laid(a, 0.0, 0.0, 0.0f);
+        laid(b, c.x, c.z, c.yaw, c.y);
+        EXPECT_EQ(TramTraffic::bodies_overlap(a, b), c.overlap) << c.what;
+    }
+    laid(b, 1.0, 0.0, 0.0f);
+    Vehicle parked(0, 0.0, 10.0);
+    laid(parked, 0.0, 0.0, 0.0f);
+    parked.parked_ = true;
+    const Vehicles all{&a, &parked, &b};
+    EXPECT_EQ(TramTraffic::overlapping_pairs(all), (std::vector<std::pair<int, int>>{{0, 2}}));
+    EXPECT_EQ(TramTraffic::body_rects(a).size(), 1u);
+    Vehicle bare(0, 0.0);
+    EXPECT_FALSE(TramTraffic::bodies_overlap(a, bare));
+}
