@@ -121,14 +121,11 @@ engine::Task<WaterMeasurement> WaterScenario::measure(ScenarioLauncher& runner, 
 engine::Task<void> WaterScenario::settle(ScenarioLauncher& runner) {
     // The tiles about the camera are cut in cells and the far ring fills in once it stands: the
     // measure waits until nothing of the world changes any more, so that its three states draw
-    // the same city.
-    const bool idle = co_await runner._wait_until(
-        [&runner] { return runner.tree() && WorldIdle::is_idle(*runner.tree()) && runner._map_settled(); }, SETTLE_LIMIT);
-    if (!idle && runner.tree()) {
-        const char* busy = WorldIdle::busy_part(*runner.tree());
-        engine::log::warning("WaterScenario", engine::format("monde toujours en mouvement après %.0f s (%s)", SETTLE_LIMIT,
-                                                             busy ? busy : "carte"));
-    }
+    // the same city. This is a wait for loading, not a verdict: a drawn run on a slow renderer
+    // prepares fewer tiles per second of game time, so the wait is on the clock (WorldIdle warns
+    // past it), then on the map within game time.
+    if (runner.tree()) (void)co_await WorldIdle::wait(*runner.tree(), SETTLE_DEADLINE_MS);
+    co_await runner._wait_until([&runner] { return runner._map_settled(); }, SETTLE_LIMIT);
     co_await runner._wait_sim(SETTLE_AFTER);
 }
 

@@ -68,6 +68,7 @@ public:
     static constexpr int PASSES = 3;
     static constexpr double VIEW_RADIUS = 300.0;   // m built around a view
     static constexpr double SETTLE_LIMIT = 20.0;   // s
+    static constexpr int64_t SETTLE_DEADLINE_MS = 180000;  // wall clock, for the world to come to rest
     static constexpr double SETTLE_AFTER = 2.0;    // s
     static constexpr double CAMERA_REACH = 4000.0; // m
     static constexpr std::string_view NO_AB_ARG = "--eau-sans-ab";
