@@ -203,4 +203,22 @@ struct LineRecord {
     }
 };
 
+// A generated file of guided line records under `key` ("lines", "routes"), each read as above.
+struct LineFile {
+    LineFile(const fs::path& file, const char* key) : doc(read(file)) {
+        if (!doc.contains(key)) return;
+        records.reserve(doc[key].size());
+        for (const Json& r : doc[key]) records.emplace_back(r);
+    }
+    [[nodiscard]] std::vector<const LineRecord*> of_ref(const std::string& ref) const {
+        std::vector<const LineRecord*> out;
+        for (const LineRecord& r : records) {
+            if ((*r.json)["ref"] == ref) out.push_back(&r);
+        }
+        return out;
+    }
+    Json doc;
+    std::vector<LineRecord> records;
+};
+
 }  // namespace citygen

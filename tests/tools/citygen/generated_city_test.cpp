@@ -908,22 +908,9 @@ TEST_F(GeneratedCity, ThePlaceDuBouffayIsAPavedSquareTheWalkableSurfaceCovers) {
 }
 
 
-// The generated tram line file, its records read as above.
-struct TramFile {
-    explicit TramFile(const fs::path& dir) : doc(read(dir / TRAM_LINES_FILE)) {
-        if (!doc.contains("lines")) return;
-        records.reserve(doc["lines"].size());
-        for (const Json& r : doc["lines"]) records.emplace_back(r);
-    }
-    [[nodiscard]] std::vector<const LineRecord*> of_ref(const std::string& ref) const {
-        std::vector<const LineRecord*> out;
-        for (const LineRecord& r : records) {
-            if ((*r.json)["ref"] == ref) out.push_back(&r);
-        }
-        return out;
-    }
-    Json doc;
-    std::vector<LineRecord> records;
+// The generated tram line file.
+struct TramFile : LineFile {
+    explicit TramFile(const fs::path& dir) : LineFile(dir / TRAM_LINES_FILE, "lines") {}
 };
 
 TEST_F(GeneratedCity, TheTramLinesHoldWhatTheTramScenariosNeedOfTheRealNetwork) {

@@ -14,21 +14,8 @@
 namespace citygen {
 namespace {
 
-struct BusFile {
-    explicit BusFile(const fs::path& dir) : doc(read(dir / BUS_LINES_FILE)) {
-        if (!doc.contains("routes")) return;
-        records.reserve(doc["routes"].size());
-        for (const Json& r : doc["routes"]) records.emplace_back(r);
-    }
-    [[nodiscard]] std::vector<const LineRecord*> of_ref(const std::string& ref) const {
-        std::vector<const LineRecord*> out;
-        for (const LineRecord& r : records) {
-            if ((*r.json)["ref"] == ref) out.push_back(&r);
-        }
-        return out;
-    }
-    Json doc;
-    std::vector<LineRecord> records;
+struct BusFile : LineFile {
+    explicit BusFile(const fs::path& dir) : LineFile(dir / BUS_LINES_FILE, "routes") {}
 };
 
 const TransitRoute* table_route(const std::vector<TransitRoute>& table, const Json& record) {
