@@ -43,6 +43,7 @@
 #include "src/systems/water_surface_hooks.h"
 #include "src/systems/water_view.h"
 #include "src/temps/day_night_cycle.h"
+#include "src/temps/sky_visibility.h"
 #include "src/traffic/parking_places.h"
 #include "src/traffic/traffic_cars.h"
 #include "src/ui/death_screen.h"
@@ -300,8 +301,9 @@ engine::Task<void> Main::after_drowning(engine::ObjectRef<VehicleBase> car, engi
 }
 
 void Main::apply_graphics_quality(const std::string& preset) {
-    // The presets' rendering values come with the renderer's quality area; the nodes that
-    // follow the preset are told now.
+    // The presets' rendering values come with the renderer's quality area; the sky visibility
+    // and the nodes that follow the preset are told now.
+    SkyVisibility::apply();
     tree()->for_each_in_group<QualityListener>("graphics_quality", [&](QualityListener& l) { l.apply_quality(preset); });
 }
 
