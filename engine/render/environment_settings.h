@@ -30,7 +30,7 @@ struct SkySettings {
     // Clouds, on a layer high over the city that drifts by `cloud_offset` tiles.
     CloudShader clouds = CloudShader::none;
     glm::vec3 cloud_color{1.0f};                       // lit side
-    glm::vec3 cloud_shade_color{0.62f, 0.64f, 0.7f};   // shaded side
+    glm::vec3 cloud_shade_color{0.62f, 0.64f, 0.7f};   // tint of the shaded side
     float cloud_coverage = 0.52f;   // 0 .. 1, share of the sky the clouds cover
     float cloud_softness = 0.1f;    // width of the clouds' edges
     float cloud_opacity = 0.97f;    // 0 .. 1, how much a thick cloud hides the sky

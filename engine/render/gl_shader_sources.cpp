@@ -412,7 +412,7 @@ uniform vec3 u_ground_bottom;
 uniform vec4 u_sky_params;  // curve, disc half angle in radians, disc energy, sun visibility
 #ifdef CLOUDS
 uniform vec4 u_cloud_color;   // lit colour, opacity
-uniform vec4 u_cloud_shade;   // shaded colour, relief
+uniform vec4 u_cloud_shade;   // tint of the shaded side, relief
 uniform vec4 u_cloud_params;  // coverage, softness, 1 / tile metres, noise octaves
 uniform vec4 u_cloud_drift;   // offset in tiles, volume steps, light steps
 float cloud_hash(vec2 p) {
@@ -472,7 +472,7 @@ void main() {
             for (int j = 1; j <= light_steps; ++j) towards_sun += cloud_density(p + sun_step * float(j));
             float light = mix(1.0, exp(-1.5 * towards_sun / float(light_steps)), u_cloud_shade.a);
             float a = clamp(d, 0.0, 1.0);
-            gathered += through * a * mix(u_cloud_shade.rgb, u_cloud_color.rgb, light);
+            gathered += through * a * u_cloud_color.rgb * mix(u_cloud_shade.rgb, vec3(1.0), light);
             through *= 1.0 - a;
         }
         cover = 1.0 - through;
@@ -480,7 +480,7 @@ void main() {
 #else
         cover = cloud_density(uv);
         float light = 1.0 - u_cloud_shade.a * 0.8 * cloud_density(uv + sun_step);
-        cloud = mix(u_cloud_shade.rgb, u_cloud_color.rgb, light);
+        cloud = u_cloud_color.rgb * mix(u_cloud_shade.rgb, vec3(1.0), light);
 #endif
         cover *= u_cloud_color.a * smoothstep(0.0, 0.12, dir.y);
         color = mix(color, cloud, cover);

@@ -100,6 +100,8 @@ void add_sky_and_sun(engine::Node& main) {
     auto* light = main.emplace_child<engine::Light3D>("Soleil", engine::render::LightType::directional, sun);
     light->set_transform(engine::Transform3D::looking_at({0, 0, 0}, {-0.45f, -0.62f, -0.64f}));
     engine::render::EnvironmentSettings env;
+    // The cycle exposes the day at 2: the filmic curve keeps its highlights up to a white of 6.
+    env.white = 6.0f;
     env.fog.enabled = true;
     env.fog.begin = 600.0f;
     env.fog.end = 3500.0f;
