@@ -467,11 +467,12 @@ void main() {
         for (int i = 0; i < steps; ++i) {
             vec2 p = uv + across * (float(i) + 0.5);
             float t = (float(i) + 0.5) / float(steps);
-            float d = cloud_density(p) * (1.0 - abs(2.0 * t - 1.0)) * 4.0 / float(steps);
+            // Thickest mid-layer; a full cover lets through e^-5 of the light.
+            float d = cloud_density(p) * (1.0 - abs(2.0 * t - 1.0)) * 10.0 / float(steps);
             float towards_sun = 0.0;
             for (int j = 1; j <= light_steps; ++j) towards_sun += cloud_density(p + sun_step * float(j));
             float light = mix(1.0, exp(-1.5 * towards_sun / float(light_steps)), u_cloud_shade.a);
-            float a = clamp(d, 0.0, 1.0);
+            float a = 1.0 - exp(-d);
             gathered += through * a * u_cloud_color.rgb * mix(u_cloud_shade.rgb, vec3(1.0), light);
             through *= 1.0 - a;
         }
