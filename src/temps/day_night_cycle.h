@@ -26,16 +26,13 @@
 
 #include "engine/core/node.h"
 #include "engine/core/signal.h"
+#include "engine/core/object.h"
 #include "engine/render/environment_settings.h"
+#include "engine/scene3d/light3d.h"
 #include "src/temps/environment_names.h"
 #include "src/temps/light_tables.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/temps/weather_sequence.h"
-
-namespace engine {
-class Light3D;
-class WorldEnvironment;
-}  // namespace engine
 
 namespace game {
 
@@ -158,9 +155,11 @@ public:
 
     // --- the light
     // The sun light and the world environment the cycle drives; either may be missing.
-    void set_sun(engine::Light3D* sun) { sun_ = sun; }
-    void set_environment(engine::WorldEnvironment* environment) { environment_ = environment; }
-    [[nodiscard]] engine::Light3D* sun() const { return sun_; }
+    void set_sun(engine::Light3D* sun) { sun_ = engine::ObjectRef<engine::Light3D>(sun); }
+    void set_environment(engine::WorldEnvironment* environment) {
+        environment_ = engine::ObjectRef<engine::WorldEnvironment>(environment);
+    }
+    [[nodiscard]] engine::Light3D* sun() const { return sun_.get(); }
     // Tuning factors of the sun and the ambient light.
     [[nodiscard]] double sun_scale() const { return sun_scale_; }
     [[nodiscard]] double ambient_scale() const { return ambient_scale_; }
@@ -243,7 +242,7 @@ private:
     void step_weather(double game_s);
     void update_wetness(double s);
     [[nodiscard]] bool environment_due() const;
-    void place_sun(double h, double azimuth, double overcast);
+    void place_sun(engine::Light3D& sun, double h, double azimuth, double overcast);
     void refresh_environment(double h, double night, double overcast, double dry);
     void apply_overrides(engine::render::EnvironmentSettings& env) const;
     void find_light_nodes();
@@ -269,8 +268,9 @@ private:
     double sun_azimuth_ = 180.0;
     double sun_scale_ = 1.0;
     double ambient_scale_ = 1.0;
-    engine::Light3D* sun_ = nullptr;
-    engine::WorldEnvironment* environment_ = nullptr;
+    // Held by reference: a light or an environment freed later is simply missing.
+    engine::ObjectRef<engine::Light3D> sun_;
+    engine::ObjectRef<engine::WorldEnvironment> environment_;
     // The sun light as last set, for the reflected light of the streets.
     glm::dvec3 sun_light_{0.0};
     engine::Signal<bool> street_lights_changed_;

@@ -84,9 +84,9 @@ void DayNightCycle::find_light_nodes() {
         engine::Node* child = owned.get();
         if (!sun_) {
             auto* light = dynamic_cast<engine::Light3D*>(child);
-            if (light && light->type() == engine::render::LightType::directional) sun_ = light;
+            if (light && light->type() == engine::render::LightType::directional) sun_ = engine::ObjectRef<engine::Light3D>(light);
         }
-        if (!environment_) environment_ = dynamic_cast<engine::WorldEnvironment*>(child);
+        if (!environment_) environment_ = engine::ObjectRef<engine::WorldEnvironment>(dynamic_cast<engine::WorldEnvironment*>(child));
     }
 }
 
@@ -99,7 +99,7 @@ void DayNightCycle::lighting_update(bool environment) {
     const double overcast = cover_;
     const double rain_sky = dark_;
     diffuse().store(overcast, std::memory_order_relaxed);
-    if (sun_) place_sun(h, sun_azimuth_, overcast);
+    if (engine::Light3D* sun = sun_.get()) place_sun(*sun, h, sun_azimuth_, overcast);
     const double night = std::clamp(-h / 10.0, 0.0, 1.0);
     if (environment) {
         env_time_ = current_time_;
@@ -122,8 +122,8 @@ void DayNightCycle::lighting_update(bool environment) {
     set_global("shop_lights", static_cast<float>(shop_light_level(h)));
 }
 
-void DayNightCycle::place_sun(double h, double azimuth, double overcast) {
-    engine::render::LightSettings s = sun_->settings();
+void DayNightCycle::place_sun(engine::Light3D& sun, double h, double azimuth, double overcast) {
+    engine::render::LightSettings s = sun.settings();
     glm::dvec3 to_light = SunPosition::world_direction(h, azimuth);
     double energy = LightTables::by_elevation(h, LightTables::SUN_ENERGY);
     glm::dvec3 colour = LightTables::by_elevation(h, SUN_COLOR);
@@ -145,10 +145,10 @@ void DayNightCycle::place_sun(double h, double azimuth, double overcast) {
     s.shadow_opacity =
         static_cast<float>(lerp(0.6, 1.0, smoothstep(1.0, 10.0, h)) * lerp(1.0, 0.5, overcast) * shadow_fade);
     sun_light_ = s.visible ? glm::dvec3(colour) * energy : glm::dvec3(0.0);
-    sun_->set_settings(s);
+    sun.set_settings(s);
     const glm::vec3 dir = glm::normalize(glm::vec3(to_light));
     const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0.0f, 0.0f, -1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
-    sun_->set_transform(engine::Transform3D::looking_at(glm::vec3(0.0f), -dir, up));
+    sun.set_transform(engine::Transform3D::looking_at(glm::vec3(0.0f), -dir, up));
 }
 
 void DayNightCycle::refresh_environment(double h, double night, double overcast, double dry) {
@@ -160,8 +160,9 @@ void DayNightCycle::refresh_environment(double h, double night, double overcast,
     set_global("home_windows", static_cast<float>(home));
     set_global("office_windows", static_cast<float>(office));
     // Feeding the rain effect comes with the rain itself.
-    if (!environment_) return;
-    engine::render::EnvironmentSettings env = environment_->settings();
+    engine::WorldEnvironment* world = environment_.get();
+    if (!world) return;
+    engine::render::EnvironmentSettings env = world->settings();
 
     // The sky: the clear colours of the hour, then the cover's grey, then the night glow.
     const double sky_factor = Season::sky_blue(season_day);
@@ -243,7 +244,7 @@ void DayNightCycle::refresh_environment(double h, double night, double overcast,
     env.ambient_energy = static_cast<float>(ambient_energy * ambient_scale_);
     if (underwater_fog_) env.fog = *underwater_fog_;
     apply_overrides(env);
-    environment_->set_settings(env);
+    world->set_settings(env);
 }
 
 void DayNightCycle::apply_overrides(engine::render::EnvironmentSettings& env) const {
@@ -258,11 +259,12 @@ void DayNightCycle::apply_overrides(engine::render::EnvironmentSettings& env) co
 }
 
 bool DayNightCycle::set_underwater_fog(const engine::render::FogSettings* fog) {
+    engine::WorldEnvironment* world = environment_.get();
     if (!fog) {
-        if (environment_ && underwater_saved_) {
-            engine::render::EnvironmentSettings env = environment_->settings();
+        if (world && underwater_saved_) {
+            engine::render::EnvironmentSettings env = world->settings();
             env.fog = *underwater_saved_;
-            environment_->set_settings(env);
+            world->set_settings(env);
         }
         underwater_saved_.reset();
         underwater_fog_.reset();
@@ -270,11 +272,11 @@ bool DayNightCycle::set_underwater_fog(const engine::render::FogSettings* fog) {
         return true;
     }
     underwater_fog_ = *fog;
-    if (environment_) {
-        engine::render::EnvironmentSettings env = environment_->settings();
+    if (world) {
+        engine::render::EnvironmentSettings env = world->settings();
         if (!underwater_saved_) underwater_saved_ = env.fog;
         env.fog = *fog;
-        environment_->set_settings(env);
+        world->set_settings(env);
     }
     return true;
 }
