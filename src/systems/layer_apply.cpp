@@ -5,6 +5,21 @@
 
 namespace game {
 
+namespace {
+
+class MapLayerApply : public engine::map::TileLayerApply {
+public:
+    explicit MapLayerApply(int64_t budget_us) : budget_us_(budget_us) {}
+    bool add_some(engine::Node& tile, engine::map::TileNodesToAdd& nodes) override {
+        return LayerApply::add_some(tile, nodes, budget_us_);
+    }
+
+private:
+    int64_t budget_us_;
+};
+
+}  // namespace
+
 bool LayerApply::add_some(engine::Node& parent, LayerApplyState& state, int64_t budget_us) {
     const int64_t start = engine::os::Clock::now_usec();
     while (state.i < state.nodes.size()) {
@@ -18,6 +33,10 @@ bool LayerApply::add_some(engine::Node& parent, LayerApplyState& state, int64_t 
 void LayerApply::apply_all(AppliedLayer& layer, const std::shared_ptr<void>& result) {
     while (layer.apply(result)) {
     }
+}
+
+std::shared_ptr<engine::map::TileLayerApply> LayerApply::map_apply(int64_t budget_us) {
+    return std::make_shared<MapLayerApply>(budget_us);
 }
 
 }  // namespace game
