@@ -47,15 +47,18 @@ struct TileNodesToAdd {
     size_t i = 0;
 };
 
-// Puts a built tile's layer nodes under the tile a few at a time (main thread), so that a tile
-// of many nodes stands over several frames. A tile counts as loaded once all of them stand.
-// Without one the map adds a tile's nodes all at once.
+// Puts a built tile's layer nodes under the tile (main thread): a few at a time in the
+// per-frame standing, so that a tile of many nodes stands over several frames, and all of them
+// in the builds made at once. A tile counts as loaded once all of them stand. Without one the
+// map adds a tile's nodes all at once.
 class TileLayerApply {
 public:
     virtual ~TileLayerApply() = default;
     // Adds some of the nodes left (at least one when any is left) under `tile`; gives whether
     // nodes remain.
     virtual bool add_some(Node& tile, TileNodesToAdd& nodes) = 0;
+    // Adds every node left under `tile`.
+    virtual void add_all(Node& tile, TileNodesToAdd& nodes) = 0;
 };
 
 // Where the map keeps the computed results of its tiles between runs (worker threads, several

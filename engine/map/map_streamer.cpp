@@ -452,6 +452,7 @@ void MapStreamer::stand_all_now() {
 
 void MapStreamer::complete(Standing& s) {
     TileNodesToAdd& n = s.nodes;
+    if (layer_apply_ && n.i < n.nodes.size()) layer_apply_->add_all(*s.node, n);
     for (; n.i < n.nodes.size(); ++n.i) {
         if (n.nodes[n.i]) s.node->add_child(std::move(n.nodes[n.i]));
     }

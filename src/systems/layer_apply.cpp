@@ -7,11 +7,26 @@ namespace game {
 
 namespace {
 
+// A tile's layer nodes as a layer applied in steps, each step adding some of them.
+class TileNodesLayer : public AppliedLayer {
+public:
+    TileNodesLayer(engine::Node& tile, LayerApplyState& nodes, int64_t budget_us)
+        : tile_(tile), nodes_(nodes), budget_us_(budget_us) {}
+    bool apply(const std::shared_ptr<void>&) override { return LayerApply::add_some(tile_, nodes_, budget_us_); }
+
+private:
+    engine::Node& tile_;
+    LayerApplyState& nodes_;
+    int64_t budget_us_;
+};
+
 class MapLayerApply : public engine::map::TileLayerApply {
 public:
     explicit MapLayerApply(int64_t budget_us) : budget_us_(budget_us) {}
-    bool add_some(engine::Node& tile, engine::map::TileNodesToAdd& nodes) override {
-        return LayerApply::add_some(tile, nodes, budget_us_);
+    bool add_some(engine::Node& tile, LayerApplyState& nodes) override { return LayerApply::add_some(tile, nodes, budget_us_); }
+    void add_all(engine::Node& tile, LayerApplyState& nodes) override {
+        TileNodesLayer layer(tile, nodes, budget_us_);
+        LayerApply::apply_all(layer, nullptr);
     }
 
 private:

@@ -29,7 +29,8 @@ public:
     static bool add_some(engine::Node& parent, LayerApplyState& state, int64_t budget_us = BUDGET_US);
     // Applies the layer's result until it answers anything but true.
     static void apply_all(AppliedLayer& layer, const std::shared_ptr<void>& result);
-    // What the map calls to put a tile's layer nodes under it: `add_some` with `budget_us`.
+    // What the map calls to put a tile's layer nodes under it: `add_some` with `budget_us` in
+    // the per-frame standing, `apply_all` of those steps in the builds made at once.
     [[nodiscard]] static std::shared_ptr<engine::map::TileLayerApply> map_apply(int64_t budget_us = BUDGET_US);
 };
 

@@ -286,7 +286,13 @@ struct OneNodeAtATime : TileLayerApply {
         if (n.i < n.nodes.size()) tile.add_child(std::move(n.nodes[n.i++]));
         return n.i < n.nodes.size();
     }
+    void add_all(Node& tile, TileNodesToAdd& n) override {
+        ++all_calls;
+        while (add_some(tile, n)) {
+        }
+    }
     int calls = 0;
+    int all_calls = 0;
 };
 
 // What each tile held when the component said it was ready.
@@ -325,6 +331,7 @@ TEST_F(MapStreamerTest, ATileStandsItsNodesAFewPerFrameAndIsLoadedOnceAllOfThemS
     EXPECT_EQ(map->loading_counts().shown, 0);
     EXPECT_EQ(map->standing_count(), 1);
     EXPECT_TRUE(ready->children.empty()) << "no hook hears of a tile before its layers stand";
+    EXPECT_EQ(apply->all_calls, 0);
 
     // One more node a frame until the last; the frame that adds it makes the tile loaded.
     size_t frames = 0;
@@ -372,7 +379,9 @@ TEST_F(MapStreamerTest, BuildsAtOnceStandEveryNodeAndATileLeavingWhileStandingGo
     EXPECT_TRUE(ready->children.empty());
 
     // Building the window now stands every node of its tile in the same call.
+    EXPECT_EQ(apply->all_calls, 0);
     map->build_all_now();
+    EXPECT_EQ(apply->all_calls, 1);
     EXPECT_TRUE(map->is_all_loaded());
     EXPECT_EQ(map->standing_count(), 0);
     TileNode* tile = map->tile_at(centre_of(3, 1).x, centre_of(3, 1).y);
