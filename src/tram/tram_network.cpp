@@ -213,7 +213,7 @@ void TramNetwork::park_all() {
 // --- stepping
 
 void TramNetwork::_physics_process(double delta) {
-    if (lines.empty() || !ready_) return;
+    if (lines.empty()) return;
     time_ += delta;
     sync_line_indices();
     release_waiting();
