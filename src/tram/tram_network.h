@@ -132,6 +132,8 @@ public:
     std::vector<TramVehicle*> trams;
     // Trams waiting to be shown again and the line each starts on, oldest first.
     std::vector<std::pair<TramVehicle*, std::shared_ptr<TramLine>>> waiting;
+    // The trams as junction traffic reads them, in the order of `trams`.
+    [[nodiscard]] std::span<const GuidedVehicle* const> guided() const { return guided_; }
     [[nodiscard]] TramTraffic& traffic() { return *traffic_; }
     [[nodiscard]] const TramTraffic& traffic() const { return *traffic_; }
 
