@@ -60,13 +60,13 @@ engine::Task<void> TramNetwork::start_sequence() {
     const bool on_main = engine::os::UserArgs::current().has_flag("--no-tile-thread");
     if (on_main) {
         while (StartupProfile::mark_ms("monde posé") < 0) co_await engine::next_frame();
-        computed_ = compute_lines(area, false);
+        computed_ = read_lines(area, false);
     } else {
         TileCache::warm_code();
         auto result = std::make_shared<std::shared_ptr<Computed>>();
         const bool cache = !TileCache::disabled();
         worker_ = engine::jobs::WorkerPool::shared().submit(
-            WORKER, [result, area, cache] { *result = compute_lines(area, cache); }, 1);
+            WORKER, [result, area, cache] { *result = read_lines(area, cache); }, 1);
         while (StartupProfile::mark_ms("monde posé") < 0 || !worker_.is_done()) co_await engine::next_frame();
         worker_.wait();
         worker_ = {};
@@ -83,7 +83,7 @@ engine::Task<void> TramNetwork::start_sequence() {
     StartupProfile::end(STAGE_LINES, t0);
 
     t0 = StartupProfile::begin();
-    _build_tracks(computed_->arrays);
+    _build_tracks(computed_->cells);
     StartupProfile::end(STAGE_TRACKS, t0);
 
     t0 = StartupProfile::begin();
@@ -186,6 +186,8 @@ void TramNetwork::spawn_trams() {
             if (!placed) _park(*tram, line);
         }
     }
+    // Every tram may wait at once; the steps then never grow these lists.
+    waiting.reserve(trams.size());
     held_back_.reserve(trams.size());
     tried_.reserve(lines.size());
     traffic_->refresh(guided_);

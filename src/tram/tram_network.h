@@ -32,6 +32,7 @@
 #include "engine/scene3d/node3d.h"
 #include "src/systems/play_zone.h"
 #include "src/systems/ribbon_mesher.h"
+#include "src/systems/tile_chunks.h"
 #include "src/systems/tram_line.h"
 #include "src/tram/contracts/guided_network.h"
 #include "src/tram/tram_traffic.h"
@@ -69,6 +70,11 @@ struct TrackArrays {
     MeshArrays rails;
     MeshArrays sides;
     MeshArrays platforms;
+};
+
+// The track meshes cut into their square chunks (worker), in the order of TRACK_MESHES.
+struct TrackCells {
+    std::array<CellArrays, 4> parts;
 };
 
 // Per line: the speed zones with the road crossings added, and the profile they give.
@@ -113,6 +119,7 @@ public:
     static constexpr double TRACK_CELL = 400.0;        // m, chunks of the track meshes
     static constexpr double TRACK_RANGE = 900.0;       // m, times the furniture range scale
     static constexpr double WALL_MIN = 0.05;           // m: a lower side wall is left out
+    static constexpr std::array<const char*, 4> TRACK_MESHES = {"TrackSlab", "Rails", "TrackEmbankment", "Platforms"};
 
     TramNetwork();
     ~TramNetwork() override;
@@ -187,6 +194,19 @@ public:
     // True when a point is out of the current camera's sight (no camera: out of sight).
     [[nodiscard]] static bool hidden(glm::dvec3 p);
 
+    // What the worker hands over.
+    struct Computed {
+        std::vector<std::shared_ptr<TramLine>> lines;
+        std::unique_ptr<TramTraffic> traffic;
+        TrackCells cells;
+        int64_t usec = 0;
+    };
+    // The lines of a parsed tram line file with their stored `profiles` (by relation), clipped to
+    // `area`, their junctions (with the cache "tram" when `use_cache`), speeds and track cells:
+    // the worker's whole task.
+    [[nodiscard]] static std::shared_ptr<Computed> compute_lines(const engine::io::Json& data, const engine::io::Json& profiles,
+                                                                 const GpsRect& area, bool use_cache);
+
     // --- class-level: track and platform meshes (tram_network_tracks.cpp)
     [[nodiscard]] static TrackArrays track_arrays(std::span<const std::shared_ptr<TramLine>> lines);
     static void add_track(MeshArrays& slab, MeshArrays& rails, const TramLine& line, MeshArrays* sides = nullptr);
@@ -195,8 +215,12 @@ public:
     static void _add_embankment(MeshArrays& out, const TramLine& line, std::span<const glm::dvec2> edge,
                                 std::span<const double> heights, int side);
     static void add_platform(MeshArrays& generator, const TramLine& line, std::span<const glm::dvec2> polygon);
-    // The scene meshes "TrackSlab", "Rails", "TrackEmbankment" and "Platforms", cut into chunks.
-    void _build_tracks(const TrackArrays& arrays);
+    // The arrays as the renderer takes them, cut into TRACK_CELL squares (any thread).
+    [[nodiscard]] static TrackCells track_cells(const TrackArrays& arrays);
+    // The scene meshes "TrackSlab", "Rails", "TrackEmbankment" and "Platforms", each a holder
+    // "Chunks<name>" of chunks visible to TRACK_RANGE × range scale, casting no shadow.
+    void _build_tracks(const TrackCells& cells);
+    void _build_tracks(const TrackArrays& arrays) { _build_tracks(track_cells(arrays)); }
     void _build_tracks() { _build_tracks(track_arrays(lines)); }
 
 protected:
@@ -205,16 +229,9 @@ protected:
     void _physics_process(double delta) override;
 
 private:
-    // What the worker hands over.
-    struct Computed {
-        std::vector<std::shared_ptr<TramLine>> lines;
-        std::unique_ptr<TramTraffic> traffic;
-        TrackArrays arrays;
-        int64_t usec = 0;
-    };
     [[nodiscard]] engine::Task<void> start_sequence();
-    // The lines, junctions, speeds and arrays of the tram line file (worker or main thread).
-    [[nodiscard]] static std::shared_ptr<Computed> compute_lines(const GpsRect& area, bool use_cache);
+    // The tram line file read, then compute_lines with the stored profiles (worker or main thread).
+    [[nodiscard]] static std::shared_ptr<Computed> read_lines(const GpsRect& area, bool use_cache);
     [[nodiscard]] TramVehicle* create_tram(const TramLine& line, int i);
     void _park(TramVehicle& tram, std::shared_ptr<TramLine> next_line);
     void on_finished(TramVehicle& tram);

@@ -143,8 +143,7 @@ double TramNetwork::run_time(TramLine& line) {
 
 // --- the tram line file
 
-std::shared_ptr<TramNetwork::Computed> TramNetwork::compute_lines(const GpsRect& area, bool use_cache) {
-    auto out = std::make_shared<Computed>();
+std::shared_ptr<TramNetwork::Computed> TramNetwork::read_lines(const GpsRect& area, bool use_cache) {
     const int64_t start = engine::os::Clock::now_usec();
     std::optional<engine::io::Json> data;
     if (const std::optional<std::filesystem::path> path = engine::os::Folders::data_path(DATA_FILE)) {
@@ -152,9 +151,19 @@ std::shared_ptr<TramNetwork::Computed> TramNetwork::compute_lines(const GpsRect&
     } else {
         engine::log::warning(CLASS, engine::format("%s introuvable : pas de tram", DATA_FILE));
     }
+    std::shared_ptr<Computed> out =
+        compute_lines(data ? *data : engine::io::Json(), TramProfiles::load_saved(), area, use_cache);
+    out->usec = engine::os::Clock::now_usec() - start;
+    return out;
+}
+
+std::shared_ptr<TramNetwork::Computed> TramNetwork::compute_lines(const engine::io::Json& doc, const engine::io::Json& profiles,
+                                                                  const GpsRect& area, bool use_cache) {
+    auto out = std::make_shared<Computed>();
+    const int64_t start = engine::os::Clock::now_usec();
+    const engine::io::Json* data = &doc;
     const engine::geom::Rect2 world = TramLine::world_area(gps_box(area));
-    const engine::io::Json profiles = TramProfiles::load_saved();
-    if (data && data->is_object()) {
+    if (data->is_object()) {
         const auto records = data->find("lines");
         if (records != data->end() && records->is_array()) {
             for (const engine::io::Json& record : *records) {
@@ -174,7 +183,7 @@ std::shared_ptr<TramNetwork::Computed> TramNetwork::compute_lines(const GpsRect&
     if (use_cache) out->traffic->cache_name = WORKER;
     out->traffic->analyze({out->lines.begin(), out->lines.end()});
     prepare_speeds(out->lines, *out->traffic);
-    out->arrays = track_arrays(out->lines);
+    out->cells = track_cells(track_arrays(out->lines));
     out->usec = engine::os::Clock::now_usec() - start;
     return out;
 }

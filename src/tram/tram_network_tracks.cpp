@@ -10,6 +10,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/format.h"
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "src/systems/furniture_quality.h"
@@ -138,23 +139,34 @@ TrackArrays TramNetwork::track_arrays(std::span<const std::shared_ptr<TramLine>>
     return out;
 }
 
-void TramNetwork::_build_tracks(const TrackArrays& arrays) {
+TrackCells TramNetwork::track_cells(const TrackArrays& arrays) {
+    TrackCells out;
+    const std::array<const MeshArrays*, 4> parts = {&arrays.slab, &arrays.rails, &arrays.sides, &arrays.platforms};
+    for (size_t k = 0; k < parts.size(); ++k) {
+        if (parts[k]->vertices.size() < 3) continue;
+        // The track is wound for the renderer already; the platforms are draped like the ground.
+        const engine::render::SurfaceArrays surface = RibbonMesher::to_surface(*parts[k], parts[k] == &arrays.platforms);
+        out.parts[k] = TileChunks::split_surfaces({&surface}, TRACK_CELL, {0.0, 0.0}, 0);
+    }
+    return out;
+}
+
+void TramNetwork::_build_tracks(const TrackCells& cells) {
     const float range = static_cast<float>(TRACK_RANGE * FurnitureQuality::range_scale());
-    const auto add = [&](const char* name, const MeshArrays& a, bool wound_up_front, const std::shared_ptr<engine::Material>& material) {
-        if (a.vertices.size() < 3) return;
-        auto surface = std::make_shared<engine::render::SurfaceArrays>(RibbonMesher::to_surface(a, !wound_up_front));
-        auto mesh = std::make_shared<engine::Mesh>();
-        const engine::SurfaceDigest digest = engine::digest_of(*surface);
-        mesh->add_kept_surface(std::move(surface), {}, digest);
-        auto* node = emplace_child<engine::MeshInstance3D>(name, mesh);
-        if (material) node->set_material_override(material);
-        node->set_cast_shadows(engine::render::ShadowCasting::off);
-        TileChunks::split_in_place(*node, TRACK_CELL, range);
-    };
-    add("TrackSlab", arrays.slab, true, slab_material);
-    add("Rails", arrays.rails, true, rail_material);
-    add("TrackEmbankment", arrays.sides, true, slab_material);
-    add("Platforms", arrays.platforms, false, platform_material);
+    const std::array<const std::shared_ptr<engine::Material>*, 4> materials = {&slab_material, &rail_material, &slab_material,
+                                                                               &platform_material};
+    for (size_t k = 0; k < TRACK_MESHES.size(); ++k) {
+        if (cells.parts[k].empty()) continue;
+        auto* holder = emplace_child<engine::Node3D>(std::string("Chunks") + TRACK_MESHES[k]);
+        for (auto& [c, mesh] : TileChunks::meshes_from_arrays(cells.parts[k], {engine::render::MaterialId{}})) {
+            auto* chunk = holder->emplace_child<engine::MeshInstance3D>(engine::format("%s_%d_%d", TRACK_MESHES[k], c.x, c.y), mesh);
+            if (*materials[k]) chunk->set_material_override(*materials[k]);
+            chunk->set_cast_shadows(engine::render::ShadowCasting::off);
+            engine::render::VisibilityRange visible;
+            visible.end = range;
+            chunk->set_visibility_range(visible);
+        }
+    }
 }
 
 }  // namespace game
