@@ -103,6 +103,49 @@ TEST(TramNetworkClass, NearTrackIsFalseBeforeTheLinesAndWithinAMetreAfter) {
     EXPECT_FALSE(TramNetwork::near_track(on, 2.0));
 }
 
+TEST(TramNetworkClass, JunctionsGetTwentyAndRoadCrossingsThirtyFiveKilometresAnHour) {
+    TramSpeed::install();
+    // A along x and B along z cross at x = 200 m of A.
+    std::vector<std::shared_ptr<TramLine>> lines = {straight(400.0), straight(400.0, {200.0, -200.0}, {0.0, 1.0})};
+    TramTraffic traffic;
+    traffic.analyze({lines.begin(), lines.end()});
+    ASSERT_EQ(traffic.clusters_by_line[0].size(), 1u);
+    const TrafficSpan span = traffic.clusters_by_line[0][0].second;
+    EXPECT_LT(span.first, 200.0);
+    EXPECT_GT(span.second, 200.0);
+    TramNetwork::prepare_speeds(lines, traffic);
+    TramLine& a = *lines[0];
+    EXPECT_TRUE(a.speed_profile_enabled);
+    ASSERT_EQ(a.speed_zones.size(), 1u);
+    EXPECT_DOUBLE_EQ(a.speed_zones[0].from, span.first);
+    EXPECT_DOUBLE_EQ(a.speed_zones[0].to, span.second);
+    EXPECT_DOUBLE_EQ(a.speed_zones[0].speed, TramSpeed::SWITCH_SPEED);
+    EXPECT_FALSE(a.speed_profile().empty());  // computed by prepare_speeds, not by the first tram
+    EXPECT_LE(a.speed_limit_at(200.0), TramSpeed::SWITCH_SPEED + 1e-6);
+    EXPECT_GT(a.speed_limit_at(20.0), TramSpeed::SWITCH_SPEED + 1.0);
+
+    // A road crossing at 100 m: computed apart, the line unchanged until applied.
+    const std::vector<SpeedZone> before = a.speed_zones;
+    CrossingProfiles profiles = TramNetwork::road_crossing_profiles({{&a, {100.0}}});
+    ASSERT_EQ(profiles.count(&a), 1u);
+    const auto& [zones, profile] = profiles.at(&a);
+    ASSERT_EQ(zones.size(), 2u);
+    EXPECT_DOUBLE_EQ(zones[1].from, 94.0);
+    EXPECT_DOUBLE_EQ(zones[1].to, 106.0);
+    EXPECT_DOUBLE_EQ(zones[1].speed, TramSpeed::CROSSING_SPEED);
+    EXPECT_LE(TramLine::profile_at(profile, 100.0), TramSpeed::CROSSING_SPEED + 1e-6);
+    EXPECT_EQ(a.speed_zones.size(), before.size());
+    EXPECT_GT(a.speed_limit_at(100.0), TramSpeed::CROSSING_SPEED + 1.0);
+
+    auto off = straight(300.0);  // its profile is not on: left alone
+    profiles.emplace(off.get(), std::make_pair(std::vector<SpeedZone>{{0.0, 300.0, 1.0}}, std::vector<float>{1.0f}));
+    TramNetwork::apply_speed_profiles(profiles);
+    EXPECT_EQ(a.speed_zones.size(), 2u);
+    EXPECT_LE(a.speed_limit_at(100.0), TramSpeed::CROSSING_SPEED + 1e-6);
+    EXPECT_TRUE(off->speed_zones.empty());
+    EXPECT_TRUE(std::isinf(off->speed_limit_at(100.0)));
+}
+
 class TramNetworkArea : public ::testing::Test {
 protected:
     void SetUp() override { PlayZone::clear(); }
