@@ -54,13 +54,13 @@ engine::Task<void> TramNetwork::start_sequence() {
     // Built here, read by the worker.
     TramLine::prepare_decks();
     TramSpeed::install();
-    GpsRect area;
     engine::Node* map = parent() ? parent()->find_child(MapNode::NAME) : nullptr;
-    area = map_area(dynamic_cast<const engine::map::MapStreamer*>(map));
-    const bool on_main = engine::os::UserArgs::current().has_flag("--no-tile-thread");
+    const GpsRect area = map_area(dynamic_cast<const engine::map::MapStreamer*>(map));
+    const bool on_main = engine::os::UserArgs::current().has_flag(TileChunks::ARG_NO_THREAD);
+    std::shared_ptr<Computed> computed;
     if (on_main) {
         while (StartupProfile::mark_ms("monde posé") < 0) co_await engine::next_frame();
-        computed_ = read_lines(area, false);
+        computed = read_lines(area, false);
     } else {
         TileCache::warm_code();
         auto result = std::make_shared<std::shared_ptr<Computed>>();
@@ -70,26 +70,25 @@ engine::Task<void> TramNetwork::start_sequence() {
         while (StartupProfile::mark_ms("monde posé") < 0 || !worker_.is_done()) co_await engine::next_frame();
         worker_.wait();
         worker_ = {};
-        computed_ = std::move(*result);
+        computed = std::move(*result);
     }
-    if (!computed_) computed_ = std::make_shared<Computed>();
+    if (!computed) computed = std::make_shared<Computed>();
 
     int64_t t0 = StartupProfile::begin();
-    lines = std::move(computed_->lines);
-    if (computed_->traffic) traffic_ = std::move(computed_->traffic);
+    lines = std::move(computed->lines);
+    if (computed->traffic) traffic_ = std::move(computed->traffic);
     StartupProfile::add(engine::format("%s%s", on_main ? "" : StartupProfile::WORKER_PREFIX.data(), WORKER_LABEL),
-                        computed_->usec);
+                        computed->usec);
     index_tracks(lines);
     StartupProfile::end(STAGE_LINES, t0);
 
     t0 = StartupProfile::begin();
-    _build_tracks(computed_->cells);
+    _build_tracks(computed->cells);
     StartupProfile::end(STAGE_TRACKS, t0);
 
     t0 = StartupProfile::begin();
     spawn_trams();
     StartupProfile::end(STAGE_TRAMS, t0);
-    computed_.reset();
 
     ready_ = true;
     StartupProfile::mark(MILESTONE);

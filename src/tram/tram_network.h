@@ -15,6 +15,7 @@
 // rails), the road-crossing speed profiles road traffic computes, and the track meshes
 // (tram_network_tracks.cpp), which the train network reuses.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -247,7 +248,6 @@ private:
     std::vector<const GuidedVehicle*> guided_;  // trams as junction traffic reads them
     std::vector<const TramLine*> tried_;        // lines tried in this step (kept allocated)
     std::vector<std::pair<TramVehicle*, double>> held_back_;  // waiting trams held back while in view, and since when
-    std::shared_ptr<Computed> computed_;
     engine::jobs::TaskHandle worker_;
     double time_ = 0.0;  // s of physics steps
     bool ready_ = false;

@@ -21,9 +21,6 @@ constexpr std::string_view ROUTES_HEADER = "ref\tcolour\tdirection_id\tseq\tstop
 // grass bed or a deck in the middle of a leg gets its own segments.
 constexpr double LEG_STEP = 5.0;  // m
 
-// m from TAN's stop-to-stop line to a direction's track, on its right: double track 3.3 m apart.
-constexpr double TRACK_SIDE = 1.65;
-
 // The platform beside the track: from the slab's edge outward, along the stop.
 constexpr double PLATFORM_INNER = 1.9;   // m from the track's centre line
 constexpr double PLATFORM_OUTER = 4.9;   // m
@@ -289,7 +286,7 @@ Json tram_lines_json(const std::vector<TramRoute>& routes, const CityModel& city
         // TAN draws both directions through the same stop points: each direction's track runs
         // to the right of that line, so a street's two tracks lie a double track's width apart.
         TramTrack track = round_corners(vertices);
-        track.points = offset_polyline(track.points, -TRACK_SIDE);
+        track.points = offset_polyline(track.points, -TRAM_TRACK_SIDE);
         const Polyline& pts = track.points;
         const std::size_t segments = pts.size() - 1;
         const auto middle = [&](std::size_t i) { return (pts[i] + pts[i + 1]) * 0.5; };
