@@ -73,6 +73,7 @@ protected:
         engine::os::Folders::reset();
         engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
         TerrainManager::clear();
+        Lieu::clear();
         TerrainManager::start();
         const glm::dvec2 repere = Lieu::repere_gps();
         reference_ = engine::map::lonlat_to_tile(repere.x, repere.y);
@@ -90,6 +91,7 @@ protected:
     void TearDown() override {
         SidewalkNetwork::clear();
         TerrainManager::clear();
+        Lieu::clear();
         engine::log::clear_sink();
         engine::os::UserArgs::set_current({});
         engine::os::Folders::reset();
