@@ -288,6 +288,8 @@ private:
 
 }  // namespace
 
+glm::vec4 TramLine::colour_of(const Json& value) { return game::colour_of(value); }
+
 std::shared_ptr<TramLine> TramLine::from_dict(const Json& record, const Json& profile, float half_width) {
     const std::string relation = record.is_object() ? text_of(record, "relation") : "";
     const auto refuse = [&](const std::string& why) {

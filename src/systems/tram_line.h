@@ -92,6 +92,8 @@ public:
     [[nodiscard]] static std::shared_ptr<TramLine> from_dict(const engine::io::Json& record,
                                                              const engine::io::Json& profile = engine::io::Json(),
                                                              float half_width = DEFAULT_HALF_WIDTH);
+    // A colour text "#rrggbb" or "#rrggbbaa"; grey for anything else.
+    [[nodiscard]] static glm::vec4 colour_of(const engine::io::Json& value);
     // 32 hex digits over the record's path and runs and the world reference.
     [[nodiscard]] static std::string fingerprint(const engine::io::Json& record);
     // The stored form of this line, built from `record`.

@@ -11,18 +11,10 @@ namespace {
 
 std::mutex lock;
 std::unordered_map<int64_t, double> widths;
-std::shared_ptr<const StreetWaySource> current;
-std::mutex source_lock;
-
-std::shared_ptr<const StreetWaySource> source() {
-    std::lock_guard guard(source_lock);
-    return current;
-}
-
 }  // namespace
 
 double LaneFit::drawn_width(int64_t way) {
-    const auto streets = source();
+    const auto streets = StreetTags::source();
     if (!streets || streets->switched_off() || !streets->holds_way(way)) return std::numeric_limits<double>::infinity();
     std::lock_guard guard(lock);
     const auto it = widths.find(way);
@@ -32,10 +24,7 @@ double LaneFit::drawn_width(int64_t way) {
     return w;
 }
 
-void LaneFit::set_source(std::shared_ptr<const StreetWaySource> source) {
-    std::lock_guard guard(source_lock);
-    current = std::move(source);
-}
+void LaneFit::set_source(std::shared_ptr<const StreetWaySource> source) { StreetTags::set_source(std::move(source)); }
 
 size_t LaneFit::cached_count() {
     std::lock_guard guard(lock);

@@ -1,0 +1,24 @@
+#pragma once
+// NpcKeepClear: the lanes where pedestrians must not stop or gather (a bus's path), one
+// polyline per owner. For now it only keeps the lanes: walking pedestrians do not read them
+// yet. Class-level, main thread.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+namespace game {
+
+class NpcKeepClear {
+public:
+    // Replaces the owner's lane; an empty polyline removes it.
+    static void set_lane(uint64_t owner_id, std::span<const glm::vec3> points);
+    // The owner's lane; empty when it has none.
+    [[nodiscard]] static std::span<const glm::vec3> lane(uint64_t owner_id);
+    [[nodiscard]] static int lane_count();
+    static void clear();
+};
+
+}  // namespace game
