@@ -6,6 +6,7 @@
 #include "src/npc/npc_avoidance.h"
 #include "src/npc/npc_base.h"
 #include "src/npc/npc_ground.h"
+#include "src/npc/npc_keep_clear.h"
 #include "src/npc/sidewalk_network.h"
 
 namespace game {
@@ -111,8 +112,8 @@ bool NpcStrollState::advance() {
     const int count = static_cast<int>(r.pts.size());
     if (const int next = r.i + r.dir; next >= 0 && next < count) {
         r.i = next;
-        // Keep-clear lanes do not exist yet: nothing holds back a pause on a square.
-        if (r.plaza && n.rng.next_double() < PLAZA_STOP) {
+        // No pause on a bus's path.
+        if (r.plaza && n.rng.next_double() < PLAZA_STOP && !NpcKeepClear::blocked(ground(n.global_position()), KEEP_CLEAR)) {
             n.set_wait_reason("pause");
             n.change_state("Wait");
             return true;

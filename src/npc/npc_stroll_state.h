@@ -22,6 +22,7 @@ public:
     static constexpr int MAX_REACHED = 6;        // route points reached in one tick at most
     static constexpr double KERB_STEP = 0.6;     // m over which a crossing steps down and up
     static constexpr double TURN_RATE = 6.0;     // fraction of the turn per second
+    static constexpr float KEEP_CLEAR = 3.2f;    // m from a keep-clear lane within which no pause is made
 
     using NPCState::NPCState;
     void enter() override;

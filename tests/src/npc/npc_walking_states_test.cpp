@@ -7,6 +7,7 @@
 #include <string>
 
 #include "src/npc/npc_escape_state.h"
+#include "src/npc/npc_keep_clear.h"
 #include "src/npc/npc_state_machine.h"
 #include "src/npc/npc_stroll_state.h"
 #include "src/npc/npc_wait_state.h"
@@ -83,6 +84,36 @@ TEST_F(WalkingTest, ALoopWalkGoesAtThreeQuartersPace) {
     run(0.5);
     ASSERT_TRUE(npc.is_in_state("Stroll"));  // no point reached yet: no pause drawn
     EXPECT_NEAR(npc.ground_speed(), NPCBase::STROLL_SPEED * NpcStrollState::PLAZA_PACE, 0.01);
+}
+
+TEST_F(WalkingTest, OnALoopWalkItPausesNowAndThenButNotOnABusPath) {
+    // A loop of 4 m a side, its points 0.5 m apart, walked round for 60 s.
+    Polyline loop;
+    for (int k = 0; k < 8; ++k) loop.push_back({0.5f * static_cast<float>(k), 0, 0});
+    for (int k = 0; k < 8; ++k) loop.push_back({4, 0, 0.5f * static_cast<float>(k)});
+    for (int k = 0; k < 8; ++k) loop.push_back({4.0f - 0.5f * static_cast<float>(k), 0, 4});
+    for (int k = 0; k < 8; ++k) loop.push_back({0, 0, 4.0f - 0.5f * static_cast<float>(k)});
+    loop.push_back(loop.front());
+    const auto pauses = [&](uint64_t seed) {
+        NPCBase& npc = stroller(loop, 0.0, seed);
+        int count = 0;
+        for (double t = 0.0; t < 60.0; t += TICK) {
+            const bool was = npc.is_in_state("Wait");
+            run(TICK);
+            if (!was && npc.is_in_state("Wait")) {
+                ++count;
+                EXPECT_EQ(npc.wait_reason(), "pause");
+            }
+        }
+        bodies.pop_back();
+        npc.queue_free();
+        return count;
+    };
+    EXPECT_GT(pauses(3), 0);
+    const std::vector<glm::vec3> bus = {{-20, 0, 2}, {30, 0, 2}};  // through the square
+    NpcKeepClear::set_lane(1, bus);
+    EXPECT_EQ(pauses(3), 0);
+    NpcKeepClear::clear();
 }
 
 TEST_F(WalkingTest, ACrossingWaitsThenStepsDownToTheRoadAndUpOnTheFarKerb) {
