@@ -145,13 +145,27 @@ void BM_RandomPoint(benchmark::State& state) {
 }
 BENCHMARK(BM_RandomPoint)->Unit(benchmark::kMicrosecond);
 
-// At a line's end, as a walker asks.
+// At the end of lines near the query points, as a walker asks.
 void BM_Continuation(benchmark::State& state) {
-    run_queries(state, [](engine::Rng& rng, glm::vec3 p) {
-        const game::SidewalkSpot s = game::SidewalkNetwork::nearest(p, 5.0f);
-        if (s.empty()) return false;
-        return !game::SidewalkNetwork::continuation(rng, s.pts(), s.pts().back()).empty();
-    });
+    const glm::vec3 centre = register_demo_network();
+    if (game::SidewalkNetwork::is_empty()) return state.SkipWithError("demo city not generated");
+    std::vector<game::SidewalkSpot> ends;
+    for (const glm::vec3 p : query_points(centre)) {
+        game::SidewalkSpot s = game::SidewalkNetwork::nearest(p, 5.0f);
+        if (!s.empty()) ends.push_back(std::move(s));
+    }
+    engine::Rng rng(5);
+    size_t i = 0;
+    int found = 0;
+    (void)game::SidewalkNetwork::continuation(rng, ends[0].pts(), ends[0].pts().back());
+    const long before = test_support::allocation_count();
+    for (auto _ : state) {
+        const game::SidewalkSpot& s = ends[i++ % ends.size()];
+        found += game::SidewalkNetwork::continuation(rng, s.pts(), s.pts().back()).empty() ? 0 : 1;
+    }
+    state.counters["allocations"] = static_cast<double>(test_support::allocation_count() - before);
+    state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+    game::SidewalkNetwork::clear();
 }
 BENCHMARK(BM_Continuation)->Unit(benchmark::kMicrosecond);
 
