@@ -11,6 +11,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/core/node.h"
 #include "engine/io/json_file.h"
 #include "engine/map/tile_data.h"
 
@@ -38,6 +39,26 @@ public:
     virtual bool may_apply(int applied, int64_t used_usec) = 0;
     // Books the time one tile took to stand.
     virtual void spent(int64_t usec) = 0;
+};
+
+// The nodes of a built tile still to go under it, in order; `i` is the next one.
+struct TileNodesToAdd {
+    std::vector<std::unique_ptr<Node>> nodes;
+    size_t i = 0;
+};
+
+// Puts a built tile's layer nodes under the tile (main thread): a few at a time in the
+// per-frame standing, so that a tile of many nodes stands over several frames, and all of them
+// in the builds made at once. A tile counts as loaded once all of them stand. Without one the
+// map adds a tile's nodes all at once.
+class TileLayerApply {
+public:
+    virtual ~TileLayerApply() = default;
+    // Adds some of the nodes left (at least one when any is left) under `tile`; gives whether
+    // nodes remain.
+    virtual bool add_some(Node& tile, TileNodesToAdd& nodes) = 0;
+    // Adds every node left under `tile`.
+    virtual void add_all(Node& tile, TileNodesToAdd& nodes) = 0;
 };
 
 // Where the map keeps the computed results of its tiles between runs (worker threads, several

@@ -153,7 +153,7 @@ void MapStreamer::request_centre(glm::dvec2 centre_xz, glm::dvec2 start_xz) {
                 if (start_zone_.count(key)) handle.wait();
             }
             collect_finished();
-            apply_finished(1 << 30);
+            apply_finished(1 << 30, true);
             submit_builds();
         }
     }
@@ -229,6 +229,8 @@ void MapStreamer::flush_retired() {
         TileNode* node = it->second;
         for (const auto& h : hooks_) h->release(*node);
         shown_.erase(it);
+        // Layer nodes not yet under it go with it.
+        std::erase_if(standing_, [&key](const Standing& s) { return s.key == key; });
         remove_child(node).reset();
     }
     retiring_.clear();
@@ -334,19 +336,33 @@ void MapStreamer::note_missing(const Key& k) {
     log::warning("Map", format("tuile %d,%d absente ou illisible", k.first, k.second));
 }
 
-void MapStreamer::apply_within_budget() {
-    std::stable_partition(ready_.begin(), ready_.end(), [&](const TileBuild& b) { return start_zone_.count({b.x, b.y}) > 0; });
-    int applied = 0;
-    int64_t used = 0;
-    while (!ready_.empty() && apply_budget_->may_apply(applied, used)) {
+std::optional<TileBuild> MapStreamer::take_ready() {
+    while (!ready_.empty()) {
         TileBuild b = std::move(ready_.front());
         ready_.erase(ready_.begin());
         const Key k{b.x, b.y};
         ready_keys_.erase(k);
         const TileRect keep = keep_rect();
         if (shown_.count(k) || (!keep.contains(k.first, k.second) && !requested_.count(k))) continue;
+        return b;
+    }
+    return std::nullopt;
+}
+
+void MapStreamer::apply_within_budget() {
+    // Start-zone tiles stand first; a tile whose layers are going in finishes before the next starts.
+    std::stable_partition(ready_.begin(), ready_.end(), [&](const TileBuild& b) { return start_zone_.count({b.x, b.y}) > 0; });
+    int applied = 0;
+    int64_t used = 0;
+    while ((!standing_.empty() || !ready_.empty()) && apply_budget_->may_apply(applied, used)) {
         const auto start = std::chrono::steady_clock::now();
-        apply(std::move(b));
+        if (!standing_.empty()) {
+            step_standing();
+        } else if (std::optional<TileBuild> b = take_ready()) {
+            apply(std::move(*b), false);
+        } else {
+            break;
+        }
         const int64_t usec =
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
         used += usec;
@@ -355,19 +371,18 @@ void MapStreamer::apply_within_budget() {
     }
 }
 
-void MapStreamer::apply_finished(int budget) {
+void MapStreamer::apply_finished(int budget, bool at_once) {
+    if (at_once) stand_all_now();
     // Start-zone tiles stand first.
     std::stable_partition(ready_.begin(), ready_.end(), [&](const TileBuild& b) { return start_zone_.count({b.x, b.y}) > 0; });
-    int applied = 0;
-    while (!ready_.empty() && applied < budget) {
-        TileBuild b = std::move(ready_.front());
-        ready_.erase(ready_.begin());
-        const Key k{b.x, b.y};
-        ready_keys_.erase(k);
-        const TileRect keep = keep_rect();
-        if (shown_.count(k) || (!keep.contains(k.first, k.second) && !requested_.count(k))) continue;
-        apply(std::move(b));
-        ++applied;
+    for (int applied = 0; applied < budget; ++applied) {
+        if (!standing_.empty()) {
+            step_standing();
+        } else if (std::optional<TileBuild> b = take_ready()) {
+            apply(std::move(*b), at_once);
+        } else {
+            break;
+        }
     }
 }
 
@@ -382,12 +397,13 @@ void MapStreamer::make_materials() {
     }
 }
 
-void MapStreamer::apply(TileBuild b) {
+void MapStreamer::apply(TileBuild b, bool at_once) {
     make_materials();
     for (const auto& h : hooks_) h->prepare(b.data, b.origin);
     auto node = std::make_unique<TileNode>(b.x, b.y, b.data);
     node->key_ = b.results_key;
     node->set_position(glm::vec3(b.origin));
+    Standing s{{b.x, b.y}, nullptr, {}, std::move(b.hook_results)};
     for (TileLayer& layer : b.layers) {
         auto mesh = std::make_shared<Mesh>();
         const render::MaterialId material = layer_materials_[static_cast<size_t>(layer_index(layer.name))]->id();
@@ -396,7 +412,7 @@ void MapStreamer::apply(TileBuild b) {
         } else {
             mesh->add_surface(layer.arrays, material, layer.digest);
         }
-        node->emplace_child<MeshInstance3D>(layer.name, std::move(mesh));
+        s.nodes.nodes.push_back(std::make_unique<MeshInstance3D>(layer.name, std::move(mesh)));
     }
     auto body = std::make_unique<StaticBody3D>("Collisions");
     for (TileCollider& c : b.colliders) {
@@ -405,16 +421,50 @@ void MapStreamer::apply(TileBuild b) {
         body->emplace_child<CollisionShape3D>(c.name, std::move(shape));
     }
     body->add_to_group("building_colliders");
-    node->add_child(std::move(body));
+    s.nodes.nodes.push_back(std::move(body));
     building_count_ += static_cast<int>(b.data->buildings.size());
     road_count_ += static_cast<int>(b.data->roads.size());
     ++built_tiles_;
-    TileNode* raw = add(std::move(node));
-    raw->loaded_ = true;
-    shown_[{b.x, b.y}] = raw;
-    for (size_t i = 0; i < hooks_.size(); ++i) {
-        hooks_[i]->tile_ready(*raw, i < b.hook_results.size() ? b.hook_results[i] : nullptr);
+    s.node = add(std::move(node));
+    shown_[s.key] = s.node;
+    if (at_once || !layer_apply_ || !layer_apply_->add_some(*s.node, s.nodes)) {
+        complete(s);
+    } else {
+        standing_.push_back(std::move(s));
     }
+}
+
+void MapStreamer::step_standing() {
+    Standing& s = standing_.front();
+    if (layer_apply_ && layer_apply_->add_some(*s.node, s.nodes)) return;
+    Standing done = std::move(s);
+    standing_.pop_front();
+    complete(done);
+}
+
+void MapStreamer::stand_all_now() {
+    while (!standing_.empty()) {
+        Standing s = std::move(standing_.front());
+        standing_.pop_front();
+        complete(s);
+    }
+}
+
+void MapStreamer::complete(Standing& s) {
+    TileNodesToAdd& n = s.nodes;
+    if (layer_apply_ && n.i < n.nodes.size()) layer_apply_->add_all(*s.node, n);
+    for (; n.i < n.nodes.size(); ++n.i) {
+        if (n.nodes[n.i]) s.node->add_child(std::move(n.nodes[n.i]));
+    }
+    s.node->loaded_ = true;
+    for (size_t i = 0; i < hooks_.size(); ++i) {
+        hooks_[i]->tile_ready(*s.node, i < s.hook_results.size() ? s.hook_results[i] : nullptr);
+    }
+}
+
+bool MapStreamer::stands(const Key& k) const {
+    const auto it = shown_.find(k);
+    return it != shown_.end() && it->second->is_loaded();
 }
 
 void MapStreamer::build_all_now() {
@@ -423,8 +473,9 @@ void MapStreamer::build_all_now() {
         submit_builds();
         for (auto& [key, handle] : tasks_) handle.wait();
         collect_finished();
-        apply_finished(1 << 30);
+        apply_finished(1 << 30, true);
     }
+    stand_all_now();
     check_complete();
 }
 
@@ -447,7 +498,7 @@ void MapStreamer::_process(double) {
     if (apply_budget_) {
         apply_within_budget();
     } else {
-        apply_finished(fast ? config_.apply_per_frame_fast : config_.apply_per_frame);
+        apply_finished(fast ? config_.apply_per_frame_fast : config_.apply_per_frame, false);
     }
     submit_builds();
     if (!retiring_.empty()) flush_retired();
@@ -468,7 +519,7 @@ void MapStreamer::check_complete() {
 bool MapStreamer::is_start_zone_loaded() const {
     if (!started_) return false;
     for (const Key& k : start_zone_) {
-        if (!shown_.count(k)) return false;
+        if (!stands(k)) return false;
     }
     return true;
 }
@@ -476,14 +527,14 @@ bool MapStreamer::is_start_zone_loaded() const {
 bool MapStreamer::is_all_loaded() const {
     if (!started_) return false;
     for (const Key& k : wanted_) {
-        if (!shown_.count(k)) return false;
+        if (!stands(k)) return false;
     }
     return true;
 }
 
 int MapStreamer::pending_count() const {
     int n = 0;
-    for (const Key& k : wanted_) n += shown_.count(k) ? 0 : 1;
+    for (const Key& k : wanted_) n += stands(k) ? 0 : 1;
     return n;
 }
 
@@ -491,7 +542,7 @@ LoadingCounts MapStreamer::loading_counts() const {
     LoadingCounts c;
     c.total = static_cast<int>(start_zone_.size());
     for (const Key& k : start_zone_) {
-        if (shown_.count(k)) {
+        if (stands(k)) {
             ++c.shown;
             ++c.built;
         } else if (built_ok_.count(k)) {
@@ -554,7 +605,7 @@ std::vector<TileNode*> MapStreamer::tiles() const {
 
 bool MapStreamer::is_area_loaded(double x, double z, double radius) const {
     for (const Key& k : keys_in(x, z, radius)) {
-        if (!shown_.count(k)) return false;
+        if (!stands(k)) return false;
     }
     return true;
 }
@@ -568,7 +619,7 @@ double MapStreamer::area_progress(double x, double z, double radius) const {
     const std::vector<Key> keys = keys_in(x, z, radius);
     if (keys.empty()) return 1.0;
     int n = 0;
-    for (const Key& k : keys) n += shown_.count(k) ? 1 : 0;
+    for (const Key& k : keys) n += stands(k) ? 1 : 0;
     return static_cast<double>(n) / static_cast<double>(keys.size());
 }
 

@@ -90,6 +90,9 @@ public:
     void add_hooks(std::shared_ptr<MapTileHooks> hooks);
     // The time budget of the per-frame tile standing; it replaces the tile counts per frame.
     void set_apply_budget(std::shared_ptr<TileApplyBudget> budget) { apply_budget_ = std::move(budget); }
+    // How a tile's layer nodes go under it in the per-frame standing; the at-once builds
+    // (synchronous start, build all now) add them all in one go whatever it is.
+    void set_layer_apply(std::shared_ptr<TileLayerApply> apply) { layer_apply_ = std::move(apply); }
     // Where built tile results are read back from and stored (before the centre request).
     void set_results_cache(std::shared_ptr<TileResultsCache> cache) { results_cache_ = std::move(cache); }
     // Tiles whose results were read back from the cache, and meshed, since the start.
@@ -107,7 +110,10 @@ public:
     [[nodiscard]] bool is_all_loaded() const;
     [[nodiscard]] int pending_count() const;
     [[nodiscard]] int retiring_count() const { return static_cast<int>(retiring_.size()); }
+    // Tiles in the tree whose layer nodes are still going in (not loaded yet).
+    [[nodiscard]] int standing_count() const { return static_cast<int>(standing_.size()); }
     [[nodiscard]] LoadingCounts loading_counts() const;
+    // Tile nodes in the tree, loaded or with layers still going in (see TileNode::is_loaded).
     [[nodiscard]] TileNode* tile_at(double x, double z) const;
     [[nodiscard]] std::vector<TileNode*> tiles_in(double x, double z, double radius) const;
     // Tiles of the window (or asked for) within `radius` of the point, built or not.
@@ -147,16 +153,34 @@ protected:
 
 private:
     using Key = std::pair<int, int>;
+    // A tile in the tree whose layer nodes are still going in.
+    struct Standing {
+        Key key;
+        TileNode* node = nullptr;
+        TileNodesToAdd nodes;
+        std::vector<std::shared_ptr<void>> hook_results;
+    };
 
     void scan_tiles();
     void set_window(glm::ivec2 centre_tile_pos);
     void queue_missing();
     void submit_builds();
-    void apply_finished(int budget);
+    // Stands up to `budget` tiles or layer steps; `at_once` adds every tile's nodes in one go.
+    void apply_finished(int budget, bool at_once);
     void apply_within_budget();
     void collect_finished();
     void wait_for_workers();
-    void apply(TileBuild build);
+    // The next ready build still wanted, or nullopt.
+    [[nodiscard]] std::optional<TileBuild> take_ready();
+    // Puts the tile in the tree and its first layer nodes under it (all of them when `at_once`).
+    void apply(TileBuild build, bool at_once);
+    // One layer step of the first standing tile.
+    void step_standing();
+    void stand_all_now();
+    // Every layer stands: the tile is loaded and the hooks hear of it.
+    void complete(Standing& s);
+    // In the tree with every layer.
+    [[nodiscard]] bool stands(const Key& k) const;
     void retire_outside();
     void check_complete();
     [[nodiscard]] glm::dvec3 tile_origin(int x, int y) const;
@@ -177,6 +201,7 @@ private:
     TileMesherSettings mesher_;
     std::vector<std::shared_ptr<MapTileHooks>> hooks_;
     std::shared_ptr<TileApplyBudget> apply_budget_;
+    std::shared_ptr<TileLayerApply> layer_apply_;
     std::shared_ptr<TileResultsCache> results_cache_;
     ObjectRef<Node3D> follow_;
     std::set<Key> existing_;            // tiles with a file
@@ -188,7 +213,8 @@ private:
     std::set<Key> in_flight_;
     std::vector<TileBuild> ready_;      // meshed, waiting to stand in the tree
     std::set<Key> ready_keys_;          // the tiles of `ready`
-    std::map<Key, TileNode*> shown_;    // children
+    std::map<Key, TileNode*> shown_;    // children, loaded or standing
+    std::deque<Standing> standing_;     // children whose layers are still going in, oldest first
     std::set<Key> built_ok_;            // meshed by a worker at least once (for the counts)
     std::vector<Key> retiring_;
     TileRect window_;

@@ -100,7 +100,8 @@ void NpcModelSetup::set_up_levels_of_detail(engine::Node& model, std::string_vie
     const std::shared_ptr<engine::Material> mat = material(material_file.empty() ? NPCBase::MATERIAL : material_file);
     const float far_end = NPCBase::FAR_RANGE * static_cast<float>(FurnitureQuality::range_scale());
     const float m = NPCBase::LOD_MARGIN;
-    const auto [near_end, mid_end] = NPCBase::LOD_DISTANCES;
+    const float near_end = NPCBase::LOD_DISTANCES[0];
+    const float mid_end = NPCBase::LOD_DISTANCES[1];
     each_mesh(model, [&](engine::MeshInstance3D& mesh) {
         if (mat) mesh.set_material_override(mat);
         const std::string& name = mesh.name();

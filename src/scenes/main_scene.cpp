@@ -31,6 +31,7 @@
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/far_ring.h"
 #include "src/systems/far_ring_mesh.h"
+#include "src/systems/layer_apply.h"
 #include "src/systems/map_fingerprint.h"
 #include "src/systems/quay_wall_hooks.h"
 #include "src/systems/startup_check.h"
@@ -78,10 +79,12 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     map->add_hooks(std::make_shared<QuayWallHooks>());
     // The water is drawn with the shared water material before the finishing cuts it in cells.
     map->add_hooks(std::make_shared<WaterSurfaceHooks>());
-    // Tiles are finished a little each frame; the map's own standing of tiles shares that budget.
+    // Tiles are finished a little each frame; the map's own standing of tiles shares that budget,
+    // a tile's layer nodes going under it a few at a time.
     map->settings().keep_layer_arrays = !TileChunks::disabled();
     map->add_hooks(TileChunks::map_hooks());
     map->set_apply_budget(TileChunks::map_budget());
+    map->set_layer_apply(LayerApply::map_apply());
     // Cars parked along the kerbs stand with their tiles.
     auto parking = std::make_shared<ParkingPlaces>();
     parking->load_default_async();

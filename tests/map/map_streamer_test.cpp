@@ -276,3 +276,118 @@ TEST_F(MapStreamerTest, AnAreaAskedOutsideTheWindowIsBuiltAndKept) {
     EXPECT_NE(map->tile_at(far.x, far.y), nullptr) << "a requested tile is not retired";
     EXPECT_EQ(map->retiring_count(), 0);
 }
+
+namespace {
+
+// Adds one node per call, as a layer apply out of time would.
+struct OneNodeAtATime : TileLayerApply {
+    bool add_some(Node& tile, TileNodesToAdd& n) override {
+        ++calls;
+        if (n.i < n.nodes.size()) tile.add_child(std::move(n.nodes[n.i++]));
+        return n.i < n.nodes.size();
+    }
+    void add_all(Node& tile, TileNodesToAdd& n) override {
+        ++all_calls;
+        while (add_some(tile, n)) {
+        }
+    }
+    int calls = 0;
+    int all_calls = 0;
+};
+
+// What each tile held when the component said it was ready.
+struct ReadyChildren : MapTileHooks {
+    void tile_ready(TileNode& tile, const std::shared_ptr<void>&) override {
+        children.push_back(tile.child_count());
+        loaded.push_back(tile.is_loaded());
+    }
+    std::vector<size_t> children;
+    std::vector<bool> loaded;
+};
+
+}  // namespace
+
+TEST_F(MapStreamerTest, ATileStandsItsNodesAFewPerFrameAndIsLoadedOnceAllOfThemStand) {
+    MapStreamer* map = make_map([](MapStreamerSettings& s) {
+        s.fixed_rect = TileRect{X0, Y0, 1, 1};
+        s.deferred_start = true;
+        s.apply_per_frame = 1;
+    });
+    auto apply = std::make_shared<OneNodeAtATime>();
+    auto ready = std::make_shared<ReadyChildren>();
+    map->set_layer_apply(apply);
+    map->add_hooks(ready);
+    map->request_centre({0, 0}, centre_of(0, 0));
+    frames_until([&] { return !map->tiles().empty(); });
+    ASSERT_EQ(map->tiles().size(), 1u);
+    TileNode* tile = map->tiles()[0];
+    EXPECT_TRUE(tile->is_inside_tree()) << "the tile stands before its layers";
+    EXPECT_EQ(tile->child_count(), 1u);
+    EXPECT_FALSE(tile->is_loaded());
+    EXPECT_FALSE(map->is_all_loaded());
+    EXPECT_FALSE(map->is_start_zone_loaded());
+    EXPECT_FALSE(map->is_area_loaded(centre_of(0, 0).x, centre_of(0, 0).y, 10));
+    EXPECT_EQ(map->pending_count(), 1);
+    EXPECT_EQ(map->loading_counts().shown, 0);
+    EXPECT_EQ(map->standing_count(), 1);
+    EXPECT_TRUE(ready->children.empty()) << "no hook hears of a tile before its layers stand";
+    EXPECT_EQ(apply->all_calls, 0);
+
+    // One more node a frame until the last; the frame that adds it makes the tile loaded.
+    size_t frames = 0;
+    while (!tile->is_loaded() && frames < 20) {
+        const size_t before = tile->child_count();
+        tree_.iteration(1.0 / 60);
+        ++frames;
+        EXPECT_EQ(tile->child_count(), before + 1);
+    }
+    ASSERT_TRUE(tile->is_loaded());
+    const size_t nodes = tile->child_count();
+    EXPECT_GE(nodes, 4u) << "the ground, roads, buildings and the colliders at least";
+    EXPECT_EQ(frames, nodes - 1);
+    EXPECT_EQ(apply->calls, static_cast<int>(nodes));
+    for (const char* child : {"Ground", "Roads", "Buildings", "Collisions"}) EXPECT_NE(tile->find_child(child), nullptr) << child;
+    EXPECT_EQ(ready->children, std::vector<size_t>{nodes});
+    EXPECT_EQ(ready->loaded, std::vector<bool>{true});
+    EXPECT_TRUE(map->is_all_loaded());
+    EXPECT_EQ(map->standing_count(), 0);
+    EXPECT_EQ(journal_->complete, 1);
+}
+
+TEST_F(MapStreamerTest, BuildsAtOnceStandEveryNodeAndATileLeavingWhileStandingGoesWhole) {
+    MapStreamer* map = make_map([](MapStreamerSettings& s) {
+        s.half_size = 0;
+        s.deferred_start = true;
+        s.apply_per_frame = 1;
+    });
+    auto apply = std::make_shared<OneNodeAtATime>();
+    auto ready = std::make_shared<ReadyChildren>();
+    map->set_layer_apply(apply);
+    map->add_hooks(ready);
+    auto* target = tree_.root()->emplace_child<Node3D>("Player");
+    target->set_position({static_cast<float>(centre_of(1, 1).x), 0, static_cast<float>(centre_of(1, 1).y)});
+    map->set_follow_target(target);
+    map->request_centre(centre_of(1, 1), centre_of(1, 1));
+    frames_until([&] { return map->standing_count() == 1; });
+    ASSERT_EQ(map->standing_count(), 1);
+
+    // The window moves on while the tile's layers go in: it leaves whole, never heard of as ready.
+    target->set_position({static_cast<float>(centre_of(3, 1).x), 0, static_cast<float>(centre_of(3, 1).y)});
+    tree_.iteration(1.0 / 60);
+    EXPECT_EQ(map->tile_at(centre_of(1, 1).x, centre_of(1, 1).y), nullptr);
+    EXPECT_EQ(journal_->released, 1);
+    EXPECT_TRUE(ready->children.empty());
+
+    // Building the window now stands every node of its tile in the same call.
+    EXPECT_EQ(apply->all_calls, 0);
+    map->build_all_now();
+    EXPECT_EQ(apply->all_calls, 1);
+    EXPECT_TRUE(map->is_all_loaded());
+    EXPECT_EQ(map->standing_count(), 0);
+    TileNode* tile = map->tile_at(centre_of(3, 1).x, centre_of(3, 1).y);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->is_loaded());
+    ASSERT_EQ(ready->children.size(), 1u);
+    EXPECT_EQ(ready->children[0], tile->child_count());
+    EXPECT_NE(tile->find_child("Collisions"), nullptr);
+}

@@ -3,7 +3,7 @@
 #     [-DWATER_VIEW=id -DDATA_DIR=dir] [-DEXPECT=regex] -P capture_run.cmake
 # Each shot must be announced as "CaptureDirector: NAME -> PATH (...)", and PATH must pass the
 # checker: the window's size, more than one colour, and the mask's water drawn as water for
-# the shot named after WATER_VIEW; the output must match EXPECT when given.
+# the shot named after WATER_VIEW; the output or the log must match EXPECT when given.
 set(ENV{SDL_AUDIODRIVER} dummy)
 set(ENV{SDL_VIDEODRIVER} offscreen)
 unset(ENV{DISPLAY})
@@ -22,7 +22,7 @@ if(NOT code EQUAL 0)
   message("${err}")
   message(FATAL_ERROR "exit code ${code}, expected 0")
 endif()
-if(DEFINED EXPECT AND NOT EXPECT STREQUAL "" AND NOT out MATCHES "${EXPECT}")
+if(DEFINED EXPECT AND NOT EXPECT STREQUAL "" AND NOT "${out}\n${err}" MATCHES "${EXPECT}")
   message("${err}")
   message(FATAL_ERROR "the output does not match: ${EXPECT}")
 endif()

@@ -4,14 +4,24 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/map/map_coords.h"
+#include "engine/map/map_streamer.h"
+#include "engine/scene3d/camera3d.h"
 #include "src/essais/capture_director.h"
 #include "src/essais/viewpoints_data.h"
 #include "src/socle/startup_profile.h"
+#include "src/systems/contracts/map_node.h"
 #include "src/systems/contracts/world_clock.h"
+#include "src/systems/furniture_quality.h"
+#include "src/systems/layer_apply.h"
+#include "src/systems/tile_chunks.h"
+#include "src/systems/world_idle.h"
+#include "tests/support/tile_fixture.h"
 
 using namespace game;
 using engine::io::Json;
@@ -263,6 +273,70 @@ TEST(CaptureDirectorRun, WithoutCaptureOptionsTheDirectorStaysIdle) {
     const CaptureRun run = run_director({"--quit-after-startup"});
     EXPECT_EQ(run.exit_code, -1);
     EXPECT_TRUE(run.clock.empty());
+}
+
+engine::Task<void> bring_window(CaptureDirector* director, glm::dvec2 xz, bool* done) {
+    co_await director->_bring_window(xz);
+    *done = true;
+}
+
+// In a following window a shot waits for the world around its viewpoint: the window moved
+// there, its tiles stand and are finished, and the finishing rests.
+TEST(CaptureDirectorWindow, TheFollowingWindowWaitEndsOnceTheWorldThereIsIdle) {
+    constexpr int X0 = 32483;
+    constexpr int Y0 = 22992;
+    const auto centre_of = [](int dx, int dy) {
+        return glm::dvec2((dx + 0.5) * engine::map::TILE_SIZE, (dy + 0.5) * engine::map::TILE_SIZE);
+    };
+    UserArgs::set_current(UserArgs());
+    StartupProfile::reset();
+    TileChunks::clear();
+    FurnitureQuality::set_override("moyen");
+    {
+        engine::SceneTree tree;
+        TileChunks::set_frame_source(&tree);
+        engine::map::MapStreamerSettings s;
+        s.tiles_dir = test_support::write_tile_block("brumaline_capture_window", {.columns = 5, .rows = 3, .buildings = 20, .roads = 5});
+        s.reference_tile = glm::dvec2(X0, Y0);
+        s.half_size = 1;
+        s.deferred_start = true;
+        s.keep_layer_arrays = true;
+        auto* map = tree.root()->add(std::make_unique<engine::map::MapStreamer>(s, MapNode::NAME));
+        map->register_as(MapNode::NAME);
+        map->add_hooks(TileChunks::map_hooks());
+        map->set_apply_budget(TileChunks::map_budget());
+        map->set_layer_apply(LayerApply::map_apply());
+        auto* director = tree.root()->emplace_child<CaptureDirector>();
+        map->request_centre(centre_of(1, 1), centre_of(1, 1));
+        StartupProfile::mark("monde posé");
+        const auto frames_until = [&tree](const std::function<bool()>& end) {
+            for (int i = 0; i < 3000 && !end(); ++i) {
+                tree.iteration(1.0 / 60);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        };
+        frames_until([&] { return WorldIdle::is_idle(tree); });
+        ASSERT_TRUE(WorldIdle::is_idle(tree));
+
+        bool done = false;
+        director->start(bring_window(director, centre_of(3, 1), &done));
+        EXPECT_FALSE(done);
+        frames_until([&] { return done; });
+        ASSERT_TRUE(done);
+        EXPECT_EQ(map->centre_tile(), glm::ivec2(X0 + 3, Y0 + 1));
+        EXPECT_TRUE(map->is_all_loaded());
+        EXPECT_TRUE(TileChunks::all_prepared(*map)) << "the shot would show tiles not yet finished";
+        EXPECT_EQ(WorldIdle::busy_part(tree), nullptr);
+        EXPECT_EQ(map->tile_at(centre_of(0, 1).x, centre_of(0, 1).y), nullptr) << "the tiles left behind are gone";
+        const auto* camera = dynamic_cast<const engine::Camera3D*>(tree.root()->find_child("CaptureCamera"));
+        ASSERT_NE(camera, nullptr);
+        EXPECT_TRUE(camera->is_current());
+        EXPECT_FLOAT_EQ(camera->global_position().x, static_cast<float>(centre_of(3, 1).x));
+        EXPECT_FLOAT_EQ(camera->global_position().z, static_cast<float>(centre_of(3, 1).y));
+    }
+    FurnitureQuality::clear();
+    TileChunks::clear();
+    StartupProfile::reset();
 }
 
 }  // namespace

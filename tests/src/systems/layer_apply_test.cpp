@@ -41,6 +41,21 @@ TEST(LayerApply, ApplyAllStopsAtTheFirstAnswerThatIsNotTrue) {
     EXPECT_EQ(layer.calls, 4);
 }
 
+// The map's way in: one node a step with a budget of 0, and all the steps when asked at once.
+TEST(LayerApply, TheMapsApplyStepsThroughATilesNodesOrAddsThemAll) {
+    const auto apply = LayerApply::map_apply(0);
+    engine::Node tile("tile_3d_0_0");
+    LayerApplyState nodes;
+    for (const char* name : {"Ground", "Roads", "Buildings", "Collisions"}) nodes.nodes.push_back(std::make_unique<engine::Node>(name));
+    EXPECT_TRUE(apply->add_some(tile, nodes));
+    EXPECT_EQ(tile.child_count(), 1U);
+    apply->add_all(tile, nodes);
+    EXPECT_EQ(tile.child_count(), 4U);
+    EXPECT_EQ(nodes.i, 4U);
+    EXPECT_EQ(tile.child(3)->name(), "Collisions");
+    EXPECT_FALSE(apply->add_some(tile, nodes));
+}
+
 TEST(TileChunksSplitInPlace, CutsIntoSquaresBesideTheNodeWithoutAGridLimit) {
     engine::Node parent("Rails");
     engine::render::SurfaceArrays a;

@@ -12,6 +12,7 @@
 #include "engine/scene3d/mesh_instance3d.h"
 #include "src/socle/startup_profile.h"
 #include "src/systems/furniture_quality.h"
+#include "src/systems/layer_apply.h"
 #include "src/systems/tile_chunks.h"
 #include "src/systems/tile_detail.h"
 #include "src/systems/contracts/map_node.h"
@@ -26,7 +27,8 @@ namespace {
 constexpr int X0 = 32483;
 constexpr int Y0 = 22992;
 
-// Two by two tiles of the fixture, finished by TileChunks and standing within its budget.
+// Two by two tiles of the fixture, finished by TileChunks and standing within its budget, one
+// layer node per step of the layer apply (as a slow frame would).
 class TileFinishingTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -43,6 +45,7 @@ protected:
         map_ = tree_.root()->add(std::make_unique<MapStreamer>(s));
         map_->add_hooks(TileChunks::map_hooks());
         map_->set_apply_budget(TileChunks::map_budget());
+        map_->set_layer_apply(LayerApply::map_apply(0));
         map_->request_centre({0, 0}, {200, 200});
     }
     void TearDown() override {
@@ -225,4 +228,33 @@ TEST_F(TileFinishingTest, AfterTheWorldStandsTheMapStandsNoMoreThanTheBudgetAllo
     EXPECT_TRUE(map_->is_all_loaded());
     EXPECT_EQ(most_in_a_frame, 1);
     EXPECT_GT(StartupProfile::calls("carte/pose des tuiles"), 0);
+}
+
+// A tile's layer nodes go in over several frames; it is finished only once all of them stand,
+// so its far meshes hold every layer.
+TEST_F(TileFinishingTest, ATileIsFinishedOnlyOnceEveryLayerNodeStands) {
+    struct OneStepAFrame : engine::map::TileApplyBudget {
+        bool may_apply(int applied, int64_t) override { return applied == 0; }
+        void spent(int64_t) override {}
+    };
+    map_->set_apply_budget(std::make_shared<OneStepAFrame>());  // one layer node or one new tile a frame
+    StartupProfile::mark("monde posé");
+    int standing_frames = 0;
+    int finished_early = 0;
+    frames_until([&] {
+        standing_frames += map_->standing_count() > 0 ? 1 : 0;
+        for (engine::map::TileNode* tile : map_->tiles()) {
+            if (!tile->is_loaded() && tile->find_child(TileChunks::DETAIL_NAME)) ++finished_early;
+        }
+        return map_->is_all_loaded() && TileChunks::all_prepared(*map_);
+    });
+    ASSERT_TRUE(TileChunks::all_prepared(*map_));
+    EXPECT_GE(standing_frames, 4 * 5) << "four tiles of at least six nodes, one node a frame";
+    EXPECT_EQ(finished_early, 0);
+    for (engine::map::TileNode* tile : map_->tiles()) {
+        ASSERT_NE(tile->find_child(TileChunks::DETAIL_NAME), nullptr) << tile->name();
+        for (const char* name : {"Ground", "GrassAreas", "Pedestrians", "Roads", "Buildings"}) {
+            EXPECT_EQ(layer(*tile, name)->visibility_parent(), layer(*tile, TileChunks::FAR_NAME)) << tile->name() << " " << name;
+        }
+    }
 }
