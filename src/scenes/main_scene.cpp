@@ -18,6 +18,7 @@
 #include "src/decor/tree_models.h"
 #include "src/essais/contracts/reset_contracts.h"
 #include "src/npc/driver_spawner_stand_in.h"
+#include "src/npc/sidewalk_hooks.h"
 #include "src/player/player.h"
 #include "src/player/player_respawn.h"
 #include "src/player/player_scene.h"
@@ -44,6 +45,7 @@
 #include "src/systems/water_surface_hooks.h"
 #include "src/systems/water_view.h"
 #include "src/temps/day_night_cycle.h"
+#include "src/temps/sky_visibility.h"
 #include "src/traffic/parking_places.h"
 #include "src/traffic/traffic_cars.h"
 #include "src/tram/tram_network.h"
@@ -89,6 +91,8 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     auto parking = std::make_shared<ParkingPlaces>();
     parking->load_default_async();
     map->add_hooks(std::move(parking));
+    // The tiles' sidewalks and walks, for the pedestrians.
+    map->add_hooks(std::make_shared<SidewalkHooks>());
     if (!FarRingMesh::off()) map->emplace_child<FarRing>();
     return map;
 }
@@ -103,6 +107,8 @@ void add_sky_and_sun(engine::Node& main) {
     auto* light = main.emplace_child<engine::Light3D>("Soleil", engine::render::LightType::directional, sun);
     light->set_transform(engine::Transform3D::looking_at({0, 0, 0}, {-0.45f, -0.62f, -0.64f}));
     engine::render::EnvironmentSettings env;
+    // The cycle exposes the day at 2: the filmic curve keeps its highlights up to a white of 6.
+    env.white = 6.0f;
     env.fog.enabled = true;
     env.fog.begin = 600.0f;
     env.fog.end = 3500.0f;
@@ -323,8 +329,9 @@ engine::Task<void> Main::after_drowning(engine::ObjectRef<VehicleBase> car, engi
 }
 
 void Main::apply_graphics_quality(const std::string& preset) {
-    // The presets' rendering values come with the renderer's quality area; the nodes that
-    // follow the preset are told now.
+    // The presets' rendering values come with the renderer's quality area; the sky visibility
+    // and the nodes that follow the preset are told now.
+    SkyVisibility::apply();
     tree()->for_each_in_group<QualityListener>("graphics_quality", [&](QualityListener& l) { l.apply_quality(preset); });
 }
 
