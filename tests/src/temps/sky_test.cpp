@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "engine/io/image.h"
+#include "engine/map/map_streamer.h"
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
 #include "src/temps/sky_clouds.h"
+#include "src/systems/terrain_manager.h"
 #include "src/temps/sky_visibility.h"
 #include "tests/support/null_renderer_fixture.h"
 
@@ -108,6 +114,46 @@ TEST_F(SkyVisibilityTest, WithoutAFileTheShadersGetNoStrengthAndEveryPointSeesTh
     EXPECT_FLOAT_EQ(global("sky_visibility_strength", -1.0f), 0.0f);
     EXPECT_EQ(global("sky_visibility_rect", glm::vec4(0.0f)), glm::vec4(1.0f, 2.0f, 3.0f, 4.0f));
     EXPECT_DOUBLE_EQ(SkyVisibility::at({10.0, 10.0}), 1.0);
+    engine::os::UserArgs::set_current({});
+    engine::os::Folders::reset();
+}
+
+// A map of two by one tiles: the west tile's image half is dark, the east one open.
+TEST_F(SkyVisibilityTest, AFileAndItsImageLayTheMapOverTheTilesItNames) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "avec_occlusion";
+    std::filesystem::create_directories(dir / "occlusion");
+    {
+        std::ofstream(dir / "occlusion" / "visibilite_ciel.json") << R"({"tiles": {"min_x": 10, "min_y": 20, "max_x": 11, "max_y": 20}})";
+    }
+    engine::io::Image image;
+    image.width = 4;
+    image.height = 2;
+    image.channels = 1;
+    image.bytes = {51, 51, 255, 255, 51, 51, 255, 255};
+    ASSERT_TRUE(engine::io::write_png(dir / "assets" / "textures" / "occlusion" / "visibilite_ciel.png", image, "test"));
+    engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" + dir.string()}));
+    engine::os::Folders::reset();
+    SkyVisibility::reset();
+    const glm::dvec2 before = TerrainManager::reference_position();
+    TerrainManager::set_reference_position({10.0, 20.0});
+    const double t = engine::map::MapStreamer::tile_size();
+    const SkyRect r = SkyVisibility::world_rect();
+    EXPECT_DOUBLE_EQ(r.corner.x, 0.0);
+    EXPECT_DOUBLE_EQ(r.size.x, 2.0 * t);
+    EXPECT_DOUBLE_EQ(r.size.y, t);
+    EXPECT_NEAR(SkyVisibility::at({0.2 * t, 0.5 * t}), 0.2, 1e-9);
+    EXPECT_NEAR(SkyVisibility::at({1.8 * t, 0.5 * t}), 1.0, 1e-9);
+    EXPECT_DOUBLE_EQ(SkyVisibility::at({-10.0, 0.5 * t}), 1.0);  // outside the map
+    SkyVisibility::apply();
+    EXPECT_FLOAT_EQ(global("sky_visibility_strength", -1.0f), 0.8f);
+    const glm::vec4 rect = global("sky_visibility_rect", glm::vec4(0.0f));
+    EXPECT_FLOAT_EQ(rect.z, static_cast<float>(1.0 / (2.0 * t)));
+    EXPECT_FLOAT_EQ(rect.w, static_cast<float>(1.0 / t));
+    // Switched off: no strength, the rectangle stays.
+    SkyVisibility::set_enabled(false);
+    EXPECT_FLOAT_EQ(global("sky_visibility_strength", -1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(global("sky_visibility_rect", glm::vec4(0.0f)).w, static_cast<float>(1.0 / t));
+    TerrainManager::set_reference_position(before);
     engine::os::UserArgs::set_current({});
     engine::os::Folders::reset();
 }
