@@ -12,6 +12,9 @@ namespace engine::render {
 
 enum class Background { clear_color, sky };
 enum class ToneMapper { linear, reinhard, filmic, aces };
+// How the sky draws its clouds: not at all, as one flat layer, or as a volume marched in
+// `cloud_steps` steps (the fine volume also samples a finer noise).
+enum class CloudShader { none, flat, volume, volume_fine };
 
 // A gradient sky: the upper half goes from horizon to top, the lower from ground horizon to
 // ground bottom. The sun disc follows the directional light.
@@ -24,6 +27,20 @@ struct SkySettings {
     float energy = 1.0f;            // multiplier of the sky colours
     float sun_disc_size = 1.0f;     // degrees of the disc's diameter; 0 hides it
     float sun_disc_energy = 16.0f;  // multiplier of the light's colour inside the disc
+    // Clouds, on a layer high over the city that drifts by `cloud_offset` tiles.
+    CloudShader clouds = CloudShader::none;
+    glm::vec3 cloud_color{1.0f};                       // lit side
+    glm::vec3 cloud_shade_color{0.62f, 0.64f, 0.7f};   // tint of the shaded side
+    float cloud_coverage = 0.52f;   // 0 .. 1, share of the sky the clouds cover
+    float cloud_softness = 0.1f;    // width of the clouds' edges
+    float cloud_opacity = 0.97f;    // 0 .. 1, how much a thick cloud hides the sky
+    float sun_visibility = 1.0f;    // 0 .. 1, how much of the sun's disc shows through
+    float cloud_relief = 1.0f;      // 0 flat colour .. 1 shaded towards the sun
+    glm::vec2 cloud_offset{0.0f};   // drift, in cloud tiles
+    float cloud_tile = 9000.0f;     // metres of one tile of the cloud pattern
+    int cloud_steps = 12;           // volume: samples through the layer
+    int cloud_light_steps = 2;      // volume: samples towards the sun
+    float cloud_lod_bias = 0.0f;    // volume: below 0 adds finer detail
 };
 
 struct FogSettings {
@@ -36,6 +53,12 @@ struct FogSettings {
     float curve = 1.0f;         // exponent of the ramp from begin to end
     float sky_affect = 0.0f;    // 0 .. 1, how much fog covers the sky
     float sun_scatter = 0.0f;   // brightening of the fog towards the sun
+};
+
+// Fog that fills the air itself (not drawn by our renderer yet; kept with the environment).
+struct VolumetricFogSettings {
+    bool enabled = false;
+    float density = 0.0f;
 };
 
 struct GlowSettings {
@@ -63,6 +86,7 @@ struct EnvironmentSettings {
     glm::vec3 ambient_color{0.63f, 0.67f, 0.75f};  // light from every direction
     float ambient_energy = 0.5f;  // multiplier of the ambient colour
     FogSettings fog;
+    VolumetricFogSettings volumetric_fog;
     ToneMapper tonemap = ToneMapper::filmic;  // curve from linear light to the screen
     float exposure = 1.0f;        // multiplier before tone mapping
     float white = 1.0f;           // linear white point of the filmic, ACES and Reinhard curves

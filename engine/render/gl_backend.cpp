@@ -212,7 +212,7 @@ void GlBackend::first_of_each_pipeline(const SceneState& state, const std::vecto
     }
 }
 
-// Key bits: the sun's disc (0), the fog (1).
+// Key bits: the sun's disc (0), the fog (1), the clouds (2), marched as a volume (3).
 const GlBackend::SkyProgram& GlBackend::sky_program(int key) {
     SkyProgram& sky = sky_[static_cast<size_t>(key)];
     if (sky.built) return sky;
@@ -220,6 +220,8 @@ const GlBackend::SkyProgram& GlBackend::sky_program(int key) {
     std::string head = "#version 330 core\n";
     if (key & 1) head += "#define SUN_DISC\n";
     if (key & 2) head += "#define FOG\n";
+    if (key & 4) head += "#define CLOUDS\n";
+    if (key & 8) head += "#define CLOUD_VOLUME\n";
     sky.id = build_program(glsl::FULLSCREEN_VERTEX, head + glsl::FRAME_BLOCK + glsl::SKY_FRAGMENT, "ciel");
     if (!sky.id) return sky;
     glUniformBlockBinding(sky.id, glGetUniformBlockIndex(sky.id, "FrameData"), 0);
@@ -228,6 +230,10 @@ const GlBackend::SkyProgram& GlBackend::sky_program(int key) {
     sky.ground_horizon = glGetUniformLocation(sky.id, "u_ground_horizon");
     sky.ground_bottom = glGetUniformLocation(sky.id, "u_ground_bottom");
     sky.params = glGetUniformLocation(sky.id, "u_sky_params");
+    sky.cloud_color = glGetUniformLocation(sky.id, "u_cloud_color");
+    sky.cloud_shade = glGetUniformLocation(sky.id, "u_cloud_shade");
+    sky.cloud_params = glGetUniformLocation(sky.id, "u_cloud_params");
+    sky.cloud_drift = glGetUniformLocation(sky.id, "u_cloud_drift");
     return sky;
 }
 

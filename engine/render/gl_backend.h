@@ -64,11 +64,12 @@ public:
 
 private:
     enum class Pass { depth, color };
-    // The sky, built with or without the sun's disc and the fog (sky_program()).
+    // The sky, built with or without the sun's disc, the fog and its clouds (sky_program()).
     struct SkyProgram {
         bool built = false;
         GLuint id = 0;
         GLint top = -1, horizon = -1, ground_horizon = -1, ground_bottom = -1, params = -1;
+        GLint cloud_color = -1, cloud_shade = -1, cloud_params = -1, cloud_drift = -1;
     };
     struct Bound {
         const GlSceneProgram* program = nullptr;
@@ -123,7 +124,7 @@ private:
     std::vector<uint32_t> target_generations_;
     MaterialRecord default_material_;
     GLuint frame_ubo_ = 0, light_ubo_ = 0;
-    std::array<SkyProgram, 4> sky_{};
+    std::array<SkyProgram, 16> sky_{};
     GLuint atlas_ = 0, atlas_fbo_ = 0;
     GLuint spot_atlas_ = 0, spot_atlas_fbo_ = 0;
     glm::ivec2 atlas_size_{0};

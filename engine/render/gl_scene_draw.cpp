@@ -178,8 +178,12 @@ void GlBackend::scene_pass(const SceneState& state, const FramePlan& plan, const
 void GlBackend::draw_sky(const SceneState& state, const FramePlan& plan) {
     const SkySettings& sky = state.environment.sky;
     const float disc = glm::radians(std::max(sky.sun_disc_size, 0.0f)) * 0.5f;
-    const int key = (plan.sun != NO_INDEX && disc > 0.0f ? 1 : 0) | (state.environment.fog.enabled ? 2 : 0);
+    const bool clouds = sky.clouds != CloudShader::none && sky.cloud_coverage > 0.0f;
+    const bool volume = clouds && (sky.clouds == CloudShader::volume || sky.clouds == CloudShader::volume_fine);
+    const int key = (plan.sun != NO_INDEX && disc > 0.0f ? 1 : 0) | (state.environment.fog.enabled ? 2 : 0) |
+                    (clouds ? 4 : 0) | (volume ? 8 : 0);
     const SkyProgram* program = &sky_program(key);
+    if (!program->id) program = &sky_program(key & 3);
     if (!program->id) program = &sky_program(0);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
@@ -192,7 +196,19 @@ void GlBackend::draw_sky(const SceneState& state, const FramePlan& plan) {
     glUniform3fv(program->horizon, 1, glm::value_ptr(to_linear(sky.horizon_color) * k));
     glUniform3fv(program->ground_horizon, 1, glm::value_ptr(to_linear(sky.ground_horizon_color) * k));
     glUniform3fv(program->ground_bottom, 1, glm::value_ptr(to_linear(sky.ground_bottom_color) * k));
-    glUniform4f(program->params, sky.curve, disc, sky.sun_disc_energy, 0.0f);
+    glUniform4f(program->params, sky.curve, disc, sky.sun_disc_energy, std::clamp(sky.sun_visibility, 0.0f, 1.0f));
+    if (program->cloud_color >= 0) {
+        const float octaves = sky.clouds == CloudShader::volume_fine || sky.cloud_lod_bias < 0.0f ? 5.0f : 4.0f;
+        glUniform4fv(program->cloud_color, 1,
+                     glm::value_ptr(glm::vec4(to_linear(sky.cloud_color) * k, std::clamp(sky.cloud_opacity, 0.0f, 1.0f))));
+        glUniform4fv(program->cloud_shade, 1,
+                     glm::value_ptr(glm::vec4(to_linear(sky.cloud_shade_color) * k, std::clamp(sky.cloud_relief, 0.0f, 1.0f))));
+        glUniform4f(program->cloud_params, std::clamp(sky.cloud_coverage, 0.0f, 1.0f), std::max(sky.cloud_softness, 0.0f),
+                    1.0f / std::max(sky.cloud_tile, 1.0f), octaves);
+        glUniform4f(program->cloud_drift, sky.cloud_offset.x, sky.cloud_offset.y,
+                    static_cast<float>(std::clamp(sky.cloud_steps, 1, 64)),
+                    static_cast<float>(std::clamp(sky.cloud_light_steps, 1, 8)));
+    }
     post_->draw_fullscreen();
     glDepthFunc(GL_LESS);
 }

@@ -400,7 +400,8 @@ void main() {
 }
 )";
 
-// SUN_DISC and FOG: built with the sun's disc and the fog the sky shows, or without.
+// SUN_DISC and FOG: built with the sun's disc and the fog the sky shows, or without. CLOUDS adds
+// a cloud layer 2 km up, flat or, with CLOUD_VOLUME, marched through 600 m of thickness.
 const char* const SKY_FRAGMENT = R"(
 in vec2 v_uv;
 out vec4 o_color;
@@ -408,7 +409,41 @@ uniform vec3 u_top;
 uniform vec3 u_horizon;
 uniform vec3 u_ground_horizon;
 uniform vec3 u_ground_bottom;
-uniform vec4 u_sky_params;  // curve, disc half angle in radians, disc energy
+uniform vec4 u_sky_params;  // curve, disc half angle in radians, disc energy, sun visibility
+#ifdef CLOUDS
+uniform vec4 u_cloud_color;   // lit colour, opacity
+uniform vec4 u_cloud_shade;   // tint of the shaded side, relief
+uniform vec4 u_cloud_params;  // coverage, softness, 1 / tile metres, noise octaves
+uniform vec4 u_cloud_drift;   // offset in tiles, volume steps, light steps
+float cloud_hash(vec2 p) {
+    p = fract(p * vec2(123.34, 456.21));
+    p += dot(p, p + 45.32);
+    return fract(p.x * p.y);
+}
+float cloud_noise(vec2 p) {
+    vec2 i = floor(p);
+    vec2 f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(cloud_hash(i), cloud_hash(i + vec2(1.0, 0.0)), f.x),
+               mix(cloud_hash(i + vec2(0.0, 1.0)), cloud_hash(i + vec2(1.0, 1.0)), f.x), f.y);
+}
+// 0 .. 1: how thick the cloud is at a point of the pattern, in tiles.
+float cloud_density(vec2 uv) {
+    vec2 p = uv * 6.0;
+    float v = 0.0;
+    float a = 0.5;
+    float sum = 0.0;
+    int octaves = int(u_cloud_params.w);
+    for (int i = 0; i < octaves; ++i) {
+        v += a * cloud_noise(p);
+        sum += a;
+        p = p * 2.03 + vec2(17.1, 9.2);
+        a *= 0.5;
+    }
+    float edge = 1.0 - u_cloud_params.x;
+    return smoothstep(edge - u_cloud_params.y, edge + u_cloud_params.y + 0.02, v / sum);
+}
+#endif
 void main() {
     vec4 near = u_inv_view_projection * vec4(v_uv * 2.0 - 1.0, -1.0, 1.0);
     vec4 far = u_inv_view_projection * vec4(v_uv * 2.0 - 1.0, 1.0, 1.0);
@@ -416,9 +451,45 @@ void main() {
     float c = 1.0 - acos(clamp(abs(dir.y), 0.0, 1.0)) / (PI * 0.5);
     float k = clamp(1.0 - pow(1.0 - c, 1.0 / max(u_sky_params.x, 1e-3)), 0.0, 1.0);
     vec3 color = dir.y >= 0.0 ? mix(u_horizon, u_top, k) : mix(u_ground_horizon, u_ground_bottom, k);
+    float cover = 0.0;
+#ifdef CLOUDS
+    if (dir.y > 0.0) {
+        float run = 2000.0 / max(dir.y, 0.02);
+        vec2 uv = (u_camera_time.xz + dir.xz * run) * u_cloud_params.z + u_cloud_drift.xy;
+        vec2 sun_step = normalize(u_sun_direction.xz + vec2(1e-4)) * 0.015;
+        vec3 cloud = u_cloud_color.rgb;
+#ifdef CLOUD_VOLUME
+        int steps = max(int(u_cloud_drift.z), 1);
+        int light_steps = max(int(u_cloud_drift.w), 1);
+        vec2 across = dir.xz * (600.0 / max(dir.y, 0.05)) * u_cloud_params.z / float(steps);
+        float through = 1.0;
+        vec3 gathered = vec3(0.0);
+        for (int i = 0; i < steps; ++i) {
+            vec2 p = uv + across * (float(i) + 0.5);
+            float t = (float(i) + 0.5) / float(steps);
+            // Thickest mid-layer; a full cover lets through e^-5 of the light.
+            float d = cloud_density(p) * (1.0 - abs(2.0 * t - 1.0)) * 10.0 / float(steps);
+            float towards_sun = 0.0;
+            for (int j = 1; j <= light_steps; ++j) towards_sun += cloud_density(p + sun_step * float(j));
+            float light = mix(1.0, exp(-1.5 * towards_sun / float(light_steps)), u_cloud_shade.a);
+            float a = 1.0 - exp(-d);
+            gathered += through * a * u_cloud_color.rgb * mix(u_cloud_shade.rgb, vec3(1.0), light);
+            through *= 1.0 - a;
+        }
+        cover = 1.0 - through;
+        cloud = cover > 1e-4 ? gathered / cover : u_cloud_color.rgb;
+#else
+        cover = cloud_density(uv);
+        float light = 1.0 - u_cloud_shade.a * 0.8 * cloud_density(uv + sun_step);
+        cloud = u_cloud_color.rgb * mix(u_cloud_shade.rgb, vec3(1.0), light);
+#endif
+        cover *= u_cloud_color.a * smoothstep(0.0, 0.12, dir.y);
+        color = mix(color, cloud, cover);
+    }
+#endif
 #ifdef SUN_DISC
     float angle = acos(clamp(dot(dir, u_sun_direction.xyz), -1.0, 1.0));
-    float disc = 1.0 - smoothstep(u_sky_params.y * 0.8, u_sky_params.y, angle);
+    float disc = (1.0 - smoothstep(u_sky_params.y * 0.8, u_sky_params.y, angle)) * u_sky_params.w * (1.0 - cover);
     color = mix(color, u_sun_color.rgb * u_sky_params.z, disc);
 #endif
 #ifdef FOG

@@ -44,6 +44,7 @@
 #include "src/systems/water_surface_hooks.h"
 #include "src/systems/water_view.h"
 #include "src/temps/day_night_cycle.h"
+#include "src/temps/sky_visibility.h"
 #include "src/traffic/parking_places.h"
 #include "src/traffic/traffic_cars.h"
 #include "src/ui/death_screen.h"
@@ -102,6 +103,8 @@ void add_sky_and_sun(engine::Node& main) {
     auto* light = main.emplace_child<engine::Light3D>("Soleil", engine::render::LightType::directional, sun);
     light->set_transform(engine::Transform3D::looking_at({0, 0, 0}, {-0.45f, -0.62f, -0.64f}));
     engine::render::EnvironmentSettings env;
+    // The cycle exposes the day at 2: the filmic curve keeps its highlights up to a white of 6.
+    env.white = 6.0f;
     env.fog.enabled = true;
     env.fog.begin = 600.0f;
     env.fog.end = 3500.0f;
@@ -303,8 +306,9 @@ engine::Task<void> Main::after_drowning(engine::ObjectRef<VehicleBase> car, engi
 }
 
 void Main::apply_graphics_quality(const std::string& preset) {
-    // The presets' rendering values come with the renderer's quality area; the nodes that
-    // follow the preset are told now.
+    // The presets' rendering values come with the renderer's quality area; the sky visibility
+    // and the nodes that follow the preset are told now.
+    SkyVisibility::apply();
     tree()->for_each_in_group<QualityListener>("graphics_quality", [&](QualityListener& l) { l.apply_quality(preset); });
 }
 

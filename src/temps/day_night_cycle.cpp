@@ -60,6 +60,7 @@ void DayNightCycle::_ready() {
     const std::vector<std::string>& args = engine::os::UserArgs::current().all();
     apply_options(args);
     init_weather(args);
+    find_light_nodes();
     if (rain_ > RAINING) wetness_ = 1.0;
     lighting_update(true);
     set_process(true);
@@ -83,6 +84,8 @@ void DayNightCycle::apply_options(const std::vector<std::string>& args) {
             time_speed_ = leading_real(a.substr(13));
         } else if (starts_with(a, "--weather=")) {
             force_weather(a.substr(10));
+        } else if (starts_with(a, "--env-set=")) {
+            apply_env_set(a.substr(10));
         }
     }
 }
@@ -133,30 +136,6 @@ bool DayNightCycle::environment_due() const {
     double sum = 0.0;
     for (int i = 0; i < 4; ++i) sum += (now[i] - env_weather_[i]) * (now[i] - env_weather_[i]);
     return std::sqrt(sum) > ENV_WEATHER;
-}
-
-double DayNightCycle::street_light_level_for(double elevation, double cover, double rain_sky) {
-    const double dry = LIGHTS_CLEAR + (LIGHTS_COVERED - LIGHTS_CLEAR) * std::clamp(cover, 0.0, 1.0);
-    const double threshold = dry + (LIGHTS_RAIN - dry) * std::clamp(rain_sky, 0.0, 1.0);
-    return std::clamp((threshold + 1.0 - elevation) / LIGHTS_FADE, 0.0, 1.0);
-}
-
-void DayNightCycle::lighting_update(bool environment) {
-    // The lamps' level follows the sun of the place's hour; the sun, the sky and the lamps
-    // themselves are not lit by the clock yet: only the environment's bookkeeping and the
-    // season of the day run.
-    const GameDate d = clamp_date(date_);
-    const double h = SunPosition::horizontal_paris(d.year, d.month, d.day, current_time_).elevation;
-    set_street_light_level(street_light_level_for(h, cover_, dark_));
-    if (!environment) return;
-    env_time_ = current_time_;
-    env_wetness_ = wetness_;
-    env_weather_[0] = cover_;
-    env_weather_[1] = rain_;
-    env_weather_[2] = mist_;
-    env_weather_[3] = dark_;
-    ++env_refreshes_;
-    Season::update(date_, current_time_);
 }
 
 double DayNightCycle::day_of_year() const { return Season::day_of_year(date_, current_time_); }

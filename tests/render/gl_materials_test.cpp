@@ -328,6 +328,40 @@ TEST_F(GlMaterials, SkyGradientAndSunDisc) {
     EXPECT_LT(luma(color_at(frame(), centre)), 0.8f);
 }
 
+// Clouds over the whole sky hide its colour and the sun's disc, flat or marched as a volume;
+// with no clouds the sky shows through.
+TEST_F(GlMaterials, CloudsCoverTheSkyAndTheSun) {
+    EnvironmentSettings env;
+    env.tonemap = ToneMapper::linear;
+    env.sky.top_color = {0.1f, 0.3f, 0.7f};
+    env.sky.sun_disc_size = 2.0f;
+    env.sky.cloud_color = {1.0f, 0.0f, 0.0f};
+    env.sky.cloud_shade_color = {1.0f, 1.0f, 1.0f};
+    env.sky.cloud_coverage = 1.0f;
+    env.sky.cloud_softness = 0.0f;
+    env.sky.cloud_opacity = 1.0f;
+    const LightId sun = server->light_create(LightType::directional);
+    server->light_set_transform(sun, testing::shining({0, -1, -1}));
+    const CameraId camera = main_camera({0, 0, 0}, {0.001f, 1, 0});
+    const glm::ivec2 centre{testing::WIDTH / 2, testing::HEIGHT / 2};
+    for (const CloudShader kind : {CloudShader::none, CloudShader::flat, CloudShader::volume}) {
+        env.sky.clouds = kind;
+        server->environment_set(env);
+        look(camera, {0, 0, 0}, {0.001f, 1, 0});
+        const glm::vec3 up = color_at(frame(), centre);
+        look(camera, {0, 0, 0}, {0, 1, 1});
+        const float disc = luma(color_at(frame(), centre));
+        if (kind == CloudShader::none) {
+            EXPECT_LT(glm::distance(up, env.sky.top_color), 0.03f);
+            EXPECT_GT(disc, 0.98f);
+        } else {
+            EXPECT_GT(up.r, 0.8f) << static_cast<int>(kind);
+            EXPECT_LT(up.b, 0.2f) << static_cast<int>(kind);
+            EXPECT_LT(disc, 0.7f) << static_cast<int>(kind);  // a glow at most, not the disc
+        }
+    }
+}
+
 // A black car in the shade of the buildings, drawn as the parked cars are (one instanced box, a
 // shiny paint coloured per instance): its roof, front and side must not all come out as one
 // flat colour, since the faces mirror the sky at different angles.

@@ -2,6 +2,8 @@
 // view straight down from the table, that the water the mask shows is drawn in water colours
 // (for any other water view, that some water is drawn).
 //   capture_check PNG WIDTH HEIGHT [VIEWPOINT_ID DATA_DIR]
+// or, for two shots of one view, that the second is at most RATIO times as bright as the first:
+//   capture_check --plus-sombre BRIGHT_PNG DARK_PNG RATIO
 // Prints what it found; exits 0 when every check holds.
 
 #include <cmath>
@@ -107,7 +109,32 @@ bool check_water(const engine::io::Image& img, const std::string& id, const std:
 
 }  // namespace
 
+// Mean brightness 0..255 of the picture (Rec. 709 weights on the sRGB values).
+double mean_brightness(const engine::io::Image& img) {
+    double sum = 0.0;
+    int n = 0;
+    for (int y = 0; y < img.height; y += 2) {
+        for (int x = 0; x < img.width; x += 2) {
+            const Rgb c = pixel(img, x, y);
+            sum += 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
+            ++n;
+        }
+    }
+    return n > 0 ? sum / n : 0.0;
+}
+
+int check_darker(const char* bright_path, const char* dark_path, double ratio) {
+    const auto bright = engine::io::read_png(bright_path, "capture_check", 3);
+    const auto dark = engine::io::read_png(dark_path, "capture_check", 3);
+    if (!bright || !dark) return fail("image illisible") ? 0 : 1;
+    const double b = mean_brightness(*bright);
+    const double d = mean_brightness(*dark);
+    std::printf("luminosité moyenne : %.1f puis %.1f (au plus %.2f fois attendu)\n", b, d, ratio);
+    return d <= ratio * b || fail("la seconde image n'est pas assez sombre") ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--plus-sombre") return check_darker(argv[2], argv[3], std::atof(argv[4]));
     if (argc != 4 && argc != 6) {
         std::fprintf(stderr, "capture_check PNG LARGEUR HAUTEUR [POINT_DE_VUE DOSSIER_DONNEES]\n");
         return 2;

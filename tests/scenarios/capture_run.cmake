@@ -1,6 +1,6 @@
 # Runs a capture off-screen and checks each shot it must write.
 #   cmake -DGAME=... -DCHECK=... -DARGS="a;b" -DSHOTS="name;name" -DCAPTURES=dir -DUSER_DIR=...
-#     [-DWATER_VIEW=id -DDATA_DIR=dir] [-DEXPECT=regex] -P capture_run.cmake
+#     [-DWATER_VIEW=id -DDATA_DIR=dir] [-DEXPECT=regex] [-DDARKER="bright;dark"] -P capture_run.cmake
 # Each shot must be announced as "CaptureDirector: NAME -> PATH (...)", and PATH must pass the
 # checker: the window's size, more than one colour, and the mask's water drawn as water for
 # the shot named after WATER_VIEW; the output or the log must match EXPECT when given.
@@ -52,5 +52,17 @@ foreach(shot IN LISTS SHOTS)
     message(FATAL_ERROR "${shot}: the picture fails its checks")
   endif()
 endforeach()
+# DARKER names two shots of one view: the second must be at most half as bright as the first.
+list(LENGTH DARKER pair)
+if(pair EQUAL 2)
+  list(GET DARKER 0 bright)
+  list(GET DARKER 1 dark)
+  execute_process(COMMAND "${CHECK}" --plus-sombre "${CAPTURES}/${bright}.png" "${CAPTURES}/${dark}.png" 0.5
+    RESULT_VARIABLE ok OUTPUT_VARIABLE report)
+  message("${report}")
+  if(NOT ok EQUAL 0)
+    message(FATAL_ERROR "${dark} is not dark enough beside ${bright}")
+  endif()
+endif()
 # A passed run leaves nothing behind (its tile cache is about 180 MB); a failed one is kept for a look.
 file(REMOVE_RECURSE "${USER_DIR}")

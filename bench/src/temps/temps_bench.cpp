@@ -3,7 +3,12 @@
 // next to nothing, and neither the weather's hour nor the clock's frame may allocate.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "engine/os/folders.h"
+#include "engine/render/render_server.h"
+#include "engine/scene3d/light3d.h"
+#include "engine/scene3d/world3d.h"
 #include "engine/os/user_args.h"
 #include "src/temps/day_night_cycle.h"
 #include "src/temps/season.h"
@@ -79,5 +84,53 @@ void BM_ClockFrame(benchmark::State& state) {
     state.counters["allocations"] = static_cast<double>(allocations);
 }
 BENCHMARK(BM_ClockFrame);
+
+// The cycle's light on a scene's sun and environment, with a renderer taking the globals.
+struct LitScene {
+    LitScene() {
+        engine::render::RenderServerSettings settings;
+        settings.backend = engine::render::BackendChoice::null;
+        server = std::make_unique<engine::render::RenderServer>(settings);
+        engine::World3D::install(server.get(), nullptr);
+        clock.set_sun(&sun);
+        clock.set_environment(&environment);
+        clock.set_date({2026, 12, 21});
+        clock.set_time(16.5);
+    }
+    ~LitScene() { engine::World3D::install(nullptr, nullptr); }
+    std::unique_ptr<engine::render::RenderServer> server;
+    engine::Light3D sun{"Soleil", engine::render::LightType::directional};
+    engine::WorldEnvironment environment;
+    game::DayNightCycle clock;
+};
+
+// A full lighting update: sun, lamps, sky, clouds, ambient, fog, exposure and every global.
+void BM_LightingFull(benchmark::State& state) {
+    use_demo_place();
+    game::Season::clear();
+    LitScene scene;
+    long allocations = 0;
+    for (auto _ : state) {
+        const long before = test_support::allocation_count();
+        scene.clock.lighting_update(true);
+        allocations += test_support::allocation_count() - before;
+    }
+    state.counters["allocations"] = static_cast<double>(allocations);
+}
+BENCHMARK(BM_LightingFull);
+
+// A frame between environment refreshes: the sun, the lamps and their two globals.
+void BM_LightingBetweenRefreshes(benchmark::State& state) {
+    use_demo_place();
+    LitScene scene;
+    long allocations = 0;
+    for (auto _ : state) {
+        const long before = test_support::allocation_count();
+        scene.clock.lighting_update(false);
+        allocations += test_support::allocation_count() - before;
+    }
+    state.counters["allocations"] = static_cast<double>(allocations);
+}
+BENCHMARK(BM_LightingBetweenRefreshes);
 
 }  // namespace
