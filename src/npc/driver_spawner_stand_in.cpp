@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "engine/core/rng.h"
 #include "engine/core/scene_tree.h"
-#include "src/npc/runaway_pedestrian.h"
+#include "src/npc/npc_base.h"
+#include "src/npc/pedestrian_scenes.h"
 
 namespace game {
 
@@ -24,8 +26,15 @@ FleeingPedestrian* DriverSpawnerStandIn::spawn_driver(glm::vec3 pos) {
     engine::SceneTree* t = tree();
     engine::Node* scene = t ? t->current_scene() : nullptr;
     if (!scene) return nullptr;
-    auto* driver = scene->add(std::make_unique<RunawayPedestrian>());
-    driver->set_global_position(pos);
+    const uint64_t seed = engine::mix_seed(engine::stable_hash("conducteur"), static_cast<uint64_t>(spawned_));
+    NPCBase* driver = PedestrianScenes::spawn_facing(*t, pos, pos + glm::vec3(0.0f, 0.0f, 1.0f), PedestrianScenes::DEFAULT_SCENE, seed);
+    if (!driver) {
+        auto body = std::make_unique<NPCBase>();
+        body->rng.seed(seed);
+        driver = scene->add(std::move(body));
+        driver->set_global_position(pos);
+    }
+    driver->set_name("ConducteurEnFuite");
     ++spawned_;
     return driver;
 }

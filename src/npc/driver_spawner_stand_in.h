@@ -1,7 +1,8 @@
 #pragma once
 // DriverSpawnerStandIn: the node "NPCSpawner" as the road traffic needs it until the street
-// population stands in the city: it makes the runaway pedestrians who leave taken cars, under
-// the current scene.
+// population stands in the city: it makes the pedestrian who leaves a taken car, a passer-by of
+// the default pedestrian scene under the current scene, who runs off in "Escape" and walks on
+// along the sidewalk in "Stroll".
 
 #include "engine/core/node.h"
 #include "src/npc/contracts/fleeing_pedestrian.h"
@@ -22,6 +23,8 @@ public:
     // The registered "NPCSpawner" when it makes drivers, else nullptr.
     [[nodiscard]] static DriverSpawner* find(const engine::SceneTree& tree);
 
+    // A pedestrian of the default scene (a bare body when that scene is not registered),
+    // its generator seeded by the number of drivers made so far.
     FleeingPedestrian* spawn_driver(glm::vec3 pos) override;
     [[nodiscard]] int spawned() const { return spawned_; }
 

@@ -18,9 +18,12 @@
 #include "engine/scene3d/world3d.h"
 #include "src/npc/npc_body_view.h"
 #include "src/npc/npc_clip_library.h"
+#include "src/npc/npc_escape_state.h"
 #include "src/npc/npc_model_setup.h"
 #include "src/npc/npc_state_machine.h"
 #include "src/npc/npc_states.h"
+#include "src/npc/npc_stroll_state.h"
+#include "src/npc/npc_wait_state.h"
 #include "src/systems/skin_binding.h"
 #include "src/systems/water_zones.h"
 
@@ -126,9 +129,12 @@ void NPCBase::build_state_machine() {
     NPCStateMachine& m = *state_machine_;
     m.add_state("Idle", std::make_unique<NpcIdleState>(*this, m));
     m.add_state("Walking", std::make_unique<NpcWalkingState>(*this, m));
-    m.add_state("Fleeing", std::make_unique<NpcStillState>(*this, m));
+    m.add_state("Fleeing", std::make_unique<NpcFleeingState>(*this, m));
     m.add_state("Dead", std::make_unique<NpcDeadState>(*this, m));
-    for (const char* still : {"Stroll", "Wait", "Escape", "Stagger", "Knockdown", "Fight"}) {
+    m.add_state("Stroll", std::make_unique<NpcStrollState>(*this, m));
+    m.add_state("Wait", std::make_unique<NpcWaitState>(*this, m));
+    m.add_state("Escape", std::make_unique<NpcEscapeState>(*this, m));
+    for (const char* still : {"Stagger", "Knockdown", "Fight"}) {
         m.add_state(still, std::make_unique<NpcStillState>(*this, m));
     }
     m.start("Idle");
@@ -192,11 +198,18 @@ void NPCBase::face(glm::vec3 direction) {
 void NPCBase::turn_toward(glm::vec3 direction, double fraction) {
     const glm::vec3 d = ground(direction);
     if (glm::length(d) < 1e-6f) return;
-    const float now = yaw_of_basis(global_transform().basis);
-    float diff = std::remainder(yaw_of(d) - now, 2.0f * PI);
-    diff *= static_cast<float>(fraction);
+    place(global_position(), direction, fraction);
+}
+
+void NPCBase::place(glm::vec3 at, glm::vec3 direction, double fraction) {
     engine::Transform3D t = global_transform();
-    t.basis = engine::Transform3D::yaw_basis(now + diff);
+    t.origin = at;
+    const glm::vec3 d = ground(direction);
+    if (glm::length(d) >= 1e-6f) {
+        const float now = yaw_of_basis(t.basis);
+        const float diff = std::remainder(yaw_of(d) - now, 2.0f * PI) * static_cast<float>(fraction);
+        t.basis = engine::Transform3D::yaw_basis(now + diff);
+    }
     set_global_transform(t);
 }
 

@@ -196,6 +196,9 @@ public:
     void face(glm::vec3 direction);
     // Turns the yaw toward the ground direction by `fraction` of the way (uncapped).
     void turn_toward(glm::vec3 direction, double fraction);
+    // Stands the body at `at`, its yaw turned toward the ground direction by `fraction` of the
+    // way, in one move.
+    void place(glm::vec3 at, glm::vec3 direction, double fraction);
     // Collision layer and mask of the physics body.
     void set_collision(engine::physics::LayerMask layer, engine::physics::LayerMask mask);
     [[nodiscard]] engine::physics::LayerMask collision_layer() const;

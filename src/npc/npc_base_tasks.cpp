@@ -20,11 +20,6 @@ namespace {
 
 glm::vec3 ground(glm::vec3 v) { return {v.x, 0.0f, v.z}; }
 
-// A closed polyline (a square's loop walk): its ends meet.
-bool is_loop(const std::vector<glm::vec3>& pts) {
-    return pts.size() >= 3 && glm::length(ground(pts.front() - pts.back())) < 0.01f;
-}
-
 engine::Transform3D orthonormal(const engine::Transform3D& t) {
     engine::Transform3D out = t;
     const glm::vec3 x = glm::normalize(t.basis[0]);
@@ -70,7 +65,7 @@ void NPCBase::start_route(const std::vector<glm::vec3>& pts, int index, int dir)
     route.pts = pts;
     route.i = std::clamp(dir > 0 ? index + 1 : index, 0, last);
     route.dir = dir;
-    route.plaza = is_loop(pts);
+    route.plaza = is_loop_walk(pts);
     lane = rng.range(-0.35, 0.35);
     change_state("Stroll");
 }

@@ -1,7 +1,7 @@
 #pragma once
 // NpcKeepClear: the lanes where pedestrians must not stop or gather (a bus's path), one
-// polyline per owner. For now it only keeps the lanes: walking pedestrians do not read them
-// yet. Class-level, main thread.
+// polyline per owner. A stroller on a square does not pause where a lane passes near it.
+// Class-level, main thread.
 
 #include <cstdint>
 #include <span>
@@ -18,6 +18,8 @@ public:
     // The owner's lane; empty when it has none.
     [[nodiscard]] static std::span<const glm::vec3> lane(uint64_t owner_id);
     [[nodiscard]] static int lane_count();
+    // Whether a lane passes within `radius` m of the ground point `p`.
+    [[nodiscard]] static bool blocked(glm::vec3 p, float radius);
     static void clear();
 };
 

@@ -5,13 +5,23 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/scene_tree.h"
+#include "src/npc/npc_avoidance.h"
 #include "src/npc/npc_base.h"
+#include "src/player/contracts/player_character.h"
 
 namespace game {
 
 namespace {
 
 glm::vec3 ground(glm::vec3 v) { return {v.x, 0.0f, v.z}; }
+
+// Moves at the ground velocity `v` (the vertical kept) with collision, turning toward `to`.
+void head_for(NPCBase& n, glm::vec3 v, glm::vec3 to, double turn, double delta) {
+    n.set_velocity({v.x, n.velocity().y, v.z});
+    n.turn_toward(to, turn);
+    n.move_and_slide(delta);
+}
 
 }  // namespace
 
@@ -28,6 +38,7 @@ void NpcIdleState::enter() {
     NPCBase& n = *npc();
     pause_ = NpcWander::random().range(n.settings().idle_time_min, n.settings().idle_time_max);
     n.set_velocity({0.0f, n.velocity().y, 0.0f});
+    NpcAvoidance::stand(n);
     n.play_animation(NPCBase::ANIM_IDLE);
 }
 
@@ -53,6 +64,8 @@ void NpcWalkingState::enter() {
     target_ = n.target_position();
     const glm::vec3 to = ground(target_ - n.global_position());
     if (glm::length(to) > 0.1f) n.face(to);
+    closest_ = glm::length(to);
+    stalled_ = 0.0;
     n.play_animation(NPCBase::ANIM_WALKING);
 }
 
@@ -64,10 +77,49 @@ void NpcWalkingState::physics_update(double delta) {
         n.change_state("Idle");
         return;
     }
-    const glm::vec3 v = to / distance * static_cast<float>(n.settings().walk_speed);
-    n.set_velocity({v.x, n.velocity().y, v.z});
-    n.turn_toward(to, TURN_RATE * delta);
-    n.move_and_slide(delta);
+    // A target behind a wall: it stops pressing against it.
+    if (distance < closest_ - GIVE_UP_CLOSER) {
+        closest_ = distance;
+        stalled_ = 0.0;
+    } else if ((stalled_ += delta) >= GIVE_UP_TIME) {
+        n.change_state("Idle");
+        return;
+    }
+    head_for(n, NpcAvoidance::steer_velocity(n, to / distance * static_cast<float>(n.settings().walk_speed), delta), to,
+             TURN_RATE * delta, delta);
+}
+
+// --- Fleeing
+
+void NpcFleeingState::enter() {
+    NPCBase& n = *npc();
+    timer_ = FLEE_DURATION;
+    const glm::vec3 at = n.global_position();
+    glm::vec3 away(0.0f);
+    const engine::SceneTree* t = n.tree();
+    if (const auto* player = t ? t->first_in_group<engine::Node3D>(PlayerCharacter::GROUP) : nullptr) {
+        const glm::vec3 d = ground(at - player->global_position());
+        if (glm::length(d) > 1e-6f) away = glm::normalize(d);
+    } else {
+        const double a = NpcWander::random().range(0.0, 2.0 * std::numbers::pi);
+        away = glm::vec3(static_cast<float>(std::cos(a)), 0.0f, static_cast<float>(std::sin(a)));
+    }
+    const glm::vec3 target = at + away * FLEE_DISTANCE;
+    n.set_target_position(target);
+    if (glm::length(ground(target - at)) > 0.1f) n.face(target - at);
+    n.play_animation(NPCBase::ANIM_FLEEING);
+}
+
+void NpcFleeingState::physics_update(double delta) {
+    NPCBase& n = *npc();
+    timer_ -= delta;
+    const glm::vec3 to = ground(n.target_position() - n.global_position());
+    const float distance = glm::length(to);
+    if (timer_ <= 0.0 || distance <= static_cast<float>(n.settings().waypoint_reach_threshold)) {
+        n.change_state("Idle");
+        return;
+    }
+    head_for(n, to / distance * static_cast<float>(n.settings().run_speed), to, TURN_RATE * delta, delta);
 }
 
 // --- Dead

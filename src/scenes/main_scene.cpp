@@ -18,6 +18,7 @@
 #include "src/decor/tree_models.h"
 #include "src/essais/contracts/reset_contracts.h"
 #include "src/npc/driver_spawner_stand_in.h"
+#include "src/npc/sidewalk_hooks.h"
 #include "src/player/player.h"
 #include "src/player/player_respawn.h"
 #include "src/player/player_scene.h"
@@ -89,6 +90,8 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     auto parking = std::make_shared<ParkingPlaces>();
     parking->load_default_async();
     map->add_hooks(std::move(parking));
+    // The tiles' sidewalks and walks, for the pedestrians.
+    map->add_hooks(std::make_shared<SidewalkHooks>());
     if (!FarRingMesh::off()) map->emplace_child<FarRing>();
     return map;
 }

@@ -1,6 +1,7 @@
 // 300 pedestrians of the demo city's scenes standing on a floor, half idling and half waiting,
 // seen by a camera among them: what one physics tick and one frame of their bodies cost
-// (without crowd avoidance and the body view), and that neither allocates.
+// (without crowd avoidance and the body view), and that neither allocates; and 300 strolling
+// along a sidewalk.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/scene3d/world3d.h"
 #include "src/npc/npc_base.h"
 #include "src/npc/pedestrian_scenes.h"
+#include "src/npc/sidewalk_network.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/water_zones.h"
 #include "tests/support/allocation_counter.h"
@@ -87,6 +89,48 @@ void crowd_tick_and_frame(benchmark::State& state, bool water) {
     engine::World3D::install(nullptr, nullptr);
     game::TerrainManager::clear();
 }
+
+// 300 bare bodies strolling a 2 km sidewalk of 10 m segments, on both lanes: one physics tick
+// of each (crowd avoidance is a stand-in that takes each step as it is).
+void BM_StrollTick(benchmark::State& state) {
+    engine::render::RenderServer render{engine::render::RenderServerSettings{.backend = engine::render::BackendChoice::null}};
+    engine::physics::PhysicsWorld physics;
+    engine::World3D::install(&render, &physics);
+    {
+        engine::SceneTree tree;
+        std::vector<glm::vec3> line;
+        for (int i = 0; i <= 200; ++i) line.emplace_back(static_cast<float>(i) * 10.0f, 0.15f, 0.0f);
+        game::SidewalkNetwork::clear();
+        game::SidewalkNetwork::register_lines(1, {line});
+        std::vector<game::NPCBase*> crowd;
+        for (int i = 0; i < CROWD; ++i) {
+            auto body = std::make_unique<game::NPCBase>();
+            body->set_position({static_cast<float>(i) * 6.0f + 3.0f, 0.15f, 0.0f});
+            body->rng.seed(static_cast<uint64_t>(i));
+            game::NPCBase* npc = tree.root()->add(std::move(body));
+            npc->start_route(line, i * 6 / 10 + 1 < 200 ? i * 6 / 10 : 199, i % 2 == 0 ? 1 : -1);
+            crowd.push_back(npc);
+        }
+        for (int k = 0; k < 60; ++k) {
+            for (game::NPCBase* npc : crowd) npc->physics_tick(TICK);
+        }
+        long allocations = 0;
+        for (auto _ : state) {
+            const long before = test_support::allocation_count();
+            for (game::NPCBase* npc : crowd) npc->physics_tick(TICK);
+            allocations += test_support::allocation_count() - before;
+        }
+        int strolling = 0;
+        for (const game::NPCBase* npc : crowd) strolling += npc->is_in_state("Stroll") ? 1 : 0;
+        state.counters["strolling"] = strolling;
+        state.counters["us_per_body"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(crowd.size()),
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["allocations"] = static_cast<double>(allocations);
+        game::SidewalkNetwork::clear();
+    }
+    engine::World3D::install(nullptr, nullptr);
+}
+BENCHMARK(BM_StrollTick)->Unit(benchmark::kMicrosecond);
 
 void BM_IdleAndWaitingCrowdTickAndFrame(benchmark::State& state) { crowd_tick_and_frame(state, false); }
 BENCHMARK(BM_IdleAndWaitingCrowdTickAndFrame)->Unit(benchmark::kMicrosecond);

@@ -61,7 +61,7 @@ TEST_F(BodyTest, AnUnconfiguredBodyWandersIdleThenWalksAtTheWalkSpeed) {
 }
 
 TEST_F(BodyTest, TheStatesStillToComeKeepTheBodyStill) {
-    for (const char* state : {"Fleeing", "Stroll", "Wait", "Escape", "Stagger", "Knockdown", "Fight"}) {
+    for (const char* state : {"Stagger", "Knockdown", "Fight"}) {
         NPCBase& npc = stand(0.0f, 0.0f);
         npc.set_velocity({1.0f, 0.0f, 0.0f});
         npc.change_state(state);

@@ -308,7 +308,7 @@ TEST_F(LookTest, AFarBodyStepsItsAnimationATenthOfASecondAtATimeAndAHiddenOneNot
 
 TEST_F(LookTest, TheTraceLineDescribesTheBody) {
     SidewalkNetwork::clear();
-    SidewalkNetwork::add({{{0.0f, 0.1f, 3.0f}, {20.0f, 0.1f, 3.0f}}});
+    SidewalkNetwork::register_lines(1, {{{0.0f, 0.1f, 3.0f}, {20.0f, 0.1f, 3.0f}}});
     NPCBase& npc = dressed(2.0f);
     npc.set_name("Passant");
     npc.set_scene_file("scenes/npcs/pnj_cadre.glb");

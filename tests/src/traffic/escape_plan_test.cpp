@@ -1,6 +1,8 @@
 // The fleeing driver's way out: which side, never in front of the car, round the back when the
 // sidewalk lies on the other side, and exactly the run's length along the sidewalk.
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -27,10 +29,15 @@ glm::vec3 world_of(float x, float z, float y = 2.0f) {
     return p;
 }
 
-TrafficEscape::LinesNear lines(const std::vector<SidewalkLine>& all) {
-    return [&all](glm::vec3, float) {
+using Polylines = std::vector<std::vector<glm::vec3>>;
+
+// Every line, wherever the search is made.
+TrafficEscape::LinesNear lines(const Polylines& all) {
+    auto records = std::make_shared<std::vector<SidewalkLine>>();
+    for (const std::vector<glm::vec3>& pts : all) records->emplace_back().pts = pts;
+    return [records](glm::vec3, float) {
         std::vector<const SidewalkLine*> out;
-        for (const SidewalkLine& l : all) out.push_back(&l);
+        for (const SidewalkLine& l : *records) out.push_back(&l);
         return out;
     };
 }
@@ -60,8 +67,8 @@ TEST(EscapePlan, WallOnTheDriverSideSendsItOutOnThePassengerSide) {
 }
 
 TEST(EscapePlan, SidewalksBesideOrAheadAreNotUsed) {
-    const std::vector<SidewalkLine> ahead = {{{world_of(3.0f, 1.0f), world_of(3.0f, 30.0f)}}};
-    const std::vector<SidewalkLine> beside = {{{world_of(0.5f, -2.0f), world_of(0.5f, -1.0f)}}};
+    const Polylines ahead = {{world_of(3.0f, 1.0f), world_of(3.0f, 30.0f)}};
+    const Polylines beside = {{world_of(0.5f, -2.0f), world_of(0.5f, -1.0f)}};
     for (const auto* set : {&ahead, &beside}) {
         const EscapePlan plan = TrafficEscape::escape_plan(car_xf(), SIZE, WINDOW_Z, {}, lines(*set));
         EXPECT_FALSE(plan.then.has_value());
@@ -71,9 +78,8 @@ TEST(EscapePlan, SidewalksBesideOrAheadAreNotUsed) {
 
 TEST(EscapePlan, SidewalkBehindOnTheExitSideIsRunAlongForTheRunsLength) {
     // A sidewalk 3 m out on the driver's side, from well ahead to 40 m behind, 0.15 m higher.
-    const std::vector<SidewalkLine> walk = {
-        {{world_of(3.0f, 10.0f, 2.15f), world_of(3.0f, -5.0f, 2.15f), world_of(3.0f, -12.0f, 2.15f),
-          world_of(3.0f, -40.0f, 2.15f)}}};
+    const Polylines walk = {{world_of(3.0f, 10.0f, 2.15f), world_of(3.0f, -5.0f, 2.15f), world_of(3.0f, -12.0f, 2.15f),
+                             world_of(3.0f, -40.0f, 2.15f)}};
     const EscapePlan plan = TrafficEscape::escape_plan(car_xf(), SIZE, WINDOW_Z, {}, lines(walk));
     ASSERT_TRUE(plan.then.has_value());
     EXPECT_EQ(plan.then->dir, 1);
@@ -90,7 +96,7 @@ TEST(EscapePlan, SidewalkBehindOnTheExitSideIsRunAlongForTheRunsLength) {
 }
 
 TEST(EscapePlan, SidewalkOnTheFarSideGoesRoundBothRearCorners) {
-    const std::vector<SidewalkLine> walk = {{{world_of(-2.0f, -1.0f), world_of(-2.0f, 20.0f)}}};
+    const Polylines walk = {{world_of(-2.0f, -1.0f), world_of(-2.0f, 20.0f)}};
     const EscapePlan plan = TrafficEscape::escape_plan(car_xf(), SIZE, WINDOW_Z, {}, lines(walk));
     ASSERT_GE(plan.pts.size(), 4u);
     EXPECT_NEAR(local_of(plan.pts[1]).x, 1.65f, 1e-4f);

@@ -10,7 +10,8 @@
 #include "engine/physics/physics_world.h"
 #include "engine/scene3d/world3d.h"
 #include "src/npc/driver_spawner_stand_in.h"
-#include "src/npc/runaway_pedestrian.h"
+#include "src/npc/npc_base.h"
+#include "src/npc/sidewalk_network.h"
 #include "src/traffic/traffic_body.h"
 #include "src/traffic/traffic_cars.h"
 #include "src/vehicles/car_look.h"
@@ -140,9 +141,9 @@ TEST_F(TrafficTheftTest, TheDriverRunsOffBehindTheCarAndFarFromTheDoor) {
     const glm::vec3 side(fwd.z, 0.0F, -fwd.x);
     ASSERT_NE(node_->take(car), nullptr);
     EXPECT_EQ(spawner->spawned(), 1);
-    auto* driver = dynamic_cast<RunawayPedestrian*>(node_->last_driver());
+    auto* driver = dynamic_cast<NPCBase*>(node_->last_driver());
     ASSERT_NE(driver, nullptr);
-    EXPECT_EQ(driver->current_animation(), FleeingPedestrian::FLEE_ANIMATION);
+    EXPECT_TRUE(driver->is_in_state("Escape"));
     // It starts out on the driver's side.
     EXPECT_GT(glm::dot(driver->global_position() - centre, side), size.x * 0.5F);
     float least = 1e9F, most_forward = -1e9F;
@@ -161,8 +162,33 @@ TEST_F(TrafficTheftTest, TheDriverRunsOffBehindTheCarAndFarFromTheDoor) {
     EXPECT_GT(least, 0.5F);
     EXPECT_LT(most_forward, 0.3F);
     EXPECT_GT(after_4s, 6.0F);
-    // With no sidewalk it stands at the end of its run, 22 m behind the rear corner.
-    EXPECT_EQ(driver->current_animation(), RunawayPedestrian::IDLE_ANIMATION);
+    // With no sidewalk it idles at the end of its run, 22 m behind the rear corner.
+    EXPECT_TRUE(driver->is_in_state("Idle"));
+    EXPECT_TRUE(driver->escape.empty());
+}
+
+TEST_F(TrafficTheftTest, TheDriverRunsToTheSidewalkBehindTheCarAndWalksOnAlongIt) {
+    city_->add(std::make_unique<DriverSpawnerStandIn>());
+    TrafficCar& car = standing_car();
+    const glm::vec3 fwd(std::sin(car.yaw), 0.0F, std::cos(car.yaw));
+    const glm::vec3 side(fwd.z, 0.0F, -fwd.x);
+    const glm::vec3 centre = car.pos;
+    const glm::vec3 kerb = centre + side * 3.5F;
+    const std::vector<glm::vec3> walk = {kerb + fwd * 10.0F, kerb - fwd * 60.0F};
+    SidewalkNetwork::clear();
+    SidewalkNetwork::register_lines(1, {walk});
+    ASSERT_NE(node_->take(car), nullptr);
+    auto* driver = dynamic_cast<NPCBase*>(node_->last_driver());
+    ASSERT_NE(driver, nullptr);
+    EXPECT_TRUE(driver->is_in_state("Escape"));
+    for (int i = 0; i < 600 && driver->is_in_state("Escape"); ++i) tree_.iteration(1.0 / 60.0);
+    EXPECT_TRUE(driver->is_in_state("Stroll"));
+    EXPECT_EQ(driver->route.pts, walk);
+    EXPECT_EQ(driver->route.dir, 1);  // on away from the car's front
+    const float behind = glm::dot(driver->global_position() - centre, fwd);
+    for (int i = 0; i < 120; ++i) tree_.iteration(1.0 / 60.0);
+    EXPECT_LT(glm::dot(driver->global_position() - centre, fwd), behind - 1.0F);
+    SidewalkNetwork::clear();
 }
 
 }  // namespace

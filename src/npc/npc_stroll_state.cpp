@@ -1,0 +1,147 @@
+#include "src/npc/npc_stroll_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "src/npc/npc_avoidance.h"
+#include "src/npc/npc_base.h"
+#include "src/npc/npc_ground.h"
+#include "src/npc/npc_keep_clear.h"
+#include "src/npc/sidewalk_network.h"
+
+namespace game {
+
+namespace {
+
+glm::vec3 ground(glm::vec3 v) { return {v.x, 0.0f, v.z}; }
+
+float ground_length(glm::vec3 v) { return std::hypot(v.x, v.z); }
+
+float ground_distance(glm::vec3 a, glm::vec3 b) { return std::hypot(b.x - a.x, b.z - a.z); }
+
+int clamped(int i, size_t n) { return std::clamp(i, 0, static_cast<int>(n) - 1); }
+
+// The height of segment a → b at the ground projection of `p` (clamped to the segment).
+float height_along(glm::vec3 a, glm::vec3 b, glm::vec3 p) {
+    const float abx = b.x - a.x, abz = b.z - a.z;
+    const float len2 = abx * abx + abz * abz;
+    const float t = len2 > 1e-12f ? std::clamp(((p.x - a.x) * abx + (p.z - a.z) * abz) / len2, 0.0f, 1.0f) : 0.0f;
+    return a.y + (b.y - a.y) * t;
+}
+
+}  // namespace
+
+void NpcStrollState::enter() {
+    NPCBase& n = *npc();
+    n.on_route = true;
+    n.set_velocity(glm::vec3(0.0f));
+    NpcAvoidance::stand(n);
+    n.play_animation(NPCBase::ANIM_WALKING);
+}
+
+void NpcStrollState::exit() { npc()->set_walk_speed_scale(1.0); }
+
+glm::vec3 NpcStrollState::lane_point(const NPCBase& n) {
+    const NpcRoute& r = n.route;
+    if (r.cross_to) return *r.cross_to;
+    const glm::vec3 p = r.pts[static_cast<size_t>(clamped(r.i, r.pts.size()))];
+    const glm::vec3 prev = r.pts[static_cast<size_t>(clamped(r.i - r.dir, r.pts.size()))];
+    const glm::vec3 along = ground(p - prev);
+    const float length = ground_length(along);
+    if (length < 0.0001f) return p;
+    const glm::vec3 left = glm::vec3(along.z, 0.0f, -along.x) / length;
+    return p + left * static_cast<float>(n.lane - NpcAvoidance::offset(n));
+}
+
+float NpcStrollState::height_on_route(const NPCBase& n, glm::vec3 at, float body_y) {
+    const NpcRoute& r = n.route;
+    if (r.cross_from && r.cross_to) {
+        const glm::vec3 a = *r.cross_from, b = *r.cross_to;
+        const float total = ground_distance(a, b);
+        const float t = std::clamp(ground_distance(a, at) / std::max(total, 0.01f), 0.0f, 1.0f);
+        const float kerb = a.y + (b.y - a.y) * t;
+        const float road = static_cast<float>(NpcGround::height_at({at.x, body_y, at.z}));
+        const float edge = std::clamp(std::min(t, 1.0f - t) * total / static_cast<float>(KERB_STEP), 0.0f, 1.0f);
+        return kerb + (std::min(kerb, road) - kerb) * edge;
+    }
+    const glm::vec3 p = r.pts[static_cast<size_t>(clamped(r.i, r.pts.size()))];
+    const glm::vec3 prev = r.pts[static_cast<size_t>(clamped(r.i - r.dir, r.pts.size()))];
+    return height_along(prev, p, at);
+}
+
+void NpcStrollState::physics_update(double delta) {
+    NPCBase& n = *npc();
+    if (n.route.empty()) {
+        n.on_route = false;
+        n.change_state("Idle");
+        return;
+    }
+    const double speed = n.stroll_speed * (n.route.plaza ? PLAZA_PACE : 1.0) * NpcAvoidance::pace(n);
+    n.set_walk_speed_scale(speed / NPCBase::STROLL_SPEED);
+    // The stand-in body view has no gait follower to hold the body back.
+    float step = static_cast<float>(speed * delta);
+    const glm::vec3 from = n.global_position();
+    glm::vec3 proposed = from;
+    glm::vec3 target = lane_point(n);
+    glm::vec3 flat = ground(target - proposed);
+    for (int k = 0; k < MAX_REACHED && ground_length(flat) <= std::max(step, static_cast<float>(REACH)); ++k) {
+        step = std::max(step - ground_length(flat), 0.0f);
+        proposed = {target.x, proposed.y, target.z};
+        // A pause or a crossing wait begins where the body stands.
+        if (advance()) return;
+        target = lane_point(n);
+        flat = ground(target - proposed);
+    }
+    const float remaining = ground_length(flat);
+    if (remaining > 1e-6f) proposed += flat * (std::min(step, remaining) / remaining);
+    glm::vec3 next = NpcAvoidance::steer(n, from, proposed, delta);
+    next.y = height_on_route(n, next, from.y);
+    const float dt = static_cast<float>(std::max(delta, 0.0001));
+    n.set_velocity(ground(next - from) / dt);
+    n.place(next, flat, std::min(1.0, TURN_RATE * delta));
+}
+
+bool NpcStrollState::advance() {
+    NPCBase& n = *npc();
+    NpcRoute& r = n.route;
+    if (r.cross_to) {
+        r.cross_from.reset();
+        r.cross_to.reset();
+        return false;
+    }
+    const int count = static_cast<int>(r.pts.size());
+    if (const int next = r.i + r.dir; next >= 0 && next < count) {
+        r.i = next;
+        // No pause on a bus's path.
+        if (r.plaza && n.rng.next_double() < PLAZA_STOP && !NpcKeepClear::blocked(ground(n.global_position()), KEEP_CLEAR)) {
+            n.set_wait_reason("pause");
+            n.change_state("Wait");
+            return true;
+        }
+        return false;
+    }
+    const glm::vec3 end = r.pts[static_cast<size_t>(clamped(r.i, r.pts.size()))];
+    if (is_loop_walk(r.pts) && n.rng.next_double() < LOOP_AGAIN) {
+        r.i = r.dir > 0 ? 1 : count - 2;
+        return false;
+    }
+    const SidewalkContinuation next = SidewalkNetwork::continuation(n.rng, r.pts, end);
+    if (next.empty()) {
+        r.dir = -r.dir;
+        r.i = clamped(r.i + r.dir, r.pts.size());
+        return false;
+    }
+    r.pts.assign(next.pts().begin(), next.pts().end());
+    r.plaza = is_loop_walk(r.pts);
+    r.dir = next.forward ? 1 : -1;
+    r.i = next.forward ? 0 : static_cast<int>(r.pts.size()) - 1;
+    r.line_id = next.line->id;
+    if (!next.crossing) return false;
+    r.cross_from = end;
+    r.cross_to = r.pts[static_cast<size_t>(r.i)];
+    n.set_wait_reason("crossing");
+    n.change_state("Wait");
+    return true;
+}
+
+}  // namespace game

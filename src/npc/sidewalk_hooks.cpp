@@ -1,0 +1,175 @@
+#include "src/npc/sidewalk_hooks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include <glm/geometric.hpp>
+
+#include "engine/map/tile_node.h"
+#include "src/npc/sidewalk_network.h"
+#include "src/systems/ribbon_mesher.h"
+#include "src/systems/surface_height.h"
+#include "src/systems/tile_ground_shaper.h"
+
+namespace game {
+
+namespace {
+
+using engine::map::RoadKind;
+using engine::map::TileRoad;
+
+bool is_walk(RoadKind k) {
+    return k == RoadKind::pedestrian || k == RoadKind::footway || k == RoadKind::steps || k == RoadKind::path;
+}
+
+// The car roads meeting at each road point of the tile: how many, and their half carriageways.
+class Junctions {
+public:
+    explicit Junctions(const std::vector<TileRoad>& roads) {
+        for (size_t r = 0; r < roads.size(); ++r) {
+            const TileRoad& road = roads[r];
+            if (is_walk(road.kind) || road.kind == RoadKind::cycleway) continue;
+            for (const engine::map::TilePoint& p : road.points) {
+                Meeting& m = at_[key(p.x, p.z)];
+                if (m.last_road != static_cast<int>(r)) {
+                    m.last_road = static_cast<int>(r);
+                    ++m.roads;
+                }
+                m.half_widths.emplace_back(static_cast<int>(r), std::max(road.width, 1.0F) * 0.5);
+            }
+        }
+    }
+
+    // m to stop a sidewalk of road `r` short of its end at (x, z): to the crossing road's
+    // sidewalk centre line; 0 when no other road meets there.
+    [[nodiscard]] double set_back(int r, double x, double z) const {
+        const auto it = at_.find(key(x, z));
+        if (it == at_.end() || it->second.roads < 2) return 0.0;
+        double widest = 0.0;
+        for (const auto& [road, half] : it->second.half_widths) {
+            if (road != r) widest = std::max(widest, half);
+        }
+        return widest + TileGroundShaper::SIDEWALK_WIDTH * 0.5;
+    }
+
+private:
+    struct Meeting {
+        int roads = 0;
+        int last_road = -1;
+        std::vector<std::pair<int, double>> half_widths;
+    };
+    static std::pair<long long, long long> key(double x, double z) {
+        return {std::llround(x / SidewalkHooks::CORNER_REACH), std::llround(z / SidewalkHooks::CORNER_REACH)};
+    }
+    std::map<std::pair<long long, long long>, Meeting> at_;
+};
+
+float planar(glm::vec3 a, glm::vec3 b) { return std::hypot(b.x - a.x, b.z - a.z); }
+
+// The point `d` m along the polyline from its first point (heights interpolated).
+glm::vec3 along(const std::vector<glm::vec3>& pts, double d, size_t& segment) {
+    for (segment = 0; segment + 1 < pts.size(); ++segment) {
+        const float seg = planar(pts[segment], pts[segment + 1]);
+        if (d <= seg || segment + 2 == pts.size()) {
+            const float t = seg > 1e-6f ? std::clamp(static_cast<float>(d) / seg, 0.0f, 1.0f) : 0.0f;
+            return pts[segment] + (pts[segment + 1] - pts[segment]) * t;
+        }
+        d -= seg;
+    }
+    return pts.back();
+}
+
+// The polyline without its first `start` and last `end` m; empty when nothing is left.
+std::vector<glm::vec3> trimmed(const std::vector<glm::vec3>& pts, double start, double end) {
+    const double total = SidewalkNetwork::length_of(pts);
+    if (pts.size() < 2 || total - start - end < 0.5) return {};
+    if (start <= 0.0 && end <= 0.0) return pts;
+    size_t first = 0, last = 0;
+    const glm::vec3 a = along(pts, start, first);
+    const glm::vec3 b = along(pts, total - end, last);
+    std::vector<glm::vec3> out{a};
+    for (size_t i = first + 1; i <= last; ++i) out.push_back(pts[i]);
+    out.push_back(b);
+    return out;
+}
+
+void add_line(TileSidewalks& out, std::vector<glm::vec3> line, double width) {
+    if (line.size() < 2) return;
+    out.lines.push_back(std::move(line));
+    out.widths.push_back(static_cast<float>(width));
+}
+
+void lay_sidewalks(TileSidewalks& out, const TileRoad& road, int r, const Junctions& junctions, glm::dvec3 origin) {
+    const RoadMeshProfile profile = TileGroundShaper::road_profile(road, origin);
+    if (profile.points.size() < 2) return;
+    const double width = std::max(road.width, 1.0F);
+    const bool on_bridge = (road.flags & engine::map::ROAD_BRIDGE) != 0;
+    // Off bridges the sidewalk stands on its kerb; the deck builder lays its own level walks.
+    const double rise = SurfaceHeight::ROAD_LIFT + (on_bridge ? 0.0 : TileGroundShaper::KERB_HEIGHT);
+    const engine::map::TilePoint first = road.points.front(), last = road.points.back();
+    const double start = junctions.set_back(r, first.x, first.z);
+    const double end = junctions.set_back(r, last.x, last.z);
+    for (const auto& [flag, side] : {std::pair{engine::map::ROAD_SIDEWALK_LEFT, 1.0}, std::pair{engine::map::ROAD_SIDEWALK_RIGHT, -1.0}}) {
+        if ((road.flags & flag) == 0) continue;
+        const std::vector<double>& edge = side > 0.0 ? profile.left : profile.right;
+        const std::vector<glm::dvec2> walk =
+            RibbonMesher::offset_polyline(profile.points, side * (width + TileGroundShaper::SIDEWALK_WIDTH) / 2.0);
+        std::vector<glm::vec3> line;
+        line.reserve(walk.size());
+        for (size_t j = 0; j < walk.size(); ++j) {
+            line.emplace_back(origin.x + walk[j].x, edge[j] + rise, origin.z + walk[j].y);
+        }
+        add_line(out, trimmed(line, start, end), TileGroundShaper::SIDEWALK_WIDTH);
+    }
+}
+
+void lay_walk(TileSidewalks& out, const TileRoad& road, glm::dvec3 origin) {
+    const RoadMeshProfile profile = TileGroundShaper::road_profile(road, origin);
+    std::vector<glm::vec3> line;
+    line.reserve(profile.points.size());
+    for (size_t j = 0; j < profile.points.size(); ++j) {
+        line.emplace_back(origin.x + profile.points[j].x, profile.left[j] + SurfaceHeight::ROAD_LIFT, origin.z + profile.points[j].y);
+    }
+    const double width = road.kind == RoadKind::pedestrian ? std::max(static_cast<double>(road.width), static_cast<double>(SidewalkNetwork::OPEN_WIDTH))
+                                                           : std::max(road.width, 1.0F);
+    add_line(out, std::move(line), width);
+}
+
+}  // namespace
+
+int SidewalkHooks::owner_id(int x, int y) { return ((x & 0x7fff) << 16 | (y & 0xffff)) + 1; }
+
+TileSidewalks SidewalkHooks::lay_out(const engine::map::TileData& data, glm::dvec3 origin) {
+    TileSidewalks out;
+    const Junctions junctions(data.roads);
+    for (size_t r = 0; r < data.roads.size(); ++r) {
+        const TileRoad& road = data.roads[r];
+        // Underpass stretches walk in their trench, which the tile's profile does not follow.
+        if (road.points.size() < 2 || (road.flags & engine::map::ROAD_TUNNEL) != 0) continue;
+        if (is_walk(road.kind)) {
+            lay_walk(out, road, origin);
+        } else if ((road.flags & (engine::map::ROAD_SIDEWALK_LEFT | engine::map::ROAD_SIDEWALK_RIGHT)) != 0) {
+            lay_sidewalks(out, road, static_cast<int>(r), junctions, origin);
+        }
+    }
+    return out;
+}
+
+std::shared_ptr<void> SidewalkHooks::end_worker(const engine::map::TileData& data, glm::dvec3 origin) {
+    return std::make_shared<TileSidewalks>(lay_out(data, origin));
+}
+
+void SidewalkHooks::tile_ready(engine::map::TileNode& tile, const std::shared_ptr<void>& worker_result) {
+    auto* walks = static_cast<TileSidewalks*>(worker_result.get());
+    if (!walks || walks->lines.empty()) {
+        SidewalkNetwork::unregister(owner_id(tile.tile_x(), tile.tile_y()));
+        return;
+    }
+    SidewalkNetwork::register_lines(owner_id(tile.tile_x(), tile.tile_y()), std::move(walks->lines), walks->widths);
+}
+
+void SidewalkHooks::release(engine::map::TileNode& tile) { SidewalkNetwork::unregister(owner_id(tile.tile_x(), tile.tile_y())); }
+
+}  // namespace game
