@@ -52,8 +52,19 @@ std::string defines(uint32_t bits, bool depth) {
     return out;
 }
 
-GLuint build_scene(uint32_t bits, bool depth, const std::string& declarations, const std::string& vertex,
+// The declarations with "instance uniform" read as "uniform": every uniform takes the drawn
+// instance's own value first (where the renderer draws them), so the two mean the same in GLSL.
+std::string plain_declarations(std::string text) {
+    constexpr std::string_view INSTANCE = "instance uniform";
+    for (size_t at = text.find(INSTANCE); at != std::string::npos; at = text.find(INSTANCE, at)) {
+        text.erase(at, INSTANCE.size() - std::string_view("uniform").size());
+    }
+    return text;
+}
+
+GLuint build_scene(uint32_t bits, bool depth, const std::string& source_declarations, const std::string& vertex,
                    const std::string& fragment, std::string_view label) {
+    const std::string declarations = plain_declarations(source_declarations);
     const std::string head = defines(bits, depth) + glsl::FRAME_BLOCK;
     const std::string vs = head + glsl::SCENE_VERTEX_HEAD + declarations + glsl::SCENE_VERTEX_MAIN_BEGIN + vertex +
                            glsl::SCENE_VERTEX_MAIN_END;

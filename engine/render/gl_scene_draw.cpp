@@ -306,7 +306,8 @@ void GlBackend::bind_material(const SceneState& state, const GlSceneProgram& pro
                               const InstanceRecord& instance) {
     const MaterialRecord& record = material == NO_INDEX ? default_material_ : state.materials.at(material);
     for (const UniformSlot& slot : program.slots) {
-        const ShaderValue* value = instance.params.empty() ? nullptr : find_value(instance.params, slot);
+        const bool own = !instance.params.empty() && state.instance_uniforms;
+        const ShaderValue* value = own ? find_value(instance.params, slot) : nullptr;
         if (!value) value = find_value(record.params, slot);
         if (!value) value = find_value(state.globals, slot);
         const TextureId* texture = value ? std::get_if<TextureId>(value) : nullptr;

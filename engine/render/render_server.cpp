@@ -31,7 +31,8 @@ bool wants_gl(const RenderServerSettings& settings) {
 
 }  // namespace
 
-RenderServer::RenderServer(const RenderServerSettings& settings) {
+RenderServer::RenderServer(const RenderServerSettings& settings) : method_(settings.rendering_method) {
+    state_.instance_uniforms = method_ == RenderingMethod::forward_plus;
     main_viewport_ = state_.viewports.create();
     ViewportRecord& main = *state_.viewports.get(main_viewport_);
     main.main = true;
@@ -40,6 +41,10 @@ RenderServer::RenderServer(const RenderServerSettings& settings) {
     main.range_bit = take_range_bit();
     if (wants_gl(settings)) start_gl(settings);
     if (!backend_) backend_ = std::make_unique<NullBackend>();
+}
+
+std::string_view RenderServer::rendering_method_name() const {
+    return method_ == RenderingMethod::compatibility ? "gl_compatibility" : "forward_plus";
 }
 
 RenderServer::~RenderServer() {

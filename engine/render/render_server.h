@@ -39,6 +39,11 @@ class RenderBackend;
 
 enum class BackendChoice { automatic, gl, null };
 
+// Which renderer draws: the full forward renderer, or the reduced compatibility renderer, which
+// has no per-instance shader parameters (an instance's own values are not drawn, its
+// materials' are). Both accept shaders that declare "instance uniform".
+enum class RenderingMethod { forward_plus, compatibility };
+
 struct RenderServerSettings {
     BackendChoice backend = BackendChoice::automatic;  // automatic: GL when there is a display or an off-screen request
     bool offscreen = false;          // GL through SDL's off-screen driver: no window on screen
@@ -47,6 +52,7 @@ struct RenderServerSettings {
     int height = 720;                // pixels
     bool resizable = true;
     bool vsync = true;
+    RenderingMethod rendering_method = RenderingMethod::forward_plus;
 };
 
 class RenderServer {
@@ -58,6 +64,9 @@ public:
 
     // Back end and window.
     [[nodiscard]] bool is_gl() const;
+    [[nodiscard]] RenderingMethod rendering_method() const { return method_; }
+    // "forward_plus" or "gl_compatibility".
+    [[nodiscard]] std::string_view rendering_method_name() const;
     [[nodiscard]] std::string_view display_driver_name() const;  // SDL's driver, or "headless"
     [[nodiscard]] AdapterText adapter() const;  // empty texts on the null back end
     void set_window_title(std::string_view title);
@@ -118,6 +127,12 @@ public:
     // The settings a standard material is drawn with now; null for a custom or unknown material.
     [[nodiscard]] const StandardMaterial* material_get_standard(MaterialId material) const;
     void material_set_param(MaterialId material, std::string_view name, const ShaderValue& value);
+    // A new custom material with the source's parameters and next pass, drawn with `shader`.
+    [[nodiscard]] MaterialId material_duplicate(MaterialId source, ShaderId shader);
+    // The code of a shader; null for an unknown one.
+    [[nodiscard]] const ShaderCode* shader_get_code(ShaderId shader) const;
+    // The shader of a custom material; none for a standard or unknown one.
+    [[nodiscard]] ShaderId material_get_shader(MaterialId material) const;
     // The value a custom material holds for the parameter; nullptr when unset or not custom.
     [[nodiscard]] const ShaderValue* material_get_param(MaterialId material, std::string_view name) const;
     // After a surface is drawn with `material`, it is drawn again with `next` over it (glass
@@ -240,6 +255,7 @@ private:
     const CanvasDrawList* canvas_ = nullptr;
     EventCallback event_callback_;
     uint32_t used_range_bits_ = 0;
+    RenderingMethod method_ = RenderingMethod::forward_plus;
 };
 
 }  // namespace engine::render

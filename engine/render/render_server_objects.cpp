@@ -295,6 +295,28 @@ MaterialId RenderServer::material_create_custom(ShaderId shader) {
     return id;
 }
 
+MaterialId RenderServer::material_duplicate(MaterialId source, ShaderId shader) {
+    const MaterialRecord* from = state_.materials.get(source);
+    if (!from) return {};
+    MaterialRecord copy = *from;
+    const MaterialId id = state_.materials.create();
+    copy.standard = false;
+    copy.shader = shader;
+    copy.version = 1;
+    *state_.materials.get(id) = std::move(copy);
+    return id;
+}
+
+const ShaderCode* RenderServer::shader_get_code(ShaderId shader) const {
+    const ShaderRecord* record = state_.shaders.get(shader);
+    return record ? &record->code : nullptr;
+}
+
+ShaderId RenderServer::material_get_shader(MaterialId material) const {
+    const MaterialRecord* record = state_.materials.get(material);
+    return record && !record->standard ? record->shader : ShaderId{};
+}
+
 const StandardMaterial* RenderServer::material_get_standard(MaterialId material) const {
     const MaterialRecord* record = state_.materials.get(material);
     return record && record->standard ? &record->standard_settings : nullptr;

@@ -153,6 +153,7 @@ struct SceneState {
     EnvironmentSettings environment;
     float time = 0.0f;                // seconds, the TIME of shaders
     uint64_t frames_drawn = 0;
+    bool instance_uniforms = true;    // instances' own parameter values are drawn (not on the compatibility renderer)
 };
 
 }  // namespace engine::render

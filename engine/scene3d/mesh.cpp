@@ -94,6 +94,24 @@ Material::Material(render::ShaderId shader) : server_(World3D::current().render)
     if (server_) material_ = server_->material_create_custom(shader);
 }
 
+std::shared_ptr<Material> Material::copy_with_shader(const Material& source, render::ShaderId shader) {
+    if (source.server_ != World3D::current().render) return nullptr;
+    return copy_with_shader(source.material_, shader);
+}
+
+std::shared_ptr<Material> Material::copy_with_shader(render::MaterialId source, render::ShaderId shader) {
+    render::RenderServer* rs = World3D::current().render;
+    if (!rs || !rs->material_get_shader(source).is_valid()) return nullptr;
+    auto copy = std::make_shared<Material>(render::StandardMaterial{});
+    rs->free(copy->material_);
+    copy->material_ = rs->material_duplicate(source, shader);
+    return copy;
+}
+
+render::ShaderId Material::shader() const {
+    return server_ && server_ == World3D::current().render ? server_->material_get_shader(material_) : render::ShaderId{};
+}
+
 void Material::set_param(std::string_view name, const render::ShaderValue& value) {
     if (auto* rs = World3D::current().render) rs->material_set_param(material_, name, value);
 }

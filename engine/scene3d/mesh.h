@@ -74,6 +74,11 @@ class Material {
 public:
     explicit Material(const render::StandardMaterial& settings = {});
     explicit Material(render::ShaderId shader);
+    // A copy of a shader material (its parameters and next pass) drawn with `shader`; a null
+    // material when the source is not a shader material.
+    [[nodiscard]] static std::shared_ptr<Material> copy_with_shader(const Material& source, render::ShaderId shader);
+    // The same from a material of the current renderer known by its id (a mesh's own).
+    [[nodiscard]] static std::shared_ptr<Material> copy_with_shader(render::MaterialId source, render::ShaderId shader);
     ~Material();
     Material(const Material&) = delete;
     Material& operator=(const Material&) = delete;
@@ -81,6 +86,8 @@ public:
     // A parameter of a shader material.
     void set_param(std::string_view name, const render::ShaderValue& value);
     [[nodiscard]] render::MaterialId id() const { return material_; }
+    // The shader of a shader material; none for a standard one.
+    [[nodiscard]] render::ShaderId shader() const;
 
 private:
     render::RenderServer* server_ = nullptr;  // the renderer the id belongs to (freed there only)

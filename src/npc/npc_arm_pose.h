@@ -22,6 +22,8 @@ public:
     bool active = true;                              // runs after the animation
     std::optional<engine::Transform3D> seat;         // the chair it sits on
     int seated_solves = 0;                           // seated poses computed (once per seat)
+    glm::vec3 sit_hands{0.3f, 0.64f, 0.15f};         // m, hand target of the seated pose (seat frame)
+    float sit_lean = 0.05f;                          // forward lean of the seated pose
 
     // The seated pose, computed once while the figure freezes.
     void sit() { ++seated_solves; }

@@ -18,6 +18,7 @@
 #include "src/audio/ground_surface.h"
 #include "src/player/alight_camera.h"
 #include "src/player/boat_passenger.h"
+#include "src/tram/ride_display.h"
 #include "src/player/cabin_camera.h"
 #include "src/player/car_theft.h"
 #include "src/player/exit_finder.h"
@@ -78,6 +79,7 @@ void Player::build_children() {
     entry_ = emplace_child<VehicleEntry>();
     melee_ = emplace_child<PlayerMelee>();
     emplace_child<BoatPassenger>();
+    emplace_child<RideDisplay>();
     ladder_ = emplace_child<PlayerLadder>();
 }
 

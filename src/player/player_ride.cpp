@@ -114,7 +114,7 @@ void Player::boarding_tick(double delta) {
     RidableVehicle* r = boarding_target_.get();
     if (!r || r->parked()) return _cancel_boarding();
     const bool closing = r->motion_state() != TramMotionState::DWELLING ||
-                         (!r->doors_open() && r->dwell_left() <= RidableVehicle::DOOR_TIME);
+                         (!r->doors_open() && !r->doors_opening());  // each ride's own door time
     if (closing || glm::length(move_input()) > 0.3f || boarding_time_ > BOARD_APPROACH_TIMEOUT) return _cancel_boarding();
     const VehicleInterior* room = r->interior(boarding_plan_.part);
     if (!room || boarding_plan_.door < 0 || boarding_plan_.door >= static_cast<int>(room->doors.size())) {

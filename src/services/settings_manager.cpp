@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/audio/audio_server.h"
+#include "engine/core/scene_tree.h"
 #include "engine/core/object.h"
 #include "engine/os/folders.h"
 #include "engine/os/machine.h"
@@ -12,6 +13,7 @@
 #include "src/services/audio_buses.h"
 #include "src/services/drive_settings.h"
 #include "src/services/graphics_quality.h"
+#include "src/services/instance_params.h"
 #include "src/services/key_bindings.h"
 #include "src/services/pad_settings.h"
 #include "src/socle/game_info.h"
@@ -66,9 +68,10 @@ void SettingsManager::start() {
         graphics_quality = std::move(forced);
     }
     if (args.has_flag("--performance")) performance_mode = true;
-    // Our renderer takes per-instance shader parameters, so no material ever needs copying
-    // per node.
     if (args.has_flag("--mode-test")) test_mode = true;
+    // On the compatibility renderer every drawable object gets its own material copies as it
+    // enters the scene, before any per-object value is set (nothing on the full renderer).
+    if (engine::SceneTree* t = tree()) InstanceParams::watch(*t);
     apply_master_volume();
 }
 

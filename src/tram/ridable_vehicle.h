@@ -22,6 +22,7 @@ class SceneTree;
 namespace game {
 
 struct VehicleInterior;
+class TramLine;
 
 class RidableVehicle {
 public:
@@ -81,6 +82,12 @@ public:
     [[nodiscard]] virtual std::string_view line_ref() const { return {}; }
     // The line's name, its destination after the last arrow ("" when unknown).
     [[nodiscard]] virtual std::string_view line_name() const { return {}; }
+    // A bus, and its kind ("standard", "articule", "busway"): the bus lines' labels.
+    [[nodiscard]] virtual bool is_bus() const { return false; }
+    [[nodiscard]] virtual std::string_view ride_kind() const { return {}; }
+    // The guided line it runs and its head along it (m): the stop it stands at. None: unknown.
+    [[nodiscard]] virtual const TramLine* ride_line() const { return nullptr; }
+    [[nodiscard]] virtual double ride_head() const { return 0.0; }
 
     // --- written by the rider
     [[nodiscard]] virtual bool hold_doors() const = 0;

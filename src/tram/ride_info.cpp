@@ -1,7 +1,10 @@
 #include "src/tram/ride_info.h"
 
 #include <array>
+#include <cmath>
+#include <vector>
 
+#include "src/systems/tram_line.h"
 #include "src/tram/ridable_vehicle.h"
 
 namespace game {
@@ -20,6 +23,10 @@ std::string_view trimmed(std::string_view s) {
 std::string RideInfo::line_label(const RidableVehicle& ride) {
     if (const std::string_view own = ride.line_label(); !own.empty()) return std::string(own);
     const std::string_view ref = trimmed(ride.line_ref());
+    if (ride.is_bus()) {
+        if (ref.starts_with('C')) return std::string(ref);
+        return (ride.ride_kind() == "busway" ? "Busway " : "Bus ") + std::string(ref);
+    }
     if (ride.is_train()) return ref.empty() ? std::string("Train") : std::string(ref);
     return ref.empty() ? std::string("Tram") : "Tram " + std::string(ref);
 }
@@ -33,6 +40,18 @@ std::string_view RideInfo::destination(std::string_view line_name) {
         }
     }
     return after == std::string_view::npos ? std::string_view{} : trimmed(line_name.substr(after));
+}
+
+std::string RideInfo::current_stop(const RidableVehicle& ride) {
+    const TramLine* line = ride.ride_line();
+    if (!line || ride.motion_state() != TramMotionState::DWELLING) return {};
+    const double head = ride.ride_head();
+    for (const std::vector<TramStop>* stops : {&line->stops, &line->terminal_stops}) {
+        for (const TramStop& s : *stops) {
+            if (std::abs(s.distance - head) <= STOP_REACH) return s.name;
+        }
+    }
+    return {};
 }
 
 std::string RideInfo::label(const RidableVehicle& ride) {

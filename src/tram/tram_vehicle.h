@@ -172,6 +172,8 @@ public:
     [[nodiscard]] glm::vec3 exit_position() const override;
     [[nodiscard]] std::string_view line_ref() const override;
     [[nodiscard]] std::string_view line_name() const override;
+    [[nodiscard]] const TramLine* ride_line() const override { return line_.get(); }
+    [[nodiscard]] double ride_head() const override { return motion.distance; }
     [[nodiscard]] bool hold_doors() const override { return hold_doors_; }
     void set_hold_doors(bool hold) override { hold_doors_ = hold; }
     [[nodiscard]] int rider_part() const override { return rider_part_; }
