@@ -1,5 +1,6 @@
 #include "src/game_scenarios.h"
 
+#include "src/essais/ab_measure.h"
 #include "src/essais/scenario_table.h"
 #include "src/essais/scenarios/water_scenario.h"
 #include "src/player/scenarios/car_theft_scenario.h"
@@ -8,6 +9,8 @@
 #include "src/player/scenarios/swim_scenario.h"
 #include "src/player/scenarios/urgences_scenario.h"
 #include "src/traffic/scenarios/traffic_scenario.h"
+#include "src/tram/scenarios/tram_girouette_scenario.h"
+#include "src/tram/scenarios/tram_ride_scenario.h"
 #include "src/vehicles/scenarios/car_gallery_scenario.h"
 #include "src/vehicles/scenarios/drive_bench_scenario.h"
 #include "src/vehicles/scenarios/drive_bridge_scenario.h"
@@ -37,6 +40,10 @@ void add_game_scenarios() {
     ScenarioTable::add(DriveGiratoireScenario::NAME, DriveGiratoireScenario::run);
     ScenarioTable::add(DriveUnderpassScenario::NAME, DriveUnderpassScenario::run);
     ScenarioTable::add(KerbsideScenario::NAME, KerbsideScenario::run);
+    ScenarioTable::add(TramRideScenario::NAME, TramRideScenario::run);
+    ScenarioTable::add(TramGirouetteScenario::NAME, TramGirouetteScenario::run);
+    ScenarioTable::add(AbMeasure::SCENARIO, AbMeasure::run);
+    AbMeasure::add(TramGirouetteScenario::AB_NAME, TramGirouetteScenario::perf_ab);
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include <glm/geometric.hpp>
 
 #include "src/decor/lamp_models.h"
+#include "src/temps/night_ambiance.h"
 
 namespace game {
 namespace {
@@ -76,9 +77,10 @@ std::vector<LightSource> StreetLights::nearby_sources(glm::vec3 center, int coun
     if (count >= 0 && near.size() > static_cast<size_t>(count)) near.resize(static_cast<size_t>(count));
     std::vector<LightSource> out;
     out.reserve(near.size());
+    const auto energy = static_cast<float>(NightAmbiance::lamp_energy(LIGHT_ENERGY)) * night_level;
     for (const Near& n : near) {
         const glm::vec3 p = n.group->points[n.index];
-        out.push_back({p, p.y - ground_y, LampModels::light_color(n.group->sodium[n.index]), LIGHT_ENERGY * night_level});
+        out.push_back({p, p.y - ground_y, LampModels::light_color(n.group->sodium[n.index]), energy});
     }
     return out;
 }

@@ -36,6 +36,7 @@ class MapStreamer;
 
 namespace game {
 
+class NPCBase;
 class Player;
 class TramLine;
 struct TramStop;
@@ -105,6 +106,16 @@ public:
     // m, the walkable height under the point.
     [[nodiscard]] static double _drawn_ground(glm::vec3 p);
     [[nodiscard]] static std::string _user_arg(std::string_view prefix, std::string_view fallback = {});
+
+    // --- pedestrians (scenario_pedestrians.cpp)
+    static constexpr float OFF_WALK_REACH = 1.5f;   // m from the walk or the crossing
+    static constexpr float OFF_WALK_RISE = 0.15f;   // m above or below it
+    // A pedestrian of `scene` standing on the drawn ground under `p` (5 cm up), facing `look_at`;
+    // nullptr for an unknown scene.
+    NPCBase* _spawn_npc_facing(std::string_view scene, glm::vec3 p, glm::vec3 look_at);
+    // True when a routed pedestrian has left its walk: off its crossing, or (at its group's
+    // centre while it waits in a group) with no sidewalk within OFF_WALK_REACH at its height.
+    [[nodiscard]] static bool npc_off_walk(const NPCBase& npc);
 
     // --- world operations (scenario_world.cpp)
     // Parks every bus and tram and stops their networks, or lets them run again.

@@ -48,6 +48,7 @@
 #include "src/temps/sky_visibility.h"
 #include "src/traffic/parking_places.h"
 #include "src/traffic/traffic_cars.h"
+#include "src/tram/tram_network.h"
 #include "src/ui/death_screen.h"
 #include "src/ui/loading_screen.h"
 #include "src/ui/minimap.h"
@@ -128,6 +129,24 @@ BridgesSettings bridge_materials() {
     return s;
 }
 
+// The tram tracks: a slab tinted by its bed's vertex colours, steel rails, pale concrete platforms.
+void add_tram_network(engine::Node& nantes) {
+    auto* trams = nantes.emplace_child<TramNetwork>();
+    engine::render::StandardMaterial slab;
+    slab.use_vertex_color = true;
+    slab.roughness = 0.95f;
+    trams->slab_material = std::make_shared<engine::Material>(slab);
+    engine::render::StandardMaterial rail;
+    rail.albedo_color = {0.52f, 0.51f, 0.5f, 1.0f};
+    rail.metallic = 0.8f;
+    rail.roughness = 0.35f;
+    trams->rail_material = std::make_shared<engine::Material>(rail);
+    engine::render::StandardMaterial platform;
+    platform.albedo_color = {0.68f, 0.67f, 0.64f, 1.0f};
+    platform.roughness = 0.9f;
+    trams->platform_material = std::make_shared<engine::Material>(platform);
+}
+
 std::unique_ptr<engine::Node> build_main_scene() {
     auto main = std::make_unique<Main>();
     add_sky_and_sun(*main);
@@ -139,6 +158,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     auto nantes = std::make_unique<MapConfig>();
     nantes->add_child(make_map());
     nantes->emplace_child<Bridges>(bridge_materials());
+    add_tram_network(*nantes);
     nantes->emplace_child<TrafficCars>();
     // Until the street population stands in the city: the drivers who leave taken cars.
     nantes->emplace_child<DriverSpawnerStandIn>();

@@ -42,7 +42,7 @@ void add_segment(MeshArrays& out, const RibbonSegment& seg, glm::vec4 color) {
 
 }  // namespace
 
-engine::render::SurfaceArrays RibbonMesher::to_surface(const MeshArrays& arrays) {
+engine::render::SurfaceArrays RibbonMesher::to_surface(const MeshArrays& arrays, bool turn) {
     engine::render::SurfaceArrays s;
     const size_t n = arrays.vertices.size() - arrays.vertices.size() % 3;
     const bool with_normals = arrays.normals.size() == arrays.vertices.size();
@@ -52,8 +52,9 @@ engine::render::SurfaceArrays RibbonMesher::to_surface(const MeshArrays& arrays)
     s.positions.reserve(n);
     // Each triangle's second and third vertices swap: clockwise from above becomes the
     // renderer's counter-clockwise front face.
+    const size_t second = turn ? 2 : 1;
     for (size_t t = 0; t < n; t += 3) {
-        for (const size_t i : {t, t + 2, t + 1}) {
+        for (const size_t i : {t, t + second, t + 3 - second}) {
             s.positions.push_back(arrays.vertices[i]);
             if (with_normals) s.normals.push_back(arrays.normals[i]);
             if (with_uvs) s.uvs.push_back(arrays.uvs[i]);

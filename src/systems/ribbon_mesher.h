@@ -52,9 +52,10 @@ public:
     static constexpr double MAX_SEGMENT = 4.0;  // m, longest segment after subdivision
 
     [[nodiscard]] static MeshArrays new_arrays() { return {}; }
-    // The renderer's surface: winding turned to counter-clockwise fronts; colours and second uvs
-    // only when they hold one entry per vertex.
-    [[nodiscard]] static engine::render::SurfaceArrays to_surface(const MeshArrays& arrays);
+    // The renderer's surface: winding turned to counter-clockwise fronts (kept as it is when
+    // `turn` is false, for arrays already wound that way); colours and second uvs only when they
+    // hold one entry per vertex.
+    [[nodiscard]] static engine::render::SurfaceArrays to_surface(const MeshArrays& arrays, bool turn = true);
     // A mesh of one surface, or of none without vertices. Main thread.
     [[nodiscard]] static std::shared_ptr<engine::Mesh> to_mesh(const MeshArrays& arrays,
                                                                engine::render::MaterialId material = {});

@@ -283,7 +283,10 @@ Json tram_lines_json(const std::vector<TramRoute>& routes, const CityModel& city
             stop_vertex.push_back(vertices.size());
             vertices.push_back(p);
         }
-        const TramTrack track = round_corners(vertices);
+        // TAN draws both directions through the same stop points: each direction's track runs
+        // to the right of that line, so a street's two tracks lie a double track's width apart.
+        TramTrack track = round_corners(vertices);
+        track.points = offset_polyline(track.points, -TRAM_TRACK_SIDE);
         const Polyline& pts = track.points;
         const std::size_t segments = pts.size() - 1;
         const auto middle = [&](std::size_t i) { return (pts[i] + pts[i + 1]) * 0.5; };

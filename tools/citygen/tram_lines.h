@@ -40,8 +40,12 @@ struct TramTrack {
     std::vector<std::size_t> vertex_points;
 };
 
-// Corner arcs: their radius, and the longest step between two points on an arc.
-inline constexpr double TRAM_CURVE_RADIUS = 26.0;  // m
+// m from TAN's stop-to-stop line to a direction's track, on its right: a street's two tracks
+// lie 3.3 m apart.
+inline constexpr double TRAM_TRACK_SIDE = 1.65;
+// Corner arcs of the stop-to-stop line: their radius (the track on the inside of a turn still
+// turns on 26 m), and the longest step between two points on an arc.
+inline constexpr double TRAM_CURVE_RADIUS = 26.0 + TRAM_TRACK_SIDE;  // m
 inline constexpr double TRAM_ARC_STEP = 2.0;       // m
 
 // Parses the routes table (one header line; rows in route and stop order); nullopt with a

@@ -9,6 +9,7 @@
 #include "src/decor/street_lights.h"
 #include "src/decor/tree_models.h"
 #include "src/temps/day_night_cycle.h"
+#include "src/temps/night_ambiance.h"
 #include "src/temps/season.h"
 #include "tests/support/null_renderer_fixture.h"
 
@@ -102,8 +103,14 @@ TEST(TreeModelsCalendar, TheDayOfTheYearOfTheClocksDate) {
 
 class StreetLightsTest : public ::testing::Test {
 protected:
-    void SetUp() override { StreetLights::clear(); }
-    void TearDown() override { StreetLights::clear(); }
+    void SetUp() override {
+        StreetLights::clear();
+        NightAmbiance::load_from(engine::io::Json::object());
+    }
+    void TearDown() override {
+        StreetLights::clear();
+        NightAmbiance::reset();
+    }
 };
 
 TEST_F(StreetLightsTest, NearestHeadsFirstWithinTheRadius) {
@@ -117,6 +124,10 @@ TEST_F(StreetLightsTest, NearestHeadsFirstWithinTheRadius) {
     EXPECT_EQ(near[0].color, LampModels::light_color(LampModels::SODIUM));
     EXPECT_FLOAT_EQ(near[0].height, 5.0F);
     EXPECT_FLOAT_EQ(near[0].energy, StreetLights::LIGHT_ENERGY * 0.5F);
+    // The night tuning's lamp gain multiplies every source.
+    NightAmbiance::load_from(engine::io::Json::parse(R"({"lampadaire_energie_gain": 2})"));
+    EXPECT_FLOAT_EQ(StreetLights::nearby_sources({0, 1, 0}, 1, 20.0F, 1.0F, 0.5F)[0].energy,
+                    StreetLights::LIGHT_ENERGY * 2.0F * 0.5F);
     EXPECT_EQ(near[1].position, glm::vec3(4, 5, 0));
     EXPECT_EQ(near[1].color, LampModels::light_color(LampModels::WARM));
     EXPECT_EQ(near[2].position, glm::vec3(10, 6, 0));

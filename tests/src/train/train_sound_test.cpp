@@ -1,10 +1,13 @@
-// The trains' generated sounds: their lengths and format, the shared cache, a loop seam that does
+// The trains' generated sounds: the horn's two tones of odd harmonics, their lengths and format, the shared cache, a loop seam that does
 // not click, and a horn whose end fades out instead of starting again.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <numbers>
+#include <tuple>
 #include <cstdlib>
 #include <vector>
 
@@ -29,6 +32,33 @@ int largest_step(const std::vector<int16_t>& s, double from, double to) {
     const int a = at(from), b = std::min(at(to), static_cast<int>(s.size()));
     for (int i = std::max(a, 1); i < b; ++i) best = std::max(best, std::abs(s[static_cast<size_t>(i)] - s[static_cast<size_t>(i) - 1]));
     return best;
+}
+
+// Magnitude of the frequency `hz` over samples [from, from + n).
+double level_at(const std::vector<int16_t>& s, int from, int n, double hz) {
+    std::complex<double> sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / TrainSound::RATE;
+        sum += static_cast<double>(s[static_cast<size_t>(from + i)]) * std::polar(1.0, -2.0 * std::numbers::pi * hz * t);
+    }
+    return std::abs(sum) / n;
+}
+
+TEST(TrainSound, TheHornIsTwoTonesOfOddHarmonics) {
+    const std::vector<int16_t> horn = TrainSound::horn_samples();
+    // The steady part of each tone: its own fundamental and third harmonic, no second, and the
+    // other tone's fundamental far below.
+    const int n = at(0.15);
+    for (const auto& [from, hz, other] : {std::tuple{at(0.05), 370.0, 466.0}, std::tuple{at(0.30), 466.0, 370.0}}) {
+        const double fundamental = level_at(horn, from, n, hz);
+        EXPECT_GT(fundamental, 3000.0) << hz;
+        EXPECT_NEAR(level_at(horn, from, n, 3.0 * hz) / fundamental, 1.0 / 3.0, 0.03) << hz;
+        EXPECT_LT(level_at(horn, from, n, 2.0 * hz), fundamental * 0.02) << hz;
+        EXPECT_LT(level_at(horn, from, n, other), fundamental * 0.05) << hz;
+    }
+    // Silent where each tone starts.
+    EXPECT_EQ(horn[0], 0);
+    EXPECT_LE(std::abs(int(horn[static_cast<size_t>(at(0.25))])), 20);
 }
 
 TEST(TrainSound, EachSoundHasItsLengthAndNoStoredSampleAboveFullScale) {

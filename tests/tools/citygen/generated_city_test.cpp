@@ -953,7 +953,7 @@ TEST_F(GeneratedCity, TheTramLinesHoldWhatTheTramScenariosNeedOfTheRealNetwork) 
     EXPECT_TRUE(wattignies);
 }
 
-TEST_F(GeneratedCity, EveryRealTramStopInTheZoneHasItsNameAndLiesOnItsLine) {
+TEST_F(GeneratedCity, EveryRealTramStopInTheZoneHasItsNameAndLiesBesideItsLine) {
     const TramFile tram(many);
     const std::vector<LineRecord>& records = tram.records;
     const auto routes = read_tram_routes();
@@ -975,7 +975,8 @@ TEST_F(GeneratedCity, EveryRealTramStopInTheZoneHasItsNameAndLiesOnItsLine) {
             EXPECT_EQ(r.stops[i].first, route.stops[i].name);
             const Json& stop = (*r.json)["stops"][i];
             EXPECT_LT(metres({stop["lon"].get<double>(), stop["lat"].get<double>()}, route.stops[i].pos), 0.02);
-            EXPECT_LT(r.off[i], 0.05) << route.stops[i].name;
+            // The track runs on the stop point's right, a track's half spacing away.
+            EXPECT_NEAR(r.off[i], TRAM_TRACK_SIDE, 0.05) << route.stops[i].name;
             if (i > 0) {
                 EXPECT_GT(r.stops[i].second, r.stops[i - 1].second) << route.stops[i].name;
             }

@@ -1,0 +1,191 @@
+#include "src/tram/scenarios/tram_ride_scenario.h"
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <set>
+
+#include "engine/core/format.h"
+#include "engine/core/scene_tree.h"
+#include "engine/input/input.h"
+#include "src/essais/scenario_launcher.h"
+#include "src/player/player.h"
+#include "src/player/vehicle_rider.h"
+#include "src/tram/tram_network.h"
+#include "src/tram/tram_vehicle.h"
+#include "src/tram/vehicle_interior.h"
+
+namespace game {
+
+namespace {
+
+// Frames in which two running trams of the network overlap, counted until `on` goes false.
+struct OverlapWatch {
+    bool on = true;
+    int frames = 0;
+};
+
+engine::Task<void> count_overlaps(engine::ObjectRef<TramNetwork> network, std::shared_ptr<OverlapWatch> watch) {
+    while (watch->on && network) {
+        if (!TramTraffic::overlapping_pairs(network->guided()).empty()) ++watch->frames;
+        co_await engine::physics_frame();
+    }
+}
+
+// The sections the rider walked through, and whether it ever left its section or met a wall.
+struct WalkWatch {
+    bool on = true;
+    bool failed = false;
+    std::set<int> parts;
+};
+
+engine::Task<void> watch_walk(engine::ObjectRef<Player> player, engine::ObjectRef<TramVehicle> tram, std::shared_ptr<WalkWatch> watch) {
+    while (watch->on && player && tram) {
+        if (const VehicleRider* rider = player->rider()) {
+            const int part = rider->part();
+            watch->parts.insert(part);
+            const glm::vec3 local = tram->part_transform(part).inverse().xform(player->global_position());
+            if (std::abs(local.x) > tram->width() / 2.0f) watch->failed = true;
+            if (const VehicleInterior* room = rider->room();
+                room && room->overlaps(rider->pos(), VehicleInterior::RADIUS - TramRideScenario::ROOM_MARGIN)) {
+                watch->failed = true;
+            }
+        }
+        co_await engine::next_frame();
+    }
+}
+
+std::string joined(const std::set<int>& parts) {
+    std::string out;
+    for (const int p : parts) out += (out.empty() ? "" : ", ") + std::to_string(p);
+    return out;
+}
+
+}  // namespace
+
+engine::Task<void> TramRideScenario::run(ScenarioLauncher& r) {
+    const engine::ObjectRef<TramNetwork> network = r.tree()->service<TramNetwork>(TramNetwork::NODE_NAME);
+    const engine::ObjectRef<Player> player(r.tree()->first_in_group<Player>(Player::GROUP));
+    if (!network || !player) co_return r._fail("réseau de tram ou joueur introuvable");
+
+    const TramLine* found = ScenarioLauncher::_line_with_stops(network->traffic().lines, FROM, TO);
+    std::shared_ptr<TramLine> line;
+    for (const std::shared_ptr<TramLine>& l : network->lines) {
+        if (l.get() == found) line = l;
+    }
+    if (!line) co_return r._fail("pas de trajet Commerce -> Bouffay");
+    const TramStop from = *ScenarioLauncher::_stop(*line, FROM);
+    const TramStop to = *ScenarioLauncher::_stop(*line, TO);
+    for (const TramStop& stop : {from, to}) {
+        const glm::dvec3 p = line->position_at(stop.distance);
+        if (!co_await r._wait_area({p.x, p.z}, AREA, "arrêt " + stop.name)) co_return;
+    }
+    if (!network || !player) co_return r._fail("réseau de tram ou joueur disparu");
+
+    // The first tram of the line is the one ridden; the others of the line are taken away.
+    TramVehicle* chosen = nullptr;
+    for (TramVehicle* t : network->trams) {
+        if (t->guided_line() != line) continue;
+        if (!chosen) {
+            chosen = t;
+        } else {
+            network->park_tram(*t);
+        }
+    }
+    if (!chosen) chosen = network->trams.empty() ? nullptr : network->trams.front();
+    if (!chosen) co_return r._fail("aucune rame");
+    const engine::ObjectRef<TramVehicle> tram(chosen);
+    network->park_tram(*chosen);
+
+    // A head before Commerce clear of junctions and of the other trams.
+    double head = -1.0;
+    const double tries_until = r._sim_time() + START_WAIT;
+    while (head < 0.0 && r._sim_time() < tries_until) {
+        for (double h = from.distance - START_NEAR; h >= from.distance - START_FAR - 1e-9; h -= START_STEP) {
+            if (network->traffic().can_place(*line, h, network->guided(), tram.get())) {
+                head = h;
+                break;
+            }
+        }
+        if (head < 0.0) co_await r._wait_sim(0.5);
+        if (!network || !tram) co_return r._fail("réseau de tram ou rame disparu");
+    }
+    if (!r._check(head >= 0.0, engine::format("rame posée hors des carrefours et des autres rames (%.0f m avant Commerce)",
+                                              head >= 0.0 ? from.distance - head : 0.0))) {
+        co_return;
+    }
+    tram->start_on(line, head);
+    auto overlaps = std::make_shared<OverlapWatch>();
+    r.start(count_overlaps(network, overlaps));
+
+    const auto dwelling = [tram] { return tram && tram->motion_state() == TramMotionState::DWELLING; };
+    if (!co_await r._wait_until(dwelling, 40.0)) {
+        overlaps->on = false;
+        co_return r._fail("la rame ne s'arrête pas à Commerce");
+    }
+    r._check(std::abs(tram->head_distance() - from.distance) < STOP_TOLERANCE, "arrêt précis à Commerce");
+
+    player->set_global_position(tram->exit_position() + glm::vec3(0.0f, 0.3f, 0.0f));
+    player->set_velocity(glm::vec3(0.0f));
+    co_await r._wait_sim(0.5);
+    co_await r._capture("1_quai_commerce");
+    r._press_interact();
+    const auto stepping_in = [player] { return player && player->rider() && player->rider()->on_threshold(); };
+    if (co_await r._wait_until(stepping_in, 8.0)) {
+        co_await r._wait_sim(0.3);
+        co_await r._capture("1b_montee");
+    }
+    const engine::Node* ridden = tram.get();
+    const auto aboard = [player, ridden] { return player && player->is_aboard() && player->riding_tram() == ridden; };
+    co_await r._wait_until(aboard, 10.0);
+    if (!r._check(player && tram && player->riding_tram() == tram.get(), "le joueur est monté")) {
+        overlaps->on = false;
+        co_return;
+    }
+
+    const auto running = [tram] { return tram && tram->motion_state() == TramMotionState::RUNNING; };
+    if (!co_await r._wait_until(running, 20.0)) {
+        overlaps->on = false;
+        co_return r._fail("la rame ne repart pas");
+    }
+    co_await r._wait_sim(10.0);
+    co_await r._capture("2_en_route");
+
+    // A walk toward the rear.
+    if (player && player->rider()) player->rider()->set_look_yaw(static_cast<float>(std::numbers::pi));
+    auto walk = std::make_shared<WalkWatch>();
+    r.start(watch_walk(player, tram, walk));
+    engine::input::Input::action_press("move_forward");
+    co_await r._wait_sim(WALK_TIME);
+    engine::input::Input::action_release("move_forward");
+    co_await r._capture("2b_marche_a_bord");
+    walk->on = false;
+    r._check(player && player->is_aboard() && !walk->failed,
+             engine::format("le joueur marche dans la rame sans en sortir (modules %s)", joined(walk->parts).c_str()));
+
+    if (!co_await r._wait_until(dwelling, 90.0)) {
+        overlaps->on = false;
+        co_return r._fail("la rame n'arrive pas à Bouffay");
+    }
+    r._check(std::abs(tram->head_distance() - to.distance) < STOP_TOLERANCE, "arrêt précis à Bouffay");
+
+    r._press_interact();
+    const auto off = [player] { return player && !player->riding_tram(); };
+    r._check(co_await r._wait_until(off, 10.0), "le joueur est descendu");
+    co_await r._wait_sim(2.0);
+    co_await r._capture("3_quai_bouffay");
+    if (!player || !tram) {
+        overlaps->on = false;
+        co_return r._fail("joueur ou rame disparu");
+    }
+    const glm::vec3 at = player->global_position();
+    const glm::dvec3 stop_point = line->position_at(to.distance);
+    const double away = std::hypot(at.x - stop_point.x, at.z - stop_point.z);
+    r._check(away < TramVehicle::total_length(), engine::format("le joueur est à l'arrêt Bouffay (%.0f m)", away));
+    r._check(at.y > ScenarioLauncher::_drawn_ground(at) - 0.5, "le joueur est sur le sol, pas dessous");
+    r._check(tram->distance_to_body(at) > 0.3f, "le joueur n'est pas dans la caisse");
+    overlaps->on = false;
+    r._check(overlaps->frames == 0, engine::format("aucune rame n'en chevauche une autre (%d images)", overlaps->frames));
+}
+
+}  // namespace game
