@@ -78,15 +78,13 @@ BusPassengers::List BusPassengers::spawn(const PeopledVehicle& vehicle) {
         const VehicleInterior* room = vehicle.ride->interior(i);
         engine::Node3D* part = vehicle.ride->part_node(i);
         if (!room || !part) continue;
-        std::vector<InteriorPlace> places;
-        if (room->driver) places.push_back(*room->driver);
-        places.insert(places.end(), room->passengers.begin(), room->passengers.end());
-        for (size_t k = 0; k < places.size(); ++k) {
-            const bool driver = room->driver && k == 0;
-            if (engine::Node3D* n = make_passant(rng, *part, places[k], room->floor_height, driver)) {
-                out.emplace_back(n);
-            }
-        }
+        // The driver first; a vehicle where nobody sits asks again at every check, so the
+        // places are read where they are, not copied.
+        const auto seat = [&](const InteriorPlace& place, bool driver) {
+            if (engine::Node3D* n = make_passant(rng, *part, place, room->floor_height, driver)) out.emplace_back(n);
+        };
+        if (room->driver) seat(*room->driver, true);
+        for (const InteriorPlace& place : room->passengers) seat(place, false);
     }
     return out;
 }
@@ -94,10 +92,8 @@ BusPassengers::List BusPassengers::spawn(const PeopledVehicle& vehicle) {
 PedestrianProfile BusPassengers::_profile(engine::Rng& rng, glm::vec3 /*at*/) {
     // Until the pedestrians' population tables exist, a seated passenger is any adult
     // pedestrian scene, walking, with nothing in hand.
-    std::vector<std::string> adults;
-    for (std::string& s : PedestrianScenes::scenes()) {
-        if (!s.ends_with("enfant")) adults.push_back(std::move(s));
-    }
+    std::vector<std::string> adults = PedestrianScenes::scenes();
+    std::erase_if(adults, [](const std::string& s) { return s.ends_with("enfant"); });
     PedestrianProfile p;
     if (adults.empty()) return p;
     p.scene = adults[static_cast<size_t>(rng.range_int(0, static_cast<int64_t>(adults.size()) - 1))];

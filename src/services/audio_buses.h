@@ -14,6 +14,8 @@ public:
     static constexpr std::string_view MASTER = "Master";
     // Buses whose volume the player sets, in the order the menus list them.
     static constexpr std::array<std::string_view, 4> ADJUSTABLE = {"Master", "Vehicules", "Ambiance", "Pas"};
+    // The bus of the vehicles' sounds.
+    static constexpr std::string_view VEHICLES = ADJUSTABLE[1];
     // At or below this linear volume a bus is silent: -80 dB and muted.
     static constexpr double SILENT = 0.0001;
     // The decibels a silent bus gets.

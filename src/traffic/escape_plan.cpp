@@ -1,9 +1,12 @@
 #include "src/traffic/escape_plan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include <glm/geometric.hpp>
+
+#include "src/npc/sidewalk_network.h"
 
 namespace game {
 
@@ -70,6 +73,37 @@ std::optional<SidewalkJoin> nearest_sidewalk(const GroundFrame& f, glm::vec3 fro
     return best;
 }
 
+struct JoinedLine {
+    const SidewalkLine* line = nullptr;
+    bool forward = true;  // entered at its first point
+};
+
+// Another sidewalk that starts or ends where a run along one has come to its end, leading on
+// away from the car's front (`back`); the one leading most directly away.
+std::optional<JoinedLine> joined_line(const std::vector<const SidewalkLine*>& lines, const std::vector<const SidewalkLine*>& walked,
+                                      glm::vec3 end, glm::vec3 back) {
+    std::optional<JoinedLine> best;
+    float best_dot = 0.0f;
+    for (const SidewalkLine* line : lines) {
+        if (!line || line->pts.size() < 2 || std::find(walked.begin(), walked.end(), line) != walked.end()) continue;
+        if (std::any_of(walked.begin(), walked.end(), [&](const SidewalkLine* w) { return w->pts == line->pts; })) continue;
+        for (const bool forward : {true, false}) {
+            const size_t n = line->pts.size();
+            const glm::vec3 entry = forward ? line->pts[0] : line->pts[n - 1];
+            if (ground_distance(entry, end) >= SidewalkNetwork::JOIN) continue;
+            const glm::vec3 next = forward ? line->pts[1] : line->pts[n - 2];
+            const float length = ground_distance(entry, next);
+            if (length < 1e-4f) continue;
+            const float away = ((next.x - entry.x) * back.x + (next.z - entry.z) * back.z) / length;
+            if (away >= best_dot) {
+                best_dot = away;
+                best = JoinedLine{line, forward};
+            }
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 EscapePlan TrafficEscape::escape_plan(const engine::Transform3D& xf, glm::vec3 size, float window_z,
@@ -88,8 +122,10 @@ EscapePlan TrafficEscape::escape_plan(const engine::Transform3D& xf, glm::vec3 s
     const glm::vec3 rear_corner = f.world(x, rear_z);
 
     std::optional<SidewalkJoin> join;
+    std::vector<const SidewalkLine*> lines;
     if (lines_near) {
-        join = nearest_sidewalk(f, glm::vec3(0.0f, 0.0f, rear_z), exit_z, lines_near(f.world(0.0f, rear_z), ESCAPE_SIDEWALK));
+        lines = lines_near(f.world(0.0f, rear_z), ESCAPE_SIDEWALK);
+        join = nearest_sidewalk(f, glm::vec3(0.0f, 0.0f, rear_z), exit_z, lines);
     }
     // A sidewalk point beside or under the car is no way out.
     if (join && join->local.z > rear_z && std::abs(join->local.x) < hw + EXIT_CLEAR) join.reset();
@@ -105,30 +141,44 @@ EscapePlan TrafficEscape::escape_plan(const engine::Transform3D& xf, glm::vec3 s
     }
     plan.pts.push_back(join->at);
 
-    // Along the sidewalk, away from the car's front.
-    const std::vector<glm::vec3>& line = join->line->pts;
-    const int seg = join->segment;
-    const glm::vec3 d = line[static_cast<size_t>(seg) + 1] - line[static_cast<size_t>(seg)];
+    // Along the sidewalk, away from the car's front, and on along the sidewalks it joins.
     const glm::vec3 back = -(f.basis * glm::vec3(0.0f, 0.0f, 1.0f));
-    const int dir = d.x * back.x + d.z * back.z >= 0.0f ? 1 : -1;
+    const SidewalkLine* on = join->line;
+    const int seg = join->segment;
+    const glm::vec3 d = on->pts[static_cast<size_t>(seg) + 1] - on->pts[static_cast<size_t>(seg)];
+    int dir = d.x * back.x + d.z * back.z >= 0.0f ? 1 : -1;
     float run = 0.0f;
     glm::vec3 at = join->at;
     int vertex = dir > 0 ? seg + 1 : seg;
     int last_reached = vertex;  // taken as reached when the run ends within the first segment
-    while (vertex >= 0 && vertex < static_cast<int>(line.size())) {
-        const glm::vec3 next = line[static_cast<size_t>(vertex)];
-        const float step = ground_distance(at, next);
-        if (run + step >= ESCAPE_RUN) {
-            const float t = step > 1e-6f ? (ESCAPE_RUN - run) / step : 0.0f;
-            plan.pts.push_back(at + (next - at) * t);
-            break;
+    std::vector<const SidewalkLine*> walked{on};
+    for (bool done = false; !done;) {
+        const std::vector<glm::vec3>& line = on->pts;
+        while (vertex >= 0 && vertex < static_cast<int>(line.size())) {
+            const glm::vec3 next = line[static_cast<size_t>(vertex)];
+            const float step = ground_distance(at, next);
+            if (run + step >= ESCAPE_RUN) {
+                const float t = step > 1e-6f ? (ESCAPE_RUN - run) / step : 0.0f;
+                plan.pts.push_back(at + (next - at) * t);
+                done = true;
+                break;
+            }
+            run += step;
+            if (step > 1e-4f) plan.pts.push_back(next);
+            last_reached = vertex;
+            at = next;
+            vertex += dir;
         }
-        run += step;
-        plan.pts.push_back(next);
+        if (done || walked.size() >= MAX_JOINS) break;
+        const std::optional<JoinedLine> next = joined_line(lines, walked, at, back);
+        if (!next) break;
+        on = next->line;
+        walked.push_back(on);
+        dir = next->forward ? 1 : -1;
+        vertex = next->forward ? 0 : static_cast<int>(on->pts.size()) - 1;
         last_reached = vertex;
-        at = next;
-        vertex += dir;
     }
+    const std::vector<glm::vec3>& line = on->pts;
     EscapeContinuation then;
     then.pts = line;
     then.dir = dir;

@@ -1,7 +1,8 @@
 #pragma once
 // EscapePlan: the way the driver of a taken car runs off. Out of the door on the driver's side
 // (the passenger side when a wall stands against it), round the back of the car, never in
-// front of it, then along the nearest sidewalk behind the car for a set distance, or straight
+// front of it, then along the nearest sidewalk behind the car for a set distance (on along the
+// sidewalks that join it where it ends, away from the car's front), or straight
 // back when there is none.
 
 #include <functional>
@@ -29,6 +30,7 @@ public:
     static constexpr float REAR_CLEAR = 1.1f;        // m behind the rear bumper
     static constexpr float ESCAPE_SIDEWALK = 15.0f;  // m, sidewalk search radius
     static constexpr float ESCAPE_RUN = 22.0f;       // m of run
+    static constexpr size_t MAX_JOINS = 4;           // sidewalks run along at most
 
     // Whether a standing point is taken.
     using Blocked = std::function<bool(glm::vec3)>;

@@ -88,6 +88,13 @@ void TramVehicle::set_collision(bool on) {
     }
 }
 
+void TramVehicle::set_part_collision(int i, bool on) {
+    if (i < 0 || i >= part_count()) return;
+    for (engine::CollisionShape3D* shape : parts_[static_cast<size_t>(i)]->shapes()) {
+        if (shape) shape->set_disabled(!on);
+    }
+}
+
 void TramVehicle::park() {
     parked_ = true;
     set_visible(false);

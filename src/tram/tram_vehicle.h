@@ -211,6 +211,11 @@ protected:
     [[nodiscard]] bool camera_farther_than(double distance) const;
     // The platform-side point DOOR_EXIT outside section i's side, and its side (+1 or -1).
     [[nodiscard]] std::pair<glm::vec3, int> platform_point(int i) const;
+    // For kinds built on the tram: the state the stop events last saw (a state set here fires no
+    // event), one section's collision boxes, and the seat point found in the model.
+    void _set_last_state(TramMotionState state) { seen_state_ = state; }
+    void set_part_collision(int i, bool on);
+    void set_seat_offset(glm::vec3 offset) { body_.seat_offset = offset; }
 
 private:
     void update_signs();

@@ -18,7 +18,9 @@
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/world3d.h"
+#include "src/bus/bus_passengers.h"
 #include "src/bus/bus_vehicle.h"
+#include "src/npc/pedestrian_scenes.h"
 #include "src/services/instance_params.h"
 #include "tests/support/allocation_counter.h"
 
@@ -68,12 +70,14 @@ struct Scene {
         // The bus's own tick: no seated passengers (a camera-less bus counts as near, and two
         // of them would be peopled); the peopled variant measures them apart.
         BusVehicle::set_interiors(*tree, peopled);
+        if (peopled) PedestrianScenes::register_scenes();
         for (int i = 0; i < 120; ++i) tree->iteration(TICK);
         engine::log::clear_sink();
     }
     ~Scene() {
         tree.reset();
         BusVehicle::clear_shared();
+        BusPassengers::reset();
         engine::World3D::install(nullptr, nullptr);
     }
 };
@@ -100,6 +104,7 @@ void tick_buses(benchmark::State& state, bool far, bool peopled = false) {
     state.counters["per_bus"] = benchmark::Counter(static_cast<double>(ticks * BUSES),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["moving"] = static_cast<double>(moving);
+    state.counters["peopled"] = static_cast<double>(BusPassengers::peopled());
     state.counters["allocations_per_tick"] = ticks ? static_cast<double>(allocations) / ticks : 0.0;
 }
 

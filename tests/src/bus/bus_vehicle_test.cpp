@@ -27,6 +27,8 @@
 #include "src/npc/pedestrian_scenes.h"
 #include "src/player/contracts/player_character.h"
 #include "src/services/instance_params.h"
+#include "engine/scene3d/label3d.h"
+#include "src/tram/ride_display.h"
 #include "src/tram/ride_info.h"
 #include "src/tram/vehicle_interior.h"
 
@@ -365,6 +367,40 @@ TEST_F(BusVehicleTest, TheDoorOpeningReachesTheDetailedBodyOnlyWhenItChanges) {
     EXPECT_FLOAT_EQ(std::get<float>(*open), 1.0f);
     EXPECT_EQ(render.instance_get_shader_parameter(bus.level_node(0, "lod1")->instance_id_in_renderer(), "door_open"),
               nullptr);
+}
+
+TEST_F(BusVehicleTest, TheRideDisplayAndTheScreensNameTheStops) {
+    Rider* rider = tree->root()->emplace_child<Rider>();
+    RideDisplay* display = rider->emplace_child<RideDisplay>();
+    BusVehicle& bus = add_bus();
+    bus.start_on(northward(300.0, {{"Commerce", 100.0}, {"Bouffay", 200.0}}), 60.0);
+    ticks(13);
+    EXPECT_EQ(display->line_text(), "") << "riding nothing";
+    EXPECT_EQ(display->stop_text(), "");
+    EXPECT_EQ(bus.screen_count(), 0);
+    rider->ride = &bus;
+    ticks(13);
+    EXPECT_EQ(display->line_text(), "C4 → Joneliere");
+    EXPECT_EQ(display->stop_text(), "Prochain arrêt : Commerce");
+    ASSERT_GT(until(bus, State::DWELLING), 0);
+    ticks(13);
+    EXPECT_EQ(display->stop_text(), "Arrêt : Commerce");
+    ticks(31);
+    const VehicleInterior* room = bus.interior(0);
+    ASSERT_NE(room, nullptr);
+    ASSERT_FALSE(room->screens.empty());
+    EXPECT_EQ(bus.screen_count(), static_cast<int>(room->screens.size())) << "lit while ridden";
+    EXPECT_EQ(bus.screen_text(), "C4 → Joneliere\nArrêt : Commerce");
+    ASSERT_GT(until(bus, State::RUNNING), 0);
+    ASSERT_GT(until(bus, State::DWELLING), 0);
+    ticks(13);
+    EXPECT_EQ(display->stop_text(), "Terminus : Bouffay") << "the last stop";
+    ASSERT_GT(until(bus, State::RUNNING), 0);
+    ticks(13);
+    EXPECT_EQ(display->stop_text(), "Terminus") << "no stop left";
+    rider->ride = nullptr;
+    ticks(31);
+    EXPECT_EQ(bus.screen_count(), 0) << "off once nobody rides it";
 }
 
 TEST_F(BusVehicleTest, AtMostTwoBusesNearTheCameraCarrySeatedPassengers) {

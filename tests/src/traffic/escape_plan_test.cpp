@@ -95,6 +95,23 @@ TEST(EscapePlan, SidewalkBehindOnTheExitSideIsRunAlongForTheRunsLength) {
     for (const glm::vec3& p : plan.pts) EXPECT_LE(local_of(p).z, -0.65f + 1e-4f);  // never ahead of the exit point
 }
 
+TEST(EscapePlan, WhereTheSidewalkEndsTheRunGoesOnAlongTheOneJoiningIt) {
+    // A sidewalk 3 m out that ends 8 m behind the car, a corner, and one going on from 1 m
+    // beyond its end, away from the car; a line leading back toward the car's front is left.
+    const Polylines walk = {{world_of(3.0f, 10.0f), world_of(3.0f, -8.0f)},
+                            {world_of(3.5f, -9.0f), world_of(10.0f, -9.5f), world_of(10.0f, -60.0f)},
+                            {world_of(3.0f, -9.0f), world_of(3.0f, 40.0f, 0.0f)}};
+    const EscapePlan plan = TrafficEscape::escape_plan(car_xf(), SIZE, WINDOW_Z, {}, lines(walk));
+    ASSERT_TRUE(plan.then.has_value());
+    EXPECT_EQ(plan.then->pts, walk[1]);
+    EXPECT_EQ(plan.then->dir, 1);
+    float run = 0.0f;
+    for (size_t i = 1; i + 1 < plan.pts.size(); ++i) run += ground(plan.pts[i], plan.pts[i + 1]);
+    EXPECT_NEAR(run, TrafficEscape::ESCAPE_RUN, 1e-3f);
+    for (const glm::vec3& p : plan.pts) EXPECT_LE(local_of(p).z, -0.65f + 1e-4f);
+    EXPECT_NEAR(local_of(plan.pts.back()).x, 10.0f, 1e-3f);
+}
+
 TEST(EscapePlan, SidewalkOnTheFarSideGoesRoundBothRearCorners) {
     const Polylines walk = {{world_of(-2.0f, -1.0f), world_of(-2.0f, 20.0f)}};
     const EscapePlan plan = TrafficEscape::escape_plan(car_xf(), SIZE, WINDOW_Z, {}, lines(walk));

@@ -1,0 +1,166 @@
+#include "src/train/train_vehicle.h"
+
+#include <algorithm>
+
+#include "engine/core/scene_tree.h"
+#include "src/player/contracts/player_character.h"
+#include "src/services/instance_params.h"
+
+namespace game {
+
+namespace {
+
+struct Kind {
+    std::string_view name;
+    std::string_view model;
+    std::span<const TramSection> layout;
+    float floor;
+    int seat;
+};
+
+constexpr std::array<TramSection, 10> TGV = {{{"TgvPower", 20.2f, false},
+                                              {"TgvEnd", 21.8f, false},
+                                              {"TgvMid", 18.7f, false},
+                                              {"TgvMid", 18.7f, false},
+                                              {"TgvMid", 18.7f, false},
+                                              {"TgvMid", 18.7f, false},
+                                              {"TgvMid", 18.7f, false},
+                                              {"TgvMid", 18.7f, false},
+                                              {"TgvEnd", 21.8f, true},
+                                              {"TgvPower", 20.2f, true}}};
+constexpr std::array<TramSection, 4> REGIOLIS = {{{"RegCab", 19.0f, false},
+                                                  {"RegMid", 17.0f, false},
+                                                  {"RegMid", 17.0f, true},
+                                                  {"RegCab", 19.0f, true}}};
+constexpr std::array<TramSection, 3> AGC = {{{"AgcCab", 19.5f, false}, {"AgcMid", 18.0f, false}, {"AgcCab", 19.5f, true}}};
+constexpr std::array<TramSection, 9> FRET = {{{"FretLoco", 20.0f, false},
+                                              {"FretWagon", 16.0f, false},
+                                              {"FretFlat", 16.0f, false},
+                                              {"FretWagon", 16.0f, false},
+                                              {"FretWagon", 16.0f, false},
+                                              {"FretFlat", 16.0f, false},
+                                              {"FretFlat", 16.0f, false},
+                                              {"FretWagon", 16.0f, false},
+                                              {"FretFlat", 16.0f, false}}};
+
+constexpr std::array<Kind, 4> TABLE = {{{"tgv", "train_tgv.glb", TGV, 0.95f, 2},
+                                        {"regiolis", "train_regiolis.glb", REGIOLIS, 0.6f, 1},
+                                        {"agc", "train_agc.glb", AGC, 0.6f, 1},
+                                        {"fret", "train_fret.glb", FRET, 1.2f, 0}}};
+
+const Kind& kind_row(std::string_view text) {
+    const auto it = std::find_if(TABLE.begin(), TABLE.end(), [&](const Kind& k) { return k.name == text; });
+    return it != TABLE.end() ? *it : TABLE[1];
+}
+
+}  // namespace
+
+std::string_view TrainVehicle::kind_of(std::string_view text) { return kind_row(text).name; }
+std::span<const TramSection> TrainVehicle::layout_of(std::string_view kind) { return kind_row(kind).layout; }
+float TrainVehicle::floor_of(std::string_view kind) { return kind_row(kind).floor; }
+int TrainVehicle::seat_of(std::string_view kind) { return kind_row(kind).seat; }
+
+bool TrainVehicle::has_interior(std::string_view kind) {
+    return std::find(INTERIOR_KINDS.begin(), INTERIOR_KINDS.end(), kind) != INTERIOR_KINDS.end();
+}
+
+double TrainVehicle::length_of_kind(std::string_view kind) {
+    double sum = 0.0;
+    for (const TramSection& s : layout_of(kind)) sum += s.length;
+    return sum;
+}
+
+TramBody TrainVehicle::body_of(std::string_view text) {
+    const Kind& k = kind_row(text);
+    TramBody b;
+    b.layout.assign(k.layout.begin(), k.layout.end());
+    b.model = std::string(MODELS) + "/" + std::string(k.model);
+    b.width = WIDTH_TRAIN;
+    b.body_height = HEIGHT_TRAIN;
+    b.floor_height = k.floor;
+    b.seat_part = k.seat;
+    if (has_interior(k.name)) b.eye_height = SEATED_EYE;
+    b.visible_range = TRAIN_VISIBLE_RANGE;
+    b.destination_signs = false;
+    return b;
+}
+
+TramMotionSettings TrainVehicle::motion_of(std::string_view kind) {
+    return kind_of(kind) == "fret" ? TramMotionSettings::freight_train() : TramMotionSettings::passenger_train();
+}
+
+TrainVehicle::TrainVehicle(std::string_view kind, std::string name)
+    : TramVehicle(std::move(name), body_of(kind), motion_of(kind)), kind_(kind_of(kind)) {
+    add_to_group(GROUP);
+    // A freight train is no tram the player could board.
+    if (kind_ == "fret") {
+        remove_from_group(TramVehicle::GROUP);
+        stops = false;
+    }
+}
+
+void TrainVehicle::start_on(std::shared_ptr<TramLine> line, double head) {
+    TramVehicle::start_on(std::move(line), head);
+    if (!guided_line() || (stops && kind_ != "fret")) return;
+    motion.setup(no_stops_, guided_line()->length(), head);
+    _set_last_state(motion.state);
+}
+
+void TrainVehicle::hold(double seconds) {
+    motion.speed = 0.0;
+    motion.state = TramMotionState::DWELLING;
+    motion.dwell_left = std::max(seconds, 0.0);
+    _set_last_state(TramMotionState::DWELLING);
+}
+
+void TrainVehicle::park() {
+    _set_tunnel_view(tunnel_view_part_, false);
+    TramVehicle::park();
+}
+
+int TrainVehicle::rider_car() const {
+    const int r = rider_part();
+    return r >= 0 && r < part_count() ? r : seat_part();
+}
+
+bool TrainVehicle::part_hidden(int i) const {
+    return i >= 0 && i < static_cast<int>(hidden_.size()) && hidden_[static_cast<size_t>(i)];
+}
+
+bool TrainVehicle::ridden() const {
+    const engine::SceneTree* t = tree();
+    if (!t) return false;
+    const auto* player = t->first_in_group<PlayerCharacter>("player");
+    return player && player->riding_tram() == this;
+}
+
+void TrainVehicle::place() {
+    TramVehicle::place();
+    const int n = part_count();
+    if (n == 0 || !guided_line()) return;
+    hidden_.resize(static_cast<size_t>(n), false);
+    const bool riding = ridden();
+    const int car = rider_car();
+    double cursor = head_distance();
+    for (int i = 0; i < n; ++i) {
+        const double length = part_length(i);
+        const double middle = cursor - length / 2.0;
+        const bool inside = std::any_of(tunnels.begin(), tunnels.end(),
+                                        [middle](const DistanceSpan& s) { return middle > s.from && middle < s.to; });
+        engine::Node3D* node = part_node(i);
+        const bool shown = !inside || (riding && i == car);
+        if (node && node->is_visible() != shown) node->set_visible(shown);
+        if (hidden_[static_cast<size_t>(i)] != inside) {
+            hidden_[static_cast<size_t>(i)] = inside;
+            set_part_collision(i, !inside);
+        }
+        if (i == car) _set_tunnel_view(i, riding && inside);
+        cursor -= length;
+    }
+    if (tunnel_view_on_) {
+        const float travelled = static_cast<float>(head_distance());
+        for (engine::MeshInstance3D* m : tunnel_meshes_) InstanceParams::set_param(*m, "travelled", travelled);
+    }
+}
+
+}  // namespace game
