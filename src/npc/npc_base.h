@@ -118,7 +118,7 @@ public:
     // Takes a pedestrian profile; called once by the creator after the body entered the scene.
     void configure(const PedestrianProfile& profile);
     // Region tints and proportions on the model; `body_scale` = its height.
-    void apply_look(const NpcLook& look);
+    void apply_look(const LookRecord& look);
     // The arm pose, made under the skeleton when missing; nullptr without a skeleton.
     NpcArmPose* ensure_arm_pose();
     // Talking hands on (or off) through the arm mode.

@@ -71,7 +71,10 @@ TEST_F(LookTest, TheStrollSpeedFollowsTheProfileTheBehaviourAndTheHeight) {
         p.id = "cadre";
         p.behaviour = c.behaviour;
         p.speed = c.speed;
-        if (c.height) p.look = NpcLook{{}, std::nullopt, c.height};
+        if (c.height) {
+            p.look.emplace();
+            p.look->height = c.height;
+        }
         npc.configure(p);
         EXPECT_NEAR(npc.stroll_speed, c.expected, 1e-6) << c.behaviour.value_or("marche");
         EXPECT_EQ(npc.behaviour, c.behaviour.value_or("marche"));
@@ -268,7 +271,8 @@ TEST_F(LookTest, MinorsAreKnownByTheStartOfAWordOrBySize) {
         npc.set_scene_file(c.file);
         PedestrianProfile p;
         p.id = c.id;
-        p.look = NpcLook{{}, std::nullopt, c.height};
+        p.look.emplace();
+        p.look->height = c.height;
         npc.configure(p);
         EXPECT_EQ(npc.is_child(), c.child) << c.id << " " << c.file << " " << c.height;
     }
