@@ -83,7 +83,11 @@ TEST_F(LookTest, TheStrollSpeedFollowsTheProfileTheBehaviourAndTheHeight) {
 
 TEST_F(LookTest, TheLookTintsTheThreeLevelsAndShapesTheModel) {
     NPCBase& npc = dressed();
-    npc.apply_look({{{"haut", {0.8f, 0.1f, 0.1f, 1.0f}}, {"cheveux", {0.2f, 0.1f, 0.0f, 1.0f}}}, 1.1, 0.9});
+    LookRecord look;
+    look.tints = {{"haut", {0.8f, 0.1f, 0.1f, 1.0f}}, {"cheveux", {0.2f, 0.1f, 0.0f, 1.0f}}};
+    look.width = 1.1;
+    look.height = 0.9;
+    npc.apply_look(look);
     for (const char* name : {"LOD0", "LOD1", "LOD2"}) {
         const engine::MeshInstance3D* m = lod(npc, name);
         ASSERT_NE(m, nullptr);
