@@ -99,6 +99,7 @@ public:
     static constexpr float SINK_SPEED = 5.0f;     // m/s down while drowning
     static constexpr double DROWN_TIME = 5.0;     // s in water before drowning at the latest
     static constexpr float HEAD_HEIGHT = 1.6f;    // m above the feet where the head is
+    static constexpr size_t ROUTE_POINTS = 128;   // points a route keeps room for
 
     explicit NPCBase(NpcSceneSettings settings = {}, std::string name = "NPC");
     ~NPCBase() override;

@@ -441,48 +441,71 @@ double NpcPopulation::profile_weight(const PopulationProfile& p, std::string_vie
 
 PedestrianProfile NpcPopulation::pick(engine::Rng& rng, std::string_view quartier_id, double hour, bool raining,
                                       bool near_shop) {
+    PedestrianProfile out;
+    pick_into(rng, quartier_id, hour, raining, near_shop, out);
+    return out;
+}
+
+bool NpcPopulation::pick_into(engine::Rng& rng, std::string_view quartier_id, double hour, bool raining, bool near_shop,
+                              PedestrianProfile& out) {
     const State& s = population();
-    if (s.profiles.empty()) return {};
-    // Profiles are few (a dozen): the weights live on the stack.
-    constexpr size_t MAX_ON_STACK = 64;
-    std::array<double, MAX_ON_STACK> stack{};
-    std::vector<double> heap;
-    double* weights = stack.data();
-    if (s.profiles.size() > MAX_ON_STACK) {
-        heap.resize(s.profiles.size());
-        weights = heap.data();
-    }
+    const auto empty = [&out] {
+        out.id.clear();
+        out.scene.clear();
+        out.behaviour.reset();
+        out.props.clear();
+        out.umbrella = false;
+        out.umbrella_tint.reset();
+        out.speed.reset();
+        out.look.reset();
+        return false;
+    };
+    if (s.profiles.empty()) return empty();
+    // One table of weights for the run, grown to the number of profiles once.
+    static std::vector<double> weights;
+    const size_t n = s.profiles.size();
+    weights.resize(n);
     double total = 0.0;
-    for (size_t k = 0; k < s.profiles.size(); ++k) {
+    for (size_t k = 0; k < n; ++k) {
         weights[k] = std::max(profile_weight(s.profiles[k], quartier_id, hour, raining, near_shop), 0.0);
         total += weights[k];
     }
-    if (total <= 0.0) return {};
+    if (total <= 0.0) return empty();
     const double r = rng.next_double() * total;
     double run = 0.0;
-    size_t chosen = s.profiles.size() - 1;
-    for (size_t k = 0; k < s.profiles.size(); ++k) {
+    size_t chosen = n - 1;
+    for (size_t k = 0; k < n; ++k) {
         run += weights[k];
         if (weights[k] > 0.0 && run > r) {
             chosen = k;
             break;
         }
     }
-    return make(rng, s.profiles[chosen], raining);
+    while (weights[chosen] <= 0.0 && chosen > 0) --chosen;
+    make_into(rng, s.profiles[chosen], raining, out);
+    return true;
 }
 
 PedestrianProfile NpcPopulation::make(engine::Rng& rng, const PopulationProfile& p, bool raining) {
-    const State& s = population();
     PedestrianProfile out;
-    out.id = p.id;
+    make_into(rng, p, raining, out);
+    return out;
+}
+
+void NpcPopulation::make_into(engine::Rng& rng, const PopulationProfile& p, bool raining, PedestrianProfile& out) {
+    const State& s = population();
+    out.id.assign(p.id);
+    out.props.clear();
+    out.umbrella = false;
+    out.look.reset();
     // 1. the scene
-    out.scene = p.scenes.empty()
-                    ? p.scene
-                    : p.scenes[static_cast<size_t>(rng.range_int(0, static_cast<int64_t>(p.scenes.size()) - 1))];
+    out.scene.assign(p.scenes.empty()
+                         ? p.scene
+                         : p.scenes[static_cast<size_t>(rng.range_int(0, static_cast<int64_t>(p.scenes.size()) - 1))]);
     // 2. the behaviour
     const double roll = rng.next_double();
     double run = 0.0;
-    std::string behaviour = "marche";
+    std::string_view behaviour = "marche";
     for (const auto& [name, probability] : p.behaviours) {
         double f = 1.0;
         if (raining) {
@@ -521,9 +544,12 @@ PedestrianProfile NpcPopulation::make(engine::Rng& rng, const PopulationProfile&
     // 5. the umbrella, unless the right hand is taken; 6. its colour, always drawn
     if (!in(RIGHT_HAND_BUSY, behaviour)) out.umbrella = rng.next_double() < s.umbrella_share;
     out.umbrella_tint = tint(rng, "parapluie");
-    out.behaviour = std::move(behaviour);
+    if (out.behaviour) {
+        out.behaviour->assign(behaviour);
+    } else {
+        out.behaviour.emplace(behaviour);
+    }
     out.speed = p.speed;
-    return out;
 }
 
 glm::vec4 NpcPopulation::tint(engine::Rng& rng, std::string_view prop) {

@@ -90,8 +90,13 @@ public:
     // A pedestrian profile drawn by weight; empty when no profile can appear.
     [[nodiscard]] static PedestrianProfile pick(engine::Rng& rng, std::string_view quartier_id, double hour, bool raining,
                                                 bool near_shop);
+    // The same into `out`, whose storage is reused: a caller that keeps one profile for its
+    // draws allocates nothing once warm. False (and `out` empty) when no profile can appear.
+    static bool pick_into(engine::Rng& rng, std::string_view quartier_id, double hour, bool raining, bool near_shop,
+                          PedestrianProfile& out);
     // The pedestrian profile made from one profile record.
     [[nodiscard]] static PedestrianProfile make(engine::Rng& rng, const PopulationProfile& profile, bool raining);
+    static void make_into(engine::Rng& rng, const PopulationProfile& profile, bool raining, PedestrianProfile& out);
     // A colour of the prop's list in "teintes" (white when it has none).
     [[nodiscard]] static glm::vec4 tint(engine::Rng& rng, std::string_view prop);
     // Every scene the profiles name, each once, in order of first appearance.

@@ -183,7 +183,9 @@ private:
     bool capture_fill_ = false;
     bool live_capture_ = false;
     bool dense_ = false;
-    std::vector<engine::ObjectRef<NPCBase>> scratch_;
+    PedestrianProfile pick_;          // the profile drawn for a placement, its storage reused
+    std::vector<glm::vec3> centres_;  // the foreground groups' centres
+    std::string quartier_;            // the district of a placement
 };
 
 }  // namespace game

@@ -93,10 +93,11 @@ NPCBase* NPCSpawner::_try_spawn_npc(glm::vec3 center, int in_view, float r_min, 
     // 2. the profile
     const double hour = _hour();
     const bool rain = _raining();
-    const std::string quartier = NpcPopulation::quartier_at(center).id;
+    quartier_.assign(NpcPopulation::quartier_at(center).id);
+    const std::string& quartier = quartier_;
     const std::optional<glm::dvec2> shop = NpcPopulation::nearest_shop(center, NpcPopulation::shop_radius() + r_max);
-    const PedestrianProfile profile = NpcPopulation::pick(rng, quartier, hour, rain, shop.has_value());
-    if (profile.empty()) return nullptr;
+    if (!NpcPopulation::pick_into(rng, quartier, hour, rain, shop.has_value(), pick_)) return nullptr;
+    const PedestrianProfile& profile = pick_;
     const std::string_view behaviour = profile.behaviour ? std::string_view(*profile.behaviour) : std::string_view("marche");
     // 3. up to 8 spots
     for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
@@ -281,7 +282,8 @@ void NPCSpawner::keep_foreground_groups() {
     const bool phone = std::find(GraphicsQuality::PHONE_LIKE.begin(), GraphicsQuality::PHONE_LIKE.end(), preset) !=
                        GraphicsQuality::PHONE_LIKE.end();
     const int wanted = phone ? 1 : FOREGROUND_GROUPS;
-    std::vector<glm::vec3> centres;
+    std::vector<glm::vec3>& centres = centres_;
+    centres.clear();
     for (const auto& ref : spawned) {
         const NPCBase* npc = ref.get();
         if (!npc || npc->wait_reason() != "group" || !npc->is_in_state("Wait") || !std::isfinite(npc->group_center.x)) continue;
