@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "engine/core/log.h"
@@ -168,6 +169,61 @@ TEST_F(SpawnerTest, FarWalkersGoAndAFallingTargetTakesThoseOutOfViewFirst) {
     player->set_global_position({0.0f, 0.0f, 400.0f});
     frames(2);
     EXPECT_EQ(s.get_npc_count(), 0);
+}
+
+// A square's loop: placements there bring chat groups of three or four round a centre, never
+// beyond the target plus one; with "--sans-groupes" none.
+std::vector<glm::vec3> square_loop() {
+    std::vector<glm::vec3> loop;
+    for (int k = 0; k <= 24; ++k) {
+        const float a = 6.2831853f * static_cast<float>(k % 24) / 24.0f;
+        loop.emplace_back(40.0f + 25.0f * std::cos(a), 0.0f, 25.0f * std::sin(a));
+    }
+    return loop;
+}
+
+TEST_F(SpawnerTest, ASquaresLoopGathersChatGroupsWithinTheTarget) {
+    for (const bool groups : {true, false}) {
+        SidewalkNetwork::clear();
+        SidewalkNetwork::register_lines(1, {square_loop()});
+        std::vector<std::string> args;
+        if (!groups) args.emplace_back("--sans-groupes");
+        if (spawner) {
+            tree.root()->remove_child(spawner);
+            spawner = nullptr;
+        }
+        NPCSpawner& s = make(ONE_PROFILE, args);
+        s.max_npcs = 40;
+        frames(1);   // the target is known
+        s.auto_spawn = false;
+        int grouped_placements = 0, placements = 0;
+        for (int k = 0; k < 60; ++k) {
+            s.despawn_all();
+            frames(1);
+            NPCBase* npc = s._try_spawn_npc({40, 0, 0}, 1, 0.0f, 60.0f);
+            if (!npc) continue;
+            ++placements;
+            if (npc->wait_reason() != "group") continue;
+            ++grouped_placements;
+            int members = 0;
+            for (NPCBase* m : owned()) {
+                if (m->wait_reason() != "group") continue;
+                ++members;
+                EXPECT_EQ(m->group_center, npc->group_center);
+                EXPECT_NEAR(glm::distance(glm::vec2(m->global_position().x, m->global_position().z),
+                                          glm::vec2(npc->group_center.x, npc->group_center.z)),
+                            0.9f, 0.2f);
+            }
+            EXPECT_TRUE(members == 3 || members == 4) << members;
+        }
+        ASSERT_GT(placements, 40);
+        if (groups) {
+            EXPECT_GT(grouped_placements, 3) << "about 22 % of placements at a social spot";
+            EXPECT_LT(grouped_placements, 25);
+        } else {
+            EXPECT_EQ(grouped_placements, 0);
+        }
+    }
 }
 
 TEST_F(SpawnerTest, ADiscussionProfileGetsAPartnerUnlessALaneIsNear) {
