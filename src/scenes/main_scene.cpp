@@ -48,6 +48,7 @@
 #include "src/temps/sky_visibility.h"
 #include "src/traffic/parking_places.h"
 #include "src/traffic/traffic_cars.h"
+#include "src/train/train_sound.h"
 #include "src/tram/tram_network.h"
 #include "src/ui/death_screen.h"
 #include "src/ui/loading_screen.h"
@@ -132,6 +133,8 @@ BridgesSettings bridge_materials() {
 // The tram tracks: a slab tinted by its bed's vertex colours, steel rails, pale concrete platforms.
 void add_tram_network(engine::Node& nantes) {
     auto* trams = nantes.emplace_child<TramNetwork>();
+    // A tram held on its track sounds the train horn, higher.
+    BlockageGuard::horn_clip = &TrainSound::horn_stream;
     engine::render::StandardMaterial slab;
     slab.use_vertex_color = true;
     slab.roughness = 0.95f;
