@@ -17,7 +17,7 @@
 #include "src/decor/pitch_materials.h"
 #include "src/decor/tree_models.h"
 #include "src/essais/contracts/reset_contracts.h"
-#include "src/npc/driver_spawner_stand_in.h"
+#include "src/npc/npc_spawner.h"
 #include "src/npc/sidewalk_hooks.h"
 #include "src/player/player.h"
 #include "src/player/player_respawn.h"
@@ -163,9 +163,9 @@ std::unique_ptr<engine::Node> build_main_scene() {
     nantes->emplace_child<Bridges>(bridge_materials());
     add_tram_network(*nantes);
     nantes->emplace_child<TrafficCars>();
-    // Until the street population stands in the city: the drivers who leave taken cars.
-    nantes->emplace_child<DriverSpawnerStandIn>();
     main->add_child(std::move(nantes));
+    // The street population, and the drivers who leave taken cars.
+    main->emplace_child<NPCSpawner>();
     main->add_child(PlayerScene::build());
     main->emplace_child<VehicleSpawner>();
     main->emplace_child<WaterView>();
