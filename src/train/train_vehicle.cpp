@@ -111,6 +111,11 @@ void TrainVehicle::start_on(std::shared_ptr<TramLine> line, double head) {
     _set_last_state(motion.state);
 }
 
+void TrainVehicle::run_to(std::span<const TramStop> stops, double end) {
+    motion.setup(stops, end, head_distance());
+    _set_last_state(motion.state);
+}
+
 void TrainVehicle::hold(double seconds) {
     motion.speed = 0.0;
     motion.state = TramMotionState::DWELLING;

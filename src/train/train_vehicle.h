@@ -61,6 +61,11 @@ public:
 
     // The base start; a freight train or a service that does not stop runs to the line's end.
     void start_on(std::shared_ptr<TramLine> line, double head_distance) override;
+    // Runs again from where it stands toward `stops` (kept by the caller) and an end short of the
+    // line's; fires no arrival for the change.
+    void run_to(std::span<const TramStop> stops, double end);
+    // One step of `delta` s, for a caller that drives the trains by itself.
+    void simulate(double delta) { advance(delta); }
     // Stops at once where it is and stands with its doors open for `seconds`; fires no arrival.
     void hold(double seconds);
     // The base placement, then the tunnel hiding and the rider's tunnel view.
