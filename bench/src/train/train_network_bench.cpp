@@ -13,6 +13,7 @@
 #include "src/systems/tram_line.h"
 #include "src/train/train_network.h"
 #include "src/train/train_vehicle.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -79,8 +80,14 @@ void BM_TrainNetworkSlowPass(benchmark::State& state) {
         state.SkipWithError("demo city not generated");
         return;
     }
-    for (auto _ : state) run.network->step(game::TrainNetwork::SLOW_STEP);
+    long allocations = 0;
+    for (auto _ : state) {
+        const long before = test_support::allocation_count();
+        run.network->step(game::TrainNetwork::SLOW_STEP);
+        allocations += test_support::allocation_count() - before;
+    }
     state.counters["trains"] = run.network->active_count();
+    state.counters["allocations"] = static_cast<double>(allocations);
 }
 BENCHMARK(BM_TrainNetworkSlowPass)->Unit(benchmark::kMicrosecond);
 
@@ -90,8 +97,14 @@ void BM_TrainNetworkTick(benchmark::State& state) {
         state.SkipWithError("demo city not generated");
         return;
     }
-    for (auto _ : state) run.network->step(1.0 / 60.0);
+    long allocations = 0;
+    for (auto _ : state) {
+        const long before = test_support::allocation_count();
+        run.network->step(1.0 / 60.0);
+        allocations += test_support::allocation_count() - before;
+    }
     state.counters["trains"] = run.network->active_count();
+    state.counters["allocations"] = static_cast<double>(allocations);
 }
 BENCHMARK(BM_TrainNetworkTick)->Unit(benchmark::kMicrosecond);
 
