@@ -35,6 +35,8 @@ std::map<std::string, std::shared_ptr<engine::Material>, std::less<>>& materials
 engine::render::StandardMaterial look(std::string_view key) {
     engine::render::StandardMaterial m;
     if (key == "ballast") {
+        // Grey stone, darkened by the embankments' own colour.
+        m.albedo_color = {0.46f, 0.43f, 0.4f, 1.0f};
         m.use_vertex_color = true;
         m.roughness = 0.95f;
     } else if (key == "rail") {

@@ -418,6 +418,49 @@ TEST_F(TrainNetworkTest, SwitchedOffTheNetworkHidesAndStillCountsItsRunningTrain
     EXPECT_TRUE(network->is_visible());
 }
 
+// --- the meshes
+
+TEST_F(TrainNetworkTest, TheTrackIsLaidInChunksWhoseTopsFaceUpAndItsMastsInCells) {
+    std::vector<TrainTrack> tracks(1);
+    tracks[0].line = straight_railway(900.0);
+    tracks[0].electrified = {{0.0, 900.0}};
+    auto c = std::make_shared<TrainComputation>();
+    TrainNetwork::cut_cells(*c, TrainTracks::track_arrays(tracks));
+    // The renderer draws counter-clockwise fronts: every level triangle of the ballast and the
+    // rails must face the sky.
+    int level = 0, up = 0;
+    for (size_t k : {0u, 1u}) {
+        ASSERT_FALSE(c->cells[k].empty());
+        for (const auto& [cell, pieces] : c->cells[k]) {
+            for (const CellPiece& piece : pieces) {
+                const auto& p = piece.arrays.positions;
+                const auto& idx = piece.arrays.indices;
+                const size_t n = idx.empty() ? p.size() : idx.size();
+                for (size_t t = 0; t + 2 < n; t += 3) {
+                    const auto at = [&](size_t i) { return p[idx.empty() ? i : idx[i]]; };
+                    const glm::vec3 nrm = glm::cross(at(t + 1) - at(t), at(t + 2) - at(t));
+                    if (glm::length(nrm) < 1e-6f || std::abs(glm::normalize(nrm).y) < 0.99f) continue;
+                    ++level;
+                    up += nrm.y > 0.0f ? 1 : 0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(level, 4);
+    EXPECT_EQ(up, level);
+    ASSERT_FALSE(c->masts.empty());
+    network->start(network->_build_meshes(c));
+    ticks(30);
+    const auto* ballast = network->find_child("ChunksBallast");
+    ASSERT_NE(ballast, nullptr);
+    EXPECT_EQ(ballast->get_children().size(), 6u);  // 900 m over 400 m cells, either side of z = 0
+    ASSERT_NE(network->find_child("ChunksRails"), nullptr);
+    const auto* masts = network->find_child("Masts");
+    ASSERT_NE(masts, nullptr);
+    EXPECT_EQ(masts->get_children().size(), 3u);
+    EXPECT_NE(masts->find_child("Masts_0_0"), nullptr);
+}
+
 // --- the file
 
 TEST(TrainNetworkFile, ADamagedRecordIsSkippedAndTheRestStillRead) {
