@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@
 #include "src/train/train_vehicle.h"
 #include "src/tram/tram_network.h"
 #include "tests/src/train/train_test_lines.h"
+#include "src/socle/startup_profile.h"
+#include "tests/support/data_folder_fixture.h"
 #include "tests/support/null_renderer_fixture.h"
 
 namespace game {
@@ -500,6 +504,65 @@ TEST(TrainNetworkFile, AFileOfDamagedRecordsStillGivesTheRestAndNoNetworkFromNot
     EXPECT_TRUE(out.routes.empty());
     EXPECT_EQ(out.services.size(), 1u);
     ASSERT_NE(out.traffic, nullptr);
+}
+
+// --- the start
+
+class TrainNetworkStart : public DataFolderTest {
+protected:
+    void SetUp() override {
+        DataFolderTest::SetUp();
+        StartupProfile::reset();
+    }
+    void TearDown() override {
+        tree.reset();
+        TrainSound::clear();
+        StartupProfile::reset();
+        DataFolderTest::TearDown();
+    }
+    // Frames until the network is ready (the worker polled once a frame); false after `frames`.
+    bool run_until_ready(int frames) {
+        for (int i = 0; i < frames && !network->ready_all(); ++i) {
+            tree->iteration(TICK);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return network->ready_all();
+    }
+    [[nodiscard]] bool logged_line(std::string_view part) const {
+        return std::any_of(logged.begin(), logged.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+    std::unique_ptr<engine::SceneTree> tree = std::make_unique<engine::SceneTree>();
+    TrainNetwork* network = nullptr;
+};
+
+TEST_F(TrainNetworkStart, ADamagedFileSkipsItsBadRecordsAndTheNetworkStillBecomesReadyOnceTheWorldIsLaid) {
+    write("train/train_network.json", R"({"tracks": [{"points": "ici"}, {"points": [[-1.5, 47.2], [-1.49, 47.2]], "structures": [{"from": "0", "to": 1}]}],
+        "services": [{"name": 3}, {"name": "TER", "relations": ["a"], "per_hour": {"journee": "souvent"}}],
+        "stations": [{"name": "Nantes", "lon": -1.54, "lat": 47.21}]})");
+    network = tree->root()->emplace_child<TrainNetwork>();
+    for (int i = 0; i < 30; ++i) tree->iteration(TICK);
+    EXPECT_FALSE(network->ready_all());  // waiting for the world
+    StartupProfile::mark("monde posé");
+    ASSERT_TRUE(run_until_ready(3000));
+    EXPECT_TRUE(logged_line("TrainNetwork : voie 0 illisible (\"points\" n'est pas une liste)"));
+    EXPECT_TRUE(logged_line("TrainNetwork : voie 1 illisible ("));
+    EXPECT_TRUE(logged_line("TrainNetwork : service 0 illisible ("));
+    EXPECT_TRUE(logged_line("TrainNetwork : service 1 illisible ("));
+    EXPECT_TRUE(logged_line("TrainNetwork: 0 voies, 0 trajets, 0 trains, 0 passages à niveau, 0 carrefours"));
+    EXPECT_EQ(network->stations.size(), 1u);
+    EXPECT_GE(StartupProfile::mark_ms(TrainNetwork::MILESTONE), 0);
+    EXPECT_NE(network->sound(), nullptr);
+}
+
+TEST_F(TrainNetworkStart, WithoutTrainsTheNetworkIsReadyAtOnceAndEmpty) {
+    write("train/train_network.json", R"({"level_crossings": [{"lon": -1.5, "lat": 47.2}]})");
+    use_args({"--sans-trains"});
+    network = tree->root()->emplace_child<TrainNetwork>();
+    EXPECT_TRUE(network->ready_all());
+    tree->iteration(TICK);
+    EXPECT_TRUE(network->level_crossings().empty());
+    EXPECT_TRUE(network->trains.empty());
+    EXPECT_EQ(network->get_children().size(), 0u);
 }
 
 }  // namespace
