@@ -8,6 +8,9 @@
 
 #include "bench/src/demo_city.h"
 #include "engine/core/scene_tree.h"
+#include "engine/os/clock.h"
+#include "engine/render/render_server.h"
+#include "engine/scene3d/world3d.h"
 #include "src/systems/play_zone.h"
 #include "src/systems/tile_cache.h"
 #include "src/systems/tram_line.h"
@@ -46,6 +49,56 @@ BENCHMARK(BM_TrainComputeCold)->Unit(benchmark::kMillisecond);
 
 void BM_TrainComputeCached(benchmark::State& state) { compute_bench(state, true); }
 BENCHMARK(BM_TrainComputeCached)->Unit(benchmark::kMillisecond);
+
+// The main thread's part of laying the tracks: the meshes of the worker's cells made a few a
+// frame, the platform collision and the masts (goal: 4 ms in any one frame, null renderer).
+void BM_TrainMeshFrames(benchmark::State& state) {
+    if (!bench::use_demo_city()) {
+        state.SkipWithError("demo city not generated");
+        return;
+    }
+    engine::render::RenderServerSettings settings;
+    settings.backend = engine::render::BackendChoice::null;
+    engine::render::RenderServer server(settings);
+    engine::World3D::install(&server, nullptr);
+    game::TramLine::prepare_decks();
+    game::TrainComputation computed;
+    game::TrainNetwork::compute(computed, game::PlayZone::gps_rect());
+    double worst = 0.0;
+    int frames = 0;
+    int chunks = 0;
+    for (auto _ : state) {
+        auto c = std::make_shared<game::TrainComputation>();
+        c->cells = computed.cells;
+        c->masts = computed.masts;
+        c->platform_faces = computed.platform_faces;
+        engine::SceneTree tree;
+        auto n = std::make_unique<game::TrainNetwork>();
+        n->auto_setup = false;
+        game::TrainNetwork* network = tree.root()->add(std::move(n));
+        network->start(network->_build_meshes(c));
+        frames = 0;
+        double total = 0.0;
+        while (network->find_child("Masts") == nullptr && frames < 1000) {
+            const int64_t t0 = engine::os::Clock::now_usec();
+            tree.iteration(1.0 / 60.0);
+            const double ms = static_cast<double>(engine::os::Clock::now_usec() - t0) / 1000.0;
+            worst = std::max(worst, ms);
+            total += ms;
+            ++frames;
+        }
+        state.SetIterationTime(total / 1000.0);
+        chunks = 0;
+        for (const char* holder : {"ChunksBallast", "ChunksRails", "ChunksPlatforms"}) {
+            if (const engine::Node* h = network->find_child(holder)) chunks += static_cast<int>(h->get_children().size());
+        }
+    }
+    engine::World3D::install(nullptr, nullptr);
+    state.counters["frames"] = frames;
+    state.counters["worst_frame_ms"] = worst;
+    state.counters["chunks"] = chunks;
+}
+BENCHMARK(BM_TrainMeshFrames)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // A set-up network on the demo routes with one running train per route, spread along it.
 struct RunningNetwork {
