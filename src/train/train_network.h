@@ -256,7 +256,9 @@ public:
     void _build_platform_collision(std::span<const glm::vec3> faces);
     void _build_masts(std::span<const engine::Transform3D> transforms, double range);
     void _build_crossings();
+    // Skipped on a headless display (`headless` defaults to the display's).
     void _build_label();
+    void _build_label(bool headless);
 
 protected:
     void _ready() override;

@@ -173,8 +173,10 @@ void TrainNetwork::_build_crossings() {
     }
 }
 
-void TrainNetwork::_build_label() {
-    if (engine::os::Machine::is_headless() || label_) return;
+void TrainNetwork::_build_label() { _build_label(engine::os::Machine::is_headless()); }
+
+void TrainNetwork::_build_label(bool headless) {
+    if (headless || label_) return;
     label_ = emplace_child<TrainAnnouncementLabel>();
 }
 

@@ -16,6 +16,7 @@
 #include "src/player/contracts/player_character.h"
 #include "src/systems/terrain_manager.h"
 #include "src/train/level_crossing.h"
+#include "src/train/train_announcement_label.h"
 #include "src/train/train_network.h"
 #include "src/train/train_vehicle.h"
 #include "src/tram/tram_network.h"
@@ -409,6 +410,27 @@ TEST_F(TrainNetworkTest, AnArrivalIsAnnouncedWithTheTramLinesStoppingWithinThree
     EXPECT_EQ(network->last_announcement, "Pont-Rousseau — correspondance tram ligne 10");
     t.arrived_at_stop.emit("Chantenay");
     EXPECT_EQ(network->last_announcement, "Chantenay");
+}
+
+TEST_F(TrainNetworkTest, TheRiderSeesTheAnnouncementForSixSecondsAndOthersDoNot) {
+    set_routes({3000.0}, {service("TER", {{"journee", 1.0}})});
+    network->_build_label(false);
+    TrainAnnouncementLabel* label = network->label();
+    ASSERT_NE(label, nullptr);
+    TrainVehicle& ridden = running(0, 500.0);
+    TrainVehicle& other = running(0, 1500.0);
+    auto* walker = tree->root()->emplace_child<Walker>();
+    walker->ride = &ridden;
+    other.arrived_at_stop.emit("Chantenay");
+    EXPECT_FALSE(label->is_visible());
+    EXPECT_EQ(network->last_announcement, "Chantenay");
+    ridden.arrived_at_stop.emit("Pirmil");
+    EXPECT_TRUE(label->is_visible());
+    EXPECT_EQ(label->text(), "Pirmil");
+    for (int i = 0; i < 60 * 6 - 1; ++i) network->step(TICK);
+    EXPECT_TRUE(label->is_visible());
+    network->step(2 * TICK);
+    EXPECT_FALSE(label->is_visible());
 }
 
 TEST_F(TrainNetworkTest, SwitchedOffTheNetworkHidesAndStillCountsItsRunningTrains) {
