@@ -195,6 +195,26 @@ TEST_F(TrainNetworkTest, ARouteCutShortEndsItsTrainsAtItsEnd) {
     EXPECT_DOUBLE_EQ(t.motion.end_distance, 2000.0);
 }
 
+TEST_F(TrainNetworkTest, OverTwoHoursEachDepartureRunsItsRouteAndTheFinishedTrainIsTakenAgain) {
+    set_routes({1200.0}, {service("TER", {{"journee", 2.0}})});
+    network->hour = 11.0;
+    network->spawn_initial();
+    int starts = 0;
+    bool was_parked = true;
+    for (int i = 0; i < 60 * 7200; ++i) {
+        tree->iteration(TICK);
+        network->step(TICK);
+        const bool parked = network->trains.empty() || network->trains[0]->parked();
+        if (was_parked && !parked) ++starts;
+        was_parked = parked;
+    }
+    // One train serves every departure (the pool), about four in two hours.
+    EXPECT_EQ(network->trains.size(), 1u);
+    EXPECT_GE(starts, 3);
+    EXPECT_LE(starts, 5);
+    EXPECT_LT(network->max_wait, 1.0);  // a tick or two at rest before moving off
+}
+
 // --- level crossings
 
 TEST_F(TrainNetworkTest, ACrossingClosesWithinThreeHundredAndFiftyMetresAndOpensEightMetresPastTheTail) {
