@@ -48,6 +48,7 @@
 #include "src/temps/sky_visibility.h"
 #include "src/traffic/parking_places.h"
 #include "src/traffic/traffic_cars.h"
+#include "src/train/train_network.h"
 #include "src/train/train_sound.h"
 #include "src/tram/tram_network.h"
 #include "src/ui/death_screen.h"
@@ -162,6 +163,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     nantes->add_child(make_map());
     nantes->emplace_child<Bridges>(bridge_materials());
     add_tram_network(*nantes);
+    nantes->emplace_child<TrainNetwork>();
     nantes->emplace_child<TrafficCars>();
     main->add_child(std::move(nantes));
     // The street population, and the drivers who leave taken cars.
