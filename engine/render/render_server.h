@@ -115,6 +115,16 @@ public:
     [[nodiscard]] TextureId texture_create(const TextureData& data);
     // A colour-grading table: size^3 RGBA8 texels, red fastest, then green, then blue.
     [[nodiscard]] TextureId texture_create_lut(int size, const std::vector<uint8_t>& rgba);
+    // Replaces the whole content of a table in place; false (changing nothing) for a stale id,
+    // a plain texture or too few bytes. The texture's id stays the same.
+    bool texture_update_lut(TextureId texture, std::span<const uint8_t> rgba);
+    // The texels a table holds now (what the grading draws with); empty for a plain texture.
+    [[nodiscard]] std::span<const uint8_t> texture_get_lut(TextureId texture) const;
+    // Replaces the pixels of a plain texture of the same size and format in place (its mip
+    // levels are rebuilt); false, changing nothing, otherwise.
+    bool texture_update(TextureId texture, const TextureData& data);
+    // Pixels of a texture's side (a table's side twice); zero for a stale id.
+    [[nodiscard]] glm::ivec2 texture_get_size(TextureId texture) const;
 
     // Materials and shaders.
     [[nodiscard]] MaterialId material_create(const StandardMaterial& settings = {});

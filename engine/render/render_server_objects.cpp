@@ -224,8 +224,25 @@ TextureId RenderServer::texture_create(const TextureData& data) {
     TextureRecord& record = *state_.textures.get(id);
     record.width = data.width;
     record.height = data.height;
+    record.format = data.format;
     backend_->texture_created(id, data);
     return id;
+}
+
+bool RenderServer::texture_update(TextureId texture, const TextureData& data) {
+    const TextureRecord* record = state_.textures.get(texture);
+    const size_t channels = data.format == TextureFormat::r8 ? 1 : 4;
+    if (!record || record->depth > 0 || record->width != data.width || record->height != data.height ||
+        record->format != data.format || data.pixels.size() < static_cast<size_t>(data.width) * data.height * channels) {
+        return false;
+    }
+    backend_->texture_updated(texture, data);
+    return true;
+}
+
+glm::ivec2 RenderServer::texture_get_size(TextureId texture) const {
+    const TextureRecord* record = state_.textures.get(texture);
+    return record ? glm::ivec2(record->width, record->height) : glm::ivec2(0);
 }
 
 TextureId RenderServer::texture_create_lut(int size, const std::vector<uint8_t>& rgba) {
@@ -233,8 +250,22 @@ TextureId RenderServer::texture_create_lut(int size, const std::vector<uint8_t>&
     const TextureId id = state_.textures.create();
     TextureRecord& record = *state_.textures.get(id);
     record.width = record.height = record.depth = size;
+    record.lut.assign(rgba.begin(), rgba.begin() + static_cast<std::ptrdiff_t>(size) * size * size * 4);
     backend_->lut_created(id, size, rgba);
     return id;
+}
+
+bool RenderServer::texture_update_lut(TextureId texture, std::span<const uint8_t> rgba) {
+    TextureRecord* record = state_.textures.get(texture);
+    if (!record || record->depth <= 0 || rgba.size() < record->lut.size()) return false;
+    std::copy_n(rgba.begin(), record->lut.size(), record->lut.begin());
+    backend_->lut_updated(texture, record->depth, record->lut.data());
+    return true;
+}
+
+std::span<const uint8_t> RenderServer::texture_get_lut(TextureId texture) const {
+    const TextureRecord* record = state_.textures.get(texture);
+    return record ? std::span<const uint8_t>(record->lut) : std::span<const uint8_t>();
 }
 
 // Materials and shaders.

@@ -18,6 +18,7 @@
 #include "engine/render/render_stats.h"
 #include "engine/render/shader_value.h"
 #include "engine/render/slot_pool.h"
+#include "engine/render/texture_data.h"
 #include "engine/render/viewport_settings.h"
 
 namespace engine::render {
@@ -112,6 +113,8 @@ struct ShaderRecord {
 
 struct TextureRecord {
     int width = 0, height = 0, depth = 0;  // depth > 0 for a colour lookup table
+    TextureFormat format = TextureFormat::rgba8;  // plain textures
+    std::vector<uint8_t> lut;  // a table's texels, kept so that either back end answers what it draws
 };
 
 struct LightRecord {
