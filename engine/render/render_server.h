@@ -108,6 +108,7 @@ public:
     // ones left are drawn (parked and passing cars), at a small cost per instance and frame.
     void multimesh_set_instance_culling(MultimeshId multimesh, bool on);
     [[nodiscard]] glm::mat4 multimesh_instance_get_transform(MultimeshId multimesh, uint32_t index) const;
+    [[nodiscard]] glm::vec4 multimesh_instance_get_custom_data(MultimeshId multimesh, uint32_t index) const;
     [[nodiscard]] uint32_t multimesh_get_instance_count(MultimeshId multimesh) const;
     [[nodiscard]] Aabb multimesh_get_aabb(MultimeshId multimesh);
 
@@ -170,6 +171,9 @@ public:
     void instance_set_visibility_range(InstanceId instance, const VisibilityRange& range);
     // The instance shows only while `parent` is hidden for being nearer than its range's begin.
     void instance_set_visibility_parent(InstanceId instance, InstanceId parent);
+    // Bounds in the instance's space that culling uses instead of its mesh's (for a shader that
+    // moves vertices away from them); an empty box gives the mesh's back.
+    void instance_set_custom_aabb(InstanceId instance, const Aabb& box);
     void instance_set_shader_parameter(InstanceId instance, std::string_view name, const ShaderValue& value);
     // The instance's own value of that parameter; nullptr when it has none.
     [[nodiscard]] const ShaderValue* instance_get_shader_parameter(InstanceId instance, std::string_view name) const;

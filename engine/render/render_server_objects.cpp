@@ -189,6 +189,13 @@ void RenderServer::multimesh_set_instance_culling(MultimeshId multimesh, bool on
     record->aabb_dirty = true;
 }
 
+glm::vec4 RenderServer::multimesh_instance_get_custom_data(MultimeshId multimesh, uint32_t index) const {
+    const MultimeshRecord* record = state_.multimeshes.get(multimesh);
+    if (!record || index >= record->count) return glm::vec4(0.0f);
+    const float* d = &record->data[static_cast<size_t>(index) * MULTIMESH_FLOATS + 16];
+    return {d[0], d[1], d[2], d[3]};
+}
+
 glm::mat4 RenderServer::multimesh_instance_get_transform(MultimeshId multimesh, uint32_t index) const {
     const MultimeshRecord* record = state_.multimeshes.get(multimesh);
     if (!record || index >= record->count) return glm::mat4(1.0f);
@@ -440,6 +447,13 @@ void RenderServer::instance_set_layers(InstanceId instance, uint32_t layers) {
 
 void RenderServer::instance_set_visibility_range(InstanceId instance, const VisibilityRange& range) {
     if (InstanceRecord* record = state_.instances.get(instance)) record->range = range;
+}
+
+void RenderServer::instance_set_custom_aabb(InstanceId instance, const Aabb& box) {
+    InstanceRecord* record = state_.instances.get(instance);
+    if (!record) return;
+    record->custom_aabb = box;
+    record->aabb_dirty = true;
 }
 
 void RenderServer::instance_set_visibility_parent(InstanceId instance, InstanceId parent) {

@@ -92,6 +92,7 @@ struct InstanceRecord {
     std::vector<NamedValue> params;   // per-instance shader parameters
     std::vector<glm::mat4> bones;     // skinning palette; empty: bind pose
     Aabb world_aabb;                  // cache, rebuilt when the transform or base changes
+    Aabb custom_aabb;                 // local bounds set by the owner; empty: the mesh's
     bool aabb_dirty = true;
     uint32_t base_version_seen = 0;
     uint32_t in_range_mask = 0;       // one bit per viewport slot: last range answer (hysteresis)

@@ -42,8 +42,11 @@ ColorGrading::Weights ColorGrading::weights(double sun_elevation, double cover) 
 
 GradingTarget ColorGrading::blend_pair(const Weights& weights) {
     std::array<int, 4> order = {0, 1, 2, 3};
-    // Heaviest first; equal weights keep the fixed order.
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return weights[a] > weights[b]; });
+    // Heaviest first; equal weights keep the fixed order (an insertion sort: stable, and
+    // without the buffer a library stable sort may take).
+    for (size_t i = 1; i < order.size(); ++i) {
+        for (size_t j = i; j > 0 && weights[order[j]] > weights[order[j - 1]]; --j) std::swap(order[j], order[j - 1]);
+    }
     const int a = order[0];
     const int b = order[1];
     const double wa = weights[a];
