@@ -45,7 +45,7 @@ float streak_ggx(vec3 n, vec3 v, vec3 l, float roughness) {
 )";
 
 // The quad's rows along the span from the lamp's end to the eye's, its sides at the outline's
-// half width; the highlight of each vertex in its colour.
+// half width; the lamp's foot (UV2 and COLOR's alpha) and its faded colour go to the fragments.
 constexpr const char* VERTEX = R"(
 vec3 foot = (MODEL_MATRIX * vec4(0.0, 0.0, 0.0, 1.0)).xyz;
 vec3 eye = u_camera_time.xyz;
@@ -59,22 +59,23 @@ float s = mix(streak_abscissa(d, h, e, 2.0 * STREAK_COVER), streak_abscissa(d, h
 float w = streak_half_width(d, h, e, s);
 vec2 p = dir * s + vec2(-dir.y, dir.x) * (VERTEX.x * 2.0) * w;
 VERTEX = vec3(p.x, 0.03, p.y);
-vec3 at = foot + VERTEX;
-vec3 lamp = foot + vec3(0.0, h, 0.0);
-vec3 to_lamp = lamp - at;
-float glint = streak_ggx(vec3(0.0, 1.0, 0.0), normalize(eye - at), normalize(to_lamp), 0.2) / (dot(to_lamp, to_lamp) + 1.0);
+UV2 = foot.xz;
 float fade = 1.0 - smoothstep(0.75 * max_distance, max_distance, d);
-COLOR = vec4(INSTANCE_CUSTOM.rgb * glint * 8.0 * fade * level, 1.0);
+COLOR = vec4(INSTANCE_CUSTOM.rgb * fade * level, foot.y);
 )";
 
-// Over the road like light: the colour's strongest channel as coverage, soft at the sides and
-// the ends.
+// The wet road's highlight of the lamp at each point, laid over the road like light: the
+// colour's strongest channel as coverage, soft towards the ends.
 constexpr const char* FRAGMENT = R"(
-float strongest = max(max(COLOR.r, COLOR.g), max(COLOR.b, 1e-4));
-float across = 1.0 - pow(abs(UV.x * 2.0 - 1.0), 2.0);
+vec3 lamp = vec3(UV2.x, COLOR.a + INSTANCE_CUSTOM.w, UV2.y);
+vec3 to_lamp = lamp - WORLD_POSITION;
+float glint = streak_ggx(vec3(0.0, 1.0, 0.0), normalize(u_camera_time.xyz - WORLD_POSITION), normalize(to_lamp), 0.2) /
+              (dot(to_lamp, to_lamp) + 1.0);
+vec3 light = COLOR.rgb * glint * 8.0;
+float strongest = max(max(light.r, light.g), max(light.b, 1e-4));
 float along = sqrt(sin(3.14159265 * clamp(UV.y, 0.0, 1.0)));
-ALBEDO = COLOR.rgb / strongest;
-ALPHA = clamp(strongest, 0.0, 1.0) * across * along;
+ALBEDO = light / strongest;
+ALPHA = clamp(strongest, 0.0, 1.0) * along;
 )";
 
 engine::render::ShaderCode streak_code() {
