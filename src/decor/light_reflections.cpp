@@ -204,7 +204,7 @@ void LightReflections::refresh(glm::vec3 pos) {
     const std::vector<LightSource>& sources = sources_;
     if (!server) return;
     if (capacity_ < sources.size()) {
-        capacity_ = static_cast<uint32_t>(sources.size()) + static_cast<uint32_t>(INSTANCE_SPARE);
+        capacity_ = static_cast<uint32_t>(sources.size()) + INSTANCE_SPARE;
         server->multimesh_allocate(multimesh_, capacity_);
     }
     uint32_t n = 0;

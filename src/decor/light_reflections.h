@@ -42,7 +42,7 @@ public:
     static constexpr glm::vec3 AABB_HALF{200.0F, 60.0F, 200.0F};  // m
     static constexpr float LOWEST_HEAD = 1.5F;               // m above the ground; below: bollards
     static constexpr float HIGHEST_HEAD = 20.0F;             // m
-    static constexpr float INSTANCE_SPARE = 16;              // instances added when the buffer grows
+    static constexpr uint32_t INSTANCE_SPARE = 16;           // instances added when the buffer grows
 
     // The range and the lamps of a preset (110 m and 64 for a name the table does not hold).
     [[nodiscard]] static ReflectionReach reach_for(std::string_view preset);
