@@ -64,10 +64,7 @@ glm::ivec2 cell_of(glm::vec2 p) {
 double toward(double v, double goal, double step) { return v < goal ? std::min(v + step, goal) : std::max(v - step, goal); }
 
 void unfile(Agent& a) {
-    auto& grid = avoidance::state().grid;
-    const auto it = grid.find(avoidance::cell_key(a.cell));
-    if (it == grid.end()) return;
-    auto& list = it->second;
+    auto& list = avoidance::state().grid.bucket(a.cell);
     const auto at = std::find(list.begin(), list.end(), &a);
     if (at == list.end()) return;
     *at = list.back();
@@ -82,7 +79,7 @@ void record(Agent& a, glm::vec2 p, glm::vec2 v, int64_t now) {
     if (c == a.cell) return;
     unfile(a);
     a.cell = c;
-    avoidance::state().grid[avoidance::cell_key(c)].push_back(&a);
+    avoidance::state().grid.bucket(c).push_back(&a);
 }
 
 Agent& agent_of(NPCBase& npc) {

@@ -165,12 +165,11 @@ void decide(Agent& a, const Frame& fr) {
     const int cz = static_cast<int>(std::floor(ahead.y / NpcAvoidance::CELL));
     for (int x = cx - 1; x <= cx + 1; ++x) {
         for (int z = cz - 1; z <= cz + 1; ++z) {
-            const uint64_t key = cell_key({x, z});
-            if (const auto it = s.grid.find(key); it != s.grid.end()) {
-                for (const Agent* b : it->second) {
-                    if (b != &a) pace = std::min(pace, consider_agent(d, *b, near_max));
-                }
+            const glm::ivec2 cell(x, z);
+            for (const Agent* b : s.grid.bucket(cell)) {
+                if (b != &a && b->cell == cell) pace = std::min(pace, consider_agent(d, *b, near_max));
             }
+            const uint64_t key = cell_key(cell);
             if (const auto it = s.fixed.find(key); it != s.fixed.end()) {
                 for (const Fixed& e : it->second) {
                     const glm::vec2 rel = e.p - fr.P;
@@ -258,8 +257,8 @@ void band(Agent& a, const NPCBase& npc) {
     std::pair<float, float> extents{0.5f, 0.5f};
     State& s = state();
     const uint64_t key = band_key(m);
-    if (const auto it = s.bands.find(key); it != s.bands.end()) {
-        extents = it->second;
+    if (const std::pair<float, float>* cached = s.bands.find(key)) {
+        extents = *cached;
     } else if (const glm::vec2 d(p1.x - p0.x, p1.z - p0.z); glm::length(d) >= 0.0001f) {
         const float w = SidewalkNetwork::width_of(r.pts);
         const double half = w > 0.0f ? std::max(w * 0.5, NpcAvoidance::MIN_HALF) : -1.0;
@@ -278,7 +277,7 @@ void band(Agent& a, const NPCBase& npc) {
             }
             extents = {static_cast<float>(l), static_cast<float>(rr)};
             if (s.bands.size() > NpcAvoidance::MAX_BANDS) s.bands.clear();
-            s.bands.emplace(key, extents);
+            s.bands.insert(key, extents);
         }
     }
     const double left_ext = r.dir > 0 ? extents.first : extents.second;

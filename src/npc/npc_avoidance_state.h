@@ -6,6 +6,8 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <algorithm>
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -51,10 +53,70 @@ struct Frame {
     [[nodiscard]] double lateral(glm::vec2 q) const { return static_cast<double>(glm::dot(q - o, rt)); }
 };
 
+// The agents' cells, hashed into a fixed set of buckets; a bucket may hold several cells, told
+// apart by each agent's own cell. Buckets keep their room, so filing allocates nothing once warm.
+class AgentGrid {
+public:
+    static constexpr size_t BUCKETS = 8192;
+    static constexpr size_t ROOM = 16;  // agents a bucket holds before it grows
+    AgentGrid() : buckets_(BUCKETS) {
+        for (auto& b : buckets_) b.reserve(ROOM);
+    }
+    [[nodiscard]] std::vector<NpcAvoidanceAgent*>& bucket(glm::ivec2 c) { return buckets_[index(c)]; }
+    void clear() {
+        for (auto& b : buckets_) b.clear();
+    }
+
+private:
+    [[nodiscard]] static size_t index(glm::ivec2 c) {
+        const uint64_t h = cell_key(c) * 0x9e3779b97f4a7c15ULL;
+        return static_cast<size_t>(h >> 51) & (BUCKETS - 1);
+    }
+    std::vector<std::vector<NpcAvoidanceAgent*>> buckets_;
+};
+
+// The sidewalk bands by segment key: open addressing in room reserved once.
+class BandCache {
+public:
+    static constexpr size_t SLOTS = 131072;  // more than twice MAX_BANDS
+    BandCache() : slots_(SLOTS) {}
+    [[nodiscard]] const std::pair<float, float>* find(uint64_t key) const {
+        for (size_t i = index(key);; i = (i + 1) & (SLOTS - 1)) {
+            const Slot& s = slots_[i];
+            if (!s.used) return nullptr;
+            if (s.key == key) return &s.value;
+        }
+    }
+    void insert(uint64_t key, std::pair<float, float> value) {
+        for (size_t i = index(key);; i = (i + 1) & (SLOTS - 1)) {
+            Slot& s = slots_[i];
+            if (s.used && s.key != key) continue;
+            if (!s.used) ++size_;
+            s = {key, value, true};
+            return;
+        }
+    }
+    [[nodiscard]] size_t size() const { return size_; }
+    void clear() {
+        std::fill(slots_.begin(), slots_.end(), Slot{});
+        size_ = 0;
+    }
+
+private:
+    struct Slot {
+        uint64_t key = 0;
+        std::pair<float, float> value{0.0f, 0.0f};
+        bool used = false;
+    };
+    [[nodiscard]] static size_t index(uint64_t key) { return static_cast<size_t>((key * 0x9e3779b97f4a7c15ULL) >> 47) & (SLOTS - 1); }
+    std::vector<Slot> slots_;
+    size_t size_ = 0;
+};
+
 struct State {
-    std::unordered_map<uint64_t, std::vector<NpcAvoidanceAgent*>> grid;  // empty cells are kept for reuse
+    AgentGrid grid;
     std::unordered_map<uint64_t, std::unique_ptr<NpcAvoidanceAgent>> agents;
-    std::unordered_map<uint64_t, std::pair<float, float>> bands;         // (left, right) by segment midpoint
+    BandCache bands;                     // (left, right) by segment midpoint
     std::unordered_map<uint64_t, std::vector<Fixed>> fixed;
     std::unordered_map<int, std::vector<uint64_t>> fixed_owners;
     std::vector<Pass> pass;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -14,6 +16,7 @@
 #include "src/npc/sidewalk_network.h"
 #include "src/player/contracts/player_character.h"
 #include "tests/src/npc/npc_fixture.h"
+#include "tests/support/flat_surface.h"
 
 namespace game {
 namespace {
@@ -44,18 +47,25 @@ protected:
         NpcFixture::SetUp();
         NpcAvoidance::clear();
         SidewalkNetwork::clear();
+        surface_.emplace();
+        // The sidewalk, 1 m wide: a band of ±0.4 m on the flat ground.
+        const float width = 1.0f;
+        SidewalkNetwork::register_lines(1, {LINE}, std::span<const float>(&width, 1));
     }
     void TearDown() override {
         NpcFixture::TearDown();
         NpcAvoidance::clear();
         NpcAvoidance::enabled = true;
+        SidewalkNetwork::clear();
+        surface_.reset();
     }
+    inline static const Polyline LINE = {{-60, 0, 0}, {60, 0, 0}};
+    std::optional<test_support::FlatSurfaceTiles> surface_;
     // A stroller on the straight line along x at z = 0, from `x` toward +x (dir 1) or -x.
     NPCBase& walker(float x, int dir, double lane = 0.0, std::string_view behaviour = "marche", bool wide = false) {
         NPCBase& n = stand(x, static_cast<float>(-lane * dir));
         n.behaviour = std::string(behaviour);
-        const Polyline line = {{-60, 0, 0}, {60, 0, 0}};
-        n.start_route(line, 0, dir);
+        n.start_route(LINE, 0, dir);
         n.lane = lane;
         // A square's loop walk has a band of ±0.9 m; a plain sidewalk without surface ±0.4.
         n.route.plaza = wide;
@@ -115,6 +125,23 @@ TEST_F(AvoidanceTest, ALoneWalkerKeepsItsLineAtFullPaceAndGoesQuiet) {
     n.queue_free();
     tick(TICK);
     EXPECT_EQ(NpcAvoidance::count(), 0) << "an agent leaves with its pedestrian";
+}
+
+TEST_F(AvoidanceTest, TheSidewalkBandComesFromItsWidthOrFromTheFlatGroundAcrossIt) {
+    NPCBase& n = walker(-20, 1);
+    tick(0.1);
+    ASSERT_TRUE(n.avoidance);
+    EXPECT_NEAR(n.avoidance->lo, -0.4, 1e-6);
+    EXPECT_NEAR(n.avoidance->hi, 0.4, 1e-6);
+    // Without a registered width, flat for 1.5 m on both sides: a flush sidewalk of ±0.9.
+    const Polyline flush = {{-60, 0, 10}, {60, 0, 10}};
+    SidewalkNetwork::register_lines(2, {flush});
+    NPCBase& f = stand(-20, 10);
+    f.start_route(flush, 0, 1);
+    tick(0.1);
+    ASSERT_TRUE(f.avoidance);
+    EXPECT_NEAR(f.avoidance->lo, -0.9, 1e-6);
+    EXPECT_NEAR(f.avoidance->hi, 0.9, 1e-6);
 }
 
 TEST_F(AvoidanceTest, TwoWalkersHeadOnInANarrowBandBothKeepRightAndPassAtFullPace) {
