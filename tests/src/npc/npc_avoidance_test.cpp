@@ -272,5 +272,65 @@ TEST_F(AvoidanceTest, AStandingPersonAheadInAWideBandIsPassedOnTheLeftAtFullPace
     EXPECT_GE(lowest, 0.99);
 }
 
+
+TEST_F(AvoidanceTest, ASlowerWalkerAheadWithoutRoomIsFollowedAtItsPace) {
+    NPCBase& leader = walker(-10, 1);
+    leader.stroll_speed = 0.7;
+    NPCBase& follower = walker(-14, 1);
+    double closest = 1e9;
+    for (double t = 0.0; t < 8.0; t += TICK) {
+        tree.iteration(TICK);
+        closest = std::min(closest, static_cast<double>(leader.global_position().x - follower.global_position().x));
+    }
+    // It caught up, then kept behind at the leader's speed.
+    const float before = follower.global_position().x;
+    tick(2.0);
+    const double speed = (follower.global_position().x - before) / 2.0;
+    EXPECT_NEAR(speed, 0.7, 0.1);
+    EXPECT_LT(closest, 2.0) << "it came up behind";
+    EXPECT_GE(closest, 0.7 - 0.05) << "never into the leader";
+    EXPECT_LT(leader.global_position().x - follower.global_position().x, 2.0);
+}
+
+TEST_F(AvoidanceTest, AFixedObstacleWithNoRoomStopsAWalkerThatTurnsBackOnTheMirroredSide) {
+    const glm::vec2 post(0.0f, 0.0f);
+    const float radius = 0.3f;
+    NpcAvoidance::set_fixed(-91, std::span<const glm::vec2>(&post, 1), std::span<const float>(&radius, 1));
+    NPCBase& w = walker(-4, 1, 0.2);
+    double closest = 1e9;
+    bool stopped = false;
+    for (double t = 0.0; t < 8.0 && w.route.dir > 0; t += TICK) {
+        tree.iteration(TICK);
+        closest = std::min(closest, static_cast<double>(std::hypot(w.global_position().x, w.global_position().z)));
+        stopped = stopped || NpcAvoidance::pace(w) == 0.0;
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(w.route.dir, -1) << "it turned back";
+    EXPECT_NEAR(w.lane, -0.2, 1e-9) << "on the mirrored side of the line";
+    EXPECT_GE(closest, 0.35 + 0.3 - 0.05);
+    tick(2.0);
+    EXPECT_LT(w.global_position().x, -1.5f) << "walking away";
+    // Withdrawn, the way is free.
+    NpcAvoidance::set_fixed(-91, {}, {});
+    w.route.dir = 1;
+    w.route.i = 1;
+    tick(5.0);
+    EXPECT_GT(w.global_position().x, 1.0f);
+}
+
+TEST_F(AvoidanceTest, TwoBodiesOnOnePointArePushedApartRightOfTravelFirst) {
+    NPCBase& a = stand(0.0f, 0.0f);
+    NPCBase& b = stand(0.0f, 0.0f);
+    NpcAvoidance::stand(a);
+    NpcAvoidance::stand(b);
+    const glm::vec3 p = a.global_position();
+    // a steps toward -z (north): its right is +x.
+    const glm::vec3 a_next = NpcAvoidance::steer(a, p, p + glm::vec3(0.0f, 0.0f, -0.02f), TICK);
+    EXPECT_GT(a_next.x, 0.001f);
+    a.set_global_position(a_next);
+    const glm::vec3 b_next = NpcAvoidance::steer(b, p, p + glm::vec3(0.0f, 0.0f, -0.02f), TICK);
+    EXPECT_LT(b_next.x, 0.0f) << "b sees a aside and moves away from it";
+}
+
 }  // namespace
 }  // namespace game
