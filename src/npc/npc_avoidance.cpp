@@ -48,6 +48,7 @@ void refresh_player(const NPCBase& npc, int64_t now) {
     if (!pc || !node->is_inside_tree() || pc->is_driving() || pc->riding_tram()) return;
     const glm::dvec3 at = pc->world_origin(), v = pc->world_velocity();
     s.player_pos = glm::vec2(static_cast<float>(at.x), static_cast<float>(at.z));
+    s.player_y = static_cast<float>(at.y);
     s.player_vel = glm::vec2(static_cast<float>(v.x), static_cast<float>(v.z));
     s.player_agent.p = *s.player_pos;
     s.player_agent.v = s.player_vel;
@@ -215,6 +216,7 @@ glm::vec3 steer_step(NPCBase& npc, glm::vec3 from, glm::vec3 to, double delta) {
                           now - a.frame > 1 || a.tick == 0;
     Frame fr;
     fr.now = now;
+    fr.y = from.y;
     const bool changed = reference(a, npc, P, C, fr);
     const double inf = std::numeric_limits<double>::infinity();
     fr.lo = fr.mode == Mode::sidewalk ? a.lo : fr.mode == Mode::crossing ? -NpcAvoidance::CROSS_HALF : -inf;

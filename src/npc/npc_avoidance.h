@@ -63,6 +63,7 @@ public:
     static constexpr float RADIUS = 0.35f;         // m, a pedestrian
     static constexpr float RADIUS_PROP = 0.55f;    // m, one pushing or leading something
     static constexpr float RADIUS_PLAYER = 0.4f;   // m
+    static constexpr float PLAYER_LEVEL = 1.5f;    // m of height between the player and a pedestrian beyond which it is ignored
     static constexpr std::array<std::string_view, 4> PROP_BEHAVIOURS = {"poussette", "caddie", "chien", "velo"};
     static constexpr float SOCIAL = 0.15f;         // m around a talking or grouped pedestrian
     static constexpr float COMFORT = 0.2f;         // m added to the radii when passing

@@ -180,7 +180,8 @@ void decide(Agent& a, const Frame& fr) {
         }
     }
     refresh_player(*a.node, fr.now);
-    if (s.player_pos) {
+    // A player on another level (swimming under the quay wall, on a deck overhead) is not in the way.
+    if (s.player_pos && std::abs(s.player_y - fr.y) <= NpcAvoidance::PLAYER_LEVEL) {
         pace = std::min(pace, consider(d, {*s.player_pos, s.player_vel, NpcAvoidance::RADIUS_PLAYER,
                                            glm::length(s.player_vel) < NpcAvoidance::STILL, 1, &s.player_agent}));
     }

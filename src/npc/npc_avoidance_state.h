@@ -45,6 +45,7 @@ struct Frame {
     Mode mode = Mode::free;
     glm::vec2 o{0.0f}, f{0.0f, -1.0f}, rt{1.0f, 0.0f};
     glm::vec2 P{0.0f};
+    float y = 0.0f;                // m, the pedestrian's height
     double lo = 0.0, hi = 0.0;     // band limits (lateral positions)
     double base = 0.0;             // lateral position of the free walking line
     double s_me = 0.0;             // own lateral position for the decision
@@ -125,6 +126,7 @@ struct State {
     int64_t player_tick = std::numeric_limits<int64_t>::min();
     int64_t player_search = -1000;
     std::optional<glm::vec2> player_pos;
+    float player_y = 0.0f;         // m
     glm::vec2 player_vel{0.0f};
     NpcAvoidanceAgent player_agent;
 };

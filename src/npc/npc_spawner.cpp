@@ -230,7 +230,9 @@ void NPCSpawner::update(double delta) {
 
 void NPCSpawner::check(glm::vec3 center, bool on_foot) {
     drop_freed();
-    PlazaWalks::update_around(center, false, plaza_space());
+    // Not before the map's tiles have registered their sidewalks: the walkable surface is not
+    // there yet for the loops to stand on.
+    if (SidewalkNetwork::owner_count() > 0) PlazaWalks::update_around(center, false, plaza_space());
     target_ = NpcPopulation::target_count(NpcPopulation::affluence_at(center), _hour(), _raining(), cap());
     target_known_ = true;
     remove_far(center);
