@@ -12,9 +12,25 @@
 #include <variant>
 
 #include "engine/os/machine.h"
+#include "engine/render/render_handles.h"
 #include "engine/os/user_args.h"
 
+namespace engine {
+class SceneTree;
+namespace render {
+class RenderServer;
+}
+}  // namespace engine
+
 namespace game {
+
+// The view a preset is applied to: the renderer and one of its viewports. Absent without a
+// renderer.
+struct QualityView {
+    engine::render::RenderServer* server = nullptr;
+    engine::render::ViewportId viewport;
+    [[nodiscard]] bool present() const { return server != nullptr; }
+};
 
 // How the 3D image, drawn at a reduced scale, is enlarged to the view.
 enum class Upscaler { bilinear, fsr1, fsr2 };
@@ -148,6 +164,23 @@ public:
     // Native 3D for a window of smaller area than the base, unless `native_off`.
     [[nodiscard]] static StretchMode stretch_mode(int window_w, int window_h, int base_w, int base_h,
                                                   bool native_off);
+
+    // Applying to the renderer. Our renderer draws the 3D image at a reduced scale enlarged
+    // bilinearly and has one screen-space filter (FXAA): every antialiasing mode falls back to
+    // FXAA and FSR 1 and FSR 2 to the bilinear enlargement.
+    // The physics-step cap on `tree`, then the view's antialiasing and render scale; each of
+    // the tree and the view may be absent.
+    static void apply(std::string_view preset, engine::SceneTree* tree, const QualityView& view,
+                      bool performance = false);
+    // The view's antialiasing for the preset ("" for the run's) and the player's choice.
+    static void apply_antialiasing(const QualityView& view, std::string_view preset = "");
+    // The view's render scale and upscaler for the preset ("" for the run's), the performance
+    // mode, the dynamic scale and the player's upscaler choice.
+    static void apply_performance(const QualityView& view, bool on, std::string_view preset = "");
+    // The id in force for the preset ("" for the run's) and the player's saved choice.
+    [[nodiscard]] static std::string session_aa(std::string_view preset = "");
+    // Whether the adapter is an integrated GPU or a CPU device; asked once.
+    [[nodiscard]] static bool is_integrated_gpu();
 
     // Class-level state of the application.
     // The ceiling the dynamic resolution sets (1.0 until it changes it).

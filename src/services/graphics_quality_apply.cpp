@@ -7,6 +7,10 @@
 
 #include "src/services/graphics_quality.h"
 
+#include "engine/core/scene_tree.h"
+#include "engine/render/render_server.h"
+#include "src/services/settings_manager.h"
+
 namespace game {
 namespace {
 
@@ -51,6 +55,7 @@ struct ApplicationState {
     std::atomic<double> dynamic_scale{1.0};
     std::atomic<int> native_3d_off{-1};     // -1 until the command line is read
     std::atomic<int> reference_render{-1};  // -1 until the command line is read
+    std::atomic<int> integrated{-1};        // -1 until the adapter is asked
 };
 
 ApplicationState& state() {
@@ -61,6 +66,21 @@ ApplicationState& state() {
 bool read_flag_once(std::atomic<int>& cached, std::string_view flag) {
     if (cached.load() < 0) cached.store(engine::os::UserArgs::current().has_flag(flag) ? 1 : 0);
     return cached.load() == 1;
+}
+
+// The preset of the current run: the settings' ("moyen" without them) for "".
+std::string run_preset(std::string_view preset) {
+    if (!preset.empty()) return std::string(preset);
+    const SettingsManager* settings = SettingsManager::instance();
+    return settings ? settings->graphics_quality : std::string(GraphicsQuality::DEFAULT);
+}
+
+// What our renderer offers nearest to a pair: FXAA for every filter or MSAA level, and for a
+// preset whose own antialiasing is the temporal upscaler's; off only where nothing is asked.
+engine::render::ScreenAa screen_aa(AaPair pair, std::string_view preset) {
+    const bool any = pair.msaa > 0 || pair.filter != "off" || GraphicsQuality::flag(preset, "fsr2") ||
+                     GraphicsQuality::flag(preset, "taa");
+    return any ? engine::render::ScreenAa::fxaa : engine::render::ScreenAa::off;
 }
 
 }  // namespace
@@ -157,6 +177,49 @@ StretchMode GraphicsQuality::stretch_mode(int window_w, int window_h, int base_w
     return window_area < base_area && !native_off ? StretchMode::native_3d : StretchMode::base_size;
 }
 
+void GraphicsQuality::apply(std::string_view preset, engine::SceneTree* tree, const QualityView& view,
+                            bool performance) {
+    if (tree) {
+        const int planned = static_cast<int>(number(preset, "physics_steps"));
+        tree->set_max_physics_steps_per_frame(physics_steps(planned > 0 ? planned : 8, engine::os::UserArgs::current()));
+    }
+    if (!view.present()) return;
+    apply_antialiasing(view, preset);
+    apply_performance(view, performance, preset);
+}
+
+void GraphicsQuality::apply_antialiasing(const QualityView& view, std::string_view preset) {
+    if (!view.present()) return;
+    const std::string p = run_preset(preset);
+    const SettingsManager* settings = SettingsManager::instance();
+    const AaPair pair = view_aa(p, settings ? std::string_view(settings->antialiasing) : "", reference_render());
+    view.server->viewport_set_screen_aa(view.viewport, screen_aa(pair, p));
+}
+
+void GraphicsQuality::apply_performance(const QualityView& view, bool on, std::string_view preset) {
+    if (!view.present()) return;
+    const std::string p = run_preset(preset);
+    const SettingsManager* settings = SettingsManager::instance();
+    const RenderScale r = render_scale(p, on, dynamic_scale(), settings ? std::string_view(settings->upscaler) : "",
+                                       is_integrated_gpu(), rendering_method(), reference_render());
+    view.server->viewport_set_render_scale(view.viewport, static_cast<float>(r.scale));
+}
+
+std::string GraphicsQuality::session_aa(std::string_view preset) {
+    const SettingsManager* settings = SettingsManager::instance();
+    return std::string(
+        aa_mode(run_preset(preset), settings ? std::string_view(settings->antialiasing) : "", reference_render()));
+}
+
+bool GraphicsQuality::is_integrated_gpu() {
+    std::atomic<int>& cached = state().integrated;
+    if (cached.load() < 0) {
+        const engine::os::AdapterKind kind = engine::os::Machine::adapter().kind;
+        cached.store(kind == engine::os::AdapterKind::integrated || kind == engine::os::AdapterKind::cpu ? 1 : 0);
+    }
+    return cached.load() == 1;
+}
+
 double GraphicsQuality::dynamic_scale() { return state().dynamic_scale.load(); }
 void GraphicsQuality::set_dynamic_scale(double scale) { state().dynamic_scale.store(scale); }
 
@@ -169,6 +232,7 @@ void GraphicsQuality::reset_application() {
     state().dynamic_scale.store(1.0);
     state().native_3d_off.store(-1);
     state().reference_render.store(-1);
+    state().integrated.store(-1);
 }
 
 }  // namespace game

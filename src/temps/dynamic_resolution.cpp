@@ -6,7 +6,10 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/os/machine.h"
+#include "engine/render/render_server.h"
+#include "engine/scene3d/world3d.h"
 #include "src/services/graphics_quality.h"
+#include "src/services/settings_manager.h"
 
 namespace game {
 namespace {
@@ -15,6 +18,11 @@ namespace {
 double on_steps(double scale) { return std::round(scale / DynamicResolution::STEP) * DynamicResolution::STEP; }
 
 constexpr double TOLERANCE = 1e-6;
+
+QualityView main_view() {
+    engine::render::RenderServer* server = engine::World3D::current().render;
+    return server ? QualityView{server, server->main_viewport()} : QualityView{};
+}
 
 }  // namespace
 
@@ -49,6 +57,25 @@ void DynamicResolution::_ready() {
     set_name(std::string(NODE_NAME));
     configure(engine::os::UserArgs::current(), engine::os::Machine::is_headless());
     set_process_mode(engine::ProcessMode::always);
+    const QualityView view = main_view();
+    if (enabled_ && view.present()) view.server->viewport_set_measure_render_time(view.viewport, true);
+    set_process(enabled_);
+}
+
+void DynamicResolution::_process(double delta) {
+    const SettingsManager* settings = SettingsManager::instance();
+    const QualityView view = main_view();
+    Inputs in;
+    in.service = settings != nullptr;
+    if (settings) {
+        in.automatic = settings->dynamic_resolution;
+        in.preset = settings->graphics_quality;
+        in.performance = settings->performance_mode;
+        in.floor = settings->resolution_floor;
+    }
+    in.method = GraphicsQuality::rendering_method();
+    const double gpu_ms = view.present() ? view.server->viewport_get_render_time_ms(view.viewport) : 0.0;
+    if (frame(gpu_ms, delta, in)) GraphicsQuality::apply_performance(view, in.performance);
 }
 
 bool DynamicResolution::frame(double gpu_ms, double delta, const Inputs& in) {

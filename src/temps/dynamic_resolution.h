@@ -56,6 +56,7 @@ public:
 
 protected:
     void _ready() override;
+    void _process(double delta) override;
 
 private:
     bool set_scale(double scale);

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/scene_tree.h"
 #include "src/services/graphics_quality.h"
+#include "tests/support/null_renderer_fixture.h"
 
 namespace game {
 namespace {
@@ -142,6 +144,54 @@ TEST_F(GraphicsQualityApplyTest, SwitchesReadFromTheCommandLineOnce) {
     EXPECT_DOUBLE_EQ(GQ::dynamic_scale(), 0.85);
     GQ::reset();
     EXPECT_DOUBLE_EQ(GQ::dynamic_scale(), 1.0);
+}
+
+class GraphicsQualityOnTheRendererTest : public NullRendererTest {
+protected:
+    void SetUp() override {
+        NullRendererTest::SetUp();
+        GQ::reset();
+    }
+    void TearDown() override {
+        GQ::reset();
+        engine::os::UserArgs::set_current({});
+        NullRendererTest::TearDown();
+    }
+    [[nodiscard]] QualityView view() const { return {server.get(), server->main_viewport()}; }
+    [[nodiscard]] float scale() const { return server->viewport_get_render_scale(server->main_viewport()); }
+    [[nodiscard]] engine::render::ScreenAa aa() const { return server->viewport_get_screen_aa(server->main_viewport()); }
+};
+
+TEST_F(GraphicsQualityOnTheRendererTest, ThePresetReachesTheViewAndThePhysicsCap) {
+    engine::SceneTree tree;
+    GQ::apply("tres_bas", &tree, view(), true);
+    EXPECT_EQ(tree.max_physics_steps_per_frame(), 2);
+    EXPECT_FLOAT_EQ(scale(), 0.67F);
+    EXPECT_EQ(aa(), engine::render::ScreenAa::fxaa);
+
+    // Back to "moyen": every value is set again.
+    GQ::apply("moyen", &tree, view(), false);
+    EXPECT_EQ(tree.max_physics_steps_per_frame(), 8);
+    EXPECT_FLOAT_EQ(scale(), 1.0F);
+    GQ::apply("moyen", &tree, view(), true);
+    EXPECT_FLOAT_EQ(scale(), 0.77F);
+
+    // The dynamic resolution's ceiling.
+    GQ::set_dynamic_scale(0.8);
+    GQ::apply_performance(view(), false, "moyen");
+    EXPECT_FLOAT_EQ(scale(), 0.8F);
+}
+
+TEST_F(GraphicsQualityOnTheRendererTest, WithoutAViewTheCapStillFollows) {
+    engine::os::UserArgs::set_current(engine::os::UserArgs({"--pas-physique=20"}));
+    engine::SceneTree tree;
+    GQ::apply("tres_bas", &tree, QualityView{}, false);
+    EXPECT_EQ(tree.max_physics_steps_per_frame(), 8);
+    EXPECT_FLOAT_EQ(scale(), 1.0F);
+    // No settings service: the run's preset is "moyen".
+    GQ::apply_performance(view(), true);
+    EXPECT_FLOAT_EQ(scale(), 0.77F);
+    EXPECT_EQ(GQ::session_aa(), "smaa");
 }
 
 }  // namespace
