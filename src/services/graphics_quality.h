@@ -16,10 +16,12 @@
 #include "engine/os/user_args.h"
 
 namespace engine {
+class Light3D;
 class SceneTree;
 namespace render {
 class RenderServer;
-}
+struct LightSettings;
+}  // namespace render
 }  // namespace engine
 
 namespace game {
@@ -168,10 +170,14 @@ public:
     // Applying to the renderer. Our renderer draws the 3D image at a reduced scale enlarged
     // bilinearly and has one screen-space filter (FXAA): every antialiasing mode falls back to
     // FXAA and FSR 1 and FSR 2 to the bilinear enlargement.
-    // The physics-step cap on `tree`, then the view's antialiasing and render scale; each of
-    // the tree and the view may be absent.
-    static void apply(std::string_view preset, engine::SceneTree* tree, const QualityView& view,
+    // The physics-step cap on `tree`, the sun's shadows, then the view's antialiasing and render
+    // scale; each of the tree, the sun and the view may be absent.
+    static void apply(std::string_view preset, engine::SceneTree* tree, engine::Light3D* sun, const QualityView& view,
                       bool performance = false);
+    // The sun's shadows for a preset: off where the row has none (never switched on here: the
+    // day and night cycle does that), the distance, the cascades (2 with the first at 0.3 of
+    // the distance, else 4 at the renderer's own splits) and the atlas size.
+    static void sun_shadow_settings(std::string_view preset, engine::render::LightSettings& sun);
     // The view's antialiasing for the preset ("" for the run's) and the player's choice.
     static void apply_antialiasing(const QualityView& view, std::string_view preset = "");
     // The view's render scale and upscaler for the preset ("" for the run's), the performance

@@ -9,6 +9,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/render/render_server.h"
+#include "engine/scene3d/light3d.h"
 #include "src/services/settings_manager.h"
 
 namespace game {
@@ -177,15 +178,37 @@ StretchMode GraphicsQuality::stretch_mode(int window_w, int window_h, int base_w
     return window_area < base_area && !native_off ? StretchMode::native_3d : StretchMode::base_size;
 }
 
-void GraphicsQuality::apply(std::string_view preset, engine::SceneTree* tree, const QualityView& view,
-                            bool performance) {
+void GraphicsQuality::apply(std::string_view preset, engine::SceneTree* tree, engine::Light3D* sun,
+                            const QualityView& view, bool performance) {
     if (tree) {
         const int planned = static_cast<int>(number(preset, "physics_steps"));
         tree->set_max_physics_steps_per_frame(physics_steps(planned > 0 ? planned : 8, engine::os::UserArgs::current()));
     }
+    if (sun) {
+        engine::render::LightSettings s = sun->settings();
+        sun_shadow_settings(preset, s);
+        sun->set_settings(s);
+    }
     if (!view.present()) return;
     apply_antialiasing(view, preset);
     apply_performance(view, performance, preset);
+}
+
+void GraphicsQuality::sun_shadow_settings(std::string_view preset, engine::render::LightSettings& sun) {
+    if (!flag(preset, "sun_shadows")) sun.shadows = false;
+    engine::render::DirectionalShadowSettings& d = sun.directional_shadow;
+    const engine::render::DirectionalShadowSettings own;
+    d.max_distance = static_cast<float>(number(preset, "shadow_distance"));
+    if (number(preset, "shadow_splits") == 2) {
+        d.splits = 2;
+        d.split_1 = 0.3f;
+    } else {
+        d.splits = 4;
+        d.split_1 = own.split_1;
+    }
+    d.split_2 = own.split_2;
+    d.split_3 = own.split_3;
+    d.atlas_size = static_cast<int>(number(preset, "shadow_atlas"));
 }
 
 void GraphicsQuality::apply_antialiasing(const QualityView& view, std::string_view preset) {

@@ -191,16 +191,17 @@ void BM_DynamicResolutionFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DynamicResolutionFrame);
 
-// Applying a preset to the physics cap and a view (off the frame path: at start and on a change).
+// Applying a preset to the physics cap, the sun and a view (off the frame path: at start and on a change).
 void BM_GraphicsQualityApply(benchmark::State& state) {
     engine::render::RenderServerSettings settings;
     settings.backend = engine::render::BackendChoice::null;
     engine::render::RenderServer server(settings);
     engine::SceneTree tree;
     const game::QualityView view{&server, server.main_viewport()};
+    engine::Light3D sun("Soleil", engine::render::LightType::directional, engine::render::LightSettings{});
     bool low = false;
     for (auto _ : state) {
-        game::GraphicsQuality::apply(low ? "tres_bas" : "ultra", &tree, view, low);
+        game::GraphicsQuality::apply(low ? "tres_bas" : "ultra", &tree, &sun, view, low);
         low = !low;
     }
     game::GraphicsQuality::reset();

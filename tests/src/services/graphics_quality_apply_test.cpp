@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/scene_tree.h"
+#include "engine/scene3d/light3d.h"
 #include "src/services/graphics_quality.h"
 #include "tests/support/null_renderer_fixture.h"
 
@@ -164,16 +165,16 @@ protected:
 
 TEST_F(GraphicsQualityOnTheRendererTest, ThePresetReachesTheViewAndThePhysicsCap) {
     engine::SceneTree tree;
-    GQ::apply("tres_bas", &tree, view(), true);
+    GQ::apply("tres_bas", &tree, nullptr, view(), true);
     EXPECT_EQ(tree.max_physics_steps_per_frame(), 2);
     EXPECT_FLOAT_EQ(scale(), 0.67F);
     EXPECT_EQ(aa(), engine::render::ScreenAa::fxaa);
 
     // Back to "moyen": every value is set again.
-    GQ::apply("moyen", &tree, view(), false);
+    GQ::apply("moyen", &tree, nullptr, view(), false);
     EXPECT_EQ(tree.max_physics_steps_per_frame(), 8);
     EXPECT_FLOAT_EQ(scale(), 1.0F);
-    GQ::apply("moyen", &tree, view(), true);
+    GQ::apply("moyen", &tree, nullptr, view(), true);
     EXPECT_FLOAT_EQ(scale(), 0.77F);
 
     // The dynamic resolution's ceiling.
@@ -185,13 +186,40 @@ TEST_F(GraphicsQualityOnTheRendererTest, ThePresetReachesTheViewAndThePhysicsCap
 TEST_F(GraphicsQualityOnTheRendererTest, WithoutAViewTheCapStillFollows) {
     engine::os::UserArgs::set_current(engine::os::UserArgs({"--pas-physique=20"}));
     engine::SceneTree tree;
-    GQ::apply("tres_bas", &tree, QualityView{}, false);
+    GQ::apply("tres_bas", &tree, nullptr, QualityView{}, false);
     EXPECT_EQ(tree.max_physics_steps_per_frame(), 8);
     EXPECT_FLOAT_EQ(scale(), 1.0F);
     // No settings service: the run's preset is "moyen".
     GQ::apply_performance(view(), true);
     EXPECT_FLOAT_EQ(scale(), 0.77F);
     EXPECT_EQ(GQ::session_aa(), "smaa");
+}
+
+TEST_F(GraphicsQualityOnTheRendererTest, TheSunsShadowsByPreset) {
+    engine::render::LightSettings sun;
+    sun.shadows = true;
+    GQ::sun_shadow_settings("bas", sun);
+    EXPECT_TRUE(sun.shadows);
+    EXPECT_FLOAT_EQ(sun.directional_shadow.max_distance, 80.0F);
+    EXPECT_EQ(sun.directional_shadow.splits, 2);
+    EXPECT_FLOAT_EQ(sun.directional_shadow.split_1, 0.3F);
+    EXPECT_EQ(sun.directional_shadow.atlas_size, 2048);
+    // Back up: the renderer's own splits again, and shadows never switched on here.
+    GQ::sun_shadow_settings("ultra", sun);
+    EXPECT_EQ(sun.directional_shadow.splits, 4);
+    EXPECT_FLOAT_EQ(sun.directional_shadow.split_1, engine::render::DirectionalShadowSettings{}.split_1);
+    EXPECT_FLOAT_EQ(sun.directional_shadow.max_distance, 800.0F);
+    EXPECT_EQ(sun.directional_shadow.atlas_size, 8192);
+    GQ::sun_shadow_settings("tres_bas", sun);
+    EXPECT_FALSE(sun.shadows);
+    GQ::sun_shadow_settings("moyen", sun);
+    EXPECT_FALSE(sun.shadows);
+    EXPECT_FLOAT_EQ(sun.directional_shadow.max_distance, 400.0F);
+
+    // Through a light in the scene: what the light node holds afterwards.
+    engine::Light3D light("Soleil", engine::render::LightType::directional, engine::render::LightSettings{});
+    GQ::apply("bas", nullptr, &light, QualityView{});
+    EXPECT_EQ(light.settings().directional_shadow.splits, 2);
 }
 
 }  // namespace
