@@ -12,6 +12,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/scene3d/camera3d.h"
 #include "src/npc/npc_avoidance.h"
 #include "src/npc/sidewalk_network.h"
 #include "src/player/contracts/player_character.h"
@@ -330,6 +331,22 @@ TEST_F(AvoidanceTest, TwoBodiesOnOnePointArePushedApartRightOfTravelFirst) {
     a.set_global_position(a_next);
     const glm::vec3 b_next = NpcAvoidance::steer(b, p, p + glm::vec3(0.0f, 0.0f, -0.02f), TICK);
     EXPECT_LT(b_next.x, 0.0f) << "b sees a aside and moves away from it";
+}
+
+TEST_F(AvoidanceTest, OutOfViewWalkersTakeTheirStepsAsProposed) {
+    // A camera looking away from the street: every body is out of view.
+    auto* camera = tree.root()->emplace_child<engine::Camera3D>();
+    camera->set_global_transform(engine::Transform3D::looking_at({0.0f, 1.7f, 40.0f}, {0.0f, 1.7f, 80.0f}));
+    camera->make_current();
+    NPCBase& a = walker(-6, 1);
+    NPCBase& b = walker(6, -1);
+    const Meeting m = meet(a, b, 6.0);
+    ASSERT_EQ(a.tier(), 2);
+    ASSERT_TRUE(m.met);
+    EXPECT_NEAR(m.za, 0.0f, 1e-4f) << "no one stepped aside";
+    EXPECT_NEAR(m.zb, 0.0f, 1e-4f);
+    EXPECT_EQ(m.min_pace, 1.0);
+    EXPECT_EQ(NpcAvoidance::offset(a), 0.0);
 }
 
 }  // namespace
