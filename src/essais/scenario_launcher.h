@@ -85,7 +85,7 @@ public:
     // stalled build (areas, the whole map) count the wall clock.
     [[nodiscard]] engine::Task<bool> _wait_until(std::function<bool()> predicate, double seconds);
     [[nodiscard]] engine::Task<void> _wait_sim(double seconds);
-    // s of game time since the game started.
+    // s of game time since the game started; a pause (a capture's frames) adds none.
     [[nodiscard]] double _sim_time() const;
     [[nodiscard]] engine::Task<bool> _wait_area(glm::dvec2 p, double radius, std::string label);
     [[nodiscard]] engine::map::MapStreamer* _map() const;
