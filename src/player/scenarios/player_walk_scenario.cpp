@@ -5,20 +5,10 @@
 #include "engine/input/input.h"
 #include "src/audio/footstep_audio.h"
 #include "src/essais/scenario_launcher.h"
-#include "src/npc/contracts/pedestrian_population.h"
 #include "src/player/player.h"
 #include "src/player/player_animator.h"
 
 namespace game {
-
-namespace {
-
-// The street population, or nothing when the game has none.
-PedestrianPopulation* population_of(const engine::ObjectRef<engine::Node>& spawner) {
-    return dynamic_cast<PedestrianPopulation*>(spawner.get());
-}
-
-}  // namespace
 
 engine::Task<void> PlayerWalkScenario::run(ScenarioLauncher& r) {
     const engine::ObjectRef<Player> player(r.tree()->first_in_group<Player>(Player::GROUP));
@@ -31,12 +21,8 @@ engine::Task<void> PlayerWalkScenario::run(ScenarioLauncher& r) {
     // The walk crosses a pavement. The street population is drawn anew at each launch and puts
     // its chat groups in the view's foreground, so now and then a pedestrian stands in the way:
     // the player, held against it, stands still and rightly plays idle. The street is emptied
-    // for the walk (the world reset between scenarios fills it again).
-    const engine::ObjectRef<engine::Node> spawner(r.tree()->registered(PedestrianPopulation::NODE_NAME));
-    if (PedestrianPopulation* population = population_of(spawner)) {
-        population->set_auto_spawn(false);
-        population->despawn_all();
-    }
+    // for the walk.
+    r._clear_pedestrians();
     co_await r._wait_sim(1.0);
     co_await r._capture("1_immobile");
     if (!player) co_return r._fail("joueur introuvable");
@@ -62,7 +48,6 @@ engine::Task<void> PlayerWalkScenario::run(ScenarioLauncher& r) {
     r._check(steps && steps->steps_played() > 0,
              engine::format("sons de pas joués (%d, sol : %s)", steps ? steps->steps_played() : 0,
                             steps && !steps->last_surface().empty() ? steps->last_surface().c_str() : "?"));
-    if (PedestrianPopulation* population = population_of(spawner)) population->set_auto_spawn(true);
 }
 
 }  // namespace game
