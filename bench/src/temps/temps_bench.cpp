@@ -5,14 +5,16 @@
 
 #include <memory>
 
+#include "bench/headless_world.h"
+#include "engine/core/scene_tree.h"
 #include "engine/os/folders.h"
+#include "engine/os/user_args.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/light3d.h"
-#include "engine/scene3d/world3d.h"
-#include "engine/os/user_args.h"
-#include "engine/core/scene_tree.h"
 #include "src/temps/color_grading.h"
 #include "src/temps/day_night_cycle.h"
+#include "src/temps/dynamic_resolution.h"
+#include "src/services/graphics_quality.h"
 #include "src/temps/season.h"
 #include "src/temps/sun_position.h"
 #include "src/temps/weather_sequence.h"
@@ -90,17 +92,12 @@ BENCHMARK(BM_ClockFrame);
 // The cycle's light on a scene's sun and environment, with a renderer taking the globals.
 struct LitScene {
     LitScene() {
-        engine::render::RenderServerSettings settings;
-        settings.backend = engine::render::BackendChoice::null;
-        server = std::make_unique<engine::render::RenderServer>(settings);
-        engine::World3D::install(server.get(), nullptr);
         clock.set_sun(&sun);
         clock.set_environment(&environment);
         clock.set_date({2026, 12, 21});
         clock.set_time(16.5);
     }
-    ~LitScene() { engine::World3D::install(nullptr, nullptr); }
-    std::unique_ptr<engine::render::RenderServer> server;
+    bench::HeadlessWorld world{bench::HeadlessWorld::Physics::none};
     engine::Light3D sun{"Soleil", engine::render::LightType::directional};
     engine::WorldEnvironment environment;
     game::DayNightCycle clock;
@@ -140,10 +137,7 @@ BENCHMARK(BM_LightingBetweenRefreshes);
 // four tables; night and noon in turn.
 void BM_GradingBlendFrame(benchmark::State& state) {
     use_demo_place();
-    engine::render::RenderServerSettings settings;
-    settings.backend = engine::render::BackendChoice::null;
-    engine::render::RenderServer server(settings);
-    engine::World3D::install(&server, nullptr);
+    const bench::HeadlessWorld world(bench::HeadlessWorld::Physics::none);
     {
         engine::SceneTree tree;
         auto* main = tree.root()->emplace_child<engine::Node>("Main");
@@ -168,8 +162,41 @@ void BM_GradingBlendFrame(benchmark::State& state) {
         state.counters["allocations"] = static_cast<double>(allocations);
         state.counters["tables"] = grading->texture().is_valid() ? 1.0 : 0.0;
     }
-    engine::World3D::install(nullptr, nullptr);
 }
 BENCHMARK(BM_GradingBlendFrame);
+
+// The dynamic resolution's work each frame: one GPU time added to the window; a decision once a
+// second. The scale swings between two values so decisions really set it.
+void BM_DynamicResolutionFrame(benchmark::State& state) {
+    game::GraphicsQuality::reset();
+    game::DynamicResolution node;
+    node.configure(engine::os::UserArgs({"--resolution-auto"}), true);
+    const game::DynamicResolution::Inputs in;
+    int frame = 0;
+    for (auto _ : state) {
+        const double gpu_ms = (frame / 240) % 2 == 0 ? 25.0 : 10.0;
+        benchmark::DoNotOptimize(node.frame(gpu_ms, 1.0 / 60.0, in));
+        ++frame;
+    }
+    game::GraphicsQuality::reset();
+}
+BENCHMARK(BM_DynamicResolutionFrame);
+
+// Applying a preset to the physics cap, the sun and a view (off the frame path: at start and on a change).
+void BM_GraphicsQualityApply(benchmark::State& state) {
+    engine::render::RenderServerSettings settings;
+    settings.backend = engine::render::BackendChoice::null;
+    engine::render::RenderServer server(settings);
+    engine::SceneTree tree;
+    const game::QualityView view{&server, server.main_viewport()};
+    engine::Light3D sun("Soleil", engine::render::LightType::directional, engine::render::LightSettings{});
+    bool low = false;
+    for (auto _ : state) {
+        game::GraphicsQuality::apply(low ? "tres_bas" : "ultra", &tree, &sun, view, low);
+        low = !low;
+    }
+    game::GraphicsQuality::reset();
+}
+BENCHMARK(BM_GraphicsQualityApply);
 
 }  // namespace
