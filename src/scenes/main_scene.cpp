@@ -17,6 +17,7 @@
 #include "src/decor/pitch_materials.h"
 #include "src/decor/tree_models.h"
 #include "src/essais/contracts/reset_contracts.h"
+#include "src/navibus/ferry_network.h"
 #include "src/npc/driver_spawner_stand_in.h"
 #include "src/npc/sidewalk_hooks.h"
 #include "src/player/player.h"
@@ -159,6 +160,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     nantes->add_child(make_map());
     nantes->emplace_child<Bridges>(bridge_materials());
     add_tram_network(*nantes);
+    nantes->emplace_child<FerryNetwork>();
     nantes->emplace_child<TrafficCars>();
     // Until the street population stands in the city: the drivers who leave taken cars.
     nantes->emplace_child<DriverSpawnerStandIn>();
