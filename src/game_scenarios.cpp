@@ -11,6 +11,8 @@
 #include "src/player/scenarios/swim_scenario.h"
 #include "src/player/scenarios/urgences_scenario.h"
 #include "src/traffic/scenarios/traffic_scenario.h"
+#include "src/tram/scenarios/tram_blocage_scenario.h"
+#include "src/tram/scenarios/tram_commerce_scenario.h"
 #include "src/tram/scenarios/tram_girouette_scenario.h"
 #include "src/tram/scenarios/tram_ride_scenario.h"
 #include "src/vehicles/scenarios/car_gallery_scenario.h"
@@ -46,6 +48,8 @@ void add_game_scenarios() {
     ScenarioTable::add(TramGirouetteScenario::NAME, TramGirouetteScenario::run);
     ScenarioTable::add(NavibusScenario::NAME, NavibusScenario::run);
     ScenarioTable::add(NavibusPerfScenario::NAME, NavibusPerfScenario::run);
+    ScenarioTable::add(TramCommerceScenario::NAME, TramCommerceScenario::run);
+    ScenarioTable::add(TramBlocageScenario::NAME, TramBlocageScenario::run);
     ScenarioTable::add(AbMeasure::SCENARIO, AbMeasure::run);
     AbMeasure::add(TramGirouetteScenario::AB_NAME, TramGirouetteScenario::perf_ab);
 }

@@ -99,6 +99,7 @@ public:
     static constexpr float SINK_SPEED = 5.0f;     // m/s down while drowning
     static constexpr double DROWN_TIME = 5.0;     // s in water before drowning at the latest
     static constexpr float HEAD_HEIGHT = 1.6f;    // m above the feet where the head is
+    static constexpr size_t ROUTE_POINTS = 128;   // points a route keeps room for
 
     explicit NPCBase(NpcSceneSettings settings = {}, std::string name = "NPC");
     ~NPCBase() override;
@@ -118,7 +119,7 @@ public:
     // Takes a pedestrian profile; called once by the creator after the body entered the scene.
     void configure(const PedestrianProfile& profile);
     // Region tints and proportions on the model; `body_scale` = its height.
-    void apply_look(const NpcLook& look);
+    void apply_look(const LookRecord& look);
     // The arm pose, made under the skeleton when missing; nullptr without a skeleton.
     NpcArmPose* ensure_arm_pose();
     // Talking hands on (or off) through the arm mode.

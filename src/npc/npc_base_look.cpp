@@ -69,7 +69,7 @@ void NPCBase::configure(const PedestrianProfile& p) {
     check_umbrella();
 }
 
-void NPCBase::apply_look(const NpcLook& look) {
+void NPCBase::apply_look(const LookRecord& look) {
     if (!model) return;
     static constexpr std::pair<std::string_view, std::string_view> REGIONS[] = {
         {"haut", "tint_top"}, {"bas", "tint_bottom"}, {"chaussures", "tint_shoes"}, {"cheveux", "tint_hair"}};

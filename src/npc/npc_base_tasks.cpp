@@ -62,7 +62,9 @@ void NPCBase::start_route(const std::vector<glm::vec3>& pts, int index, int dir)
     dir = dir > 0 ? 1 : -1;
     const int last = std::max(static_cast<int>(pts.size()) - 1, 0);
     route.clear();
-    route.pts = pts;
+    // Room for the longer lines it may walk on to, so a continuation seldom reallocates.
+    route.pts.reserve(std::max(pts.size(), ROUTE_POINTS));
+    route.pts.assign(pts.begin(), pts.end());
     route.i = std::clamp(dir > 0 ? index + 1 : index, 0, last);
     route.dir = dir;
     route.plaza = is_loop_walk(pts);

@@ -2,8 +2,10 @@
 // The records a pedestrian keeps and is given: its sidewalk walk, its escape path, its profile
 // and its look.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,12 +51,41 @@ struct NpcEscape {
     void clear() { *this = NpcEscape{}; }
 };
 
-// How a pedestrian is dressed: region tints ("haut", "bas", "chaussures", "cheveux") and
-// proportions.
-struct NpcLook {
-    std::vector<std::pair<std::string, glm::vec4>> tints;
+// A look: how a pedestrian is dressed. The body reads the region tints ("haut", "bas",
+// "chaussures", "cheveux") and the proportions; the rest says what the look generator chose.
+struct LookRecord {
+    std::vector<std::pair<std::string, glm::vec4>> tints;   // only the silhouette's tintable regions
     std::optional<double> width;    // factor; none means 1.0
     std::optional<double> height;   // factor; none means 1.0
+    uint64_t seed = 0;
+    std::string silhouette;
+    std::string age;
+    // "haut", "bas", "chaussures", "cheveux" → clothing category; "taille", "carrure" → classes.
+    std::vector<std::pair<std::string, std::string>> categories;
+    std::string headwear;           // "" for none
+    glm::vec4 headwear_tint{1.0f};
+    bool scarf = false;
+    glm::vec4 scarf_tint{1.0f};
+    std::string bag;                // "" for none
+    glm::vec4 bag_tint{1.0f};
+    bool bike = false;
+    glm::vec4 bike_tint{1.0f};
+
+    // The category chosen for `key`; "" when none.
+    [[nodiscard]] std::string_view category(std::string_view key) const {
+        for (const auto& [k, v] : categories) {
+            if (k == key) return v;
+        }
+        return {};
+    }
+    // The tint of a region, or none when the region is not tinted.
+    [[nodiscard]] std::optional<glm::vec4> tint(std::string_view region) const {
+        for (const auto& [k, v] : tints) {
+            if (k == region) return v;
+        }
+        return std::nullopt;
+    }
+    bool operator==(const LookRecord&) const = default;
 };
 
 // A pedestrian profile, as the population picks it and `configure` reads it.
@@ -66,7 +97,7 @@ struct PedestrianProfile {
     bool umbrella = false;
     std::optional<glm::vec4> umbrella_tint;             // none means black
     std::optional<double> speed;                        // factor; none means 1.0
-    std::optional<NpcLook> look;
+    std::optional<LookRecord> look;
 
     // A profile never given: `configure` was not called.
     [[nodiscard]] bool empty() const {

@@ -18,7 +18,7 @@
 #include "src/decor/tree_models.h"
 #include "src/essais/contracts/reset_contracts.h"
 #include "src/navibus/ferry_network.h"
-#include "src/npc/driver_spawner_stand_in.h"
+#include "src/npc/npc_spawner.h"
 #include "src/npc/sidewalk_hooks.h"
 #include "src/player/player.h"
 #include "src/player/player_respawn.h"
@@ -49,6 +49,7 @@
 #include "src/temps/sky_visibility.h"
 #include "src/traffic/parking_places.h"
 #include "src/traffic/traffic_cars.h"
+#include "src/train/train_sound.h"
 #include "src/tram/tram_network.h"
 #include "src/ui/death_screen.h"
 #include "src/ui/loading_screen.h"
@@ -133,6 +134,8 @@ BridgesSettings bridge_materials() {
 // The tram tracks: a slab tinted by its bed's vertex colours, steel rails, pale concrete platforms.
 void add_tram_network(engine::Node& nantes) {
     auto* trams = nantes.emplace_child<TramNetwork>();
+    // A tram held on its track sounds the train horn, higher.
+    BlockageGuard::horn_clip = &TrainSound::horn_stream;
     engine::render::StandardMaterial slab;
     slab.use_vertex_color = true;
     slab.roughness = 0.95f;
@@ -162,9 +165,9 @@ std::unique_ptr<engine::Node> build_main_scene() {
     add_tram_network(*nantes);
     nantes->emplace_child<FerryNetwork>();
     nantes->emplace_child<TrafficCars>();
-    // Until the street population stands in the city: the drivers who leave taken cars.
-    nantes->emplace_child<DriverSpawnerStandIn>();
     main->add_child(std::move(nantes));
+    // The street population, and the drivers who leave taken cars.
+    main->emplace_child<NPCSpawner>();
     main->add_child(PlayerScene::build());
     main->emplace_child<VehicleSpawner>();
     main->emplace_child<WaterView>();

@@ -12,7 +12,6 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/physics/physics_world.h"
-#include "src/npc/driver_spawner_stand_in.h"
 #include "src/npc/sidewalk_network.h"
 #include "src/player/contracts/player_character.h"
 #include "src/traffic/escape_plan.h"
@@ -105,7 +104,7 @@ VehicleBase* TrafficCars::take(TrafficCar& car) {
 
 void TrafficCars::driver_leaves(VehicleBase& taken, const engine::Transform3D& xf, glm::vec3 size) {
     engine::SceneTree* t = tree();
-    DriverSpawner* spawner = t ? DriverSpawnerStandIn::find(*t) : nullptr;
+    auto* spawner = t ? dynamic_cast<DriverSpawner*>(t->registered(DriverSpawner::NODE_NAME)) : nullptr;
     if (!spawner) return;
     float window_z = NO_WINDOW_Z;
     if (const auto* marker = dynamic_cast<const engine::Node3D*>(taken.find_child("DriverWindow"))) window_z = marker->position().z;

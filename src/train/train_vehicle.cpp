@@ -82,6 +82,7 @@ TramBody TrainVehicle::body_of(std::string_view text) {
     if (has_interior(k.name)) b.eye_height = SEATED_EYE;
     b.visible_range = TRAIN_VISIBLE_RANGE;
     b.destination_signs = false;
+    b.horn_pitch = 1.0f;
     return b;
 }
 

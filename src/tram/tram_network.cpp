@@ -16,7 +16,6 @@
 #include "src/systems/tile_cache.h"
 #include "src/tram/tram_speed.h"
 #include "src/tram/tram_vehicle.h"
-#include "src/traffic/traffic_view.h"
 
 namespace game {
 
@@ -31,7 +30,7 @@ bool asked_to_step_aside(std::string_view reason) { return reason == "group" || 
 
 }  // namespace
 
-TramNetwork::TramNetwork() : Node3D(NODE_NAME), traffic_(std::make_unique<TramTraffic>()) {
+TramNetwork::TramNetwork() : Node3D(NODE_NAME), traffic_(std::make_unique<TramTraffic>()), guard_(*this) {
     register_as(NODE_NAME);
     add_to_group("tram_network");
 }
@@ -207,6 +206,12 @@ void TramNetwork::park_tram(TramVehicle& tram) {
     if (!tram.parked()) _park(tram, tram.guided_line());
 }
 
+void TramNetwork::guard_park(const GuidedVehicle& vehicle) {
+    for (TramVehicle* tram : trams) {
+        if (static_cast<const GuidedVehicle*>(tram) == &vehicle) park_tram(*tram);
+    }
+}
+
 void TramNetwork::park_all() {
     for (TramVehicle* tram : trams) park_tram(*tram);
 }
@@ -219,6 +224,7 @@ void TramNetwork::_physics_process(double delta) {
     sync_line_indices();
     release_waiting();
     traffic_->update(delta, guided_);
+    guard_.update(delta);
 }
 
 void TramNetwork::sync_line_indices() {
@@ -232,14 +238,7 @@ void TramNetwork::sync_line_indices() {
     }
 }
 
-bool TramNetwork::hidden(glm::dvec3 p) {
-    const engine::Camera3D* camera = engine::Camera3D::current();
-    if (!camera) return true;
-    const CameraView view = CameraView::of(*camera);
-    const glm::vec3 at(p);
-    if (glm::distance(at, view.position()) > HIDDEN_DISTANCE) return true;
-    return view.outside(at) > HIDDEN_MARGIN;
-}
+bool TramNetwork::hidden(glm::dvec3 p) { return BlockageGuard::hidden_from(engine::Camera3D::current(), p); }
 
 bool TramNetwork::show_again(TramVehicle& tram, const std::shared_ptr<TramLine>& line, double head) {
     const double length = TramVehicle::total_length();

@@ -35,6 +35,7 @@
 #include "src/systems/ribbon_mesher.h"
 #include "src/systems/tile_chunks.h"
 #include "src/systems/tram_line.h"
+#include "src/tram/blockage_guard.h"
 #include "src/tram/contracts/guided_network.h"
 #include "src/tram/tram_traffic.h"
 
@@ -81,7 +82,7 @@ struct TrackCells {
 // Per line: the speed zones with the road crossings added, and the profile they give.
 using CrossingProfiles = std::map<const TramLine*, std::pair<std::vector<SpeedZone>, std::vector<float>>>;
 
-class TramNetwork : public engine::Node3D, public GuidedNetwork {
+class TramNetwork : public engine::Node3D, public GuidedNetwork, public GuardedNetwork {
 public:
     static constexpr const char* NODE_NAME = GuidedNetwork::TRAM_NODE;
     static constexpr const char* SCENE_PATH = "Main/Nantes/TramNetwork";
@@ -105,8 +106,6 @@ public:
     static constexpr double DODGE_CLEAR = 2.2;         // m
     static constexpr double RUN_STEP = 0.25;           // s, step of the run-time simulation
     static constexpr double RUN_LIMIT = 7200.0;        // s simulated at most
-    static constexpr double HIDDEN_DISTANCE = 320.0;   // m: farther from the camera a point is out of sight
-    static constexpr double HIDDEN_MARGIN = 4.0;       // m outside the view volume a point is out of sight
     static constexpr double SHOW_WAIT = 60.0;          // s a waiting tram holds back while its start is in view
     // Track meshes.
     static constexpr double GAUGE = 1.435;             // m between the rails' centre lines
@@ -149,10 +148,15 @@ public:
     [[nodiscard]] bool ready_all() const override { return ready_; }
     void park_all() override;
 
-    // --- the guided network the blockage watch reads
-    [[nodiscard]] const std::vector<TramVehicle*>& guard_vehicles() const { return trams; }
-    [[nodiscard]] const std::vector<std::shared_ptr<TramLine>>& guard_lines() const { return lines; }
-    void guard_park(TramVehicle& tram) { park_tram(tram); }
+    // --- GuardedNetwork: what its blockage guard reads
+    [[nodiscard]] std::span<const GuidedVehicle* const> guard_vehicles() const override { return guided_; }
+    [[nodiscard]] std::span<const std::shared_ptr<TramLine>> guard_lines() const override { return lines; }
+    void guard_park(const GuidedVehicle& vehicle) override;
+    [[nodiscard]] TramTraffic& guard_traffic() override { return *traffic_; }
+    [[nodiscard]] engine::Node3D& guard_node() override { return *this; }
+    // The blockage guard, stepped after the traffic.
+    [[nodiscard]] BlockageGuard& guard() { return guard_; }
+    [[nodiscard]] const BlockageGuard& guard() const { return guard_; }
 
     // --- class-level: play area and speeds
     // The play rectangle in longitude/latitude; an empty one (no clipping) without a usable map.
@@ -245,6 +249,7 @@ private:
     void sync_line_indices();
 
     std::unique_ptr<TramTraffic> traffic_;
+    BlockageGuard guard_;
     std::vector<const GuidedVehicle*> guided_;  // trams as junction traffic reads them
     std::vector<const TramLine*> tried_;        // lines tried in this step (kept allocated)
     std::vector<std::pair<TramVehicle*, double>> held_back_;  // waiting trams held back while in view, and since when

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include <glm/geometric.hpp>
 
 #include "engine/core/format.h"
+#include "engine/geom/polygon2d.h"
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "src/systems/furniture_quality.h"
@@ -40,6 +43,35 @@ void add_facing(MeshArrays& out, std::array<glm::vec3, 3> v, std::array<glm::vec
         out.uvs.push_back(uv[k]);
         out.colors.push_back(colour);
     }
+}
+
+// The part of the window [from, to] that can hold the segment nearest any point of the polygon:
+// from the first to the last segment whose distance to the centre of the polygon's box (and of
+// its draping grid) is within the box
+// diagonal of the least such distance. Every other segment of the window lies farther from each
+// point of the box than some kept one, so the nearest segment and its height are the same.
+std::pair<double, double> platform_window(const TramLine& line, std::span<const glm::dvec2> polygon, double from, double to) {
+    // The draping grid's corners lie within a cell of the polygon's box.
+    const engine::geom::Rect2 box = TerrainMesher::polygon_rect(polygon).grown(TramNetwork::PLATFORM_CELL);
+    const glm::dvec2 c = box.center();
+    const double reach = glm::length(box.max - box.min);  // twice the half diagonal
+    const int first = std::max(line._segment_index(from), 0);
+    const int last = std::min(line._segment_index(to), static_cast<int>(line.points.size()) - 2);
+    const auto seg_distance = [&](int k) {
+        const auto i = static_cast<size_t>(k);
+        return engine::geom::segment_distance(c, {line.points[i].x, line.points[i].z}, {line.points[i + 1].x, line.points[i + 1].z});
+    };
+    double least = std::numeric_limits<double>::infinity();
+    for (int k = first; k <= last; ++k) least = std::min(least, seg_distance(k));
+    int lo = last + 1, hi = first - 1;
+    for (int k = first; k <= last; ++k) {
+        if (seg_distance(k) > least + reach) continue;
+        lo = std::min(lo, k);
+        hi = std::max(hi, k);
+    }
+    if (lo > hi) return {from, to};
+    return {std::max(from, static_cast<double>(line.distances[static_cast<size_t>(lo)])),
+            std::min(to, static_cast<double>(line.distances[static_cast<size_t>(hi) + 1]))};
 }
 
 }  // namespace
@@ -119,9 +151,8 @@ void TramNetwork::add_platform(MeshArrays& generator, const TramLine& line, std:
     for (const glm::dvec2& p : polygon) centre += p;
     centre /= static_cast<double>(polygon.size());
     const double d = line.project(centre);
-    const GroundFunction height = [&line, d](glm::dvec2 p) {
-        return line.height_near(p, d - PLATFORM_SEARCH, d + PLATFORM_SEARCH);
-    };
+    const auto [from, to] = platform_window(line, polygon, d - PLATFORM_SEARCH, d + PLATFORM_SEARCH);
+    const GroundFunction height = [&line, from, to](glm::dvec2 p) { return line.height_near(p, from, to); };
     DrapeOptions options;
     options.height_fn = &height;
     options.height_offset = PLATFORM_HEIGHT;

@@ -50,6 +50,7 @@ struct TramBody {
     float eye_height = 1.65f;      // m, a rider's camera on a fixed seat
     float visible_range = 1200.0f; // m, the section meshes' drawing distance
     bool destination_signs = true;
+    float horn_pitch = 1.5f;       // playback speed of its horn (the train horn, higher for a tram)
 };
 
 class TramVehicle : public engine::Node3D, public RidableVehicle, public GuidedVehicle {
@@ -185,6 +186,7 @@ public:
     [[nodiscard]] std::string_view vehicle_name() const override { return name(); }
     [[nodiscard]] std::string_view motion_state_name() const override { return state_name(motion.state); }
     [[nodiscard]] engine::ObjectRef<engine::Node> blocker() const override { return blocker_; }
+    [[nodiscard]] float horn_pitch() const override { return body_.horn_pitch; }
 
     // --- reading
     [[nodiscard]] const TramBody& body() const { return body_; }

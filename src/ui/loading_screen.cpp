@@ -295,7 +295,14 @@ void LoadingScreen::poll_world() {
     if (auto* npc = world_node<PedestrianPopulation>(t, PedestrianPopulation::NODE_NAME)) {
         share = std::clamp(npc->fill_ratio() / PASSANTS_SHARE, 0.0, 1.0);
     }
-    if (now_ms() - world_placed_ms_ > PASSANTS_MAX_MS && loading_.stage("circulation") >= 1.0) share = 1.0;
+    if (share < 1.0 && now_ms() - world_placed_ms_ > PASSANTS_MAX_MS && loading_.stage("circulation") >= 1.0) {
+        // The streets did not fill in time: the stage is forced, and said so once.
+        if (loading_.stage("passants") < 1.0) {
+            engine::log::warning_line(engine::format("LoadingScreen: étape « passants » forcée après %d s (%.0f %% des passants posés)",
+                                                     PASSANTS_MAX_MS / 1000, share * PASSANTS_SHARE * 100.0));
+        }
+        share = 1.0;
+    }
     complete("passants", share);
 }
 

@@ -54,6 +54,8 @@ public:
     [[nodiscard]] virtual float part_length(int /*i*/) const { return 0.0f; }
     [[nodiscard]] virtual float width() const { return 0.0f; }        // m
     [[nodiscard]] virtual float body_height() const { return 0.0f; }  // m
+    // Playback speed of its horn (1 for trains and buses; a tram's is higher).
+    [[nodiscard]] virtual float horn_pitch() const { return 1.0f; }
     // What its obstacle probe last found in the way; empty when the way was clear.
     [[nodiscard]] virtual engine::ObjectRef<engine::Node> blocker() const { return {}; }
 

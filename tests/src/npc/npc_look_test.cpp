@@ -71,7 +71,10 @@ TEST_F(LookTest, TheStrollSpeedFollowsTheProfileTheBehaviourAndTheHeight) {
         p.id = "cadre";
         p.behaviour = c.behaviour;
         p.speed = c.speed;
-        if (c.height) p.look = NpcLook{{}, std::nullopt, c.height};
+        if (c.height) {
+            p.look.emplace();
+            p.look->height = c.height;
+        }
         npc.configure(p);
         EXPECT_NEAR(npc.stroll_speed, c.expected, 1e-6) << c.behaviour.value_or("marche");
         EXPECT_EQ(npc.behaviour, c.behaviour.value_or("marche"));
@@ -80,7 +83,11 @@ TEST_F(LookTest, TheStrollSpeedFollowsTheProfileTheBehaviourAndTheHeight) {
 
 TEST_F(LookTest, TheLookTintsTheThreeLevelsAndShapesTheModel) {
     NPCBase& npc = dressed();
-    npc.apply_look({{{"haut", {0.8f, 0.1f, 0.1f, 1.0f}}, {"cheveux", {0.2f, 0.1f, 0.0f, 1.0f}}}, 1.1, 0.9});
+    LookRecord look;
+    look.tints = {{"haut", {0.8f, 0.1f, 0.1f, 1.0f}}, {"cheveux", {0.2f, 0.1f, 0.0f, 1.0f}}};
+    look.width = 1.1;
+    look.height = 0.9;
+    npc.apply_look(look);
     for (const char* name : {"LOD0", "LOD1", "LOD2"}) {
         const engine::MeshInstance3D* m = lod(npc, name);
         ASSERT_NE(m, nullptr);
@@ -268,7 +275,8 @@ TEST_F(LookTest, MinorsAreKnownByTheStartOfAWordOrBySize) {
         npc.set_scene_file(c.file);
         PedestrianProfile p;
         p.id = c.id;
-        p.look = NpcLook{{}, std::nullopt, c.height};
+        p.look.emplace();
+        p.look->height = c.height;
         npc.configure(p);
         EXPECT_EQ(npc.is_child(), c.child) << c.id << " " << c.file << " " << c.height;
     }

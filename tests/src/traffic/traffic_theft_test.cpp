@@ -1,6 +1,8 @@
 // A traffic car taken or struck becomes a real car in place; the driver of a taken car gets out
 // and runs off clear of the car, never in front of it.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -9,8 +11,13 @@
 #include "engine/core/scene_tree.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene3d/world3d.h"
-#include "src/npc/driver_spawner_stand_in.h"
+#include "engine/os/folders.h"
+#include "engine/os/user_args.h"
+#include "engine/scene/scene_registry.h"
 #include "src/npc/npc_base.h"
+#include "src/npc/npc_look.h"
+#include "src/npc/npc_population.h"
+#include "src/npc/npc_spawner.h"
 #include "src/npc/sidewalk_network.h"
 #include "src/traffic/traffic_body.h"
 #include "src/traffic/traffic_cars.h"
@@ -40,10 +47,33 @@ protected:
     }
     void TearDown() override {
         tree_.root()->remove_child(city_);
+        if (!data_dir_.empty()) {
+            engine::SceneRegistry::remove(SCENE);
+            engine::os::UserArgs::set_current({});
+            engine::os::Folders::reset();
+            NpcPopulation::clear();
+            NpcLook::clear();
+            std::filesystem::remove_all(data_dir_);
+        }
         engine::World3D::install(nullptr, nullptr);
         engine::log::clear_sink();
         TrafficTest::TearDown();
     }
+    // The street population's node, with one kind of pedestrian to make drivers of: a bare body.
+    static constexpr const char* SCENE = "scenes/npcs/pnj_conducteur";
+    NPCSpawner* add_spawner() {
+        data_dir_ = std::filesystem::path(::testing::TempDir()) / "traffic_theft_npc";
+        std::filesystem::create_directories(data_dir_ / "npc");
+        std::ofstream(data_dir_ / "npc" / "population.json")
+            << R"({"profils": [{"id": "conducteur", "scene": "scenes/npcs/pnj_conducteur"}]})";
+        engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" + data_dir_.string()}));
+        engine::os::Folders::reset();
+        NpcPopulation::clear();
+        NpcLook::clear();
+        engine::SceneRegistry::add(SCENE, [] { return std::make_unique<NPCBase>(); });
+        return city_->add(std::make_unique<NPCSpawner>());
+    }
+    std::filesystem::path data_dir_;
     // A car standing on the street W -> C, 20 m before the centre, facing east.
     TrafficCar& standing_car() {
         TrafficCar& c = raw_->add_car(edge({-100, 0}, {0, 0}), 80.0F, 0, 0.0F, 1);
@@ -132,7 +162,7 @@ TEST_F(TrafficTheftTest, WithoutASpawnerTheCarIsStillTakenAndNoDriverLeaves) {
 }
 
 TEST_F(TrafficTheftTest, TheDriverRunsOffBehindTheCarAndFarFromTheDoor) {
-    auto* spawner = city_->add(std::make_unique<DriverSpawnerStandIn>());
+    NPCSpawner* spawner = add_spawner();
     TrafficCar& car = standing_car();
     const glm::vec3 size = node_->box_size(car.model);
     const glm::vec3 door = node_->driver_door(car);
@@ -140,7 +170,7 @@ TEST_F(TrafficTheftTest, TheDriverRunsOffBehindTheCarAndFarFromTheDoor) {
     const glm::vec3 fwd(std::sin(car.yaw), 0.0F, std::cos(car.yaw));
     const glm::vec3 side(fwd.z, 0.0F, -fwd.x);
     ASSERT_NE(node_->take(car), nullptr);
-    EXPECT_EQ(spawner->spawned(), 1);
+    EXPECT_EQ(spawner->get_npc_count(), 1);
     auto* driver = dynamic_cast<NPCBase*>(node_->last_driver());
     ASSERT_NE(driver, nullptr);
     EXPECT_TRUE(driver->is_in_state("Escape"));
@@ -168,7 +198,7 @@ TEST_F(TrafficTheftTest, TheDriverRunsOffBehindTheCarAndFarFromTheDoor) {
 }
 
 TEST_F(TrafficTheftTest, TheDriverRunsToTheSidewalkBehindTheCarAndWalksOnAlongIt) {
-    city_->add(std::make_unique<DriverSpawnerStandIn>());
+    add_spawner();
     TrafficCar& car = standing_car();
     const glm::vec3 fwd(std::sin(car.yaw), 0.0F, std::cos(car.yaw));
     const glm::vec3 side(fwd.z, 0.0F, -fwd.x);

@@ -158,6 +158,30 @@ TEST_F(TrackMesh, PlatformsTakeTheLineHeightNearEachVertexPlusThirtyCentimetres)
     for (const glm::vec3& v : out.vertices) EXPECT_NEAR(v.y, 0.05f * v.x + 0.3f, 1e-4f) << v.x;
 }
 
+TEST_F(TrackMesh, APlatformBesideAHairpinTakesTheHeightOfTheWholeWindow) {
+    // East 300 m climbing, back west 12 m north of it descending: every vertex takes what the
+    // walkable surface takes, the nearest of the ±150 m window, wherever that window reaches.
+    auto line = std::make_shared<TramLine>();
+    for (int i = 0; i <= 60; ++i) line->points.emplace_back(5.0f * i, 0.02f * 5.0f * i, 0.0f);
+    for (int i = 1; i <= 60; ++i) line->points.emplace_back(300.0f - 5.0f * i, 6.0f - 0.03f * 5.0f * i, -12.0f);
+    float along = 0.0f;
+    line->distances.push_back(0.0f);
+    for (size_t i = 1; i < line->points.size(); ++i) {
+        along += std::hypot(line->points[i].x - line->points[i - 1].x, line->points[i].z - line->points[i - 1].z);
+        line->distances.push_back(along);
+    }
+    for (const double x : {40.0, 150.0, 290.0}) {
+        const std::vector<glm::dvec2> ring = {{x, -9.0}, {x + 40.0, -9.0}, {x + 40.0, -4.0}, {x, -4.0}};
+        MeshArrays out;
+        TramNetwork::add_platform(out, *line, ring);
+        ASSERT_FALSE(out.vertices.empty());
+        const double d = line->project({x + 20.0, -6.5});
+        for (const glm::vec3& v : out.vertices) {
+            EXPECT_NEAR(v.y, line->height_near({v.x, v.z}, d - 150.0, d + 150.0) + 0.3, 1e-4) << x << " " << v.x << " " << v.z;
+        }
+    }
+}
+
 TEST_F(TrackMesh, TheSurfaceLookColoursTheSlabAndBandsGrassAndBallast) {
     auto line = level_line(150.0, 0.0);  // 30 segments
     for (size_t j = 10; j <= 20; ++j) line->surfaces[j] = TramLine::BALLAST;

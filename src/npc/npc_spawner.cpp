@@ -1,0 +1,312 @@
+#include "src/npc/npc_spawner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+
+#include <glm/geometric.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/os/user_args.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/render_server.h"
+#include "engine/scene/scene_registry.h"
+#include "engine/scene3d/camera3d.h"
+#include "engine/scene3d/world3d.h"
+#include "src/npc/npc_base.h"
+#include "src/npc/npc_population.h"
+#include "src/npc/sidewalk_network.h"
+#include "src/player/contracts/player_character.h"
+#include "src/services/graphics_quality.h"
+#include "src/services/settings_manager.h"
+#include "src/socle/startup_profile.h"
+#include "src/systems/contracts/world_clock.h"
+
+namespace game {
+
+namespace {
+
+float flat_distance(glm::vec3 a, glm::vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// Degrees between two ground directions; 0 when either is degenerate.
+double flat_angle(glm::vec3 a, glm::vec3 b) {
+    const glm::vec2 u(a.x, a.z), v(b.x, b.z);
+    const float lu = glm::length(u), lv = glm::length(v);
+    if (lu < 1e-6f || lv < 1e-6f) return 0.0;
+    const float c = std::clamp(glm::dot(u, v) / (lu * lv), -1.0f, 1.0f);
+    return std::acos(static_cast<double>(c)) * 180.0 / std::numbers::pi;
+}
+
+}  // namespace
+
+NPCSpawner::NPCSpawner() : engine::Node3D(NODE_NAME) {
+    register_as(NODE_NAME);
+    load_scenes();
+}
+
+NPCSpawner::~NPCSpawner() = default;
+
+// Every pedestrian scene known to the game, each read once now so that placing one later only
+// instances it.
+void NPCSpawner::load_scenes() {
+    const int64_t start = StartupProfile::begin();
+    std::vector<std::string> wanted(SCENES.begin(), SCENES.end());
+    wanted.emplace_back(CHILD_SCENE);
+    for (std::string& p : NpcPopulation::scene_paths()) wanted.push_back(std::move(p));
+    for (const std::string& path : wanted) {
+        if (std::find(npc_scenes.begin(), npc_scenes.end(), path) != npc_scenes.end()) continue;
+        if (!engine::SceneRegistry::has(path)) continue;
+        if (!dynamic_cast<NPCBase*>(engine::SceneRegistry::instantiate(path).get())) continue;
+        npc_scenes.push_back(path);
+    }
+    StartupProfile::end(PROFILE_LABEL, start);
+    if (npc_scenes.empty()) engine::log::warning_line("NPCSpawner: Aucune scène NPC trouvée");
+}
+
+bool NPCSpawner::scene_loaded(std::string_view path) const {
+    return std::find(npc_scenes.begin(), npc_scenes.end(), path) != npc_scenes.end();
+}
+
+void NPCSpawner::_enter_tree() {
+    Node3D::_enter_tree();
+    add_to_group(GROUP);
+    const auto clock = std::chrono::steady_clock::now().time_since_epoch().count();
+    rng.seed(static_cast<uint64_t>(clock));
+    spawn_timer_ = rng.next_double() * spawn_interval;
+    const engine::os::UserArgs& args = engine::os::UserArgs::current();
+    capture_ = args.has_flag("--capture") || args.starts_with_any("--capture=");
+    capture_fill_ = args.has_flag("--pnj");
+    live_capture_ = args.starts_with_any("--pnj-jeu=");
+    if (args.has_flag("--sans-groupes")) groups_enabled = false;
+    set_process(true);
+}
+
+void NPCSpawner::_exit_tree() {
+    despawn_all();
+    Node3D::_exit_tree();
+}
+
+int NPCSpawner::cap() const {
+    if (max_npcs >= 0) return max_npcs;
+    const SettingsManager* settings = SettingsManager::instance();
+    const std::string_view preset = settings ? std::string_view(settings->graphics_quality) : GraphicsQuality::DEFAULT;
+    const QualityValue v = GraphicsQuality::value(preset, "pnj");
+    if (const int* n = std::get_if<int>(&v)) return *n;
+    if (const double* d = std::get_if<double>(&v)) return static_cast<int>(*d);
+    return DEFAULT_CAP;
+}
+
+double NPCSpawner::_hour() const {
+    const engine::SceneTree* t = tree();
+    const WorldClock* clock = t ? t->first_in_group<WorldClock>(WorldClock::GROUP) : nullptr;
+    return clock ? clock->current_time() : 15.0;
+}
+
+bool NPCSpawner::_raining() const {
+    const engine::SceneTree* t = tree();
+    const WorldClock* clock = t ? t->first_in_group<WorldClock>(WorldClock::GROUP) : nullptr;
+    return clock && (clock->weather() == "rain" || clock->wetness() > 0.5);
+}
+
+// --- the view
+
+NPCSpawner::View NPCSpawner::view_of(const engine::Camera3D* camera) const {
+    View v;
+    v.camera = camera;
+    if (!camera) return v;
+    const engine::Transform3D xf = camera->global_transform();
+    v.position = xf.origin;
+    v.forward = -glm::vec3(xf.basis[2]);
+    float aspect = 16.0f / 9.0f;
+    if (const engine::render::RenderServer* rs = engine::World3D::current().render) {
+        const glm::ivec2 size = rs->viewport_get_size(rs->main_viewport());
+        if (size.x > 0 && size.y > 0) aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+    }
+    v.frustum = engine::render::Frustum(engine::render::camera_projection(camera->settings(), aspect) * glm::inverse(xf.to_mat4()));
+    const double half_v = camera->settings().fov * std::numbers::pi / 360.0;
+    v.half_fov_h = std::atan(std::tan(half_v) * aspect) * 180.0 / std::numbers::pi;
+    return v;
+}
+
+void NPCSpawner::refresh_view() { view_ = view_of(engine::Camera3D::current()); }
+
+bool NPCSpawner::seen_by(const View& v, glm::vec3 p) const { return v.camera && v.frustum.intersects_sphere(p, 0.0f); }
+
+bool NPCSpawner::seen(glm::vec3 p) const { return seen_by(view_, p); }
+
+// A ray from the camera that meets no collider but the player's body; everything is in sight
+// without a physics world.
+bool NPCSpawner::in_sight(glm::vec3 p) const {
+    const engine::physics::PhysicsWorld* world = engine::World3D::current().physics;
+    if (!world || !view_.camera) return true;
+    engine::physics::BodyHandle skip[1];
+    engine::physics::RayQuery q;
+    q.from = view_.position;
+    q.to = p;
+    if (const engine::SceneTree* t = tree()) {
+        if (const auto* player = t->first_in_group<PlayerCharacter>(PlayerCharacter::GROUP)) {
+            skip[0] = player->body_handle();
+            if (!skip[0].is_null()) q.filter.exclude = std::span<const engine::physics::BodyHandle>(skip, 1);
+        }
+    }
+    return !world->cast_ray(q).has_value();
+}
+
+double NPCSpawner::beyond_edge(glm::vec3 p) const {
+    const glm::vec3 to = p - view_.position;
+    if (glm::length(glm::vec2(to.x, to.z)) < 1e-6f || glm::length(glm::vec2(view_.forward.x, view_.forward.z)) < 1e-6f) return 0.0;
+    return flat_angle(view_.forward, to) - view_.half_fov_h;
+}
+
+int NPCSpawner::count_in_view(const engine::Camera3D* camera) const {
+    if (!camera) return 0;
+    const View v = camera == view_.camera ? view_ : view_of(camera);
+    int n = 0;
+    for (const auto& ref : spawned) {
+        const NPCBase* npc = ref.get();
+        if (!npc || npc->is_queued_for_deletion()) continue;
+        const glm::vec3 head = npc->global_position() + glm::vec3(0.0f, 1.0f, 0.0f);
+        if (glm::distance(head, v.position) <= COUNT_RANGE && seen_by(v, head)) ++n;
+    }
+    return n;
+}
+
+// --- the loop
+
+void NPCSpawner::update(double delta) {
+    if ((capture_ && !live_capture_) || !auto_spawn) return;
+    engine::SceneTree* t = tree();
+    if (!t) return;
+    refresh_view();
+    glm::vec3 center;
+    bool on_foot = true;
+    if (capture_ || center_on_camera) {
+        if (!view_.camera) return;
+        center = view_.position;
+    } else {
+        const auto* player = t->first_in_group<PlayerCharacter>(PlayerCharacter::GROUP);
+        if (!player) return;
+        center = glm::vec3(player->world_origin());
+        on_foot = !player->is_driving();
+    }
+    if (!on_foot) {
+        _warmup = 0.0;
+    } else if (warmup_enabled && !(glm::distance(center, _last_center) <= JUMP)) {
+        _warmup = WARMUP;
+        check_timer_ = 0.0;
+        spawn_timer_ = 0.0;
+    }
+    _last_center = center;
+
+    check_timer_ -= delta;
+    if (check_timer_ <= 0.0) {
+        check_timer_ = CHECK_INTERVAL;
+        check(center, on_foot);
+    }
+    if (_warmup > 0.0 && !SidewalkNetwork::is_empty()) _warmup = std::max(_warmup - delta, 0.0);
+
+    const bool warm = _warmup > 0.0;
+    spawn_timer_ -= delta;
+    if (!warm && spawn_timer_ > 0.0) return;
+    if (spawn_timer_ <= 0.0) spawn_timer_ = spawn_interval;
+    const int tries = warm ? WARMUP_PER_FRAME : spawn_per_tick;
+    for (int k = 0; k < tries && get_npc_count() < target_; ++k) {
+        if (warm) {
+            if (view_.camera && count_in_view(view_.camera) < target_ / 2) {
+                _try_spawn_npc(center, 2, 6.0f, 60.0f);
+            } else {
+                _try_spawn_npc(center, 1, 6.0f, spawn_radius);
+            }
+        } else {
+            _try_spawn_npc(center);
+        }
+    }
+}
+
+void NPCSpawner::check(glm::vec3 center, bool on_foot) {
+    drop_freed();
+    // The squares' own loop walks are not laid out here yet: nothing to refresh around the centre.
+    target_ = NpcPopulation::target_count(NpcPopulation::affluence_at(center), _hour(), _raining(), cap());
+    target_known_ = true;
+    remove_far(center);
+    recycle_behind();
+    if (on_foot) keep_foreground_groups();
+}
+
+void NPCSpawner::drop_freed() {
+    std::erase_if(spawned, [](const engine::ObjectRef<NPCBase>& r) {
+        const NPCBase* npc = r.get();
+        return !npc || npc->is_queued_for_deletion();
+    });
+}
+
+void NPCSpawner::free_npc(NPCBase& npc) { npc.queue_free(); }
+
+void NPCSpawner::remove_far(glm::vec3 center) {
+    int excess = get_npc_count() - target_;
+    for (size_t k = spawned.size(); k-- > 0;) {
+        NPCBase* npc = spawned[k].get();
+        if (!npc || npc->is_queued_for_deletion()) {
+            spawned.erase(spawned.begin() + static_cast<std::ptrdiff_t>(k));
+            continue;
+        }
+        const glm::vec3 p = npc->global_position();
+        const float d = glm::distance(p, center);
+        const bool far = d > despawn_radius;
+        const bool spare = excess > 0 && (!view_.camera || !seen(p + glm::vec3(0.0f, 1.0f, 0.0f))) && d > min_spawn_distance;
+        if (!far && !spare) continue;
+        free_npc(*npc);
+        spawned.erase(spawned.begin() + static_cast<std::ptrdiff_t>(k));
+        --excess;
+    }
+}
+
+void NPCSpawner::recycle_behind() {
+    if (!view_.camera || !refill_enabled) return;
+    if (count_in_view(view_.camera) >= target_ / 2) return;
+    int freed = 0;
+    for (size_t k = spawned.size(); k-- > 0 && freed < RECYCLE_PER_CHECK;) {
+        NPCBase* npc = spawned[k].get();
+        if (!npc) continue;
+        if (npc->partner.get()) continue;
+        if (std::isfinite(npc->group_center.x) || npc->wait_reason() == "group") continue;
+        if (npc->is_in_state("Dead")) continue;
+        const glm::vec3 p = npc->global_position();
+        if (flat_distance(p, view_.position) < RECYCLE_MIN) continue;
+        if (flat_angle(view_.forward, p - view_.position) < RECYCLE_ANGLE) continue;
+        free_npc(*npc);
+        spawned.erase(spawned.begin() + static_cast<std::ptrdiff_t>(k));
+        ++freed;
+    }
+}
+
+// --- the contract
+
+double NPCSpawner::fill_ratio() const {
+    if ((capture_ && !live_capture_) || !auto_spawn) return 1.0;
+    if (!target_known_) return -1.0;
+    if (target_ <= 0) return 1.0;
+    return std::min(static_cast<double>(get_npc_count()) / target_, 1.0);
+}
+
+void NPCSpawner::despawn_all() {
+    for (const auto& ref : spawned) {
+        if (NPCBase* npc = ref.get(); npc && !npc->is_queued_for_deletion()) free_npc(*npc);
+    }
+    spawned.clear();
+}
+
+std::vector<engine::Node3D*> NPCSpawner::spawned_npcs() const {
+    std::vector<engine::Node3D*> out;
+    out.reserve(spawned.size());
+    for (const auto& ref : spawned) {
+        if (NPCBase* npc = ref.get(); npc && !npc->is_queued_for_deletion()) out.push_back(npc);
+    }
+    return out;
+}
+
+}  // namespace game

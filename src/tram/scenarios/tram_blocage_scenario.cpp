@@ -1,0 +1,235 @@
+#include "src/tram/scenarios/tram_blocage_scenario.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/core/format.h"
+#include "engine/core/scene_tree.h"
+#include "src/essais/scenario_launcher.h"
+#include "src/player/player.h"
+#include "src/systems/surface_height.h"
+#include "src/tram/tram_network.h"
+#include "src/tram/tram_vehicle.h"
+#include "src/vehicles/car_look.h"
+#include "src/vehicles/vehicle_base.h"
+#include "src/vehicles/vehicle_factory.h"
+
+namespace game {
+
+namespace {
+
+constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
+constexpr const char* CAR_MODEL = "citadine";
+constexpr glm::vec3 CAR_COLOUR{0.55f, 0.07f, 0.06f};
+constexpr double CAR_LIFT = 0.4;      // m above the track
+constexpr double PLAYER_BEHIND = 12.0;  // m behind the car, along the track
+constexpr double PLAYER_ASIDE = 4.5;    // m right of the track
+constexpr double PLAYER_LIFT = 0.5;     // m above the ground
+constexpr double BACK_ASIDE = 6.0;      // m right of the track, far behind
+constexpr double BACK_LOOK = 30.0;      // m further back the player looks
+constexpr double HONK_MARGIN = 1.0;     // s past the honk delay the head has stood
+constexpr double HELD_MIN = 1.0;        // s both trams have stood
+constexpr double STAY_LIMIT = 0.5;      // m the watched car may move
+constexpr double FIRST_SHORT = 2.0;     // m the first tram stops before the car
+constexpr double RESTART_PAST = 5.0;    // m past the car of a restarted first tram
+constexpr double SECOND_NEAR = 120.0;   // m before the stop of a restarted second tram
+
+// The track's right vector, (-d.z, 0, d.x).
+glm::dvec3 right_of(glm::dvec3 d) { return glm::normalize(glm::dvec3(-d.z, 0.0, d.x)); }
+
+// The player standing still at `p` (0.5 m above the higher of p and the walkable surface),
+// facing the ground point `look`.
+void stand_player(Player& player, glm::dvec3 p, glm::dvec3 look) {
+    const double ground = std::max(p.y, SurfaceHeight::at({p.x, p.z}));
+    const double yaw = std::atan2(look.x - p.x, look.z - p.z) + M_PI;
+    player.place_at({p.x, ground + PLAYER_LIFT, p.z}, yaw);
+    player.set_velocity(glm::vec3(0.0f));
+    player.set_camera_yaw(0.0f);
+    player.set_camera_pitch(0.0f);
+}
+
+// (lateral distance, distance along) of the car from the line; not numbers without the car.
+std::pair<double, double> car_on_line(const TramLine& line, const engine::ObjectRef<VehicleBase>& car) {
+    if (!car) return {NAN_VALUE, NAN_VALUE};
+    const glm::vec3 p = car->global_position();
+    const auto [along, lateral] = line.closest_between({p.x, p.z}, 0.0, line.length());
+    return {lateral, along};
+}
+
+void unqueue(TramNetwork& network, const TramVehicle* tram) {
+    std::erase_if(network.waiting, [tram](const auto& w) { return w.first == tram; });
+}
+
+// The first line, in network order, with the stop far enough from its start and its end.
+std::shared_ptr<TramLine> line_serving(const TramNetwork& network, double& stop_at) {
+    const double from_start = TramBlocageScenario::SECOND_HEAD + TramVehicle::total_length() + 20.0;
+    const double before_end = TramBlocageScenario::CAR_PAST_STOP + 30.0;
+    for (const std::shared_ptr<TramLine>& line : network.lines) {
+        const TramStop* stop = ScenarioLauncher::_stop(*line, TramBlocageScenario::STOP);
+        if (stop && stop->distance > from_start && stop->distance < line->length() - before_end) {
+            stop_at = stop->distance;
+            return line;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const TramVehicle* TramBlocageScenario::queue_head(const TramNetwork& network, const TramVehicle& tram, const engine::Node* car) {
+    if (!car) return nullptr;
+    if (tram.blocker().get() == car) return &tram;
+    const BlockageCause cause = network.guard().cause_of(tram);
+    if (cause.node.get() != car) return nullptr;
+    return dynamic_cast<const TramVehicle*>(cause.root);
+}
+
+engine::Task<bool> TramBlocageScenario::place(ScenarioLauncher& r, engine::ObjectRef<TramNetwork> network,
+                                              engine::ObjectRef<TramVehicle> tram, std::shared_ptr<TramLine> line, double wanted) {
+    const double until = r._sim_time() + PLACE_WAIT;
+    const std::string name = tram ? std::string(tram->name()) : std::string("rame");
+    while (network && tram) {
+        for (double head = wanted; head >= wanted - PLACE_BACK - 1e-9; head -= PLACE_STEP) {
+            if (!network->traffic().can_place(*line, head, network->guided(), tram.get())) continue;
+            unqueue(*network.get(), tram.get());
+            tram->set_line_index(network->index_of(line.get()));
+            tram->start_on(line, head);
+            r._check(true, engine::format("%s posée à %.0f m", name.c_str(), head));
+            co_return true;
+        }
+        if (r._sim_time() >= until) break;
+        co_await r._wait_sim(0.5);
+    }
+    r._check(false, engine::format("%s posée vers %.0f m", name.c_str(), wanted));
+    co_return false;
+}
+
+engine::Task<void> TramBlocageScenario::run(ScenarioLauncher& r) {
+    const engine::ObjectRef<TramNetwork> network = r.tree()->service<TramNetwork>(TramNetwork::NODE_NAME);
+    const engine::ObjectRef<Player> player(r.tree()->first_in_group<Player>(Player::GROUP));
+    if (!r._check(network && player, "réseau de tram et joueur présents")) co_return;
+    const auto ready = [network] { return network && network->ready_all(); };
+    (void)co_await r._wait_until(ready, READY_WAIT);
+    if (!network || !player) co_return r._fail("réseau de tram ou joueur disparu");
+
+    double stop_at = 0.0;
+    const std::shared_ptr<TramLine> line = line_serving(*network.get(), stop_at);
+    if (!r._check(line != nullptr, engine::format("trajet qui dessert %s (ligne %s)", STOP,
+                                                  line && !line->ref.empty() ? line->ref.c_str() : "-"))) {
+        co_return;
+    }
+    const glm::dvec3 stop_point = line->position_at(stop_at);
+    if (!co_await r._wait_area({stop_point.x, stop_point.z}, STOP_AREA, std::string("arrêt ") + STOP)) co_return;
+    const glm::dvec3 back_point = line->position_at(std::max(0.0, stop_at - PLAYER_BACK));
+    if (!co_await r._wait_area({back_point.x, back_point.z}, BACK_AREA, "voie derrière les rames")) co_return;
+    if (!network || !player) co_return r._fail("réseau de tram ou joueur disparu");
+
+    // The line's trams, taken out of service and out of the restart queue.
+    std::vector<engine::ObjectRef<TramVehicle>> own;
+    for (TramVehicle* t : network->trams) {
+        if (t->guided_line() == line) own.emplace_back(t);
+    }
+    if (!r._check(own.size() >= 2, engine::format("deux rames sur le trajet (%d)", static_cast<int>(own.size())))) co_return;
+    for (const auto& t : own) {
+        network->park_tram(*t.get());
+        unqueue(*network.get(), t.get());
+    }
+    const engine::ObjectRef<TramVehicle> first = own[0];
+    const engine::ObjectRef<TramVehicle> second = own[1];
+    if (!co_await place(r, network, first, line, stop_at - FIRST_HEAD)) co_return;
+    if (!co_await place(r, network, second, line, stop_at - SECOND_HEAD)) co_return;
+    if (!network || !player || !first || !second) co_return r._fail("réseau, joueur ou rames disparus");
+
+    // The car, left across the track's right rail.
+    const double car_at = stop_at + CAR_PAST_STOP;
+    const glm::dvec3 track = line->position_at(car_at);
+    const glm::dvec3 d = line->direction_at(car_at);
+    const glm::dvec3 right = right_of(d);
+    std::unique_ptr<VehicleBase> made = VehicleFactory::create_parked(CAR_MODEL, CAR_COLOUR, Glass::CLOSED);
+    made->set_name(CAR_NAME);
+    engine::Node* scene = r.tree()->current_scene() ? r.tree()->current_scene() : r.tree()->root();
+    const engine::ObjectRef<VehicleBase> car(scene->add(std::move(made)));
+    car->place_at(track + right * CAR_ASIDE + glm::dvec3(0.0, CAR_LIFT, 0.0), std::atan2(d.x, d.z));
+    stand_player(*player.get(), track - d * PLAYER_BEHIND + right * PLAYER_ASIDE, track);
+
+    r._waiting_for(engine::format("voiture sur la voie du trajet %s à %.0f m (arrêt %s à %.0f m), rames à %.0f et %.0f m",
+                                  line->name.c_str(), car_at, STOP, stop_at, first->head_distance(), second->head_distance()));
+    const BlockageGuard& guard = network->guard();
+    const int honks = guard.stat("honks");
+
+    const engine::Node* car_node = car.get();
+    const auto standing = [network, first, second, car_node] {
+        if (!network || !first || !second) return true;
+        const TramVehicle* head = queue_head(*network.get(), *first.get(), car_node);
+        return head && network->guard().held_time(*head) > BlockageGuard::HONK_AFTER + HONK_MARGIN &&
+               network->guard().held_time(*first.get()) > HELD_MIN && network->guard().held_time(*second.get()) > HELD_MIN;
+    };
+    (void)co_await r._wait_until(standing, QUEUE_WAIT);
+    if (!network || !first || !second) co_return r._fail("réseau ou rames disparus");
+    const auto text_of = [&guard](const TramVehicle& t) {
+        const std::string_view c = guard.cause_text(t);
+        return c.empty() ? std::string("-") : std::string(c);
+    };
+    r._check(standing(), engine::format("file de deux rames arrêtées derrière la voiture (%s, %s)", text_of(*first.get()).c_str(),
+                                        text_of(*second.get()).c_str()));
+    r._check(car_at - first->head_distance() > FIRST_SHORT,
+             engine::format("la première rame s'arrête avant la voiture (%.1f m)", car_at - first->head_distance()));
+    const engine::Node* blocker = first->blocker().get();
+    const auto [aside, along] = car_on_line(*line, car);
+    r._check(queue_head(*network.get(), *first.get(), car.get()) != nullptr,
+             engine::format("la voiture est l'obstacle relevé (%s ; voiture à %.1f m de l'axe, à %.0f m du trajet ; rame à %.0f m, %s, "
+                            "signaux %.1f m)",
+                            blocker ? std::string(blocker->name()).c_str() : "aucun", aside, along, first->head_distance(),
+                            std::string(first->motion_state_name()).c_str(), network->traffic().free_distance(*first.get())));
+
+    const auto honked = [network, honks] { return network && network->guard().stat("honks") > honks; };
+    r._check(co_await r._wait_until(honked, 10.0), "la rame klaxonne");
+    r.start(r._capture("tram_blocage_file"));
+
+    // In view: the car stays and no tram is taken away, long past the tow delay.
+    const glm::vec3 watched_from = car ? car->global_position() : glm::vec3(0.0f);
+    double moved = 0.0;
+    for (int s = 1; s <= static_cast<int>(WATCH); ++s) {
+        co_await r._wait_sim(1.0);
+        if (car) moved = std::max(moved, static_cast<double>(glm::distance(car->global_position(), watched_from)));
+        if (s % 10 == 0) r._progress(engine::format("joueur face à la voiture, %d s", s));
+    }
+    if (!network || !player || !first || !second) co_return r._fail("réseau, joueur ou rames disparus");
+    r._check(car && moved < STAY_LIMIT, engine::format("sous les yeux du joueur, la voiture reste en place (%.2f m)", moved));
+    r._check(!first->parked() && !second->parked(), "aucune rame retirée sous les yeux du joueur");
+
+    // Far behind the queue, looking away from it.
+    const double back_at = std::max(0.0, stop_at - PLAYER_BACK);
+    const glm::dvec3 back = line->position_at(back_at);
+    const glm::dvec3 back_right = right_of(line->direction_at(back_at));
+    const glm::dvec3 further = line->position_at(std::max(0.0, back_at - BACK_LOOK));
+    stand_player(*player.get(), back + back_right * BACK_ASIDE, back_at > BACK_LOOK ? further : back - line->direction_at(back_at) * BACK_LOOK);
+
+    const auto restarted = [first, second, car_at, stop_at] {
+        if (!first || !second) return true;
+        return (first->parked() || first->head_distance() > car_at + RESTART_PAST) && second->head_distance() > stop_at - SECOND_NEAR;
+    };
+    int waited = 0;
+    while (!restarted() && waited < RESTART_LIMIT) {
+        co_await r._wait_sim(1.0);
+        ++waited;
+        if (waited % 10 == 0 && first) {
+            const std::string cause = text_of(*first.get());
+            r._progress(engine::format("file arrêtée depuis le départ du joueur : %d s (%s)", waited,
+                                       cause == "-" ? "roule" : cause.c_str()));
+        }
+    }
+    if (!network) co_return r._fail("réseau de tram disparu");
+    const auto [cleared, cleared_along] = car_on_line(*line, car);
+    (void)cleared_along;
+    r._waiting_for(engine::format("dépanneuse %d, retraits %d, rames garées %d ; voiture à %.1f m de la voie", guard.stat("towed"),
+                                  guard.stat("removed"), guard.stat("parked"), cleared));
+    r._check(!car || cleared > TramVehicle::CLEARANCE, "voiture dégagée de la voie hors de vue");
+    r._check(restarted(), engine::format("la file de rames repart en moins de %d s (%.0f s)", RESTART_LIMIT, static_cast<double>(waited)));
+    if (car) car->queue_free();
+}
+
+}  // namespace game

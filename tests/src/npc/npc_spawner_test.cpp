@@ -1,0 +1,323 @@
+// The street population node in a small world: a player on foot, sidewalk lines, a camera, bare
+// pedestrian scenes and population files of the test's own, run frame by frame by the tree.
+
+#include "src/npc/npc_spawner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "engine/core/log.h"
+#include "engine/scene/scene_registry.h"
+#include "engine/scene3d/camera3d.h"
+#include "src/npc/npc_keep_clear.h"
+#include "src/npc/sidewalk_network.h"
+#include "src/player/contracts/player_character.h"
+#include "tests/src/npc/npc_data_folder.h"
+#include "tests/src/npc/npc_fixture.h"
+
+namespace game {
+namespace {
+
+class Walker : public engine::Node3D, public PlayerCharacter {
+public:
+    Walker() : engine::Node3D("Player") { add_to_group("player"); }
+    bool driving = false;
+    [[nodiscard]] glm::dvec3 world_origin() const override { return glm::dvec3(global_position()); }
+    [[nodiscard]] double world_yaw() const override { return 0.0; }
+    [[nodiscard]] bool is_driving() const override { return driving; }
+    [[nodiscard]] engine::Node3D* current_vehicle() const override { return nullptr; }
+    [[nodiscard]] engine::Node3D* riding_tram() const override { return nullptr; }
+    void leave_tram() override {}
+    void exit_vehicle() override {}
+    void enter_vehicle(engine::Node3D&) override {}
+    void place_at(glm::dvec3, double) override {}
+};
+
+constexpr const char* ONE_PROFILE = R"({"profils": [{"id": "cadre", "scene": "scenes/npcs/pnj_cadre"}]})";
+// Every cell as busy as can be: no placement is refused for a quiet street.
+constexpr const char* BUSY = R"({"origin": [-10, 40], "cell": [20, 20], "cells": {"0,0": 1.0}})";
+
+class SpawnerTest : public NpcFixture {
+protected:
+    void SetUp() override {
+        NpcFixture::SetUp();
+        SidewalkNetwork::clear();
+        NpcKeepClear::clear();
+        for (const char* scene : {"scenes/npcs/pnj_cadre", "scenes/npcs/pnj_mere", "scenes/npcs/pnj_enfant"}) {
+            engine::SceneRegistry::add(scene, [] { return std::make_unique<NPCBase>(); });
+        }
+        TerrainManager::set_reference_position({32484.37, 22993.76});
+        player = tree.root()->add(std::make_unique<Walker>());
+    }
+    void TearDown() override {
+        if (spawner) tree.root()->remove_child(spawner);
+        tree.root()->remove_child(player);
+        for (const char* scene : {"scenes/npcs/pnj_cadre", "scenes/npcs/pnj_mere", "scenes/npcs/pnj_enfant"}) {
+            engine::SceneRegistry::remove(scene);
+        }
+        SidewalkNetwork::clear();
+        NpcKeepClear::clear();
+        data.reset();
+        NpcFixture::TearDown();
+    }
+    // The data folder and the spawner; the affluence file makes every cell busy unless told.
+    NPCSpawner& make(std::string_view population = ONE_PROFILE, std::vector<std::string> args = {}, bool busy = true) {
+        data.emplace(std::move(args));
+        data->write("population.json", population);
+        if (busy) data->write("affluence.json", BUSY);
+        TerrainManager::set_reference_position({32484.37, 22993.76});
+        spawner = tree.root()->add(std::make_unique<NPCSpawner>());
+        spawner->rng.seed(11);
+        return *spawner;
+    }
+    void frames(int n) {
+        for (int k = 0; k < n; ++k) tree.iteration(TICK);
+    }
+    engine::Camera3D& camera_at(glm::vec3 at, float yaw = 0.0f) {
+        auto* cam = tree.root()->add(std::make_unique<engine::Camera3D>());
+        cam->set_global_transform({engine::Transform3D::yaw_basis(yaw), at});
+        cam->make_current();
+        return *cam;
+    }
+    std::vector<NPCBase*> owned() const {
+        std::vector<NPCBase*> out;
+        for (const auto& r : spawner->spawned) {
+            if (NPCBase* n = r.get(); n && !n->is_queued_for_deletion()) out.push_back(n);
+        }
+        return out;
+    }
+
+    std::optional<ScopedNpcData> data;
+    Walker* player = nullptr;
+    NPCSpawner* spawner = nullptr;
+};
+
+TEST_F(SpawnerTest, TheFillRatioIsUndecidedUntilTheFirstCheckAndFullWhenTheLoopIsOff) {
+    SidewalkNetwork::register_lines(1, {{{-100, 0, 20}, {100, 0, 20}}, {{-100, 0, -20}, {100, 0, -20}}});
+    NPCSpawner& s = make();
+    s.max_npcs = 20;
+    EXPECT_DOUBLE_EQ(s.fill_ratio(), -1.0);
+    frames(1);
+    ASSERT_TRUE(s.target_known());
+    EXPECT_EQ(s.target(), 20);
+    EXPECT_NEAR(s.fill_ratio(), s.get_npc_count() / 20.0, 1e-12);
+    s.set_auto_spawn(false);
+    EXPECT_DOUBLE_EQ(s.fill_ratio(), 1.0);
+    s.set_auto_spawn(true);
+    // The warm-up places two a frame: the streets are full within the three seconds.
+    frames(60);
+    EXPECT_EQ(s.get_npc_count(), 20);
+    EXPECT_DOUBLE_EQ(s.fill_ratio(), 1.0);
+    for (NPCBase* npc : owned()) {
+        EXPECT_EQ(npc->parent(), &s);
+        EXPECT_TRUE(npc->is_in_state("Stroll"));
+        EXPECT_EQ(npc->profile.id, "cadre");
+    }
+}
+
+TEST_F(SpawnerTest, AJumpStartsAWarmUpAndDrivingCancelsIt) {
+    SidewalkNetwork::register_lines(1, {{{-100, 0, 20}, {100, 0, 20}}});
+    NPCSpawner& s = make();
+    frames(1);
+    EXPECT_GT(s._warmup, 2.9);   // the first frame on foot counts as a jump
+    frames(200);
+    EXPECT_DOUBLE_EQ(s._warmup, 0.0);
+    player->set_global_position({151.0f, 0.0f, 0.0f});
+    frames(1);
+    EXPECT_GT(s._warmup, 2.9);
+    player->driving = true;
+    frames(1);
+    EXPECT_DOUBLE_EQ(s._warmup, 0.0);
+    player->set_global_position({0.0f, 0.0f, 0.0f});
+    frames(1);
+    EXPECT_DOUBLE_EQ(s._warmup, 0.0);
+}
+
+TEST_F(SpawnerTest, ALineCarriesItsLimitAndNoMore) {
+    // One 100 m line: six walkers at most, whatever the target.
+    SidewalkNetwork::register_lines(1, {{{-50, 0, 30}, {50, 0, 30}}});
+    NPCSpawner& s = make();
+    s.max_npcs = 20;
+    frames(600);
+    EXPECT_EQ(s.get_npc_count(), 6);
+    std::set<int> lines;
+    for (NPCBase* npc : owned()) lines.insert(npc->route.line_id.value_or(-2));
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+TEST_F(SpawnerTest, FarWalkersGoAndAFallingTargetTakesThoseOutOfViewFirst) {
+    // Camera at the player looking north (−z): the line at z = −40 is in view, z = +40 behind.
+    SidewalkNetwork::register_lines(1, {{{-60, 0, -40}, {60, 0, -40}}, {{-60, 0, 40}, {60, 0, 40}}});
+    NPCSpawner& s = make();
+    engine::Camera3D& cam = camera_at({0.0f, 1.7f, 0.0f});
+    s.max_npcs = 14;
+    frames(400);
+    ASSERT_GE(s.get_npc_count(), 12);
+    // The warm-up filled the view first: turned round, the camera sees the newer ones.
+    cam.set_global_transform({engine::Transform3D::yaw_basis(3.14159265f), {0.0f, 1.7f, 0.0f}});
+    int ahead = 0;
+    for (NPCBase* npc : owned()) ahead += npc->global_position().z > 0.0f;
+    ASSERT_GE(ahead, 3);
+    s.max_npcs = 3;
+    frames(70);
+    for (NPCBase* npc : owned()) EXPECT_GT(npc->global_position().z, 0.0f) << "a walker in view went first";
+    // Everyone beyond 110 m goes whatever the target.
+    s.max_npcs = 14;
+    player->set_global_position({0.0f, 0.0f, 400.0f});
+    frames(2);
+    EXPECT_EQ(s.get_npc_count(), 0);
+}
+
+// A square's loop: placements there bring chat groups of three or four round a centre, never
+// beyond the target plus one; with "--sans-groupes" none.
+std::vector<glm::vec3> square_loop() {
+    std::vector<glm::vec3> loop;
+    for (int k = 0; k <= 24; ++k) {
+        const float a = 6.2831853f * static_cast<float>(k % 24) / 24.0f;
+        loop.emplace_back(40.0f + 25.0f * std::cos(a), 0.0f, 25.0f * std::sin(a));
+    }
+    return loop;
+}
+
+TEST_F(SpawnerTest, ASquaresLoopGathersChatGroupsWithinTheTarget) {
+    for (const bool groups : {true, false}) {
+        SidewalkNetwork::clear();
+        SidewalkNetwork::register_lines(1, {square_loop()});
+        std::vector<std::string> args;
+        if (!groups) args.emplace_back("--sans-groupes");
+        if (spawner) {
+            tree.root()->remove_child(spawner);
+            spawner = nullptr;
+        }
+        NPCSpawner& s = make(ONE_PROFILE, args);
+        s.max_npcs = 40;
+        frames(1);   // the target is known
+        s.auto_spawn = false;
+        int grouped_placements = 0, placements = 0;
+        for (int k = 0; k < 60; ++k) {
+            s.despawn_all();
+            frames(1);
+            NPCBase* npc = s._try_spawn_npc({40, 0, 0}, 1, 0.0f, 60.0f);
+            if (!npc) continue;
+            ++placements;
+            if (npc->wait_reason() != "group") continue;
+            ++grouped_placements;
+            int members = 0;
+            for (NPCBase* m : owned()) {
+                if (m->wait_reason() != "group") continue;
+                ++members;
+                EXPECT_EQ(m->group_center, npc->group_center);
+                EXPECT_NEAR(glm::distance(glm::vec2(m->global_position().x, m->global_position().z),
+                                          glm::vec2(npc->group_center.x, npc->group_center.z)),
+                            0.9f, 0.2f);
+            }
+            EXPECT_TRUE(members == 3 || members == 4) << members;
+        }
+        ASSERT_GT(placements, 40);
+        if (groups) {
+            EXPECT_GT(grouped_placements, 3) << "about 22 % of placements at a social spot";
+            EXPECT_LT(grouped_placements, 25);
+        } else {
+            EXPECT_EQ(grouped_placements, 0);
+        }
+    }
+}
+
+TEST_F(SpawnerTest, ADiscussionProfileGetsAPartnerUnlessALaneIsNear) {
+    SidewalkNetwork::register_lines(1, {{{-100, 0, 20}, {100, 0, 20}}});
+    NPCSpawner& s = make(R"({"profils": [{"id": "cadre", "scene": "scenes/npcs/pnj_cadre", "comportements": {"discussion": 1.0}}]})");
+    s.max_npcs = 0;
+    frames(1);
+    s.max_npcs = 30;
+    NPCBase* npc = s._try_spawn_npc({0, 0, 0}, 1, 10.0f, 60.0f);
+    ASSERT_NE(npc, nullptr);
+    NPCBase* partner = npc->partner.get();
+    ASSERT_NE(partner, nullptr);
+    EXPECT_EQ(partner->partner.get(), npc);
+    EXPECT_EQ(npc->wait_reason(), "talk");
+    EXPECT_TRUE(npc->is_in_state("Wait") && partner->is_in_state("Wait"));
+    EXPECT_NEAR(glm::distance(npc->global_position(), partner->global_position()), 1.3f, 0.05f);
+    EXPECT_EQ(partner->profile.behaviour, "discussion");
+
+    // A lane along the sidewalk: no partner.
+    const std::vector<glm::vec3> lane = {{-100, 0, 21}, {100, 0, 21}};
+    NpcKeepClear::set_lane(1, lane);
+    for (int k = 0; k < 5; ++k) {
+        NPCBase* alone = s._try_spawn_npc({0, 0, 0}, 1, 10.0f, 60.0f);
+        if (alone) {
+            EXPECT_FALSE(alone->partner.get());
+        }
+    }
+}
+
+TEST_F(SpawnerTest, AChildWalksWithAnAdultOnlyByDayDryAndWhenTheShareAllows) {
+    SidewalkNetwork::register_lines(1, {{{-100, 0, 20}, {100, 0, 20}}});
+    NPCSpawner& s = make();
+    data->write("diversite.json", R"({"famille": {"heures": [8, 20], "adultes": ["cadre"], "part": 1.0}})");
+    const SidewalkSpot spot = SidewalkNetwork::random_point(s.rng, {0, 0, 0}, 5.0f, 50.0f);
+    ASSERT_FALSE(spot.empty());
+    PedestrianProfile adult_profile;
+    adult_profile.id = "cadre";
+    adult_profile.scene = "scenes/npcs/pnj_cadre";
+    NPCBase* adult = s._spawn_profile(adult_profile, spot);
+    ASSERT_NE(adult, nullptr);
+    EXPECT_EQ(s._spawn_child(*adult, spot, 20.0), nullptr);
+    EXPECT_EQ(s._spawn_child(*adult, spot, 7.9), nullptr);
+    NPCBase* child = s._spawn_child(*adult, spot, 12.0);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->profile.id, "enfant");
+    EXPECT_EQ(adult->partner.get(), child);
+    EXPECT_EQ(child->route.pts, adult->route.pts);
+    adult->behaviour = "chien";
+    EXPECT_EQ(s._spawn_child(*adult, spot, 12.0), nullptr);
+    data->write("diversite.json", R"({"famille": {"heures": [8, 20], "adultes": ["cadre"], "part": 0.0}})");
+    adult->behaviour = "marche";
+    for (int k = 0; k < 20; ++k) EXPECT_EQ(s._spawn_child(*adult, spot, 12.0), nullptr);
+}
+
+TEST_F(SpawnerTest, TheCapComesFromTheSettingOrTheQualityAndTheOptionsSwitchGroups) {
+    NPCSpawner& s = make(ONE_PROFILE, {"--sans-groupes"});
+    EXPECT_EQ(s.cap(), 45);   // no settings: the default preset
+    s.max_npcs = 5;
+    EXPECT_EQ(s.cap(), 5);
+    EXPECT_FALSE(s.groups_enabled);
+    EXPECT_TRUE(s.looks_enabled);
+    EXPECT_FALSE(s.capture_mode());
+}
+
+TEST_F(SpawnerTest, WithoutAnySceneNobodyIsPlacedAndItSaysSo) {
+    for (const char* scene : {"scenes/npcs/pnj_cadre", "scenes/npcs/pnj_mere", "scenes/npcs/pnj_enfant"}) {
+        engine::SceneRegistry::remove(scene);
+    }
+    for (const std::string_view scene : NPCSpawner::SCENES) {
+        if (engine::SceneRegistry::has(scene)) GTEST_SKIP() << "another test of this program registered the demo scenes";
+    }
+    std::vector<std::string> lines;
+    engine::log::set_sink([&](engine::log::Level, bool, std::string_view line) { lines.emplace_back(line); });
+    SidewalkNetwork::register_lines(1, {{{-100, 0, 20}, {100, 0, 20}}});
+    NPCSpawner& s = make();
+    frames(60);
+    engine::log::clear_sink();
+    EXPECT_EQ(s.get_npc_count(), 0);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "NPCSpawner: Aucune scène NPC trouvée"), lines.end());
+}
+
+TEST_F(SpawnerTest, TheDriverOfATakenCarIsADressedCompanionWithoutABike) {
+    NPCSpawner& s = make(R"({"profils": [{"id": "p", "scene": "scenes/npcs/pnj_cadre", "comportements": {"chien": 1.0}}]})");
+    data->write("diversite.json", R"({"velo_main": {"part": 1.0}})");
+    FleeingPedestrian* driver = s.spawn_driver({3.0f, 0.0f, 4.0f});
+    auto* npc = dynamic_cast<NPCBase*>(driver);
+    ASSERT_NE(npc, nullptr);
+    EXPECT_EQ(npc->behaviour, "discussion");
+    EXPECT_FALSE(npc->prop("chien"));
+    EXPECT_TRUE(std::none_of(npc->profile.props.begin(), npc->profile.props.end(),
+                             [](const auto& e) { return e.first == "chien" || e.first == "velo" || e.first == "laisse"; }));
+    EXPECT_EQ(s.get_npc_count(), 1);
+    EXPECT_NEAR(glm::distance(npc->global_position(), glm::vec3(3.0f, 0.0f, 4.0f)), 0.0f, 1e-4f);
+}
+
+}  // namespace
+}  // namespace game
