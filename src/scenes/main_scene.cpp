@@ -45,10 +45,12 @@
 #include "src/systems/tile_ground_shaper.h"
 #include "src/systems/water_surface_hooks.h"
 #include "src/systems/water_view.h"
+#include "src/temps/color_grading.h"
 #include "src/temps/day_night_cycle.h"
 #include "src/temps/sky_visibility.h"
 #include "src/traffic/parking_places.h"
 #include "src/traffic/traffic_cars.h"
+#include "src/train/train_network.h"
 #include "src/train/train_sound.h"
 #include "src/tram/tram_network.h"
 #include "src/ui/death_screen.h"
@@ -163,6 +165,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     nantes->add_child(make_map());
     nantes->emplace_child<Bridges>(bridge_materials());
     add_tram_network(*nantes);
+    nantes->emplace_child<TrainNetwork>();
     nantes->emplace_child<FerryNetwork>();
     nantes->emplace_child<TrafficCars>();
     main->add_child(std::move(nantes));
@@ -213,6 +216,8 @@ engine::Task<void> Main::start_sequence() {
     TreeModels::follow_season();
     PitchMaterials::follow_season();
     if (const SettingsManager* settings = SettingsManager::instance()) apply_graphics_quality(settings->graphics_quality);
+    // The picture's colour look follows the hour and the weather from the first frame.
+    emplace_child<ColorGrading>();
     co_await engine::frames(2);
 
     if (engine::map::MapStreamer* m = map()) {

@@ -28,6 +28,7 @@
 #include "engine/io/json_file.h"
 #include "src/systems/play_zone.h"
 #include "src/traffic/road_types.h"
+#include "src/train/contracts/level_crossing_entry.h"
 
 namespace game {
 
@@ -203,8 +204,13 @@ public:
     // --- attached after the build, on the building task
     // Replaces every guided-line crossing and line join; returns the crossing entries made.
     int attach_crossings(std::span<const GuidedPath> lines);
-    // Replaces every level crossing entry (gates at these world points); returns their number.
-    int attach_level_crossings(std::span<const glm::vec2> gates);
+    // Replaces the level crossings: each entry is attached by its `pos` to every edge within
+    // GATE_REACH, its stop line GATE_SETBACK before the nearest point; returns the attachments.
+    // The entries are kept, so that each later change of their `closed` is seen at once.
+    int attach_level_crossings(std::span<const std::shared_ptr<const LevelCrossingEntry>> gates);
+    // Whether the level crossing `gate` (its index among the attached entries) is closed now.
+    [[nodiscard]] bool gate_closed(int gate) const;
+    [[nodiscard]] int gate_count() const { return static_cast<int>(gates_.size()); }
     // Replaces every road crossing and sharp-bend entry; returns their number.
     int attach_road_crossings();
     // For each tram line (by index), the distances along it where it crosses an edge.
@@ -262,6 +268,7 @@ private:
     std::vector<int8_t> elevel_;  // -1 sunken, 0 street level, 1 on a bridge
     std::vector<int> emoff_{0}, emv_;
     std::unordered_map<int, std::vector<CrossingEntry>> crossings_;
+    std::vector<std::shared_ptr<const LevelCrossingEntry>> gates_;
     std::unordered_map<int, std::vector<LineJoin>> joins_;
     float height_step_ = 0.0F;      // m, of the room made for height samples; 0 when none
     std::vector<int> hoff_;         // per edge, its first sample in hstore_; one more at the end

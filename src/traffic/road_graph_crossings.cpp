@@ -167,11 +167,13 @@ void RoadGraph::attach_joins(std::span<const GuidedPath> lines) {
     }
 }
 
-int RoadGraph::attach_level_crossings(std::span<const glm::vec2> gates) {
+int RoadGraph::attach_level_crossings(std::span<const std::shared_ptr<const LevelCrossingEntry>> gates) {
     erase_crossings(CrossingKind::GATE);
+    gates_.assign(gates.begin(), gates.end());
     int count = 0;
     for (size_t gi = 0; gi < gates.size(); ++gi) {
-        const glm::vec2 g = gates[gi];
+        if (!gates[gi]) continue;
+        const glm::vec2 g(gates[gi]->pos);
         const GroundRect square{g - glm::vec2(GATE_REACH), glm::vec2(2.0F * GATE_REACH)};
         for (int e : edges_in(square)) {
             const auto p = e_polyline(e);
@@ -198,6 +200,11 @@ int RoadGraph::attach_level_crossings(std::span<const glm::vec2> gates) {
     }
     sort_crossings();
     return count;
+}
+
+bool RoadGraph::gate_closed(int gate) const {
+    return gate >= 0 && gate < static_cast<int>(gates_.size()) && gates_[static_cast<size_t>(gate)] &&
+           gates_[static_cast<size_t>(gate)]->closed;
 }
 
 std::unordered_map<int, std::vector<float>> RoadGraph::tram_crossings() const {

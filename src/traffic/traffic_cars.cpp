@@ -19,6 +19,7 @@
 #include "src/traffic/parked_cars.h"
 #include "src/traffic/traffic_view.h"
 #include "src/traffic/traffic_body.h"
+#include "src/train/contracts/level_crossing_entry.h"
 #include "src/tram/contracts/guided_network.h"
 #include "src/vehicles/car_look.h"
 #include "src/vehicles/contracts/drivable_car.h"
@@ -140,12 +141,21 @@ engine::Task<void> TrafficCars::set_up() {
         co_await engine::next_frame();
         waited += t->process_delta();
     }
-    // The guided lines, level crossings and play area join the build with their networks.
+    // The level crossings of a train network ready by now become gates: the graph holds the
+    // entries themselves, so each closing reaches the cars at once. Later, none.
+    std::vector<std::shared_ptr<const LevelCrossingEntry>> gates;
+    if (auto* trains = t->service<GuidedNetwork>(GuidedNetwork::TRAIN_NODE).get(); trains && trains->ready_all()) {
+        if (const auto* railway = dynamic_cast<const TrainCrossings*>(trains)) {
+            gates.assign(railway->level_crossings().begin(), railway->level_crossings().end());
+        }
+    }
     auto result = std::make_shared<BuildResult>();
     building_ = result;
-    worker_ = engine::jobs::WorkerPool::shared().submit(WORKER, [result] {
+    worker_ = engine::jobs::WorkerPool::shared().submit(WORKER, [result, gates = std::move(gates)] {
         const int64_t start = engine::os::Clock::now_usec();
         result->graph = RoadGraph::load_default();
+        result->graph->attach_level_crossings(gates);
+        result->gates = static_cast<int>(gates.size());
         result->sim = std::make_unique<TrafficRoutedSim>(result->graph);
         result->ms = static_cast<double>(engine::os::Clock::now_usec() - start) / 1000.0;
     });
@@ -173,6 +183,7 @@ void TrafficCars::finish_set_up(BuildResult result) {
     graph_ = std::move(result.graph);
     sim_ = std::move(result.sim);
     setup_ms_ = result.ms;
+    gates_ = result.gates;
     sim_->set_preset(quality_);
     bodies_ = std::make_unique<TrafficBodies>(*this, sizes_);
     // Before the seed: the warming draws must not change what the seed gives.
@@ -196,7 +207,7 @@ void TrafficCars::finish_set_up(BuildResult result) {
     StartupProfile::mark(MILESTONE);
     engine::log::info(engine::format("TrafficCars: %d arêtes, %d carrefours à feux, %d croisements tram/bus, %d passages à niveau, "
                                      "%d croisements sans nœud, graphe %.0f ms, budget %d (%s, %.1f h)",
-                                     graph_->edge_count(), static_cast<int>(sim_->signals().controllers().size()), 0, 0,
+                                     graph_->edge_count(), static_cast<int>(sim_->signals().controllers().size()), 0, gates_,
                                      graph_->road_crossings(), setup_ms_, budget(), quality_.c_str(), static_cast<double>(hour_)));
 }
 

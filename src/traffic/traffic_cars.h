@@ -114,6 +114,8 @@ public:
     [[nodiscard]] const std::string& quality() const { return quality_; }
     [[nodiscard]] const Ranges& ranges() const { return ranges_; }
     [[nodiscard]] double setup_ms() const { return setup_ms_; }
+    // Level crossings the road graph was given (0 when the trains were not ready in time).
+    [[nodiscard]] int gate_count() const { return gates_; }
     [[nodiscard]] int64_t seed() const { return options_.seed; }
     [[nodiscard]] const TrafficOptions& options() const { return options_; }
     [[nodiscard]] int budget() const;
@@ -189,6 +191,7 @@ private:
         std::shared_ptr<RoadGraph> graph;
         std::unique_ptr<TrafficRoutedSim> sim;
         double ms = 0.0;
+        int gates = 0;  // level crossings handed to the graph
     };
 
     engine::Task<void> set_up();
@@ -221,6 +224,7 @@ private:
     float hour_ = 15.0F;
     int weekday_ = 1;
     double setup_ms_ = 0.0;
+    int gates_ = 0;  // level crossings the graph was given
     std::shared_ptr<RoadGraph> graph_;
     std::unique_ptr<TrafficRoutedSim> sim_;
     std::shared_ptr<BuildResult> building_;

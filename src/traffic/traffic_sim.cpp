@@ -56,7 +56,6 @@ TrafficSim::TrafficSim(std::shared_ptr<RoadGraph> graph, std::shared_ptr<const T
             if ((cr.kind == CrossingKind::ROAD || cr.kind == CrossingKind::BEND) && cr.road >= 0) {
                 hold_keys_.push_back(_cross_key(e, cr.road));
             }
-            if (cr.kind == CrossingKind::GATE && cr.gate >= static_cast<int>(gate_closed_.size())) gate_closed_.resize(cr.gate + 1, 0);
             if (cr.kind == CrossingKind::LINE && cr.line >= static_cast<int>(by_line_.size())) by_line_.resize(cr.line + 1);
         }
         for (const LineJoin& j : g.e_joins(e)) {
@@ -203,12 +202,6 @@ void TrafficSim::set_priority_vehicles(std::vector<std::weak_ptr<const GuidedVeh
     buses_ = std::move(buses);
     running_.reserve(trams_.size() + buses_.size());
     cells_time_ = std::numeric_limits<double>::infinity();
-}
-
-void TrafficSim::set_gate_closed(int gate, bool closed) {
-    if (gate < 0) return;
-    if (gate >= static_cast<int>(gate_closed_.size())) gate_closed_.resize(gate + 1, 0);
-    gate_closed_[gate] = closed ? 1 : 0;
 }
 
 void TrafficSim::rebuild_indexes() {

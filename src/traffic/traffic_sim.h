@@ -208,8 +208,6 @@ public:
     // The priority vehicles (the tram and bus networks' lists); freed ones are skipped.
     void set_priority_vehicles(std::vector<std::weak_ptr<const GuidedVehicle>> trams,
                                std::vector<std::weak_ptr<const GuidedVehicle>> buses);
-    // The level crossing `gate` (index given to the graph) is closed.
-    void set_gate_closed(int gate, bool closed);
 
     // --- obstacles
     void add_obstacle(glm::vec3 p, float half, bool is_player = false, bool zone = false, bool priority = false);
@@ -382,7 +380,6 @@ private:
     std::vector<std::weak_ptr<const GuidedVehicle>> trams_, buses_;
     std::vector<std::shared_ptr<const GuidedVehicle>> running_;  // kept between rebuilds
     std::vector<std::vector<const GuidedVehicle*>> by_line_;
-    std::vector<uint8_t> gate_closed_;
     std::vector<uint64_t> hold_keys_;  // every road crossing key, sorted
     std::vector<int> hold_car_;        // slot holding each key, -1 none
     std::vector<int> hold_id_;         // id of that car

@@ -83,7 +83,7 @@ bool TrafficSim::_priority_near(int line, float s, bool tram) const {
 }
 
 bool TrafficSim::_priority_near(const CrossingEntry& cr) const {
-    if (cr.kind == CrossingKind::GATE) return cr.gate >= 0 && cr.gate < static_cast<int>(gate_closed_.size()) && gate_closed_[cr.gate] != 0;
+    if (cr.kind == CrossingKind::GATE) return graph_->gate_closed(cr.gate);
     return _priority_near(cr.line, cr.s, cr.tram);
 }
 

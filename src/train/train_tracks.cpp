@@ -73,26 +73,6 @@ Json reindex_runs(const Json& runs, int first, int last) {
     return out;
 }
 
-void add_box(MeshArrays& out, glm::dvec3 lo, glm::dvec3 hi) {
-    // Each face: its four corners and its outward direction.
-    for (int axis = 0; axis < 3; ++axis) {
-        for (const double sign : {-1.0, 1.0}) {
-            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-            std::array<glm::dvec3, 4> c{};
-            for (int k = 0; k < 4; ++k) {
-                glm::dvec3 p;
-                p[axis] = sign < 0 ? lo[axis] : hi[axis];
-                p[u] = (k == 1 || k == 2) ? hi[u] : lo[u];
-                p[v] = (k >= 2) ? hi[v] : lo[v];
-                c[k] = p;
-            }
-            glm::dvec3 n(0.0);
-            n[axis] = sign;
-            TrainTracks::_quad(out, c[0], c[1], c[2], c[3], n);
-        }
-    }
-}
-
 }  // namespace
 
 Rect2 TrainTracks::keep_area(const Rect2& world) {
@@ -510,6 +490,26 @@ void TrainTracks::platform_prism(std::span<const glm::dvec2> outline, double top
         }
     }
     if (faces) faces->insert(faces->end(), tris.begin(), tris.end());
+}
+
+void TrainTracks::add_box(MeshArrays& out, glm::dvec3 lo, glm::dvec3 hi) {
+    // Each face: its four corners and its outward direction.
+    for (int axis = 0; axis < 3; ++axis) {
+        for (const double sign : {-1.0, 1.0}) {
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            std::array<glm::dvec3, 4> c{};
+            for (int k = 0; k < 4; ++k) {
+                glm::dvec3 p;
+                p[axis] = sign < 0 ? lo[axis] : hi[axis];
+                p[u] = (k == 1 || k == 2) ? hi[u] : lo[u];
+                p[v] = (k >= 2) ? hi[v] : lo[v];
+                c[k] = p;
+            }
+            glm::dvec3 n(0.0);
+            n[axis] = sign;
+            _quad(out, c[0], c[1], c[2], c[3], n);
+        }
+    }
 }
 
 std::shared_ptr<engine::Mesh> TrainTracks::mast_mesh(engine::render::MaterialId material) {

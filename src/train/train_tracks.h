@@ -131,6 +131,8 @@ public:
     static void platform_prism(std::span<const glm::dvec2> outline, double top, MeshArrays* sides = nullptr,
                                std::vector<glm::vec3>* faces = nullptr);
 
+    // An axis-aligned box between two corners, every face outward.
+    static void add_box(MeshArrays& out, glm::dvec3 lo, glm::dvec3 hi);
     // The mast: pole, two arms and the wire's hanger. Main thread.
     [[nodiscard]] static std::shared_ptr<engine::Mesh> mast_mesh(engine::render::MaterialId material = {});
 

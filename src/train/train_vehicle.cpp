@@ -1,8 +1,13 @@
 #include "src/train/train_vehicle.h"
 
 #include <algorithm>
+#include <limits>
+
+#include <glm/geometric.hpp>
 
 #include "engine/core/scene_tree.h"
+#include "engine/scene3d/camera3d.h"
+#include "src/bus/bus_passengers.h"
 #include "src/player/contracts/player_character.h"
 #include "src/services/instance_params.h"
 
@@ -107,6 +112,11 @@ void TrainVehicle::start_on(std::shared_ptr<TramLine> line, double head) {
     _set_last_state(motion.state);
 }
 
+void TrainVehicle::run_to(std::span<const TramStop> stops, double end) {
+    motion.setup(stops, end, head_distance());
+    _set_last_state(motion.state);
+}
+
 void TrainVehicle::hold(double seconds) {
     motion.speed = 0.0;
     motion.state = TramMotionState::DWELLING;
@@ -115,8 +125,44 @@ void TrainVehicle::hold(double seconds) {
 }
 
 void TrainVehicle::park() {
+    set_passengers(false);
     _set_tunnel_view(tunnel_view_part_, false);
     TramVehicle::park();
+}
+
+void TrainVehicle::_exit_tree() {
+    if (!passengers_.empty()) {
+        passengers_.clear();
+        BusPassengers::forget_one();
+    }
+    TramVehicle::_exit_tree();
+}
+
+void TrainVehicle::set_passengers(bool on) {
+    if (on != passengers_.empty()) return;  // nothing would change
+    const PeopledVehicle self{this, this, guided_line() ? std::string_view(guided_line()->relation) : std::string_view()};
+    passengers_ = BusPassengers::update(self, on, passengers_);
+}
+
+void TrainVehicle::update_passengers(bool riding) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - passengers_checked_ < std::chrono::duration<double>(PASSENGER_CHECK)) return;
+    passengers_checked_ = now;
+    bool want = false;
+    if (has_interior(kind_) && windows_on && is_visible_in_tree()) {
+        double d2 = 0.0;  // no camera: near, the view test decides
+        if (const engine::Camera3D* camera = engine::Camera3D::current()) {
+            d2 = std::numeric_limits<double>::infinity();
+            const glm::vec3 eye = camera->global_position();
+            for (int i = 0; i < part_count(); ++i) {
+                const glm::vec3 d = eye - part_transform(i).origin;
+                d2 = std::min(d2, static_cast<double>(glm::dot(d, d)));
+            }
+        }
+        const PeopledVehicle self{this, this, guided_line() ? std::string_view(guided_line()->relation) : std::string_view()};
+        want = riding || BusPassengers::wanted(self, d2, !passengers_.empty());
+    }
+    set_passengers(want);
 }
 
 int TrainVehicle::rider_car() const {
@@ -158,6 +204,7 @@ void TrainVehicle::place() {
         if (i == car) _set_tunnel_view(i, riding && inside);
         cursor -= length;
     }
+    update_passengers(riding);
     if (tunnel_view_on_) {
         const float travelled = static_cast<float>(head_distance());
         for (engine::MeshInstance3D* m : tunnel_meshes_) InstanceParams::set_param(*m, "travelled", travelled);

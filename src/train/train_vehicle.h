@@ -7,6 +7,7 @@
 // glass the rider sees through while underground, and a hold at a platform. Main thread.
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <span>
 #include <string>
@@ -60,6 +61,11 @@ public:
 
     // The base start; a freight train or a service that does not stop runs to the line's end.
     void start_on(std::shared_ptr<TramLine> line, double head_distance) override;
+    // Runs again from where it stands toward `stops` (kept by the caller) and an end short of the
+    // line's; fires no arrival for the change.
+    void run_to(std::span<const TramStop> stops, double end);
+    // One step of `delta` s, for a caller that drives the trains by itself.
+    void simulate(double delta) { advance(delta); }
     // Stops at once where it is and stands with its doors open for `seconds`; fires no arrival.
     void hold(double seconds);
     // The base placement, then the tunnel hiding and the rider's tunnel view.
@@ -67,6 +73,10 @@ public:
     void park() override;
     // The rider's section: `rider_part` when it is a section, else the seat section.
     [[nodiscard]] int rider_car() const;
+    // Seats or removes the passengers of the sections' rooms.
+    void set_passengers(bool on);
+    [[nodiscard]] const std::vector<engine::ObjectRef<engine::Node3D>>& passengers() const { return passengers_; }
+    static constexpr double PASSENGER_CHECK = 0.5;  // s of wall-clock time between two passenger checks
     // Whether section i is hidden in a tunnel now.
     [[nodiscard]] bool part_hidden(int i) const;
     // The section whose windows show the tunnel glass, or -1.
@@ -89,6 +99,7 @@ public:
     [[nodiscard]] const std::vector<engine::MeshInstance3D*>& shadow_proxies() const { return proxies_; }
 
 protected:
+    void _exit_tree() override;
     void _build_parts() override;
     void _update_shadows() override;
     // The levels of detail of every section's geometry, its proxies and its shadow casters.
@@ -98,6 +109,7 @@ protected:
 private:
     void apply_shadow_state(bool on);
     [[nodiscard]] bool ridden() const;
+    void update_passengers(bool riding);
 
     std::string_view kind_;
     std::vector<TramStop> no_stops_;
@@ -108,6 +120,8 @@ private:
     int tunnel_view_part_ = -1;
     bool tunnel_view_on_ = false;
     bool train_shadows_on_ = true;
+    std::vector<engine::ObjectRef<engine::Node3D>> passengers_;
+    std::chrono::steady_clock::time_point passengers_checked_{};
 };
 
 }  // namespace game

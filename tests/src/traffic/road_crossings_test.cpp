@@ -132,12 +132,23 @@ TEST_F(RoadCrossingsTest, LevelCrossingsReachEightMetres) {
     Town town;
     graph = build(town.file);
     const int nc = edge({0, -100}, {0, 0});
-    const std::vector<glm::vec2> gates = {{7, -30}, {8.5F, -60}};
+    std::vector<std::shared_ptr<const LevelCrossingEntry>> gates;
+    for (const glm::dvec2 p : {glm::dvec2(7, -30), glm::dvec2(8.5, -60)}) {
+        auto entry = std::make_shared<LevelCrossingEntry>();
+        entry->pos = p;
+        gates.push_back(entry);
+    }
     EXPECT_EQ(graph->attach_level_crossings(gates), 2);  // the first, by each direction
     ASSERT_EQ(graph->e_crossings(nc).size(), 1U);
     EXPECT_EQ(graph->e_crossings(nc)[0].kind, CrossingKind::GATE);
     EXPECT_EQ(graph->e_crossings(nc)[0].gate, 0);
     EXPECT_NEAR(graph->e_crossings(nc)[0].at, 70.0F, 0.01F);
+    // The graph holds the entries: their closing is seen at once.
+    EXPECT_FALSE(graph->gate_closed(0));
+    std::const_pointer_cast<LevelCrossingEntry>(gates[0])->closed = true;
+    EXPECT_TRUE(graph->gate_closed(0));
+    EXPECT_FALSE(graph->gate_closed(1));
+    EXPECT_FALSE(graph->gate_closed(2));
 }
 
 }  // namespace

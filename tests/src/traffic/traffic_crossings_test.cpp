@@ -47,6 +47,38 @@ TEST_F(TrafficCrossingsTest, ACarYieldsToATramNearTheCrossing) {
     EXPECT_GT(c.s, crossing_at + 5.0F);
 }
 
+TEST_F(TrafficCrossingsTest, ACarStopsAtAClosedLevelCrossingUntilItOpensAndACarPastItsLineDrivesOn) {
+    Town town;
+    graph = build(town.file);
+    auto gate = std::make_shared<LevelCrossingEntry>();
+    gate->pos = {130.0, 0.0};
+    gate->closed = true;
+    const std::vector<std::shared_ptr<const LevelCrossingEntry>> gates = {gate};
+    ASSERT_GT(graph->attach_level_crossings(gates), 0);
+    sim = std::make_unique<TrafficSim>(graph);
+    const int e = edge({100, 0}, {200, 0});
+    float at = -1.0F;
+    for (const CrossingEntry& cr : graph->e_crossings(e)) {
+        if (cr.kind == CrossingKind::GATE) at = cr.at;
+    }
+    ASSERT_GT(at, 10.0F);
+    TrafficSim::Car& c = sim->add_car(e, 2.0F, 0, 8.0F, 1);
+    sim->update_pose(c);
+    run(12.0, [&] { ASSERT_LE(c.s, at - RoadGraph::GATE_SETBACK + 0.01F); });
+    EXPECT_LT(c.v, TrafficSim::STOPPED);
+    // The entry is shared: opening it lets the car go at once.
+    gate->closed = false;
+    run(8.0);
+    EXPECT_TRUE(c.edge != e || c.s > at + 2.0F);
+
+    // Closed as a car has passed its stop line: that car is not held.
+    TrafficSim::Car& d = sim->add_car(e, at - RoadGraph::GATE_SETBACK + 2.0F, 0, 6.0F, 1);
+    sim->update_pose(d);
+    gate->closed = true;
+    run(3.0);
+    EXPECT_TRUE(d.edge != e || d.s > at + 2.0F);
+}
+
 TEST_F(TrafficCrossingsTest, TramReachGrowsWithSpeedAndPlatformsKeepTheClaim) {
     start_with_tram();
     struct Case {

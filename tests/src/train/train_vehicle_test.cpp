@@ -18,9 +18,12 @@
 #include "engine/scene3d/collision_shape3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
+#include "src/bus/bus_passengers.h"
+#include "src/npc/pedestrian_scenes.h"
 #include "src/player/contracts/player_character.h"
 #include "src/temps/day_night_cycle.h"
 #include "src/train/train_vehicle.h"
+#include "src/tram/vehicle_interior.h"
 #include "tests/src/train/train_test_lines.h"
 #include "tests/support/null_renderer_fixture.h"
 
@@ -82,10 +85,15 @@ protected:
         TramVehicle::clear_shared();
         TrainVehicle::clear_materials();
         TrainVehicle::windows_on = true;
+        VehicleInterior::clear();
+        PedestrianScenes::clear();
         DayNightCycle::set_street_light_level(0.0);
     }
     void TearDown() override {
         tree.reset();
+        BusPassengers::reset();
+        VehicleInterior::clear();
+        PedestrianScenes::clear();
         TramVehicle::clear_shared();
         TrainVehicle::clear_materials();
         TrainVehicle::windows_on = true;
@@ -309,6 +317,30 @@ TEST_F(TrainVehicleTest, TheLevelsOfDetailFollowTheWindowsSwitch) {
     TrainVehicle::set_windows(tree.get(), true);
     EXPECT_TRUE(range_of(reg, "_lod0").second);
     EXPECT_FLOAT_EQ(range_of(reg, "_lod0").first.end, 50.0f);
+}
+
+TEST_F(TrainVehicleTest, ARiddenRegionalTrainSeatsPassengersAndPartsWithThemWhenParked) {
+    if (!demo_models() || !std::filesystem::exists(BRUMALINE_DATA_DIR "/vehicles/interieurs_train.json")) {
+        GTEST_SKIP() << "demo city not generated";
+    }
+    use_demo_data();
+    BusPassengers::reset();
+    PedestrianScenes::register_scenes();
+    auto* rider = tree->root()->emplace_child<Rider>();
+    TrainVehicle& t = add_train("regiolis");
+    TrainVehicle& fret = add_train("fret", "Fret");
+    rider->ride = &t;
+    t.start_on(straight(1000.0), 300.0);
+    EXPECT_FALSE(t.passengers().empty());
+    EXPECT_EQ(BusPassengers::peopled(), 1);
+    // Freight has no rooms and is never peopled, ridden or not.
+    rider->ride = &fret;
+    fret.start_on(straight(1000.0), 600.0);
+    EXPECT_TRUE(fret.passengers().empty());
+    t.park();
+    EXPECT_TRUE(t.passengers().empty());
+    EXPECT_EQ(BusPassengers::peopled(), 0);
+    BusPassengers::reset();
 }
 
 }  // namespace
