@@ -83,7 +83,7 @@ engine::Task<void> walk_on_deck(ScenarioLauncher& r, engine::ObjectRef<Player> p
 
 // One crossing of `trip.route` from boarding to the far pontoon; false when it stopped early.
 engine::Task<bool> make_trip(ScenarioLauncher& r, engine::ObjectRef<FerryNetwork> network, engine::ObjectRef<Player> player,
-                             engine::ObjectRef<FerryVehicle> boat, Trip trip) {
+                             engine::ObjectRef<FerryVehicle> boat, const Trip& trip) {
     const RoutePtr route = trip.route;
     const FerryStop& first = route->stops.front();
     const FerryStop& last = route->stops.back();
@@ -234,20 +234,25 @@ engine::Task<void> NavibusScenario::run(ScenarioLauncher& r) {
     if (!co_await r._wait_area({start.x, start.z}, AREA, area)) co_return;
     if (!network || !boat) co_return r._fail("réseau des bateaux disparu");
     boat->start_on(out, BOARDING_WAIT);
-    // Named first: a temporary made inside the awaited call is destroyed twice by this compiler.
+    // Named first, and handed by reference: g++ 12 destroys a temporary made inside a co_await
+    // expression twice.
     Trip day_trip{out, "navibus_1_ponton", "navibus_2_milieu", "navibus_3_arrivee"};
-    const bool crossed = co_await make_trip(r, network, player, boat, std::move(day_trip));
+    const bool crossed = co_await make_trip(r, network, player, boat, day_trip);
     if (!crossed || !r._failures.empty()) {
         tree.set_time_scale(1.0);
         co_return;
     }
     if (clock) clock->set_time(NIGHT_HOUR);
-    co_await r._wait_until([boat, back] { return boat && boat->cycle.route() == back && boat->door_open() >= 1.0; }, 60.0);
+    // Through a plain pointer: g++ 12 destroys a lambda written inside a co_await twice, which
+    // would drop one reference too many from the route.
+    const FerryRoute* back_route = back.get();
+    co_await r._wait_until([boat, back_route] { return boat && boat->cycle.route().get() == back_route && boat->door_open() >= 1.0; },
+                           60.0);
     if (!boat || !network) co_return r._fail("réseau des bateaux disparu");
     if (!r._check(boat->cycle.route() == back, "au terminus, le bateau repart sur le trajet retour")) co_return;
     boat->cycle.motion.dwell_left = BOARDING_WAIT;
     Trip night_trip{back, "", "navibus_4_nuit", "navibus_5_retour"};
-    co_await make_trip(r, network, player, boat, std::move(night_trip));
+    co_await make_trip(r, network, player, boat, night_trip);
     tree.set_time_scale(1.0);
     if (!boat) co_return;
     const FerryView* view = boat->view();
