@@ -42,10 +42,18 @@ bool Image::is_valid() const {
     return bytes.size() == expected;
 }
 
-std::optional<Image> decode_png(std::string_view bytes, std::string_view warn_as, std::string_view what,
-                                int want_channels) {
-    if (!bytes.starts_with(PNG_SIGNATURE)) return refuse(warn_as, what, "pas un PNG");
-    if (bytes.size() > INT_MAX) return refuse(warn_as, what, "trop grand");
+namespace {
+
+// The image, or why it could not be read.
+std::optional<Image> decode(std::string_view bytes, int want_channels, const char** reason) {
+    if (!bytes.starts_with(PNG_SIGNATURE)) {
+        *reason = "pas un PNG";
+        return std::nullopt;
+    }
+    if (bytes.size() > INT_MAX) {
+        *reason = "trop grand";
+        return std::nullopt;
+    }
     if (want_channels < 0 || want_channels > 4) want_channels = 0;
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int size = static_cast<int>(bytes.size());
@@ -54,7 +62,10 @@ std::optional<Image> decode_png(std::string_view bytes, std::string_view warn_as
     int file_channels = 0;
     const std::unique_ptr<stbi_uc, StbFree> pixels(
         stbi_load_from_memory(data, size, &width, &height, &file_channels, want_channels));
-    if (!pixels) return refuse(warn_as, what, stbi_failure_reason());
+    if (!pixels) {
+        *reason = stbi_failure_reason();
+        return std::nullopt;
+    }
     Image image;
     image.width = width;
     image.height = height;
@@ -63,6 +74,21 @@ std::optional<Image> decode_png(std::string_view bytes, std::string_view warn_as
                               static_cast<std::size_t>(image.channels);
     image.bytes.assign(pixels.get(), pixels.get() + count);
     return image;
+}
+
+}  // namespace
+
+std::optional<Image> decode_png(std::string_view bytes, std::string_view warn_as, std::string_view what,
+                                int want_channels) {
+    const char* reason = "";
+    std::optional<Image> image = decode(bytes, want_channels, &reason);
+    if (!image) return refuse(warn_as, what, reason ? reason : "");
+    return image;
+}
+
+std::optional<Image> try_decode_png(std::string_view bytes, int want_channels) {
+    const char* reason = "";
+    return decode(bytes, want_channels, &reason);
 }
 
 std::optional<Image> read_png(const fs::path& path, std::string_view warn_as, int want_channels) {

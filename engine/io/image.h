@@ -24,6 +24,8 @@ struct Image {
 // nullopt with a warning for anything that is not a readable PNG.
 [[nodiscard]] std::optional<Image> decode_png(std::string_view bytes, std::string_view warn_as,
                                               std::string_view what, int want_channels = 0);
+// The same, silent: for callers that word their own warning.
+[[nodiscard]] std::optional<Image> try_decode_png(std::string_view bytes, int want_channels = 0);
 [[nodiscard]] std::optional<Image> read_png(const std::filesystem::path& path,
                                             std::string_view warn_as, int want_channels = 0);
 

@@ -334,7 +334,9 @@ bool FramePlanner::refresh_aabb(SceneState& state, InstanceRecord& instance) con
         version = mesh->version;
     }
     if (instance.aabb_dirty || instance.base_version_seen != version) {
-        const Aabb local = multimesh ? multimesh->local_aabb : posed_aabb(*mesh, instance.bones);
+        const Aabb local = !instance.custom_aabb.is_empty() ? instance.custom_aabb
+                           : multimesh                      ? multimesh->local_aabb
+                                                            : posed_aabb(*mesh, instance.bones);
         instance.world_aabb = transform_aabb(instance.transform, local);
         instance.aabb_dirty = false;
         instance.base_version_seen = version;

@@ -79,6 +79,8 @@ void GlBackend::texture_created(TextureId texture, const TextureData& data) { re
 void GlBackend::lut_created(TextureId texture, int size, const std::vector<uint8_t>& rgba) {
     resources_->create_lut(texture, size, rgba);
 }
+void GlBackend::lut_updated(TextureId texture, int size, const uint8_t* rgba) { resources_->update_lut(texture, size, rgba); }
+void GlBackend::texture_updated(TextureId texture, const TextureData& data) { resources_->update_texture(texture, data); }
 void GlBackend::texture_freed(TextureId texture) { resources_->free_texture(texture); }
 void GlBackend::shader_changed(ShaderId shader, const ShaderCode& code) { programs_->shader_changed(shader, code); }
 void GlBackend::shader_freed(ShaderId shader) { programs_->shader_freed(shader); }

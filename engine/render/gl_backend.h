@@ -32,6 +32,8 @@ public:
     void mesh_cleared(MeshId mesh) override;
     void texture_created(TextureId texture, const TextureData& data) override;
     void lut_created(TextureId texture, int size, const std::vector<uint8_t>& rgba) override;
+    void lut_updated(TextureId texture, int size, const uint8_t* rgba) override;
+    void texture_updated(TextureId texture, const TextureData& data) override;
     void texture_freed(TextureId texture) override;
     void shader_changed(ShaderId shader, const ShaderCode& code) override;
     void shader_freed(ShaderId shader) override;

@@ -214,6 +214,25 @@ void GlResources::create_lut(TextureId texture, int size, const std::vector<uint
     }
 }
 
+void GlResources::update_texture(TextureId texture, const TextureData& data) {
+    const GLuint id = this->texture(texture);
+    if (!id) return;
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const bool single = data.format == TextureFormat::r8;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, data.width, data.height, single ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE,
+                    data.pixels.data());
+    if (data.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+}
+
+void GlResources::update_lut(TextureId texture, int size, const uint8_t* rgba) {
+    const GLuint id = this->texture(texture);
+    if (!id) return;
+    glBindTexture(GL_TEXTURE_3D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage3D(GL_TEXTURE_3D, 0, 0, 0, 0, size, size, size, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
 void GlResources::free_texture(TextureId texture) {
     if (texture.index >= textures_.size() || textures_[texture.index].generation != texture.generation) return;
     TextureMirror& mirror = textures_[texture.index];

@@ -51,6 +51,9 @@ public:
 
     void create_texture(TextureId texture, const TextureData& data);
     void create_lut(TextureId texture, int size, const std::vector<uint8_t>& rgba);
+    // In-place uploads of a texture made by the two above, same size and format.
+    void update_texture(TextureId texture, const TextureData& data);
+    void update_lut(TextureId texture, int size, const uint8_t* rgba);
     void free_texture(TextureId texture);
     [[nodiscard]] GLuint texture(TextureId texture) const;  // 0 when unknown
     [[nodiscard]] GLuint white_texture() const { return white_; }

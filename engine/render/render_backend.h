@@ -31,6 +31,8 @@ public:
     virtual void mesh_cleared(MeshId) {}
     virtual void texture_created(TextureId, const TextureData&) {}
     virtual void lut_created(TextureId, int /*size*/, const std::vector<uint8_t>& /*rgba*/) {}
+    virtual void lut_updated(TextureId, int /*size*/, const uint8_t* /*rgba*/) {}
+    virtual void texture_updated(TextureId, const TextureData&) {}
     virtual void texture_freed(TextureId) {}
     virtual void shader_changed(ShaderId, const ShaderCode&) {}
     virtual void shader_freed(ShaderId) {}

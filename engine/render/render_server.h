@@ -108,6 +108,7 @@ public:
     // ones left are drawn (parked and passing cars), at a small cost per instance and frame.
     void multimesh_set_instance_culling(MultimeshId multimesh, bool on);
     [[nodiscard]] glm::mat4 multimesh_instance_get_transform(MultimeshId multimesh, uint32_t index) const;
+    [[nodiscard]] glm::vec4 multimesh_instance_get_custom_data(MultimeshId multimesh, uint32_t index) const;
     [[nodiscard]] uint32_t multimesh_get_instance_count(MultimeshId multimesh) const;
     [[nodiscard]] Aabb multimesh_get_aabb(MultimeshId multimesh);
 
@@ -115,6 +116,16 @@ public:
     [[nodiscard]] TextureId texture_create(const TextureData& data);
     // A colour-grading table: size^3 RGBA8 texels, red fastest, then green, then blue.
     [[nodiscard]] TextureId texture_create_lut(int size, const std::vector<uint8_t>& rgba);
+    // Replaces the whole content of a table in place; false (changing nothing) for a stale id,
+    // a plain texture or too few bytes. The texture's id stays the same.
+    bool texture_update_lut(TextureId texture, std::span<const uint8_t> rgba);
+    // The texels a table holds now (what the grading draws with); empty for a plain texture.
+    [[nodiscard]] std::span<const uint8_t> texture_get_lut(TextureId texture) const;
+    // Replaces the pixels of a plain texture of the same size and format in place (its mip
+    // levels are rebuilt); false, changing nothing, otherwise.
+    bool texture_update(TextureId texture, const TextureData& data);
+    // Pixels of a texture's side (a table's side twice); zero for a stale id.
+    [[nodiscard]] glm::ivec2 texture_get_size(TextureId texture) const;
 
     // Materials and shaders.
     [[nodiscard]] MaterialId material_create(const StandardMaterial& settings = {});
@@ -160,6 +171,9 @@ public:
     void instance_set_visibility_range(InstanceId instance, const VisibilityRange& range);
     // The instance shows only while `parent` is hidden for being nearer than its range's begin.
     void instance_set_visibility_parent(InstanceId instance, InstanceId parent);
+    // Bounds in the instance's space that culling uses instead of its mesh's (for a shader that
+    // moves vertices away from them); an empty box gives the mesh's back.
+    void instance_set_custom_aabb(InstanceId instance, const Aabb& box);
     void instance_set_shader_parameter(InstanceId instance, std::string_view name, const ShaderValue& value);
     // The instance's own value of that parameter; nullptr when it has none.
     [[nodiscard]] const ShaderValue* instance_get_shader_parameter(InstanceId instance, std::string_view name) const;

@@ -189,6 +189,13 @@ void RenderServer::multimesh_set_instance_culling(MultimeshId multimesh, bool on
     record->aabb_dirty = true;
 }
 
+glm::vec4 RenderServer::multimesh_instance_get_custom_data(MultimeshId multimesh, uint32_t index) const {
+    const MultimeshRecord* record = state_.multimeshes.get(multimesh);
+    if (!record || index >= record->count) return glm::vec4(0.0f);
+    const float* d = &record->data[static_cast<size_t>(index) * MULTIMESH_FLOATS + 16];
+    return {d[0], d[1], d[2], d[3]};
+}
+
 glm::mat4 RenderServer::multimesh_instance_get_transform(MultimeshId multimesh, uint32_t index) const {
     const MultimeshRecord* record = state_.multimeshes.get(multimesh);
     if (!record || index >= record->count) return glm::mat4(1.0f);
@@ -224,8 +231,25 @@ TextureId RenderServer::texture_create(const TextureData& data) {
     TextureRecord& record = *state_.textures.get(id);
     record.width = data.width;
     record.height = data.height;
+    record.format = data.format;
     backend_->texture_created(id, data);
     return id;
+}
+
+bool RenderServer::texture_update(TextureId texture, const TextureData& data) {
+    const TextureRecord* record = state_.textures.get(texture);
+    const size_t channels = data.format == TextureFormat::r8 ? 1 : 4;
+    if (!record || record->depth > 0 || record->width != data.width || record->height != data.height ||
+        record->format != data.format || data.pixels.size() < static_cast<size_t>(data.width) * data.height * channels) {
+        return false;
+    }
+    backend_->texture_updated(texture, data);
+    return true;
+}
+
+glm::ivec2 RenderServer::texture_get_size(TextureId texture) const {
+    const TextureRecord* record = state_.textures.get(texture);
+    return record ? glm::ivec2(record->width, record->height) : glm::ivec2(0);
 }
 
 TextureId RenderServer::texture_create_lut(int size, const std::vector<uint8_t>& rgba) {
@@ -233,8 +257,22 @@ TextureId RenderServer::texture_create_lut(int size, const std::vector<uint8_t>&
     const TextureId id = state_.textures.create();
     TextureRecord& record = *state_.textures.get(id);
     record.width = record.height = record.depth = size;
+    record.lut.assign(rgba.begin(), rgba.begin() + static_cast<std::ptrdiff_t>(size) * size * size * 4);
     backend_->lut_created(id, size, rgba);
     return id;
+}
+
+bool RenderServer::texture_update_lut(TextureId texture, std::span<const uint8_t> rgba) {
+    TextureRecord* record = state_.textures.get(texture);
+    if (!record || record->depth <= 0 || rgba.size() < record->lut.size()) return false;
+    std::copy_n(rgba.begin(), record->lut.size(), record->lut.begin());
+    backend_->lut_updated(texture, record->depth, record->lut.data());
+    return true;
+}
+
+std::span<const uint8_t> RenderServer::texture_get_lut(TextureId texture) const {
+    const TextureRecord* record = state_.textures.get(texture);
+    return record ? std::span<const uint8_t>(record->lut) : std::span<const uint8_t>();
 }
 
 // Materials and shaders.
@@ -409,6 +447,13 @@ void RenderServer::instance_set_layers(InstanceId instance, uint32_t layers) {
 
 void RenderServer::instance_set_visibility_range(InstanceId instance, const VisibilityRange& range) {
     if (InstanceRecord* record = state_.instances.get(instance)) record->range = range;
+}
+
+void RenderServer::instance_set_custom_aabb(InstanceId instance, const Aabb& box) {
+    InstanceRecord* record = state_.instances.get(instance);
+    if (!record) return;
+    record->custom_aabb = box;
+    record->aabb_dirty = true;
 }
 
 void RenderServer::instance_set_visibility_parent(InstanceId instance, InstanceId parent) {

@@ -18,6 +18,7 @@
 #include "engine/render/render_stats.h"
 #include "engine/render/shader_value.h"
 #include "engine/render/slot_pool.h"
+#include "engine/render/texture_data.h"
 #include "engine/render/viewport_settings.h"
 
 namespace engine::render {
@@ -91,6 +92,7 @@ struct InstanceRecord {
     std::vector<NamedValue> params;   // per-instance shader parameters
     std::vector<glm::mat4> bones;     // skinning palette; empty: bind pose
     Aabb world_aabb;                  // cache, rebuilt when the transform or base changes
+    Aabb custom_aabb;                 // local bounds set by the owner; empty: the mesh's
     bool aabb_dirty = true;
     uint32_t base_version_seen = 0;
     uint32_t in_range_mask = 0;       // one bit per viewport slot: last range answer (hysteresis)
@@ -112,6 +114,8 @@ struct ShaderRecord {
 
 struct TextureRecord {
     int width = 0, height = 0, depth = 0;  // depth > 0 for a colour lookup table
+    TextureFormat format = TextureFormat::rgba8;  // plain textures
+    std::vector<uint8_t> lut;  // a table's texels, kept so that either back end answers what it draws
 };
 
 struct LightRecord {

@@ -58,13 +58,21 @@ const std::vector<LampRegistration>& StreetLights::registry() {
 
 std::vector<LightSource> StreetLights::nearby_sources(glm::vec3 center, int count, float radius, float ground_y,
                                                       float night_level) {
+    std::vector<LightSource> out;
+    nearby_sources(center, count, radius, out, ground_y, night_level);
+    return out;
+}
+
+void StreetLights::nearby_sources(glm::vec3 center, int count, float radius, std::vector<LightSource>& out,
+                                  float ground_y, float night_level) {
     drop_freed();
     struct Near {
         float distance;
         const LampGroup* group;
         size_t index;
     };
-    std::vector<Near> near;
+    static std::vector<Near> near;  // main thread only, kept from call to call
+    near.clear();
     for (const LampRegistration& r : groups()) {
         const engine::Node3D* owner = r.owner.get();
         if (owner == nullptr || !owner->is_visible_in_tree()) continue;
@@ -73,16 +81,20 @@ std::vector<LightSource> StreetLights::nearby_sources(glm::vec3 center, int coun
             if (d <= radius) near.push_back({d, &r.group, i});
         }
     }
-    std::stable_sort(near.begin(), near.end(), [](const Near& a, const Near& b) { return a.distance < b.distance; });
+    // Nearest first, ties in registration order: the groups stand in one vector, in that order
+    // (a library stable sort may take a buffer).
+    std::sort(near.begin(), near.end(), [](const Near& a, const Near& b) {
+        if (a.distance != b.distance) return a.distance < b.distance;
+        if (a.group != b.group) return std::less<>()(a.group, b.group);
+        return a.index < b.index;
+    });
     if (count >= 0 && near.size() > static_cast<size_t>(count)) near.resize(static_cast<size_t>(count));
-    std::vector<LightSource> out;
-    out.reserve(near.size());
+    out.clear();
     const auto energy = static_cast<float>(NightAmbiance::lamp_energy(LIGHT_ENERGY)) * night_level;
     for (const Near& n : near) {
         const glm::vec3 p = n.group->points[n.index];
         out.push_back({p, p.y - ground_y, LampModels::light_color(n.group->sodium[n.index]), energy});
     }
-    return out;
 }
 
 void StreetLights::clear() { groups().clear(); }

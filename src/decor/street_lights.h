@@ -51,6 +51,9 @@ public:
     // `count`; heads of hidden owners are skipped.
     [[nodiscard]] static std::vector<LightSource> nearby_sources(glm::vec3 center, int count, float radius,
                                                                  float ground_y = 0.0F, float night_level = 1.0F);
+    // The same into `out` (cleared first), allocating only while the buffers grow.
+    static void nearby_sources(glm::vec3 center, int count, float radius, std::vector<LightSource>& out,
+                               float ground_y = 0.0F, float night_level = 1.0F);
     // Forgets every lamp (tests).
     static void clear();
 };

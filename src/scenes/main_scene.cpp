@@ -44,6 +44,7 @@
 #include "src/systems/tile_ground_shaper.h"
 #include "src/systems/water_surface_hooks.h"
 #include "src/systems/water_view.h"
+#include "src/temps/color_grading.h"
 #include "src/temps/day_night_cycle.h"
 #include "src/temps/sky_visibility.h"
 #include "src/traffic/parking_places.h"
@@ -213,6 +214,8 @@ engine::Task<void> Main::start_sequence() {
     TreeModels::follow_season();
     PitchMaterials::follow_season();
     if (const SettingsManager* settings = SettingsManager::instance()) apply_graphics_quality(settings->graphics_quality);
+    // The picture's colour look follows the hour and the weather from the first frame.
+    emplace_child<ColorGrading>();
     co_await engine::frames(2);
 
     if (engine::map::MapStreamer* m = map()) {

@@ -476,6 +476,49 @@ TEST_F(GlScene, ColourGradingTableAppliesToTheWholeImage) {
     const glm::vec3 c = color_at(image, {WIDTH / 2, HEIGHT / 4});
     EXPECT_NEAR(c.g, 200.0f / 255.0f, 0.02f);
     EXPECT_LT(c.r + c.b, 0.02f);
+
+    // Replaced in place: the same table now sends everything to blue; a short one is refused.
+    for (size_t i = 0; i < table.size(); i += 4) {
+        table[i + 1] = 0;
+        table[i + 2] = 180;
+    }
+    EXPECT_FALSE(server->texture_update_lut(env.adjustments.color_correction, std::span(table).first(16)));
+    ASSERT_TRUE(server->texture_update_lut(env.adjustments.color_correction, table));
+    EXPECT_EQ(server->texture_get_lut(env.adjustments.color_correction)[2], 180);
+    const glm::vec3 b = color_at(frame(), {WIDTH / 2, HEIGHT / 4});
+    EXPECT_NEAR(b.b, 180.0f / 255.0f, 0.02f);
+    EXPECT_LT(b.r + b.g, 0.02f);
+}
+
+TEST_F(GlScene, ATextureReplacedInPlaceDrawsItsNewPixels) {
+    (void)main_camera({0, 0, 6}, {0, 0, 0});
+    plain_environment();
+    TextureData data;
+    data.width = data.height = 4;
+    data.mipmaps = false;
+    data.pixels.assign(4 * 4 * 4, 255);
+    for (size_t i = 0; i < data.pixels.size(); i += 4) data.pixels[i + 1] = data.pixels[i + 2] = 0;
+    const TextureId texture = server->texture_create(data);
+    StandardMaterial lit;
+    lit.albedo_texture = texture;
+    lit.unshaded = true;
+    const MeshId cube = server->mesh_create();
+    server->mesh_add_surface(cube, box_arrays(glm::vec3(1.0f)), server->material_create(lit));
+    const InstanceId id = server->instance_create();
+    server->instance_set_mesh(id, cube);
+    const glm::ivec2 centre = pixel_of({0, 0, 1.0f});
+    EXPECT_GT(color_at(frame(), centre).r, 0.9f);
+    for (size_t i = 0; i < data.pixels.size(); i += 4) {
+        data.pixels[i] = 0;
+        data.pixels[i + 1] = 255;
+    }
+    ASSERT_TRUE(server->texture_update(texture, data));
+    const glm::vec3 c = color_at(frame(), centre);
+    EXPECT_LT(c.r, 0.05f);
+    EXPECT_GT(c.g, 0.9f);
+    // Another size is refused and changes nothing.
+    data.width = 2;
+    EXPECT_FALSE(server->texture_update(texture, data));
 }
 
 TEST_F(GlScene, OffscreenViewportKeepsItsSizeAtReducedRenderScale) {

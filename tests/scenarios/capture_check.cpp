@@ -4,6 +4,9 @@
 //   capture_check PNG WIDTH HEIGHT [VIEWPOINT_ID DATA_DIR]
 // or, for two shots of one view, that the second is at most RATIO times as bright as the first:
 //   capture_check --plus-sombre BRIGHT_PNG DARK_PNG RATIO
+// or, for two shots of one view, that the second leans further to blue than the first by at
+// least MARGIN (the mean of blue minus red, 0..255):
+//   capture_check --plus-bleu FIRST_PNG BLUER_PNG MARGIN
 // Prints what it found; exits 0 when every check holds.
 
 #include <cmath>
@@ -133,8 +136,33 @@ int check_darker(const char* bright_path, const char* dark_path, double ratio) {
     return d <= ratio * b || fail("la seconde image n'est pas assez sombre") ? 0 : 1;
 }
 
+// Mean of blue minus red over the picture.
+double mean_blue_lean(const engine::io::Image& img) {
+    double sum = 0.0;
+    int n = 0;
+    for (int y = 0; y < img.height; y += 2) {
+        for (int x = 0; x < img.width; x += 2) {
+            const Rgb c = pixel(img, x, y);
+            sum += c.b - c.r;
+            ++n;
+        }
+    }
+    return n > 0 ? sum / n : 0.0;
+}
+
+int check_bluer(const char* first_path, const char* blue_path, double margin) {
+    const auto first = engine::io::read_png(first_path, "capture_check", 3);
+    const auto blue = engine::io::read_png(blue_path, "capture_check", 3);
+    if (!first || !blue) return fail("image illisible") ? 0 : 1;
+    const double a = mean_blue_lean(*first);
+    const double b = mean_blue_lean(*blue);
+    std::printf("bleu moins rouge moyen : %.1f puis %.1f (au moins %.1f de plus attendu)\n", a, b, margin);
+    return b >= a + margin || fail("la seconde image n'est pas plus bleue") ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--plus-sombre") return check_darker(argv[2], argv[3], std::atof(argv[4]));
+    if (argc == 5 && std::string(argv[1]) == "--plus-bleu") return check_bluer(argv[2], argv[3], std::atof(argv[4]));
     if (argc != 4 && argc != 6) {
         std::fprintf(stderr, "capture_check PNG LARGEUR HAUTEUR [POINT_DE_VUE DOSSIER_DONNEES]\n");
         return 2;

@@ -10,6 +10,8 @@
 #include "engine/scene3d/light3d.h"
 #include "engine/scene3d/world3d.h"
 #include "engine/os/user_args.h"
+#include "engine/core/scene_tree.h"
+#include "src/temps/color_grading.h"
 #include "src/temps/day_night_cycle.h"
 #include "src/temps/season.h"
 #include "src/temps/sun_position.h"
@@ -132,5 +134,42 @@ void BM_LightingBetweenRefreshes(benchmark::State& state) {
     state.counters["allocations"] = static_cast<double>(allocations);
 }
 BENCHMARK(BM_LightingBetweenRefreshes);
+
+// A frame of the colour grading while a new look is mixed (four tiles), or the frame that ends
+// the mix and replaces the whole table; the clock beside it runs its frame too. The demo city's
+// four tables; night and noon in turn.
+void BM_GradingBlendFrame(benchmark::State& state) {
+    use_demo_place();
+    engine::render::RenderServerSettings settings;
+    settings.backend = engine::render::BackendChoice::null;
+    engine::render::RenderServer server(settings);
+    engine::World3D::install(&server, nullptr);
+    {
+        engine::SceneTree tree;
+        auto* main = tree.root()->emplace_child<engine::Node>("Main");
+        main->emplace_child<engine::WorldEnvironment>();
+        auto* clock = main->emplace_child<game::DayNightCycle>();
+        clock->set_time_speed(0.0);
+        auto* grading = main->emplace_child<game::ColorGrading>();
+        bool night = false;
+        long allocations = 0;
+        for (auto _ : state) {
+            if (!grading->blending()) {
+                state.PauseTiming();
+                night = !night;
+                clock->set_time(night ? 23.0 : 12.0);
+                grading->update();
+                state.ResumeTiming();
+            }
+            const long before = test_support::allocation_count();
+            tree.iteration(1.0 / 60.0);
+            allocations += test_support::allocation_count() - before;
+        }
+        state.counters["allocations"] = static_cast<double>(allocations);
+        state.counters["tables"] = grading->texture().is_valid() ? 1.0 : 0.0;
+    }
+    engine::World3D::install(nullptr, nullptr);
+}
+BENCHMARK(BM_GradingBlendFrame);
 
 }  // namespace
