@@ -83,7 +83,7 @@ void BlockageGuard::count(std::string_view name) {
 
 std::map<const GuidedVehicle*, std::string> BlockageGuard::causes() const {
     std::map<const GuidedVehicle*, std::string> out;
-    for (const Record& r : records_) {
+    for (const Record& r : live()) {
         if (!r.cause.empty()) out.emplace(r.vehicle, r.cause);
     }
     return out;
@@ -100,13 +100,34 @@ double BlockageGuard::held_time(const GuidedVehicle& vehicle) const {
 }
 
 BlockageGuard::Record* BlockageGuard::record_of(const GuidedVehicle* v) {
-    const auto it = std::find_if(records_.begin(), records_.end(), [v](const Record& r) { return r.vehicle == v; });
-    return it == records_.end() ? nullptr : &*it;
+    const auto it = std::find_if(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(live_),
+                                 [v](const Record& r) { return r.vehicle == v; });
+    return it == records_.begin() + static_cast<std::ptrdiff_t>(live_) ? nullptr : &*it;
 }
 
 const BlockageGuard::Record* BlockageGuard::record_of(const GuidedVehicle* v) const {
-    const auto it = std::find_if(records_.begin(), records_.end(), [v](const Record& r) { return r.vehicle == v; });
-    return it == records_.end() ? nullptr : &*it;
+    const auto l = live();
+    const auto it = std::find_if(l.begin(), l.end(), [v](const Record& r) { return r.vehicle == v; });
+    return it == l.end() ? nullptr : &*it;
+}
+
+void BlockageGuard::drop_dead() {
+    // Live records keep their order at the front; the dropped ones go behind them with their
+    // text's room, for the next vehicle held.
+    size_t kept = 0;
+    for (size_t i = 0; i < live_; ++i) {
+        Record& r = records_[i];
+        if (!r.seen || !r.node.alive()) continue;
+        if (kept != i) std::swap(records_[kept], r);
+        ++kept;
+    }
+    for (size_t i = kept; i < live_; ++i) {
+        Record& r = records_[i];
+        r.vehicle = nullptr;
+        r.node = {};
+        r.cause.clear();
+    }
+    live_ = kept;
 }
 
 bool BlockageGuard::is_held(const GuidedVehicle& v) {
@@ -141,27 +162,30 @@ void BlockageGuard::update(double delta) {
     const auto vehicles = network_->guard_vehicles();
     // Every vehicle may be held at once and a chain visits each at most once: grown here, before
     // any is, so that inspections allocate nothing.
-    if (records_.capacity() < vehicles.size()) records_.reserve(vehicles.size());
+    while (records_.size() < vehicles.size()) records_.emplace_back().cause.reserve(CAUSE_CAPACITY);
     if (visited_.capacity() < vehicles.size() + 1) visited_.reserve(vehicles.size() + 1);
 
-    for (Record& r : records_) r.seen = false;
+    for (size_t i = 0; i < live_; ++i) records_[i].seen = false;
     for (const GuidedVehicle* v : vehicles) {
         if (!v || v->parked() || !is_held(*v)) continue;
         Record* r = record_of(v);
         if (!r) {
-            Record& made = records_.emplace_back();
+            if (live_ == records_.size()) records_.emplace_back().cause.reserve(CAUSE_CAPACITY);
+            Record& made = records_[live_++];
+            std::string room = std::move(made.cause);
+            made = Record{};
+            made.cause = std::move(room);
             made.vehicle = v;
             made.node = engine::ObjectRef<engine::Node>(dynamic_cast<const engine::Node*>(v));
-            made.cause.reserve(CAUSE_CAPACITY);
             r = &made;
         }
         r->seen = true;
         r->held += step_;
     }
     // Moving, dwelling, finished, parked or gone: the record and its cause text go.
-    std::erase_if(records_, [](const Record& r) { return !r.seen || !r.node.alive(); });
+    drop_dead();
 
-    for (size_t i = 0; i < records_.size(); ++i) {
+    for (size_t i = 0; i < live_; ++i) {
         if (handle(records_[i])) break;  // the others wait for the next inspection
     }
 }
@@ -227,7 +251,8 @@ bool BlockageGuard::handle(Record& r) {
 
     if (own_root && reached(r.root_time, DEADLOCK_AFTER) && whole_hidden(v)) {
         const GuidedVehicle* parked = &v;
-        std::erase_if(records_, [parked](const Record& rec) { return rec.vehicle == parked; });
+        r.seen = false;
+        drop_dead();
         network_->guard_park(*parked);
         count("parked");
         return true;

@@ -163,13 +163,17 @@ private:
     [[nodiscard]] bool whole_hidden(const GuidedVehicle& vehicle) const;
     // The vehicle of the watched list that `v` is, when it still stands in it.
     [[nodiscard]] bool watched(const GuidedVehicle* v) const;
+    [[nodiscard]] std::span<const Record> live() const { return {records_.data(), live_}; }
+    // Drops the records not seen held in this inspection, keeping the order of the others.
+    void drop_dead();
     [[nodiscard]] Record* record_of(const GuidedVehicle* v);
     [[nodiscard]] const Record* record_of(const GuidedVehicle* v) const;
     void count(std::string_view name);
 
     GuardedNetwork* network_;
     std::map<std::string, int, std::less<>> stats_;
-    std::vector<Record> records_;                       // in the order they were made
+    std::vector<Record> records_;                       // the live ones first, in the order made
+    size_t live_ = 0;                                   // live records
     mutable std::vector<const GuidedVehicle*> visited_;  // scratch of cause_of
     engine::ObjectRef<engine::Node> horn_;
     double gathered_ = 0.0;                             // s since the last inspection

@@ -152,7 +152,16 @@ TramVehicle* TramNetwork::create_tram(const TramLine& line, int i) {
     tram->park();
     trams.push_back(tram);
     guided_.push_back(tram);
+    made_for_.push_back(&line);
     return tram;
+}
+
+std::vector<TramVehicle*> TramNetwork::trams_of(const TramLine& line) const {
+    std::vector<TramVehicle*> out;
+    for (size_t i = 0; i < trams.size() && i < made_for_.size(); ++i) {
+        if (made_for_[i] == &line) out.push_back(trams[i]);
+    }
+    return out;
 }
 
 void TramNetwork::start_tram(TramVehicle& tram, const std::shared_ptr<TramLine>& line, double head) {

@@ -186,6 +186,8 @@ public:
     // The return direction: the first other line with the same ref, else the line itself.
     [[nodiscard]] std::shared_ptr<TramLine> pair_of(const TramLine& line) const;
     [[nodiscard]] int trams_for(TramLine& line) const;
+    // The trams made for the line, wherever they run now (a scenario may have moved them).
+    [[nodiscard]] std::vector<TramVehicle*> trams_of(const TramLine& line) const;
     // s from the line's start to its end, stops included, by simulation.
     [[nodiscard]] static double run_time(TramLine& line);
     static void setup_motion(TramMotion& motion);
@@ -251,6 +253,7 @@ private:
     std::unique_ptr<TramTraffic> traffic_;
     BlockageGuard guard_;
     std::vector<const GuidedVehicle*> guided_;  // trams as junction traffic reads them
+    std::vector<const TramLine*> made_for_;     // per tram, the line it was made for
     std::vector<const TramLine*> tried_;        // lines tried in this step (kept allocated)
     std::vector<std::pair<TramVehicle*, double>> held_back_;  // waiting trams held back while in view, and since when
     engine::jobs::TaskHandle worker_;

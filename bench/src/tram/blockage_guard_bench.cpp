@@ -1,6 +1,6 @@
 // The blockage guard of the demo city's network: one inspection with its 24 trams all held, each
 // stopped by something on its track (so every one is handled: its chain, its cause text, its
-// honk), which must not allocate.
+// honk), and the same with half of them starting and stopping; neither may allocate.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -23,7 +23,9 @@ namespace {
 
 using namespace game;
 
-void BM_GuardInspectionWith24HeldTrams(benchmark::State& state) {
+// With `churn`, every other tram moves off and stands again at alternate inspections, so records
+// are dropped and made anew (their text's room kept).
+void inspect(benchmark::State& state, bool churn) {
     const bench::DemoLines* d = bench::demo_lines();
     if (!d) return state.SkipWithError("demo city not generated");
     TramSpeed::install();
@@ -55,7 +57,12 @@ void BM_GuardInspectionWith24HeldTrams(benchmark::State& state) {
         engine::log::clear_sink();
         long allocations = 0;
         int64_t inspections = 0;
+        bool moving = false;
         for (auto _ : state) {
+            if (churn) {
+                moving = !moving;
+                for (size_t i = 0; i < network->trams.size(); i += 2) network->trams[i]->motion.speed = moving ? 2.0 : 0.0;
+            }
             const long before = test_support::allocation_count();
             guard.update(BlockageGuard::PERIOD);
             allocations += test_support::allocation_count() - before;
@@ -70,6 +77,9 @@ void BM_GuardInspectionWith24HeldTrams(benchmark::State& state) {
     }
     engine::World3D::install(nullptr, nullptr);
 }
+void BM_GuardInspectionWith24HeldTrams(benchmark::State& state) { inspect(state, false); }
+void BM_GuardInspectionWithTramsStartingAndStopping(benchmark::State& state) { inspect(state, true); }
 BENCHMARK(BM_GuardInspectionWith24HeldTrams)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GuardInspectionWithTramsStartingAndStopping)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

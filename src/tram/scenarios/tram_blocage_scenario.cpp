@@ -127,11 +127,10 @@ engine::Task<void> TramBlocageScenario::run(ScenarioLauncher& r) {
     if (!co_await r._wait_area({back_point.x, back_point.z}, BACK_AREA, "voie derrière les rames")) co_return;
     if (!network || !player) co_return r._fail("réseau de tram ou joueur disparu");
 
-    // The line's trams, taken out of service and out of the restart queue.
+    // The line's own trams (a scenario before this one may have moved them to other lines),
+    // taken out of service and out of the restart queue.
     std::vector<engine::ObjectRef<TramVehicle>> own;
-    for (TramVehicle* t : network->trams) {
-        if (t->guided_line() == line) own.emplace_back(t);
-    }
+    for (TramVehicle* t : network->trams_of(*line)) own.emplace_back(t);
     if (!r._check(own.size() >= 2, engine::format("deux rames sur le trajet (%d)", static_cast<int>(own.size())))) co_return;
     for (const auto& t : own) {
         network->park_tram(*t.get());

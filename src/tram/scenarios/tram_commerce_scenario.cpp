@@ -40,7 +40,8 @@ std::optional<glm::dvec3> player_spot(const TramNetwork& network, glm::dvec3 mid
         const bool clear = std::all_of(network.lines.begin(), network.lines.end(), [&](const auto& line) {
             return line->closest_between(p, 0.0, line->length()).second >= TramCommerceScenario::PLAYER_CLEAR;
         });
-        if (clear) return glm::dvec3(p.x, ScenarioLauncher::_drawn_ground(glm::vec3(p.x, middle.y, p.y)) + 0.5, p.y);
+        // The ground there may lie a little above the tracks' middle: looked for from 3 m higher.
+        if (clear) return glm::dvec3(p.x, ScenarioLauncher::_drawn_ground(glm::vec3(p.x, middle.y + 3.0, p.y)) + 0.5, p.y);
     }
     return std::nullopt;
 }

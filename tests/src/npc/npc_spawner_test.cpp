@@ -17,6 +17,7 @@
 #include "src/player/contracts/player_character.h"
 #include "tests/src/npc/npc_data_folder.h"
 #include "tests/src/npc/npc_fixture.h"
+#include "tests/support/still_clock.h"
 
 namespace game {
 namespace {
@@ -317,6 +318,62 @@ TEST_F(SpawnerTest, TheDriverOfATakenCarIsADressedCompanionWithoutABike) {
                              [](const auto& e) { return e.first == "chien" || e.first == "velo" || e.first == "laisse"; }));
     EXPECT_EQ(s.get_npc_count(), 1);
     EXPECT_NEAR(glm::distance(npc->global_position(), glm::vec3(3.0f, 0.0f, 4.0f)), 0.0f, 1e-4f);
+}
+
+TEST_F(SpawnerTest, InTheRainTheTargetFallsAndNoChildWalksAlong) {
+    SidewalkNetwork::register_lines(1, {{{-100, 0, 20}, {100, 0, 20}}});
+    NPCSpawner& s = make(ONE_PROFILE, {}, false);
+    data->write("diversite.json", R"({"famille": {"heures": [8, 20], "adultes": ["cadre"], "part": 1.0}})");
+    s.max_npcs = 45;
+    frames(1);
+    EXPECT_EQ(s.target(), 7);   // quiet street, flat hours, dry: 45 × 0.15
+    auto* clock = tree.root()->add(std::make_unique<test_support::StillClock>("rain"));
+    EXPECT_TRUE(s._raining());
+    EXPECT_DOUBLE_EQ(s._hour(), 12.0);
+    frames(61);
+    EXPECT_EQ(s.target(), 4);   // × 0.6 in the rain
+    const SidewalkSpot spot = SidewalkNetwork::random_point(s.rng, {0, 0, 0}, 5.0f, 50.0f);
+    ASSERT_FALSE(spot.empty());
+    PedestrianProfile adult;
+    adult.id = "cadre";
+    adult.scene = "scenes/npcs/pnj_cadre";
+    NPCBase* parent = s._spawn_profile(adult, spot);
+    ASSERT_NE(parent, nullptr);
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(s._spawn_child(*parent, spot, 12.0), nullptr);
+    tree.root()->remove_child(clock);
+    EXPECT_NE(s._spawn_child(*parent, spot, 12.0), nullptr);
+}
+
+TEST_F(SpawnerTest, BehindTheCameraTwoAreRecycledEachSecondButNotPartnersNorTheNear) {
+    SidewalkNetwork::register_lines(1, {{{-100, 0, 40}, {100, 0, 40}}, {{-100, 0, 10}, {100, 0, 10}}});
+    NPCSpawner& s = make();
+    camera_at({0.0f, 1.7f, 0.0f});   // looking north: both lines behind it
+    s.max_npcs = 12;
+    s.warmup_enabled = false;
+    s.spawn_per_tick = 0;
+    PedestrianProfile p;
+    p.id = "cadre";
+    p.scene = "scenes/npcs/pnj_cadre";
+    const auto at = [](float x, float z) {
+        SidewalkSpot spot = SidewalkNetwork::nearest({x, 0.0f, z}, 1.0f);
+        EXPECT_FALSE(spot.empty());
+        return spot;
+    };
+    std::vector<NPCBase*> far;
+    for (int k = 0; k < 8; ++k) far.push_back(s._spawn_profile(p, at(-70.0f + 20.0f * static_cast<float>(k), 40.0f)));
+    NPCBase* a = s._spawn_profile(p, at(5.0f, 40.0f));
+    NPCBase* b = s._spawn_profile(p, at(7.0f, 40.0f));
+    a->partner = engine::ObjectRef<NPCBase>(b);
+    b->partner = engine::ObjectRef<NPCBase>(a);
+    NPCBase* near = s._spawn_profile(p, at(0.0f, 10.0f));
+    for (NPCBase* n : owned()) n->hold("ride");   // they stand where they were put
+    ASSERT_EQ(s.get_npc_count(), 11);
+    frames(1);   // the first check
+    EXPECT_EQ(s.get_npc_count(), 9);
+    frames(60 * 6);
+    EXPECT_EQ(s.get_npc_count(), 3);
+    const std::vector<NPCBase*> left = owned();
+    for (NPCBase* n : {a, b, near}) EXPECT_NE(std::find(left.begin(), left.end(), n), left.end());
 }
 
 }  // namespace

@@ -266,6 +266,19 @@ TEST_F(TramNetworkScene, TramsSpawnSpreadAlongEachLineAndLinesOutOfStep) {
     EXPECT_EQ(network->pair_of(*network->lines[1]), network->lines[0]);
 }
 
+TEST_F(TramNetworkScene, ALineKeepsItsOwnTramsWhereverTheyRun) {
+    two_directions(800.0);
+    network->spawn_trams();
+    TramVehicle* moved = network->trams[0];
+    moved->start_on(network->lines[1], 300.0);
+    const std::vector<TramVehicle*> own = network->trams_of(*network->lines[0]);
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(own[0], moved);
+    EXPECT_EQ(own[1], network->trams[1]);
+    EXPECT_EQ(network->trams_of(*network->lines[1]).size(), 2u);
+    EXPECT_TRUE(network->trams_of(*straight(100.0)).empty());
+}
+
 TEST_F(TramNetworkScene, ALineWithoutRoomKeepsItsTramsParkedInTheQueue) {
     // 40 m: shorter than a tram.
     network->set_lines({straight(40.0)});
