@@ -13,6 +13,7 @@
 #include "engine/physics/character_body.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/render_server.h"
+#include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/navibus/ferry_network.h"
@@ -202,6 +203,29 @@ engine::Task<bool> make_trip(ScenarioLauncher& r, engine::ObjectRef<FerryNetwork
     co_return true;
 }
 
+// A boat view drawn on a display (a headless run has no picture to judge).
+bool drawn(const FerryView* view) {
+    const engine::render::RenderServer* rs = engine::World3D::current().render;
+    return view && view->built() && !engine::os::Machine::is_headless() && rs && rs->is_gl();
+}
+
+// What the camera gets of the boat's lights: the mesh shown, within its range of the camera, in
+// glowing materials.
+bool lights_shown(const FerryView& view) {
+    const engine::MeshInstance3D* lights = view.lights();
+    const engine::render::RenderServer* rs = engine::World3D::current().render;
+    const engine::Camera3D* camera = engine::Camera3D::current();
+    if (!lights || !lights->is_visible_in_tree() || !lights->mesh() || !rs || !camera) return false;
+    const float range = lights->visibility_range().end;
+    if (range > 0.0f && glm::length(camera->global_position() - lights->global_position()) > range) return false;
+    for (int i = 0; i < lights->surface_count(); ++i) {
+        const std::shared_ptr<engine::Material> m = lights->surface_override_material(i);
+        const engine::render::StandardMaterial* lit = m ? rs->material_get_standard(m->id()) : nullptr;
+        if (!lit || !(lit->emission_energy > 0.0f) || lit->emission == glm::vec3(0.0f)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 engine::Task<void> NavibusScenario::run(ScenarioLauncher& r) {
@@ -219,6 +243,7 @@ engine::Task<void> NavibusScenario::run(ScenarioLauncher& r) {
 
     WorldClock* clock = tree.first_in_group<WorldClock>(WorldClock::GROUP);
     if (clock) {
+        clock->set_date(DATE);
         clock->set_time(DAY_HOUR);
         clock->set_time_speed(0.0);
     }
@@ -242,6 +267,10 @@ engine::Task<void> NavibusScenario::run(ScenarioLauncher& r) {
         tree.set_time_scale(1.0);
         co_return;
     }
+    if (drawn(boat->view())) {
+        const engine::MeshInstance3D* lights = boat->view()->lights();
+        r._check(lights && !lights->is_visible_in_tree(), "feux de navigation éteints le jour");
+    }
     if (clock) clock->set_time(NIGHT_HOUR);
     // Through a plain pointer: g++ 12 destroys a lambda written inside a co_await twice, which
     // would drop one reference too many from the route.
@@ -255,11 +284,7 @@ engine::Task<void> NavibusScenario::run(ScenarioLauncher& r) {
     co_await make_trip(r, network, player, boat, night_trip);
     tree.set_time_scale(1.0);
     if (!boat) co_return;
-    const FerryView* view = boat->view();
-    engine::render::RenderServer* rs = engine::World3D::current().render;
-    if (view && view->built() && !engine::os::Machine::is_headless() && rs && rs->is_gl()) {
-        r._check(view->lights() && view->lights()->is_visible_in_tree(), "feux de navigation allumés la nuit");
-    }
+    if (drawn(boat->view())) r._check(lights_shown(*boat->view()), "feux de navigation allumés la nuit");
 }
 
 }  // namespace game

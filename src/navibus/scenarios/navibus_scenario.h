@@ -1,13 +1,15 @@
 #pragma once
 // The scenario "navibus": the player boards the first ferry at its pontoon at 14:00, crosses
 // the Loire at four times the game speed, walks the deck half way, alights dry on the far
-// pontoon, then makes the return crossing at 20:12 with the lights on. At each end it checks
-// where the player stands and what the prompt says; during each crossing, that the hull stays
-// on the water and follows it, never jumps, and that the player stays on deck.
+// pontoon, then makes the return crossing at 20:12 with the lights on (on a winter day, so that
+// 20:12 is after dark). At each end it checks where the player stands and what the prompt says;
+// during each crossing, that the hull stays on the water and follows it, never jumps, and that
+// the player stays on deck.
 
 #include <string>
 
 #include "engine/core/task.h"
+#include "src/socle/contracts/game_date.h"
 
 namespace game {
 
@@ -17,6 +19,10 @@ class NavibusScenario {
 public:
     static constexpr const char* NAME = "navibus";
     static constexpr double TIME_SCALE = 4.0;        // game speed during the crossings
+    // A winter Sunday: the sun is up at 14:00 and well down by 20:12. On the game's own start
+    // date (21 June, a Sunday too, so the timetable's day is the same) it still stands 16° high
+    // at 20:12 and the boats rightly keep their lights off.
+    static constexpr GameDate DATE{2026, 12, 20};
     static constexpr double DAY_HOUR = 14.0;
     static constexpr double NIGHT_HOUR = 20.2;
     static constexpr double BOARDING_WAIT = 14.0;    // s given to the boat at each start

@@ -15,6 +15,8 @@
 #include "engine/render/render_server.h"
 #include "engine/scene3d/world3d.h"
 #include "src/navibus/ferry_network.h"
+#include "src/navibus/scenarios/navibus_scenario.h"
+#include "src/temps/day_night_cycle.h"
 #include "tests/src/navibus/ferry_test_routes.h"
 #include "tests/support/data_folder_fixture.h"
 
@@ -263,6 +265,36 @@ TEST(FerryNetworkClock, NightFactorFromTheSun) {
     EXPECT_DOUBLE_EQ(FerryNetwork::night_of(-2.0), 0.5);
     EXPECT_DOUBLE_EQ(FerryNetwork::night_of(-6.0), 1.0);
     EXPECT_DOUBLE_EQ(FerryNetwork::night_of(-30.0), 1.0);
+}
+
+// The clock's sun lights the boats: on the scenario's winter day they are dark at 14:00 and lit
+// at 20:12; on the game's own start date, 21 June, 20:12 is still broad day.
+TEST_F(FerryNetworkTest, TheClockLightsTheBoatsOnlyAfterDark) {
+    DayNightCycle& clock = *tree->root()->emplace_child<DayNightCycle>();
+    FerryNetwork& n = build(timetable(60));
+    tree->iteration(TICK);
+    ASSERT_FALSE(n.boats.empty());
+    struct Case {
+        GameDate date;
+        double hour;
+        bool lit;
+    };
+    const Case cases[] = {
+        {NavibusScenario::DATE, NavibusScenario::DAY_HOUR, false},
+        {NavibusScenario::DATE, NavibusScenario::NIGHT_HOUR, true},
+        {{2026, 6, 21}, NavibusScenario::NIGHT_HOUR, false},
+        {{2026, 6, 21}, 23.0, true},
+    };
+    for (const Case& c : cases) {
+        clock.set_date(c.date);
+        clock.set_time(c.hour);
+        clock.set_time_speed(0.0);
+        n.step(FerryNetwork::SLOW_STEP);
+        for (const FerryVehicle* boat : n.boats) {
+            ASSERT_TRUE(boat->view() && boat->view()->lights()) << boat->name();
+            EXPECT_EQ(boat->view()->lights()->is_visible_in_tree(), c.lit) << c.date.month << "/" << c.date.day << " " << c.hour;
+        }
+    }
 }
 
 // Set-up from the data folder.
