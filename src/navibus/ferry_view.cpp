@@ -10,6 +10,7 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/render/render_server.h"
+#include "engine/scene3d/mesh_under.h"
 #include "engine/scene3d/world3d.h"
 #include "src/navibus/ferry_font.h"
 #include "src/navibus/ferry_json.h"
@@ -48,15 +49,6 @@ struct Shared {
 Shared& shared() {
     static Shared s;
     return s;
-}
-
-const engine::MeshInstance3D* mesh_under(const engine::Node* node) {
-    if (!node) return nullptr;
-    if (const auto* m = dynamic_cast<const engine::MeshInstance3D*>(node)) return m;
-    for (const auto& child : node->get_children()) {
-        if (const engine::MeshInstance3D* m = mesh_under(child.get())) return m;
-    }
-    return nullptr;
 }
 
 engine::render::VisibilityRange range(float begin, float end) { return {begin, end, 0.0f, 0.0f}; }
@@ -136,14 +128,15 @@ void FerryView::setup(const FerryVehicle& boat) {
     const std::array<engine::render::VisibilityRange, 3> ranges = {
         range(0.0f, LOD1_FROM * s), range(LOD1_FROM * s, LOD2_FROM * s), range(LOD2_FROM * s, VISIBLE_RANGE * s)};
     for (int k = 0; k < 3; ++k) {
-        const engine::MeshInstance3D* source = copy ? mesh_under(copy->find_child(engine::format("Navibus_lod%d", k), true)) : nullptr;
+        const std::string name = engine::format("Navibus_lod%d", k);
+        const engine::MeshInstance3D* source = copy ? engine::mesh_under(copy->find_child(name, true)) : nullptr;
         if (!source || !source->mesh()) continue;
-        auto* level = emplace_child<engine::MeshInstance3D>(engine::format("Navibus_lod%d", k), source->mesh());
+        auto* level = emplace_child<engine::MeshInstance3D>(name, source->mesh());
         level->set_visibility_range(ranges[static_cast<size_t>(k)]);
         if (k > 0) level->set_cast_shadows(engine::render::ShadowCasting::off);
         levels_[static_cast<size_t>(k)] = level;
     }
-    if (const engine::MeshInstance3D* source = copy ? mesh_under(copy->find_child("Navibus_lights", true)) : nullptr;
+    if (const engine::MeshInstance3D* source = copy ? engine::mesh_under(copy->find_child("Navibus_lights", true)) : nullptr;
         source && source->mesh()) {
         lights_ = emplace_child<engine::MeshInstance3D>("Navibus_lights", source->mesh());
         lights_->set_visibility_range(range(0.0f, LIGHTS_RANGE * s));

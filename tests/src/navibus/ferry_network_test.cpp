@@ -17,6 +17,7 @@
 #include "src/navibus/ferry_network.h"
 #include "src/navibus/scenarios/navibus_scenario.h"
 #include "src/temps/day_night_cycle.h"
+#include "tests/src/navibus/ferry_data_fixture.h"
 #include "tests/src/navibus/ferry_test_routes.h"
 #include "tests/support/data_folder_fixture.h"
 
@@ -100,17 +101,7 @@ public:
     double water = 3.0;
 };
 
-class FerryNetworkTest : public ::testing::Test, public FerryNetworkScene {
-protected:
-    void SetUp() override {
-        engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" BRUMALINE_DATA_DIR}));
-        engine::os::Folders::reset();
-    }
-    void TearDown() override {
-        engine::os::UserArgs::set_current({});
-        engine::os::Folders::reset();
-    }
-};
+class FerryNetworkTest : public ferry_test::GameDataTest, public FerryNetworkScene {};
 
 TEST_F(FerryNetworkTest, BuildsARoutePerRecordAPontoonPerStopAndABoatPerRoute) {
     FerryNetwork& n = build(timetable(60));

@@ -8,14 +8,13 @@
 #include <memory>
 
 #include "engine/core/scene_tree.h"
-#include "engine/os/folders.h"
-#include "engine/os/user_args.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/world3d.h"
 #include "src/navibus/ferry_vehicle.h"
 #include "src/navibus/ferry_view.h"
 #include "src/systems/furniture_quality.h"
+#include "tests/src/navibus/ferry_data_fixture.h"
 #include "tests/src/navibus/ferry_test_routes.h"
 #include "tests/support/data_folder_fixture.h"
 
@@ -48,17 +47,7 @@ public:
     std::unique_ptr<engine::SceneTree> tree = std::make_unique<engine::SceneTree>();
 };
 
-class FerryViewTest : public ::testing::Test, public FerryViewScene {
-protected:
-    void SetUp() override {
-        engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" BRUMALINE_DATA_DIR}));
-        engine::os::Folders::reset();
-    }
-    void TearDown() override {
-        engine::os::UserArgs::set_current({});
-        engine::os::Folders::reset();
-    }
-};
+class FerryViewTest : public ferry_test::GameDataTest, public FerryViewScene {};
 
 TEST(FerryViewWake, StrengthBySpeed) {
     EXPECT_DOUBLE_EQ(FerryView::wake_strength(0.4, 5.2), 0.0);
