@@ -7,12 +7,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/headless_world.h"
 #include "bench/src/demo_city.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/json_file.h"
-#include "engine/physics/physics_world.h"
-#include "engine/render/render_server.h"
-#include "engine/scene3d/world3d.h"
 #include "src/navibus/ferry_network.h"
 #include "src/systems/water_map.h"
 #include "tests/support/allocation_counter.h"
@@ -33,11 +31,7 @@ const engine::io::Json* demo_file() {
 }
 
 struct Scene {
-    Scene() { engine::World3D::install(&render, &physics); }
-    ~Scene() {
-        tree.reset();
-        engine::World3D::install(nullptr, nullptr);
-    }
+    ~Scene() { tree.reset(); }
     FerryNetwork& network() {
         auto node = std::make_unique<FerryNetwork>();
         node->auto_setup = false;
@@ -45,8 +39,7 @@ struct Scene {
         node->hour = 14.0;
         return *static_cast<FerryNetwork*>(tree->root()->add_child(std::move(node)));
     }
-    engine::render::RenderServer render{engine::render::RenderServerSettings{.backend = engine::render::BackendChoice::null}};
-    engine::physics::PhysicsWorld physics;
+    bench::HeadlessWorld world;
     std::unique_ptr<engine::SceneTree> tree = std::make_unique<engine::SceneTree>();
 };
 
