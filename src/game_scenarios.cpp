@@ -3,6 +3,8 @@
 #include "src/essais/ab_measure.h"
 #include "src/essais/scenario_table.h"
 #include "src/essais/scenarios/water_scenario.h"
+#include "src/navibus/scenarios/navibus_perf_scenario.h"
+#include "src/navibus/scenarios/navibus_scenario.h"
 #include "src/player/scenarios/car_theft_scenario.h"
 #include "src/player/scenarios/flipped_exit_scenario.h"
 #include "src/player/scenarios/player_walk_scenario.h"
@@ -44,6 +46,8 @@ void add_game_scenarios() {
     ScenarioTable::add(KerbsideScenario::NAME, KerbsideScenario::run);
     ScenarioTable::add(TramRideScenario::NAME, TramRideScenario::run);
     ScenarioTable::add(TramGirouetteScenario::NAME, TramGirouetteScenario::run);
+    ScenarioTable::add(NavibusScenario::NAME, NavibusScenario::run);
+    ScenarioTable::add(NavibusPerfScenario::NAME, NavibusPerfScenario::run);
     ScenarioTable::add(TramCommerceScenario::NAME, TramCommerceScenario::run);
     ScenarioTable::add(TramBlocageScenario::NAME, TramBlocageScenario::run);
     ScenarioTable::add(AbMeasure::SCENARIO, AbMeasure::run);

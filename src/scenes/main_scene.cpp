@@ -20,6 +20,7 @@
 #include "src/decor/pitch_materials.h"
 #include "src/decor/tree_models.h"
 #include "src/essais/contracts/reset_contracts.h"
+#include "src/navibus/ferry_network.h"
 #include "src/npc/npc_spawner.h"
 #include "src/npc/sidewalk_hooks.h"
 #include "src/player/player.h"
@@ -172,6 +173,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     nantes->emplace_child<Bridges>(bridge_materials());
     add_tram_network(*nantes);
     nantes->emplace_child<TrainNetwork>();
+    nantes->emplace_child<FerryNetwork>();
     nantes->emplace_child<TrafficCars>();
     main->add_child(std::move(nantes));
     // The street population, and the drivers who leave taken cars.
