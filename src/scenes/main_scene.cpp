@@ -350,7 +350,8 @@ void Main::apply_graphics_quality(const std::string& preset) {
     engine::render::RenderServer* server = engine::World3D::current().render;
     const QualityView view = server ? QualityView{server, server->main_viewport()} : QualityView{};
     auto* sun = dynamic_cast<engine::Light3D*>(find_child("Soleil"));
-    GraphicsQuality::apply(preset, tree(), sun, view, settings && settings->performance_mode);
+    auto* environment = dynamic_cast<engine::WorldEnvironment*>(find_child("WorldEnvironment"));
+    GraphicsQuality::apply(preset, tree(), environment, sun, view, settings && settings->performance_mode);
     // The material tiers, the finish toggles after the ground they may switch off again.
     const std::string_view method = GraphicsQuality::rendering_method();
     GroundMaterials::apply(preset, method);
