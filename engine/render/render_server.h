@@ -223,6 +223,9 @@ public:
     void viewport_set_3d_enabled(ViewportId viewport, bool enabled);
     void viewport_set_render_scale(ViewportId viewport, float scale);  // 0.25 .. 1, enlarged bilinearly
     void viewport_set_screen_aa(ViewportId viewport, ScreenAa aa);
+    // Off: no spot light casts shadows in this view (the sun's cascades are not concerned).
+    void viewport_set_light_shadows(ViewportId viewport, bool enabled);
+    [[nodiscard]] bool viewport_get_light_shadows(ViewportId viewport) const;
     // What the viewport draws with (1 and off for an unknown viewport).
     [[nodiscard]] float viewport_get_render_scale(ViewportId viewport) const;
     [[nodiscard]] ScreenAa viewport_get_screen_aa(ViewportId viewport) const;
