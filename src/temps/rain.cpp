@@ -225,6 +225,7 @@ Rain::Rain(std::string_view preset, std::string_view rendering_method)
     drop_material_ = std::make_shared<engine::Material>(refract ? p.drop_refract : p.drop);
     drop_material_->set_param("min_px", 1.0f);
     drop_mesh_ = drop_quad(drop_material_->id());
+    drawn_material_ = drop_material_;
     set_mesh(drop_mesh_);
 
     // 11 (first half): the height map sets the collision size the main emitter is built with.
@@ -436,9 +437,15 @@ void Rain::_exit_tree() {
     engine::Particles3D::_exit_tree();
 }
 
-void Rain::set_drop_mesh(std::shared_ptr<engine::Mesh> mesh) {
+void Rain::set_drop_mesh(std::shared_ptr<engine::Mesh> mesh, std::shared_ptr<engine::Material> material) {
     drop_mesh_ = std::move(mesh);
+    drawn_material_ = std::move(material);
     set_mesh(drop_mesh_);
+}
+
+engine::render::ShaderId Rain::drop_shader(bool refract) {
+    const RainPrograms& p = programs();
+    return refract ? p.drop_refract : p.drop;
 }
 
 void Rain::set_aligned_to_velocity(bool on) {

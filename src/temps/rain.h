@@ -110,7 +110,9 @@ public:
     [[nodiscard]] const engine::render::ParticlesSettings& fall() const { return fall_; }
     // The quad the drops are drawn with, and whether it is laid along the velocity.
     [[nodiscard]] const std::shared_ptr<engine::Mesh>& drop_mesh() const { return drop_mesh_; }
-    void set_drop_mesh(std::shared_ptr<engine::Mesh> mesh);
+    [[nodiscard]] const std::shared_ptr<engine::Material>& drawn_material() const { return drawn_material_; }
+    // Draws the drops with `mesh`, whose surface carries `material` (kept with it).
+    void set_drop_mesh(std::shared_ptr<engine::Mesh> mesh, std::shared_ptr<engine::Material> material);
     [[nodiscard]] bool aligned_to_velocity() const { return fall_.align_to_velocity; }
     void set_aligned_to_velocity(bool on);
     [[nodiscard]] glm::dvec3 smoothed_velocity() const { return velocity_; }
@@ -131,6 +133,8 @@ public:
     // The vehicle's box in its own frame: its enabled collision shapes under physics bodies,
     // else its visible meshes; empty without either.
     [[nodiscard]] static engine::render::Aabb vehicle_aabb(const engine::Node3D& vehicle);
+    // The drop shader of the current renderer, plain or refracting.
+    [[nodiscard]] static engine::render::ShaderId drop_shader(bool refract);
     // The 1 m × 1 m quad the drops are drawn with, carrying `material`.
     [[nodiscard]] static std::shared_ptr<engine::Mesh> drop_quad(engine::render::MaterialId material);
 
@@ -163,6 +167,7 @@ private:
     std::shared_ptr<engine::Material> splash_material_;
     std::shared_ptr<engine::Material> veil_material_;
     std::shared_ptr<engine::Mesh> drop_mesh_;
+    std::shared_ptr<engine::Material> drawn_material_;  // the material of the drawn quad
     std::shared_ptr<engine::Mesh> splash_mesh_;
     std::shared_ptr<engine::Mesh> veil_mesh_;
     engine::ObjectRef<engine::ParticlesCollisionHeightField3D> heightfield_;
