@@ -288,8 +288,9 @@ void Rain::build_heightfield(int resolution) {
         const auto hit = world->cast_ray(q);
         return hit ? hit->point.y : bottom - 1.0f;
     });
-    // A whole map is a ray per cell: spread over about a second of frames.
-    field->set_rows_per_frame(std::max(1, resolution / 64));
+    // A ray a metre: a 4 m step then casts only the 4 new rows or columns of rays.
+    field->set_probe_spacing(static_cast<float>(HF_PROBE_SPACING));
+    field->set_probes_per_frame(HF_PROBES_PER_FRAME);
     field->set_as_top_level(true);
     heightfield_ = engine::ObjectRef<engine::ParticlesCollisionHeightField3D>(add(std::move(field)));
 }

@@ -56,6 +56,8 @@ public:
     static constexpr double WIND_STRONG = 1.95;
     static constexpr double HF_SIZE = 48.0;
     static constexpr double HF_STEP = 4.0;
+    static constexpr double HF_PROBE_SPACING = 1.0;  // m between the rays that read the roofs
+    static constexpr int HF_PROBES_PER_FRAME = 512;
     static constexpr double FAR_AREA = 110.0;
     static constexpr double FAR_NEAR = 14.0;
     static constexpr double FAR_TOP = 30.0;

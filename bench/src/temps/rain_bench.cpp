@@ -111,19 +111,27 @@ void BM_RainSimulationBas(benchmark::State& state) { rain_simulation(state, "bas
 BENCHMARK(BM_RainSimulationUltra)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RainSimulationBas)->Unit(benchmark::kMillisecond);
 
-// One whole render of the 256 × 256 roof map over the block (a ray per cell).
-void BM_RainHeightFieldRender(benchmark::State& state) {
+// A render of the 256 × 256 roof map over the block after a 4 m step (the rays of the uncovered
+// metres, the grid rebuilt), and a whole render after a jump (a ray a metre).
+void height_field_render(benchmark::State& state, float step) {
     RainWorld world("moyen", true);
     engine::ParticlesCollisionHeightField3D* field = world.rain->heightfield();
+    field->render_now();
     float dz = 0.0f;
+    long probes = 0;
     for (auto _ : state) {
-        dz = dz > 40.0f ? 0.0f : dz + 4.0f;
+        dz = dz > 40.0f ? 0.0f : dz + step;
         field->set_global_position({0.0f, 0.0f, dz});
         field->render_now();
+        probes += field->last_probes();
     }
     state.counters["cells"] = static_cast<double>(field->resolution() * field->resolution());
+    state.counters["rays"] = benchmark::Counter(static_cast<double>(probes), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_RainHeightFieldRender)->Unit(benchmark::kMillisecond);
+void BM_RainHeightFieldStep(benchmark::State& state) { height_field_render(state, 4.0f); }
+void BM_RainHeightFieldJump(benchmark::State& state) { height_field_render(state, 4.5f); }
+BENCHMARK(BM_RainHeightFieldStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RainHeightFieldJump)->Unit(benchmark::kMillisecond);
 
 // The shelter test of a frame against 50 records, the eye under none of them.
 void BM_SheltersCovers50(benchmark::State& state) {
