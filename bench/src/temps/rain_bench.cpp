@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/headless_world.h"
 #include "engine/core/scene_tree.h"
-#include "engine/physics/physics_world.h"
-#include "engine/render/render_server.h"
 #include "engine/scene3d/camera3d.h"
-#include "engine/scene3d/world3d.h"
 #include "src/temps/rain.h"
 #include "src/temps/shelters.h"
 #include "tests/support/allocation_counter.h"
@@ -20,12 +18,9 @@
 namespace {
 
 struct RainWorld {
-    explicit RainWorld(const char* preset, bool with_physics = false) {
-        engine::render::RenderServerSettings settings;
-        settings.backend = engine::render::BackendChoice::null;
-        server = std::make_unique<engine::render::RenderServer>(settings);
+    explicit RainWorld(const char* preset, bool with_physics = false)
+        : headless(with_physics ? bench::HeadlessWorld::Physics::world : bench::HeadlessWorld::Physics::none) {
         if (with_physics) {
-            physics = std::make_unique<engine::physics::PhysicsWorld>();
             // A block of 8 × 8 buildings 12 to 26 m high on 10 m plots, and the ground.
             add_box({0, -0.5f, 0}, {200, 0.5f, 200});
             for (int i = 0; i < 8; ++i) {
@@ -35,7 +30,6 @@ struct RainWorld {
                 }
             }
         }
-        engine::World3D::install(server.get(), physics.get());
         camera = tree.root()->emplace_child<engine::Camera3D>();
         camera->make_current();
         camera->set_global_position({0.0f, 1.7f, 0.0f});
@@ -52,24 +46,22 @@ struct RainWorld {
     ~RainWorld() {
         (void)tree.root()->remove_child(rain);
         game::Shelters::clear();
-        engine::World3D::install(nullptr, nullptr);
     }
     void add_box(glm::vec3 at, glm::vec3 half) {
         engine::physics::BodySettings b;
         b.pose.position = at;
         b.shapes.push_back({engine::physics::Shape::box(half), {}, "", false});
-        (void)physics->create_body(b);
+        (void)headless.physics->create_body(b);
     }
     // A walking eye; the renderer's simulation only when asked.
     void frame(bool simulate) {
         x += 0.05f;
         camera->set_global_position({x > 30.0f ? (x = -30.0f) : x, 1.7f, 0.0f});
         tree.iteration(1.0 / 60.0);
-        if (simulate) server->draw(1.0f / 60.0f);
+        if (simulate) headless.render.draw(1.0f / 60.0f);
     }
 
-    std::unique_ptr<engine::render::RenderServer> server;
-    std::unique_ptr<engine::physics::PhysicsWorld> physics;
+    bench::HeadlessWorld headless;
     engine::SceneTree tree;
     engine::Camera3D* camera = nullptr;
     game::Rain* rain = nullptr;
@@ -100,7 +92,7 @@ void rain_simulation(benchmark::State& state, const char* preset) {
     long allocations = 0;
     for (auto _ : state) {
         const long before = test_support::allocation_count();
-        world.server->draw(1.0f / 60.0f);
+        world.headless.render.draw(1.0f / 60.0f);
         allocations += test_support::allocation_count() - before;
     }
     count_allocations(state, allocations);
