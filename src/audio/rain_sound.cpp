@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/audio/audio_server.h"
+#include "src/services/audio_buses.h"
 
 namespace game {
 namespace {
@@ -101,7 +101,7 @@ std::shared_ptr<const engine::audio::AudioClip> RainSound::tin_loop() {
 RainSound::RainSound() : Node(NODE_NAME), rng_(0x52534e44ULL) {
     set_process(true);
     engine::audio::AudioPlayerSettings settings;
-    settings.bus = engine::audio::AudioServer::has_bus(BUS) ? BUS : "Master";
+    settings.bus = std::string(AudioBuses::bus(BUS));
     settings.loop = true;
     settings.volume_db = BASE_DB;
     players_[0] = std::make_unique<engine::audio::AudioPlayer>(settings);
