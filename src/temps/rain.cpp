@@ -37,25 +37,6 @@ glm::dvec3 shortened(glm::dvec3 v, double most) {
 
 bool near_equal(glm::dvec3 a, glm::dvec3 b) { return glm::length(a - b) <= 1e-5 * std::max(1.0, glm::length(a)); }
 
-// The shaders the rain draws with, made once per renderer and kept as long as it lives.
-struct RainPrograms {
-    engine::render::RenderServer* server = nullptr;
-    engine::render::ShaderId drop, drop_refract, splash, veil;
-};
-
-const RainPrograms& programs() {
-    static RainPrograms p;
-    engine::render::RenderServer* server = rs();
-    if (server && p.server != server) {
-        p.server = server;
-        p.drop = server->shader_create(RainShaders::drop());
-        p.drop_refract = server->shader_create(RainShaders::drop_refract());
-        p.splash = server->shader_create(RainShaders::splash());
-        p.veil = server->shader_create(RainShaders::veil());
-    }
-    return p;
-}
-
 std::shared_ptr<engine::Mesh> mesh_of(const engine::render::SurfaceArrays& arrays, engine::render::MaterialId material) {
     auto mesh = std::make_shared<engine::Mesh>();
     mesh->add_surface(arrays, material);
@@ -219,10 +200,16 @@ Rain::Rain(std::string_view preset, std::string_view rendering_method)
     set_visibility_box({{-wide, static_cast<float>(-(EMIT_HALF + fall + 1.0)), -wide},
                         {wide, static_cast<float>(EMIT_HALF + 1.0), wide}});
 
-    // 5. The drop quad and its material.
-    const RainPrograms& p = programs();
+    // 5. The drop quad and its material; the effect's shaders live as long as it does.
+    if (engine::render::RenderServer* server = rs()) {
+        server_ = server;
+        shaders_.drop = server->shader_create(RainShaders::drop());
+        shaders_.drop_refract = server->shader_create(RainShaders::drop_refract());
+        shaders_.splash = server->shader_create(RainShaders::splash());
+        shaders_.veil = server->shader_create(RainShaders::veil());
+    }
     const bool refract = refraction_allowed && level_->refract;
-    drop_material_ = std::make_shared<engine::Material>(refract ? p.drop_refract : p.drop);
+    drop_material_ = std::make_shared<engine::Material>(drop_shader(refract));
     drop_material_->set_param("min_px", 1.0f);
     drop_mesh_ = drop_quad(drop_material_->id());
     drawn_material_ = drop_material_;
@@ -248,7 +235,15 @@ Rain::Rain(std::string_view preset, std::string_view rendering_method)
     refresh_colours();
 }
 
-Rain::~Rain() { remove_vehicle_box(); }
+Rain::~Rain() {
+    remove_vehicle_box();
+    // The materials made with these go with the effect and its layers; nothing draws in between.
+    if (server_ && server_ == rs()) {
+        for (const engine::render::ShaderId id : {shaders_.drop, shaders_.drop_refract, shaders_.splash, shaders_.veil}) {
+            server_->free(id);
+        }
+    }
+}
 
 void Rain::build_layer(bool far_layer, int count) {
     auto layer = std::make_unique<RainLayer>();
@@ -296,7 +291,7 @@ void Rain::build_heightfield(int resolution) {
 }
 
 void Rain::build_splashes(int count) {
-    splash_material_ = std::make_shared<engine::Material>(programs().splash);
+    splash_material_ = std::make_shared<engine::Material>(shaders_.splash);
     const auto h = static_cast<float>(SPLASH_SIZE / 2.0);
     splash_mesh_ = mesh_of(quad([h](float u, float v) { return glm::vec3((u - 0.5f) * 2.0f * h, 0.02f, (v - 0.5f) * 2.0f * h); },
                                 {0, 1, 0}),
@@ -326,7 +321,7 @@ void Rain::add_veil() {
         refresh_colours();
         return;
     }
-    veil_material_ = std::make_shared<engine::Material>(programs().veil);
+    veil_material_ = std::make_shared<engine::Material>(shaders_.veil);
     veil_material_->set_param("height", static_cast<float>(VEIL_HEIGHT));
     veil_mesh_ = mesh_of(veil_cylinder(), veil_material_->id());
     auto veil = std::make_unique<engine::MeshInstance3D>("RainVeil", veil_mesh_);
@@ -444,10 +439,7 @@ void Rain::set_drop_mesh(std::shared_ptr<engine::Mesh> mesh, std::shared_ptr<eng
     set_mesh(drop_mesh_);
 }
 
-engine::render::ShaderId Rain::drop_shader(bool refract) {
-    const RainPrograms& p = programs();
-    return refract ? p.drop_refract : p.drop;
-}
+engine::render::ShaderId Rain::drop_shader(bool refract) const { return refract ? shaders_.drop_refract : shaders_.drop; }
 
 void Rain::set_aligned_to_velocity(bool on) {
     fall_.align_to_velocity = on;

@@ -31,6 +31,10 @@
 #include "src/temps/rain_layer.h"
 #include "src/temps/rain_levels.h"
 
+namespace engine::render {
+class RenderServer;
+}
+
 namespace game {
 
 class Rain : public engine::Particles3D {
@@ -135,8 +139,8 @@ public:
     // The vehicle's box in its own frame: its enabled collision shapes under physics bodies,
     // else its visible meshes; empty without either.
     [[nodiscard]] static engine::render::Aabb vehicle_aabb(const engine::Node3D& vehicle);
-    // The drop shader of the current renderer, plain or refracting.
-    [[nodiscard]] static engine::render::ShaderId drop_shader(bool refract);
+    // The effect's drop shader, plain or refracting.
+    [[nodiscard]] engine::render::ShaderId drop_shader(bool refract) const;
     // The 1 m × 1 m quad the drops are drawn with, carrying `material`.
     [[nodiscard]] static std::shared_ptr<engine::Mesh> drop_quad(engine::render::MaterialId material);
 
@@ -158,6 +162,11 @@ private:
     void remove_vehicle_box();
     void send_pixel_angle(double angle);
 
+    struct Shaders {
+        engine::render::ShaderId drop, drop_refract, splash, veil;
+    };
+    engine::render::RenderServer* server_ = nullptr;  // the renderer the shaders belong to
+    Shaders shaders_;
     const RainLevel* level_ = nullptr;
     int drops_ = 0;
     bool raining_ = false;

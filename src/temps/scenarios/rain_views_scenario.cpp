@@ -179,7 +179,7 @@ void put_track(Rain& rain, const SavedDrop& saved, std::string_view name, engine
     }
     if (!saved.material) return;
     const bool refract = name == "refraction";
-    std::shared_ptr<engine::Material> copy = engine::Material::copy_with_shader(*saved.material, Rain::drop_shader(refract));
+    std::shared_ptr<engine::Material> copy = engine::Material::copy_with_shader(*saved.material, rain.drop_shader(refract));
     if (!copy) return;
     if (name == "nette") {
         copy->set_param("streak", 0.38f);
@@ -343,6 +343,7 @@ engine::Task<void> RainViewsScenario::run_tracks(ScenarioLauncher& r) {
         free_all(lights);
     }
     if (Rain* last = rain.get()) put_track(*last, saved, "douce", upright);
+    if (rs && rs == engine::World3D::current().render) rs->free(upright);
     if (engine::Camera3D* c = camera.get()) c->queue_free();
     r._check(true, "pistes de gouttes capturées et mesurées");
 }
