@@ -495,8 +495,8 @@ void Rain::step(double delta) {
     set_global_position(to_float(center));
 
     if (engine::render::RenderServer* server = rs()) {
-        const glm::ivec2 size = server->viewport_get_size(server->main_viewport());
-        const double h = std::max(static_cast<double>(size.y), 1.0);
+        const engine::render::ViewportId view = server->main_viewport();
+        const double h = std::max(static_cast<double>(server->viewport_get_size(view).y) * server->viewport_get_render_scale(view), 1.0);
         const double fov = glm::radians(static_cast<double>(camera->settings().fov));
         send_pixel_angle(2.0 * std::tan(fov / 2.0) / h);
     }
