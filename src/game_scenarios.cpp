@@ -10,6 +10,7 @@
 #include "src/player/scenarios/player_walk_scenario.h"
 #include "src/player/scenarios/swim_scenario.h"
 #include "src/player/scenarios/urgences_scenario.h"
+#include "src/temps/scenarios/rain_views_scenario.h"
 #include "src/traffic/scenarios/traffic_scenario.h"
 #include "src/tram/scenarios/tram_blocage_scenario.h"
 #include "src/tram/scenarios/tram_commerce_scenario.h"
@@ -50,6 +51,10 @@ void add_game_scenarios() {
     ScenarioTable::add(NavibusPerfScenario::NAME, NavibusPerfScenario::run);
     ScenarioTable::add(TramCommerceScenario::NAME, TramCommerceScenario::run);
     ScenarioTable::add(TramBlocageScenario::NAME, TramBlocageScenario::run);
+    ScenarioTable::add(std::string(RainViewsScenario::VIEWS),
+                       [](ScenarioLauncher& r) { return RainViewsScenario::run_named(r, RainViewsScenario::VIEWS); });
+    ScenarioTable::add(std::string(RainViewsScenario::TRACKS),
+                       [](ScenarioLauncher& r) { return RainViewsScenario::run_named(r, RainViewsScenario::TRACKS); });
     ScenarioTable::add(AbMeasure::SCENARIO, AbMeasure::run);
     AbMeasure::add(TramGirouetteScenario::AB_NAME, TramGirouetteScenario::perf_ab);
 }
