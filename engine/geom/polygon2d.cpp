@@ -146,4 +146,22 @@ std::vector<Ring> offset(std::span<const glm::dvec2> ring, double distance) {
     return out;
 }
 
+std::vector<Ring> band(std::span<const glm::dvec2> line, double half_width, double arc_tolerance) {
+    std::vector<Ring> out;
+    const ClipperLib::Path path = to_path(line);
+    if (path.empty() || !(half_width > 0.0) || !std::isfinite(half_width)) return out;
+    ClipperLib::Paths result;
+    try {
+        ClipperLib::ClipperOffset grow(2.0, std::max(arc_tolerance, 0.001) * SCALE);
+        grow.AddPath(path, ClipperLib::jtRound, ClipperLib::etOpenRound);
+        grow.Execute(result, half_width * SCALE);
+    } catch (const std::exception& e) {
+        log::warning("Polygones", engine::format("bande impossible (%s)", e.what()));
+        return out;
+    }
+    out = to_rings(result);
+    std::stable_partition(out.begin(), out.end(), [](const Ring& r) { return signed_area(r) > 0.0; });
+    return out;
+}
+
 }  // namespace engine::geom

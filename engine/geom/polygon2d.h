@@ -46,5 +46,8 @@ struct Rect2 {
 
 // The ring grown outward by `distance` m with square (mitred) corners: outer outlines first.
 [[nodiscard]] std::vector<Ring> offset(std::span<const glm::dvec2> ring, double distance);
+// The band of half-width `half_width` m around the open polyline, with rounded joins and
+// rounded ends (arcs within `arc_tolerance` m): outer outlines first.
+[[nodiscard]] std::vector<Ring> band(std::span<const glm::dvec2> line, double half_width, double arc_tolerance = 0.05);
 
 }  // namespace engine::geom

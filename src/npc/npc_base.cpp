@@ -16,6 +16,7 @@
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/skeleton3d.h"
 #include "engine/scene3d/world3d.h"
+#include "src/npc/npc_avoidance.h"
 #include "src/npc/npc_body_view.h"
 #include "src/npc/npc_clip_library.h"
 #include "src/npc/npc_escape_state.h"
@@ -61,7 +62,7 @@ NPCBase::NPCBase(NpcSceneSettings settings, std::string name) : engine::Node3D(s
     gravity = -engine::physics::WorldSettings{}.gravity.y;
 }
 
-NPCBase::~NPCBase() = default;
+NPCBase::~NPCBase() { NpcAvoidance::remove(*this); }
 
 void NPCBase::set_model(std::unique_ptr<engine::Node3D> m) {
     if (!m) return;
@@ -142,6 +143,7 @@ void NPCBase::build_state_machine() {
 
 void NPCBase::_exit_tree() {
     if (state_machine_) state_machine_->cleanup();
+    NpcAvoidance::remove(*this);
     state_machine_.reset();
     body_.reset();
     world_ = nullptr;

@@ -162,8 +162,9 @@ public:
     void evade(const engine::Node3D& vehicle, double clear = CLEAR);
     // Run over or drowned: thrown along `impact` (m/s), off the pedestrians' layer, freed later.
     void kill(glm::vec3 impact = glm::vec3(0.0f));
-    // Pinned: it neither steps aside nor reacts, and stands where it is put.
-    void pin() { pinned_ = true; }
+    // Pinned: it neither steps aside nor reacts, and stands where it is put; the crowd no
+    // longer steers it.
+    void pin();
     [[nodiscard]] bool pinned() const { return pinned_; }
     // s of the idle pauses from now on; restarts "Idle" when it is current so they apply at once.
     void set_idle_time(double min_s, double max_s);

@@ -9,10 +9,12 @@
 #include "engine/anim/animation_player.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/skeleton3d.h"
+#include "src/npc/npc_avoidance.h"
 #include "src/npc/npc_base.h"
 #include "src/npc/npc_body_view.h"
 #include "src/npc/npc_model_setup.h"
 #include "src/npc/npc_state_machine.h"
+#include "src/npc/plaza_walks.h"
 
 namespace game {
 
@@ -67,7 +69,7 @@ void NPCBase::start_route(const std::vector<glm::vec3>& pts, int index, int dir)
     route.pts.assign(pts.begin(), pts.end());
     route.i = std::clamp(dir > 0 ? index + 1 : index, 0, last);
     route.dir = dir;
-    route.plaza = is_loop_walk(pts);
+    route.plaza = PlazaWalks::is_loop(pts);
     lane = rng.range(-0.35, 0.35);
     change_state("Stroll");
 }
@@ -99,6 +101,11 @@ void NPCBase::leave_with_partner() {
     stroll_speed = other->stroll_speed = pace;
 }
 
+void NPCBase::pin() {
+    pinned_ = true;
+    NpcAvoidance::remove(*this);
+}
+
 void NPCBase::snap_to_lane() {
     if (route.pts.empty()) return;
     const int n = static_cast<int>(route.pts.size());
@@ -113,6 +120,7 @@ void NPCBase::snap_to_lane() {
     const glm::vec3 left(d.z, 0.0f, -d.x);
     const glm::vec3 at = on_line + left * static_cast<float>(lane);
     set_global_position({at.x, p.y, at.z});
+    if (avoidance) NpcAvoidance::stand(*this);
 }
 
 // --- reactions to vehicles

@@ -1,47 +1,111 @@
 #include "src/npc/npc_keep_clear.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
+#include <vector>
 
 namespace game {
 namespace {
 
-std::unordered_map<uint64_t, std::vector<glm::vec3>>& lanes() {
-    static std::unordered_map<uint64_t, std::vector<glm::vec3>> table;
-    return table;
+struct Segment {
+    glm::vec2 a, b;
+    uint64_t owner = 0;
+};
+
+struct CellKey {
+    int32_t x = 0, z = 0;
+    bool operator==(const CellKey&) const = default;
+};
+
+struct CellHash {
+    size_t operator()(const CellKey& k) const {
+        return std::hash<uint64_t>()((static_cast<uint64_t>(static_cast<uint32_t>(k.x)) << 32) | static_cast<uint32_t>(k.z));
+    }
+};
+
+struct State {
+    std::unordered_map<CellKey, std::vector<Segment>, CellHash> cells;
+    std::unordered_map<uint64_t, std::vector<CellKey>> owners;
+    NpcKeepClear::TrackTest track = nullptr;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+int32_t cell_of(float v) { return static_cast<int32_t>(std::floor(v / NpcKeepClear::CELL)); }
+
+float distance_to(glm::vec2 p, const Segment& s) {
+    const glm::vec2 ab = s.b - s.a;
+    const float len2 = ab.x * ab.x + ab.y * ab.y;
+    const float t = len2 > 1e-12f ? std::clamp(((p.x - s.a.x) * ab.x + (p.y - s.a.y) * ab.y) / len2, 0.0f, 1.0f) : 0.0f;
+    const glm::vec2 d = s.a + ab * t - p;
+    return std::sqrt(d.x * d.x + d.y * d.y);
+}
+
+void withdraw(State& s, uint64_t owner_id) {
+    const auto it = s.owners.find(owner_id);
+    if (it == s.owners.end()) return;
+    for (const CellKey& key : it->second) {
+        const auto cell = s.cells.find(key);
+        if (cell == s.cells.end()) continue;
+        std::erase_if(cell->second, [owner_id](const Segment& seg) { return seg.owner == owner_id; });
+        if (cell->second.empty()) s.cells.erase(cell);
+    }
+    s.owners.erase(it);
 }
 
 }  // namespace
 
 void NpcKeepClear::set_lane(uint64_t owner_id, std::span<const glm::vec3> points) {
-    if (points.empty()) {
-        lanes().erase(owner_id);
-        return;
+    State& s = state();
+    withdraw(s, owner_id);
+    std::vector<CellKey> used;
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const Segment seg{{points[i].x, points[i].z}, {points[i + 1].x, points[i + 1].z}, owner_id};
+        // Filed in every cell of its bounding box, crossed or not.
+        for (int32_t x = cell_of(std::min(seg.a.x, seg.b.x)); x <= cell_of(std::max(seg.a.x, seg.b.x)); ++x) {
+            for (int32_t z = cell_of(std::min(seg.a.y, seg.b.y)); z <= cell_of(std::max(seg.a.y, seg.b.y)); ++z) {
+                const CellKey key{x, z};
+                s.cells[key].push_back(seg);
+                if (std::find(used.begin(), used.end(), key) == used.end()) used.push_back(key);
+            }
+        }
     }
-    lanes()[owner_id].assign(points.begin(), points.end());
+    if (!used.empty()) s.owners.emplace(owner_id, std::move(used));
 }
 
-std::span<const glm::vec3> NpcKeepClear::lane(uint64_t owner_id) {
-    const auto it = lanes().find(owner_id);
-    return it == lanes().end() ? std::span<const glm::vec3>() : std::span<const glm::vec3>(it->second);
-}
-
-bool NpcKeepClear::blocked(glm::vec3 p, float radius) {
-    const float r2 = radius * radius;
-    for (const auto& [owner, pts] : lanes()) {
-        for (size_t i = 0; i + 1 < pts.size(); ++i) {
-            const float abx = pts[i + 1].x - pts[i].x, abz = pts[i + 1].z - pts[i].z;
-            const float len2 = abx * abx + abz * abz;
-            const float t = len2 > 1e-12f ? std::clamp(((p.x - pts[i].x) * abx + (p.z - pts[i].z) * abz) / len2, 0.0f, 1.0f) : 0.0f;
-            const float dx = pts[i].x + abx * t - p.x, dz = pts[i].z + abz * t - p.z;
-            if (dx * dx + dz * dz <= r2) return true;
+bool NpcKeepClear::on_lane(glm::vec2 p, float margin) {
+    const State& s = state();
+    if (s.cells.empty()) return false;
+    for (int32_t x = cell_of(p.x - margin); x <= cell_of(p.x + margin); ++x) {
+        for (int32_t z = cell_of(p.y - margin); z <= cell_of(p.y + margin); ++z) {
+            const auto cell = s.cells.find(CellKey{x, z});
+            if (cell == s.cells.end()) continue;
+            for (const Segment& seg : cell->second) {
+                if (distance_to(p, seg) < margin) return true;
+            }
         }
     }
     return false;
 }
 
-int NpcKeepClear::lane_count() { return static_cast<int>(lanes().size()); }
+bool NpcKeepClear::blocked(glm::vec3 p, float margin) {
+    if (on_lane({p.x, p.z}, std::min(margin, LANE_CLEAR))) return true;
+    const TrackTest track = state().track;
+    return track && track({p.x, p.z}, margin);
+}
 
-void NpcKeepClear::clear() { lanes().clear(); }
+void NpcKeepClear::set_track_test(TrackTest test) { state().track = test; }
+
+int NpcKeepClear::lane_count() { return static_cast<int>(state().owners.size()); }
+
+void NpcKeepClear::clear() {
+    State& s = state();
+    s.cells.clear();
+    s.owners.clear();
+}
 
 }  // namespace game

@@ -16,14 +16,6 @@
 
 namespace game {
 
-// A closed polyline, walked round as a loop: more than two points, its ends meeting on the
-// ground. It stands in for the squares' own loop test until the squares lay out their walks.
-[[nodiscard]] inline bool is_loop_walk(const std::vector<glm::vec3>& pts) {
-    if (pts.size() < 3) return false;
-    const glm::vec3 d = pts.front() - pts.back();
-    return d.x * d.x + d.z * d.z < 0.0001f;
-}
-
 // The sidewalk walk followed in "Stroll".
 struct NpcRoute {
     std::vector<glm::vec3> pts;            // the polyline, points on the ground

@@ -19,6 +19,7 @@
 #include "engine/scene3d/world3d.h"
 #include "src/npc/npc_base.h"
 #include "src/npc/npc_population.h"
+#include "src/npc/plaza_walks.h"
 #include "src/npc/sidewalk_network.h"
 #include "src/player/contracts/player_character.h"
 #include "src/services/graphics_quality.h"
@@ -229,7 +230,9 @@ void NPCSpawner::update(double delta) {
 
 void NPCSpawner::check(glm::vec3 center, bool on_foot) {
     drop_freed();
-    // The squares' own loop walks are not laid out here yet: nothing to refresh around the centre.
+    // Not before the map's tiles have registered their sidewalks: the walkable surface is not
+    // there yet for the loops to stand on.
+    if (SidewalkNetwork::owner_count() > 0) PlazaWalks::update_around(center, false, plaza_space());
     target_ = NpcPopulation::target_count(NpcPopulation::affluence_at(center), _hour(), _raining(), cap());
     target_known_ = true;
     remove_far(center);

@@ -24,6 +24,7 @@
 #include "src/npc/contracts/pedestrian_population.h"
 #include "src/npc/contracts/sidewalk_line.h"
 #include "src/npc/npc_records.h"
+#include "src/npc/plaza_walks.h"
 
 namespace engine {
 class Camera3D;
@@ -163,6 +164,8 @@ private:
     [[nodiscard]] double beyond_edge(glm::vec3 p) const;
     [[nodiscard]] bool crowded(const SidewalkSpot& spot) const;
     [[nodiscard]] bool over_water(glm::vec3 p) const;
+    // The physics world and the water the squares' loops keep clear of.
+    [[nodiscard]] PlazaSpace plaza_space() const;
     [[nodiscard]] bool street_data_off() const;
     void check(glm::vec3 center, bool on_foot);
     void drop_freed();

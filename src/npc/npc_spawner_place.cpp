@@ -11,6 +11,7 @@
 #include "engine/map/map_streamer.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/scene3d/camera3d.h"
+#include "engine/scene3d/world3d.h"
 #include "src/decor/tree_models.h"
 #include "src/npc/npc_base.h"
 #include "src/npc/npc_ground.h"
@@ -19,6 +20,7 @@
 #include "src/npc/npc_population.h"
 #include "src/npc/npc_spawner.h"
 #include "src/npc/sidewalk_network.h"
+#include "src/npc/plaza_walks.h"
 #include "src/services/graphics_quality.h"
 #include "src/services/settings_manager.h"
 #include "src/systems/contracts/map_node.h"
@@ -53,6 +55,12 @@ SidewalkSpot moved(const SidewalkSpot& spot, glm::vec3 to) {
 }
 
 }  // namespace
+
+PlazaSpace NPCSpawner::plaza_space() const {
+    const engine::SceneTree* t = tree();
+    const WaterZones* zones = t ? WaterZones::find(*t) : nullptr;
+    return {engine::World3D::current().physics, zones ? &zones->map() : nullptr};
+}
 
 bool NPCSpawner::over_water(glm::vec3 p) const {
     const engine::SceneTree* t = tree();
@@ -132,7 +140,7 @@ NPCBase* NPCSpawner::_try_spawn_npc(glm::vec3 center, int in_view, float r_min, 
         if (over_water(spot.point)) continue;
         NPCBase* npc = _spawn_profile(profile, spot);
         // Company
-        const bool social = is_loop_walk(spot.pts()) && !busy_behaviour(behaviour) &&
+        const bool social = PlazaWalks::is_loop(spot.pts()) && !busy_behaviour(behaviour) &&
                             !NpcKeepClear::blocked(spot.point, TRACK_CLEAR + GROUP_CLEAR);
         const int size = static_cast<int>(rng.range_int(3, 4));
         std::vector<NPCBase*> members;
@@ -295,7 +303,7 @@ void NPCSpawner::keep_foreground_groups() {
     for (int attempt = 0; attempt < 12; ++attempt) {
         const SidewalkSpot spot = SidewalkNetwork::random_point(rng, view_.position, FOREGROUND_MIN, FOREGROUND_MAX, 8);
         if (spot.empty()) continue;
-        if (!is_loop_walk(spot.pts()) && !spot.open) continue;
+        if (!PlazaWalks::is_loop(spot.pts()) && !spot.open) continue;
         if (crowded(spot) || NpcKeepClear::blocked(spot.point, TRACK_CLEAR + GROUP_CLEAR)) continue;
         if (!seen(spot.point + UP1) || !in_sight(spot.point + UP15) || over_water(spot.point)) continue;
         const double hour = _hour();

@@ -8,6 +8,7 @@
 #include "src/npc/npc_ground.h"
 #include "src/npc/npc_keep_clear.h"
 #include "src/npc/sidewalk_network.h"
+#include "src/npc/plaza_walks.h"
 
 namespace game {
 
@@ -121,7 +122,7 @@ bool NpcStrollState::advance() {
         return false;
     }
     const glm::vec3 end = r.pts[static_cast<size_t>(clamped(r.i, r.pts.size()))];
-    if (is_loop_walk(r.pts) && n.rng.next_double() < LOOP_AGAIN) {
+    if (PlazaWalks::is_loop(r.pts) && n.rng.next_double() < LOOP_AGAIN) {
         r.i = r.dir > 0 ? 1 : count - 2;
         return false;
     }
@@ -132,7 +133,7 @@ bool NpcStrollState::advance() {
         return false;
     }
     r.pts.assign(next.pts().begin(), next.pts().end());
-    r.plaza = is_loop_walk(r.pts);
+    r.plaza = PlazaWalks::is_loop(r.pts);
     r.dir = next.forward ? 1 : -1;
     r.i = next.forward ? 0 : static_cast<int>(r.pts.size()) - 1;
     r.line_id = next.line->id;

@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/format.h"
+#include "src/npc/npc_avoidance.h"
 #include "src/npc/npc_base.h"
 #include "src/npc/sidewalk_network.h"
 
@@ -32,9 +33,10 @@ std::string NpcTrace::line(const NPCBase& npc) {
     const double walk_d = walk ? std::hypot(walk->x - at.x, walk->z - at.z) : -1.0;
     const double walk_dy = walk ? at.y - walk->y : 0.0;
     // Without an avoidance agent there is no offset, pace or radius.
-    const double offset = 0.0;
-    const double pace = -1.0;
-    const double radius = -1.0;
+    const NpcAvoidanceAgent* agent = npc.avoidance;
+    const double offset = NpcAvoidance::offset(npc);
+    const double pace = agent ? agent->pace : -1.0;
+    const double radius = agent ? agent->r : -1.0;
     const double width = SidewalkNetwork::width_of(r.pts);
     const std::string_view state = npc.state_machine() ? npc.current_state() : std::string_view("?");
     return engine::format(

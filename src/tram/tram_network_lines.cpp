@@ -12,6 +12,7 @@
 #include "engine/map/map_streamer.h"
 #include "engine/os/clock.h"
 #include "engine/os/folders.h"
+#include "src/npc/npc_keep_clear.h"
 #include "src/systems/tram_profiles.h"
 #include "src/tram/tram_network.h"
 #include "src/tram/tram_speed.h"
@@ -195,6 +196,8 @@ void TramNetwork::clear_track_index() { track_index().clear(); }
 void TramNetwork::index_tracks(std::span<const std::shared_ptr<TramLine>> lines) {
     auto& index = track_index();
     index.clear();
+    // Pedestrians keep their pauses and groups off the tracks.
+    NpcKeepClear::set_track_test(&TramNetwork::near_track);
     for (const std::shared_ptr<TramLine>& line : lines) {
         if (!line) continue;
         for (size_t i = 0; i + 1 < line->points.size(); ++i) {

@@ -91,7 +91,7 @@ void crowd_tick_and_frame(benchmark::State& state, bool water) {
 }
 
 // 300 bare bodies strolling a 2 km sidewalk of 10 m segments, on both lanes: one physics tick
-// of each (crowd avoidance is a stand-in that takes each step as it is).
+// of each, crowd avoidance included (its own measure is in avoidance_bench.cpp).
 void BM_StrollTick(benchmark::State& state) {
     engine::render::RenderServer render{engine::render::RenderServerSettings{.backend = engine::render::BackendChoice::null}};
     engine::physics::PhysicsWorld physics;

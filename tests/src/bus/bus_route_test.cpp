@@ -235,10 +235,13 @@ TEST_F(BusRouteTest, ThePathIsAKeepClearLaneForAsLongAsTheRouteLives) {
         BusRoute route;
         route.build_path(std::vector<glm::dvec2>{{0.0, 0.0}, {0.0, -20.0}}, std::vector<double>{0.0});
         id = route.keep_clear_id();
-        ASSERT_EQ(NpcKeepClear::lane(id).size(), route.points.size());
-        EXPECT_EQ(NpcKeepClear::lane(id).back(), route.points.back());
+        ASSERT_GT(id, 0u);
+        EXPECT_EQ(NpcKeepClear::lane_count(), 1);
+        // Along the whole path, down to its last point.
+        EXPECT_TRUE(NpcKeepClear::on_lane({route.points.back().x, route.points.back().z}, 0.5f));
+        EXPECT_TRUE(NpcKeepClear::on_lane({route.points[route.points.size() / 2].x + 1.0f, route.points[route.points.size() / 2].z}, 1.5f));
     }
-    EXPECT_TRUE(NpcKeepClear::lane(id).empty());
+    EXPECT_FALSE(NpcKeepClear::on_lane({0.0f, -10.0f}, 2.0f));
     EXPECT_EQ(NpcKeepClear::lane_count(), 0);
 }
 

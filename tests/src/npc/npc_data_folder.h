@@ -14,6 +14,7 @@
 #include "engine/os/user_args.h"
 #include "src/npc/npc_look.h"
 #include "src/npc/npc_population.h"
+#include "src/npc/plaza_walks.h"
 #include "src/systems/terrain_manager.h"
 
 namespace game {
@@ -43,6 +44,7 @@ public:
         std::ofstream(dir_ / "npc" / std::string(name)) << text;
         NpcPopulation::clear();
         NpcLook::clear();
+        PlazaWalks::clear();
     }
     [[nodiscard]] const std::filesystem::path& dir() const { return dir_; }
 
@@ -50,6 +52,7 @@ private:
     static void forget() {
         NpcPopulation::clear();
         NpcLook::clear();
+        PlazaWalks::clear();
         TerrainManager::clear();
     }
     std::filesystem::path dir_;

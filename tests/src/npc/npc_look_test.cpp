@@ -324,7 +324,7 @@ TEST_F(LookTest, TheTraceLineDescribesTheBody) {
     npc.lane = 0.25;
     EXPECT_EQ(NpcTrace::line(npc),
               "Passant pnj_cadre.glb (marche) pos (2.00, 0.00, 0.00) échelle 1.00 état Stroll attente '' couloir 0.25 "
-              "décalage 0.00 allure -1.00 vitesse 1.35 rayon -1.00 ; partenaire - ; groupe - ; route i 1 dir 1 traversée false ; "
+              "décalage 0.00 allure 1.00 vitesse 1.35 rayon 0.35 ; partenaire - ; groupe - ; route i 1 dir 1 traversée false ; "
               "trottoir (2.00, 0.10, 3.00) à 3.00 m (dy -0.10) largeur -1.0 ; vélo false");
     SidewalkNetwork::clear();
 }

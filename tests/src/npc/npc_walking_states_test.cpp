@@ -110,8 +110,13 @@ TEST_F(WalkingTest, OnALoopWalkItPausesNowAndThenButNotOnABusPath) {
         return count;
     };
     EXPECT_GT(pauses(3), 0);
-    const std::vector<glm::vec3> bus = {{-20, 0, 2}, {30, 0, 2}};  // through the square
+    // Two bus lines through the square: every point is within 2 m of one (a bus line keeps
+    // only 2 m clear, whatever the margin asked).
+    const std::vector<glm::vec3> bus = {{-20, 0, 1}, {30, 0, 1}};
+    const std::vector<glm::vec3> back = {{-20, 0, 3}, {30, 0, 3}};
     NpcKeepClear::set_lane(1, bus);
+    EXPECT_GT(pauses(3), 0) << "on the far edge, 3 m from the one line";
+    NpcKeepClear::set_lane(2, back);
     EXPECT_EQ(pauses(3), 0);
     NpcKeepClear::clear();
 }

@@ -1,0 +1,336 @@
+// Crowd avoidance in the pedestrians' own walking states, ticked by the scene tree: who passes
+// on which side, who slows, stops and turns back, and what a disabled service does.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <glm/geometric.hpp>
+
+#include "src/npc/npc_avoidance.h"
+#include "src/npc/sidewalk_network.h"
+#include "src/player/contracts/player_character.h"
+#include "tests/src/npc/npc_fixture.h"
+#include "tests/support/flat_surface.h"
+
+namespace game {
+namespace {
+
+using Polyline = std::vector<glm::vec3>;
+
+// The player standing or walking at a fixed velocity.
+class Walker : public engine::Node3D, public PlayerCharacter {
+public:
+    Walker() : engine::Node3D("Player") { add_to_group(PlayerCharacter::GROUP); }
+    glm::dvec3 velocity{0.0};
+    bool driving = false;
+    [[nodiscard]] glm::dvec3 world_origin() const override { return glm::dvec3(global_position()); }
+    [[nodiscard]] double world_yaw() const override { return 0.0; }
+    [[nodiscard]] bool is_driving() const override { return driving; }
+    [[nodiscard]] engine::Node3D* current_vehicle() const override { return nullptr; }
+    [[nodiscard]] engine::Node3D* riding_tram() const override { return nullptr; }
+    [[nodiscard]] glm::dvec3 world_velocity() const override { return velocity; }
+    void leave_tram() override {}
+    void exit_vehicle() override {}
+    void enter_vehicle(engine::Node3D&) override {}
+    void place_at(glm::dvec3, double) override {}
+};
+
+class AvoidanceTest : public NpcFixture {
+protected:
+    void SetUp() override {
+        NpcFixture::SetUp();
+        NpcAvoidance::clear();
+        SidewalkNetwork::clear();
+        surface_.emplace();
+        // The sidewalk, 1 m wide: a band of ±0.4 m on the flat ground.
+        const float width = 1.0f;
+        SidewalkNetwork::register_lines(1, {LINE}, std::span<const float>(&width, 1));
+    }
+    void TearDown() override {
+        NpcFixture::TearDown();
+        NpcAvoidance::clear();
+        NpcAvoidance::enabled = true;
+        SidewalkNetwork::clear();
+        surface_.reset();
+    }
+    inline static const Polyline LINE = {{-60, 0, 0}, {60, 0, 0}};
+    std::optional<test_support::FlatSurfaceTiles> surface_;
+    // A stroller on the straight line along x at z = 0, from `x` toward +x (dir 1) or -x.
+    NPCBase& walker(float x, int dir, double lane = 0.0, std::string_view behaviour = "marche", bool wide = false) {
+        NPCBase& n = stand(x, static_cast<float>(-lane * dir));
+        n.behaviour = std::string(behaviour);
+        n.start_route(LINE, 0, dir);
+        n.lane = lane;
+        // A square's loop walk has a band of ±0.9 m; a plain sidewalk without surface ±0.4.
+        n.route.plaza = wide;
+        return n;
+    }
+    void tick(double seconds) {
+        for (double t = 0.0; t < seconds - 1e-9; t += TICK) tree.iteration(TICK);
+    }
+    // The lateral positions (z, right of +x travel is +z) when the two are abreast, and the
+    // lowest pace of `a` on the way.
+    struct Meeting {
+        float za = 0.0f, zb = 0.0f;
+        double min_pace = 1.0;
+        bool met = false;
+    };
+    Meeting meet(NPCBase& a, NPCBase& b, double seconds) {
+        Meeting m;
+        for (double t = 0.0; t < seconds; t += TICK) {
+            tree.iteration(TICK);
+            m.min_pace = std::min(m.min_pace, NpcAvoidance::pace(a));
+            if (!m.met && a.global_position().x >= b.global_position().x) {
+                m.met = true;
+                m.za = a.global_position().z;
+                m.zb = b.global_position().z;
+            }
+        }
+        return m;
+    }
+};
+
+TEST_F(AvoidanceTest, SwitchedOffOrWithoutTimeItReturnsWhatItIsGiven) {
+    NPCBase& n = walker(0, 1);
+    NPCBase& other = walker(0.2f, -1);
+    tick(0.1);
+    const glm::vec3 from = n.global_position(), to = from + glm::vec3(0.05f, 0.0f, 0.0f), v(1.0f, -2.0f, 0.5f);
+    EXPECT_EQ(NpcAvoidance::steer(n, from, to, 0.0), to);
+    EXPECT_EQ(NpcAvoidance::steer_velocity(n, v, 0.0), v);
+    NpcAvoidance::enabled = false;
+    EXPECT_EQ(NpcAvoidance::steer(n, from, to, TICK), to);
+    EXPECT_EQ(NpcAvoidance::steer_velocity(n, v, TICK), v);
+    EXPECT_EQ(NpcAvoidance::pace(n), 1.0);
+    EXPECT_EQ(NpcAvoidance::offset(other), 0.0);
+    NpcAvoidance::enabled = true;
+    EXPECT_NE(NpcAvoidance::steer(n, from, to, TICK), to) << "someone stands on it: switched on, the step changes";
+}
+
+TEST_F(AvoidanceTest, ALoneWalkerKeepsItsLineAtFullPaceAndGoesQuiet) {
+    NPCBase& n = walker(-20, 1, 0.2);
+    tick(3.0);
+    ASSERT_TRUE(n.avoidance);
+    EXPECT_EQ(n.avoidance->pace, 1.0);
+    EXPECT_EQ(n.avoidance->off, 0.0);
+    EXPECT_TRUE(n.avoidance->quiet);
+    EXPECT_NEAR(n.global_position().z, -0.2f, 0.01f) << "its lane, 0.2 m left of +x travel";
+    EXPECT_GT(n.global_position().x, -20.0f + 3.0f);
+    EXPECT_EQ(NpcAvoidance::count(), 1);
+    n.queue_free();
+    tick(TICK);
+    EXPECT_EQ(NpcAvoidance::count(), 0) << "an agent leaves with its pedestrian";
+}
+
+TEST_F(AvoidanceTest, TheSidewalkBandComesFromItsWidthOrFromTheFlatGroundAcrossIt) {
+    NPCBase& n = walker(-20, 1);
+    tick(0.1);
+    ASSERT_TRUE(n.avoidance);
+    EXPECT_NEAR(n.avoidance->lo, -0.4, 1e-6);
+    EXPECT_NEAR(n.avoidance->hi, 0.4, 1e-6);
+    // Without a registered width, flat for 1.5 m on both sides: a flush sidewalk of ±0.9.
+    const Polyline flush = {{-60, 0, 10}, {60, 0, 10}};
+    SidewalkNetwork::register_lines(2, {flush});
+    NPCBase& f = stand(-20, 10);
+    f.start_route(flush, 0, 1);
+    tick(0.1);
+    ASSERT_TRUE(f.avoidance);
+    EXPECT_NEAR(f.avoidance->lo, -0.9, 1e-6);
+    EXPECT_NEAR(f.avoidance->hi, 0.9, 1e-6);
+}
+
+TEST_F(AvoidanceTest, TwoWalkersHeadOnInANarrowBandBothKeepRightAndPassAtFullPace) {
+    NPCBase& a = walker(-6, 1);
+    NPCBase& b = walker(6, -1);
+    const Meeting m = meet(a, b, 6.0);
+    ASSERT_TRUE(m.met);
+    // Right of +x travel is +z; right of -x travel is -z.
+    EXPECT_NEAR(m.za, 0.4f, 0.05f);
+    EXPECT_NEAR(m.zb, -0.4f, 0.05f);
+    EXPECT_GE(m.za - m.zb, 0.75f);
+    EXPECT_GE(m.min_pace, 0.99);
+    EXPECT_GT(b.global_position().x, -60.0f);
+    EXPECT_LT(b.global_position().x, a.global_position().x) << "they went on past each other";
+}
+
+TEST_F(AvoidanceTest, AnOncomingPersonOnTheWalkersRightStaysThereNearerTheMiddleItGoesLeft) {
+    struct Case {
+        double b_right;     // m to the right of a's line where b comes
+        bool b_ends_right;  // b passes on a's right
+    };
+    for (const Case c : {Case{0.5, true}, Case{0.1, false}, Case{-0.4, false}}) {
+        NpcAvoidance::clear();
+        NPCBase& a = walker(-6, 1, 0.0, "marche", true);
+        // b's lane is left of its own travel (toward -x): left of -x is +z, a's right.
+        NPCBase& b = walker(6, -1, c.b_right, "marche", true);
+        const Meeting m = meet(a, b, 6.0);
+        ASSERT_TRUE(m.met);
+        EXPECT_EQ(m.zb > m.za, c.b_ends_right) << "b coming " << c.b_right << " m right: a at " << m.za << ", b at " << m.zb;
+        EXPECT_GE(std::abs(m.zb - m.za), 0.69f);
+        a.queue_free();
+        b.queue_free();
+        tick(TICK);
+    }
+}
+
+TEST_F(AvoidanceTest, APramMeetingAWalkerWithoutRoomTheGreaterIdStopsAndTurnsBack) {
+    NPCBase& first = walker(-5, 1, 0.0, "poussette");
+    NPCBase& second = walker(5, -1, 0.0, "marche");
+    NPCBase& greater = first.instance_id() > second.instance_id() ? first : second;
+    NPCBase& lesser = &greater == &first ? second : first;
+    const int dir_before = greater.route.dir;
+    double closest = 1e9;
+    bool lesser_slowed = false;
+    for (double t = 0.0; t < 6.0; t += TICK) {
+        tree.iteration(TICK);
+        closest = std::min(closest, static_cast<double>(glm::distance(first.global_position(), second.global_position())));
+        if (NpcAvoidance::pace(lesser) <= 0.5) lesser_slowed = true;
+    }
+    EXPECT_EQ(greater.route.dir, -dir_before) << "the greater id turned back";
+    EXPECT_EQ(lesser.route.dir, lesser.route.dir);
+    EXPECT_TRUE(lesser_slowed);
+    EXPECT_GE(closest, 0.9 - 0.05) << "they never walked through each other";
+}
+
+TEST_F(AvoidanceTest, APramAlwaysYieldsToThePlayerHeadOn) {
+    auto walker_node = std::make_unique<Walker>();
+    walker_node->set_position({3.0f, 0.0f, 0.0f});
+    walker_node->velocity = {-1.3, 0.0, 0.0};
+    Walker* player = tree.root()->add(std::move(walker_node));
+    NPCBase& pram = walker(-3, 1, 0.0, "poussette");
+    double closest = 1e9, lowest = 1.0;
+    for (double t = 0.0; t < 3.5; t += TICK) {
+        tree.iteration(TICK);
+        closest = std::min(closest, static_cast<double>(glm::distance(pram.global_position(), player->global_position())));
+        lowest = std::min(lowest, NpcAvoidance::pace(pram));
+    }
+    EXPECT_EQ(lowest, 0.0) << "it stood before the player";
+    EXPECT_EQ(pram.avoidance->_block, 2);
+    EXPECT_GE(closest, 0.9);
+    // Driving, the player is not there for the crowd.
+    player->driving = true;
+    pram.route.dir = 1;
+    pram.route.i = 1;
+    tick(4.0);
+    EXPECT_GT(pram.global_position().x, player->global_position().x);
+}
+
+TEST_F(AvoidanceTest, OnACrossingThePaceNeverFallsUnderSixTenths) {
+    // Three people standing across the road, no way round.
+    for (const float z : {-0.9f, 0.0f, 0.9f}) stand(0.0f, z).hold("pause");
+    NPCBase& a = walker(-4, 1);
+    a.route.cross_from = glm::vec3(-6.0f, 0.0f, 0.0f);
+    a.route.cross_to = glm::vec3(6.0f, 0.0f, 0.0f);
+    double lowest = 1.0;
+    for (double t = 0.0; t < 12.0 && a.route.cross_to; t += TICK) {
+        tree.iteration(TICK);
+        lowest = std::min(lowest, NpcAvoidance::pace(a));
+    }
+    EXPECT_FALSE(a.route.cross_to) << "it crossed";
+    EXPECT_NEAR(lowest, NpcAvoidance::CROSS_PACE, 1e-9) << "it slowed, to no less than 0.6";
+}
+
+TEST_F(AvoidanceTest, AWaitingGroupIsWalkedRoundAsOneDisc) {
+    const glm::vec3 centre(0.0f, 0.0f, 0.0f);
+    for (const float a : {1.5708f, 3.6652f, 5.7596f}) {
+        NPCBase& m = stand(0.8f * std::cos(a), 0.8f * std::sin(a));
+        m.group_center = centre;
+        m.hold("group");
+    }
+    NPCBase& w = stand(-8.0f, 0.3f);
+    w.set_target_position({8.0f, 0.0f, 0.3f});
+    w.change_state("Walking");
+    double closest = 1e9;
+    for (double t = 0.0; t < 8.0 && w.is_in_state("Walking"); t += TICK) {
+        tree.iteration(TICK);
+        const glm::vec3 p = w.global_position();
+        closest = std::min(closest, static_cast<double>(std::hypot(p.x - centre.x, p.z - centre.z)));
+    }
+    // The disc: 0.8 m to the farthest member + 0.15, plus the walker's 0.35.
+    EXPECT_GE(closest, 0.8 + 0.15 + 0.35 - 0.05);
+    EXPECT_GT(w.global_position().x, 1.0f) << "it went on past them";
+}
+
+TEST_F(AvoidanceTest, AStandingPersonAheadInAWideBandIsPassedOnTheLeftAtFullPace) {
+    NPCBase& still = stand(0.0f, 0.0f);
+    still.hold("pause");
+    NPCBase& w = walker(-6, 1, 0.0, "marche", true);
+    double lowest = 1.0;
+    float z_abreast = 0.0f;
+    for (double t = 0.0; t < 6.0; t += TICK) {
+        const float before = w.global_position().x;
+        tree.iteration(TICK);
+        lowest = std::min(lowest, NpcAvoidance::pace(w));
+        if (before < 0.0f && w.global_position().x >= 0.0f) z_abreast = w.global_position().z;
+    }
+    EXPECT_NEAR(z_abreast, -0.9f, 0.05f) << "left of +x travel is -z";
+    EXPECT_GE(lowest, 0.99);
+}
+
+
+TEST_F(AvoidanceTest, ASlowerWalkerAheadWithoutRoomIsFollowedAtItsPace) {
+    NPCBase& leader = walker(-10, 1);
+    leader.stroll_speed = 0.7;
+    NPCBase& follower = walker(-14, 1);
+    double closest = 1e9;
+    for (double t = 0.0; t < 8.0; t += TICK) {
+        tree.iteration(TICK);
+        closest = std::min(closest, static_cast<double>(leader.global_position().x - follower.global_position().x));
+    }
+    // It caught up, then kept behind at the leader's speed.
+    const float before = follower.global_position().x;
+    tick(2.0);
+    const double speed = (follower.global_position().x - before) / 2.0;
+    EXPECT_NEAR(speed, 0.7, 0.1);
+    EXPECT_LT(closest, 2.0) << "it came up behind";
+    EXPECT_GE(closest, 0.7 - 0.05) << "never into the leader";
+    EXPECT_LT(leader.global_position().x - follower.global_position().x, 2.0);
+}
+
+TEST_F(AvoidanceTest, AFixedObstacleWithNoRoomStopsAWalkerThatTurnsBackOnTheMirroredSide) {
+    const glm::vec2 post(0.0f, 0.0f);
+    const float radius = 0.3f;
+    NpcAvoidance::set_fixed(-91, std::span<const glm::vec2>(&post, 1), std::span<const float>(&radius, 1));
+    NPCBase& w = walker(-4, 1, 0.2);
+    double closest = 1e9;
+    bool stopped = false;
+    for (double t = 0.0; t < 8.0 && w.route.dir > 0; t += TICK) {
+        tree.iteration(TICK);
+        closest = std::min(closest, static_cast<double>(std::hypot(w.global_position().x, w.global_position().z)));
+        stopped = stopped || NpcAvoidance::pace(w) == 0.0;
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(w.route.dir, -1) << "it turned back";
+    EXPECT_NEAR(w.lane, -0.2, 1e-9) << "on the mirrored side of the line";
+    EXPECT_GE(closest, 0.35 + 0.3 - 0.05);
+    tick(2.0);
+    EXPECT_LT(w.global_position().x, -1.5f) << "walking away";
+    // Withdrawn, the way is free.
+    NpcAvoidance::set_fixed(-91, {}, {});
+    w.route.dir = 1;
+    w.route.i = 1;
+    tick(5.0);
+    EXPECT_GT(w.global_position().x, 1.0f);
+}
+
+TEST_F(AvoidanceTest, TwoBodiesOnOnePointArePushedApartRightOfTravelFirst) {
+    NPCBase& a = stand(0.0f, 0.0f);
+    NPCBase& b = stand(0.0f, 0.0f);
+    NpcAvoidance::stand(a);
+    NpcAvoidance::stand(b);
+    const glm::vec3 p = a.global_position();
+    // a steps toward -z (north): its right is +x.
+    const glm::vec3 a_next = NpcAvoidance::steer(a, p, p + glm::vec3(0.0f, 0.0f, -0.02f), TICK);
+    EXPECT_GT(a_next.x, 0.001f);
+    a.set_global_position(a_next);
+    const glm::vec3 b_next = NpcAvoidance::steer(b, p, p + glm::vec3(0.0f, 0.0f, -0.02f), TICK);
+    EXPECT_LT(b_next.x, 0.0f) << "b sees a aside and moves away from it";
+}
+
+}  // namespace
+}  // namespace game
