@@ -5,15 +5,13 @@
 #include <algorithm>
 #include <chrono>
 
+#include "bench/headless_world.h"
 #include "engine/core/scene_tree.h"
 #include "engine/map/map_coords.h"
 #include "engine/map/map_streamer.h"
-#include "engine/os/clock.h"
-#include "engine/physics/physics_world.h"
-#include "engine/render/render_server.h"
-#include "engine/scene3d/world3d.h"
 #include "engine/map/tile_reader.h"
 #include "engine/map/tile_writer.h"
+#include "engine/os/clock.h"
 
 using namespace engine;
 
@@ -50,9 +48,7 @@ void BM_WindowFillLongestFrame(benchmark::State& state) {
         state.SkipWithError("demo city not generated");
         return;
     }
-    render::RenderServer render(render::RenderServerSettings{.backend = render::BackendChoice::null});
-    physics::PhysicsWorld physics;
-    World3D::install(&render, &physics);
+    const bench::HeadlessWorld world;
     double longest_ms = 0;
     double fill_ms = 0;
     for (auto _ : state) {
@@ -75,7 +71,6 @@ void BM_WindowFillLongestFrame(benchmark::State& state) {
         }
         fill_ms = static_cast<double>(os::Clock::now_usec() - t0) / 1000.0;
     }
-    World3D::install(nullptr, nullptr);
     state.counters["longest_frame_ms"] = longest_ms;
     state.counters["fill_ms"] = fill_ms;
 }

@@ -10,14 +10,13 @@
 #include <string>
 
 #include "bench/src/demo_city.h"
+#include "bench/headless_world.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/json_file.h"
-#include "engine/physics/physics_world.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
-#include "engine/scene3d/world3d.h"
 #include "src/bus/bus_passengers.h"
 #include "src/bus/bus_vehicle.h"
 #include "src/npc/pedestrian_scenes.h"
@@ -42,17 +41,11 @@ std::shared_ptr<BusRoute> longest_demo_route() {
 }
 
 struct Scene {
-    std::unique_ptr<engine::render::RenderServer> render;
-    std::unique_ptr<engine::physics::PhysicsWorld> physics;
+    bench::HeadlessWorld world;
     std::unique_ptr<engine::SceneTree> tree;
     std::vector<BusVehicle*> buses;
 
     Scene(const std::shared_ptr<BusRoute>& route, bool far, bool peopled) {
-        engine::render::RenderServerSettings rs;
-        rs.backend = engine::render::BackendChoice::null;
-        render = std::make_unique<engine::render::RenderServer>(rs);
-        physics = std::make_unique<engine::physics::PhysicsWorld>();
-        engine::World3D::install(render.get(), physics.get());
         tree = std::make_unique<engine::SceneTree>();
         engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
         const double spacing = (route->length() - 60.0) / BUSES;
@@ -78,7 +71,6 @@ struct Scene {
         tree.reset();
         BusVehicle::clear_shared();
         BusPassengers::reset();
-        engine::World3D::install(nullptr, nullptr);
     }
 };
 
@@ -116,10 +108,7 @@ BENCHMARK(BM_TwentyFourBuswaysNearTheCameraTwoPeopled)->Unit(benchmark::kMicrose
 BENCHMARK(BM_TwentyFourBuswaysFarFromTheCamera)->Unit(benchmark::kMicrosecond);
 
 void BM_SetOneInstanceParameterOnTheFullRenderer(benchmark::State& state) {
-    engine::render::RenderServerSettings rs;
-    rs.backend = engine::render::BackendChoice::null;
-    engine::render::RenderServer render(rs);
-    engine::World3D::install(&render, nullptr);
+    const bench::HeadlessWorld world(bench::HeadlessWorld::Physics::none);
     {
         engine::SceneTree tree;
         auto mesh = std::make_shared<engine::Mesh>();
@@ -133,7 +122,6 @@ void BM_SetOneInstanceParameterOnTheFullRenderer(benchmark::State& state) {
             InstanceParams::set_param(*mi, "door_open", open);
         }
     }
-    engine::World3D::install(nullptr, nullptr);
 }
 BENCHMARK(BM_SetOneInstanceParameterOnTheFullRenderer)->Unit(benchmark::kNanosecond);
 

@@ -5,26 +5,14 @@
 
 #include <memory>
 
+#include "bench/headless_world.h"
 #include "engine/core/scene_tree.h"
-#include "engine/render/render_server.h"
 #include "engine/scene3d/node3d.h"
-#include "engine/scene3d/world3d.h"
 #include "src/decor/lamp_light_map.h"
 #include "src/decor/light_reflections.h"
 #include "tests/support/allocation_counter.h"
 
 namespace {
-
-struct NullWorld {
-    NullWorld() {
-        engine::render::RenderServerSettings settings;
-        settings.backend = engine::render::BackendChoice::null;
-        server = std::make_unique<engine::render::RenderServer>(settings);
-        engine::World3D::install(server.get(), nullptr);
-    }
-    ~NullWorld() { engine::World3D::install(nullptr, nullptr); }
-    std::unique_ptr<engine::render::RenderServer> server;
-};
 
 // 2,000 lamps in 40 groups along streets 25 m apart, a third of each kind, over the map's
 // square; with 64 coloured sources.
@@ -54,7 +42,7 @@ void with_signs() {
 
 // A rebuild of the whole map: every lamp inside it, redrawn as after an `invalidate`.
 void BM_LampMapRebuild2000(benchmark::State& state) {
-    NullWorld world;
+    const bench::HeadlessWorld world(bench::HeadlessWorld::Physics::none);
     game::LampLightMap::reset();
     with_signs();
     const std::vector<game::LampRegistration> lamps = city_lamps();
@@ -77,7 +65,7 @@ BENCHMARK(BM_LampMapRebuild2000)->Unit(benchmark::kMillisecond);
 
 // An update between rebuilds: the camera moves within the map, the lamps stay.
 void BM_LampMapUpdateNoBuild(benchmark::State& state) {
-    NullWorld world;
+    const bench::HeadlessWorld world(bench::HeadlessWorld::Physics::none);
     game::LampLightMap::reset();
     const std::vector<game::LampRegistration> lamps = city_lamps();
     game::LampLightMap::update_around({0.0F, 0.0F}, lamps, 1.0, 0.0);
@@ -98,7 +86,7 @@ BENCHMARK(BM_LampMapUpdateNoBuild);
 
 // A refresh of the reflections on "moyen" (110 m, 64 lamps) among the 2,000 lamps.
 void BM_ReflectionsRefresh(benchmark::State& state) {
-    NullWorld world;
+    const bench::HeadlessWorld world(bench::HeadlessWorld::Physics::none);
     game::StreetLights::clear();
     engine::SceneTree tree;
     auto* owner = tree.root()->emplace_child<engine::Node3D>("Lampadaires");

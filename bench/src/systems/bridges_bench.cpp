@@ -8,16 +8,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/headless_world.h"
 #include "bench/src/demo_city.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/map/map_coords.h"
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
-#include "engine/physics/physics_world.h"
-#include "engine/render/render_server.h"
 #include "engine/scene3d/static_body3d.h"
-#include "engine/scene3d/world3d.h"
 #include "src/systems/bridge_decks.h"
 #include "src/systems/bridges.h"
 #include "src/systems/terrain_manager.h"
@@ -38,9 +36,7 @@ void BM_BuildAllBridges(benchmark::State& state) {
         state.SkipWithError("demo city not generated");
         return;
     }
-    engine::render::RenderServer render(engine::render::RenderServerSettings{.backend = engine::render::BackendChoice::null});
-    engine::physics::PhysicsWorld physics;
-    engine::World3D::install(&render, &physics);
+    const bench::HeadlessWorld world;
     {
         engine::SceneTree tree;
         tree.root()->add(std::make_unique<WaterZones>());
@@ -85,7 +81,6 @@ void BM_BuildAllBridges(benchmark::State& state) {
         state.counters["max_frame_ms"] = worst_frame;
         state.counters["loading_frames"] = frames;
     }
-    engine::World3D::install(nullptr, nullptr);
 }
 BENCHMARK(BM_BuildAllBridges)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -5,12 +5,12 @@
 
 #include <memory>
 
+#include "bench/headless_world.h"
+#include "engine/core/scene_tree.h"
 #include "engine/os/folders.h"
+#include "engine/os/user_args.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/light3d.h"
-#include "engine/scene3d/world3d.h"
-#include "engine/os/user_args.h"
-#include "engine/core/scene_tree.h"
 #include "src/temps/color_grading.h"
 #include "src/temps/day_night_cycle.h"
 #include "src/temps/season.h"
@@ -90,17 +90,12 @@ BENCHMARK(BM_ClockFrame);
 // The cycle's light on a scene's sun and environment, with a renderer taking the globals.
 struct LitScene {
     LitScene() {
-        engine::render::RenderServerSettings settings;
-        settings.backend = engine::render::BackendChoice::null;
-        server = std::make_unique<engine::render::RenderServer>(settings);
-        engine::World3D::install(server.get(), nullptr);
         clock.set_sun(&sun);
         clock.set_environment(&environment);
         clock.set_date({2026, 12, 21});
         clock.set_time(16.5);
     }
-    ~LitScene() { engine::World3D::install(nullptr, nullptr); }
-    std::unique_ptr<engine::render::RenderServer> server;
+    bench::HeadlessWorld world{bench::HeadlessWorld::Physics::none};
     engine::Light3D sun{"Soleil", engine::render::LightType::directional};
     engine::WorldEnvironment environment;
     game::DayNightCycle clock;
@@ -140,10 +135,7 @@ BENCHMARK(BM_LightingBetweenRefreshes);
 // four tables; night and noon in turn.
 void BM_GradingBlendFrame(benchmark::State& state) {
     use_demo_place();
-    engine::render::RenderServerSettings settings;
-    settings.backend = engine::render::BackendChoice::null;
-    engine::render::RenderServer server(settings);
-    engine::World3D::install(&server, nullptr);
+    const bench::HeadlessWorld world(bench::HeadlessWorld::Physics::none);
     {
         engine::SceneTree tree;
         auto* main = tree.root()->emplace_child<engine::Node>("Main");
@@ -168,7 +160,6 @@ void BM_GradingBlendFrame(benchmark::State& state) {
         state.counters["allocations"] = static_cast<double>(allocations);
         state.counters["tables"] = grading->texture().is_valid() ? 1.0 : 0.0;
     }
-    engine::World3D::install(nullptr, nullptr);
 }
 BENCHMARK(BM_GradingBlendFrame);
 

@@ -6,11 +6,10 @@
 
 #include <memory>
 
+#include "bench/headless_world.h"
 #include "bench/src/demo_city.h"
 #include "engine/core/scene_tree.h"
 #include "engine/os/clock.h"
-#include "engine/render/render_server.h"
-#include "engine/scene3d/world3d.h"
 #include "src/systems/play_zone.h"
 #include "src/systems/tile_cache.h"
 #include "src/systems/tram_line.h"
@@ -57,10 +56,7 @@ void BM_TrainMeshFrames(benchmark::State& state) {
         state.SkipWithError("demo city not generated");
         return;
     }
-    engine::render::RenderServerSettings settings;
-    settings.backend = engine::render::BackendChoice::null;
-    engine::render::RenderServer server(settings);
-    engine::World3D::install(&server, nullptr);
+    const bench::HeadlessWorld world(bench::HeadlessWorld::Physics::none);
     game::TramLine::prepare_decks();
     game::TrainComputation computed;
     game::TrainNetwork::compute(computed, game::PlayZone::gps_rect());
@@ -93,7 +89,6 @@ void BM_TrainMeshFrames(benchmark::State& state) {
             if (const engine::Node* h = network->find_child(holder)) chunks += static_cast<int>(h->get_children().size());
         }
     }
-    engine::World3D::install(nullptr, nullptr);
     state.counters["frames"] = frames;
     state.counters["worst_frame_ms"] = worst;
     state.counters["chunks"] = chunks;

@@ -6,12 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "bench/headless_world.h"
 #include "bench/src/tram/demo_lines.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
-#include "engine/physics/physics_world.h"
-#include "engine/render/render_server.h"
-#include "engine/scene3d/world3d.h"
 #include "src/systems/play_zone.h"
 #include "src/tram/blockage_guard.h"
 #include "src/tram/tram_network.h"
@@ -30,11 +28,7 @@ void inspect(benchmark::State& state, bool churn) {
     if (!d) return state.SkipWithError("demo city not generated");
     TramSpeed::install();
     engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
-    engine::render::RenderServerSettings rs;
-    rs.backend = engine::render::BackendChoice::null;
-    auto render = std::make_unique<engine::render::RenderServer>(rs);
-    auto physics = std::make_unique<engine::physics::PhysicsWorld>();
-    engine::World3D::install(render.get(), physics.get());
+    const bench::HeadlessWorld world;
     {
         engine::SceneTree tree;
         auto n = std::make_unique<TramNetwork>();
@@ -75,7 +69,6 @@ void inspect(benchmark::State& state, bool churn) {
         state.counters["honks"] = honks;
         state.counters["allocations_per_inspection"] = inspections ? static_cast<double>(allocations) / inspections : 0.0;
     }
-    engine::World3D::install(nullptr, nullptr);
 }
 void BM_GuardInspectionWith24HeldTrams(benchmark::State& state) { inspect(state, false); }
 void BM_GuardInspectionWithTramsStartingAndStopping(benchmark::State& state) { inspect(state, true); }

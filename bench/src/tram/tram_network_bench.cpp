@@ -8,14 +8,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/headless_world.h"
 #include "bench/src/tram/demo_lines.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
-#include "engine/physics/physics_world.h"
-#include "engine/render/render_server.h"
-#include "engine/scene3d/world3d.h"
 #include "src/systems/play_zone.h"
 #include "src/systems/tile_cache.h"
 #include "src/tram/tram_network.h"
@@ -73,21 +71,9 @@ BENCHMARK(BM_WorkerTaskCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkerTaskFromStoredProfilesAndCache)->Unit(benchmark::kMillisecond);
 
 struct World {
-    std::unique_ptr<engine::render::RenderServer> render;
-    std::unique_ptr<engine::physics::PhysicsWorld> physics;
+    bench::HeadlessWorld headless;
     std::unique_ptr<engine::SceneTree> tree = std::make_unique<engine::SceneTree>();
 
-    World() {
-        engine::render::RenderServerSettings rs;
-        rs.backend = engine::render::BackendChoice::null;
-        render = std::make_unique<engine::render::RenderServer>(rs);
-        physics = std::make_unique<engine::physics::PhysicsWorld>();
-        engine::World3D::install(render.get(), physics.get());
-    }
-    ~World() {
-        tree.reset();
-        engine::World3D::install(nullptr, nullptr);
-    }
     TramNetwork* add_network() {
         auto n = std::make_unique<TramNetwork>();
         n->auto_setup = false;

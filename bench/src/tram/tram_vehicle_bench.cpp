@@ -6,13 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "bench/headless_world.h"
 #include "bench/src/tram/demo_lines.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
-#include "engine/physics/physics_world.h"
-#include "engine/render/render_server.h"
 #include "engine/scene3d/camera3d.h"
-#include "engine/scene3d/world3d.h"
 #include "src/tram/tram_vehicle.h"
 #include "tests/support/allocation_counter.h"
 
@@ -24,17 +22,11 @@ constexpr int TRAMS = 24;
 constexpr double TICK = 1.0 / 60.0;
 
 struct Scene {
-    std::unique_ptr<engine::render::RenderServer> render;
-    std::unique_ptr<engine::physics::PhysicsWorld> physics;
+    bench::HeadlessWorld world;
     std::unique_ptr<engine::SceneTree> tree;
     std::vector<TramVehicle*> trams;
 
     explicit Scene(const std::shared_ptr<TramLine>& line, bool far) {
-        engine::render::RenderServerSettings rs;
-        rs.backend = engine::render::BackendChoice::null;
-        render = std::make_unique<engine::render::RenderServer>(rs);
-        physics = std::make_unique<engine::physics::PhysicsWorld>();
-        engine::World3D::install(render.get(), physics.get());
         tree = std::make_unique<engine::SceneTree>();
         engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
         const double spacing = (line->length() - 100.0) / TRAMS;
@@ -54,10 +46,7 @@ struct Scene {
         for (int i = 0; i < 120; ++i) tree->iteration(TICK);
         engine::log::clear_sink();
     }
-    ~Scene() {
-        tree.reset();
-        engine::World3D::install(nullptr, nullptr);
-    }
+    ~Scene() { tree.reset(); }
 };
 
 void tick_trams(benchmark::State& state, bool far) {

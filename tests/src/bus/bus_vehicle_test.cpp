@@ -18,6 +18,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/camera3d.h"
+#include "engine/scene3d/label3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/bus/bus_passengers.h"
 #include "src/bus/bus_profile.h"
@@ -27,10 +28,10 @@
 #include "src/npc/pedestrian_scenes.h"
 #include "src/player/contracts/player_character.h"
 #include "src/services/instance_params.h"
-#include "engine/scene3d/label3d.h"
 #include "src/tram/ride_display.h"
 #include "src/tram/ride_info.h"
 #include "src/tram/vehicle_interior.h"
+#include "tests/support/player_stand_in.h"
 
 namespace game {
 namespace {
@@ -66,22 +67,6 @@ std::shared_ptr<BusRoute> bent(double bend_at, double angle, double length) {
     }
     return route;
 }
-
-// A player stand-in riding whatever it is given.
-class Rider : public engine::Node3D, public PlayerCharacter {
-public:
-    Rider() : engine::Node3D("Player") { add_to_group("player"); }
-    engine::Node3D* ride = nullptr;
-    [[nodiscard]] glm::dvec3 world_origin() const override { return {}; }
-    [[nodiscard]] double world_yaw() const override { return 0.0; }
-    [[nodiscard]] bool is_driving() const override { return false; }
-    [[nodiscard]] engine::Node3D* current_vehicle() const override { return nullptr; }
-    [[nodiscard]] engine::Node3D* riding_tram() const override { return ride; }
-    void leave_tram() override { ride = nullptr; }
-    void exit_vehicle() override {}
-    void enter_vehicle(engine::Node3D&) override {}
-    void place_at(glm::dvec3, double) override {}
-};
 
 class BusVehicleTest : public ::testing::Test {
 protected:
@@ -264,7 +249,7 @@ TEST_F(BusVehicleTest, APlayerAtThePoleBoardsABusThatStoppedPastIt) {
 }
 
 TEST_F(BusVehicleTest, RiddenToTheTerminusItWaitsWithItsDoorsCycling) {
-    Rider* rider = tree->root()->emplace_child<Rider>();
+    PlayerStandIn* rider = tree->root()->emplace_child<PlayerStandIn>();
     BusVehicle& bus = add_bus();
     int finished = 0;
     bus.finished.connect([&] { ++finished; });
@@ -370,7 +355,7 @@ TEST_F(BusVehicleTest, TheDoorOpeningReachesTheDetailedBodyOnlyWhenItChanges) {
 }
 
 TEST_F(BusVehicleTest, TheRideDisplayAndTheScreensNameTheStops) {
-    Rider* rider = tree->root()->emplace_child<Rider>();
+    PlayerStandIn* rider = tree->root()->emplace_child<PlayerStandIn>();
     RideDisplay* display = rider->emplace_child<RideDisplay>();
     BusVehicle& bus = add_bus();
     bus.start_on(northward(300.0, {{"Commerce", 100.0}, {"Bouffay", 200.0}}), 60.0);

@@ -17,25 +17,11 @@
 #include "src/player/contracts/player_character.h"
 #include "tests/src/npc/npc_data_folder.h"
 #include "tests/src/npc/npc_fixture.h"
+#include "tests/support/player_stand_in.h"
 #include "tests/support/still_clock.h"
 
 namespace game {
 namespace {
-
-class Walker : public engine::Node3D, public PlayerCharacter {
-public:
-    Walker() : engine::Node3D("Player") { add_to_group("player"); }
-    bool driving = false;
-    [[nodiscard]] glm::dvec3 world_origin() const override { return glm::dvec3(global_position()); }
-    [[nodiscard]] double world_yaw() const override { return 0.0; }
-    [[nodiscard]] bool is_driving() const override { return driving; }
-    [[nodiscard]] engine::Node3D* current_vehicle() const override { return nullptr; }
-    [[nodiscard]] engine::Node3D* riding_tram() const override { return nullptr; }
-    void leave_tram() override {}
-    void exit_vehicle() override {}
-    void enter_vehicle(engine::Node3D&) override {}
-    void place_at(glm::dvec3, double) override {}
-};
 
 constexpr const char* ONE_PROFILE = R"({"profils": [{"id": "cadre", "scene": "scenes/npcs/pnj_cadre"}]})";
 // Every cell as busy as can be: no placement is refused for a quiet street.
@@ -51,7 +37,7 @@ protected:
             engine::SceneRegistry::add(scene, [] { return std::make_unique<NPCBase>(); });
         }
         TerrainManager::set_reference_position({32484.37, 22993.76});
-        player = tree.root()->add(std::make_unique<Walker>());
+        player = tree.root()->add(std::make_unique<PlayerStandIn>());
     }
     void TearDown() override {
         if (spawner) tree.root()->remove_child(spawner);
@@ -92,7 +78,7 @@ protected:
     }
 
     std::optional<ScopedNpcData> data;
-    Walker* player = nullptr;
+    PlayerStandIn* player = nullptr;
     NPCSpawner* spawner = nullptr;
 };
 

@@ -18,6 +18,7 @@
 #include "src/systems/water_view.h"
 #include "src/systems/water_zones.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/player_stand_in.h"
 
 namespace game {
 namespace {
@@ -116,30 +117,6 @@ TEST(WaterViewFrames, TheCameraDrawsTheBedsOnlyNearTheWater) {
     engine::World3D::install(nullptr, nullptr);
 }
 
-// A swimmer standing in for the player: its state and velocity are set by the test.
-class Swimmer : public engine::Node3D, public PlayerCharacter {
-public:
-    Swimmer() : Node3D(PlayerCharacter::NODE_NAME) {}
-    void _enter_tree() override {
-        Node3D::_enter_tree();
-        add_to_group(PlayerCharacter::GROUP);
-    }
-    glm::dvec3 world_origin() const override { return glm::dvec3(global_position()); }
-    double world_yaw() const override { return 0.0; }
-    bool is_driving() const override { return false; }
-    engine::Node3D* current_vehicle() const override { return nullptr; }
-    engine::Node3D* riding_tram() const override { return nullptr; }
-    std::string_view state_name() const override { return state; }
-    glm::dvec3 world_velocity() const override { return velocity; }
-    void leave_tram() override {}
-    void exit_vehicle() override {}
-    void enter_vehicle(engine::Node3D&) override {}
-    void place_at(glm::dvec3, double) override {}
-
-    std::string state = "Swimming";
-    glm::dvec3 velocity{0.0};
-};
-
 // The wake is what is drawn on the water behind the swimmer, at the level of the river: seen
 // from above, only the particles remain once the warm-up is over.
 TEST(WaterViewFrames, ASwimmerFasterThanAWalkLeavesAWakeOnTheWater) {
@@ -164,7 +141,7 @@ TEST(WaterViewFrames, ASwimmerFasterThanAWalkLeavesAWakeOnTheWater) {
         tree.root()->emplace_child<SettingsManager>()->set_graphics_quality(c.preset);
         tree.root()->emplace_child<WaterZones>(map);
         WaterView* view = tree.root()->emplace_child<WaterView>();
-        auto* swimmer = tree.root()->emplace_child<Swimmer>();
+        auto* swimmer = tree.root()->emplace_child<PlayerStandIn>();
         swimmer->state = c.state;
         swimmer->velocity = glm::dvec3(c.speed, 0.0, 0.0);
         swimmer->set_global_position({0.0f, 2.6f, -8.0f});

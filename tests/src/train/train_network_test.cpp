@@ -14,6 +14,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/scene3d/collision_shape3d.h"
 #include "src/player/contracts/player_character.h"
+#include "src/socle/startup_profile.h"
 #include "src/systems/terrain_manager.h"
 #include "src/train/level_crossing.h"
 #include "src/train/train_announcement_label.h"
@@ -21,9 +22,9 @@
 #include "src/train/train_vehicle.h"
 #include "src/tram/tram_network.h"
 #include "tests/src/train/train_test_lines.h"
-#include "src/socle/startup_profile.h"
 #include "tests/support/data_folder_fixture.h"
 #include "tests/support/null_renderer_fixture.h"
+#include "tests/support/player_stand_in.h"
 
 namespace game {
 namespace {
@@ -31,21 +32,6 @@ namespace {
 using engine::io::Json;
 
 constexpr double TICK = 1.0 / 60.0;
-
-class Walker : public engine::Node3D, public PlayerCharacter {
-public:
-    Walker() : Node3D("Joueur") { add_to_group("player"); }
-    engine::Node3D* ride = nullptr;
-    [[nodiscard]] glm::dvec3 world_origin() const override { return glm::dvec3(global_position()); }
-    [[nodiscard]] double world_yaw() const override { return 0.0; }
-    [[nodiscard]] bool is_driving() const override { return false; }
-    [[nodiscard]] engine::Node3D* current_vehicle() const override { return nullptr; }
-    [[nodiscard]] engine::Node3D* riding_tram() const override { return ride; }
-    void leave_tram() override { ride = nullptr; }
-    void exit_vehicle() override {}
-    void enter_vehicle(engine::Node3D&) override {}
-    void place_at(glm::dvec3, double) override {}
-};
 
 TrainService service(std::string name, std::map<std::string, double> per_hour, std::string train = "regiolis") {
     TrainService s;
@@ -383,7 +369,7 @@ TEST_F(LevelCrossingTest, WhileClosedTheLampsTakeTurnsEachHalfSecondAndGoOutWhen
 TEST_F(TrainNetworkTest, APlayerOnTheTrackFortyMetresAheadIsTheBlockerAndSeventyMetresAheadIsNot) {
     set_routes({3000.0}, {service("TER", {{"journee", 1.0}})});
     TrainVehicle& t = running(0, 500.0);
-    auto* walker = tree->root()->emplace_child<Walker>();
+    auto* walker = tree->root()->emplace_child<PlayerStandIn>("Joueur");
     walker->set_position({540.0f, 0.5f, 0.0f});
     EXPECT_NEAR(network->free_distance_ahead(t), 40.0, 0.5);
     EXPECT_EQ(t.blocker().get(), walker);
@@ -466,7 +452,7 @@ TEST_F(TrainNetworkTest, TheRiderSeesTheAnnouncementForSixSecondsAndOthersDoNot)
     ASSERT_NE(label, nullptr);
     TrainVehicle& ridden = running(0, 500.0);
     TrainVehicle& other = running(0, 1500.0);
-    auto* walker = tree->root()->emplace_child<Walker>();
+    auto* walker = tree->root()->emplace_child<PlayerStandIn>("Joueur");
     walker->ride = &ridden;
     other.arrived_at_stop.emit("Chantenay");
     EXPECT_FALSE(label->is_visible());

@@ -26,6 +26,7 @@
 #include "src/tram/vehicle_interior.h"
 #include "tests/src/train/train_test_lines.h"
 #include "tests/support/null_renderer_fixture.h"
+#include "tests/support/player_stand_in.h"
 
 namespace game {
 namespace {
@@ -39,21 +40,6 @@ std::shared_ptr<TramLine> straight(double length, std::vector<TramStop> stops = 
     line->name = "Nantes → Saint-Nazaire";
     return line;
 }
-
-class Rider : public engine::Node3D, public PlayerCharacter {
-public:
-    Rider() : Node3D("Joueur") { add_to_group("player"); }
-    engine::Node3D* ride = nullptr;
-    [[nodiscard]] glm::dvec3 world_origin() const override { return {}; }
-    [[nodiscard]] double world_yaw() const override { return 0.0; }
-    [[nodiscard]] bool is_driving() const override { return false; }
-    [[nodiscard]] engine::Node3D* current_vehicle() const override { return nullptr; }
-    [[nodiscard]] engine::Node3D* riding_tram() const override { return ride; }
-    void leave_tram() override { ride = nullptr; }
-    void exit_vehicle() override {}
-    void enter_vehicle(engine::Node3D&) override {}
-    void place_at(glm::dvec3, double) override {}
-};
 
 std::vector<engine::MeshInstance3D*> meshes_of(engine::Node& n) {
     std::vector<engine::MeshInstance3D*> out;
@@ -210,7 +196,7 @@ TEST_F(TrainVehicleTest, AHoldDwellsItsSecondsWithTheDoorsAndFiresNoArrival) {
 TEST_F(TrainVehicleTest, SectionsHideInTunnelsAndTheRidersStaysBehindTheTunnelGlass) {
     if (!demo_models()) GTEST_SKIP() << "demo city not generated";
     use_demo_data();
-    auto* rider = tree->root()->emplace_child<Rider>();
+    auto* rider = tree->root()->emplace_child<PlayerStandIn>("Joueur");
     TrainVehicle& t = add_train("regiolis");
     t.tunnels = {{200.0, 400.0}};
     t.start_on(straight(1000.0), 150.0);
@@ -326,7 +312,7 @@ TEST_F(TrainVehicleTest, ARiddenRegionalTrainSeatsPassengersAndPartsWithThemWhen
     use_demo_data();
     BusPassengers::reset();
     PedestrianScenes::register_scenes();
-    auto* rider = tree->root()->emplace_child<Rider>();
+    auto* rider = tree->root()->emplace_child<PlayerStandIn>("Joueur");
     TrainVehicle& t = add_train("regiolis");
     TrainVehicle& fret = add_train("fret", "Fret");
     rider->ride = &t;

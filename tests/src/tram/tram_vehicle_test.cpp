@@ -22,6 +22,7 @@
 #include "src/tram/destination_sign.h"
 #include "src/tram/tram_vehicle.h"
 #include "tests/support/null_renderer_fixture.h"
+#include "tests/support/player_stand_in.h"
 
 namespace game {
 namespace {
@@ -413,27 +414,10 @@ TEST_F(TramVehicleTest, ThePlatformSideAndTheExitFaceThePlatform) {
     EXPECT_EQ(tram.platform_side(2), 1);
 }
 
-// A player stand-in: aboard a ride or stepping in.
-class Rider : public engine::Node3D, public PlayerCharacter {
-public:
-    engine::Node3D* ride = nullptr;
-    bool stepping = false;
-    [[nodiscard]] glm::dvec3 world_origin() const override { return {}; }
-    [[nodiscard]] double world_yaw() const override { return 0.0; }
-    [[nodiscard]] bool is_driving() const override { return false; }
-    [[nodiscard]] engine::Node3D* current_vehicle() const override { return nullptr; }
-    [[nodiscard]] engine::Node3D* riding_tram() const override { return ride; }
-    [[nodiscard]] bool is_aboard() const override { return ride && !stepping; }
-    void leave_tram() override { ride = nullptr; }
-    void exit_vehicle() override {}
-    void enter_vehicle(engine::Node3D&) override {}
-    void place_at(glm::dvec3, double) override {}
-};
-
 TEST_F(TramVehicleTest, ARiderIsOneAboardThisVeryTram) {
     TramVehicle& tram = add_tram();
     TramVehicle& other = add_tram("Tram_2");
-    Rider rider;
+    PlayerStandIn rider;
     engine::Node3D walker("Passant");
     EXPECT_FALSE(TramVehicle::is_rider_of(&rider, &tram));  // on foot
     rider.ride = &tram;

@@ -9,29 +9,12 @@
 #include "engine/core/scene_tree.h"
 #include "src/player/contracts/player_character.h"
 #include "src/vehicles/scripted_car_model.h"
+#include "tests/support/player_stand_in.h"
 
 namespace game {
 namespace {
 
 constexpr double TICK = 1.0 / 60.0;
-
-// Someone standing in the street, in group "npc" or "player".
-class Walker : public engine::Node3D, public PlayerCharacter {
-public:
-    Walker(const char* group, bool driving) : engine::Node3D("Walker"), driving_(driving) { add_to_group(group); }
-    glm::dvec3 world_origin() const override { return glm::dvec3(global_position()); }
-    double world_yaw() const override { return 0.0; }
-    bool is_driving() const override { return driving_; }
-    engine::Node3D* current_vehicle() const override { return nullptr; }
-    engine::Node3D* riding_tram() const override { return nullptr; }
-    void leave_tram() override {}
-    void exit_vehicle() override {}
-    void enter_vehicle(engine::Node3D&) override {}
-    void place_at(glm::dvec3, double) override {}
-
-private:
-    bool driving_;
-};
 
 // A car alone on open ground, heading +z, with a straight path ahead of it.
 class ScriptedCarTest : public ::testing::Test {
@@ -165,8 +148,10 @@ protected:
         car->set_path({{0.0, 300.0}});
         for (int i = 0; i < 30; ++i) car->advance(TICK);   // rolling at 5 m/s or more
     }
-    Walker& stand(const char* group, glm::dvec2 offset, bool driving = false) {
-        auto* w = tree.root()->emplace_child<Walker>(group, driving);
+    // Someone standing in the street, in group "npc" or "player".
+    PlayerStandIn& stand(const char* group, glm::dvec2 offset, bool driving = false) {
+        auto* w = tree.root()->emplace_child<PlayerStandIn>("Walker", group);
+        w->driving = driving;
         const glm::dvec2 nose = car->xz() + glm::dvec2(0.0, car->half_length());
         w->set_global_position(glm::vec3(static_cast<float>(nose.x + offset.x), 0.0f, static_cast<float>(nose.y + offset.y)));
         return *w;
@@ -181,7 +166,7 @@ protected:
 };
 
 TEST_F(CorridorTest, APedestrianAheadStopsTheCarThenItCreepsOn) {
-    Walker& w = stand("npc", {1.0, 3.0});
+    PlayerStandIn& w = stand("npc", {1.0, 3.0});
     EXPECT_DOUBLE_EQ(run(2.0), 0.0);
     EXPECT_TRUE(car->_blocked());
     // Standing in front of the nose: the pedestrian moves along with the car so it stays there.
@@ -207,7 +192,7 @@ TEST_F(CorridorTest, PeopleBesideTheCorridorOrDrivingDoNotBlock) {
     // Each stands for one scan (every 0.2 s) while the car rolls on by less than half a metre.
     for (const Case& c : {Case{"npc", {1.3, 3.0}, false}, Case{"npc", {0.5, -1.2}, false},
                           Case{"player", {0.0, 3.0}, true}, Case{"npc", {0.0, 9.9}, false}}) {
-        Walker& w = stand(c.group, c.offset, c.driving);
+        PlayerStandIn& w = stand(c.group, c.offset, c.driving);
         run(0.22);
         EXPECT_FALSE(car->_blocked()) << c.group << " " << c.offset.x << ", " << c.offset.y;
         const auto gone = tree.root()->remove_child(&w);
