@@ -49,6 +49,9 @@ public:
     [[nodiscard]] uint64_t frame_count() const { return frames_; }
     [[nodiscard]] uint64_t physics_tick_count() const { return ticks_; }
     [[nodiscard]] double physics_step() const { return step_; }  // s, unscaled
+    // The cap on physics ticks one frame may run to catch up with real time (at least 1).
+    [[nodiscard]] int max_physics_steps_per_frame() const { return settings_.max_physics_steps_per_frame; }
+    void set_max_physics_steps_per_frame(int steps) { settings_.max_physics_steps_per_frame = steps < 1 ? 1 : steps; }
     [[nodiscard]] double process_delta() const { return last_delta_; }  // s, scaled
     [[nodiscard]] double real_delta() const { return last_real_delta_; }  // s, wall time
     [[nodiscard]] double game_time() const { return elapsed_scaled_; }  // s, scaled, since start

@@ -218,6 +218,16 @@ void RenderServer::viewport_set_screen_aa(ViewportId viewport, ScreenAa aa) {
     if (ViewportRecord* record = state_.viewports.get(viewport)) record->aa = aa;
 }
 
+float RenderServer::viewport_get_render_scale(ViewportId viewport) const {
+    const ViewportRecord* record = state_.viewports.get(viewport);
+    return record ? record->render_scale : 1.0f;
+}
+
+ScreenAa RenderServer::viewport_get_screen_aa(ViewportId viewport) const {
+    const ViewportRecord* record = state_.viewports.get(viewport);
+    return record ? record->aa : ScreenAa::off;
+}
+
 glm::ivec2 RenderServer::viewport_get_size(ViewportId viewport) const {
     const ViewportRecord* record = state_.viewports.get(viewport);
     return record ? glm::ivec2(record->width, record->height) : glm::ivec2(0);

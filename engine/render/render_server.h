@@ -223,6 +223,9 @@ public:
     void viewport_set_3d_enabled(ViewportId viewport, bool enabled);
     void viewport_set_render_scale(ViewportId viewport, float scale);  // 0.25 .. 1, enlarged bilinearly
     void viewport_set_screen_aa(ViewportId viewport, ScreenAa aa);
+    // What the viewport draws with (1 and off for an unknown viewport).
+    [[nodiscard]] float viewport_get_render_scale(ViewportId viewport) const;
+    [[nodiscard]] ScreenAa viewport_get_screen_aa(ViewportId viewport) const;
     [[nodiscard]] glm::ivec2 viewport_get_size(ViewportId viewport) const;
     [[nodiscard]] RenderStats viewport_get_stats(ViewportId viewport) const;  // last drawn frame
     // GPU time measurement is off until asked for.

@@ -9,11 +9,14 @@
 #include "engine/os/clock.h"
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
+#include "engine/render/render_server.h"
+#include "engine/scene3d/world3d.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/scene3d/collision_shape3d.h"
 #include "engine/scene3d/light3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
+#include "src/decor/ground_materials.h"
 #include "src/decor/pitch_materials.h"
 #include "src/decor/tree_models.h"
 #include "src/essais/contracts/reset_contracts.h"
@@ -23,8 +26,10 @@
 #include "src/player/player_respawn.h"
 #include "src/player/player_scene.h"
 #include "src/profiles/save_game.h"
+#include "src/scenes/photo_pass.h"
 #include "src/scenes/world/map_config.h"
 #include "src/scenes/world/world_extras.h"
+#include "src/services/graphics_quality.h"
 #include "src/services/settings_manager.h"
 #include "src/socle/startup_profile.h"
 #include "src/systems/bridges.h"
@@ -42,10 +47,12 @@
 #include "src/systems/tile_cache_hooks.h"
 #include "src/systems/tile_chunks.h"
 #include "src/systems/tile_ground_shaper.h"
+#include "src/systems/water_surface.h"
 #include "src/systems/water_surface_hooks.h"
 #include "src/systems/water_view.h"
 #include "src/temps/color_grading.h"
 #include "src/temps/day_night_cycle.h"
+#include "src/temps/dynamic_resolution.h"
 #include "src/temps/sky_visibility.h"
 #include "src/traffic/parking_places.h"
 #include "src/traffic/traffic_cars.h"
@@ -216,6 +223,8 @@ engine::Task<void> Main::start_sequence() {
     if (const SettingsManager* settings = SettingsManager::instance()) apply_graphics_quality(settings->graphics_quality);
     // The picture's colour look follows the hour and the weather from the first frame.
     emplace_child<ColorGrading>();
+    // The 3D image shrinks while the graphics processor cannot keep up.
+    dynamic_resolution_ = emplace_child<DynamicResolution>();
     co_await engine::frames(2);
 
     if (engine::map::MapStreamer* m = map()) {
@@ -337,9 +346,19 @@ engine::Task<void> Main::after_drowning(engine::ObjectRef<VehicleBase> car, engi
 }
 
 void Main::apply_graphics_quality(const std::string& preset) {
-    // The presets' rendering values come with the renderer's quality area; the sky visibility
-    // and the nodes that follow the preset are told now.
+    const SettingsManager* settings = SettingsManager::instance();
+    engine::render::RenderServer* server = engine::World3D::current().render;
+    const QualityView view = server ? QualityView{server, server->main_viewport()} : QualityView{};
+    auto* sun = dynamic_cast<engine::Light3D*>(find_child("Soleil"));
+    GraphicsQuality::apply(preset, tree(), sun, view, settings && settings->performance_mode);
+    // The material tiers, the finish toggles after the ground they may switch off again.
+    const std::string_view method = GraphicsQuality::rendering_method();
+    GroundMaterials::apply(preset, method);
+    PhotoPass::apply(preset, method);
+    WaterSurface::apply(preset);
     SkyVisibility::apply();
+    // A new preset starts the dynamic resolution from full scale.
+    if (dynamic_resolution_) dynamic_resolution_->reset();
     tree()->for_each_in_group<QualityListener>("graphics_quality", [&](QualityListener& l) { l.apply_quality(preset); });
 }
 

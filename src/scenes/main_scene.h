@@ -22,6 +22,7 @@ class MapStreamer;
 
 namespace game {
 
+class DynamicResolution;
 class PauseMenu;
 class Player;
 class VehicleBase;
@@ -66,6 +67,7 @@ private:
     void place_player_at_start();
 
     glm::dvec2 reference_{0.0};
+    DynamicResolution* dynamic_resolution_ = nullptr;  // a child, from the start sequence on
 };
 
 }  // namespace game

@@ -232,6 +232,7 @@ bool GraphicsQuality::natural_less(std::string_view a, std::string_view b) {
 void GraphicsQuality::reset() {
     switches().sun_shadows_off.store(false);
     switches().ssao_off.store(-1);
+    reset_application();
 }
 
 }  // namespace game

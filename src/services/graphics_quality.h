@@ -6,14 +6,55 @@
 // Class-level; the table and lists are constants.
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "engine/os/machine.h"
+#include "engine/render/render_handles.h"
 #include "engine/os/user_args.h"
 
+namespace engine {
+class Light3D;
+class SceneTree;
+namespace render {
+class RenderServer;
+struct LightSettings;
+}  // namespace render
+}  // namespace engine
+
 namespace game {
+
+// The view a preset is applied to: the renderer and one of its viewports. Absent without a
+// renderer.
+struct QualityView {
+    engine::render::RenderServer* server = nullptr;
+    engine::render::ViewportId viewport;
+    [[nodiscard]] bool present() const { return server != nullptr; }
+};
+
+// How the 3D image, drawn at a reduced scale, is enlarged to the view.
+enum class Upscaler { bilinear, fsr1, fsr2 };
+
+// Whether the 3D image is drawn at the window's own size (the interface scaled from the base
+// size) or the whole picture at the base size and then scaled to the window.
+enum class StretchMode { native_3d, base_size };
+
+// A view's antialiasing: MSAA samples (0 for none) and the screen-space filter ("off", "fxaa",
+// "smaa").
+struct AaPair {
+    int msaa = 0;
+    std::string_view filter = "off";
+    bool operator==(const AaPair&) const = default;
+};
+
+// A view's 3D render scale and the upscaler that enlarges it.
+struct RenderScale {
+    double scale = 1.0;
+    Upscaler upscaler = Upscaler::bilinear;
+    bool operator==(const RenderScale&) const = default;
+};
 
 // A value of the preset table: a switch, a count, a measure or a named level; monostate for a
 // key that no row holds.
@@ -91,8 +132,77 @@ public:
     // Whether version a sorts before b, case-insensitive, runs of digits compared as numbers.
     [[nodiscard]] static bool natural_less(std::string_view a, std::string_view b);
 
+    // Applying a preset to the renderer: the decisions, each from its inputs alone.
+    // The 3D render scale ceiling of the performance mode.
+    static constexpr double PERFORMANCE_SCALE = 0.77;
+    // Presets enlarged bilinearly on an integrated adapter when the upscaler is automatic.
+    static constexpr std::array<std::string_view, 2> BILINEAR_ON_INTEGRATED = {"tres_bas", "bas"};
+    // The base size of the picture when the game configures none.
+    static constexpr int BASE_WIDTH = 1920;
+    static constexpr int BASE_HEIGHT = 1080;
+    // The MSAA level and filter of an anti-aliasing id; the shown name ("aucun" for "").
+    [[nodiscard]] static AaPair aa_pair(std::string_view id);
+    [[nodiscard]] static std::string_view aa_name(std::string_view id);
+    // The ids the player may choose on a preset: none on "ultra", up to "msaa4x" on "eleve".
+    [[nodiscard]] static std::span<const std::string_view> aa_choices(std::string_view preset);
+    // The id whose pair is the preset's own, "" when none is.
+    [[nodiscard]] static std::string_view aa_default(std::string_view preset);
+    // The id in force: the reference mode's for the preset, else the choice where the preset
+    // offers it, else the preset's default. A choice not offered stays saved and does nothing.
+    [[nodiscard]] static std::string_view aa_mode(std::string_view preset, std::string_view choice, bool reference);
+    // What the view gets: the mode's pair, or the preset's own pair for "".
+    [[nodiscard]] static AaPair view_aa(std::string_view preset, std::string_view choice, bool reference);
+    // Whether a reduced 3D image is enlarged with FSR 1 rather than bilinearly.
+    [[nodiscard]] static bool use_fsr1(std::string_view preset, std::string_view choice, bool integrated,
+                                       std::string_view method, bool reference);
+    // The view's render scale and upscaler: the preset's scale, capped by the performance mode
+    // and by `dynamic`; FSR 2 on the forward renderer for a preset that asks for it.
+    [[nodiscard]] static RenderScale render_scale(std::string_view preset, bool performance, double dynamic,
+                                                  std::string_view upscaler_choice, bool integrated,
+                                                  std::string_view method, bool reference);
+    // The cap on physics ticks per frame: the first "--pas-physique=" whole number clamped to
+    // 1..8, else `planned`.
+    [[nodiscard]] static int physics_steps(int planned, const engine::os::UserArgs& args);
+    // Native 3D for a window of smaller area than the base, unless `native_off`.
+    [[nodiscard]] static StretchMode stretch_mode(int window_w, int window_h, int base_w, int base_h,
+                                                  bool native_off);
+
+    // Applying to the renderer. Our renderer draws the 3D image at a reduced scale enlarged
+    // bilinearly and has one screen-space filter (FXAA): every antialiasing mode falls back to
+    // FXAA and FSR 1 and FSR 2 to the bilinear enlargement.
+    // The physics-step cap on `tree`, the sun's shadows, then the view's antialiasing and render
+    // scale; each of the tree, the sun and the view may be absent.
+    static void apply(std::string_view preset, engine::SceneTree* tree, engine::Light3D* sun, const QualityView& view,
+                      bool performance = false);
+    // The sun's shadows for a preset: off where the row has none (never switched on here: the
+    // day and night cycle does that), the distance, the cascades (2 with the first at 0.3 of
+    // the distance, else 4 at the renderer's own splits) and the atlas size.
+    static void sun_shadow_settings(std::string_view preset, engine::render::LightSettings& sun);
+    // The view's antialiasing for the preset ("" for the run's) and the player's choice.
+    static void apply_antialiasing(const QualityView& view, std::string_view preset = "");
+    // The view's render scale and upscaler for the preset ("" for the run's), the performance
+    // mode, the dynamic scale and the player's upscaler choice.
+    static void apply_performance(const QualityView& view, bool on, std::string_view preset = "");
+    // The id in force for the preset ("" for the run's) and the player's saved choice.
+    [[nodiscard]] static std::string session_aa(std::string_view preset = "");
+    // Whether the adapter is an integrated GPU or a CPU device; asked once.
+    [[nodiscard]] static bool is_integrated_gpu();
+
+    // Class-level state of the application.
+    // The ceiling the dynamic resolution sets (1.0 until it changes it).
+    [[nodiscard]] static double dynamic_scale();
+    static void set_dynamic_scale(double scale);
+    // "--3d-base" given (read once); the A/B toggles may change it.
+    [[nodiscard]] static bool native_3d_off();
+    static void set_native_3d_off(bool off);
+    // "--rendu-reference" given, read once.
+    [[nodiscard]] static bool reference_render();
+
     // Forgets the switches (tests).
     static void reset();
+
+private:
+    static void reset_application();
 };
 
 }  // namespace game

@@ -13,6 +13,8 @@
 #include "engine/scene3d/light3d.h"
 #include "src/temps/color_grading.h"
 #include "src/temps/day_night_cycle.h"
+#include "src/temps/dynamic_resolution.h"
+#include "src/services/graphics_quality.h"
 #include "src/temps/season.h"
 #include "src/temps/sun_position.h"
 #include "src/temps/weather_sequence.h"
@@ -162,5 +164,39 @@ void BM_GradingBlendFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GradingBlendFrame);
+
+// The dynamic resolution's work each frame: one GPU time added to the window; a decision once a
+// second. The scale swings between two values so decisions really set it.
+void BM_DynamicResolutionFrame(benchmark::State& state) {
+    game::GraphicsQuality::reset();
+    game::DynamicResolution node;
+    node.configure(engine::os::UserArgs({"--resolution-auto"}), true);
+    const game::DynamicResolution::Inputs in;
+    int frame = 0;
+    for (auto _ : state) {
+        const double gpu_ms = (frame / 240) % 2 == 0 ? 25.0 : 10.0;
+        benchmark::DoNotOptimize(node.frame(gpu_ms, 1.0 / 60.0, in));
+        ++frame;
+    }
+    game::GraphicsQuality::reset();
+}
+BENCHMARK(BM_DynamicResolutionFrame);
+
+// Applying a preset to the physics cap, the sun and a view (off the frame path: at start and on a change).
+void BM_GraphicsQualityApply(benchmark::State& state) {
+    engine::render::RenderServerSettings settings;
+    settings.backend = engine::render::BackendChoice::null;
+    engine::render::RenderServer server(settings);
+    engine::SceneTree tree;
+    const game::QualityView view{&server, server.main_viewport()};
+    engine::Light3D sun("Soleil", engine::render::LightType::directional, engine::render::LightSettings{});
+    bool low = false;
+    for (auto _ : state) {
+        game::GraphicsQuality::apply(low ? "tres_bas" : "ultra", &tree, &sun, view, low);
+        low = !low;
+    }
+    game::GraphicsQuality::reset();
+}
+BENCHMARK(BM_GraphicsQualityApply);
 
 }  // namespace
