@@ -3,11 +3,14 @@
 #include "src/essais/ab_measure.h"
 #include "src/essais/scenario_table.h"
 #include "src/essais/scenarios/water_scenario.h"
+#include "src/navibus/scenarios/navibus_perf_scenario.h"
+#include "src/navibus/scenarios/navibus_scenario.h"
 #include "src/player/scenarios/car_theft_scenario.h"
 #include "src/player/scenarios/flipped_exit_scenario.h"
 #include "src/player/scenarios/player_walk_scenario.h"
 #include "src/player/scenarios/swim_scenario.h"
 #include "src/player/scenarios/urgences_scenario.h"
+#include "src/temps/scenarios/rain_views_scenario.h"
 #include "src/traffic/scenarios/traffic_scenario.h"
 #include "src/tram/scenarios/tram_blocage_scenario.h"
 #include "src/tram/scenarios/tram_commerce_scenario.h"
@@ -44,8 +47,14 @@ void add_game_scenarios() {
     ScenarioTable::add(KerbsideScenario::NAME, KerbsideScenario::run);
     ScenarioTable::add(TramRideScenario::NAME, TramRideScenario::run);
     ScenarioTable::add(TramGirouetteScenario::NAME, TramGirouetteScenario::run);
+    ScenarioTable::add(NavibusScenario::NAME, NavibusScenario::run);
+    ScenarioTable::add(NavibusPerfScenario::NAME, NavibusPerfScenario::run);
     ScenarioTable::add(TramCommerceScenario::NAME, TramCommerceScenario::run);
     ScenarioTable::add(TramBlocageScenario::NAME, TramBlocageScenario::run);
+    ScenarioTable::add(std::string(RainViewsScenario::VIEWS),
+                       [](ScenarioLauncher& r) { return RainViewsScenario::run_named(r, RainViewsScenario::VIEWS); });
+    ScenarioTable::add(std::string(RainViewsScenario::TRACKS),
+                       [](ScenarioLauncher& r) { return RainViewsScenario::run_named(r, RainViewsScenario::TRACKS); });
     ScenarioTable::add(AbMeasure::SCENARIO, AbMeasure::run);
     AbMeasure::add(TramGirouetteScenario::AB_NAME, TramGirouetteScenario::perf_ab);
 }

@@ -61,7 +61,8 @@ void SceneTree::run_physics(double real_delta) {
         accumulator_ -= step_;
         ++steps;
         ++ticks_;
-        physics_elapsed_ += step_ * time_scale_;
+        // A paused tree still ticks (for the nodes that run in a pause), but the world stands still.
+        if (!paused_) physics_elapsed_ += step_ * time_scale_;
         scheduler_.begin_tick();
         physics_frame.emit();
         run_list(physics_list_, true, step_ * time_scale_);

@@ -56,8 +56,9 @@ public:
     [[nodiscard]] double real_delta() const { return last_real_delta_; }  // s, wall time
     [[nodiscard]] double game_time() const { return elapsed_scaled_; }  // s, scaled, since start
     // s, scaled: the time the ticks run so far have simulated. Behind game_time() once frames
-    // outlast the tick cap (the world then lives slower than the clock); what a measure of
-    // motion or a wait for the world reads.
+    // outlast the tick cap (the world then lives slower than the clock), and ticks run while
+    // paused add nothing (the world stands still); what a measure of motion or a wait for the
+    // world reads.
     [[nodiscard]] double physics_time() const { return physics_elapsed_; }
 
     // --- deferred calls: run after the frame's processing, in the order asked. A call owned by

@@ -156,7 +156,7 @@ void FramePlanner::plan(SceneState& state, ViewportRecord& viewport, FramePlan& 
     }
     frustum_ = Frustum(plan.camera.view_projection);
     pick_lights(state, plan);
-    pick_spot_shadows(state, plan);
+    if (viewport.light_shadows) pick_spot_shadows(state, plan);
     fit_cascades(state, plan);
     gather(state, viewport, plan);
     finish_cascades(plan);

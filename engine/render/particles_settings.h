@@ -30,6 +30,22 @@ struct ParticlesSettings {
     glm::vec4 color{1.0f};            // instance colour (the material must use vertex colours)
     bool fade_out = true;             // alpha falls to 0 over each particle's life
     uint64_t seed = 1;                // the draws of a shot
+
+    // Steady emitters of many particles (rain): the share of `amount` emitted, changed at any
+    // time without restarting the particles already out.
+    float amount_ratio = 1.0f;
+    // Half extents of a box, in the emitter's space, anywhere within which particles start;
+    // zero: from the emission sphere.
+    glm::vec3 emission_box{0.0f};
+    // s simulated at once whenever emission starts, so that a steady emitter starts full.
+    float preprocess = 0.0f;
+    // Each drawn copy turned so that its y axis runs along the particle's velocity (x level,
+    // across it); the velocity goes in the instance's custom data (direction, speed).
+    bool align_to_velocity = false;
+    // Particles end where they meet the renderer's particle colliders (boxes and height fields),
+    // this far from their surfaces; the points where they hit feed the sub-emitter.
+    bool collide = false;
+    float collision_size = 0.0f;
 };
 
 }  // namespace engine::render

@@ -25,5 +25,6 @@ using LightId = Handle<struct LightTag>;
 using CameraId = Handle<struct CameraTag>;
 using ViewportId = Handle<struct ViewportTag>;
 using ParticlesId = Handle<struct ParticlesTag>;
+using ParticleColliderId = Handle<struct ParticleColliderTag>;
 
 }  // namespace engine::render

@@ -218,6 +218,15 @@ void RenderServer::viewport_set_screen_aa(ViewportId viewport, ScreenAa aa) {
     if (ViewportRecord* record = state_.viewports.get(viewport)) record->aa = aa;
 }
 
+void RenderServer::viewport_set_light_shadows(ViewportId viewport, bool enabled) {
+    if (ViewportRecord* record = state_.viewports.get(viewport)) record->light_shadows = enabled;
+}
+
+bool RenderServer::viewport_get_light_shadows(ViewportId viewport) const {
+    const ViewportRecord* record = state_.viewports.get(viewport);
+    return record ? record->light_shadows : true;
+}
+
 float RenderServer::viewport_get_render_scale(ViewportId viewport) const {
     const ViewportRecord* record = state_.viewports.get(viewport);
     return record ? record->render_scale : 1.0f;

@@ -23,6 +23,7 @@
 #include "engine/render/light_settings.h"
 #include "engine/render/material_settings.h"
 #include "engine/render/mesh_arrays.h"
+#include "engine/render/particle_colliders.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/particles_settings.h"
 #include "engine/render/render_handles.h"
@@ -200,6 +201,21 @@ public:
     // False once a one-shot burst has died out (and for stale ids).
     [[nodiscard]] bool particles_is_emitting(ParticlesId particles) const;
     [[nodiscard]] InstanceId particles_get_instance(ParticlesId particles) const;
+    // New settings for the particles thrown from now on; the count and the living ones stay.
+    void particles_retune(ParticlesId particles, const ParticlesSettings& settings);
+    // The share of the particles emitted (0..1); the living ones go on.
+    void particles_set_amount_ratio(ParticlesId particles, float ratio);
+    // Where `particles` hit a collider, `sub` starts one of its particles; none: nothing.
+    void particles_set_sub_emitter(ParticlesId particles, ParticlesId sub);
+    // The particles alive now (tests, statistics).
+    [[nodiscard]] uint32_t particles_alive_count(ParticlesId particles) const;
+    // What colliding particles end on: boxes and height fields (see ParticleCollider).
+    [[nodiscard]] ParticleColliderId particle_collider_create(ParticleColliderKind kind);
+    void particle_collider_set_transform(ParticleColliderId collider, const glm::mat4& transform);
+    void particle_collider_set_extents(ParticleColliderId collider, glm::vec3 half_size);
+    // A height field's grid, `resolution` × `resolution` world heights (see ParticleCollider).
+    void particle_collider_set_heights(ParticleColliderId collider, int resolution, std::span<const float> heights);
+    [[nodiscard]] const ParticleCollider* particle_collider(ParticleColliderId collider) const;
 
     // Lights.
     [[nodiscard]] LightId light_create(LightType type);
@@ -223,6 +239,9 @@ public:
     void viewport_set_3d_enabled(ViewportId viewport, bool enabled);
     void viewport_set_render_scale(ViewportId viewport, float scale);  // 0.25 .. 1, enlarged bilinearly
     void viewport_set_screen_aa(ViewportId viewport, ScreenAa aa);
+    // Off: no spot light casts shadows in this view (the sun's cascades are not concerned).
+    void viewport_set_light_shadows(ViewportId viewport, bool enabled);
+    [[nodiscard]] bool viewport_get_light_shadows(ViewportId viewport) const;
     // What the viewport draws with (1 and off for an unknown viewport).
     [[nodiscard]] float viewport_get_render_scale(ViewportId viewport) const;
     [[nodiscard]] ScreenAa viewport_get_screen_aa(ViewportId viewport) const;
@@ -248,6 +267,7 @@ public:
     void free(CameraId id);
     void free(ViewportId id);
     void free(ParticlesId id);
+    void free(ParticleColliderId id);
 
 private:
     struct ParticlesRecord {
@@ -255,6 +275,7 @@ private:
         MultimeshId multimesh;
         InstanceId instance;
         glm::mat4 emitter{1.0f};
+        ParticlesId sub_emitter;
     };
 
     void start_gl(const RenderServerSettings& settings);
@@ -264,6 +285,8 @@ private:
 
     SceneState state_;
     SlotPool<ParticlesRecord, ParticlesId> particles_;
+    SlotPool<ParticleCollider, ParticleColliderId> colliders_;
+    std::vector<const ParticleCollider*> live_colliders_;  // gathered each frame, storage kept
     FramePlanner planner_;
     FramePlan plan_;
     std::unique_ptr<Window> window_;

@@ -562,16 +562,76 @@ InstanceId RenderServer::particles_get_instance(ParticlesId particles) const {
 }
 
 void RenderServer::update_particles(float delta) {
+    live_colliders_.clear();
+    for (uint32_t i = 0; i < colliders_.capacity(); ++i) {
+        if (colliders_.alive(i)) live_colliders_.push_back(&colliders_.at(i));
+    }
     for (uint32_t i = 0; i < particles_.capacity(); ++i) {
         if (!particles_.alive(i)) continue;
         ParticlesRecord& record = particles_.at(i);
         MultimeshRecord* multimesh = state_.multimeshes.get(record.multimesh);
         if (!multimesh || !record.system.active()) continue;
-        record.system.update(delta, record.emitter, *multimesh);
+        record.system.update(delta, record.emitter, *multimesh, live_colliders_);
         // A finished burst draws nothing at all.
         multimesh->visible_count = record.system.active() ? -1 : 0;
+        if (ParticlesRecord* sub = particles_.get(record.sub_emitter)) {
+            for (const glm::vec3& at : record.system.hits()) sub->system.emit_at(at);
+        }
     }
 }
+
+void RenderServer::particles_retune(ParticlesId particles, const ParticlesSettings& settings) {
+    if (ParticlesRecord* record = particles_.get(particles)) record->system.retune(settings);
+}
+
+void RenderServer::particles_set_amount_ratio(ParticlesId particles, float ratio) {
+    if (ParticlesRecord* record = particles_.get(particles)) record->system.set_amount_ratio(ratio);
+}
+
+void RenderServer::particles_set_sub_emitter(ParticlesId particles, ParticlesId sub) {
+    if (ParticlesRecord* record = particles_.get(particles)) record->sub_emitter = sub;
+}
+
+uint32_t RenderServer::particles_alive_count(ParticlesId particles) const {
+    const ParticlesRecord* record = particles_.get(particles);
+    return record ? record->system.alive_count() : 0;
+}
+
+ParticleColliderId RenderServer::particle_collider_create(ParticleColliderKind kind) {
+    const ParticleColliderId id = colliders_.create();
+    *colliders_.get(id) = ParticleCollider{};
+    colliders_.get(id)->kind = kind;
+    return id;
+}
+
+void RenderServer::particle_collider_set_transform(ParticleColliderId collider, const glm::mat4& transform) {
+    if (ParticleCollider* c = colliders_.get(collider)) {
+        c->transform = transform;
+        c->inverse = glm::inverse(transform);
+    }
+}
+
+void RenderServer::particle_collider_set_extents(ParticleColliderId collider, glm::vec3 half_size) {
+    if (ParticleCollider* c = colliders_.get(collider)) c->extents = glm::max(half_size, glm::vec3(0.0f));
+}
+
+void RenderServer::particle_collider_set_heights(ParticleColliderId collider, int resolution, std::span<const float> heights) {
+    ParticleCollider* c = colliders_.get(collider);
+    if (!c) return;
+    const size_t cells = resolution > 0 ? static_cast<size_t>(resolution) * static_cast<size_t>(resolution) : 0;
+    if (heights.size() != cells) {
+        c->resolution = 0;
+        c->heights.clear();
+        return;
+    }
+    c->resolution = resolution;
+    c->heights.assign(heights.begin(), heights.end());
+}
+
+const ParticleCollider* RenderServer::particle_collider(ParticleColliderId collider) const { return colliders_.get(collider); }
+
+void RenderServer::free(ParticleColliderId id) { colliders_.free(id); }
+
 void RenderServer::free(MaterialId id) { state_.materials.free(id); }
 
 void RenderServer::free(ShaderId id) {

@@ -138,6 +138,7 @@ struct ViewportRecord {
     bool draw_3d = true;             // false: the viewport shows black under its canvas
     bool main = false;
     bool measure_render_time = false;  // GPU timer queries cost a little on some drivers
+    bool light_shadows = true;       // spot lights may draw their shadow maps in this view
     uint32_t range_bit = 0;          // bit of InstanceRecord::in_range_mask, 0: no hysteresis
     RenderStats stats;               // last frame
 };

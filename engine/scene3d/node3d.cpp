@@ -57,7 +57,7 @@ void Node3D::set_position(glm::vec3 p) {
 
 const Transform3D& Node3D::global_transform() const {
     if (global_dirty_) {
-        const Node3D* p = parent3d();
+        const Node3D* p = top_level_ ? nullptr : parent3d();
         global_ = p ? p->global_transform() * local_ : local_;
         global_dirty_ = false;
     }
@@ -65,7 +65,7 @@ const Transform3D& Node3D::global_transform() const {
 }
 
 void Node3D::set_global_transform(const Transform3D& t) {
-    const Node3D* p = parent3d();
+    const Node3D* p = top_level_ ? nullptr : parent3d();
     set_transform(p ? p->global_transform().inverse() * t : t);
 }
 
@@ -87,15 +87,36 @@ void for_each_node3d_below(const Node* n, F&& fn) {
     }
 }
 
+// Marks every Node3D below `n` whose place follows `n`'s: top-level nodes and what hangs
+// below them keep theirs.
+void invalidate_below(const Node* n) {
+    for (const auto& c : n->get_children()) {
+        if (Node3D* n3 = c->as_node3d()) {
+            if (n3->is_set_as_top_level()) continue;
+            n3->mark_global_dirty();
+        }
+        invalidate_below(c.get());
+    }
+}
+
 }  // namespace
 
-void Node3D::invalidate_global() {
+void Node3D::mark_global_dirty() {
     global_dirty_ = true;
     _global_transform_changed();
-    for_each_node3d_below(this, [](Node3D& n) {
-        n.global_dirty_ = true;
-        n._global_transform_changed();
-    });
+}
+
+void Node3D::invalidate_global() {
+    mark_global_dirty();
+    invalidate_below(this);
+}
+
+void Node3D::set_as_top_level(bool on) {
+    if (top_level_ == on) return;
+    // The node keeps its place in the world.
+    const Transform3D world = global_transform();
+    top_level_ = on;
+    set_global_transform(world);
 }
 
 void Node3D::set_visible(bool v) {

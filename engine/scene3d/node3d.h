@@ -41,6 +41,14 @@ public:
     [[nodiscard]] glm::vec3 global_position() const { return global_transform().origin; }
     void set_global_position(glm::vec3 p);
 
+    // A top-level node is placed in the world whatever its parents' places: its transform is
+    // its global transform, and its parents moving do not move it. Its visibility still
+    // follows theirs.
+    void set_as_top_level(bool on);
+    [[nodiscard]] bool is_set_as_top_level() const { return top_level_; }
+    // The global transform is to be recomputed (what a parent's move does to its children).
+    void mark_global_dirty();
+
     // Visible when it and every Node3D above it are visible.
     void set_visible(bool v);
     [[nodiscard]] bool is_visible() const { return visible_; }
@@ -64,6 +72,7 @@ private:
     mutable Transform3D global_;
     mutable bool global_dirty_ = true;
     bool visible_ = true;
+    bool top_level_ = false;
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/scene3d/particles3d.h"
 
+#include <algorithm>
+
 #include "engine/render/render_server.h"
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/world3d.h"
@@ -50,6 +52,8 @@ void Particles3D::create() {
     server->instance_set_visible(instance, is_visible_in_tree());
     // A steady emitter waits to be turned on; a burst goes off now.
     server->particles_set_emitting(particles_, emitting_);
+    if (Particles3D* sub = sub_.get()) server->particles_set_sub_emitter(particles_, sub->particles_id());
+    if (!visibility_.is_empty()) place_visibility_box();
 }
 
 void Particles3D::release() {
@@ -60,6 +64,54 @@ void Particles3D::release() {
 void Particles3D::set_emitting(bool on) {
     emitting_ = on;
     if (render::RenderServer* server = rs(); server && particles_.is_valid()) server->particles_set_emitting(particles_, on);
+}
+
+void Particles3D::set_settings(const render::ParticlesSettings& settings) {
+    settings_ = settings;
+    if (render::RenderServer* server = rs(); server && particles_.is_valid()) {
+        server->particles_set(particles_, settings_);
+        server->particles_set_emitting(particles_, emitting_);
+    }
+}
+
+void Particles3D::set_visibility_box(const render::Aabb& box) {
+    visibility_ = box;
+    place_visibility_box();
+}
+
+void Particles3D::place_visibility_box() {
+    render::RenderServer* server = rs();
+    if (!server || !particles_.is_valid()) return;
+    render::Aabb box = visibility_;
+    if (!box.is_empty()) {
+        const glm::vec3 at = global_transform().origin;
+        box.min += at;
+        box.max += at;
+    }
+    server->instance_set_custom_aabb(server->particles_get_instance(particles_), box);
+}
+
+void Particles3D::retune(const render::ParticlesSettings& settings) {
+    const uint32_t amount = settings_.amount;
+    const float ratio = settings_.amount_ratio;
+    settings_ = settings;
+    settings_.amount = amount;
+    settings_.amount_ratio = ratio;
+    if (render::RenderServer* server = rs(); server && particles_.is_valid()) server->particles_retune(particles_, settings_);
+}
+
+void Particles3D::set_amount_ratio(float ratio) {
+    settings_.amount_ratio = std::clamp(ratio, 0.0f, 1.0f);
+    if (render::RenderServer* server = rs(); server && particles_.is_valid()) {
+        server->particles_set_amount_ratio(particles_, settings_.amount_ratio);
+    }
+}
+
+void Particles3D::set_sub_emitter(Particles3D* sub) {
+    sub_ = ObjectRef<Particles3D>(sub);
+    if (render::RenderServer* server = rs(); server && particles_.is_valid()) {
+        server->particles_set_sub_emitter(particles_, sub ? sub->particles_id() : render::ParticlesId{});
+    }
 }
 
 void Particles3D::restart() {
@@ -73,6 +125,7 @@ void Particles3D::restart() {
 void Particles3D::_global_transform_changed() {
     if (render::RenderServer* server = rs(); server && particles_.is_valid()) {
         server->particles_set_emitter_transform(particles_, global_transform().to_mat4());
+        if (!visibility_.is_empty()) place_visibility_box();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/collision_shape3d.h"
+#include "engine/scene3d/mesh_under.h"
 #include "engine/scene3d/world3d.h"
 #include "src/bus/bus_shaders.h"
 #include "src/bus/bus_vehicle.h"
@@ -47,15 +48,6 @@ std::shared_ptr<engine::assets::ModelScene> model(std::string_view relative) {
     }
     s.models.emplace(std::string(relative), scene);
     return scene;
-}
-
-const engine::MeshInstance3D* mesh_under(const engine::Node* node) {
-    if (!node) return nullptr;
-    if (const auto* m = dynamic_cast<const engine::MeshInstance3D*>(node)) return m;
-    for (const auto& child : node->get_children()) {
-        if (const engine::MeshInstance3D* m = mesh_under(child.get())) return m;
-    }
-    return nullptr;
 }
 
 // A mesh node for the section showing `source`'s mesh with the shared materials.
@@ -127,7 +119,7 @@ void BusVehicle::build_parts() {
         Levels levels;
         for (int level = 0; level < 3; ++level) {
             const std::string mesh_name = engine::format("%.*s_lod%d", static_cast<int>(s.name.size()), s.name.data(), level);
-            const engine::MeshInstance3D* source = copy ? mesh_under(copy->find_child(mesh_name, true)) : nullptr;
+            const engine::MeshInstance3D* source = copy ? engine::mesh_under(copy->find_child(mesh_name, true)) : nullptr;
             if (!source || !source->mesh()) continue;  // a missing level just lacks it
             levels.lod[static_cast<size_t>(level)] = add_level(*part, LEVEL_NAMES[static_cast<size_t>(level)], *source);
             if (level == 1) {

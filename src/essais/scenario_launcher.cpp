@@ -275,14 +275,10 @@ engine::Task<bool> ScenarioLauncher::_wait_until(std::function<bool()> predicate
 }
 
 engine::Task<void> ScenarioLauncher::_wait_sim(double seconds) {
-    double left = seconds;
-    while (left > 1e-9) {
-        co_await engine::physics_frame();
-        // The world stands still while the game is paused (a capture's frames, the pause menu):
-        // those ticks are no game time.
-        if (tree()->is_paused()) continue;
-        left -= tree()->physics_step() * tree()->get_time_scale();
-    }
+    // The world's clock counts no tick while the game is paused (a capture's frames, the pause
+    // menu): the world stands still then.
+    const double end = _sim_time() + seconds;
+    while (_sim_time() < end - 1e-9) co_await engine::physics_frame();
 }
 
 double ScenarioLauncher::_sim_time() const { return tree() ? tree()->physics_time() : 0.0; }

@@ -85,7 +85,7 @@ public:
     // stalled build (areas, the whole map) count the wall clock.
     [[nodiscard]] engine::Task<bool> _wait_until(std::function<bool()> predicate, double seconds);
     [[nodiscard]] engine::Task<void> _wait_sim(double seconds);
-    // s of game time since the game started.
+    // s of game time since the game started; a pause (a capture's frames) adds none.
     [[nodiscard]] double _sim_time() const;
     [[nodiscard]] engine::Task<bool> _wait_area(glm::dvec2 p, double radius, std::string label);
     [[nodiscard]] engine::map::MapStreamer* _map() const;
@@ -116,6 +116,10 @@ public:
     // True when a routed pedestrian has left its walk: off its crossing, or (at its group's
     // centre while it waits in a group) with no sidewalk within OFF_WALK_REACH at its height.
     [[nodiscard]] static bool npc_off_walk(const NPCBase& npc);
+    // Stops the street population and removes its pedestrians, for a scenario whose way must be
+    // clear: the population is drawn anew at each launch, so a pedestrian in the way would make
+    // the verdict chance. The world reset between scenarios starts it again.
+    void _clear_pedestrians();
 
     // --- world operations (scenario_world.cpp)
     // Parks every bus and tram and stops their networks, or lets them run again.

@@ -9,6 +9,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "src/essais/scenario_launcher.h"
+#include "src/npc/contracts/pedestrian_population.h"
 #include "src/npc/npc_base.h"
 #include "src/npc/pedestrian_scenes.h"
 #include "src/npc/sidewalk_network.h"
@@ -57,6 +58,13 @@ bool ScenarioLauncher::npc_off_walk(const NPCBase& npc) {
         }
     }
     return !(best <= OFF_WALK_REACH) || std::abs(nearest.y - at.y) > OFF_WALK_RISE;
+}
+
+void ScenarioLauncher::_clear_pedestrians() {
+    if (auto* population = dynamic_cast<PedestrianPopulation*>(tree()->registered(PedestrianPopulation::NODE_NAME))) {
+        population->set_auto_spawn(false);
+        population->despawn_all();
+    }
 }
 
 }  // namespace game

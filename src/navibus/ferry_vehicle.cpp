@@ -62,6 +62,9 @@ void FerryVehicle::build_hull() {
         "Coque", engine::physics::Shape::box({width_ / 2.0f, height / 2.0f, (length_ - 1.0f) / 2.0f}));
     box->set_position({0.0f, (BODY_TOP + BODY_BOTTOM) / 2.0f, 0.0f});
     hull_->rebuild();
+    view_ = hull_->emplace_child<FerryView>();
+    view_->setup(*this);
+    if (cycle.route()) view_->set_line_label(cycle.route()->ref);
 }
 
 void FerryVehicle::on_route_changed(const FerryCycle::RoutePtr& route) {
@@ -70,6 +73,11 @@ void FerryVehicle::on_route_changed(const FerryCycle::RoutePtr& route) {
     const size_t first = label.find_first_not_of(' ');
     const size_t last = label.find_last_not_of(' ');
     line_label_ = first == std::string::npos ? std::string() : label.substr(first, last - first + 1);
+    if (view_) view_->set_line_label(route->ref);
+}
+
+void FerryVehicle::refresh_view(double night, double speed, double cruise, double camera_distance) {
+    if (view_) view_->refresh(night, speed, cruise, camera_distance);
 }
 
 void FerryVehicle::start_on(FerryCycle::RoutePtr route, double wait) {

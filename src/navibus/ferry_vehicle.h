@@ -19,6 +19,7 @@
 #include "engine/scene3d/static_body3d.h"
 #include "src/navibus/ferry_cycle.h"
 #include "src/navibus/ferry_float.h"
+#include "src/navibus/ferry_view.h"
 #include "src/tram/ridable_vehicle.h"
 #include "src/tram/vehicle_interior.h"
 
@@ -69,6 +70,10 @@ public:
     [[nodiscard]] int exit_side() const { return exit_side_; }
     [[nodiscard]] float length() const { return length_; }
     [[nodiscard]] engine::StaticBody3D* hull() const { return hull_; }
+    // The boat's look, under the hull; null before the hull is built.
+    [[nodiscard]] FerryView* view() const { return view_; }
+    // Lights, saloon lamp and wake for the moment (the network's half-second refresh).
+    void refresh_view(double night, double speed, double cruise, double camera_distance);
 
     FerryCycle cycle;
     FerryFloat floating;
@@ -118,6 +123,7 @@ private:
     [[nodiscard]] double water_level(glm::dvec3 at) const;
 
     engine::StaticBody3D* hull_ = nullptr;  // child
+    FerryView* view_ = nullptr;             // child of the hull
     float width_ = WIDTH;
     float length_ = LENGTH;
     float floor_height_ = DECK;

@@ -2,7 +2,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
-#include "src/navibus/contracts/ferry_network.h"
+#include "src/navibus/contracts/river_ferries.h"
 #include "src/player/player.h"
 #include "src/player/vehicle_rider.h"
 #include "src/tram/ridable_vehicle.h"
@@ -40,8 +40,8 @@ void BoatPassenger::_physics_process(double) {
     auto* player = dynamic_cast<Player*>(parent());
     engine::SceneTree* t = tree();
     if (!player || !t) return;
-    if (!network_) network_ = t->first_in_group<FerryNetwork>(FerryNetwork::GROUP);
-    FerryNetwork* network = network_.get();
+    if (!network_) network_ = t->first_in_group<RiverFerries>(RiverFerries::GROUP);
+    RiverFerries* network = network_.get();
     if (!network) return;
     const Swimmers s = swimmers(*player);
     network->set_swimmers(s.span());

@@ -13,7 +13,7 @@
 
 namespace game {
 
-class FerryNetwork;
+class RiverFerries;
 class Player;
 
 // The swimmers the network is told of: the player, or nobody.
@@ -41,7 +41,7 @@ protected:
     void _ready() override;
 
 private:
-    engine::ObjectRef<FerryNetwork> network_;
+    engine::ObjectRef<RiverFerries> network_;
 };
 
 }  // namespace game

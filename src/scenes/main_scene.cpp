@@ -20,6 +20,7 @@
 #include "src/decor/pitch_materials.h"
 #include "src/decor/tree_models.h"
 #include "src/essais/contracts/reset_contracts.h"
+#include "src/navibus/ferry_network.h"
 #include "src/npc/npc_spawner.h"
 #include "src/npc/sidewalk_hooks.h"
 #include "src/player/player.h"
@@ -172,6 +173,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     nantes->emplace_child<Bridges>(bridge_materials());
     add_tram_network(*nantes);
     nantes->emplace_child<TrainNetwork>();
+    nantes->emplace_child<FerryNetwork>();
     nantes->emplace_child<TrafficCars>();
     main->add_child(std::move(nantes));
     // The street population, and the drivers who leave taken cars.
@@ -350,15 +352,17 @@ void Main::apply_graphics_quality(const std::string& preset) {
     engine::render::RenderServer* server = engine::World3D::current().render;
     const QualityView view = server ? QualityView{server, server->main_viewport()} : QualityView{};
     auto* sun = dynamic_cast<engine::Light3D*>(find_child("Soleil"));
-    GraphicsQuality::apply(preset, tree(), sun, view, settings && settings->performance_mode);
+    auto* environment = dynamic_cast<engine::WorldEnvironment*>(find_child("WorldEnvironment"));
+    // A new preset starts the dynamic resolution from full scale, before the view's scale is set
+    // from it.
+    if (dynamic_resolution_) dynamic_resolution_->reset();
+    GraphicsQuality::apply(preset, tree(), environment, sun, view, settings && settings->performance_mode);
     // The material tiers, the finish toggles after the ground they may switch off again.
     const std::string_view method = GraphicsQuality::rendering_method();
     GroundMaterials::apply(preset, method);
     PhotoPass::apply(preset, method);
     WaterSurface::apply(preset);
     SkyVisibility::apply();
-    // A new preset starts the dynamic resolution from full scale.
-    if (dynamic_resolution_) dynamic_resolution_->reset();
     tree()->for_each_in_group<QualityListener>("graphics_quality", [&](QualityListener& l) { l.apply_quality(preset); });
 }
 

@@ -12,6 +12,10 @@ float AudioBuses::db_of(double linear) {
     return static_cast<float>(20.0 * std::log10(std::min(linear, 1.0)));
 }
 
+std::string_view AudioBuses::bus(std::string_view name) {
+    return engine::audio::AudioServer::has_bus(name) ? name : MASTER;
+}
+
 bool AudioBuses::set_volume(std::string_view name, double linear) {
     using engine::audio::AudioServer;
     if (!AudioServer::has_bus(name)) return false;

@@ -24,6 +24,8 @@ public:
     // False when the mixer has no such bus; else the volume, clamped to 0..1, is set in
     // decibels, and the bus is muted at SILENT or below and unmuted above.
     static bool set_volume(std::string_view name, double linear);
+    // `name` when the mixer has a bus of that name, else MASTER.
+    [[nodiscard]] static std::string_view bus(std::string_view name);
     // The decibels of a linear volume, SILENT_DB at SILENT or below.
     [[nodiscard]] static float db_of(double linear);
 };

@@ -18,8 +18,10 @@
 namespace engine {
 class Light3D;
 class SceneTree;
+class WorldEnvironment;
 namespace render {
 class RenderServer;
+struct EnvironmentSettings;
 struct LightSettings;
 }  // namespace render
 }  // namespace engine
@@ -170,10 +172,15 @@ public:
     // Applying to the renderer. Our renderer draws the 3D image at a reduced scale enlarged
     // bilinearly and has one screen-space filter (FXAA): every antialiasing mode falls back to
     // FXAA and FSR 1 and FSR 2 to the bilinear enlargement.
-    // The physics-step cap on `tree`, the sun's shadows, then the view's antialiasing and render
-    // scale; each of the tree, the sun and the view may be absent.
-    static void apply(std::string_view preset, engine::SceneTree* tree, engine::Light3D* sun, const QualityView& view,
-                      bool performance = false);
+    // The physics-step cap on `tree`, the environment's volumetric fog, the sun's
+    // shadows, then the view's antialiasing, render scale and spot-light shadows; each of the
+    // tree, the environment, the sun and the view may be absent.
+    static void apply(std::string_view preset, engine::SceneTree* tree, engine::WorldEnvironment* environment,
+                      engine::Light3D* sun, const QualityView& view, bool performance = false);
+    // The environment's effects for a preset: volumetric fog switched off where the preset
+    // allows none (where it does, the day and night cycle switches it). Glow stays as the
+    // environment has it: at its default levels it washes out the cycle's day exposure.
+    static void environment_settings(std::string_view preset, engine::render::EnvironmentSettings& env);
     // The sun's shadows for a preset: off where the row has none (never switched on here: the
     // day and night cycle does that), the distance, the cascades (2 with the first at 0.3 of
     // the distance, else 4 at the renderer's own splits) and the atlas size.

@@ -9,6 +9,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/render/render_server.h"
+#include "engine/render/environment_settings.h"
 #include "engine/scene3d/light3d.h"
 #include "src/services/settings_manager.h"
 
@@ -178,11 +179,16 @@ StretchMode GraphicsQuality::stretch_mode(int window_w, int window_h, int base_w
     return window_area < base_area && !native_off ? StretchMode::native_3d : StretchMode::base_size;
 }
 
-void GraphicsQuality::apply(std::string_view preset, engine::SceneTree* tree, engine::Light3D* sun,
-                            const QualityView& view, bool performance) {
+void GraphicsQuality::apply(std::string_view preset, engine::SceneTree* tree, engine::WorldEnvironment* environment,
+                            engine::Light3D* sun, const QualityView& view, bool performance) {
     if (tree) {
         const int planned = static_cast<int>(number(preset, "physics_steps"));
         tree->set_max_physics_steps_per_frame(physics_steps(planned > 0 ? planned : 8, engine::os::UserArgs::current()));
+    }
+    if (environment) {
+        engine::render::EnvironmentSettings env = environment->settings();
+        environment_settings(preset, env);
+        environment->set_settings(env);
     }
     if (sun) {
         engine::render::LightSettings s = sun->settings();
@@ -192,6 +198,12 @@ void GraphicsQuality::apply(std::string_view preset, engine::SceneTree* tree, en
     if (!view.present()) return;
     apply_antialiasing(view, preset);
     apply_performance(view, performance, preset);
+    // The presets without a light atlas let no spot light cast shadows.
+    view.server->viewport_set_light_shadows(view.viewport, number(preset, "light_atlas") > 0.0);
+}
+
+void GraphicsQuality::environment_settings(std::string_view preset, engine::render::EnvironmentSettings& env) {
+    if (!flag(preset, "volumetric_fog")) env.volumetric_fog.enabled = false;
 }
 
 void GraphicsQuality::sun_shadow_settings(std::string_view preset, engine::render::LightSettings& sun) {

@@ -36,6 +36,8 @@
 
 namespace game {
 
+class Rain;
+
 // What the scene may set on its clock before it starts.
 struct DayNightSettings {
     double time_speed = 60.0;    // game seconds per real second (a game day lasts 24 real minutes)
@@ -105,6 +107,7 @@ public:
     static constexpr double RAIN_MIN_COVER = 0.85;
     static constexpr double RAIN_MIN_DARK = 0.8;
     static constexpr double RAINING = 0.05;
+    static constexpr double RAIN_SHOWN = 0.01;  // rain above which the rain effect falls
     static constexpr double WET_RATE = 1.0 / 120.0;
     static constexpr double DRY_RATE = 1.0 / 5400.0;
 
@@ -147,6 +150,8 @@ public:
     [[nodiscard]] double weather_dark() const { return dark_; }
     [[nodiscard]] const WeatherSequence& weather_sequence() const { return sequence_; }
     [[nodiscard]] double wetness() const override { return wetness_; }
+    // The rain effect, its child "Rain" from the first environment refresh on.
+    [[nodiscard]] Rain* rain() const;
     void set_wetness(double w) override { wetness_ = w; }
     // The sun's height and bearing from the last lighting update, degrees.
     [[nodiscard]] double sun_degrees() const { return sun_elevation_; }
@@ -244,6 +249,8 @@ private:
     [[nodiscard]] bool environment_due() const;
     void place_sun(engine::Light3D& sun, double h, double azimuth, double overcast);
     void refresh_environment(double h, double night, double overcast, double dry);
+    // Creates the rain the first time, then gives it the rain, its being on and the daylight.
+    void feed_rain(double h);
     void apply_overrides(engine::render::EnvironmentSettings& env) const;
     void find_light_nodes();
 
@@ -295,6 +302,8 @@ private:
     double env_wetness_ = -1.0;
     double env_weather_[4] = {-1.0, -1.0, -1.0, -1.0};
     int env_refreshes_ = 0;
+    engine::ObjectRef<Rain> rain_node_;
+    bool rain_made_ = false;
 };
 
 }  // namespace game

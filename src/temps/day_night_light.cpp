@@ -16,6 +16,7 @@
 #include "src/systems/furniture_quality.h"
 #include "src/temps/day_night_cycle.h"
 #include "src/temps/night_ambiance.h"
+#include "src/temps/rain.h"
 #include "src/temps/rain_atmosphere.h"
 #include "src/temps/season.h"
 #include "src/temps/sky_clouds.h"
@@ -151,7 +152,24 @@ void DayNightCycle::place_sun(engine::Light3D& sun, double h, double azimuth, do
     sun.set_transform(engine::Transform3D::looking_at(glm::vec3(0.0f), -dir, up));
 }
 
+Rain* DayNightCycle::rain() const { return rain_node_.get(); }
+
+void DayNightCycle::feed_rain(double h) {
+    // Made once, on the first refresh, for the preset the settings run with.
+    if (!rain_node_ && !rain_made_) {
+        rain_made_ = true;
+        rain_node_ = engine::ObjectRef<Rain>(emplace_child<Rain>(settings_preset()));
+    }
+    Rain* rain = rain_node_.get();
+    if (!rain) return;
+    rain->set_intensity(rain_);
+    rain->set_raining(rain_ > RAIN_SHOWN);
+    const double lamps = LightTables::lamp_level(h, LightTables::lights_threshold(cover_, dark_));
+    rain->set_brightness(2.5 * LightTables::by_elevation(h, LightTables::AMBIENT_ENERGY) + 0.15 * lamps);
+}
+
 void DayNightCycle::refresh_environment(double h, double night, double overcast, double dry) {
+    feed_rain(h);
     Season::update(date_, current_time_);
     const double season_day = Season::day_of_year(date_, current_time_);
     set_global("night", static_cast<float>(night));

@@ -152,7 +152,8 @@ EscapePlan TrafficEscape::escape_plan(const engine::Transform3D& xf, glm::vec3 s
     int vertex = dir > 0 ? seg + 1 : seg;
     int last_reached = vertex;  // taken as reached when the run ends within the first segment
     std::vector<const SidewalkLine*> walked{on};
-    for (bool done = false; !done;) {
+    bool done = false;
+    while (!done) {
         const std::vector<glm::vec3>& line = on->pts;
         while (vertex >= 0 && vertex < static_cast<int>(line.size())) {
             const glm::vec3 next = line[static_cast<size_t>(vertex)];
@@ -177,6 +178,16 @@ EscapePlan TrafficEscape::escape_plan(const engine::Transform3D& xf, glm::vec3 s
         dir = next->forward ? 1 : -1;
         vertex = next->forward ? 0 : static_cast<int>(on->pts.size()) - 1;
         last_reached = vertex;
+    }
+    // The sidewalks ran out before the run's length (one that ends right behind the car, with none
+    // going on away from it): the rest of the run goes straight back from there, and it stands
+    // there, as without a sidewalk.
+    if (!done) {
+        const float rest = ESCAPE_RUN - run;
+        if (rest > RUN_LEFT) {
+            plan.pts.push_back(at + back * rest);
+            return plan;
+        }
     }
     const std::vector<glm::vec3>& line = on->pts;
     EscapeContinuation then;

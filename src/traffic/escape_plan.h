@@ -3,7 +3,7 @@
 // (the passenger side when a wall stands against it), round the back of the car, never in
 // front of it, then along the nearest sidewalk behind the car for a set distance (on along the
 // sidewalks that join it where it ends, away from the car's front), or straight
-// back when there is none.
+// back when there is none or when they run out first.
 
 #include <functional>
 #include <optional>
@@ -31,6 +31,7 @@ public:
     static constexpr float ESCAPE_SIDEWALK = 15.0f;  // m, sidewalk search radius
     static constexpr float ESCAPE_RUN = 22.0f;       // m of run
     static constexpr size_t MAX_JOINS = 4;           // sidewalks run along at most
+    static constexpr float RUN_LEFT = 0.5f;          // m of run the sidewalks may leave undone
 
     // Whether a standing point is taken.
     using Blocked = std::function<bool(glm::vec3)>;

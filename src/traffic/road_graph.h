@@ -88,6 +88,8 @@ public:
     static constexpr float SHARP_BEND = 1.0F;         // rad
     static constexpr float NARROW_ROAD = 7.5F;        // m
     static constexpr float BEND_SETBACK = 5.0F;       // m
+    static constexpr float BEND_LINK = 15.0F;         // m, bends joined by a shorter link are one
+    static constexpr int MAX_BEND_LINKS = 8;          // links of one run of bends
     static constexpr float GATE_SETBACK = 6.5F;       // m
 
     using Limits = RoadGraphLimits;
@@ -245,6 +247,11 @@ private:
     void register_in_grid(int e);
     void drop_lanes_over_oncoming();
     [[nodiscard]] bool leftmost_lane_overlaps(int e) const;
+    // The sharp bends at nodes between two narrow two-way streets; the entries made.
+    int attach_node_bends();
+    // The street a narrow two-way street passes on into through a sharp bend at its end; -1 none.
+    [[nodiscard]] int bend_through(int e) const;
+    [[nodiscard]] bool narrow_two_way(int e) const;
     void build_moves();
     void add_junction_moves(int n, std::vector<std::vector<int>>& conflicts);
     void link_near_junctions(std::vector<std::vector<int>>& conflicts);

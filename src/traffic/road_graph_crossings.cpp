@@ -79,7 +79,7 @@ int RoadGraph::attach_road_crossings() {
         }
     }
     for (int e = 0; e < edge_count(); ++e) {
-        if (erev_[e] < 0 || static_cast<float>(elanes_[e] + eopp_[e]) * elw_[e] > NARROW_ROAD) continue;
+        if (!narrow_two_way(e)) continue;
         const auto p = e_polyline(e);
         const auto cum = e_cum(e);
         for (size_t k = 1; k + 1 < p.size(); ++k) {
@@ -95,7 +95,55 @@ int RoadGraph::attach_road_crossings() {
             ++count;
         }
     }
+    count += attach_node_bends();
     sort_crossings();
+    return count;
+}
+
+int RoadGraph::bend_through(int e) const {
+    const int n = eb_[e];
+    if (npass_[n] == 0 || erev_[e] < 0 || !narrow_two_way(e)) return -1;
+    for (const int out : node_out(n)) {
+        if (out == erev_[e] || !narrow_two_way(out)) continue;
+        const float turn = angle_between(e_direction(e, elen_[e] - 0.01F), e_direction(out, 0.01F));
+        return std::abs(turn) >= SHARP_BEND ? out : -1;
+    }
+    return -1;
+}
+
+bool RoadGraph::narrow_two_way(int e) const {
+    return erev_[e] >= 0 && static_cast<float>(elanes_[e] + eopp_[e]) * elw_[e] <= NARROW_ROAD;
+}
+
+// Where two narrow two-way streets meet end to end at a sharp angle, the node passes one street on
+// into the other: the bend is one like those inside a street, where oncoming bodies meet, and is
+// taken one direction at a time. Bends over links shorter than BEND_LINK count as one, held from
+// the street before the first to BEND_SETBACK past the last, so that no car waits between them.
+int RoadGraph::attach_node_bends() {
+    int count = 0;
+    for (int e = 0; e < edge_count(); ++e) {
+        int out = bend_through(e);
+        if (out < 0) continue;
+        // Not the first bend of a run: the street before comes out of another one close by.
+        const int before = erev_[e] >= 0 ? bend_through(erev_[e]) : -1;
+        if (elen_[e] < BEND_LINK && before >= 0 && bend_through(erev_[before]) == e) continue;
+        float clear = BEND_SETBACK;
+        for (int links = 0; links < MAX_BEND_LINKS && elen_[out] < BEND_LINK; ++links) {
+            const int next = bend_through(out);
+            if (next < 0) break;
+            clear += elen_[out];
+            out = next;
+        }
+        CrossingEntry c;
+        c.kind = CrossingKind::BEND;
+        c.at = elen_[e];
+        c.road = erev_[out];
+        c.oat = elen_[c.road];
+        c.setback = BEND_SETBACK;
+        c.clear = clear;
+        crossings_[e].push_back(c);
+        ++count;
+    }
     return count;
 }
 

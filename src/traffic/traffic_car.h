@@ -16,6 +16,7 @@ namespace game {
 struct CrossHold {
     uint64_t key = 0;
     float left = 0.0F;  // m
+    float at_line = 0.0F;  // m `left` was when the front reached its stop line: below, it stands across
 };
 
 struct TrafficCar {

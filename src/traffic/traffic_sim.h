@@ -358,6 +358,8 @@ private:
     void commit(Car& car);
     [[nodiscard]] bool blocks_path(const Car& o, glm::vec2 p, glm::vec2 d) const;
     [[nodiscard]] bool holds(const Car& car, uint64_t key) const;
+    // The car holds the crossing and its front is past the crossing's stop line.
+    [[nodiscard]] bool stands_across(const Car& car, uint64_t key) const;
     [[nodiscard]] int hold_index(uint64_t key) const;
     void draw_look(Car& car, int model);
     static void erase_slot(std::vector<int>& list, int slot);

@@ -39,6 +39,13 @@ bool TrafficSim::holds(const Car& car, uint64_t key) const {
     return false;
 }
 
+bool TrafficSim::stands_across(const Car& car, uint64_t key) const {
+    for (int i = 0; i < car.hold_count; ++i) {
+        if (car.cross_holds[i].key == key) return car.cross_holds[i].left < car.cross_holds[i].at_line;
+    }
+    return false;
+}
+
 void TrafficSim::_release_cross(Car& car, uint64_t key) {
     const int i = hold_index(key);
     if (i >= 0 && hold_car_[i] == car.slot && hold_id_[i] == car.id) {
@@ -105,7 +112,9 @@ float TrafficSim::crossing_check(Car& car, const CrossingEntry& cr, float to_lin
         if (gone) {
             hold_car_[i] = -1;
             hold_id_[i] = -1;
-        } else if (slots_[h].stuck > HOLD_TIMEOUT) {
+        } else if (slots_[h].stuck > HOLD_TIMEOUT && !stands_across(slots_[h], key)) {
+            // Held up for long before the crossing, it gives it up (a deadlock); one already across
+            // it, standing in a queue out of the junction, keeps it while it stands there.
             _release_cross(slots_[h], key);
         }
     }
@@ -115,7 +124,8 @@ float TrafficSim::crossing_check(Car& car, const CrossingEntry& cr, float to_lin
     if (to_line <= decide_distance(car) && car.hold_count < Car::MAX_HOLDS) {
         hold_car_[i] = car.slot;
         hold_id_[i] = car.id;
-        car.cross_holds[car.hold_count++] = {key, to_cross + clear_of(cr) + car.length};
+        const float left = to_cross + clear_of(cr) + car.length;
+        car.cross_holds[car.hold_count++] = {key, left, left - to_line};
     }
     return INF;
 }
@@ -145,7 +155,10 @@ float TrafficSim::_crossing_gap(Car& car, int e) {
     for (const CrossingEntry& cr : g.e_crossings(out)) {
         const float line_on = cr.at - setback_of(cr) - start;
         if (line_on > NEXT_CROSSING_REACH) break;
-        const float to_line = line_on > 0.5F ? to_end + through + line_on : std::max(to_end - 0.5F, 0.0F);
+        // A line in the junction moves back before it; one farther back still (a road passing
+        // over the junction's mouth) stays where it is, the whole setback from the crossing.
+        const float to_line = line_on > 0.5F ? to_end + through + line_on
+                                             : std::max(std::min(to_end + through + line_on, to_end - 0.5F), 0.0F);
         best = std::min(best, crossing_check(car, cr, to_line, to_end + through + (cr.at - start), false));
     }
     return best;

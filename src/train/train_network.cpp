@@ -35,7 +35,7 @@ bool capture_run(const engine::os::UserArgs& args) {
 
 }  // namespace
 
-TrainNetwork::TrainNetwork() : Node3D(NODE_NAME), traffic_(make_traffic()) {
+TrainNetwork::TrainNetwork() : Node3D(NODE_NAME), traffic_(make_traffic()), guard_(*this) {
     register_as(NODE_NAME);
     add_to_group(GROUP);
 }
@@ -249,12 +249,18 @@ void TrainNetwork::_park(TrainVehicle& train, int route) {
     waiting.push_back({&train, route});
 }
 
-void TrainNetwork::guard_park(TrainVehicle& train) {
+void TrainNetwork::park_train(TrainVehicle& train) {
     if (!train.parked()) _park(train, train.line());
 }
 
+void TrainNetwork::guard_park(const GuidedVehicle& vehicle) {
+    for (TrainVehicle* train : trains) {
+        if (static_cast<const GuidedVehicle*>(train) == &vehicle) park_train(*train);
+    }
+}
+
 void TrainNetwork::park_all() {
-    for (TrainVehicle* train : trains) guard_park(*train);
+    for (TrainVehicle* train : trains) park_train(*train);
 }
 
 bool TrainNetwork::hidden(glm::dvec3 p) {

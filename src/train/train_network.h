@@ -35,6 +35,7 @@
 #include "src/train/contracts/level_crossing_entry.h"
 #include "src/train/train_sound.h"
 #include "src/train/train_tracks.h"
+#include "src/tram/blockage_guard.h"
 #include "src/tram/contracts/guided_network.h"
 #include "src/tram/tram_traffic.h"
 
@@ -97,7 +98,11 @@ struct TrainComputation {
     int64_t usec = 0;
 };
 
-class TrainNetwork : public engine::Node3D, public GuidedNetwork, public TrainSoundSource, public TrainCrossings {
+class TrainNetwork : public engine::Node3D,
+                     public GuidedNetwork,
+                     public GuardedNetwork,
+                     public TrainSoundSource,
+                     public TrainCrossings {
 public:
     static constexpr const char* NODE_NAME = GuidedNetwork::TRAIN_NODE;
     static constexpr const char* CLASS = "TrainNetwork";
@@ -179,12 +184,18 @@ public:
     [[nodiscard]] TrainSound* sound() const { return sound_; }
     [[nodiscard]] TrainAnnouncementLabel* label() const { return label_; }
 
-    // --- GuidedNetwork, the blockage watch's contract, the sounds' and road traffic's
+    // --- GuidedNetwork, the blockage guard's contract, the sounds' and road traffic's
     [[nodiscard]] bool ready_all() const override { return ready_; }
     void park_all() override;
-    [[nodiscard]] const std::vector<TrainVehicle*>& guard_vehicles() const { return trains; }
-    [[nodiscard]] const std::vector<std::shared_ptr<TramLine>>& guard_lines() const { return routes; }
-    void guard_park(TrainVehicle& train);
+    [[nodiscard]] std::span<const GuidedVehicle* const> guard_vehicles() const override { return guided_; }
+    [[nodiscard]] std::span<const std::shared_ptr<TramLine>> guard_lines() const override { return routes; }
+    // Parks a running train and queues it for its own route (nothing when already parked).
+    void guard_park(const GuidedVehicle& vehicle) override;
+    [[nodiscard]] TramTraffic& guard_traffic() override { return *traffic_; }
+    [[nodiscard]] engine::Node3D& guard_node() override { return *this; }
+    // The jam watchdog of the trains, stepped after the junction traffic.
+    [[nodiscard]] BlockageGuard& guard() { return guard_; }
+    [[nodiscard]] const BlockageGuard& guard() const { return guard_; }
     [[nodiscard]] std::span<TrainVehicle* const> sound_trains() const override { return trains; }
     [[nodiscard]] const std::map<int, double>* crossings_of(const TramLine& line) const override;
     [[nodiscard]] const LevelCrossings& level_crossings() const override { return crossings; }
@@ -226,6 +237,8 @@ public:
     TrainVehicle* _new_train(std::string_view kind, int service);
     void _start(TrainVehicle& train, int route, double head);
     void _park(TrainVehicle& train, int route);
+    // Parks a running train and queues it for its own route.
+    void park_train(TrainVehicle& train);
     void _dispatch(double elapsed);
     void _release_waiting();
     void _retry_finished();
@@ -284,6 +297,7 @@ private:
     std::vector<int> tried_;                    // routes tried in this queue pass (kept allocated)
     std::vector<Waiting> queue_copy_;
     std::vector<LevelCrossing*> crossing_nodes_;
+    BlockageGuard guard_;
     engine::Rng rng_;
     engine::jobs::TaskHandle worker_;
     TrainSound* sound_ = nullptr;

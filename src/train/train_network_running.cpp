@@ -46,6 +46,7 @@ void TrainNetwork::step(double delta) {
     }
     traffic_->update(delta, guided_);
     update_holds(delta);
+    guard_.update(delta);
     if (label_) label_->tick(delta);
 }
 

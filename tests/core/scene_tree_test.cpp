@@ -269,6 +269,22 @@ TEST(SceneTree, PhysicsTimeIsWhatTheTicksSimulated) {
     }
 }
 
+// A paused tree ticks on for the nodes that run in a pause, but its world stands still: a
+// capture's frames or the pause menu add nothing to the world's clock.
+TEST(SceneTree, PausedTicksAddNoPhysicsTime) {
+    SceneTree tree({.physics_ticks_per_second = 60, .max_physics_steps_per_frame = 8});
+    auto* n = tree.root()->emplace_child<Counter>("n");
+    for (int i = 0; i < 30; ++i) tree.iteration(1.0 / 60);
+    tree.set_pause(true);
+    for (int i = 0; i < 60; ++i) tree.iteration(1.0 / 60);
+    EXPECT_NEAR(tree.physics_time(), 0.5, 1e-9);
+    tree.set_pause(false);
+    for (int i = 0; i < 30; ++i) tree.iteration(1.0 / 60);
+    EXPECT_NEAR(tree.physics_time(), 1.0, 1e-9);
+    EXPECT_EQ(tree.physics_tick_count(), 120u);
+    EXPECT_EQ(n->ticks, 60) << "the counter does not run in a pause";
+}
+
 TEST(SceneTree, TimeScaleScalesDeltasAndQuitKeepsTheCode) {
     SceneTree tree;
     auto* n = tree.root()->emplace_child<Counter>("n");

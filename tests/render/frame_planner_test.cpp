@@ -192,6 +192,25 @@ TEST_F(NullScene, CascadeCountFollowsTheSplitsSetting) {
     }
 }
 
+TEST_F(NullScene, ASpotLightCastsOnlyWhereTheViewAllowsLightShadows) {
+    // No sun: what the shadow pass holds is the spot light's.
+    const InstanceId caster = place({0, 0, -10});
+    server_.instance_set_cast_shadows(caster, ShadowCasting::on);
+    const LightId spot = server_.light_create(LightType::spot);
+    LightSettings s;
+    s.shadows = true;
+    s.range = 30.0f;
+    s.spot_angle = 40.0f;
+    server_.light_set(spot, s);
+    server_.light_set_transform(spot, looking_at({0, 5, -5}, {0, 0, -10}));
+    EXPECT_GE(frame().shadow.objects, 1u) << "the spot light's shadow map holds the box";
+    server_.viewport_set_light_shadows(server_.main_viewport(), false);
+    EXPECT_EQ(frame().shadow, PassStats{});
+    EXPECT_EQ(frame().visible.objects, 1u) << "the box is still drawn";
+    server_.viewport_set_light_shadows(server_.main_viewport(), true);
+    EXPECT_GE(frame().shadow.objects, 1u);
+}
+
 TEST_F(NullScene, CastersOutsideTheViewStillShadowWhatIsSeen) {
     add_sun(4);
     // Above the view, its shadow on the ground 11 m ahead: seen only by the shadow pass.

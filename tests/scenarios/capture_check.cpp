@@ -7,6 +7,9 @@
 // or, for two shots of one view, that the second leans further to blue than the first by at
 // least MARGIN (the mean of blue minus red, 0..255):
 //   capture_check --plus-bleu FIRST_PNG BLUER_PNG MARGIN
+// or, for two shots of one view, that the second shows at least COUNT more thin light streaks
+// (pixels lighter than both their neighbours two pixels left and right, as falling rain draws):
+//   capture_check --stries DRY_PNG RAINY_PNG COUNT
 // Prints what it found; exits 0 when every check holds.
 
 #include <cmath>
@@ -160,7 +163,35 @@ int check_bluer(const char* first_path, const char* blue_path, double margin) {
     return b >= a + margin || fail("la seconde image n'est pas plus bleue") ? 0 : 1;
 }
 
+// Pixels lighter by at least 10 than both pixels two to the left and two to the right: the
+// thin near-vertical light lines that rain streaks draw over any background.
+int light_streak_pixels(const engine::io::Image& img) {
+    const auto luma = [&](int x, int y) {
+        const Rgb c = pixel(img, x, y);
+        return (2 * c.r + 7 * c.g + c.b) / 10;
+    };
+    int n = 0;
+    for (int y = 0; y < img.height; ++y) {
+        for (int x = 2; x + 2 < img.width; ++x) {
+            const int v = luma(x, y);
+            if (v >= luma(x - 2, y) + 10 && v >= luma(x + 2, y) + 10) ++n;
+        }
+    }
+    return n;
+}
+
+int check_streaks(const char* dry_path, const char* rainy_path, int count) {
+    const auto dry = engine::io::read_png(dry_path, "capture_check", 3);
+    const auto rainy = engine::io::read_png(rainy_path, "capture_check", 3);
+    if (!dry || !rainy) return fail("image illisible") ? 0 : 1;
+    const int a = light_streak_pixels(*dry);
+    const int b = light_streak_pixels(*rainy);
+    std::printf("pixels de stries claires : %d puis %d (au moins %d de plus attendu)\n", a, b, count);
+    return b >= a + count || fail("la pluie ne se voit pas sur la seconde image") ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--stries") return check_streaks(argv[2], argv[3], std::atoi(argv[4]));
     if (argc == 5 && std::string(argv[1]) == "--plus-sombre") return check_darker(argv[2], argv[3], std::atof(argv[4]));
     if (argc == 5 && std::string(argv[1]) == "--plus-bleu") return check_bluer(argv[2], argv[3], std::atof(argv[4]));
     if (argc != 4 && argc != 6) {

@@ -10,6 +10,7 @@
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/collision_shape3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
+#include "engine/scene3d/particles_collision3d.h"
 #include "engine/scene3d/spring_arm3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "engine/scene3d/world3d.h"
@@ -269,4 +270,92 @@ TEST_F(Scene3DTest, SpringArmTurningInACornerNeverLooksThroughAWall) {
         tree_.root()->remove_child(pivot).reset();
         for (const physics::BodyHandle b : bodies) physics_.remove_body(b);
     }
+}
+
+TEST_F(Scene3DTest, ATopLevelNodeStaysPutWhenItsParentMovesButHidesWithIt) {
+    auto* parent = tree_.root()->emplace_child<Node3D>("Parent");
+    parent->set_position({10, 0, 0});
+    auto* child = parent->emplace_child<Node3D>("Child");
+    auto* below = child->emplace_child<Node3D>("Below");
+    below->set_position({0, 1, 0});
+    child->set_position({1, 0, 0});
+    EXPECT_EQ(child->global_position(), glm::vec3(11, 0, 0));
+    child->set_as_top_level(true);
+    EXPECT_EQ(child->global_position(), glm::vec3(11, 0, 0));  // keeps its place in the world
+    parent->set_position({50, 0, 0});
+    EXPECT_EQ(child->global_position(), glm::vec3(11, 0, 0));
+    EXPECT_EQ(below->global_position(), glm::vec3(11, 1, 0));
+    child->set_global_position({3, 0, 0});
+    EXPECT_EQ(child->position(), glm::vec3(3, 0, 0));
+    parent->set_visible(false);
+    EXPECT_FALSE(below->is_visible_in_tree());
+    child->set_as_top_level(false);
+    EXPECT_EQ(child->global_position(), glm::vec3(3, 0, 0));
+    parent->set_position({60, 0, 0});
+    EXPECT_EQ(child->global_position(), glm::vec3(13, 0, 0));
+}
+
+// A roof map over a 16 m box, 16 cells a side, read by a probe that counts its calls and answers
+// a height made of the point's coordinates.
+TEST_F(Scene3DTest, AHeightFieldProbesOnlyWhatAMoveUncoversAndHandsItsGridToTheRenderer) {
+    int calls = 0;
+    auto field = std::make_unique<ParticlesCollisionHeightField3D>("Toits", glm::vec3(16.0f), 16);
+    field->set_probe([&calls](float x, float z, float, float) {
+        ++calls;
+        return x + 0.01f * z;
+    });
+    field->set_probe_spacing(2.0f);  // 8 × 8 probes
+    field->set_probes_per_frame(20);
+    auto* f = tree_.root()->add(std::move(field));
+    EXPECT_TRUE(f->rendering());
+    for (int i = 0; i < 3; ++i) f->step();
+    EXPECT_TRUE(f->rendering());  // 60 of 64 probes
+    f->step();
+    EXPECT_FALSE(f->rendering());
+    EXPECT_EQ(calls, 64);
+    EXPECT_EQ(f->renders(), 1);
+    const render::ParticleCollider* c = render_.particle_collider(f->collider_id());
+    ASSERT_NE(c, nullptr);
+    float h = 0.0f;
+    // The cell over (3.5, -7.5) takes the probe at (3, -7).
+    ASSERT_TRUE(c->height_at(3.5f, -7.5f, h));
+    EXPECT_FLOAT_EQ(h, 3.0f - 0.07f);
+    // Moving 4 m east (two probe steps): two new columns only, the others shifted.
+    calls = 0;
+    f->set_global_position({4.0f, 0.0f, 0.0f});
+    f->render_now();
+    EXPECT_EQ(calls, 16);
+    EXPECT_EQ(f->last_probes(), 16);
+    ASSERT_TRUE(c->height_at(11.5f, 0.5f, h));
+    EXPECT_FLOAT_EQ(h, 11.0f + 0.01f);
+    ASSERT_TRUE(c->height_at(-3.5f, 0.5f, h));
+    EXPECT_FLOAT_EQ(h, -3.0f + 0.01f);
+    // Not by whole steps, or to another height: everything again.
+    calls = 0;
+    f->set_global_position({5.0f, 0.0f, 0.0f});
+    f->render_now();
+    EXPECT_EQ(calls, 64);
+    calls = 0;
+    f->set_global_position({5.0f, 4.0f, 0.0f});
+    f->render_now();
+    EXPECT_EQ(calls, 64);
+    // Standing still: no render.
+    calls = 0;
+    f->step();
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(f->rendering());
+}
+
+TEST_F(Scene3DTest, ABoxColliderFollowsItsNodeAndGoesWithIt) {
+    auto* holder = tree_.root()->emplace_child<Node3D>("Bus");
+    auto* box = holder->emplace_child<ParticlesCollisionBox3D>("Boite", glm::vec3(1, 2, 3));
+    box->set_position({0, 1, 0});
+    holder->set_position({5, 0, 0});
+    const render::ParticleCollider* c = render_.particle_collider(box->collider_id());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(glm::vec3(c->transform[3]), glm::vec3(5, 1, 0));
+    EXPECT_EQ(c->extents, glm::vec3(1, 2, 3));
+    const render::ParticleColliderId id = box->collider_id();
+    (void)holder->remove_child(box);
+    EXPECT_EQ(render_.particle_collider(id), nullptr);
 }

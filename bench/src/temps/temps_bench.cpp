@@ -182,7 +182,7 @@ void BM_DynamicResolutionFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DynamicResolutionFrame);
 
-// Applying a preset to the physics cap, the sun and a view (off the frame path: at start and on a change).
+// Applying a preset to the physics cap, the environment, the sun and a view (off the frame path: at start and on a change).
 void BM_GraphicsQualityApply(benchmark::State& state) {
     engine::render::RenderServerSettings settings;
     settings.backend = engine::render::BackendChoice::null;
@@ -190,9 +190,10 @@ void BM_GraphicsQualityApply(benchmark::State& state) {
     engine::SceneTree tree;
     const game::QualityView view{&server, server.main_viewport()};
     engine::Light3D sun("Soleil", engine::render::LightType::directional, engine::render::LightSettings{});
+    engine::WorldEnvironment environment;
     bool low = false;
     for (auto _ : state) {
-        game::GraphicsQuality::apply(low ? "tres_bas" : "ultra", &tree, &sun, view, low);
+        game::GraphicsQuality::apply(low ? "tres_bas" : "ultra", &tree, &environment, &sun, view, low);
         low = !low;
     }
     game::GraphicsQuality::reset();

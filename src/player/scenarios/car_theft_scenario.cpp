@@ -98,6 +98,8 @@ engine::Task<void> CarTheftScenario::run(ScenarioLauncher& r) {
     TrafficCars* traffic = TrafficCars::instance();
     const bool traffic_on = traffic && traffic->enabled();
     if (traffic) traffic->set_enabled(false);
+    // And of pedestrians: one walking into the car's way holds it against its body.
+    r._clear_pedestrians();
     co_await steps(r);
     if (TrafficCars* t = TrafficCars::instance(); t && traffic_on) t->set_enabled(true);
 }

@@ -18,6 +18,11 @@ engine::Task<void> PlayerWalkScenario::run(ScenarioLauncher& r) {
     }
     // The first frame the player sees is already posed: no character standing arms out.
     r._check_posed(*player.get(), "premier plan");
+    // The walk crosses a pavement. The street population is drawn anew at each launch and puts
+    // its chat groups in the view's foreground, so now and then a pedestrian stands in the way:
+    // the player, held against it, stands still and rightly plays idle. The street is emptied
+    // for the walk.
+    r._clear_pedestrians();
     co_await r._wait_sim(1.0);
     co_await r._capture("1_immobile");
     if (!player) co_return r._fail("joueur introuvable");

@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/os/folders.h"
-#include "engine/os/user_args.h"
 #include "src/navibus/ferry_vehicle.h"
 #include "src/player/boat_passenger.h"
 #include "src/player/vehicle_rider.h"
+#include "tests/src/navibus/ferry_data_fixture.h"
 #include "tests/src/navibus/ferry_test_routes.h"
 #include "tests/src/player/player_fixture.h"
 
@@ -18,12 +17,10 @@ using ferry_test::day;
 using ferry_test::every;
 using ferry_test::Json;
 
-class FerryBoarding : public ::testing::Test {
+class FerryBoarding : public ferry_test::GameDataTest {
 protected:
     void SetUp() override {
-        engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" BRUMALINE_DATA_DIR}));
-        engine::os::Folders::reset();
-        FerryVehicle::clear_plan();
+        GameDataTest::SetUp();
         // North from the origin; the pontoon at A lies to port (west), level with the deck.
         route = ferry_test::route({{0, 0}, {0, 200}, {0, 400}}, {"A", "B"}, {0, 400}, "NL", 0,
                                   Json{{"A", {{"berths", {{"NL", {{"out", {1, 0}}}}}}}}});
@@ -33,11 +30,6 @@ protected:
             ferry_test::timetable_file("NL", {{{"A", "B"}, "weekday", day(every(420, 720, 15), {5})}}));
         boat->cycle.hour = 8.0;
         boat->start_on(route, 8.0);
-    }
-    void TearDown() override {
-        FerryVehicle::clear_plan();
-        engine::os::UserArgs::set_current({});
-        engine::os::Folders::reset();
     }
     // The boat and the world together, until `done` (true), at most `seconds`.
     template <class F>

@@ -12,8 +12,6 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/scene_tree.h"
-#include "engine/os/folders.h"
-#include "engine/os/user_args.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/collision_shape3d.h"
@@ -21,6 +19,7 @@
 #include "src/navibus/ferry_json.h"
 #include "src/navibus/ferry_lookout.h"
 #include "src/navibus/ferry_vehicle.h"
+#include "tests/src/navibus/ferry_data_fixture.h"
 #include "tests/src/navibus/ferry_test_routes.h"
 #include "tests/support/data_folder_fixture.h"
 
@@ -85,19 +84,7 @@ public:
     FerryCycle::RoutePtr back = ferry_test::inbound();
 };
 
-class FerryVehicleTest : public ::testing::Test, public FerryScene {
-protected:
-    void SetUp() override {
-        engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" BRUMALINE_DATA_DIR}));
-        engine::os::Folders::reset();
-        FerryVehicle::clear_plan();
-    }
-    void TearDown() override {
-        FerryVehicle::clear_plan();
-        engine::os::UserArgs::set_current({});
-        engine::os::Folders::reset();
-    }
-};
+class FerryVehicleTest : public ferry_test::GameDataTest, public FerryScene {};
 
 TEST_F(FerryVehicleTest, HullAndRoomComeFromTheInteriorFile) {
     FerryVehicle& boat = add_boat();

@@ -165,16 +165,18 @@ protected:
 
 TEST_F(GraphicsQualityOnTheRendererTest, ThePresetReachesTheViewAndThePhysicsCap) {
     engine::SceneTree tree;
-    GQ::apply("tres_bas", &tree, nullptr, view(), true);
+    GQ::apply("tres_bas", &tree, nullptr, nullptr, view(), true);
     EXPECT_EQ(tree.max_physics_steps_per_frame(), 2);
     EXPECT_FLOAT_EQ(scale(), 0.67F);
     EXPECT_EQ(aa(), engine::render::ScreenAa::fxaa);
+    EXPECT_FALSE(server->viewport_get_light_shadows(server->main_viewport())) << "no light atlas on \"tres_bas\"";
 
     // Back to "moyen": every value is set again.
-    GQ::apply("moyen", &tree, nullptr, view(), false);
+    GQ::apply("moyen", &tree, nullptr, nullptr, view(), false);
     EXPECT_EQ(tree.max_physics_steps_per_frame(), 8);
     EXPECT_FLOAT_EQ(scale(), 1.0F);
-    GQ::apply("moyen", &tree, nullptr, view(), true);
+    EXPECT_TRUE(server->viewport_get_light_shadows(server->main_viewport()));
+    GQ::apply("moyen", &tree, nullptr, nullptr, view(), true);
     EXPECT_FLOAT_EQ(scale(), 0.77F);
 
     // The dynamic resolution's ceiling.
@@ -186,7 +188,7 @@ TEST_F(GraphicsQualityOnTheRendererTest, ThePresetReachesTheViewAndThePhysicsCap
 TEST_F(GraphicsQualityOnTheRendererTest, WithoutAViewTheCapStillFollows) {
     engine::os::UserArgs::set_current(engine::os::UserArgs({"--pas-physique=20"}));
     engine::SceneTree tree;
-    GQ::apply("tres_bas", &tree, nullptr, QualityView{}, false);
+    GQ::apply("tres_bas", &tree, nullptr, nullptr, QualityView{}, false);
     EXPECT_EQ(tree.max_physics_steps_per_frame(), 8);
     EXPECT_FLOAT_EQ(scale(), 1.0F);
     // No settings service: the run's preset is "moyen".
@@ -218,8 +220,27 @@ TEST_F(GraphicsQualityOnTheRendererTest, TheSunsShadowsByPreset) {
 
     // Through a light in the scene: what the light node holds afterwards.
     engine::Light3D light("Soleil", engine::render::LightType::directional, engine::render::LightSettings{});
-    GQ::apply("bas", nullptr, &light, QualityView{});
+    GQ::apply("bas", nullptr, nullptr, &light, QualityView{});
     EXPECT_EQ(light.settings().directional_shadow.splits, 2);
+}
+
+TEST_F(GraphicsQualityOnTheRendererTest, TheEnvironmentsVolumetricFogByPreset) {
+    // What the renderer is given to draw, read back from the environment node it was set on.
+    engine::render::EnvironmentSettings start;
+    start.volumetric_fog.enabled = true;
+    start.fog.end = 1234.0f;
+    engine::WorldEnvironment environment(start);
+    GQ::apply("moyen", nullptr, &environment, nullptr, QualityView{});
+    EXPECT_FALSE(environment.settings().volumetric_fog.enabled) << "\"moyen\" has no volumetric fog";
+    // Where the preset allows it, the day and night cycle's switch is left as it stands.
+    engine::render::EnvironmentSettings fog = environment.settings();
+    fog.volumetric_fog.enabled = true;
+    environment.set_settings(fog);
+    GQ::apply("eleve", nullptr, &environment, nullptr, QualityView{});
+    EXPECT_TRUE(environment.settings().volumetric_fog.enabled);
+    // The rest of the environment (the cycle's sky and fog, the glow) is kept.
+    EXPECT_FLOAT_EQ(environment.settings().fog.end, 1234.0F);
+    EXPECT_FALSE(environment.settings().glow.enabled);
 }
 
 }  // namespace

@@ -122,9 +122,27 @@ TEST(EscapePlan, SidewalkOnTheFarSideGoesRoundBothRearCorners) {
     EXPECT_NEAR(local_of(plan.pts[2]).z, -3.2f, 1e-4f);
     EXPECT_NEAR(local_of(plan.pts[3]).x, -2.0f, 1e-3f);
     EXPECT_NEAR(local_of(plan.pts[3]).z, -1.0f, 1e-3f);
-    // The line runs forward from the join, so the run goes the other way and ends at its start.
-    ASSERT_TRUE(plan.then.has_value());
-    EXPECT_EQ(plan.then->dir, -1);
+    // The line runs forward from the join, away from the way out: the run goes on straight back
+    // from the join, its whole length, and stands there.
+    ASSERT_EQ(plan.pts.size(), 5u);
+    EXPECT_NEAR(local_of(plan.pts[4]).x, -2.0f, 1e-3f);
+    EXPECT_NEAR(local_of(plan.pts[4]).z, -1.0f - TrafficEscape::ESCAPE_RUN, 1e-3f);
+    EXPECT_FALSE(plan.then.has_value());
+}
+
+// A sidewalk behind the car that ends a few metres on, with none joining it: the driver does not
+// stop there beside the car it lost (a red light's queue behind, a corner), the rest of the run
+// goes on straight back, never ahead of the exit point.
+TEST(EscapePlan, WhereTheSidewalksRunOutTheRestOfTheRunGoesStraightBack) {
+    const Polylines walk = {{world_of(3.0f, -3.0f), world_of(3.0f, -8.0f)}};
+    const EscapePlan plan = TrafficEscape::escape_plan(car_xf(), SIZE, WINDOW_Z, {}, lines(walk));
+    EXPECT_FALSE(plan.then.has_value());
+    float run = 0.0f;
+    for (size_t i = 1; i + 1 < plan.pts.size(); ++i) run += ground(plan.pts[i], plan.pts[i + 1]);
+    EXPECT_NEAR(run, TrafficEscape::ESCAPE_RUN, 1e-3f);
+    EXPECT_NEAR(local_of(plan.pts.back()).x, 3.0f, 1e-3f);
+    EXPECT_NEAR(local_of(plan.pts.back()).z, -3.2f - TrafficEscape::ESCAPE_RUN, 1e-3f);
+    for (const glm::vec3& p : plan.pts) EXPECT_LE(local_of(p).z, -0.65f + 1e-4f);
 }
 
 }  // namespace

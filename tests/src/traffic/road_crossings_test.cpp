@@ -90,6 +90,61 @@ TEST_F(RoadCrossingsTest, NarrowTwoWayRoadsGetSharpBendEntries) {
     }
 }
 
+// A sharp bend where two streets meet end to end is a bend all the same: an entry on each street
+// into the node, held against the street coming the other way. Two bends over a short link are
+// one, held from before the first to past the second; a wide or one-way street has none.
+TEST_F(RoadCrossingsTest, SharpBendsWhereNarrowStreetsMeetEndToEndGetEntriesToo) {
+    struct Case {
+        const char* what;
+        int fwd, bwd;
+        float link;  // m between two bends; 0: one bend
+        int entries;
+    };
+    for (const Case c : {Case{"un virage", 1, 1, 0.0F, 2}, Case{"deux virages à 9 m", 1, 1, 9.0F, 2},
+                         Case{"deux virages à 30 m", 1, 1, 30.0F, 4}, Case{"2 + 2", 2, 2, 0.0F, 0},
+                         Case{"sens unique", 1, 0, 0.0F, 0}}) {
+        SCOPED_TRACE(c.what);
+        RoadFile f;
+        const double turn = 115.0 * M_PI / 180.0;
+        const glm::dvec2 out(std::cos(turn), std::sin(turn));
+        const int west = f.node(-50, 0), bend = f.node(0, 0);
+        f.row({.a = west, .b = bend, .fwd = c.fwd, .bwd = c.bwd});
+        int last = bend;
+        glm::dvec2 at(0.0);
+        if (c.link > 0.0F) {
+            // On along the turned street, then turned back to run east again.
+            at = out * static_cast<double>(c.link);
+            const int second = f.node(at.x, at.y);
+            f.row({.a = bend, .b = second, .fwd = c.fwd, .bwd = c.bwd});
+            last = second;
+            at += glm::dvec2(50.0, 0.0);
+        } else {
+            at = out * 50.0;
+        }
+        f.row({.a = last, .b = f.node(at.x, at.y), .fwd = c.fwd, .bwd = c.bwd});
+        const auto g = build(f);
+        int entries = 0;
+        for (int e = 0; e < g->edge_count(); ++e) {
+            for (const CrossingEntry& b : g->e_crossings(e)) {
+                if (b.kind != CrossingKind::BEND) continue;
+                ++entries;
+                EXPECT_NEAR(b.at, g->e_length(e), 0.01F) << "à la fin de la rue, au nœud";
+                EXPECT_FLOAT_EQ(b.setback, RoadGraph::BEND_SETBACK);
+                // Held against the street coming the other way into the run of bends.
+                ASSERT_GE(b.road, 0);
+                EXPECT_NEAR(b.oat, g->e_length(b.road), 0.01F);
+                const bool joined = c.link > 0.0F && c.link < RoadGraph::BEND_LINK;
+                EXPECT_NEAR(b.clear, RoadGraph::BEND_SETBACK + (joined ? c.link : 0.0F), 0.05F);
+                // Both ways hold one key: each one's road has the other's street as its own.
+                bool paired = false;
+                for (const CrossingEntry& o : g->e_crossings(b.road)) paired = paired || (o.kind == CrossingKind::BEND && o.road == e);
+                EXPECT_TRUE(paired);
+            }
+        }
+        EXPECT_EQ(entries, c.entries);
+    }
+}
+
 TEST_F(RoadCrossingsTest, GuidedLinesCrossAtAWideAngleAndJoinAlongAnEdge) {
     Town town;
     graph = build(town.file);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "src/traffic/scenarios/traffic_scenario.h"
 #include "src/traffic/traffic_sim.h"
@@ -31,6 +32,27 @@ protected:
         const char* what;
         glm::vec3 cam;
     };
+    // A junction where a street from the south turns north-west, and a two-way road (east-west)
+    // passes 0.3 m past the junction's centre sharing no node with it: its crossing with the
+    // street out lies in the junction itself.
+    static constexpr glm::vec2 MOUTH_EXIT{-70.0F, -70.0F};
+    static constexpr glm::vec2 MOUTH_SHORT_EXIT{-7.0F, -7.0F};  // a dead end 9.9 m long
+    static constexpr glm::vec2 MOUTH_FROM{-80.0F, -0.3F};
+    static constexpr glm::vec2 MOUTH_TO{80.0F, -0.3F};
+    [[nodiscard]] static RoadFile mouth_file(glm::vec2 exit = MOUTH_EXIT) {
+        RoadFile file;
+        const int j = file.node(0, 0);
+        file.row({.a = file.node(0, 100), .b = j, .bwd = 0});
+        file.row({.a = j, .b = file.node(exit.x, exit.y), .bwd = 0});
+        file.row({.a = file.node(MOUTH_FROM.x, MOUTH_FROM.y), .b = file.node(MOUTH_TO.x, MOUTH_TO.y), .kmh = 50.0});
+        return file;
+    }
+    // The eastbound road's crossing with the street out; nullptr when it has none.
+    [[nodiscard]] const CrossingEntry* mouth_crossing(glm::vec2 exit = MOUTH_EXIT) const {
+        const CrossingEntry* met = nullptr;
+        for (const CrossingEntry& cr : graph->e_crossings(edge(MOUTH_FROM, MOUTH_TO))) met = cr.road == edge({0, 0}, exit) ? &cr : met;
+        return met;
+    }
     static constexpr Rate RATES[] = {
         {"près", {0.0F, 0.0F, 0.0F}},
         {"à mi-distance", {100.0F, 0.0F, 0.0F}},
@@ -126,6 +148,107 @@ TEST_F(TrafficClosingTest, ACarThroughAJunctionSightsAndStopsClearOfACarStanding
             });
             EXPECT_EQ(first, "") << what;
             EXPECT_LT(sim->slot(follower_slot).v, 0.05F) << what << " : la voiture s'arrête derrière";
+        }
+    }
+}
+
+// A road that crosses another without a junction can pass right over the mouth of a junction: its
+// crossing with the street out of the junction lies in the junction itself. A car turning into
+// that street while the crossing is held must wait the crossing's whole setback back from it, not
+// at its own stop line with its nose on the crossing road, where the car holding the crossing
+// drives into it.
+TEST_F(TrafficClosingTest, ACarWaitingForARoadAcrossTheJunctionsMouthKeepsItsNoseOffThatRoad) {
+    for (const Rate& rate : RATES) {
+        start(mouth_file());
+        cam = rate.cam;
+        const int out = edge({0, 0}, MOUTH_EXIT);
+        const CrossingEntry* crossing = mouth_crossing();
+        ASSERT_NE(crossing, nullptr) << "la route croise la rue de sortie";
+        ASSERT_LT(crossing->oat, graph->e_start_at(out)) << "dans le carrefour même";
+        const CrossingEntry& met = *crossing;
+        // The crossing road's car, coming fast, takes the crossing from afar; the turning car
+        // comes 5 m before its stop line at 8 m/s, too fast to stop short of that line.
+        const int holder = sim->add_car(edge(MOUTH_FROM, MOUTH_TO), met.at - met.setback - 28.0F, 0, 12.0F, 1).slot;
+        sim->update_pose(sim->slot(holder));
+        for (int i = 0; i < 60 && sim->slot(holder).hold_count == 0; ++i) run(TICK);
+        ASSERT_GT(sim->slot(holder).hold_count, 0) << rate.what;
+        const int turning = car_on({0, 100}, {0, 0}, 5.0F, 8.0F, MOUTH_EXIT).slot;
+        std::string first;
+        run(15.0, [&] {
+            if (first.empty()) first = first_overlap();
+        });
+        EXPECT_EQ(first, "") << rate.what;
+        EXPECT_EQ(sim->slot(turning).edge, out) << rate.what << " : puis elle tourne";
+    }
+}
+
+// A car that holds that crossing and stands across it, waiting at its stop line for room in a
+// full street out, keeps it however long it stands there: only a car still short of a crossing
+// gives it up after a long wait (two cars each waiting for the other), never one whose nose is
+// on the crossing road.
+TEST_F(TrafficClosingTest, ACarStandingAcrossARoadCrossingKeepsItWhileItWaits) {
+    for (const Rate& rate : RATES) {
+        start(mouth_file(MOUTH_SHORT_EXIT));
+        cam = rate.cam;
+        const int out = edge({0, 0}, MOUTH_SHORT_EXIT);
+        const CrossingEntry* crossing = mouth_crossing(MOUTH_SHORT_EXIT);
+        ASSERT_NE(crossing, nullptr) << "la route croise la rue de sortie";
+        ASSERT_LT(crossing->oat, graph->e_start_at(out)) << "dans le carrefour même";
+        const CrossingEntry& met = *crossing;
+        // The short dead end out holds one car, standing at its end: no room for another.
+        const int blocker = sim->add_car(out, graph->e_stop_at(out), 0, 0.0F, 1).slot;
+        sim->update_pose(sim->slot(blocker));
+        const int turning = car_on({0, 100}, {0, 0}, 10.0F, 4.0F, MOUTH_SHORT_EXIT).slot;
+        run(30.0);
+        ASSERT_LT(sim->slot(turning).v, 0.05F) << rate.what;
+        ASSERT_GT(sim->slot(turning).hold_count, 0) << rate.what << " : elle tient le croisement";
+        ASSERT_GT(sim->slot(turning).stuck, TrafficSim::HOLD_TIMEOUT) << rate.what;
+        const int coming = sim->add_car(edge(MOUTH_FROM, MOUTH_TO), met.at - met.setback - 28.0F, 0, 12.0F, 1).slot;
+        sim->update_pose(sim->slot(coming));
+        std::string first;
+        run(10.0, [&] {
+            if (first.empty()) first = first_overlap();
+        });
+        EXPECT_EQ(first, "") << rate.what;
+        EXPECT_LT(sim->slot(coming).s, met.at - met.setback) << rate.what << " : l'autre attend avant le croisement";
+        // The street out clears: the turning car goes on into it.
+        sim->remove_car(sim->slot(blocker));
+        run(10.0, [&] {
+            if (first.empty()) first = first_overlap();
+        });
+        EXPECT_EQ(first, "") << rate.what;
+        EXPECT_EQ(sim->slot(turning).edge, out) << rate.what << " : elle tourne";
+    }
+}
+
+// Where two narrow two-way streets meet end to end at a sharp angle, two cars meeting in the
+// bend, one each way, cut the corner into one another. They take it one at a time, whatever
+// their update rate; over two bends joined by a short link, one at a time through both.
+TEST_F(TrafficClosingTest, CarsMeetingInASharpBendBetweenTwoStreetsTakeItOneAtATime) {
+    // A jog of four streets of the demo city, 5.8 m wide: north, west-north-west over 9.7 m, then
+    // north again (bends of 69° and 67°).
+    const std::vector<glm::vec2> jog = {{0.4F, -28.6F}, {6.9F, 17.9F}, {-1.6F, 22.6F}, {-0.7F, 30.5F}, {4.5F, 43.0F}};
+    for (const Rate& rate : RATES) {
+        for (float behind = 6.0F; behind < 45.0F; behind += 0.5F) {
+            const std::string what = "l'autre à " + std::to_string(behind) + " m, " + std::string(rate.what);
+            RoadFile file;
+            std::vector<int> nodes;
+            for (const glm::vec2 p : jog) nodes.push_back(file.node(p.x, p.y));
+            for (size_t i = 0; i + 1 < nodes.size(); ++i) file.row({.a = nodes[i], .b = nodes[i + 1], .cm = 290.0});
+            start(file);
+            cam = rate.cam;
+            const int north = car_on(jog[0], jog[1], 20.0F, 8.0F, jog[2]).slot;
+            const int south = car_on(jog[4], jog[3], behind, 8.0F, jog[2]).slot;
+            const int north_done = edge(jog[3], jog[4]), south_done = edge(jog[1], jog[0]);
+            std::string first;
+            bool north_through = false, south_through = false;
+            run(25.0, [&] {
+                if (first.empty()) first = first_overlap();
+                north_through = north_through || sim->slot(north).edge == north_done;
+                south_through = south_through || sim->slot(south).edge == south_done;
+            });
+            EXPECT_EQ(first, "") << what;
+            EXPECT_TRUE(north_through && south_through) << what << " : l'une après l'autre, les deux passent";
         }
     }
 }

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -62,7 +64,9 @@ protected:
     // The street population's node, with one kind of pedestrian to make drivers of: a bare body.
     static constexpr const char* SCENE = "scenes/npcs/pnj_conducteur";
     NPCSpawner* add_spawner() {
-        data_dir_ = std::filesystem::path(::testing::TempDir()) / "traffic_theft_npc";
+        // One folder a process: CTest runs the cases of this file side by side, and one case's
+        // clean-up must not pull the files from under another.
+        data_dir_ = std::filesystem::path(::testing::TempDir()) / ("traffic_theft_npc_" + std::to_string(getpid()));
         std::filesystem::create_directories(data_dir_ / "npc");
         std::ofstream(data_dir_ / "npc" / "population.json")
             << R"({"profils": [{"id": "conducteur", "scene": "scenes/npcs/pnj_conducteur"}]})";

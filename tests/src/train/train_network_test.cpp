@@ -383,6 +383,33 @@ TEST_F(TrainNetworkTest, APlayerOnTheTrackFortyMetresAheadIsTheBlockerAndSeventy
     EXPECT_EQ(t.blocker().get(), nullptr);
 }
 
+TEST_F(TrainNetworkTest, TheGuardHonksAtACarLeftOnTheTrackTowsItOutOfSightAndTheTrainRunsOn) {
+    set_routes({3000.0}, {service("TER", {{"journee", 1.0}})});
+    TrainVehicle& t = running(0, 500.0);
+    auto* car = tree->root()->emplace_child<engine::Node3D>("Voiture");
+    car->add_to_group("vehicles");
+    car->set_position({560.0f, 0.5f, 0.0f});
+    for (int i = 0; i < 60 * 25; ++i) {
+        tree->iteration(TICK);
+        network->step(TICK);
+    }
+    EXPECT_LT(t.head_distance(), 560.0);
+    EXPECT_GT(network->guard().held_time(t), 3.0);
+    EXPECT_GE(network->guard().stat("honks"), 1);
+    for (int i = 0; i < 60 * 60; ++i) {
+        tree->iteration(TICK);
+        network->step(TICK);
+    }
+    EXPECT_GE(network->guard().stat("towed") + network->guard().stat("removed"), 1);
+    EXPECT_GT(t.head_distance(), 600.0);
+    // What the guard does with a long deadlock: back to the queue of its own route.
+    network->guard_park(t);
+    EXPECT_TRUE(t.parked());
+    ASSERT_EQ(network->waiting.size(), 1u);
+    EXPECT_EQ(network->waiting[0].train, &t);
+    EXPECT_EQ(network->waiting[0].route, 0);
+}
+
 TEST(TrainAnnouncement, TramRefsReadInTheirNaturalOrder) {
     std::vector<std::string> refs = {"10", "3", "C1", "2", "1a"};
     TrainNetwork::sort_refs(refs);

@@ -1,5 +1,5 @@
 #pragma once
-// FerryNetwork: what the player asks of the river ferries' network node (group
+// RiverFerries: what other areas ask of the river ferries' network node (group
 // "ferry_network"): where swimmers are, so that the ferries can keep clear of them.
 
 #include <span>
@@ -8,11 +8,11 @@
 
 namespace game {
 
-class FerryNetwork {
+class RiverFerries {
 public:
     static constexpr const char* GROUP = "ferry_network";
 
-    virtual ~FerryNetwork() = default;
+    virtual ~RiverFerries() = default;
 
     // The swimmers' world positions (m), given every physics tick; empty when there are none.
     virtual void set_swimmers(std::span<const glm::vec3> points) = 0;

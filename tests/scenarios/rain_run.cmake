@@ -1,0 +1,52 @@
+# The rain seen off-screen. First the views scenario for one situation, the viewer driving by:
+# its 12 captures must be written and pass the shot checks. Then one viewpoint captured in clear
+# weather and in rain: the rainy picture must show the light streaks of the drops.
+#   cmake -DGAME=... -DCHECK=... -DCAPTURES=dir -DUSER_DIR=... -P rain_run.cmake
+set(ENV{SDL_AUDIODRIVER} dummy)
+set(ENV{SDL_VIDEODRIVER} offscreen)
+unset(ENV{DISPLAY})
+unset(ENV{WAYLAND_DISPLAY})
+file(REMOVE_RECURSE "${USER_DIR}")
+set(situation cci_jour_roule)
+file(GLOB old "${CAPTURES}/scenario_pluie_${situation}_*.png")
+if(old)
+  file(REMOVE ${old})
+endif()
+execute_process(
+  COMMAND "${GAME}" "--user-dir=${USER_DIR}" --sans-prechauffage --scenario=pluie_vues --pluie-vues=${situation}
+  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
+message("${out}")
+if(NOT code EQUAL 0 OR NOT out MATCHES "SCENARIO PASS pluie_vues")
+  message("${err}")
+  message(FATAL_ERROR "pluie_vues: exit code ${code}, expected 0 and SCENARIO PASS")
+endif()
+foreach(i 00 01 02 03 04 05 06 07 08 09 10 11)
+  set(shot "${CAPTURES}/scenario_pluie_${situation}_${i}.png")
+  if(NOT EXISTS "${shot}")
+    message(FATAL_ERROR "${shot} is missing")
+  endif()
+  execute_process(COMMAND "${CHECK}" "${shot}" 1280 720 RESULT_VARIABLE ok OUTPUT_VARIABLE report)
+  message("${report}")
+  if(NOT ok EQUAL 0)
+    message(FATAL_ERROR "${shot}: the picture fails its checks")
+  endif()
+endforeach()
+foreach(weather clear rain)
+  file(REMOVE "${CAPTURES}/commerce.png")
+  execute_process(
+    COMMAND "${GAME}" "--user-dir=${USER_DIR}" --sans-prechauffage --capture=commerce --weather=${weather}
+    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
+  if(NOT code EQUAL 0 OR NOT EXISTS "${CAPTURES}/commerce.png")
+    message("${out}")
+    message("${err}")
+    message(FATAL_ERROR "--weather=${weather}: exit code ${code}, expected 0 and a capture")
+  endif()
+  file(RENAME "${CAPTURES}/commerce.png" "${CAPTURES}/commerce_${weather}.png")
+endforeach()
+execute_process(COMMAND "${CHECK}" --stries "${CAPTURES}/commerce_clear.png" "${CAPTURES}/commerce_rain.png" 300
+  RESULT_VARIABLE ok OUTPUT_VARIABLE report)
+message("${report}")
+if(NOT ok EQUAL 0)
+  message(FATAL_ERROR "the rain does not show")
+endif()
+file(REMOVE_RECURSE "${USER_DIR}")
