@@ -8,12 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "bench/headless_world.h"
 #include "bench/src/demo_city.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/json_file.h"
-#include "engine/physics/physics_world.h"
-#include "engine/render/render_server.h"
-#include "engine/scene3d/world3d.h"
 #include "src/navibus/ferry_lookout.h"
 #include "src/navibus/ferry_vehicle.h"
 #include "tests/support/allocation_counter.h"
@@ -54,9 +52,7 @@ glm::dvec2 beside(const FerryVehicle& boat, double ahead, double aside) {
 void BM_OneFerryTickUnderWay(benchmark::State& state) {
     const DemoLine* line = demo_line();
     if (!line) return state.SkipWithError("demo city not generated");
-    engine::render::RenderServer render{engine::render::RenderServerSettings{.backend = engine::render::BackendChoice::null}};
-    engine::physics::PhysicsWorld physics;
-    engine::World3D::install(&render, &physics);
+    const bench::HeadlessWorld world;
     {
         engine::SceneTree tree;
         auto& boat = *tree.root()->emplace_child<FerryVehicle>("Bateau NL 0");
@@ -92,7 +88,6 @@ void BM_OneFerryTickUnderWay(benchmark::State& state) {
         state.counters["allocations_per_tick"] = ticks ? static_cast<double>(allocations) / ticks : 0.0;
         state.counters["speed"] = boat.cycle.motion.speed;
     }
-    engine::World3D::install(nullptr, nullptr);
 }
 BENCHMARK(BM_OneFerryTickUnderWay)->Unit(benchmark::kNanosecond);
 

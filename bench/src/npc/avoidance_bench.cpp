@@ -8,12 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "bench/headless_world.h"
 #include "bench/src/npc/demo_sidewalks.h"
 #include "engine/core/scene_tree.h"
 #include "engine/jobs/main_thread.h"
-#include "engine/physics/physics_world.h"
-#include "engine/render/render_server.h"
-#include "engine/scene3d/world3d.h"
 #include "src/npc/npc_avoidance.h"
 #include "src/npc/npc_base.h"
 #include "src/npc/plaza_walks.h"
@@ -43,9 +41,7 @@ void BM_CrowdStroll(benchmark::State& state) {
     if (!bench::use_demo_city()) return state.SkipWithError("demo city not generated");
     const int crowd_size = static_cast<int>(state.range(0));
     game::NpcAvoidance::enabled = state.range(1) != 0;
-    engine::render::RenderServer render{engine::render::RenderServerSettings{.backend = engine::render::BackendChoice::null}};
-    engine::physics::PhysicsWorld physics;
-    engine::World3D::install(&render, &physics);
+    const bench::HeadlessWorld world;
     bench::register_demo_network();
     load_surface();
     game::NpcAvoidance::clear();
@@ -87,7 +83,6 @@ void BM_CrowdStroll(benchmark::State& state) {
     game::NpcAvoidance::enabled = true;
     game::SidewalkNetwork::clear();
     game::SurfaceHeight::clear();
-    engine::World3D::install(nullptr, nullptr);
 }
 // Second argument: avoidance on (1) or switched off (0), for its share of the same ticks.
 BENCHMARK(BM_CrowdStroll)->Args({300, 1})->Args({300, 0})->Args({1000, 1})->Args({1000, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -6,14 +6,13 @@
 
 #include <vector>
 
+#include "bench/headless_world.h"
 #include "engine/core/scene_tree.h"
 #include "engine/map/map_coords.h"
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
 #include "engine/physics/physics_world.h"
-#include "engine/render/render_server.h"
 #include "engine/scene3d/camera3d.h"
-#include "engine/scene3d/world3d.h"
 #include "src/npc/npc_base.h"
 #include "src/npc/pedestrian_scenes.h"
 #include "src/npc/sidewalk_network.h"
@@ -31,14 +30,12 @@ constexpr int CROWD = 300;
 void crowd_tick_and_frame(benchmark::State& state, bool water) {
     engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" BRUMALINE_DATA_DIR}));
     engine::os::Folders::reset();
-    engine::render::RenderServer render{engine::render::RenderServerSettings{.backend = engine::render::BackendChoice::null}};
-    engine::physics::PhysicsWorld physics;
-    engine::World3D::install(&render, &physics);
+    const bench::HeadlessWorld world;
     {
         engine::physics::BodySettings floor;
         floor.pose.position = glm::vec3(0.0f, -0.5f, 0.0f);
         floor.shapes.push_back({engine::physics::Shape::box(glm::vec3(500.0f, 0.5f, 500.0f)), {}, "sol", false});
-        (void)physics.create_body(floor);
+        (void)world.physics->create_body(floor);
         engine::SceneTree tree;
         if (water) {
             game::TerrainManager::clear();
@@ -86,16 +83,13 @@ void crowd_tick_and_frame(benchmark::State& state, bool water) {
         for (const game::NPCBase* npc : crowd) wet += npc->in_water() || npc->is_in_state("Dead") ? 1 : 0;
         state.counters["in_water"] = wet;
     }
-    engine::World3D::install(nullptr, nullptr);
     game::TerrainManager::clear();
 }
 
 // 300 bare bodies strolling a 2 km sidewalk of 10 m segments, on both lanes: one physics tick
 // of each, crowd avoidance included (its own measure is in avoidance_bench.cpp).
 void BM_StrollTick(benchmark::State& state) {
-    engine::render::RenderServer render{engine::render::RenderServerSettings{.backend = engine::render::BackendChoice::null}};
-    engine::physics::PhysicsWorld physics;
-    engine::World3D::install(&render, &physics);
+    const bench::HeadlessWorld world;
     {
         engine::SceneTree tree;
         std::vector<glm::vec3> line;
@@ -128,7 +122,6 @@ void BM_StrollTick(benchmark::State& state) {
         state.counters["allocations"] = static_cast<double>(allocations);
         game::SidewalkNetwork::clear();
     }
-    engine::World3D::install(nullptr, nullptr);
 }
 BENCHMARK(BM_StrollTick)->Unit(benchmark::kMicrosecond);
 

@@ -8,14 +8,13 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/headless_world.h"
 #include "bench/src/demo_city.h"
 #include "engine/core/scene_tree.h"
 #include "engine/map/map_streamer.h"
 #include "engine/map/tile_reader.h"
 #include "engine/physics/physics_world.h"
-#include "engine/render/render_server.h"
 #include "engine/scene3d/camera3d.h"
-#include "engine/scene3d/world3d.h"
 #include "src/npc/npc_base.h"
 #include "src/npc/npc_look.h"
 #include "src/npc/npc_population.h"
@@ -131,13 +130,11 @@ glm::vec3 register_demo_sidewalks() {
 // its mean frame over the next ten seconds.
 void BM_SpawnerWarmUpAfterAJump(benchmark::State& state) {
     if (!bench::use_demo_city()) return state.SkipWithError("demo city not generated");
-    engine::render::RenderServer render{engine::render::RenderServerSettings{.backend = engine::render::BackendChoice::null}};
-    engine::physics::PhysicsWorld physics;
-    engine::World3D::install(&render, &physics);
+    const bench::HeadlessWorld world;
     engine::physics::BodySettings floor;
     floor.pose.position = glm::vec3(0.0f, -0.5f, 0.0f);
     floor.shapes.push_back({engine::physics::Shape::box(glm::vec3(5000.0f, 0.5f, 5000.0f)), {}, "sol", false});
-    (void)physics.create_body(floor);
+    (void)world.physics->create_body(floor);
     const glm::vec3 busiest = register_demo_sidewalks();
     game::PedestrianScenes::register_scenes();
     for (auto _ : state) {
@@ -189,7 +186,6 @@ void BM_SpawnerWarmUpAfterAJump(benchmark::State& state) {
         state.counters["all_mean_ms"] = (warm_sum + after_sum) / (warm_frames + after_frames);
     }
     game::SidewalkNetwork::clear();
-    engine::World3D::install(nullptr, nullptr);
 }
 BENCHMARK(BM_SpawnerWarmUpAfterAJump)->Iterations(1)->Unit(benchmark::kMillisecond);
 
