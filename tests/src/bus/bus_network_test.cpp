@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -26,6 +27,8 @@
 #include "src/bus/bus_vehicle.h"
 #include "src/bus/bus_voice.h"
 #include "src/npc/contracts/dodging_pedestrian.h"
+#include "src/npc/contracts/pedestrian_population.h"
+#include "src/npc/npc_base.h"
 #include "src/npc/npc_keep_clear.h"
 #include "src/tram/vehicle_interior.h"
 
@@ -52,6 +55,41 @@ public:
 
 private:
     float speed_;
+};
+
+// The street population as the buses use it: the pedestrians it owns, what it lends, takes back
+// and removes.
+class Spawner : public engine::Node3D, public PedestrianPopulation {
+public:
+    Spawner() : engine::Node3D(NODE_NAME) { register_as(NODE_NAME); }
+    [[nodiscard]] double fill_ratio() const override { return 1.0; }
+    void despawn_all() override {}
+    void set_auto_spawn(bool) override {}
+    bool lend(engine::Node3D& npc) override {
+        const auto it = std::find(owned.begin(), owned.end(), &npc);
+        if (it == owned.end()) return false;
+        owned.erase(it);
+        lent.push_back(&npc);
+        return true;
+    }
+    void give_back(engine::Node3D& npc) override {
+        std::erase(lent, &npc);
+        owned.push_back(&npc);
+        ++given_back;
+    }
+    void remove(engine::Node3D& npc) override {
+        std::erase(lent, &npc);
+        npc.queue_free();
+        ++removed;
+    }
+    NPCBase* make(glm::vec3 at) {
+        auto* npc = emplace_child<NPCBase>();
+        npc->set_global_position(at);
+        owned.push_back(npc);
+        return npc;
+    }
+    std::vector<engine::Node3D*> owned, lent;
+    int given_back = 0, removed = 0;
 };
 
 class BusNetworkTest : public ::testing::Test {
@@ -264,6 +302,46 @@ TEST_F(BusNetworkTest, APedestrianIsAsked29MetresAheadNot30AndAWalkerOnlyAfterTh
     BusStepAside::ask_blocker(car, bus, 5.0, 10.0);
     BusStepAside::ask(nullptr, bus, 5.0);
     EXPECT_EQ(BusStepAside::asked, 2) << "repeats count, others never";
+}
+
+TEST_F(BusNetworkTest, TwoPassersByNearTheDoorBoardWhenTheCameraIs59MetresAwayAndNoneAt61) {
+    network->set_routes({northward(600.0, 0.0, "A")});
+    BusVehicle& bus = running_bus(0, 100.0);
+    bus.motion.state = TramMotionState::DWELLING;
+    bus.motion.dwell_left = 20.0;
+    auto* spawner = tree->root()->emplace_child<Spawner>();
+    const glm::vec3 door = bus.front_door_position();
+    std::vector<NPCBase*> near;
+    for (const float dx : {3.0f, 5.0f, 8.0f}) near.push_back(spawner->make(door + glm::vec3(dx, 0.0f, 2.0f)));
+    NPCBase* far = spawner->make(door + glm::vec3(14.0f, 0.0f, 0.0f));
+
+    engine::Camera3D& cam = camera_at(door + glm::vec3(61.0f, 0.0f, 0.0f), door);
+    network->_on_bus_arrived("Commerce", bus);
+    EXPECT_EQ(network->boarder_count(), 0) << "61 m from the door";
+    EXPECT_TRUE(spawner->lent.empty());
+
+    cam.set_position(door + glm::vec3(59.0f, 0.0f, 0.0f));
+    network->_on_bus_arrived("Commerce", bus);
+    ASSERT_EQ(network->boarder_count(), 2);
+    ASSERT_EQ(spawner->lent.size(), 2U);
+    EXPECT_TRUE(std::find(spawner->owned.begin(), spawner->owned.end(), far) != spawner->owned.end()) << "beyond 12 m";
+    auto* first = static_cast<NPCBase*>(spawner->lent[0]);
+    auto* second = static_cast<NPCBase*>(spawner->lent[1]);
+    ASSERT_FALSE(first->route.empty());
+    EXPECT_LT(glm::distance(glm::vec2(first->route.pts.back().x, first->route.pts.back().z), glm::vec2(door.x, door.z)), 0.01f)
+        << "walking to the door";
+
+    // At the door: aboard, and removed by the spawner itself.
+    first->set_global_position(door + glm::vec3(1.0f, 0.0f, 0.5f));
+    network->follow_boarders();
+    EXPECT_EQ(spawner->removed, 1);
+    EXPECT_EQ(network->boarder_count(), 1);
+    // The bus leaves: the other is given back where it walks.
+    bus.motion.state = TramMotionState::RUNNING;
+    network->follow_boarders();
+    EXPECT_EQ(network->boarder_count(), 0);
+    EXPECT_EQ(spawner->given_back, 1);
+    EXPECT_FALSE(second->is_queued_for_deletion());
 }
 
 TEST_F(BusNetworkTest, TheNightLevelFollowsTheSun) {
