@@ -12,6 +12,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
@@ -342,6 +343,52 @@ TEST_F(BusNetworkTest, TwoPassersByNearTheDoorBoardWhenTheCameraIs59MetresAwayAn
     EXPECT_EQ(network->boarder_count(), 0);
     EXPECT_EQ(spawner->given_back, 1);
     EXPECT_FALSE(second->is_queued_for_deletion());
+}
+
+TEST_F(BusNetworkTest, AViewpointStandsOneBusOfEachRefAtTheStopAimsFromTheFirstAndFreezesTheNetwork) {
+    auto five = northward(600.0, 0.0, "5");
+    auto four = northward(600.0, 40.0, "4");
+    auto other = northward(600.0, 80.0, "5", "B");
+    for (BusRoute* r : {five.get(), four.get()}) r->stops.push_back({"Île de Nantes", 250.0});
+    network->set_routes({other, five, four});
+    headways(0.0, {"5", "4"});  // no service: no bus of their own
+    network->finish_set_up();
+    ASSERT_TRUE(network->buses.empty());
+    engine::Camera3D& cam = camera_at({0.0f, 50.0f, 0.0f}, {0.0f, 0.0f, -10.0f});
+    std::vector<std::string> lines;
+    engine::log::set_sink([&lines](engine::log::Level, bool, std::string_view l) { lines.emplace_back(l); });
+
+    network->apply_viewpoint(Json::parse(R"({"id": "ile", "bus": {"ref": "5, 4", "stop": "Île de Nantes",
+        "view": {"ahead": 20, "side": 4, "alt": 1.7, "look": 6, "fov": 50}}})"));
+    ASSERT_EQ(network->active_count(), 2);
+    const BusVehicle& first = *network->buses[0];
+    const BusVehicle& second = *network->buses[1];
+    EXPECT_EQ(first.route(), five) << "the route of ref 5 that serves the stop";
+    EXPECT_EQ(second.route(), four);
+    for (const BusVehicle* b : {&first, &second}) {
+        EXPECT_DOUBLE_EQ(b->head_distance(), 250.0);
+        EXPECT_EQ(b->motion.state, TramMotionState::DWELLING);
+        EXPECT_DOUBLE_EQ(b->door_open(), 1.0);
+    }
+    EXPECT_TRUE(network->frozen());
+    // Aimed from the line 5 bus: 20 m ahead of its head, 4 m to the right of travel (+x).
+    EXPECT_NEAR(cam.global_position().x, 4.0f, 1e-3f);
+    EXPECT_NEAR(cam.global_position().z, -270.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(cam.settings().fov, 50.0f);
+    EXPECT_TRUE(std::ranges::any_of(lines, [](const std::string& l) { return l == "BusNetwork: point de vue ile, 2 bus posés"; }));
+
+    network->apply_viewpoint(Json::parse(R"({"bus": {"ref": "4", "stop": "Île de Nantes", "back": 200}})"));
+    EXPECT_EQ(network->active_count(), 1);
+    const BusVehicle* back = nullptr;
+    for (const BusVehicle* b : network->buses) back = b->parked() ? back : b;
+    ASSERT_NE(back, nullptr);
+    EXPECT_DOUBLE_EQ(back->head_distance(), 50.0);
+    EXPECT_NE(back->motion.state, TramMotionState::DWELLING);
+    EXPECT_DOUBLE_EQ(back->door_open(), 0.0);
+    network->apply_viewpoint(Json::parse(R"({"bus": {"ref": "9", "stop": "Nulle part"}})"));
+    EXPECT_EQ(network->active_count(), 0);
+    EXPECT_TRUE(std::ranges::any_of(lines, [](const std::string& l) { return l == "BusNetwork: point de vue ?, 0 bus posés"; }));
+    engine::log::clear_sink();
 }
 
 TEST_F(BusNetworkTest, TheNightLevelFollowsTheSun) {
