@@ -166,6 +166,8 @@ public:
     // Phase (fraction of the spacing) of the first buses of route index `ri`.
     [[nodiscard]] static double placement_phase(int ri) { return static_cast<double>(ri % 3) / 3.0; }
     void read_clock();
+    // Each route's headway in every band, from the schedule (set-up).
+    void read_headways();
     void refresh_counts();
     void spawn_buses();
     BusVehicle* _new_bus(int route);
@@ -266,6 +268,8 @@ private:
     std::vector<int> used_;     // routes tried in this release pass (kept allocated)
     std::vector<int> active_;   // running buses per route (kept allocated)
     std::vector<const TramLine*> route_lines_;  // the routes as the schedule reads them
+    std::vector<double> headways_;     // min, by route, band and Sunday
+    std::vector<double> minutes_now_;  // min, by route, in the current band
     std::vector<BusObstacle> obstacles_;  // sorted by cell
     struct Boarder {
         engine::ObjectRef<engine::Node3D> walker;

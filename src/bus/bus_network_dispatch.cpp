@@ -28,10 +28,31 @@ void BusNetwork::read_clock() {
     sunday = SunPosition::weekday(d.year, d.month, d.day) == 0;
 }
 
-void BusNetwork::refresh_counts() {
+void BusNetwork::read_headways() {
     route_lines_.clear();
     for (const auto& r : routes) route_lines_.push_back(r.get());
-    wanted = schedule.counts(route_lines_, hour, sunday, BusSchedule::max_buses());
+    headways_.assign(routes.size() * BusSchedule::BANDS.size() * 2, 0.0);
+    for (size_t r = 0; r < routes.size(); ++r) {
+        for (size_t b = 0; b < BusSchedule::BANDS.size(); ++b) {
+            for (const bool on_sunday : {false, true}) {
+                headways_[(r * BusSchedule::BANDS.size() + b) * 2 + (on_sunday ? 1 : 0)] =
+                    schedule.headway_minutes(routes[r]->ref, BusSchedule::BAND_HOURS[b], on_sunday);
+            }
+        }
+    }
+    minutes_now_.assign(routes.size(), 0.0);
+    wanted.reserve(routes.size());
+}
+
+void BusNetwork::refresh_counts() {
+    // The headways of the schedule's table were read per band at set-up: a refresh allocates nothing.
+    if (route_lines_.size() != routes.size() || headways_.size() != routes.size() * BusSchedule::BANDS.size() * 2) read_headways();
+    const std::string_view band = BusSchedule::band(hour);
+    const auto b = static_cast<size_t>(std::find(BusSchedule::BANDS.begin(), BusSchedule::BANDS.end(), band) - BusSchedule::BANDS.begin());
+    for (size_t r = 0; r < routes.size(); ++r) {
+        minutes_now_[r] = b < BusSchedule::BANDS.size() ? headways_[(r * BusSchedule::BANDS.size() + b) * 2 + (sunday ? 1 : 0)] : 0.0;
+    }
+    BusSchedule::counts_for(route_lines_, minutes_now_, BusSchedule::max_buses(), wanted);
 }
 
 int BusNetwork::active_on(int route) const {
@@ -47,6 +68,7 @@ int BusNetwork::active_count() const {
 // --- the first buses
 
 void BusNetwork::spawn_buses() {
+    read_headways();
     refresh_counts();
     for (size_t ri = 0; ri < routes.size(); ++ri) {
         const int n = wanted[ri];

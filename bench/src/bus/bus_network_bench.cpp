@@ -111,6 +111,9 @@ void BM_BusNetworkTick(benchmark::State& state) {
         state.counters["buses"] = network->active_count();
         state.counters["allocations_per_tick"] = static_cast<double>(allocations) / static_cast<double>(std::max(ticks, 1L));
         state.counters["clusters"] = network->traffic().cluster_count();
+        // The longest hold's description is written again at each new 30 s of it: the one
+        // allocation of a tick.
+        state.counters["max_wait_s"] = network->max_wait;
     }
     game::BusVehicle::clear_shared();
     engine::log::clear_sink();
