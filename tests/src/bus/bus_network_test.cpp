@@ -31,6 +31,8 @@
 #include "src/npc/contracts/pedestrian_population.h"
 #include "src/npc/npc_base.h"
 #include "src/npc/npc_keep_clear.h"
+#include "src/tram/tram_network.h"
+#include "src/tram/tram_vehicle.h"
 #include "src/tram/vehicle_interior.h"
 
 namespace game {
@@ -113,6 +115,7 @@ protected:
         BusVehicle::clear_shared();
         BusPassengers::reset();
         BusSound::clear();
+        TramVehicle::clear_shared();
         NpcKeepClear::clear();
         VehicleInterior::clear();
         engine::os::UserArgs::set_current({});
@@ -280,6 +283,55 @@ TEST_F(BusNetworkTest, TheProbeStopsForWhatStandsInTheLaneAndAsksOnlyStillPedest
     EXPECT_NEAR(network->free_distance_ahead(bus), 40.0, 0.5);
     EXPECT_EQ(bus.blocker().get(), car);
     EXPECT_EQ(BusStepAside::asked, 1);
+}
+
+TEST_F(BusNetworkTest, ATramCrossing10MetresAheadHoldsTheBusWithoutBeingItsBlockerAndHasPriorityAtTheJunction) {
+    // A tram line across the bus route, 10 m ahead of the bus's head.
+    auto line = std::make_shared<TramLine>();
+    for (int i = 0; i <= 100; ++i) {
+        line->points.emplace_back(-100.0 + 2.0 * i, 0.0, -110.0);
+        line->distances.push_back(static_cast<float>(2.0 * i));
+    }
+    line->ref = "2";
+    auto t = std::make_unique<TramNetwork>();
+    t->auto_setup = false;
+    TramNetwork* trams = tree->root()->add(std::move(t));
+    trams->set_lines({line});
+    trams->trams_per_route = 1;
+    trams->spawn_trams();
+    ASSERT_FALSE(trams->trams.empty());
+    TramVehicle& tram = *trams->trams[0];
+    tram.start_on(trams->lines[0], 100.0);  // its front over the bus route
+    ASSERT_GT(tram.part_count(), 0);
+
+    // Analysed alone: no junction with the tram line stops the bus short of the crossing, only
+    // what its probe finds there.
+    network->set_routes({northward(600.0, 0.0, "A")});
+    network->set_tram_network(trams);
+    BusVehicle& bus = running_bus(0, 100.0);
+    network->rebuild_obstacles();
+    EXPECT_NEAR(network->free_distance_ahead(bus), 10.0, 0.5);
+    EXPECT_EQ(bus.blocker().get(), nullptr) << "a tram section has no node";
+    EXPECT_EQ(BusStepAside::asked, 0);
+    // The tram passed: the way is clear.
+    tram.start_on(trams->lines[0], 160.0);
+    network->rebuild_obstacles();
+    EXPECT_GT(network->free_distance_ahead(bus), 40.0);
+
+    // Analysed with the tram line, the crossing is a junction the tram has priority on: no bus
+    // gets it while the tram is over it, the bus waits short of it, then gets it once the tram
+    // has gone.
+    network->set_routes({northward(600.0, 0.0, "A")}, trams->lines);
+    ASSERT_EQ(network->traffic().cluster_count(), 1);
+    bus.start_on(network->routes[0], 100.0);
+    tram.start_on(trams->lines[0], 100.0);
+    for (int i = 0; i < 50; ++i) network->traffic().update(0.1, network->_vehicles());
+    EXPECT_EQ(network->traffic().holder_count(0), 0);
+    EXPECT_LT(network->traffic().free_distance(bus), 10.0f);
+    tram.start_on(trams->lines[0], 195.0);
+    for (int i = 0; i < 50; ++i) network->traffic().update(0.1, network->_vehicles());
+    ASSERT_EQ(network->traffic().holder_count(0), 1);
+    EXPECT_EQ(&network->traffic().holder(0, 0), static_cast<const GuidedVehicle*>(&bus));
 }
 
 TEST_F(BusNetworkTest, APedestrianIsAsked29MetresAheadNot30AndAWalkerOnlyAfterThreeSecondsHeld) {
