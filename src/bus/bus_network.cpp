@@ -206,6 +206,12 @@ std::span<const GuidedVehicle* const> BusNetwork::_vehicles() {
         }
         vehicles_.assign(buses.begin(), buses.end());
         for (size_t k = 0; k < t.size(); ++k) vehicles_.push_back(tram_views_[k].get());
+        // Any bus may come to hold or ask for a junction: room for them all, so that the
+        // junction updates never allocate.
+        for (JunctionCluster& c : traffic_->clusters) {
+            c.holders.reserve(vehicles_.size());
+            c.requests.reserve(vehicles_.size());
+        }
     }
     return vehicles_;
 }

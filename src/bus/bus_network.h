@@ -94,6 +94,7 @@ public:
     static constexpr double SOUND_PERIOD = 0.5;               // s between voice assignments
     static constexpr double NIGHT_PERIOD = 1.0;               // s of real time between night checks
     static constexpr double OBSTACLE_CELL = 16.0;             // m
+    static constexpr size_t OBSTACLE_ROOM = 2048;             // obstacles the grid keeps room for
     static constexpr double PROBE_STEP = 16.0;                // m between the probe's points
     static constexpr double PASSENGER_RANGE = 60.0;           // m from the camera to a door that serves passers-by
     static constexpr double BOARDING_RADIUS = 12.0;           // m around the door

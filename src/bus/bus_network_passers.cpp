@@ -53,8 +53,9 @@ void BusNetwork::_on_bus_arrived(std::string_view /*stop_name*/, BusVehicle& bus
         }
     }
 
-    // Alighting: one passenger now and then, walking away from the door on its side.
-    if (!spawner || rng_.next_double() >= ALIGHT_CHANCE) return;
+    // Alighting: one passenger now and then, walking away from the door on its side; none while
+    // the street population is staged (its placing switched off).
+    if (!spawner || !spawner->auto_spawning() || rng_.next_double() >= ALIGHT_CHANCE) return;
     auto* npc = dynamic_cast<NPCBase*>(spawner->spawn_npc_at(door));
     if (!npc) return;
     glm::vec3 out = door - bus.part_transform(0).origin;

@@ -105,6 +105,8 @@ void BusNetwork::profile_step(double total_us, double release_us, double signals
 // --- obstacles
 
 void BusNetwork::rebuild_obstacles() {
+    // Room for a crowded street, the trams' sections and the traffic: the rebuilds never grow it.
+    if (obstacles_.capacity() < OBSTACLE_ROOM) obstacles_.reserve(OBSTACLE_ROOM);
     obstacles_.clear();
     engine::SceneTree* t = is_inside_tree() ? tree() : nullptr;
     if (!t) return;

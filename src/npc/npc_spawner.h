@@ -134,6 +134,7 @@ public:
     [[nodiscard]] double fill_ratio() const override;
     void despawn_all() override;
     void set_auto_spawn(bool on) override { auto_spawn = on; }
+    [[nodiscard]] bool auto_spawning() const override { return auto_spawn; }
     [[nodiscard]] std::vector<engine::Node3D*> spawned_npcs() const override;
     engine::Node3D* spawn_npc_at(glm::vec3 pos) override;
     bool lend(engine::Node3D& npc) override;

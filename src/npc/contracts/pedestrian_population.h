@@ -23,6 +23,8 @@ public:
     virtual void despawn_all() = 0;
     // Keeps (or stops) the loop that places new pedestrians.
     virtual void set_auto_spawn(bool on) = 0;
+    // Whether that loop runs (off while a scenario or a check stages the pedestrians).
+    [[nodiscard]] virtual bool auto_spawning() const { return true; }
     // The pedestrians it has placed, for the captures that stand near one.
     [[nodiscard]] virtual std::vector<engine::Node3D*> spawned_npcs() const { return {}; }
 

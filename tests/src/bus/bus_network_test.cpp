@@ -67,7 +67,12 @@ public:
     Spawner() : engine::Node3D(NODE_NAME) { register_as(NODE_NAME); }
     [[nodiscard]] double fill_ratio() const override { return 1.0; }
     void despawn_all() override {}
-    void set_auto_spawn(bool) override {}
+    void set_auto_spawn(bool on) override { placing = on; }
+    [[nodiscard]] bool auto_spawning() const override { return placing; }
+    engine::Node3D* spawn_npc_at(glm::vec3) override {
+        ++made;
+        return nullptr;
+    }
     bool lend(engine::Node3D& npc) override {
         const auto it = std::find(owned.begin(), owned.end(), &npc);
         if (it == owned.end()) return false;
@@ -92,7 +97,8 @@ public:
         return npc;
     }
     std::vector<engine::Node3D*> owned, lent;
-    int given_back = 0, removed = 0;
+    int given_back = 0, removed = 0, made = 0;
+    bool placing = true;
 };
 
 class BusNetworkTest : public ::testing::Test {
@@ -395,6 +401,16 @@ TEST_F(BusNetworkTest, TwoPassersByNearTheDoorBoardWhenTheCameraIs59MetresAwayAn
     EXPECT_EQ(network->boarder_count(), 0);
     EXPECT_EQ(spawner->given_back, 1);
     EXPECT_FALSE(second->is_queued_for_deletion());
+
+    // Passengers step off now and then, never while the street population is staged.
+    spawner->made = 0;
+    spawner->set_auto_spawn(false);
+    for (int i = 0; i < 20; ++i) network->_on_bus_arrived("Commerce", bus);
+    EXPECT_EQ(spawner->made, 0);
+    spawner->set_auto_spawn(true);
+    for (int i = 0; i < 20; ++i) network->_on_bus_arrived("Commerce", bus);
+    EXPECT_GT(spawner->made, 4);
+    EXPECT_LT(spawner->made, 20);
 }
 
 TEST_F(BusNetworkTest, AViewpointStandsOneBusOfEachRefAtTheStopAimsFromTheFirstAndFreezesTheNetwork) {
