@@ -5,6 +5,7 @@
 #include "src/essais/scenarios/water_scenario.h"
 #include "src/navibus/scenarios/navibus_perf_scenario.h"
 #include "src/navibus/scenarios/navibus_scenario.h"
+#include "src/npc/scenarios/npc_locomotion_scenario.h"
 #include "src/player/scenarios/car_theft_scenario.h"
 #include "src/player/scenarios/flipped_exit_scenario.h"
 #include "src/player/scenarios/player_walk_scenario.h"
@@ -51,6 +52,7 @@ void add_game_scenarios() {
     ScenarioTable::add(NavibusPerfScenario::NAME, NavibusPerfScenario::run);
     ScenarioTable::add(TramCommerceScenario::NAME, TramCommerceScenario::run);
     ScenarioTable::add(TramBlocageScenario::NAME, TramBlocageScenario::run);
+    ScenarioTable::add(NpcLocomotionScenario::NAME, NpcLocomotionScenario::run);
     ScenarioTable::add(std::string(RainViewsScenario::VIEWS),
                        [](ScenarioLauncher& r) { return RainViewsScenario::run_named(r, RainViewsScenario::VIEWS); });
     ScenarioTable::add(std::string(RainViewsScenario::TRACKS),
