@@ -24,6 +24,7 @@ double ms_of(int64_t usec) { return static_cast<double>(usec) / 1000.0; }
 
 FrameTimeline::FrameTimeline() : engine::Node(std::string(NODE_NAME)) {
     update_marks_.reserve(MARK_CAPACITY);
+    key_.reserve(256);
     tick_marks_.reserve(MARK_CAPACITY);
     grow_branches();
 }
@@ -129,8 +130,9 @@ void FrameTimeline::grow_branches() {
 }
 
 void FrameTimeline::tag_branch(engine::Node& parent, engine::Node& child) {
-    std::string key = parent.name() + "/" + child.name();
-    auto it = placed_.find(key);
+    // The key is built in a kept buffer: a scan that finds nothing new allocates nothing.
+    key_.assign(parent.name()).append("/").append(child.name());
+    auto it = placed_.find(std::string_view(key_));
     if (it != placed_.end()) {
         engine::Node* node = it->second.node.get();
         // A live branch keeps its tag; one whose node went (or lost its tag) is tagged again.
@@ -138,9 +140,9 @@ void FrameTimeline::tag_branch(engine::Node& parent, engine::Node& child) {
     } else {
         if (keys_.size() > UINT16_MAX) return;
         const auto tag = static_cast<uint16_t>(keys_.size());
-        keys_.push_back(key);
+        keys_.push_back(key_);
         grow_branches();
-        it = placed_.emplace(std::move(key), Branch{tag, {}}).first;
+        it = placed_.emplace(key_, Branch{tag, {}}).first;
     }
     it->second.node = engine::ObjectRef<engine::Node>(&child);
     child.set_branch_tag(it->second.tag);

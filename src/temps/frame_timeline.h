@@ -101,6 +101,7 @@ private:
     void grow_branches();
 
     std::vector<std::string> keys_{""};
+    std::string key_;
     std::map<std::string, Branch, std::less<>> placed_;
     std::vector<Mark> update_marks_;
     std::vector<Mark> tick_marks_;

@@ -8,6 +8,7 @@
 #include "engine/core/scene_tree.h"
 #include "src/socle/startup_profile.h"
 #include "src/systems/tile_chunks.h"
+#include "tests/support/allocation_counter.h"
 
 namespace game {
 namespace {
@@ -170,6 +171,33 @@ TEST(FramePerf, InATreeFramesAreFiledUnderThePhaseOfTheirStart) {
     perf->queue_free();
     tree.iteration(FRAME);
     EXPECT_FALSE(StartupProfile::collect_frames());
+    StartupProfile::reset();
+}
+
+class Worker : public engine::Node {
+public:
+    using engine::Node::Node;
+    void _ready() override {
+        set_process(true);
+        set_physics_process(true);
+    }
+};
+
+TEST(FramePerf, WarmFramesAllocateNothing) {
+    StartupProfile::reset();
+    engine::SceneTree tree;
+    engine::Node* main = tree.root()->emplace_child<Worker>("Main");
+    for (int i = 0; i < 20; ++i) main->emplace_child<Worker>("SystemeDeLongNom" + std::to_string(i))->emplace_child<Worker>("Enfant");
+    tree.root()->emplace_child<Worker>("GestionnaireDesReglages");
+    auto* perf = tree.root()->emplace_child<FramePerf>();
+    perf->phase = "mesure prolongée de la fluidité";
+    // A second of frames, with a scan of the branches in it.
+    for (int i = 0; i < 60; ++i) tree.iteration(FRAME);
+    const long before = test_support::allocation_count();
+    // Two scans of the branches and frames with two ticks.
+    for (int i = 0; i < 2 * FrameTimeline::SCAN_EVERY; ++i) tree.iteration(i % 3 == 0 ? 2 * FRAME : FRAME);
+    EXPECT_EQ(test_support::allocation_count(), before);
+    EXPECT_EQ(perf->summary("mesure prolongée de la fluidité")->frames, 60 + 2 * FrameTimeline::SCAN_EVERY - 1);
     StartupProfile::reset();
 }
 
