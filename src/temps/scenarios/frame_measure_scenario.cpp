@@ -14,7 +14,7 @@ namespace game {
 engine::Task<void> FrameMeasureScenario::run(ScenarioLauncher& r) {
     engine::SceneTree* tree = r.tree();
     const engine::ObjectRef<FramePerf> perf(dynamic_cast<FramePerf*>(tree->root()->find_child(FramePerf::NODE_NAME)));
-    if (!perf) co_return r._fail("pas de FramePerf à la racine (--frame-perf)");
+    if (!perf) co_return r._fail("pas de FramePerf à la racine (--frame-perf, ou « streaming » dans la liste)");
     FrameTimeline* timeline = perf->timeline();
     if (!timeline || timeline->parent() != perf.get() || timeline->name() != FrameTimeline::NODE_NAME) {
         co_return r._fail("FramePerf sans sa FrameTimeline");

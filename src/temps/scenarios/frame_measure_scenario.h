@@ -1,8 +1,8 @@
 #pragma once
-// "mesure_images", run with "--frame-perf": the frame statistics measure the playing game. For
-// 35 s of game time their frames go under a phase of their own, the timeline's branches carry
-// the real player's subtree, and the reports of every phase are printed; meanwhile the fluidity
-// journal prints its 30 s line.
+// "mesure_images", run with "--frame-perf" or beside "streaming": the frame statistics measure
+// the playing game. For 35 s of game time their frames go under a phase of their own, the
+// timeline's branches carry the real player's subtree, and the reports of every phase are
+// printed; meanwhile the fluidity journal prints its 30 s line.
 
 #include <string_view>
 
