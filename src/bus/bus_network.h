@@ -295,7 +295,7 @@ private:
     bool ready_ = false;
     bool frozen_ = false;
     bool enabled_ = true;
-    size_t tram_count_seen_ = 0;
+    bool off_with_cars_ = false;  // parked while road traffic is switched off
 };
 
 }  // namespace game

@@ -18,6 +18,7 @@
 #include "src/bus/bus_step_aside.h"
 #include "src/bus/bus_vehicle.h"
 #include "src/systems/contracts/world_clock.h"
+#include "src/traffic/traffic_cars.h"
 #include "src/traffic/traffic_view.h"
 #include "src/tram/tram_vehicle.h"
 
@@ -45,6 +46,16 @@ void BusNetwork::_physics_process(double delta) {
         update_night();
         return;
     }
+    // The buses are road traffic: while the cars are switched off (a drive kept clear), the
+    // buses are parked too, and come back out of sight with the cars.
+    const TrafficCars* cars = TrafficCars::instance();
+    if (cars && !cars->enabled()) {
+        if (!off_with_cars_) park_all();
+        off_with_cars_ = true;
+        update_night();
+        return;
+    }
+    off_with_cars_ = false;
     step(delta);
 }
 
