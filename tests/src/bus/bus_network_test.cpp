@@ -31,6 +31,7 @@
 #include "src/npc/contracts/pedestrian_population.h"
 #include "src/npc/npc_base.h"
 #include "src/npc/npc_keep_clear.h"
+#include "src/traffic/traffic_cars.h"
 #include "src/tram/tram_network.h"
 #include "src/tram/tram_vehicle.h"
 #include "src/tram/vehicle_interior.h"
@@ -457,6 +458,22 @@ TEST_F(BusNetworkTest, AViewpointStandsOneBusOfEachRefAtTheStopAimsFromTheFirstA
     EXPECT_EQ(network->active_count(), 0);
     EXPECT_TRUE(std::ranges::any_of(lines, [](const std::string& l) { return l == "BusNetwork: point de vue ?, 0 bus posés"; }));
     engine::log::clear_sink();
+}
+
+TEST_F(BusNetworkTest, WhileRoadTrafficIsSwitchedOffTheBusesAreParkedAndComeBackWithTheCars) {
+    engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" BRUMALINE_DATA_DIR, "--sans-voitures"}));
+    auto* cars = tree->root()->emplace_child<TrafficCars>();
+    network->set_routes({northward(600.0, 0.0, "A")});
+    headways(10.0, {"A"});
+    network->finish_set_up();
+    ASSERT_EQ(network->active_count(), 1);
+    cars->set_enabled(false);  // a drive kept clear of traffic
+    ticks(30);
+    EXPECT_EQ(network->active_count(), 0);
+    EXPECT_EQ(network->waiting.size(), 1U);
+    cars->set_enabled(true);
+    ticks(30);
+    EXPECT_EQ(network->active_count(), 1) << "back at its route's start, out of sight";
 }
 
 TEST_F(BusNetworkTest, TheNightLevelFollowsTheSun) {
