@@ -142,6 +142,26 @@ TEST_F(BodyView, AStrollingWalkingPointWaitsForAVisibleBodyThatLags) {
     SidewalkNetwork::clear();
 }
 
+TEST_F(BodyView, TheFirstPlacementFacesTheWayTheBodyFacedBeforeItsTick) {
+    std::vector<glm::vec3> line;
+    for (int i = 0; i <= 20; ++i) line.emplace_back(static_cast<float>(i) * 10.0f, 0.0f, 0.0f);
+    SidewalkNetwork::clear();
+    SidewalkNetwork::register_lines(1, {line});
+    // Facing +z on a sidewalk that runs along +x: its first stroll tick turns it part of the way.
+    NPCBase& npc = walker({3.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+    npc.start_route(line, 0, 1);
+    ticks(1);
+    const glm::vec3 body = -npc.global_transform().basis[2];
+    const glm::vec3 shown = -npc.visual->global_transform().basis[2];
+    const double body_heading = std::atan2(body.x, body.z);
+    ASSERT_GT(body_heading, 0.05);
+    // The person was placed facing +z and only began to turn at the standing rate.
+    EXPECT_NEAR(npc.visual->gait().heading, std::atan2(shown.x, shown.z), 1e-4);
+    EXPECT_LT(npc.visual->gait().heading, body_heading / 2.0);
+    EXPECT_GE(npc.visual->gait().heading, 0.0);
+    SidewalkNetwork::clear();
+}
+
 TEST_F(BodyView, AStandingPedestrianRestsAndAFarOneFollowsOneTickInThree) {
     NPCBase& npc = walker({0.0f, 0.0f, 0.0f});
     npc.change_state("Idle");
