@@ -11,6 +11,7 @@
 #include "src/player/scenarios/player_walk_scenario.h"
 #include "src/player/scenarios/swim_scenario.h"
 #include "src/player/scenarios/urgences_scenario.h"
+#include "src/temps/scenarios/frame_measure_scenario.h"
 #include "src/temps/scenarios/rain_views_scenario.h"
 #include "src/traffic/scenarios/traffic_scenario.h"
 #include "src/tram/scenarios/tram_blocage_scenario.h"
@@ -57,6 +58,7 @@ void add_game_scenarios() {
                        [](ScenarioLauncher& r) { return RainViewsScenario::run_named(r, RainViewsScenario::VIEWS); });
     ScenarioTable::add(std::string(RainViewsScenario::TRACKS),
                        [](ScenarioLauncher& r) { return RainViewsScenario::run_named(r, RainViewsScenario::TRACKS); });
+    ScenarioTable::add(std::string(FrameMeasureScenario::NAME), FrameMeasureScenario::run);
     ScenarioTable::add(AbMeasure::SCENARIO, AbMeasure::run);
     AbMeasure::add(TramGirouetteScenario::AB_NAME, TramGirouetteScenario::perf_ab);
 }
