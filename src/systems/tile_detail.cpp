@@ -260,11 +260,6 @@ int TileDetail::release_now() {
 }
 
 void TileDetail::_process(double) {
-    const bool release = releasing();
-    if (prepared_ && work_.empty() && !job_ && !release) {
-        set_process(false);
-        return;
-    }
     if (job_) {
         if (!task_.is_done() || !TileChunks::has_budget()) return;
         const auto start = std::chrono::steady_clock::now();
@@ -299,12 +294,19 @@ void TileDetail::_process(double) {
         TileChunks::spend(usec_since(start), "TileChunks/préparation");
         return;
     }
-    // A node without work looks around only one frame in eight, spread over the nodes.
-    if (work_.empty() && !check_frame()) return;
+    // Only a node near the camera works every frame; the others (most of the map) look around
+    // one frame in eight, spread over the nodes: the camera takes many frames to come near.
+    if (!near_camera_ && !check_frame()) return;
+    const bool release = releasing();
+    if (work_.empty() && !release) {
+        set_process(false);
+        return;
+    }
     const double d = camera_distance();
     if (d < 0.0) return;
-    if (d > near_ + MARGIN) {
-        if (release && d > near_ + MARGIN + RELEASE_MARGIN && check_frame() && TileChunks::has_budget()) {
+    near_camera_ = d <= near_ + MARGIN;
+    if (!near_camera_) {
+        if (release && d > near_ + MARGIN + RELEASE_MARGIN && TileChunks::has_budget()) {
             const auto start = std::chrono::steady_clock::now();
             if (release_step(false)) TileChunks::spend(usec_since(start), "TileChunks/libération");
         }

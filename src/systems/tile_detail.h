@@ -29,7 +29,7 @@ public:
     static constexpr double MARGIN = 250.0;          // m beyond `near` within which cutting goes on
     static constexpr double RELEASE_MARGIN = 200.0;  // m beyond that from which cells may be released
     static constexpr const char* CACHE_PREFIX = "blocs_";
-    static constexpr int CHECK_EVERY = 8;            // frames between the checks of an idle node
+    static constexpr int CHECK_EVERY = 8;            // frames between the looks of a node away from the camera
 
     TileDetail();
     ~TileDetail() override;
@@ -99,6 +99,7 @@ private:
     engine::jobs::TaskHandle task_;
     float near_ = 0.0f;  // m, the preset's near distance when the tile was prepared
     bool prepared_ = false;
+    bool near_camera_ = false;  // the camera was within the cutting distance at the last look
 };
 
 }  // namespace game
