@@ -76,6 +76,13 @@ void TrafficPriority::give(TrafficSim& sim) {
     sim.set_priority_vehicles(std::move(fleets));
 }
 
+int TrafficPriority::first_line_of(const PriorityNetwork& network) const {
+    for (const Link& link : links_) {
+        if (link.network.get() == &network) return link.first_line;
+    }
+    return -1;
+}
+
 int TrafficPriority::tram_section_count() const {
     int count = 0;
     for (const Link& link : links_) {

@@ -41,6 +41,8 @@ public:
     [[nodiscard]] int crossings() const { return crossings_; }
     [[nodiscard]] int network_count() const { return static_cast<int>(links_.size()); }
     [[nodiscard]] int line_count() const { return static_cast<int>(lines_.size()); }
+    // The index its line 0 has among the lines of every network; -1 for a network not added.
+    [[nodiscard]] int first_line_of(const PriorityNetwork& network) const;
     // Each section of every running vehicle of a tram network still in the scene:
     // visit(world centre, unit axis, length).
     template <class Visit>
