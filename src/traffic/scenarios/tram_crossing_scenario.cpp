@@ -34,6 +34,39 @@ bool fast_approach(const TramLine& line, double s) {
     return top >= TramCrossingScenario::ZONE_SPEED + 1.5;
 }
 
+// The tram's speed read from its front section's travel, tick by tick: the fastest on the
+// approach to the crossing and over it.
+struct Travel {
+    glm::vec3 last{0.0F};
+    double since = 0.0;
+    bool started = false;
+    double approach = 0.0;  // m/s, fastest on the approach
+    double zone = 0.0;      // m/s, fastest over the crossing
+    int zone_samples = 0;
+    // Takes one tick: the speed since the front last moved, filed by where the front stands.
+    void take(const GuidedVehicle& v, double dt, double s) {
+        const glm::vec3 now = v.part_transform(0).origin;
+        since += dt;
+        if (!started) {
+            started = true;
+            last = now;
+            since = 0.0;
+            return;
+        }
+        const float moved = glm::length(glm::vec2(now.x - last.x, now.z - last.z));
+        if (moved < 1e-4F) return;
+        const double speed = moved / std::max(since, 1e-6);
+        last = now;
+        since = 0.0;
+        const double to = s - v.head_distance();
+        if (to <= TramCrossingScenario::APPROACH_FROM && to >= TramCrossingScenario::APPROACH_TO) approach = std::max(approach, speed);
+        if (std::abs(to) <= TramCrossingScenario::ZONE_HALF) {
+            zone = std::max(zone, speed);
+            ++zone_samples;
+        }
+    }
+};
+
 }  // namespace
 
 std::optional<TramCrossingScenario::Pick> TramCrossingScenario::pick(const PriorityNetwork& trams, int first_line, const RoadGraph& g) {
@@ -126,42 +159,12 @@ engine::Task<void> TramCrossingScenario::run(ScenarioLauncher& r) {
                                        p.vehicle, p.s - trams->priority_vehicle(p.vehicle)->head_distance(), p.edge,
                                        static_cast<long long>(g.e_osm_id(p.edge)), cross.x, cross.y, p.s));
 
-    // Until the tram is near, its speed read from its front section's travel.
     const auto tram_of = [trams, p]() -> const GuidedVehicle* {
         const PriorityNetwork* n = trams.get();
         const GuidedVehicle* v = n ? n->priority_vehicle(p.vehicle) : nullptr;
         return v && !v->parked() && v->part_count() > 0 ? v : nullptr;
     };
-    struct Travel {
-        glm::vec3 last{0.0F};
-        double since = 0.0;
-        bool started = false;
-        double approach = 0.0;  // m/s, fastest on the approach
-        double zone = 0.0;      // m/s, fastest over the crossing
-        int zone_samples = 0;
-        // Takes one tick: the speed since the front last moved, filed by where the front stands.
-        void take(const GuidedVehicle& v, double dt, double s) {
-            const glm::vec3 now = v.part_transform(0).origin;
-            since += dt;
-            if (!started) {
-                started = true;
-                last = now;
-                since = 0.0;
-                return;
-            }
-            const float moved = glm::length(glm::vec2(now.x - last.x, now.z - last.z));
-            if (moved < 1e-4F) return;
-            const double speed = moved / std::max(since, 1e-6);
-            last = now;
-            since = 0.0;
-            const double to = s - v.head_distance();
-            if (to <= APPROACH_FROM && to >= APPROACH_TO) approach = std::max(approach, speed);
-            if (std::abs(to) <= ZONE_HALF) {
-                zone = std::max(zone, speed);
-                ++zone_samples;
-            }
-        }
-    } travel;
+    Travel travel;
     double before = t.physics_time();
     double waited = 0.0;
     while (waited < WAIT_TRAM) {
