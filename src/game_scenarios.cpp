@@ -5,11 +5,13 @@
 #include "src/essais/scenarios/water_scenario.h"
 #include "src/navibus/scenarios/navibus_perf_scenario.h"
 #include "src/navibus/scenarios/navibus_scenario.h"
+#include "src/npc/scenarios/npc_locomotion_scenario.h"
 #include "src/player/scenarios/car_theft_scenario.h"
 #include "src/player/scenarios/flipped_exit_scenario.h"
 #include "src/player/scenarios/player_walk_scenario.h"
 #include "src/player/scenarios/swim_scenario.h"
 #include "src/player/scenarios/urgences_scenario.h"
+#include "src/temps/scenarios/frame_measure_scenario.h"
 #include "src/temps/scenarios/rain_views_scenario.h"
 #include "src/traffic/scenarios/traffic_scenario.h"
 #include "src/traffic/scenarios/tram_crossing_scenario.h"
@@ -53,10 +55,12 @@ void add_game_scenarios() {
     ScenarioTable::add(TramCommerceScenario::NAME, TramCommerceScenario::run);
     ScenarioTable::add(TramBlocageScenario::NAME, TramBlocageScenario::run);
     ScenarioTable::add(TramCrossingScenario::NAME, TramCrossingScenario::run);
+    ScenarioTable::add(NpcLocomotionScenario::NAME, NpcLocomotionScenario::run);
     ScenarioTable::add(std::string(RainViewsScenario::VIEWS),
                        [](ScenarioLauncher& r) { return RainViewsScenario::run_named(r, RainViewsScenario::VIEWS); });
     ScenarioTable::add(std::string(RainViewsScenario::TRACKS),
                        [](ScenarioLauncher& r) { return RainViewsScenario::run_named(r, RainViewsScenario::TRACKS); });
+    ScenarioTable::add(std::string(FrameMeasureScenario::NAME), FrameMeasureScenario::run);
     ScenarioTable::add(AbMeasure::SCENARIO, AbMeasure::run);
     AbMeasure::add(TramGirouetteScenario::AB_NAME, TramGirouetteScenario::perf_ab);
 }

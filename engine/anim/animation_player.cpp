@@ -132,6 +132,12 @@ void AnimationPlayer::seek(double seconds, bool update) {
     apply();
 }
 
+void AnimationPlayer::set_current_position(double seconds) {
+    if (!current_.clip) return;
+    current_.cursor.seek(seconds);
+    note_playback_changed();
+}
+
 void AnimationPlayer::add_all_instances(bool calls) {
     for (int i = 0; i < fading_count_; ++i) add_instance(fading_[static_cast<size_t>(i)].cursor, fading_weight(i), calls);
     add_instance(current_.cursor, current_weight(), calls);

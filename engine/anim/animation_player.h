@@ -30,6 +30,8 @@ public:
     // Moves the current clip to `seconds` and ends any cross-fade under way; with `update` the
     // pose is written at once (method keys are not called).
     void seek(double seconds, bool update = false);
+    // Moves the current clip to `seconds` and lets a cross-fade under way go on.
+    void set_current_position(double seconds);
     void set_default_blend_time(double seconds) { default_blend_ = seconds < 0 ? 0 : seconds; }
     void set_speed_scale(double scale) { speed_scale_ = scale; }
 

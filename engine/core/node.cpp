@@ -224,8 +224,14 @@ void Node::start(Task<void> task) {
     scene_tree_->tasks().start(this, std::move(task));
 }
 
+void Node::set_branch_tag(uint16_t tag) {
+    branch_tag_ = tag;
+    for (const std::unique_ptr<Node>& c : children_) c->set_branch_tag(tag);
+}
+
 void Node::propagate_enter_tree(SceneTree* tree) {
     scene_tree_ = tree;
+    branch_tag_ = parent_node_ ? parent_node_->branch_tag_ : 0;
     tree->on_node_entered(this);
     _enter_tree();
     tree_entered.emit();

@@ -4,6 +4,7 @@
 // frame and tick while the tree lets it run, exit tree (children first). queue_free removes and
 // deletes the node at the end of the frame.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -113,6 +114,12 @@ public:
     void set_process_priority(int priority);
     [[nodiscard]] int process_priority() const { return priority_; }
 
+    // --- branch tags: a number that a frame watcher (SceneTree::set_update_watcher) gives a
+    // branch of the tree, to tell its nodes' updates apart. Setting one tags the whole subtree;
+    // a node entering the tree takes its parent's. 0: no branch.
+    void set_branch_tag(uint16_t tag);
+    [[nodiscard]] uint16_t branch_tag() const { return branch_tag_; }
+
     // --- tasks: a task belongs to this node and is destroyed, never resumed, once the node
     // leaves the tree or is freed
     void start(Task<void> task);
@@ -150,6 +157,7 @@ private:
     mutable ProcessMode cached_mode_ = ProcessMode::inherit;
     mutable bool mode_cache_valid_ = false;  // cache of effective_process_mode()
     int priority_ = 0;
+    uint16_t branch_tag_ = 0;
     bool process_enabled_ = false;
     bool physics_enabled_ = false;
     bool ready_done_ = false;

@@ -1,6 +1,7 @@
 #include "engine/core/scene_tree.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace engine {
@@ -61,12 +62,15 @@ void SceneTree::run_physics(double real_delta) {
         accumulator_ -= step_;
         ++steps;
         ++ticks_;
+        const auto tick_start = std::chrono::steady_clock::now();
+        physics_tick_started.emit();
         // A paused tree still ticks (for the nodes that run in a pause), but the world stands still.
         if (!paused_) physics_elapsed_ += step_ * time_scale_;
         scheduler_.begin_tick();
         physics_frame.emit();
         run_list(physics_list_, true, step_ * time_scale_);
         scheduler_.on_physics_tick();
+        last_tick_ms_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tick_start).count();
     }
     // A frame that took too long drops what the cap could not catch up.
     if (steps == settings_.max_physics_steps_per_frame && accumulator_ >= step_) {
@@ -88,12 +92,39 @@ void SceneTree::tidy_list(ProcessList& list) {
 }
 
 void SceneTree::run_list(ProcessList& list, bool physics, double delta) {
+    if (watcher_) {
+        run_list_watched(list, physics, delta);
+        return;
+    }
     tidy_list(list);
     ++list.iterating;
     const size_t count = list.entries.size();
     for (size_t i = 0; i < count; ++i) {
         Node* n = list.entries[i].node;
         if (!n || !n->can_process()) continue;
+        if (physics) {
+            n->_physics_process(delta);
+        } else {
+            n->_process(delta);
+        }
+    }
+    --list.iterating;
+}
+
+// The same run, telling the watcher where each branch's nodes begin.
+void SceneTree::run_list_watched(ProcessList& list, bool physics, double delta) {
+    tidy_list(list);
+    ++list.iterating;
+    UpdateWatcher* watcher = watcher_;
+    uint32_t current = UINT32_MAX;
+    const size_t count = list.entries.size();
+    for (size_t i = 0; i < count; ++i) {
+        Node* n = list.entries[i].node;
+        if (!n || !n->can_process()) continue;
+        if (n->branch_tag_ != current && watcher_ == watcher) {
+            current = n->branch_tag_;
+            watcher->branch_begins(n->branch_tag_, physics);
+        }
         if (physics) {
             n->_physics_process(delta);
         } else {

@@ -23,6 +23,15 @@ struct SceneTreeSettings {
     int max_physics_steps_per_frame = 8; // ticks; extra accumulated time is dropped
 };
 
+// Watches the frame's updates branch by branch (a frame timeline): told each time the next node
+// to run carries another branch tag (Node::set_branch_tag) than the node before it, in the
+// per-frame updates and in each tick's physics updates.
+class UpdateWatcher {
+public:
+    virtual ~UpdateWatcher() = default;
+    virtual void branch_begins(uint16_t tag, bool physics) = 0;
+};
+
 class SceneTree {
 public:
     explicit SceneTree(SceneTreeSettings settings = {});
@@ -60,6 +69,13 @@ public:
     // paused add nothing (the world stands still); what a measure of motion or a wait for the
     // world reads.
     [[nodiscard]] double physics_time() const { return physics_elapsed_; }
+    // Wall-clock milliseconds of the last physics tick: the world's step and the nodes' physics
+    // updates (0 before the first).
+    [[nodiscard]] double last_physics_tick_ms() const { return last_tick_ms_; }
+
+    // --- measuring: one watcher at a time, none by default (the updates then cost nothing more)
+    void set_update_watcher(UpdateWatcher* watcher) { watcher_ = watcher; }
+    [[nodiscard]] UpdateWatcher* update_watcher() const { return watcher_; }
 
     // --- deferred calls: run after the frame's processing, in the order asked. A call owned by
     // an object is skipped when the object is gone by then.
@@ -107,6 +123,7 @@ public:
 
     // --- signals
     Signal<> process_frame;  // each frame, before nodes process
+    Signal<> physics_tick_started;  // each tick, before anything else of it
     Signal<> physics_frame;  // each tick, before nodes physics-process
     Signal<Node*> node_added;
     Signal<Node*> node_removed;
@@ -150,6 +167,7 @@ private:
     void list_remove(ProcessList& list, Node* node);
     void list_reprioritise(ProcessList& list, Node* node);
     void run_list(ProcessList& list, bool physics, double delta);
+    void run_list_watched(ProcessList& list, bool physics, double delta);
     // Closes the holes and sorts by priority, outside any run of the list.
     void tidy_list(ProcessList& list);
     void on_node_entered(Node* node);
@@ -184,6 +202,8 @@ private:
     double last_real_delta_ = 0;
     double elapsed_scaled_ = 0;
     double physics_elapsed_ = 0;
+    double last_tick_ms_ = 0;
+    UpdateWatcher* watcher_ = nullptr;
     uint64_t frames_ = 0;
     uint64_t ticks_ = 0;
     int quit_code_ = 0;

@@ -1,6 +1,7 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -78,9 +79,23 @@ int PhysicsWorld::body_count() const { return impl_->store.live_count(); }
 void PhysicsWorld::step(float dt) {
     if (!(std::isfinite(dt) && dt > 0.0f)) return;
     // One fixed step of exactly dt: the game's tick drives the clock, Bullet does no interpolation.
+    const auto start = std::chrono::steady_clock::now();
     impl_->world->stepSimulation(dt, 0);
     impl_->gather_contacts();
+    ++steps_;
+    last_step_usec_ = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
 }
+
+int PhysicsWorld::active_body_count() const {
+    int active = 0;
+    const btAlignedObjectArray<btRigidBody*>& moving = impl_->world->getNonStaticRigidBodies();
+    for (int i = 0; i < moving.size(); ++i) {
+        if (moving[i]->isActive()) ++active;
+    }
+    return active;
+}
+
+int PhysicsWorld::collision_pair_count() const { return impl_->dispatcher->getNumManifolds(); }
 
 glm::vec3 PhysicsWorld::gravity() const { return to_glm(impl_->world->getGravity()); }
 

@@ -2,6 +2,7 @@
 // The physics world: bodies held by handles, a fixed step, ray, overlap and sweep queries.
 // Main thread only. Contacts and area contents are gathered after each step and read until the next.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -31,6 +32,12 @@ public:
 
     // Advances the simulation by dt (normally TICK).
     void step(float dt);
+    // Measures of the steps: how many ran, the wall-clock microseconds of the last one, the
+    // moving bodies awake now and the collision pairs the last step kept.
+    [[nodiscard]] uint64_t step_count() const { return steps_; }
+    [[nodiscard]] int64_t last_step_usec() const { return last_step_usec_; }
+    [[nodiscard]] int active_body_count() const;
+    [[nodiscard]] int collision_pair_count() const;
     [[nodiscard]] glm::vec3 gravity() const;
     void set_gravity(glm::vec3 gravity);
 
@@ -99,6 +106,8 @@ private:
     friend class CharacterBody;
     friend class VehicleBody;
     std::unique_ptr<Impl> impl_;
+    uint64_t steps_ = 0;
+    int64_t last_step_usec_ = 0;
 };
 
 }  // namespace engine::physics

@@ -114,21 +114,52 @@ glm::ivec2 RenderServer::window_size() const { return viewport_get_size(main_vie
 
 void RenderServer::set_canvas(const CanvasDrawList* list) { canvas_ = list; }
 
+namespace {
+
+uint64_t draw_calls_of(const RenderStats& stats) {
+    return uint64_t{stats.visible.draw_calls} + stats.shadow.draw_calls + stats.canvas.draw_calls;
+}
+
+// The overlay's draw calls: one per command that holds indices (as the GL canvas draws them).
+PassStats canvas_stats(const CanvasDrawList& list) {
+    PassStats stats;
+    const size_t index_total = list.indices.size();
+    if (list.vertices.empty()) return stats;
+    for (const CanvasCommand& command : list.commands) {
+        if (command.first_index >= index_total) continue;
+        ++stats.draw_calls;
+        ++stats.objects;
+        stats.primitives += std::min<uint64_t>(command.index_count, index_total - command.first_index) / 3;
+    }
+    return stats;
+}
+
+}  // namespace
+
 void RenderServer::draw(float delta_seconds) {
+    frame_pre_draw.emit();
     state_.time += std::max(delta_seconds, 0.0f);
     update_particles(delta_seconds);
+    frame_draw_calls_ = 0;
     // Off-screen viewports first: the main one may show what they drew.
     for (uint32_t i = 0; i < state_.viewports.capacity(); ++i) {
         if (!state_.viewports.alive(i) || i == main_viewport_.index) continue;
-        if (state_.viewports.at(i).active) render_viewport(state_.viewports.id_at(i));
+        if (state_.viewports.at(i).active) {
+            render_viewport(state_.viewports.id_at(i));
+            frame_draw_calls_ += draw_calls_of(state_.viewports.at(i).stats);
+        }
     }
     render_viewport(main_viewport_);
+    ViewportRecord& main = *state_.viewports.get(main_viewport_);
+    main.stats.canvas = canvas_ ? canvas_stats(*canvas_) : PassStats{};
+    frame_draw_calls_ += draw_calls_of(main.stats);
     if (canvas_) backend_->draw_canvas(main_viewport_, *canvas_);
     if (window_) {
         backend_->present(main_viewport_, window_->drawable_size());
         window_->swap();
     }
     ++state_.frames_drawn;
+    frame_post_draw.emit();
 }
 
 uint64_t RenderServer::pipeline_compilations() const { return backend_->pipeline_compilations(); }
@@ -204,6 +235,11 @@ void RenderServer::viewport_set_camera(ViewportId viewport, CameraId camera) {
 
 void RenderServer::viewport_set_active(ViewportId viewport, bool active) {
     if (ViewportRecord* record = state_.viewports.get(viewport)) record->active = active;
+}
+
+bool RenderServer::viewport_is_active(ViewportId viewport) const {
+    const ViewportRecord* record = state_.viewports.get(viewport);
+    return record && record->active;
 }
 
 void RenderServer::viewport_set_3d_enabled(ViewportId viewport, bool enabled) {

@@ -13,6 +13,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/signal.h"
 #include "engine/render/adapter_text.h"
 #include "engine/render/camera_settings.h"
 #include "engine/render/canvas_draw_list.h"
@@ -80,6 +81,11 @@ public:
     void set_canvas(const CanvasDrawList* list);        // drawn over the main viewport; must live until draw()
     void draw(float delta_seconds = 0.0f);              // renders every active viewport and presents
     [[nodiscard]] uint64_t frames_drawn() const { return state_.frames_drawn; }
+    // Draw calls of the last draw(): every viewport's passes and the 2D overlay.
+    [[nodiscard]] uint64_t frame_draw_calls() const { return frame_draw_calls_; }
+    // Emitted at the start and at the end of each draw().
+    Signal<> frame_pre_draw;
+    Signal<> frame_post_draw;
     // Shader pipelines compiled since start (the first use of a material and mesh layout).
     [[nodiscard]] uint64_t pipeline_compilations() const;
     // Compiles and primes every pipeline the viewport's passes need from its camera as it is
@@ -235,6 +241,7 @@ public:
     void viewport_set_size(ViewportId viewport, int width, int height);  // off-screen ones only
     void viewport_set_camera(ViewportId viewport, CameraId camera);
     void viewport_set_active(ViewportId viewport, bool active);
+    [[nodiscard]] bool viewport_is_active(ViewportId viewport) const;  // false for an unknown viewport
     // While off, the viewport draws no 3D at all (a loading screen covers it).
     void viewport_set_3d_enabled(ViewportId viewport, bool enabled);
     void viewport_set_render_scale(ViewportId viewport, float scale);  // 0.25 .. 1, enlarged bilinearly
@@ -295,6 +302,7 @@ private:
     const CanvasDrawList* canvas_ = nullptr;
     EventCallback event_callback_;
     uint32_t used_range_bits_ = 0;
+    uint64_t frame_draw_calls_ = 0;
     RenderingMethod method_ = RenderingMethod::forward_plus;
 };
 

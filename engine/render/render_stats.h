@@ -17,6 +17,7 @@ struct PassStats {
 struct RenderStats {
     PassStats visible;
     PassStats shadow;
+    PassStats canvas;          // the 2D overlay (interface), drawn over the main viewport only
 
     friend bool operator==(const RenderStats&, const RenderStats&) = default;
 };

@@ -29,6 +29,7 @@
 #include "src/socle/startup_profile.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/contracts/world_clock.h"
+#include "src/temps/frame_perf.h"
 #include "src/traffic/contracts/road_traffic.h"
 #include "src/vehicles/contracts/drivable_car.h"
 
@@ -89,6 +90,13 @@ void ScenarioLauncher::_enter_tree() {
     if (names_to_run_.empty()) return;
     set_process_mode(engine::ProcessMode::always);
     TestMonitor::start(*tree(), join(names_to_run_, ","));
+    // The frame statistics join the root at the end of this frame.
+    if (FramePerf::requested()) {
+        engine::SceneTree* t = tree();
+        t->call_deferred(this, [t] {
+            if (!t->root()->find_child(FramePerf::NODE_NAME)) t->root()->emplace_child<FramePerf>();
+        });
+    }
     tree()->call_deferred(this, [this] { start(_run_all(names_to_run_)); });
 }
 

@@ -123,6 +123,7 @@ void NPCBase::set_up_model() {
             animations_loaded = anim_player->add_animation_library("npc", std::move(library));
         }
     }
+    if (visual && animations_loaded) visual->measure_strides();
 }
 
 void NPCBase::build_state_machine() {
@@ -181,11 +182,13 @@ void NPCBase::move_and_slide(double delta) {
         set_global_position(global_position() + velocity_ * static_cast<float>(delta));
         return;
     }
+    const glm::vec3 shape = shape_world_offset();
+    body_->set_position(global_position() + shape);
     body_->set_velocity(velocity_);
     body_->move_and_slide(static_cast<float>(delta));
     velocity_ = body_->velocity();
     placing_ = true;
-    set_global_position(body_->position());
+    set_global_position(body_->position() - shape);
     placing_ = false;
 }
 
@@ -225,7 +228,17 @@ engine::physics::LayerMask NPCBase::collision_layer() const { return body_ ? bod
 
 void NPCBase::_global_transform_changed() {
     // Whoever places the body moves its physics body with it, so that sensors find it there.
-    if (body_ && !placing_) body_->set_position(global_position());
+    if (body_ && !placing_) body_->set_position(global_position() + shape_world_offset());
+}
+
+glm::vec3 NPCBase::shape_world_offset() const {
+    if (shape_offset_ == glm::vec3(0.0f)) return shape_offset_;
+    return global_transform().basis * shape_offset_;
+}
+
+void NPCBase::set_shape_offset(glm::vec3 local) {
+    shape_offset_ = local;
+    if (body_) body_->set_position(global_position() + shape_world_offset());
 }
 
 // --- each physics tick
@@ -250,7 +263,8 @@ void NPCBase::physics_tick(double delta) {
             evading_ = false;
         }
     }
-    // 5. The view: the stand-in view is the body's child and moves with it.
+    // 5. The visible person follows.
+    if (visual) visual->follow(delta);
 }
 
 bool NPCBase::drowning_step(double delta) {
@@ -327,7 +341,7 @@ void NPCBase::set_tier(int t) {
 }
 
 void NPCBase::play_animation(std::string_view name) {
-    if (anim_player && animations_loaded && visual) visual->play(*this, name);
+    if (anim_player && animations_loaded && visual) visual->play(name);
 }
 
 glm::vec3 NPCBase::body_position() const { return visual ? visual->body_position() : global_position(); }

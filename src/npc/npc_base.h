@@ -203,6 +203,10 @@ public:
     void place(glm::vec3 at, glm::vec3 direction, double fraction);
     // Collision layer and mask of the physics body.
     void set_collision(engine::physics::LayerMask layer, engine::physics::LayerMask mask);
+    // Where the collision capsule stands in the body's frame (the body view moves it to where
+    // the person is seen); its feet stay on the body's ground.
+    void set_shape_offset(glm::vec3 local);
+    [[nodiscard]] glm::vec3 shape_offset() const { return shape_offset_; }
     [[nodiscard]] engine::physics::LayerMask collision_layer() const;
 
     // One physics tick and one frame, as the tree runs them (public for tests and benchmarks).
@@ -265,6 +269,7 @@ private:
     void refresh_arm_mode(bool talking = false);
     void set_tier(int tier);
     void step_far_animation(double delta);
+    [[nodiscard]] glm::vec3 shape_world_offset() const;
     // The step aside from a vehicle: to the side of its centre line the body stands on.
     [[nodiscard]] glm::vec3 aside_shift(const engine::Node3D& vehicle, double clear) const;
     void step_aside(glm::vec3 shift, double duration);
@@ -293,6 +298,7 @@ private:
     double water_time_ = 0.0;        // s in water this time
     bool placing_ = false;           // the node follows the physics body: no push back
     bool model_set_up_ = false;
+    glm::vec3 shape_offset_{0.0f};   // the capsule in the body's frame
 };
 
 }  // namespace game

@@ -56,7 +56,7 @@ void NPCBase::configure(const PedestrianProfile& p) {
     }
     if (p.look) apply_look(*p.look);
     stroll_speed *= body_scale;
-    // The gait of the behaviour comes with the body view proper.
+    if (visual) visual->set_gait(rng, behaviour);
     if (skeleton && model && !p.props.empty()) {
         std::vector<std::pair<std::string, glm::vec4>> wanted;
         for (const auto& entry : p.props) {
@@ -109,7 +109,8 @@ void NPCBase::set_talking(bool on) {
 }
 
 void NPCBase::set_walk_speed_scale(double k) {
-    // The stand-in view never drives the clips' rate itself.
+    // While the body view drives, the follower's cadence sets the rates.
+    if (visual && visual->drives()) return;
     if (anim_player) anim_player->set_speed_scale(k / body_scale);
     if (dog_player) dog_player->set_speed_scale(k * 1.4);
 }

@@ -5,6 +5,7 @@
 
 #include "src/npc/npc_avoidance.h"
 #include "src/npc/npc_base.h"
+#include "src/npc/npc_body_view.h"
 #include "src/npc/npc_ground.h"
 #include "src/npc/npc_keep_clear.h"
 #include "src/npc/sidewalk_network.h"
@@ -79,8 +80,9 @@ void NpcStrollState::physics_update(double delta) {
     }
     const double speed = n.stroll_speed * (n.route.plaza ? PLAZA_PACE : 1.0) * NpcAvoidance::pace(n);
     n.set_walk_speed_scale(speed / NPCBase::STROLL_SPEED);
-    // The stand-in body view has no gait follower to hold the body back.
-    float step = static_cast<float>(speed * delta);
+    // The walking point waits for a visible body that lags.
+    const double leash = n.visual && n.visual->drives() ? n.visual->gait().leash() : 1.0;
+    float step = static_cast<float>(speed * delta * leash);
     const glm::vec3 from = n.global_position();
     glm::vec3 proposed = from;
     glm::vec3 target = lane_point(n);

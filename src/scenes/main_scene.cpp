@@ -54,6 +54,7 @@
 #include "src/temps/color_grading.h"
 #include "src/temps/day_night_cycle.h"
 #include "src/temps/dynamic_resolution.h"
+#include "src/temps/fps_journal.h"
 #include "src/temps/sky_visibility.h"
 #include "src/traffic/parking_places.h"
 #include "src/traffic/traffic_cars.h"
@@ -227,6 +228,8 @@ engine::Task<void> Main::start_sequence() {
     emplace_child<ColorGrading>();
     // The 3D image shrinks while the graphics processor cannot keep up.
     dynamic_resolution_ = emplace_child<DynamicResolution>();
+    // Every 30 s, how fluid the run was and with which settings.
+    emplace_child<FpsJournal>();
     co_await engine::frames(2);
 
     if (engine::map::MapStreamer* m = map()) {

@@ -339,3 +339,56 @@ TEST(SceneTreeRegistry, TheFirstOfTwoAnswersUntilItLeavesAndRenamingMovesTheEntr
     second->register_as("");
     EXPECT_FALSE(tree.service<Car>("OldMap"));
 }
+
+namespace {
+
+// Notes what the tree tells a frame watcher, beside the nodes' own journal.
+class TagJournal : public UpdateWatcher {
+public:
+    explicit TagJournal(std::vector<std::string>* journal) : log_(journal) {}
+    void branch_begins(uint16_t tag, bool physics) override {
+        log_->push_back((physics ? "tick " : "tag ") + std::to_string(tag));
+    }
+
+private:
+    std::vector<std::string>* log_;
+};
+
+}  // namespace
+
+TEST(SceneTree, TheWatcherHearsWhereEachTaggedBranchBegins) {
+    std::vector<std::string> order;
+    SceneTree tree;
+    Node* a = tree.root()->emplace_child<Counter>("a", &order);
+    a->emplace_child<Counter>("a1", &order);
+    tree.root()->emplace_child<Counter>("b", &order);
+    a->set_branch_tag(1);
+    // A node entering under a tagged node takes its tag; one entering elsewhere has none.
+    Node* late = a->emplace_child<Counter>("a2", &order);
+    EXPECT_EQ(late->branch_tag(), 1);
+    EXPECT_EQ(tree.root()->find_child("b")->branch_tag(), 0);
+
+    TagJournal watcher(&order);
+    tree.set_update_watcher(&watcher);
+    tree.iteration(FRAME);
+    // Nodes run in the order they began to process (a2 last), so a branch may begin twice.
+    EXPECT_EQ(order, (std::vector<std::string>{"tick 1", "tick 0", "tick 1", "tag 1", "a", "a1", "tag 0", "b", "tag 1",
+                                               "a2"}));
+
+    // Without a watcher the nodes run as before, and nobody is told.
+    order.clear();
+    tree.set_update_watcher(nullptr);
+    tree.iteration(FRAME);
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "a1", "b", "a2"}));
+}
+
+TEST(SceneTree, EachTickStartsBeforeItsPhysicsFrameAndIsTimed) {
+    std::vector<std::string> order;
+    SceneTree tree;
+    tree.physics_tick_started.connect([&order] { order.emplace_back("start"); });
+    tree.physics_frame.connect([&order] { order.emplace_back("frame"); });
+    EXPECT_EQ(tree.last_physics_tick_ms(), 0.0);
+    tree.iteration(2 * FRAME + 1e-6);
+    EXPECT_EQ(order, (std::vector<std::string>{"start", "frame", "start", "frame"}));
+    EXPECT_GE(tree.last_physics_tick_ms(), 0.0);
+}

@@ -514,5 +514,26 @@ TEST(PhysicsWorldAreas, AreaListsEachBodyInsideOnceAndOnlyWhatItsMaskHolds) {
     EXPECT_TRUE(world.bodies_in_area(area).empty());
 }
 
+
+TEST(PhysicsWorldMeasures, StepsAwakeBodiesAndPairsAreCounted) {
+    PhysicsWorld world;
+    add_ground(world);
+    const BodyHandle crate = world.create_body(crate_at({0, 3, 0}));
+    const BodyHandle other = world.create_body(crate_at({10, 3, 0}));
+    ASSERT_FALSE(other.is_null());
+    EXPECT_EQ(world.step_count(), 0u);
+    world.step(PhysicsWorld::TICK);
+    EXPECT_EQ(world.step_count(), 1u);
+    EXPECT_GE(world.last_step_usec(), 0);
+    EXPECT_EQ(world.active_body_count(), 2);  // the ground is not a moving body
+    EXPECT_EQ(world.collision_pair_count(), 0);  // both still in the air
+    run(world, 2.0f);
+    EXPECT_EQ(world.collision_pair_count(), 2);  // each crate on the ground
+    // Once still, the crates fall asleep and no longer count as awake.
+    run(world, 5.0f);
+    ASSERT_TRUE(world.is_sleeping(crate));
+    EXPECT_EQ(world.active_body_count(), 0);
+}
+
 }  // namespace
 }  // namespace engine::physics

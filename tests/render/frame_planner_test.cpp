@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/render/render_server.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/render/test_scene.h"
@@ -362,6 +365,43 @@ TEST_F(NullScene, SettledFramesDoNotAllocate) {
         frame();
     }
     EXPECT_EQ(test_support::allocation_count(), before);
+}
+
+TEST_F(NullScene, DrawCallsOfTheOverlayAndOfTheWholeFrame) {
+    place({0, 0, -10});
+    place({1, 0, -10});
+    // Three overlay commands, one of which points past the indices and draws nothing.
+    CanvasDrawList list;
+    list.vertices.resize(4);
+    list.indices = {0, 1, 2, 0, 2, 3};
+    list.commands = {{0, 3, nullptr, {}}, {3, 3, nullptr, {}}, {6, 3, nullptr, {}}};
+    server_.set_canvas(&list);
+    // An off-screen view drawn each frame, and one set never to update.
+    const ViewportId side = server_.viewport_create(64, 64);
+    server_.viewport_set_camera(side, camera_);
+    const ViewportId idle = server_.viewport_create(64, 64);
+    server_.viewport_set_camera(idle, camera_);
+    server_.viewport_set_active(idle, false);
+    EXPECT_TRUE(server_.viewport_is_active(side));
+    EXPECT_FALSE(server_.viewport_is_active(idle));
+
+    std::vector<std::string> moments;
+    server_.frame_pre_draw.connect([&] { moments.push_back("avant " + std::to_string(server_.frames_drawn())); });
+    server_.frame_post_draw.connect([&] { moments.push_back("après " + std::to_string(server_.frames_drawn())); });
+    const RenderStats stats = frame();
+    EXPECT_EQ(moments, (std::vector<std::string>{"avant 0", "après 1"}));
+    EXPECT_EQ(stats.canvas.draw_calls, 2u);
+    EXPECT_EQ(stats.canvas.primitives, 2u);
+    const RenderStats side_stats = server_.viewport_get_stats(side);
+    EXPECT_EQ(side_stats.canvas, PassStats{});  // the overlay is the main view's only
+    EXPECT_EQ(server_.viewport_get_stats(idle), RenderStats{});
+    EXPECT_EQ(server_.frame_draw_calls(), uint64_t{stats.visible.draw_calls} + stats.shadow.draw_calls + 2u +
+                                              side_stats.visible.draw_calls + side_stats.shadow.draw_calls);
+    EXPECT_GT(stats.visible.draw_calls, 0u);
+
+    // No overlay: no 2D pass.
+    server_.set_canvas(nullptr);
+    EXPECT_EQ(frame().canvas, PassStats{});
 }
 
 }  // namespace
