@@ -14,6 +14,7 @@
 #include "src/temps/scenarios/frame_measure_scenario.h"
 #include "src/temps/scenarios/rain_views_scenario.h"
 #include "src/traffic/scenarios/traffic_scenario.h"
+#include "src/traffic/scenarios/tram_crossing_scenario.h"
 #include "src/tram/scenarios/tram_blocage_scenario.h"
 #include "src/tram/scenarios/tram_commerce_scenario.h"
 #include "src/tram/scenarios/tram_girouette_scenario.h"
@@ -53,6 +54,7 @@ void add_game_scenarios() {
     ScenarioTable::add(NavibusPerfScenario::NAME, NavibusPerfScenario::run);
     ScenarioTable::add(TramCommerceScenario::NAME, TramCommerceScenario::run);
     ScenarioTable::add(TramBlocageScenario::NAME, TramBlocageScenario::run);
+    ScenarioTable::add(TramCrossingScenario::NAME, TramCrossingScenario::run);
     ScenarioTable::add(NpcLocomotionScenario::NAME, NpcLocomotionScenario::run);
     ScenarioTable::add(std::string(RainViewsScenario::VIEWS),
                        [](ScenarioLauncher& r) { return RainViewsScenario::run_named(r, RainViewsScenario::VIEWS); });

@@ -59,6 +59,27 @@ struct DStreamFree {
     void operator()(ZSTD_DStream* s) const { ZSTD_freeDStream(s); }
 };
 
+struct DCtxFree {
+    void operator()(ZSTD_DCtx* c) const { ZSTD_freeDCtx(c); }
+};
+
+// The decoded size the frames of `bytes` declare, when it is whole frames each declaring it.
+std::optional<std::size_t> zstd_declared_size(std::string_view bytes) {
+    std::size_t total = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const char* frame = bytes.data() + at;
+        const std::size_t left = bytes.size() - at;
+        const unsigned long long size = ZSTD_getFrameContentSize(frame, left);
+        if (size == ZSTD_CONTENTSIZE_UNKNOWN || size == ZSTD_CONTENTSIZE_ERROR) return std::nullopt;
+        const std::size_t packed = ZSTD_findFrameCompressedSize(frame, left);
+        if (ZSTD_isError(packed) || packed == 0) return std::nullopt;
+        if (size > SIZE_MAX - total) return std::nullopt;
+        total += static_cast<std::size_t>(size);
+        at += packed;
+    }
+    return total;
+}
+
 // A compressor answers nothing when it failed: the file is then left as it was.
 bool write_compressed(const fs::path& path, std::string_view packed, std::string_view warn_as) {
     if (packed.empty()) {
@@ -126,6 +147,18 @@ std::string zstd_compress(std::string_view bytes, int level) {
 std::optional<std::string> zstd_decompress(std::string_view bytes, std::string_view warn_as,
                                            std::string_view what, std::size_t max_bytes) {
     if (bytes.empty()) return damaged(warn_as, what, "vide");
+    // Whole frames that all give their size (as ours do) decode in one go into output sized
+    // once; anything else streams, growing the output within the cap.
+    if (const std::optional<std::size_t> size = zstd_declared_size(bytes)) {
+        if (*size > max_bytes) return damaged(warn_as, what, "trop grand");
+        const std::unique_ptr<ZSTD_DCtx, DCtxFree> context(ZSTD_createDCtx());
+        if (!context) return damaged(warn_as, what, "zstd");
+        std::string out(*size, '\0');
+        const std::size_t n = ZSTD_decompressDCtx(context.get(), out.data(), out.size(), bytes.data(), bytes.size());
+        if (ZSTD_isError(n)) return damaged(warn_as, what, ZSTD_getErrorName(n));
+        if (n != out.size()) return damaged(warn_as, what, "tronqué");
+        return out;
+    }
     const std::unique_ptr<ZSTD_DStream, DStreamFree> stream(ZSTD_createDStream());
     if (!stream) return damaged(warn_as, what, "zstd");
     ZSTD_initDStream(stream.get());

@@ -506,8 +506,9 @@ void MapStreamer::_process(double) {
 }
 
 void MapStreamer::check_complete() {
-    const bool all = is_all_loaded();
-    if (all && !complete_reported_) {
+    // Once told, the window is looked over again only when it moves.
+    if (complete_reported_) return;
+    if (is_all_loaded()) {
         complete_reported_ = true;
         for (const auto& h : hooks_) h->all_tiles_built();
         all_tiles_loaded.emit();

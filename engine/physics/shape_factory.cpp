@@ -1,7 +1,11 @@
 #include "engine/physics/shape_factory.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
+
+#include <glm/common.hpp>
 
 #include "engine/core/log.h"
 #include "engine/physics/bt_convert.h"
@@ -22,6 +26,17 @@ void warn(std::string_view who, std::string_view what) {
     log::warning(who, std::string(what));
 }
 
+// The bounds of the vertices the triangles use (a usable mesh has at least one triangle).
+std::pair<glm::vec3, glm::vec3> corner_bounds(const TriangleMesh& mesh) {
+    glm::vec3 lo = mesh.vertices[mesh.indices.front()];
+    glm::vec3 hi = lo;
+    for (const std::uint32_t i : mesh.indices) {
+        lo = glm::min(lo, mesh.vertices[i]);
+        hi = glm::max(hi, mesh.vertices[i]);
+    }
+    return {lo, hi};
+}
+
 btCollisionShape* build_mesh(const std::shared_ptr<const TriangleMesh>& mesh, BodyRecord& owner,
                              std::string_view who) {
     if (!mesh || !mesh_is_usable(*mesh)) {
@@ -30,6 +45,10 @@ btCollisionShape* build_mesh(const std::shared_ptr<const TriangleMesh>& mesh, Bo
     }
     auto interface = std::make_unique<btTriangleIndexVertexArray>();
     interface->addIndexedMesh(indexed_mesh(*mesh), PHY_INTEGER);
+    // The shape's bounds, found here in one pass over the triangles' corners: Bullet would find
+    // them with six passes of its triangle callbacks, the longest part of standing a tile.
+    const auto [lo, hi] = corner_bounds(*mesh);
+    interface->setPremadeAabb(to_bt(lo), to_bt(hi));
     btOptimizedBvh* tree = mesh->tree ? mesh->tree->bvh() : nullptr;
     auto shape = std::make_unique<btBvhTriangleMeshShape>(interface.get(), true, tree == nullptr);
     // The tree is shared, and kept alive with the mesh.

@@ -69,6 +69,8 @@ public:
     // Switches the whole follower off (the body view glues the body to its guide).
     static inline bool enabled = true;
 
+    NpcGait() { set_params(GaitTable{}); }
+
     // Gait name → complete table; read once on first call.
     [[nodiscard]] static const std::map<std::string, GaitTable, std::less<>>& table();
     // The behaviour's gait (or "defaut") with its variations drawn from `rng`.
@@ -119,9 +121,6 @@ private:
     std::array<float, TRAIL> trail_len_{};
     std::array<float, TRAIL> trail_y_{};
     int trail_count_ = 0;
-
-public:
-    NpcGait() { set_params(GaitTable{}); }
 };
 
 }  // namespace game

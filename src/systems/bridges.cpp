@@ -7,6 +7,7 @@
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
 #include "engine/map/map_streamer.h"
 #include "engine/os/clock.h"
 #include "engine/scene3d/collision_shape3d.h"
@@ -192,45 +193,60 @@ void Bridges::finish() {
     engine::log::info(engine::format("Bridges: %d ponts construits", built_));
 }
 
+bool Bridges::loading_hides_world() const {
+    const LoadingView* loading = tree() ? tree()->service<LoadingView>(LoadingView::NODE_NAME).get() : nullptr;
+    return loading && loading->hides_world();
+}
+
+void Bridges::build_next(const std::vector<const DeckRecord*>& decks, const std::vector<const UnderpassRecord*>& underpasses) {
+    const size_t i = next_;
+    if (i < underpasses.size()) {
+        add_child(build_underpass(*underpasses[i]));
+    } else {
+        add_child(build_bridge(*decks[i - underpasses.size()]));
+        ++built_;
+    }
+    ++next_;
+}
+
 engine::Task<void> Bridges::build_sequence() {
     co_await engine::frames(2);
     co_await engine::until([] { return StartupProfile::mark_ms("monde posé") >= 0; });
     const int generation = generation_;
     built_ = 0;
+    next_ = 0;
     const std::vector<const DeckRecord*> decks = decks_to_build();
     const std::vector<const UnderpassRecord*> underpasses = underpasses_to_build();
     total_ = static_cast<int>(decks.size());
 
-    // The bodies share the frame budget of the other builders (the tile finishing): a body
-    // starts when the longest one so far fits in what is left of this frame, first in a frame,
-    // or after waiting MAX_WAIT_FRAMES frames for that (the loading frames; once the game is
-    // playable, one body a frame). Underpasses go first, so that the count
-    // of decks, which the loading screen reads, is complete only with the last body.
+    // The bodies share the frame budget of the other builders (the tile finishing), and go
+    // first in it: "jouable" waits for them, not for the finishing. Each frame, before any node
+    // processes, bodies start while the longest one so far fits in what is left of the frame's
+    // budget (the first of a frame always does, and a body that waited MAX_WAIT_FRAMES frames
+    // for room starts anyway): as many as the budget holds while the loading screen hides the
+    // world, one a frame once the game is played. Underpasses go first, so that the count of
+    // decks, which the loading screen reads, is complete only with the last body.
     TileChunks::set_frame_source(tree());
     int64_t longest = 0;
+    int waited = 0;
     const size_t count = decks.size() + underpasses.size();
-    for (size_t i = 0; i < count; ++i) {
-        for (int waited = 0; waited < MAX_WAIT_FRAMES && !TileChunks::has_budget_for(longest); ++waited) {
-            co_await engine::next_frame();
-            if (generation != generation_) co_return;
-        }
-        const int64_t t0 = StartupProfile::begin();
-        if (i < underpasses.size()) {
-            add_child(build_underpass(*underpasses[i]));
-        } else {
-            add_child(build_bridge(*decks[i - underpasses.size()]));
-            ++built_;
-        }
-        StartupProfile::end(PROFILE_LABEL, t0);
-        const int64_t usec = StartupProfile::begin() - t0;
-        TileChunks::spend(usec);
-        longest = std::max(longest, usec);
-        // Without a loading screen the game is played meanwhile: one body a frame.
-        const LoadingView* loading = tree() ? tree()->service<LoadingView>(LoadingView::NODE_NAME).get() : nullptr;
-        if (!(loading && loading->hides_world()) && i + 1 < count) {
-            co_await engine::next_frame();
-            if (generation != generation_) co_return;
-        }
+    while (next_ < count) {
+        co_await engine::signal(tree()->process_frame);
+        if (generation != generation_) co_return;
+        const bool loading = loading_hides_world();
+        do {
+            if (!TileChunks::has_budget_for(longest) && waited < MAX_WAIT_FRAMES) {
+                ++waited;
+                break;
+            }
+            waited = 0;
+            const int64_t t0 = StartupProfile::begin();
+            build_next(decks, underpasses);
+            StartupProfile::end(PROFILE_LABEL, t0);
+            const int64_t usec = StartupProfile::begin() - t0;
+            TileChunks::spend(usec);
+            longest = std::max(longest, usec);
+        } while (loading && next_ < count && TileChunks::has_budget_for(longest));
     }
     finish();
 }

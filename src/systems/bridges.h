@@ -1,13 +1,15 @@
 #pragma once
 // Bridges: the node "Bridges" under the city node "Nantes", beside the map. Once the world is
-// placed ("monde posé") it builds one static body for every bridge deck of the build area (the
-// deck, its parapets and piers, one collision shape; or the hand-modelled structure of a
-// signature bridge), then one for every underpass. While the loading screen is up it fills up to
-// 25 ms of a frame, afterwards one body per frame; the loading screen's stage "ponts" and the
-// automated runs read its progress. Bodies are placed at the centre of their deck's (or
-// underpass's) bounding rectangle, at height 0; their geometry keeps world heights.
+// placed ("monde posé") it builds one static body for every underpass of the build area, then
+// one for every bridge deck (the deck, its parapets and piers, one collision shape; or the
+// hand-modelled structure of a signature bridge). Its bodies go first in the world builders'
+// shared frame budget: while the loading screen is up, as many a frame as that budget holds,
+// afterwards one body per frame; the loading screen's stage "ponts" and the automated runs read
+// its progress. Bodies are placed at the centre of their deck's (or underpass's) bounding
+// rectangle, at height 0; their geometry keeps world heights.
 
 #include <memory>
+#include <vector>
 
 #include "engine/core/task.h"
 #include "engine/geom/polygon2d.h"
@@ -71,6 +73,9 @@ protected:
 
 private:
     engine::Task<void> build_sequence();
+    // Adds the next body of the build sequence (underpasses first, then decks).
+    void build_next(const std::vector<const DeckRecord*>& decks, const std::vector<const UnderpassRecord*>& underpasses);
+    [[nodiscard]] bool loading_hides_world() const;
     [[nodiscard]] std::unique_ptr<engine::StaticBody3D> generic_body(const DeckRecord& deck) const;
     [[nodiscard]] const WaterMap* water() const;
     [[nodiscard]] std::vector<const DeckRecord*> decks_to_build() const;
@@ -83,6 +88,7 @@ private:
     std::shared_ptr<engine::Material> pier_material_;
     int built_ = 0;
     int total_ = -1;
+    size_t next_ = 0;  // bodies of the build sequence added so far
     bool all_built_ = false;
     int generation_ = 0;  // a build_all ends the build sequence under way
 };

@@ -109,6 +109,17 @@ engine::io::Json FarRingMesh::data(const std::vector<FarItem>& items) {
 
 MergedArrays FarRingMesh::merged_arrays(const std::vector<FarItem>& items, bool with_colours) {
     MergedArrays out;
+    // Room for every corner at once: a tile's far mesh is a few hundred thousand of them.
+    size_t room = 0;
+    for (const FarItem& item : items) {
+        if (!item.mesh) continue;
+        for (int si = 0; si < item.mesh->surface_count(); ++si) {
+            if (const auto& kept = item.mesh->kept_arrays(si)) room += kept->indices.empty() ? kept->positions.size() : kept->indices.size();
+        }
+    }
+    out.vertices.reserve(room);
+    out.normals.reserve(room);
+    if (with_colours) out.colours.reserve(room);
     for (const FarItem& item : items) {
         if (!item.mesh) continue;
         const glm::vec4 flat = TileChunks::layer_colour(item.layer);

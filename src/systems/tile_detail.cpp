@@ -51,6 +51,24 @@ double TileDetail::camera_distance() const {
     return std::hypot(t.x + half - c.x, t.z + half - c.z);
 }
 
+bool TileDetail::camera_may_be_near() const {
+    const engine::Camera3D* camera = engine::Camera3D::current();
+    if (!camera) return false;
+    if (camera != looked_camera_) return true;
+    const glm::vec3 c = camera->global_position();
+    return std::hypot(c.x - looked_from_.x, c.z - looked_from_.y) >= slack_;
+}
+
+void TileDetail::remember_look(double distance) {
+    const engine::Camera3D* camera = engine::Camera3D::current();
+    looked_camera_ = camera;
+    if (!camera) return;
+    const glm::vec3 c = camera->global_position();
+    looked_from_ = {c.x, c.z};
+    // Nearer than its distance less the cutting distance, the camera cannot be within it.
+    slack_ = static_cast<float>(distance - (near_ + MARGIN));
+}
+
 const std::string& TileDetail::blocs_key() {
     if (blocs_key_.empty()) {
         if (tile_ && !tile_->results_key().empty()) {
@@ -260,11 +278,6 @@ int TileDetail::release_now() {
 }
 
 void TileDetail::_process(double) {
-    const bool release = releasing();
-    if (prepared_ && work_.empty() && !job_ && !release) {
-        set_process(false);
-        return;
-    }
     if (job_) {
         if (!task_.is_done() || !TileChunks::has_budget()) return;
         const auto start = std::chrono::steady_clock::now();
@@ -299,12 +312,21 @@ void TileDetail::_process(double) {
         TileChunks::spend(usec_since(start), "TileChunks/préparation");
         return;
     }
-    // A node without work looks around only one frame in eight, spread over the nodes.
-    if (work_.empty() && !check_frame()) return;
+    // Only a node near the camera works every frame; the others (most of the map) look around
+    // one frame in eight, spread over the nodes, or as soon as the camera has moved far enough
+    // since their last look to have come within the cutting distance (a jump, a new camera).
+    if (!near_camera_ && !check_frame() && !camera_may_be_near()) return;
+    const bool release = releasing();
+    if (work_.empty() && !release) {
+        set_process(false);
+        return;
+    }
     const double d = camera_distance();
     if (d < 0.0) return;
-    if (d > near_ + MARGIN) {
-        if (release && d > near_ + MARGIN + RELEASE_MARGIN && check_frame() && TileChunks::has_budget()) {
+    near_camera_ = d <= near_ + MARGIN;
+    remember_look(d);
+    if (!near_camera_) {
+        if (release && d > near_ + MARGIN + RELEASE_MARGIN && TileChunks::has_budget()) {
             const auto start = std::chrono::steady_clock::now();
             if (release_step(false)) TileChunks::spend(usec_since(start), "TileChunks/libération");
         }

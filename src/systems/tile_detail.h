@@ -14,10 +14,15 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec2.hpp>
+
 #include "engine/core/node.h"
 #include "engine/jobs/task_handle.h"
 #include "src/systems/tile_chunks.h"
 
+namespace engine {
+class Camera3D;
+}  // namespace engine
 namespace engine::map {
 class TileNode;
 }  // namespace engine::map
@@ -29,7 +34,7 @@ public:
     static constexpr double MARGIN = 250.0;          // m beyond `near` within which cutting goes on
     static constexpr double RELEASE_MARGIN = 200.0;  // m beyond that from which cells may be released
     static constexpr const char* CACHE_PREFIX = "blocs_";
-    static constexpr int CHECK_EVERY = 8;            // frames between the checks of an idle node
+    static constexpr int CHECK_EVERY = 8;            // frames between the looks of a node away from the camera
 
     TileDetail();
     ~TileDetail() override;
@@ -84,6 +89,9 @@ private:
     void update_far();
     [[nodiscard]] bool releasing();
     [[nodiscard]] bool check_frame() const;
+    // Whether the camera may have come within the cutting distance since the last look.
+    [[nodiscard]] bool camera_may_be_near() const;
+    void remember_look(double distance);
 
     // The tile this node finishes: its parent, which owns it, so the pointer lives as long as
     // the node stays under it; set when the parent changes, never cast again per frame.
@@ -99,6 +107,12 @@ private:
     engine::jobs::TaskHandle task_;
     float near_ = 0.0f;  // m, the preset's near distance when the tile was prepared
     bool prepared_ = false;
+    bool near_camera_ = false;  // the camera was within the cutting distance at the last look
+    // Where the last look saw the camera from (x, z), which camera (compared, never followed),
+    // and how far it could move from there before it may be within the cutting distance.
+    glm::vec2 looked_from_{0.0f};
+    const engine::Camera3D* looked_camera_ = nullptr;
+    float slack_ = 0.0f;
 };
 
 }  // namespace game

@@ -21,6 +21,7 @@
 #include "src/traffic/traffic_body.h"
 #include "src/train/contracts/level_crossing_entry.h"
 #include "src/tram/contracts/guided_network.h"
+#include "src/tram/contracts/priority_network.h"
 #include "src/vehicles/car_look.h"
 #include "src/vehicles/contracts/drivable_car.h"
 
@@ -150,10 +151,17 @@ engine::Task<void> TrafficCars::set_up() {
         }
     }
     auto result = std::make_shared<BuildResult>();
+    // The tram lines, then the bus routes, of the networks ready by now: their vehicles have
+    // priority where the lines cross the roads. Later, none.
+    for (const char* name : {GuidedNetwork::TRAM_NODE, GuidedNetwork::BUS_NODE}) {
+        GuidedNetwork* network = t->service<GuidedNetwork>(name).get();
+        if (auto* priority = dynamic_cast<PriorityNetwork*>(network); priority && network->ready_all()) result->priority.add(*priority);
+    }
     building_ = result;
     worker_ = engine::jobs::WorkerPool::shared().submit(WORKER, [result, gates = std::move(gates)] {
         const int64_t start = engine::os::Clock::now_usec();
         result->graph = RoadGraph::load_default();
+        result->priority.attach(*result->graph);
         result->graph->attach_level_crossings(gates);
         result->gates = static_cast<int>(gates.size());
         result->sim = std::make_unique<TrafficRoutedSim>(result->graph);
@@ -184,6 +192,9 @@ void TrafficCars::finish_set_up(BuildResult result) {
     sim_ = std::move(result.sim);
     setup_ms_ = result.ms;
     gates_ = result.gates;
+    priority_ = std::move(result.priority);
+    // The trams slow down at the road crossings, and the cars give way to them there.
+    priority_.install(*sim_);
     sim_->set_preset(quality_);
     bodies_ = std::make_unique<TrafficBodies>(*this, sizes_);
     // Before the seed: the warming draws must not change what the seed gives.
@@ -207,7 +218,7 @@ void TrafficCars::finish_set_up(BuildResult result) {
     StartupProfile::mark(MILESTONE);
     engine::log::info(engine::format("TrafficCars: %d arêtes, %d carrefours à feux, %d croisements tram/bus, %d passages à niveau, "
                                      "%d croisements sans nœud, graphe %.0f ms, budget %d (%s, %.1f h)",
-                                     graph_->edge_count(), static_cast<int>(sim_->signals().controllers().size()), 0, gates_,
+                                     graph_->edge_count(), static_cast<int>(sim_->signals().controllers().size()), priority_.crossings(), gates_,
                                      graph_->road_crossings(), setup_ms_, budget(), quality_.c_str(), static_cast<double>(hour_)));
 }
 
@@ -217,6 +228,10 @@ void TrafficCars::warm_pools() {
     const int n = TrafficSim::BUDGET.back() + TRIM_TOLERANCE + POOL_MARGIN;
     if (bodies_ && is_inside_tree()) bodies_->reserve(n);
     sim_->reserve_fleet(n);
+    // Every tram section's three points may stand in the way at once.
+    const size_t obstacles = OBSTACLE_RESERVE + 3 * static_cast<size_t>(priority_.tram_section_count());
+    obstacles_.reserve(obstacles);
+    sim_->reserve_obstacles(obstacles);
 }
 
 // --- queries

@@ -27,6 +27,7 @@
 #include "src/traffic/traffic_heights.h"
 #include "src/traffic/traffic_impacts.h"
 #include "src/traffic/traffic_options.h"
+#include "src/traffic/traffic_priority.h"
 #include "src/traffic/traffic_routed_sim.h"
 #include "src/traffic/traffic_sim.h"
 #include "src/traffic/traffic_view.h"
@@ -81,6 +82,7 @@ public:
     static constexpr float NPC_HALF = 0.35F;     // m
     static constexpr float VEHICLE_HALF = 1.0F;  // m
     static constexpr float BIG_HALF = 1.3F;      // m
+    static constexpr size_t OBSTACLE_RESERVE = 256;  // obstacles kept allocated besides the trams' points
     static constexpr float HIDDEN_MARGIN = 3.5F; // m
     static constexpr float SIGHT_LIFT = 0.8F;    // m above the car where sight is tested
     static constexpr float OBSTACLE_EXTRA = 40.0F;  // m beyond the despawn radius
@@ -116,6 +118,8 @@ public:
     [[nodiscard]] double setup_ms() const { return setup_ms_; }
     // Level crossings the road graph was given (0 when the trains were not ready in time).
     [[nodiscard]] int gate_count() const { return gates_; }
+    // The guided networks whose vehicles the cars give way to, and the crossings of their lines.
+    [[nodiscard]] const TrafficPriority& priority() const { return priority_; }
     [[nodiscard]] int64_t seed() const { return options_.seed; }
     [[nodiscard]] const TrafficOptions& options() const { return options_; }
     [[nodiscard]] int budget() const;
@@ -192,6 +196,7 @@ private:
         std::unique_ptr<TrafficRoutedSim> sim;
         double ms = 0.0;
         int gates = 0;  // level crossings handed to the graph
+        TrafficPriority priority;  // the networks the cars give way to, their crossings attached
     };
 
     engine::Task<void> set_up();
@@ -225,6 +230,7 @@ private:
     int weekday_ = 1;
     double setup_ms_ = 0.0;
     int gates_ = 0;  // level crossings the graph was given
+    TrafficPriority priority_;
     std::shared_ptr<RoadGraph> graph_;
     std::unique_ptr<TrafficRoutedSim> sim_;
     std::shared_ptr<BuildResult> building_;

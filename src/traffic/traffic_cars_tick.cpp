@@ -59,6 +59,7 @@ void TrafficCars::draw(glm::vec3 c) {
 void TrafficCars::tick(double delta, glm::vec3 c, const CameraView* view) {
     if (!sim_) return;
     tick_view_ = view;
+    priority_.watch(*sim_);
     int64_t t0 = engine::os::Clock::now_usec();
     clock_acc_ += delta;
     if (clock_acc_ >= CLOCK_PERIOD) {
@@ -172,6 +173,12 @@ void TrafficCars::collect_obstacles(glm::vec3 c) {
     t->for_each_in_group<engine::Node3D>("buses", [&](engine::Node3D& n) {
         const glm::vec3 p = n.global_transform().origin;
         if (n.is_visible_in_tree() && within(p)) obstacles_.push_back({p, BIG_HALF, false, false, true});
+    });
+    // A running tram stands in the way along each of its sections: its middle and both ends.
+    priority_.for_each_tram_section([&](glm::vec3 centre, glm::vec3 axis, float length) {
+        if (!within(centre)) return;
+        const glm::vec3 half = axis * (0.5F * length);
+        for (const glm::vec3 p : {centre - half, centre, centre + half}) obstacles_.push_back({p, BIG_HALF, false, false, true});
     });
     for (const TrafficObstacle& o : obstacles_) sim_->add_obstacle(o.p, o.half, o.player, o.zone, o.priority);
 }

@@ -196,11 +196,14 @@ void TrafficSim::remove_car(Car& car) {
     free_slots_.push_back(slot);
 }
 
-void TrafficSim::set_priority_vehicles(std::vector<std::weak_ptr<const GuidedVehicle>> trams,
-                                       std::vector<std::weak_ptr<const GuidedVehicle>> buses) {
-    trams_ = std::move(trams);
-    buses_ = std::move(buses);
-    running_.reserve(trams_.size() + buses_.size());
+void TrafficSim::set_priority_vehicles(std::vector<PriorityFleet> fleets) {
+    fleets_ = std::move(fleets);
+    size_t count = 0;
+    for (const PriorityFleet& f : fleets_) count += f.vehicles ? static_cast<size_t>(std::max(f.vehicles->priority_count(), 0)) : 0;
+    for (auto& l : by_line_) {
+        l.clear();
+        l.reserve(count);
+    }
     cells_time_ = std::numeric_limits<double>::infinity();
 }
 
@@ -214,14 +217,15 @@ void TrafficSim::rebuild_indexes() {
         car_cells_.emplace_back((cx << 32) ^ (cz & 0xffffffff), slot);
     }
     std::sort(car_cells_.begin(), car_cells_.end());
-    running_.clear();
     for (auto& l : by_line_) l.clear();
-    for (const auto* list : {&trams_, &buses_}) {
-        for (const auto& w : *list) {
-            auto v = w.lock();
-            if (!v || v->parked() || v->line() < 0 || v->line() >= static_cast<int>(by_line_.size())) continue;
-            by_line_[v->line()].push_back(v.get());
-            running_.push_back(std::move(v));
+    const int lines = static_cast<int>(by_line_.size());
+    for (const PriorityFleet& f : fleets_) {
+        if (!f.vehicles) continue;
+        for (int i = 0, n = f.vehicles->priority_count(); i < n; ++i) {
+            const GuidedVehicle* v = f.vehicles->priority_vehicle(i);
+            if (!v || v->parked() || v->line() < 0 || v->line() >= f.line_count) continue;
+            const int line = f.first_line + v->line();
+            if (line < lines) by_line_[line].push_back(v);
         }
     }
 }

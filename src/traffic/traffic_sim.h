@@ -29,6 +29,7 @@
 #include "src/traffic/traffic_signals.h"
 #include "src/traffic/traffic_untangle.h"
 #include "src/tram/contracts/guided_vehicle.h"
+#include "src/tram/contracts/priority_network.h"
 
 namespace game {
 
@@ -193,6 +194,8 @@ public:
     // edge's list to the cars its lanes hold bumper to bumper, each junction's to those of its
     // approaches, curves and exits, and the untangler's analysis.
     void reserve_fleet(int cars);
+    // The obstacle store grown once to n obstacles.
+    void reserve_obstacles(size_t n) { obstacles_.reserve(n); }
     // The cars the stores were grown for (0 until reserve_fleet).
     [[nodiscard]] int fleet() const { return fleet_; }
     // One physics tick; cam is the camera's position (x and z are used).
@@ -205,9 +208,18 @@ public:
     // The graphics quality preset; an unknown name counts as "moyen".
     void set_preset(std::string_view name) { preset_ = preset_index(name); }
     void set_height_source(HeightAt at, HeightLoaded loaded = {}) { height_at_ = std::move(at); height_loaded_ = std::move(loaded); }
-    // The priority vehicles (the tram and bus networks' lists); freed ones are skipped.
-    void set_priority_vehicles(std::vector<std::weak_ptr<const GuidedVehicle>> trams,
-                               std::vector<std::weak_ptr<const GuidedVehicle>> buses);
+    // The priority vehicles: one fleet per guided network (trams, buses), read again at every
+    // regrouping so that vehicles a network adds later are seen. A fleet's vehicle on its line k
+    // < line_count runs on line first_line + k of the lines given to attach_crossings (a vehicle on
+    // a line the fleet did not give is left out). The fleets must outlive
+    // the simulation or be replaced before they go (the traffic node does so); replacing them
+    // forgets the old vehicles at once.
+    struct PriorityFleet {
+        const PriorityVehicles* vehicles = nullptr;
+        int first_line = 0;
+        int line_count = 0;
+    };
+    void set_priority_vehicles(std::vector<PriorityFleet> fleets);
 
     // --- obstacles
     void add_obstacle(glm::vec3 p, float half, bool is_player = false, bool zone = false, bool priority = false);
@@ -379,8 +391,8 @@ private:
     double time_ = 0.0;
     double cells_time_ = std::numeric_limits<double>::infinity();
     std::vector<std::pair<int64_t, int>> car_cells_;  // (cell key, slot), sorted by key
-    std::vector<std::weak_ptr<const GuidedVehicle>> trams_, buses_;
-    std::vector<std::shared_ptr<const GuidedVehicle>> running_;  // kept between rebuilds
+    std::vector<PriorityFleet> fleets_;
+    // The running priority vehicles by line, regrouped with the car grid.
     std::vector<std::vector<const GuidedVehicle*>> by_line_;
     std::vector<uint64_t> hold_keys_;  // every road crossing key, sorted
     std::vector<int> hold_car_;        // slot holding each key, -1 none

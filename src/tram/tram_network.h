@@ -22,6 +22,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,7 @@
 #include "src/systems/tram_line.h"
 #include "src/tram/blockage_guard.h"
 #include "src/tram/contracts/guided_network.h"
+#include "src/tram/contracts/priority_network.h"
 #include "src/tram/tram_traffic.h"
 
 namespace engine {
@@ -81,8 +83,9 @@ struct TrackCells {
 
 // Per line: the speed zones with the road crossings added, and the profile they give.
 using CrossingProfiles = std::map<const TramLine*, std::pair<std::vector<SpeedZone>, std::vector<float>>>;
+static_assert(std::is_same_v<RoadCrossingDistances, std::map<const TramLine*, std::vector<double>>>);
 
-class TramNetwork : public engine::Node3D, public GuidedNetwork, public GuardedNetwork {
+class TramNetwork : public engine::Node3D, public GuidedNetwork, public GuardedNetwork, public PriorityNetwork {
 public:
     static constexpr const char* NODE_NAME = GuidedNetwork::TRAM_NODE;
     static constexpr const char* SCENE_PATH = "Main/Nantes/TramNetwork";
@@ -148,6 +151,17 @@ public:
     [[nodiscard]] bool ready_all() const override { return ready_; }
     void park_all() override;
 
+    // --- PriorityNetwork: what road traffic reads (its cars give way to the trams where the
+    // lines cross the roads, and the trams slow down to 35 km/h there)
+    [[nodiscard]] bool tram_lines() const override { return true; }
+    [[nodiscard]] std::vector<std::shared_ptr<const TramLine>> priority_lines() const override;
+    [[nodiscard]] int priority_count() const override { return static_cast<int>(guided_.size()); }
+    [[nodiscard]] const GuidedVehicle* priority_vehicle(int i) const override;
+    // road_crossing_profiles of the crossings; apply_speed_profiles of the plan, on the lines
+    // that are still the network's own.
+    [[nodiscard]] RoadCrossingPlanner road_crossing_planner() const override;
+    void apply_road_crossing_plan(RoadCrossingPlan& plan) override;
+
     // --- GuardedNetwork: what its blockage guard reads
     [[nodiscard]] std::span<const GuidedVehicle* const> guard_vehicles() const override { return guided_; }
     [[nodiscard]] std::span<const std::shared_ptr<TramLine>> guard_lines() const override { return lines; }
@@ -168,7 +182,7 @@ public:
     static void prepare_speeds(std::span<const std::shared_ptr<TramLine>> lines, const TramTraffic& traffic);
     // Zones and profiles with a 35 km/h zone 6 m either side of each road crossing (any thread;
     // the lines are only read).
-    [[nodiscard]] static CrossingProfiles road_crossing_profiles(const std::map<const TramLine*, std::vector<double>>& crossings);
+    [[nodiscard]] static CrossingProfiles road_crossing_profiles(const RoadCrossingDistances& crossings);
     // Installs them on the lines whose speed profile is on (main thread).
     static void apply_speed_profiles(CrossingProfiles& profiles);
 

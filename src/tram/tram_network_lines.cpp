@@ -98,7 +98,7 @@ void TramNetwork::prepare_speeds(std::span<const std::shared_ptr<TramLine>> line
     }
 }
 
-CrossingProfiles TramNetwork::road_crossing_profiles(const std::map<const TramLine*, std::vector<double>>& crossings) {
+CrossingProfiles TramNetwork::road_crossing_profiles(const RoadCrossingDistances& crossings) {
     CrossingProfiles out;
     for (const auto& [line, distances] : crossings) {
         if (!line) continue;
@@ -118,6 +118,39 @@ void TramNetwork::apply_speed_profiles(CrossingProfiles& profiles) {
         auto* own = const_cast<TramLine*>(line);
         if (own && own->speed_profile_enabled) own->set_speed_profile(std::move(zp.first), std::move(zp.second));
     }
+}
+
+namespace {
+
+// The slow zones road traffic's worker planned for the crossings.
+struct TramCrossingPlan final : RoadCrossingPlan {
+    CrossingProfiles profiles;
+};
+
+}  // namespace
+
+std::vector<std::shared_ptr<const TramLine>> TramNetwork::priority_lines() const {
+    return {lines.begin(), lines.end()};
+}
+
+const GuidedVehicle* TramNetwork::priority_vehicle(int i) const {
+    return i >= 0 && i < priority_count() ? guided_[static_cast<size_t>(i)] : nullptr;
+}
+
+RoadCrossingPlanner TramNetwork::road_crossing_planner() const {
+    return [](const RoadCrossingDistances& crossings) -> std::shared_ptr<RoadCrossingPlan> {
+        auto plan = std::make_shared<TramCrossingPlan>();
+        plan->profiles = road_crossing_profiles(crossings);
+        return plan;
+    };
+}
+
+void TramNetwork::apply_road_crossing_plan(RoadCrossingPlan& plan) {
+    auto* mine = dynamic_cast<TramCrossingPlan*>(&plan);
+    if (!mine) return;
+    // Lines the network has replaced since the plan was made keep their speeds.
+    std::erase_if(mine->profiles, [this](const auto& entry) { return index_of(entry.first) < 0; });
+    apply_speed_profiles(mine->profiles);
 }
 
 void TramNetwork::setup_motion(TramMotion& motion) {

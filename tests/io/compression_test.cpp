@@ -1,6 +1,7 @@
 #include "engine/io/compression.h"
 
 #include <gtest/gtest.h>
+#include <zstd.h>
 
 #include <functional>
 
@@ -19,12 +20,26 @@ struct Codec {
     std::function<std::optional<std::string>(std::string_view)> decompress;
 };
 
+// A zstd frame that does not give its decoded size, as a streaming writer makes them (with a
+// checksum, so that a flipped byte shows): read by streaming rather than in one go.
+std::string zstd_compress_unsized(std::string_view bytes) {
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0);
+    ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
+    std::string out(ZSTD_compressBound(bytes.size()), '\0');
+    const std::size_t n = ZSTD_compress2(context, out.data(), out.size(), bytes.data(), bytes.size());
+    ZSTD_freeCCtx(context);
+    out.resize(ZSTD_isError(n) ? 0 : n);
+    return out;
+}
+
 std::vector<Codec> codecs() {
     return {
         {"gzip", [](std::string_view b) { return gzip_compress(b); },
          [](std::string_view b) { return gzip_decompress(b); }},
         {"zstd", [](std::string_view b) { return zstd_compress(b); },
          [](std::string_view b) { return zstd_decompress(b); }},
+        {"zstd sans taille", zstd_compress_unsized, [](std::string_view b) { return zstd_decompress(b); }},
     };
 }
 
@@ -81,6 +96,7 @@ TEST_F(CompressionTest, OutputIsCappedAtTheCallersLimit) {
     } codecs[] = {
         {"gzip", gzip_compress(input), gzip_decompress},
         {"zstd", zstd_compress(input), zstd_decompress},
+        {"zstd sans taille", zstd_compress_unsized(input), zstd_decompress},
     };
     for (const auto& c : codecs) {
         SCOPED_TRACE(c.name);

@@ -292,6 +292,29 @@ TEST(PhysicsWorldShapes, TriangleMeshIsSolidFromBothSides) {
     EXPECT_NEAR(swept_up->fraction, 0.4f, 1e-2f);
 }
 
+TEST(PhysicsWorldShapes, TriangleMeshIsFoundOutToTheCornersItsTrianglesUse) {
+    // A ramp whose corners lie on every side, listed after a vertex no triangle uses: queries
+    // find the shape out to each corner, and a crate dropped on the highest one rests there.
+    auto ramp = std::make_shared<TriangleMesh>();
+    ramp->vertices = {{500, 500, 500}, {-3, 0, -2}, {17, 0, -2}, {17, 6, 11}, {-3, 6, 11}};
+    ramp->indices = {1, 3, 2, 1, 4, 3};
+    PhysicsWorld world;
+    BodySettings settings;
+    settings.pose.position = {0, 0, 40};
+    settings.shapes.push_back(ShapePart{Shape::triangle_mesh(ramp), {}, "", false});
+    ASSERT_FALSE(world.create_body(settings).is_null());
+    for (const glm::vec2 xz : {glm::vec2(-2.9f, -1.9f), glm::vec2(16.9f, -1.9f), glm::vec2(16.9f, 10.9f), glm::vec2(-2.9f, 10.9f)}) {
+        SCOPED_TRACE(testing::Message() << xz.x << " " << xz.y);
+        const auto hit = world.cast_ray({{xz.x, 20, 40 + xz.y}, {xz.x, -20, 40 + xz.y}, {}});
+        ASSERT_TRUE(hit);
+        EXPECT_NEAR(hit->point.y, 6.0f * (xz.y + 2.0f) / 13.0f, 1e-3f);
+    }
+    EXPECT_FALSE(world.cast_ray({{500, 600, 540}, {500, 400, 540}, {}})) << "the unused vertex is no part of the shape";
+    const BodyHandle crate = world.create_body(crate_at({16, 8, 50}));
+    run(world, 1.0f);
+    EXPECT_GT(world.pose(crate).position.y, 4.0f) << "resting on the ramp's high side, not fallen through";
+}
+
 TEST(PhysicsWorldShapes, MeshTreePreparedAheadIsSharedByTheBodiesMadeOfTheMesh) {
     // A sloping grid, prepared once, under two bodies; the first goes, the second stays sound.
     auto slope = std::make_shared<TriangleMesh>();

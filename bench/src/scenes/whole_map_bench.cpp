@@ -19,7 +19,6 @@
 #include "engine/os/user_args.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/render_server.h"
-#include "engine/scene/scene_registry.h"
 #include "src/essais/automated_start.h"
 #include "src/socle/startup_profile.h"
 #include "src/systems/play_zone.h"
@@ -115,24 +114,37 @@ void BM_StartToPlayable(benchmark::State& state, const char* plan) {
         }
         state.SetIterationTime(playable / 1000.0);
         tiles += built_tiles(loop.tree());
-        engine::SceneRegistry::clear();
+        // The scene registry is left as it is: the pedestrians' scenes are registered once per
+        // process, and a start without them never fills its streets.
     }
     state.counters["tuiles_a_jouable"] = benchmark::Counter(tiles, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK_CAPTURE(BM_StartToPlayable, carte, nullptr)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK_CAPTURE(BM_StartToPlayable, depart, "depart")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
+// The whole map started once for every frame measure, so that back to back and paced frames
+// are of the same world (a second start in one process does not fill the streets as the first
+// does). It lives until the process ends; null when it never became playable.
+engine::MainLoop* whole_map_world() {
+    static engine::MainLoop* world = [] {
+        use_args(nullptr);
+        reset_statics();
+        auto* loop = new engine::MainLoop({.platform = false});
+        return start_to_playable(*loop, engine::os::Clock::now_usec()) < 0 ? nullptr : loop;
+    }();
+    return world;
+}
+
 // One main-thread frame once the whole map stands; the counters are means over the frames.
 // `paced`: each frame sleeps out the rest of its 1/60 s as the game's loop does, so caches go
 // cold and workers run between frames as they do in play; otherwise frames run back to back.
 void BM_WholeMapFrame(benchmark::State& state, bool paced) {
-    use_args(nullptr);
-    reset_statics();
-    engine::MainLoop loop({.platform = false});
-    if (start_to_playable(loop, engine::os::Clock::now_usec()) < 0) {
+    engine::MainLoop* world = whole_map_world();
+    if (!world) {
         state.SkipWithError("jamais jouable");
         return;
     }
+    engine::MainLoop& loop = *world;
     Pacer pacer;
     for (int i = 0; i < SETTLE_FRAMES; ++i) pacer.frame(loop, paced);
     engine::FrameTimes sum;
@@ -164,7 +176,6 @@ void BM_WholeMapFrame(benchmark::State& state, bool paced) {
     const engine::render::RenderStats drawn = loop.render()->viewport_get_stats(loop.render()->main_viewport());
     state.counters["objets_vus"] = drawn.visible.objects;
     state.counters["objets_ombre"] = drawn.shadow.objects;
-    engine::SceneRegistry::clear();
 }
 BENCHMARK_CAPTURE(BM_WholeMapFrame, enchainees, false)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK_CAPTURE(BM_WholeMapFrame, cadencees, true)->Unit(benchmark::kMillisecond)->Iterations(300);

@@ -8,9 +8,12 @@
 
 #include "engine/core/format.h"
 #include "engine/core/scene_tree.h"
+#include "engine/scene3d/camera3d.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/player/player.h"
 #include "src/systems/surface_height.h"
+#include "src/traffic/traffic_cars.h"
+#include "src/tram/blockage_guard.h"
 #include "src/tram/tram_network.h"
 #include "src/tram/tram_vehicle.h"
 #include "src/vehicles/car_look.h"
@@ -36,6 +39,7 @@ constexpr double STAY_LIMIT = 0.5;      // m the watched car may move
 constexpr double FIRST_SHORT = 2.0;     // m the first tram stops before the car
 constexpr double RESTART_PAST = 5.0;    // m past the car of a restarted first tram
 constexpr double SECOND_NEAR = 120.0;   // m before the stop of a restarted second tram
+constexpr float SHOVE_LIMIT = 0.5f;     // m the car may settle before it counts as moved
 
 // The track's right vector, (-d.z, 0, d.x).
 glm::dvec3 right_of(glm::dvec3 d) { return glm::normalize(glm::dvec3(-d.z, 0.0, d.x)); }
@@ -57,6 +61,40 @@ std::pair<double, double> car_on_line(const TramLine& line, const engine::Object
     const glm::vec3 p = car->global_position();
     const auto [along, lateral] = line.closest_between({p.x, p.z}, 0.0, line.length());
     return {lateral, along};
+}
+
+// Where the shown camera stands against the watched point, and the player with it: what a
+// guard that took the point for hidden saw.
+std::string view_text(const Player& player, glm::vec3 watched, int second) {
+    const engine::Camera3D* camera = engine::Camera3D::current();
+    const glm::vec3 p = player.global_position();
+    if (!camera) return engine::format("à %d s : aucune caméra ; joueur en (%.1f, %.1f, %.1f)", second, p.x, p.y, p.z);
+    const glm::vec3 c = camera->global_position();
+    return engine::format("à %d s : caméra %s en (%.1f, %.1f, %.1f), à %.1f m de la voiture, %s ; joueur en (%.1f, %.1f, %.1f), %s",
+                          second, std::string(camera->name()).c_str(), c.x, c.y, c.z, glm::distance(c, watched),
+                          BlockageGuard::hidden_from(camera, glm::dvec3(watched)) ? "cachée" : "en vue", p.x, p.y, p.z,
+                          player.get_current_state().c_str());
+}
+
+float ground_distance(glm::vec3 a, glm::vec3 b) { return glm::distance(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z)); }
+
+// The car moved before any guard could act: by how much, when, and the nearest vehicle body
+// and the first tram then.
+std::string shove_text(ScenarioLauncher& r, const VehicleBase& car, glm::vec3 left_at, double after, const TramVehicle& first) {
+    const glm::vec3 p = car.global_position();
+    std::string nearest = "aucun";
+    float best = 30.0f;
+    r.tree()->for_each_in_group<engine::Node3D>(VehicleBase::GROUP, [&](engine::Node3D& n) {
+        if (&n == &car) return;
+        const float d = glm::distance(n.global_position(), p);
+        if (d < best) {
+            best = d;
+            nearest = engine::format("%s à %.1f m", std::string(n.name()).c_str(), d);
+        }
+    });
+    return engine::format("voiture déplacée de %.1f m %.1f s après sa pose (%.1f m plus haut) ; véhicule le plus proche : %s ; "
+                          "première rame à %.0f m, %.1f m/s",
+                          ground_distance(p, left_at), after, p.y - left_at.y, nearest.c_str(), first.head_distance(), first.speed());
 }
 
 void unqueue(TramNetwork& network, const TramVehicle* tram) {
@@ -108,6 +146,14 @@ engine::Task<bool> TramBlocageScenario::place(ScenarioLauncher& r, engine::Objec
 }
 
 engine::Task<void> TramBlocageScenario::run(ScenarioLauncher& r) {
+    TrafficCars* traffic = TrafficCars::instance();
+    const bool traffic_on = traffic && traffic->enabled();
+    if (traffic) traffic->set_enabled(false);
+    co_await steps(r);
+    if (TrafficCars* t = TrafficCars::instance(); t && traffic_on) t->set_enabled(true);
+}
+
+engine::Task<void> TramBlocageScenario::steps(ScenarioLauncher& r) {
     const engine::ObjectRef<TramNetwork> network = r.tree()->service<TramNetwork>(TramNetwork::NODE_NAME);
     const engine::ObjectRef<Player> player(r.tree()->first_in_group<Player>(Player::GROUP));
     if (!r._check(network && player, "réseau de tram et joueur présents")) co_return;
@@ -160,7 +206,13 @@ engine::Task<void> TramBlocageScenario::run(ScenarioLauncher& r) {
     const int honks = guard.stat("honks");
 
     const engine::Node* car_node = car.get();
-    const auto standing = [network, first, second, car_node] {
+    const glm::vec3 left_at = car->global_position();
+    const double left_time = r._sim_time();
+    std::string shoved;  // what stood around the car when it first moved
+    const auto standing = [&r, network, first, second, car, car_node, left_at, left_time, &shoved] {
+        if (shoved.empty() && car && first && ground_distance(car->global_position(), left_at) > SHOVE_LIMIT) {
+            shoved = shove_text(r, *car.get(), left_at, r._sim_time() - left_time, *first.get());
+        }
         if (!network || !first || !second) return true;
         const TramVehicle* head = queue_head(*network.get(), *first.get(), car_node);
         return head && network->guard().held_time(*head) > BlockageGuard::HONK_AFTER + HONK_MARGIN &&
@@ -175,7 +227,8 @@ engine::Task<void> TramBlocageScenario::run(ScenarioLauncher& r) {
     r._check(standing(), engine::format("file de deux rames arrêtées derrière la voiture (%s, %s)", text_of(*first.get()).c_str(),
                                         text_of(*second.get()).c_str()));
     r._check(car_at - first->head_distance() > FIRST_SHORT,
-             engine::format("la première rame s'arrête avant la voiture (%.1f m)", car_at - first->head_distance()));
+             engine::format("la première rame s'arrête avant la voiture (%.1f m%s)", car_at - first->head_distance(),
+                            shoved.empty() ? "" : ("; " + shoved).c_str()));
     const engine::Node* blocker = first->blocker().get();
     const auto [aside, along] = car_on_line(*line, car);
     r._check(queue_head(*network.get(), *first.get(), car.get()) != nullptr,
@@ -191,13 +244,16 @@ engine::Task<void> TramBlocageScenario::run(ScenarioLauncher& r) {
     // In view: the car stays and no tram is taken away, long past the tow delay.
     const glm::vec3 watched_from = car ? car->global_position() : glm::vec3(0.0f);
     double moved = 0.0;
+    std::string seen_from;  // where the camera stood when the car first moved
     for (int s = 1; s <= static_cast<int>(WATCH); ++s) {
         co_await r._wait_sim(1.0);
         if (car) moved = std::max(moved, static_cast<double>(glm::distance(car->global_position(), watched_from)));
+        if (moved >= STAY_LIMIT && seen_from.empty() && player) seen_from = view_text(*player.get(), watched_from, s);
         if (s % 10 == 0) r._progress(engine::format("joueur face à la voiture, %d s", s));
     }
     if (!network || !player || !first || !second) co_return r._fail("réseau, joueur ou rames disparus");
-    r._check(car && moved < STAY_LIMIT, engine::format("sous les yeux du joueur, la voiture reste en place (%.2f m)", moved));
+    r._check(car && moved < STAY_LIMIT, engine::format("sous les yeux du joueur, la voiture reste en place (%.2f m%s)", moved,
+                                                       seen_from.empty() ? "" : ("; " + seen_from).c_str()));
     r._check(!first->parked() && !second->parked(), "aucune rame retirée sous les yeux du joueur");
 
     // Far behind the queue, looking away from it.

@@ -41,6 +41,8 @@ public:
     static constexpr double PLACE_BACK = 80.0;          // m behind the wanted head, the last try
     static constexpr double PLACE_STEP = 8.0;           // m
 
+    // Runs the steps with the road traffic switched off: its cars would queue behind the car or
+    // shove it along the track, and the checks judge the guard against the car alone.
     [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& r);
     // The tram at the head of the queue behind the car: the tram itself when the car is its
     // blocker, else the root of its guard cause when the car is the cause's node; none otherwise.
@@ -50,6 +52,9 @@ public:
     // "%s posée vers %.0f m".
     [[nodiscard]] static engine::Task<bool> place(ScenarioLauncher& r, engine::ObjectRef<TramNetwork> network,
                                                   engine::ObjectRef<TramVehicle> tram, std::shared_ptr<TramLine> line, double wanted);
+
+private:
+    [[nodiscard]] static engine::Task<void> steps(ScenarioLauncher& r);
 };
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -28,6 +29,7 @@
 #include "src/npc/npc_model_setup.h"
 #include "src/npc/npc_stride.h"
 #include "src/npc/pedestrian_scenes.h"
+#include "src/npc/sidewalk_network.h"
 #include "tests/src/npc/npc_fixture.h"
 
 namespace game {
@@ -112,6 +114,52 @@ TEST_F(BodyView, TheVisibleBodyTrailsItsWalkingPointAndItsClipFollowsTheFollower
     const double stride = npc.visual->stride_speed("walking");
     EXPECT_NEAR(player.speed_scale(), npc.visual->gait().cadence(stride), 0.011);
     EXPECT_GT(stride, 0.5);
+}
+
+TEST_F(BodyView, AStrollingWalkingPointWaitsForAVisibleBodyThatLags) {
+    std::vector<glm::vec3> line;
+    for (int i = 0; i <= 20; ++i) line.emplace_back(static_cast<float>(i) * 10.0f, 0.0f, 0.0f);
+    SidewalkNetwork::clear();
+    SidewalkNetwork::register_lines(1, {line});
+    NPCBase& npc = walker({3.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
+    npc.start_route(line, 0, 1);
+    ticks(120);
+    ASSERT_TRUE(npc.is_in_state("Stroll"));
+    ASSERT_TRUE(npc.visual->drives());
+    // Held 1.6 m back: the leash is 0 and the point stands.
+    NpcGait& g = npc.visual->gait();
+    g.pos = {npc.global_position().x - 1.6, npc.global_position().z};
+    ASSERT_EQ(g.leash(), 0.0);
+    const glm::vec3 before = npc.global_position();
+    ticks(1);
+    EXPECT_LT(glm::distance(npc.global_position(), before), 1e-3f);
+    // 1.2 m back: it goes on at half its pace.
+    ticks(60);
+    g.pos = {npc.global_position().x - 1.2, npc.global_position().z};
+    const glm::vec3 from = npc.global_position();
+    ticks(1);
+    EXPECT_NEAR(glm::distance(npc.global_position(), from), 0.5 * npc.stroll_speed * TICK, 0.1 * npc.stroll_speed * TICK);
+    SidewalkNetwork::clear();
+}
+
+TEST_F(BodyView, TheFirstPlacementFacesTheWayTheBodyFacedBeforeItsTick) {
+    std::vector<glm::vec3> line;
+    for (int i = 0; i <= 20; ++i) line.emplace_back(static_cast<float>(i) * 10.0f, 0.0f, 0.0f);
+    SidewalkNetwork::clear();
+    SidewalkNetwork::register_lines(1, {line});
+    // Facing +z on a sidewalk that runs along +x: its first stroll tick turns it part of the way.
+    NPCBase& npc = walker({3.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+    npc.start_route(line, 0, 1);
+    ticks(1);
+    const glm::vec3 body = -npc.global_transform().basis[2];
+    const glm::vec3 shown = -npc.visual->global_transform().basis[2];
+    const double body_heading = std::atan2(body.x, body.z);
+    ASSERT_GT(body_heading, 0.05);
+    // The person was placed facing +z and only began to turn at the standing rate.
+    EXPECT_NEAR(npc.visual->gait().heading, std::atan2(shown.x, shown.z), 1e-4);
+    EXPECT_LT(npc.visual->gait().heading, body_heading / 2.0);
+    EXPECT_GE(npc.visual->gait().heading, 0.0);
+    SidewalkNetwork::clear();
 }
 
 TEST_F(BodyView, AStandingPedestrianRestsAndAFarOneFollowsOneTickInThree) {

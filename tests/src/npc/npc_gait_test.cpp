@@ -222,6 +222,24 @@ TEST(GaitTables, EntriesLieOverTheDefaultsAndVariationsComeFromThePedestriansGen
     NpcGait::clear();
 }
 
+TEST(GaitTables, AGaitWhoseFreeAndStopTurnsMeetStillGivesAFiniteSpeed) {
+    // "virage_libre" = "virage_arret": full speed up to that error, none beyond, never NaN.
+    GaitTable sharp;
+    sharp.virage_libre = 30.0;
+    sharp.virage_arret = 30.0;
+    NpcGait ahead;
+    ahead.set_params(sharp);
+    ahead.step({0.0f, 0.0f, 0.0f}, 0.0, 1.35, TICK);
+    ahead.step({0.0f, 0.0f, 1.0f}, 0.0, 1.35, TICK);
+    EXPECT_NEAR(ahead.speed, 1.6 / 60.0, 1e-9);
+    NpcGait aside;
+    aside.set_params(sharp);
+    aside.step({0.0f, 0.0f, 0.0f}, 0.0, 1.35, TICK);
+    aside.step({1.0f, 0.0f, 0.0f}, 0.0, 1.35, TICK);
+    EXPECT_EQ(aside.speed, 0.0);
+    EXPECT_TRUE(std::isfinite(aside.pos.x) && std::isfinite(aside.pos.y));
+}
+
 TEST(GaitTables, AMissingFileLeavesOnlyTheDefaults) {
     ScopedNpcData data;
     NpcGait::clear();

@@ -13,7 +13,9 @@
 #include "src/systems/bridges_geometry.h"
 #include "src/systems/play_zone.h"
 #include "src/systems/signature_bridges.h"
+#include "src/systems/tile_chunks.h"
 #include "src/systems/water_zones.h"
+#include "src/ui/contracts/loading_view.h"
 #include "src/world/lieu.h"
 #include "tests/src/systems/bridge_test_support.h"
 
@@ -44,8 +46,10 @@ protected:
         PlayZone::clear();
         Underpasses::clear();
         SignatureBridges::clear();
+        TileChunks::clear();
     }
     void TearDown() override {
+        TileChunks::clear();
         StartupProfile::reset();
         PlayZone::clear();
         Underpasses::clear();
@@ -110,6 +114,52 @@ TEST_F(BridgesTest, BuildsTheZonesDecksOnePerFrameOnceTheWorldIsPlaced) {
     EXPECT_EQ(bridges->child_count(), 2U);
     EXPECT_EQ(bridges->built(), 2);
     EXPECT_EQ(logged, std::vector<std::string>{"Bridges: 2 ponts construits"});
+}
+
+// A loading screen that hides the world, as far as the builders ask.
+class HidingLoadingScreen : public engine::Node, public LoadingView {
+public:
+    HidingLoadingScreen() : engine::Node(NODE_NAME) { register_as(NODE_NAME); }
+    [[nodiscard]] bool hides_world() const override { return true; }
+};
+
+// A builder that takes the whole shared budget whenever it finds some left, as the tile
+// finishing does on a city of many tiles.
+class GreedyBuilder : public engine::Node {
+public:
+    GreedyBuilder() : engine::Node("Greedy") { set_process(true); }
+
+protected:
+    void _process(double) override {
+        if (TileChunks::has_budget()) TileChunks::spend(TileChunks::frame_budget_us());
+    }
+};
+
+TEST_F(BridgesTest, WhileTheLoadingScreenHidesTheWorldBodiesGoFirstInTheFrameBudget) {
+    const glm::ivec2 r(TerrainManager::reference_position());
+    PlayZone::set_data({{"tiles", {{"min_x", r.x - 1}, {"min_y", r.y}, {"max_x", r.x + 1}, {"max_y", r.y}}},
+                        {"reference", {{"lon", REPERE.x}, {"lat", REPERE.y}}}});
+    write_decks({deck_at("way/10", tile_centre(r.x - 1, r.y)), deck_at("way/11", tile_centre(r.x, r.y)),
+                 deck_at("way/12", tile_centre(r.x + 1, r.y))});
+
+    engine::SceneTree tree;
+    tree.root()->add(std::make_unique<HidingLoadingScreen>());
+    tree.root()->add(std::make_unique<GreedyBuilder>());
+    auto* bridges = tree.root()->add(std::make_unique<Bridges>());
+    TileChunks::set_frame_source(&tree);
+    for (int i = 0; i < 3; ++i) tree.iteration(1.0 / 60.0);
+    StartupProfile::mark("monde posé");
+    int frames = 0;
+    while (frames < 30 && !bridges->all_built()) {
+        tree.iteration(1.0 / 60.0);
+        ++frames;
+    }
+    ASSERT_TRUE(bridges->all_built());
+    EXPECT_EQ(bridges->built(), 3);
+    // The first body of a frame always starts, so three bodies take three frames at most, plus
+    // the one in which the sequence sees the world placed; waiting behind the greedy builder
+    // for room that never comes would take MAX_WAIT_FRAMES frames a body.
+    EXPECT_LE(frames, 4);
 }
 
 TEST_F(BridgesTest, VisibilityGrowsWithTheBridgeWithinItsBounds) {

@@ -214,6 +214,35 @@ TEST_F(TileFinishingTest, ANearCameraCutsTheLayersIntoCellsAndAFreshFinishStarts
     EXPECT_EQ(details, 1);
 }
 
+// Tiles away from the camera look round only now and then, but a camera that jumps next to one
+// has it cutting in the very next frame, as a capture that moves its camera and waits for the
+// world to rest relies on.
+TEST_F(TileFinishingTest, AFarTileCutsInTheFrameAfterTheCameraJumpsToIt) {
+    StartupProfile::mark("monde posé");
+    auto* camera = tree_.root()->emplace_child<engine::Camera3D>("Camera");
+    camera->set_position({8000, 50, 8000});
+    camera->make_current();
+    frames_until([&] { return map_->is_all_loaded() && TileChunks::all_prepared(*map_); });
+    ASSERT_TRUE(map_->is_all_loaded() && TileChunks::all_prepared(*map_));
+    ASSERT_EQ(map_->tiles().size(), 4u);
+    for (int i = 0; i < 2 * TileDetail::CHECK_EVERY; ++i) tree_.iteration(1.0 / 60);
+    std::vector<std::pair<const TileDetail*, size_t>> before;
+    for (engine::map::TileNode* tile : map_->tiles()) {
+        const auto* detail = dynamic_cast<const TileDetail*>(tile->find_child(TileChunks::DETAIL_NAME));
+        ASSERT_NE(detail, nullptr);
+        ASSERT_GT(detail->work_left(), 0u) << "nothing is cut while the camera is far";
+        before.emplace_back(detail, detail->work_left());
+    }
+    // Into the middle of the first tile: every tile of the block lies within the cutting distance.
+    // A budget no cut overruns, so that each tile that looks round cuts whatever the machine's load.
+    TileChunks::set_frame_budget_us(1'000'000);
+    const engine::map::TileNode* first = map_->tiles().front();
+    const float half = static_cast<float>(MapStreamer::tile_size() / 2.0);
+    camera->set_position(first->global_position() + glm::vec3(half, 50.0f, half));
+    tree_.iteration(1.0 / 60);
+    for (const auto& [detail, work] : before) EXPECT_LT(detail->work_left(), work) << detail->parent()->name();
+}
+
 TEST_F(TileFinishingTest, AfterTheWorldStandsTheMapStandsNoMoreThanTheBudgetAllows) {
     StartupProfile::mark("monde posé");
     TileChunks::set_frame_budget_us(1);  // any tile overruns it: one tile at most per frame

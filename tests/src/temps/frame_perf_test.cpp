@@ -193,10 +193,10 @@ TEST(FramePerf, WarmFramesAllocateNothing) {
     perf->phase = "mesure prolongée de la fluidité";
     // A second of frames, with a scan of the branches in it.
     for (int i = 0; i < 60; ++i) tree.iteration(FRAME);
-    const long before = test_support::allocation_count();
+    const long before = test_support::thread_allocation_count();
     // Two scans of the branches and frames with two ticks.
     for (int i = 0; i < 2 * FrameTimeline::SCAN_EVERY; ++i) tree.iteration(i % 3 == 0 ? 2 * FRAME : FRAME);
-    EXPECT_EQ(test_support::allocation_count(), before);
+    EXPECT_EQ(test_support::thread_allocation_count(), before);
     EXPECT_EQ(perf->summary("mesure prolongée de la fluidité")->frames, 60 + 2 * FrameTimeline::SCAN_EVERY - 1);
     StartupProfile::reset();
 }

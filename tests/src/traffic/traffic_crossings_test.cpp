@@ -21,10 +21,10 @@ protected:
         const GuidedPath line{pts, dist, true};
         ASSERT_GT(graph->attach_crossings({&line, 1}), 0);
         sim = std::make_unique<TrafficSim>(graph);
-        tram = std::make_shared<GuidedVehicleStandIn>();
-        tram->line_index = 0;
-        sim->set_priority_vehicles({tram}, {});
+        tram = trams.add(0);
+        sim->set_priority_vehicles({{&trams, 0, 1}});
     }
+    PriorityVehiclesStandIn trams;
     std::shared_ptr<GuidedVehicleStandIn> tram;
 };
 
@@ -154,11 +154,11 @@ TEST_F(TrafficCrossingsTest, ATurnOntoAStreetWhereATramLineJoinsWaitsForTheTram)
     ASSERT_FALSE(graph->e_joins(out).empty());
     const float join_s = graph->e_joins(out)[0].s;
     sim = std::make_unique<TrafficSim>(graph);
-    auto tram = std::make_shared<GuidedVehicleStandIn>();
-    tram->line_index = 0;
+    PriorityVehiclesStandIn trams;
+    auto tram = trams.add(0);
     tram->speed_now = 6.0;
     tram->head = join_s - 20.0;
-    sim->set_priority_vehicles({tram}, {});
+    sim->set_priority_vehicles({{&trams, 0, 1}});
     const int e = edge({0, -100}, {0, 0});
     sim->step(TICK, cam);  // the vehicles are grouped by line at the first step
     for (int i = 0; i < 10000 && sim->signals().light(e, sim->time()) != TrafficSignals::Light::GREEN; ++i) sim->step(TICK, cam);

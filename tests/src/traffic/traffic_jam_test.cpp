@@ -224,11 +224,11 @@ TEST_F(TrafficJamTest, ACarBeforeAClaimedTramCrossingHasAReason) {
     const GuidedPath line{pts, dist, true};
     ASSERT_GT(graph->attach_crossings({&line, 1}), 0);
     sim = std::make_unique<TrafficSim>(graph);
-    auto tram = std::make_shared<GuidedVehicleStandIn>();
-    tram->line_index = 0;
+    PriorityVehiclesStandIn trams;
+    auto tram = trams.add(0);
     tram->head = 10.0;  // 40 m before the crossing
     tram->speed_now = 8.0;
-    sim->set_priority_vehicles({tram}, {});
+    sim->set_priority_vehicles({{&trams, 0, 1}});
     const int e = edge({100, 0}, {200, 0});
     float at = -1.0F;
     for (const CrossingEntry& cr : graph->e_crossings(e)) {

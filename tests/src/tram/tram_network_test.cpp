@@ -146,6 +146,36 @@ TEST(TramNetworkClass, JunctionsGetTwentyAndRoadCrossingsThirtyFiveKilometresAnH
     EXPECT_TRUE(std::isinf(off->speed_limit_at(100.0)));
 }
 
+// What road traffic asks of the network: its lines, and the slow-down at the road crossings it
+// found, planned apart (on its worker) and installed only on the lines still the network's own.
+TEST(TramNetworkClass, TheRoadCrossingPlanSlowsItsOwnLinesOnlyOnceApplied) {
+    TramSpeed::install();
+    TramNetwork network;
+    network.set_lines({straight(300.0)});
+    PriorityNetwork& roads = network;
+    EXPECT_TRUE(roads.tram_lines());
+    const auto lines = roads.priority_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    const TramLine* a = lines[0].get();
+    ASSERT_EQ(a, network.lines[0].get());
+    const RoadCrossingPlanner plan_for = roads.road_crossing_planner();
+    ASSERT_TRUE(plan_for);
+    const auto plan = plan_for({{a, {100.0, 100.0}}});  // both directions of a road
+    ASSERT_TRUE(plan);
+    EXPECT_GT(network.lines[0]->speed_limit_at(100.0), TramSpeed::CROSSING_SPEED + 1.0);
+    roads.apply_road_crossing_plan(*plan);
+    EXPECT_LE(network.lines[0]->speed_limit_at(100.0), TramSpeed::CROSSING_SPEED + 1e-6);
+    EXPECT_GT(network.lines[0]->speed_limit_at(200.0), TramSpeed::CROSSING_SPEED + 1.0);
+
+    // A plan made before the network took other lines leaves the new ones alone.
+    const auto stale = plan_for({{a, {200.0}}});
+    const size_t zones_of_a = a->speed_zones.size();
+    network.set_lines({straight(300.0)});
+    roads.apply_road_crossing_plan(*stale);
+    EXPECT_GT(network.lines[0]->speed_limit_at(200.0), TramSpeed::CROSSING_SPEED + 1.0);
+    EXPECT_EQ(a->speed_zones.size(), zones_of_a);  // nor the line it was made for
+}
+
 class TramNetworkArea : public ::testing::Test {
 protected:
     void SetUp() override { PlayZone::clear(); }
