@@ -247,6 +247,10 @@ BusVehicle* BusNetwork::bus_of(const GuidedVehicle& v) const {
 
 const GuidedBus& BusNetwork::bus(int i) const { return *buses[static_cast<size_t>(i)]; }
 
+const GuidedVehicle* BusNetwork::priority_vehicle(int i) const {
+    return i >= 0 && i < static_cast<int>(buses.size()) ? buses[static_cast<size_t>(i)] : nullptr;
+}
+
 void BusNetwork::guard_park(const GuidedVehicle& vehicle) {
     if (BusVehicle* b = bus_of(vehicle)) park_bus(*b);
 }

@@ -36,6 +36,7 @@
 #include "src/bus/contracts/guided_bus_network.h"
 #include "src/essais/contracts/capture_contracts.h"
 #include "src/tram/blockage_guard.h"
+#include "src/tram/contracts/priority_network.h"
 #include "src/tram/tram_traffic.h"
 
 namespace engine {
@@ -68,7 +69,11 @@ struct BusObstacle {
     engine::ObjectRef<engine::Node> node;
 };
 
-class BusNetwork : public engine::Node3D, public GuidedBusNetwork, public GuardedNetwork, public CaptureViewpointListener {
+class BusNetwork : public engine::Node3D,
+                   public GuidedBusNetwork,
+                   public GuardedNetwork,
+                   public PriorityNetwork,
+                   public CaptureViewpointListener {
 public:
     static constexpr const char* NODE_NAME = GuidedNetwork::BUS_NODE;
     static constexpr const char* SCENE_PATH = "Main/Nantes/BusNetwork";
@@ -235,6 +240,14 @@ public:
     void guard_park(const GuidedVehicle& vehicle) override;
     [[nodiscard]] TramTraffic& guard_traffic() override { return *traffic_; }
     [[nodiscard]] engine::Node3D& guard_node() override { return *this; }
+    // --- PriorityNetwork: road traffic's cars give way to the buses where their routes cross
+    // the roads (a bus's line is its route's index in `routes`)
+    [[nodiscard]] bool tram_lines() const override { return false; }
+    [[nodiscard]] std::vector<std::shared_ptr<const TramLine>> priority_lines() const override {
+        return {routes.begin(), routes.end()};
+    }
+    [[nodiscard]] int priority_count() const override { return static_cast<int>(buses.size()); }
+    [[nodiscard]] const GuidedVehicle* priority_vehicle(int i) const override;
     // The buses then the trams, as the junction traffic reads them.
     [[nodiscard]] std::span<const GuidedVehicle* const> _vehicles();
 

@@ -476,6 +476,23 @@ TEST_F(BusNetworkTest, WhileRoadTrafficIsSwitchedOffTheBusesAreParkedAndComeBack
     EXPECT_EQ(network->active_count(), 1) << "back at its route's start, out of sight";
 }
 
+TEST_F(BusNetworkTest, RoadTrafficReadsTheRoutesAndEveryBusAsPriorityVehiclesOnThem) {
+    network->set_routes({northward(600.0, 0.0, "A"), northward(600.0, 50.0, "B")});
+    BusVehicle& second = running_bus(1, 100.0);
+    BusVehicle* parked = network->_new_bus(0);
+    const auto* priority = dynamic_cast<const PriorityNetwork*>(static_cast<const GuidedNetwork*>(network));
+    ASSERT_NE(priority, nullptr);
+    EXPECT_FALSE(priority->tram_lines()) << "bus routes: cars give way from 30 m";
+    const auto lines = priority->priority_lines();
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[1].get(), network->routes[1].get());
+    ASSERT_EQ(priority->priority_count(), 2) << "parked ones included";
+    EXPECT_EQ(priority->priority_vehicle(0), static_cast<const GuidedVehicle*>(&second));
+    EXPECT_EQ(priority->priority_vehicle(1), static_cast<const GuidedVehicle*>(parked));
+    EXPECT_EQ(priority->priority_vehicle(2), nullptr);
+    EXPECT_EQ(lines[static_cast<size_t>(second.line())].get(), second.route().get()) << "a bus's line indexes the routes";
+}
+
 TEST_F(BusNetworkTest, TheNightLevelFollowsTheSun) {
     struct Case {
         double elevation, night;
