@@ -1,8 +1,6 @@
 #include "src/npc/scenarios/npc_locomotion_scenario.h"
 
 #include <algorithm>
-#include <chrono>
-#include <climits>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -29,37 +27,6 @@ namespace game {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Times the scene tree's physics tick: the first node to tick notes the time, the last one
-// how long the tick took.
-struct TickTimes {
-    Clock::time_point start;
-    double last_ms = 0.0;
-};
-
-class TickMark : public engine::Node {
-public:
-    TickMark(TickTimes& times, bool first) : engine::Node(first ? "DebutPasPhysique" : "FinPasPhysique"), times_(times), first_(first) {}
-
-protected:
-    void _ready() override {
-        set_process_priority(first_ ? INT_MIN : INT_MAX);
-        set_physics_process(true);
-    }
-    void _physics_process(double /*delta*/) override {
-        if (first_) {
-            times_.start = Clock::now();
-        } else {
-            times_.last_ms = std::chrono::duration<double, std::milli>(Clock::now() - times_.start).count();
-        }
-    }
-
-private:
-    TickTimes& times_;
-    bool first_;
-};
-
 // One side of the comparison, summed over its slices.
 struct Side {
     double fps = 0.0;
@@ -83,10 +50,6 @@ engine::Task<std::string> NpcLocomotionScenario::measure(ScenarioLauncher& r, NP
     engine::render::RenderServer* rs = engine::World3D::current().render;
     const engine::render::ViewportId viewport = rs ? rs->main_viewport() : engine::render::ViewportId{};
     if (rs) rs->viewport_set_measure_render_time(viewport, true);
-    TickTimes times;
-    engine::Node* root = r.tree()->root();
-    engine::ObjectRef<engine::Node> first(root->emplace_child<TickMark>(times, true));
-    engine::ObjectRef<engine::Node> last(root->emplace_child<TickMark>(times, false));
     Side a, b;
     for (int k = 0; k < 2 * rounds && r.tree(); ++k) {
         const bool on = k % 2 == 0;
@@ -107,7 +70,7 @@ engine::Task<std::string> NpcLocomotionScenario::measure(ScenarioLauncher& r, NP
                 if (rs->frames_drawn() == seen) continue;
                 seen = rs->frames_drawn();
             }
-            physics += times.last_ms;
+            physics += r.tree()->last_physics_tick_ms();
             gpu += rs ? rs->viewport_get_render_time_ms(viewport) : 0.0;
             ++frames;
         }
@@ -119,8 +82,6 @@ engine::Task<std::string> NpcLocomotionScenario::measure(ScenarioLauncher& r, NP
         ++s.slices;
     }
     NpcGait::enabled = true;
-    if (first) first->queue_free();
-    if (last) last->queue_free();
     const SettingsManager* settings = SettingsManager::instance();
     const double fa = a.mean(&Side::fps), fb = b.mean(&Side::fps);
     co_return engine::format(
@@ -133,7 +94,7 @@ engine::Task<std::string> NpcLocomotionScenario::measure(ScenarioLauncher& r, NP
 
 engine::Task<void> NpcLocomotionScenario::run(ScenarioLauncher& r) {
     engine::SceneTree& tree = *r.tree();
-    engine::ObjectRef<NPCSpawner> spawner(dynamic_cast<NPCSpawner*>(tree.root()->find_child("NPCSpawner", true)));
+    engine::ObjectRef<NPCSpawner> spawner(dynamic_cast<NPCSpawner*>(tree.registered(NPCSpawner::NODE_NAME)));
     if (!r._check(static_cast<bool>(spawner), "passants disponibles")) co_return;
     const NpcSite& site = SITES[0];
     const glm::dvec2 xz = TerrainManager::gps_to_world(site.lon, site.lat);
