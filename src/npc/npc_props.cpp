@@ -32,6 +32,8 @@ struct Accessory {
 struct Meshes {
     bool read = false;
     std::map<std::string, Accessory, std::less<>> by_name;
+    bool dog_read = false;
+    std::shared_ptr<engine::assets::ModelScene> dog;  // the dog model, read once
 };
 
 Meshes& meshes() {
@@ -110,8 +112,13 @@ float fit_factor(const NpcProps::Fit& fit, std::string_view which) {
 
 // The dog beside the walker, in the model's frame so it turns and scales with the body.
 engine::Node3D* make_dog(engine::Node3D& model, glm::vec4 colour) {
+    Meshes& m = meshes();
+    if (!m.dog_read) {
+        m.dog_read = true;
+        m.dog = engine::assets::ModelLoader::load_now(NpcProps::DOG_MODEL);
+    }
     std::unique_ptr<engine::Node3D> dog;
-    if (const auto scene = engine::assets::ModelLoader::load_now(NpcProps::DOG_MODEL)) dog = scene->instantiate();
+    if (m.dog) dog = m.dog->instantiate();
     if (!dog) dog = std::make_unique<engine::Node3D>();
     dog->set_name(std::string(NpcProps::DOG));
     dog->set_transform({glm::mat3(1.0f), NpcProps::DOG_OFFSET});
