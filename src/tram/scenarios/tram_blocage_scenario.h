@@ -41,8 +41,9 @@ public:
     static constexpr double PLACE_BACK = 80.0;          // m behind the wanted head, the last try
     static constexpr double PLACE_STEP = 8.0;           // m
 
-    // Runs the steps with the road traffic switched off: its cars would queue behind the car or
-    // shove it along the track, and the checks judge the guard against the car alone.
+    // Runs the steps with the road traffic switched off, the buses held and the street emptied:
+    // their cars would queue behind the car or shove it along the track, a bus or a pedestrian
+    // would stand in for it as the obstacle, and the checks judge the guard against the car alone.
     [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& r);
     // The tram at the head of the queue behind the car: the tram itself when the car is its
     // blocker, else the root of its guard cause when the car is the cause's node; none otherwise.
