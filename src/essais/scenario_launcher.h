@@ -124,8 +124,6 @@ public:
     // --- world operations (scenario_world.cpp)
     // Parks every bus and tram and stops their networks, or lets them run again.
     void _hold_traffic(bool hold);
-    // The same for the buses alone.
-    void _hold_buses(bool hold);
     // Switches the kerb shapes ("Surfaces") of the landmark bodies; answers those it changed.
     std::vector<engine::ObjectRef<engine::CollisionShape3D>> _set_kerb_collision(bool on);
     // Draw calls, objects, primitives of the visible pass, then of the shadow pass, four frames on.

@@ -56,11 +56,6 @@ void ScenarioLauncher::_hold_traffic(bool hold) {
     hold_network(t, trams ? trams : t.registered(GuidedNetwork::TRAM_NODE), hold);
 }
 
-void ScenarioLauncher::_hold_buses(bool hold) {
-    engine::SceneTree& t = *tree();
-    hold_network(t, t.registered(GuidedNetwork::BUS_NODE), hold);
-}
-
 std::vector<engine::ObjectRef<engine::CollisionShape3D>> ScenarioLauncher::_set_kerb_collision(bool on) {
     std::vector<engine::ObjectRef<engine::CollisionShape3D>> changed;
     for (engine::Node* body : tree()->nodes_in_group("building_colliders")) {

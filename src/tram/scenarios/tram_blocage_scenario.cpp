@@ -184,16 +184,14 @@ engine::Task<void> TramBlocageScenario::run(ScenarioLauncher& r) {
     TrafficCars* traffic = TrafficCars::instance();
     const bool traffic_on = traffic && traffic->enabled();
     if (traffic) traffic->set_enabled(false);
-    // The buses and the street population too: a bus on the street that shares the track, or a
-    // pedestrian crossing it between the tram and the car, is the tram's obstacle instead of the
-    // car, and where they stand when the trams come depends on how their work fell over the
-    // frames. The world reset after the scenario starts the pedestrians again.
-    r._hold_buses(true);
+    // The street population too: a pedestrian crossing the track between the tram and the car
+    // is the tram's obstacle instead of the car, and where pedestrians walk when the trams come
+    // depends on how the spawner's work fell over the frames. The world reset after the
+    // scenario starts them again.
     r._clear_pedestrians();
     HeldTrams held;
     co_await steps(r, held);
     held.release();
-    r._hold_buses(false);
     if (TrafficCars* t = TrafficCars::instance(); t && traffic_on) t->set_enabled(true);
 }
 

@@ -41,10 +41,10 @@ public:
     static constexpr double PLACE_BACK = 80.0;          // m behind the wanted head, the last try
     static constexpr double PLACE_STEP = 8.0;           // m
 
-    // Runs the steps with the road traffic switched off, the buses held, the street emptied and
-    // the network's other trams parked (the other line through Wattignies shares the track):
-    // their cars would queue behind the car or shove it along the track, a bus, a pedestrian or
-    // another tram would stand in for it as the obstacle, and where each stands when the
+    // Runs the steps with the road traffic switched off, the street emptied and the network's
+    // other trams parked (the other line through Wattignies shares the track): its cars would
+    // queue behind the car or shove it along the track, a pedestrian or another tram would
+    // stand in for it as the obstacle, and where each stands when the
     // scenario starts depends on how long the loading took. The checks judge the guard against
     // the car alone; the other trams are queued to start again at the end.
     [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& r);
