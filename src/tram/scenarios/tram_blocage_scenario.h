@@ -43,10 +43,10 @@ public:
 
     // Runs the steps with the road traffic switched off, the street emptied and the network's
     // other trams parked (the other line through Wattignies shares the track): its cars would
-    // queue behind the car or shove it along the track, a pedestrian or another tram would
-    // stand in for it as the obstacle, and where each stands when the
-    // scenario starts depends on how long the loading took. The checks judge the guard against
-    // the car alone; the other trams are queued to start again at the end.
+    // queue behind the car or shove it along the track, a pedestrian or another tram would stand
+    // in for it as the obstacle, and where each stands when the scenario starts depends on how
+    // long the loading took. The checks judge the guard against the car alone; the other trams
+    // are queued to start again at the end.
     [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& r);
     // The tram at the head of the queue behind the car: the tram itself when the car is its
     // blocker, else the root of its guard cause when the car is the cause's node; none otherwise.
