@@ -97,6 +97,41 @@ std::string shove_text(ScenarioLauncher& r, const VehicleBase& car, glm::vec3 le
                           ground_distance(p, left_at), after, p.y - left_at.y, nearest.c_str(), first.head_distance(), first.speed());
 }
 
+}  // namespace
+
+// The trams the scenario keeps out of service, with the line each starts again on.
+struct TramBlocageScenario::HeldTrams {
+    engine::ObjectRef<TramNetwork> network;
+    std::vector<std::pair<engine::ObjectRef<TramVehicle>, std::shared_ptr<TramLine>>> trams;
+
+    // Parks every tram but `keep` and takes the network's restart queue, so no other tram comes
+    // onto the track while the scenario runs.
+    void hold(TramNetwork& n, const std::vector<engine::ObjectRef<TramVehicle>>& keep) {
+        network = engine::ObjectRef<TramNetwork>(&n);
+        const auto kept = [&keep](const TramVehicle* t) {
+            return std::any_of(keep.begin(), keep.end(), [t](const auto& k) { return k.get() == t; });
+        };
+        for (TramVehicle* t : n.trams) {
+            if (!kept(t)) n.park_tram(*t);
+        }
+        for (auto& [tram, line] : n.waiting) {
+            if (!kept(tram)) trams.emplace_back(engine::ObjectRef<TramVehicle>(tram), line);
+        }
+        std::erase_if(n.waiting, [&kept](const auto& w) { return !kept(w.first); });
+    }
+
+    // Gives the held trams back to the restart queue.
+    void release() {
+        if (!network) return;
+        for (auto& [tram, line] : trams) {
+            if (tram && tram->parked()) network->waiting.emplace_back(tram.get(), line);
+        }
+        trams.clear();
+    }
+};
+
+namespace {
+
 void unqueue(TramNetwork& network, const TramVehicle* tram) {
     std::erase_if(network.waiting, [tram](const auto& w) { return w.first == tram; });
 }
@@ -149,11 +184,18 @@ engine::Task<void> TramBlocageScenario::run(ScenarioLauncher& r) {
     TrafficCars* traffic = TrafficCars::instance();
     const bool traffic_on = traffic && traffic->enabled();
     if (traffic) traffic->set_enabled(false);
-    co_await steps(r);
+    // The street population too: a pedestrian crossing the track between the tram and the car
+    // is the tram's obstacle instead of the car, and where pedestrians walk when the trams come
+    // depends on how the spawner's work fell over the frames. The world reset after the
+    // scenario starts them again.
+    r._clear_pedestrians();
+    HeldTrams held;
+    co_await steps(r, held);
+    held.release();
     if (TrafficCars* t = TrafficCars::instance(); t && traffic_on) t->set_enabled(true);
 }
 
-engine::Task<void> TramBlocageScenario::steps(ScenarioLauncher& r) {
+engine::Task<void> TramBlocageScenario::steps(ScenarioLauncher& r, HeldTrams& held) {
     const engine::ObjectRef<TramNetwork> network = r.tree()->service<TramNetwork>(TramNetwork::NODE_NAME);
     const engine::ObjectRef<Player> player(r.tree()->first_in_group<Player>(Player::GROUP));
     if (!r._check(network && player, "réseau de tram et joueur présents")) co_return;
@@ -173,17 +215,19 @@ engine::Task<void> TramBlocageScenario::steps(ScenarioLauncher& r) {
     if (!co_await r._wait_area({back_point.x, back_point.z}, BACK_AREA, "voie derrière les rames")) co_return;
     if (!network || !player) co_return r._fail("réseau de tram ou joueur disparu");
 
-    // The line's own trams (a scenario before this one may have moved them to other lines),
-    // taken out of service and out of the restart queue.
+    // The line's own trams (a scenario before this one may have moved them to other lines): the
+    // first two taken out of service and out of the restart queue to be placed, every other tram
+    // of the network parked and held until the end.
     std::vector<engine::ObjectRef<TramVehicle>> own;
     for (TramVehicle* t : network->trams_of(*line)) own.emplace_back(t);
     if (!r._check(own.size() >= 2, engine::format("deux rames sur le trajet (%d)", static_cast<int>(own.size())))) co_return;
-    for (const auto& t : own) {
+    const engine::ObjectRef<TramVehicle> first = own[0];
+    const engine::ObjectRef<TramVehicle> second = own[1];
+    held.hold(*network.get(), {first, second});
+    for (const auto& t : {first, second}) {
         network->park_tram(*t.get());
         unqueue(*network.get(), t.get());
     }
-    const engine::ObjectRef<TramVehicle> first = own[0];
-    const engine::ObjectRef<TramVehicle> second = own[1];
     if (!co_await place(r, network, first, line, stop_at - FIRST_HEAD)) co_return;
     if (!co_await place(r, network, second, line, stop_at - SECOND_HEAD)) co_return;
     if (!network || !player || !first || !second) co_return r._fail("réseau, joueur ou rames disparus");

@@ -41,8 +41,12 @@ public:
     static constexpr double PLACE_BACK = 80.0;          // m behind the wanted head, the last try
     static constexpr double PLACE_STEP = 8.0;           // m
 
-    // Runs the steps with the road traffic switched off: its cars would queue behind the car or
-    // shove it along the track, and the checks judge the guard against the car alone.
+    // Runs the steps with the road traffic switched off, the street emptied and the network's
+    // other trams parked (the other line through Wattignies shares the track): its cars would
+    // queue behind the car or shove it along the track, a pedestrian or another tram would stand
+    // in for it as the obstacle, and where each stands when the scenario starts depends on how
+    // long the loading took. The checks judge the guard against the car alone; the other trams
+    // are queued to start again at the end.
     [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& r);
     // The tram at the head of the queue behind the car: the tram itself when the car is its
     // blocker, else the root of its guard cause when the car is the cause's node; none otherwise.
@@ -54,7 +58,8 @@ public:
                                                   engine::ObjectRef<TramVehicle> tram, std::shared_ptr<TramLine> line, double wanted);
 
 private:
-    [[nodiscard]] static engine::Task<void> steps(ScenarioLauncher& r);
+    struct HeldTrams;
+    [[nodiscard]] static engine::Task<void> steps(ScenarioLauncher& r, HeldTrams& held);
 };
 
 }  // namespace game

@@ -113,7 +113,14 @@ engine::Task<void> KerbsideScenario::run(ScenarioLauncher& r) {
     const engine::ObjectRef<Player> player(tree->first_in_group<Player>(Player::GROUP));
     if (!player) co_return r._fail("joueur introuvable");
     DriveScenarioSetup::traffic_off(*tree);
+    // The street population too: it is drawn anew at each launch and paced by the frames, so
+    // whether a pedestrian walks along the kerb or across the car's way out is chance, and one
+    // there holds the car against its body. The world reset after the scenario starts both again.
+    r._clear_pedestrians();
     const glm::vec3 around = player->global_position();
+    // The place is the nearest fitting one once every tile around has its parked cars: picked
+    // from the first tiles in, it would change with how the streaming fell over the frames.
+    if (!co_await r._wait_area({around.x, around.z}, SEARCH, "voitures garées autour du joueur")) co_return;
     co_await r._wait_until([around] {
         const ParkedCars* layer = ParkedCars::current();
         return layer && !layer->cars_near(around, SEARCH).empty();
@@ -126,6 +133,7 @@ engine::Task<void> KerbsideScenario::run(ScenarioLauncher& r) {
     const glm::dvec2 place = ground(glm::vec3(pick->car.xform[3]));
     const glm::dvec2 along = forward_of(pick->car.xform);
     const glm::dvec2 road = pick->road_side;
+    engine::log::report(engine::format("Scenario: sortie de place en (%.1f, %.1f), chaussée vers (%.2f, %.2f)", place.x, place.y, road.x, road.y));
     engine::ObjectRef<VehicleBase> car(layer->promote(pick->car));
     if (!car) co_return r._fail("voiture garée non transformée en voiture");
     auto* pilot = r.emplace_child<engine::Node3D>("Pilote");
