@@ -26,10 +26,14 @@
 #include "src/services/settings_manager.h"
 #include "src/socle/startup_profile.h"
 #include "src/systems/contracts/world_clock.h"
+#include "src/ui/contracts/loading_view.h"
 
 namespace game {
 
 namespace {
+
+// The main scene's milestone once the player stands at its start point.
+constexpr std::string_view WORLD_STANDS = "monde posé";
 
 float flat_distance(glm::vec3 a, glm::vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
@@ -194,10 +198,11 @@ void NPCSpawner::update(double delta) {
         center = glm::vec3(player->world_origin());
         on_foot = !player->is_driving();
     }
-    if (!on_foot) {
+    if (!on_foot || !warmup_enabled) {
         _warmup = 0.0;
-    } else if (warmup_enabled && !(glm::distance(center, _last_center) <= JUMP)) {
+    } else if (!(glm::distance(center, _last_center) <= JUMP)) {
         _warmup = WARMUP;
+        view_misses_ = 0;
         check_timer_ = 0.0;
         spawn_timer_ = 0.0;
     }
@@ -214,18 +219,35 @@ void NPCSpawner::update(double delta) {
     spawn_timer_ -= delta;
     if (!warm && spawn_timer_ > 0.0) return;
     if (spawn_timer_ <= 0.0) spawn_timer_ = spawn_interval;
-    const int tries = warm ? WARMUP_PER_FRAME : spawn_per_tick;
-    for (int k = 0; k < tries && get_npc_count() < target_; ++k) {
-        if (warm) {
-            if (view_.camera && count_in_view(view_.camera) < target_ / 2) {
-                _try_spawn_npc(center, 2, 6.0f, 60.0f);
-            } else {
-                _try_spawn_npc(center, 1, 6.0f, spawn_radius);
-            }
+    if (warm) {
+        warm_fill(center);
+        return;
+    }
+    for (int k = 0; k < spawn_per_tick && get_npc_count() < target_; ++k) _try_spawn_npc(center);
+}
+
+// The warm-up fills the view first, up to half the target, then the streets around; once the
+// view has no free spot left (WARMUP_VIEW_MISSES tries in a row placed nobody there) it goes on
+// around rather than wait for one. Two tries a frame while the streets are seen; while the
+// loading screen hides the standing world, as many as WARMUP_HIDDEN_BUDGET_US of the frame holds.
+void NPCSpawner::warm_fill(glm::vec3 center) {
+    const bool hidden = loading_hides_world();
+    const int64_t start = hidden ? warm_clock() : 0;
+    for (int k = 0; get_npc_count() < target_; ++k) {
+        if (k >= WARMUP_PER_FRAME && (!hidden || warm_clock() - start >= WARMUP_HIDDEN_BUDGET_US)) break;
+        if (view_.camera && view_misses_ < WARMUP_VIEW_MISSES && count_in_view(view_.camera) < target_ / 2) {
+            view_misses_ = _try_spawn_npc(center, 2, 6.0f, 60.0f) ? 0 : view_misses_ + 1;
         } else {
-            _try_spawn_npc(center);
+            _try_spawn_npc(center, 1, 6.0f, spawn_radius);
         }
     }
+}
+
+// Not before the world stands: until then the player waits away from its start point.
+bool NPCSpawner::loading_hides_world() const {
+    const engine::SceneTree* t = tree();
+    const LoadingView* loading = t ? t->service<LoadingView>(LoadingView::NODE_NAME).get() : nullptr;
+    return loading && loading->hides_world() && StartupProfile::mark_ms(WORLD_STANDS) >= 0;
 }
 
 void NPCSpawner::check(glm::vec3 center, bool on_foot) {

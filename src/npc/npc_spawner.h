@@ -18,6 +18,7 @@
 
 #include "engine/core/object.h"
 #include "engine/core/rng.h"
+#include "engine/os/clock.h"
 #include "engine/render/view_math.h"
 #include "engine/scene3d/node3d.h"
 #include "src/npc/contracts/fleeing_pedestrian.h"
@@ -48,6 +49,12 @@ public:
     static constexpr double CHECK_INTERVAL = 1.0;   // s
     static constexpr double WARMUP = 3.0;           // s
     static constexpr int WARMUP_PER_FRAME = 2;
+    // While the loading screen hides the standing world, the warm-up's tries take this much of
+    // each frame instead (at least WARMUP_PER_FRAME of them).
+    static constexpr int64_t WARMUP_HIDDEN_BUDGET_US = 3000;
+    // In-view tries in a row that place nobody: the view holds no free spot, and the warm-up
+    // fills the streets around.
+    static constexpr int WARMUP_VIEW_MISSES = 16;
     static constexpr float JUMP = 150.0f;           // m of centre move that starts a warm-up
     static constexpr float IN_VIEW = 75.0f;         // m: visible spots nearer are under the view rules
     static constexpr float FADE_MIN = 25.0f;        // m: visible, in-sight spots nearer are never used
@@ -85,6 +92,8 @@ public:
     double spawn_interval = 0.5;
     int spawn_per_tick = 3;
     float spawn_height = 1.0f;
+    // The warm-up's clock in microseconds: the run's own, unless a test drives it.
+    int64_t (*warm_clock)() = &engine::os::Clock::usec_since_launch;
 
     // --- switches
     bool auto_spawn = true;
@@ -176,6 +185,8 @@ private:
     [[nodiscard]] PlazaSpace plaza_space() const;
     [[nodiscard]] bool street_data_off() const;
     void check(glm::vec3 center, bool on_foot);
+    void warm_fill(glm::vec3 center);
+    [[nodiscard]] bool loading_hides_world() const;
     void drop_freed();
     void remove_far(glm::vec3 center);
     void recycle_behind();
@@ -188,6 +199,7 @@ private:
     View view_;
     int target_ = 0;
     bool target_known_ = false;
+    int view_misses_ = 0;             // the warm-up's in-view tries in a row that placed nobody
     double check_timer_ = 0.0;
     double spawn_timer_ = 0.0;
     bool capture_ = false;

@@ -16,6 +16,7 @@
 #include "src/socle/startup_profile.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/systems/surface_height.h"
+#include "src/systems/terrain_manager.h"
 #include "src/traffic/parked_cars.h"
 #include "src/traffic/traffic_view.h"
 #include "src/traffic/traffic_body.h"
@@ -129,6 +130,17 @@ void TrafficCars::apply_quality(const std::string& preset) {
 
 engine::Task<void> TrafficCars::set_up() {
     co_await engine::next_frame();
+    // The road graph is read on a worker while the tiles are built, as soon as the terrain gives
+    // the underpasses their floors (or once the world stands without it); the crossings of the
+    // tram, bus and train networks are joined to it once the world stands and they are ready.
+    while (!TerrainManager::is_loaded() && StartupProfile::mark_ms("monde posé") < 0) co_await engine::next_frame();
+    auto result = std::make_shared<BuildResult>();
+    building_ = result;
+    worker_ = engine::jobs::WorkerPool::shared().submit(WORKER, [result] {
+        const int64_t start = engine::os::Clock::now_usec();
+        result->graph = RoadGraph::load_default();
+        result->ms = static_cast<double>(engine::os::Clock::now_usec() - start) / 1000.0;
+    });
     while (StartupProfile::mark_ms("monde posé") < 0) co_await engine::next_frame();
     engine::SceneTree* t = tree();
     double waited = 0.0;
@@ -142,6 +154,8 @@ engine::Task<void> TrafficCars::set_up() {
         co_await engine::next_frame();
         waited += t->process_delta();
     }
+    while (!worker_.is_done()) co_await engine::next_frame();
+    worker_.wait();
     // The level crossings of a train network ready by now become gates: the graph holds the
     // entries themselves, so each closing reaches the cars at once. Later, none.
     std::vector<std::shared_ptr<const LevelCrossingEntry>> gates;
@@ -150,22 +164,20 @@ engine::Task<void> TrafficCars::set_up() {
             gates.assign(railway->level_crossings().begin(), railway->level_crossings().end());
         }
     }
-    auto result = std::make_shared<BuildResult>();
     // The tram lines, then the bus routes, of the networks ready by now: their vehicles have
     // priority where the lines cross the roads. Later, none.
     for (const char* name : {GuidedNetwork::TRAM_NODE, GuidedNetwork::BUS_NODE}) {
         GuidedNetwork* network = t->service<GuidedNetwork>(name).get();
         if (auto* priority = dynamic_cast<PriorityNetwork*>(network); priority && network->ready_all()) result->priority.add(*priority);
     }
-    building_ = result;
     worker_ = engine::jobs::WorkerPool::shared().submit(WORKER, [result, gates = std::move(gates)] {
+        if (!result->graph) return;  // the read was dropped with the pool
         const int64_t start = engine::os::Clock::now_usec();
-        result->graph = RoadGraph::load_default();
         result->priority.attach(*result->graph);
         result->graph->attach_level_crossings(gates);
         result->gates = static_cast<int>(gates.size());
         result->sim = std::make_unique<TrafficRoutedSim>(result->graph);
-        result->ms = static_cast<double>(engine::os::Clock::now_usec() - start) / 1000.0;
+        result->ms += static_cast<double>(engine::os::Clock::now_usec() - start) / 1000.0;
     });
     while (!worker_.is_done()) co_await engine::next_frame();
     worker_.wait();

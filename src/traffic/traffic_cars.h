@@ -1,7 +1,8 @@
 #pragma once
 // TrafficCars: the node "Traffic" under "Nantes" that owns the road traffic of the whole game.
-// Once the world is placed and the guided networks are ready (or 60 s have passed), it builds
-// the road graph and the simulation on the worker task "graphe routier", then steps the
+// It reads the road graph on the worker task "graphe routier" while the tiles are built; once the
+// world is placed and the guided networks are ready (or 60 s have passed), it joins their
+// crossings to it and builds the simulation on the same worker task, then steps the
 // simulation every physics tick around the current camera: clock, obstacles, the step itself,
 // spawning and despawning, pooled bodies, horns, night lights and sound, in that order. Every
 // frame it draws the cars. Joins the groups "traffic_cars" and "graphics_quality".

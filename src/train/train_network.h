@@ -138,6 +138,7 @@ public:
     static constexpr double CATENARY_RANGE = 600.0;
     static constexpr double LABEL_TIME = 6.0;        // s an announcement shows
     static constexpr int CHUNKS_PER_FRAME = 12;      // track chunks built in one frame
+    static constexpr int CHUNKS_PER_HIDDEN_FRAME = 48;  // the same while the loading screen hides the world
 
     TrainNetwork();
     ~TrainNetwork() override;
@@ -262,8 +263,10 @@ public:
     // --- set-up steps (train_network_meshes.cpp)
     [[nodiscard]] static std::shared_ptr<engine::Material> material(std::string_view key);
     static void clear_materials();
-    // The meshes of the track cells, at most CHUNKS_PER_FRAME chunks a frame.
+    // The meshes of the track cells, at most chunks_per_frame() chunks a frame.
     [[nodiscard]] engine::Task<void> _build_meshes(std::shared_ptr<TrainComputation> computed);
+    // CHUNKS_PER_HIDDEN_FRAME while the loading screen hides the world, else CHUNKS_PER_FRAME.
+    [[nodiscard]] int chunks_per_frame() const;
     // The cells of the track arrays (any thread).
     static void cut_cells(TrainComputation& out, const TrackMeshArrays& arrays);
     void _build_platform_collision(std::span<const glm::vec3> faces);

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/core/format.h"
+#include "engine/core/scene_tree.h"
 #include "engine/os/machine.h"
 #include "engine/physics/physics_types.h"
 #include "engine/scene3d/collision_shape3d.h"
@@ -18,6 +19,7 @@
 #include "src/train/level_crossing.h"
 #include "src/train/train_announcement_label.h"
 #include "src/train/train_network.h"
+#include "src/ui/contracts/loading_view.h"
 
 namespace game {
 
@@ -109,7 +111,7 @@ void TrainNetwork::cut_cells(TrainComputation& out, const TrackMeshArrays& array
 
 engine::Task<void> TrainNetwork::_build_meshes(std::shared_ptr<TrainComputation> computed) {
     const double scale = FurnitureQuality::range_scale();
-    int made = 0;
+    int made = 0;  // this frame
     for (size_t k = 0; k < MESH_NAMES.size(); ++k) {
         if (computed->cells[k].empty()) continue;
         auto* holder = emplace_child<engine::Node3D>(std::string("Chunks") + MESH_NAMES[k]);
@@ -121,13 +123,22 @@ engine::Task<void> TrainNetwork::_build_meshes(std::shared_ptr<TrainComputation>
             chunk->set_material_override(mat);
             chunk->set_cast_shadows(engine::render::ShadowCasting::off);
             chunk->set_visibility_range(visible);
-            if (++made % CHUNKS_PER_FRAME == 0) co_await engine::next_frame();
+            if (++made >= chunks_per_frame()) {
+                made = 0;
+                co_await engine::next_frame();
+            }
         }
         computed->cells[k].clear();
     }
     _build_platform_collision(computed->platform_faces);
     co_await engine::next_frame();
     _build_masts(computed->masts, CATENARY_RANGE * scale);
+}
+
+int TrainNetwork::chunks_per_frame() const {
+    const engine::SceneTree* t = tree();
+    const LoadingView* loading = t ? t->service<LoadingView>(LoadingView::NODE_NAME).get() : nullptr;
+    return loading && loading->hides_world() ? CHUNKS_PER_HIDDEN_FRAME : CHUNKS_PER_FRAME;
 }
 
 void TrainNetwork::_build_platform_collision(std::span<const glm::vec3> faces) {

@@ -15,8 +15,10 @@
 #include "src/npc/npc_keep_clear.h"
 #include "src/npc/sidewalk_network.h"
 #include "src/player/contracts/player_character.h"
+#include "src/socle/startup_profile.h"
 #include "tests/src/npc/npc_data_folder.h"
 #include "tests/src/npc/npc_fixture.h"
+#include "tests/support/hiding_loading_screen.h"
 #include "tests/support/player_stand_in.h"
 #include "tests/support/still_clock.h"
 
@@ -121,6 +123,44 @@ TEST_F(SpawnerTest, AJumpStartsAWarmUpAndDrivingCancelsIt) {
     player->set_global_position({0.0f, 0.0f, 0.0f});
     frames(1);
     EXPECT_DOUBLE_EQ(s._warmup, 0.0);
+}
+
+TEST_F(SpawnerTest, AWarmUpWhoseViewHasNoFreeSpotLeftFillsTheStreetsAround) {
+    // In view (north) a short line, which carries three walkers; behind, a long one.
+    SidewalkNetwork::register_lines(1, {{{-10, 0, -30}, {10, 0, -30}}, {{-60, 0, 40}, {60, 0, 40}}});
+    NPCSpawner& s = make();
+    s.looks_enabled = false;
+    camera_at({0.0f, 1.7f, 0.0f});
+    s.max_npcs = 10;
+    frames(60);
+    ASSERT_GT(s._warmup, 0.0);
+    int in_view = 0;
+    for (NPCBase* npc : owned()) in_view += npc->global_position().z < 0.0f;
+    // The view first, as full as its line allows; then, in the same second of the warm-up,
+    // the streets behind rather than three seconds spent waiting on a full view.
+    EXPECT_EQ(in_view, 3);
+    EXPECT_EQ(s.get_npc_count(), 10);
+}
+
+// Each reading of this clock comes 100 µs after the last.
+int64_t ticking_usec = 0;
+int64_t ticking_clock() { return ticking_usec += 100; }
+
+TEST_F(SpawnerTest, WhileTheLoadingScreenHidesTheStandingWorldTheWarmUpFillsTheStreetsInAFrame) {
+    SidewalkNetwork::register_lines(1, {{{-100, 0, 20}, {100, 0, 20}}, {{-100, 0, -20}, {100, 0, -20}}});
+    tree.root()->add(std::make_unique<test_support::HidingLoadingScreen>());
+    NPCSpawner& s = make();
+    s.looks_enabled = false;
+    s.max_npcs = 20;
+    s.warm_clock = &ticking_clock;
+    StartupProfile::reset();
+    // Until the world stands the player waits away from its start point: two tries a frame.
+    frames(1);
+    EXPECT_LE(s.get_npc_count(), NPCSpawner::WARMUP_PER_FRAME);
+    StartupProfile::mark("monde posé");
+    frames(1);
+    EXPECT_EQ(s.get_npc_count(), 20);
+    StartupProfile::reset();
 }
 
 TEST_F(SpawnerTest, ALineCarriesItsLimitAndNoMore) {

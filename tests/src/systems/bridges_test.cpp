@@ -15,9 +15,9 @@
 #include "src/systems/signature_bridges.h"
 #include "src/systems/tile_chunks.h"
 #include "src/systems/water_zones.h"
-#include "src/ui/contracts/loading_view.h"
 #include "src/world/lieu.h"
 #include "tests/src/systems/bridge_test_support.h"
+#include "tests/support/hiding_loading_screen.h"
 
 namespace game {
 namespace {
@@ -116,13 +116,6 @@ TEST_F(BridgesTest, BuildsTheZonesDecksOnePerFrameOnceTheWorldIsPlaced) {
     EXPECT_EQ(logged, std::vector<std::string>{"Bridges: 2 ponts construits"});
 }
 
-// A loading screen that hides the world, as far as the builders ask.
-class HidingLoadingScreen : public engine::Node, public LoadingView {
-public:
-    HidingLoadingScreen() : engine::Node(NODE_NAME) { register_as(NODE_NAME); }
-    [[nodiscard]] bool hides_world() const override { return true; }
-};
-
 // A builder that takes the whole shared budget whenever it finds some left, as the tile
 // finishing does on a city of many tiles.
 class GreedyBuilder : public engine::Node {
@@ -143,7 +136,7 @@ TEST_F(BridgesTest, WhileTheLoadingScreenHidesTheWorldBodiesGoFirstInTheFrameBud
                  deck_at("way/12", tile_centre(r.x + 1, r.y))});
 
     engine::SceneTree tree;
-    tree.root()->add(std::make_unique<HidingLoadingScreen>());
+    tree.root()->add(std::make_unique<test_support::HidingLoadingScreen>());
     tree.root()->add(std::make_unique<GreedyBuilder>());
     auto* bridges = tree.root()->add(std::make_unique<Bridges>());
     TileChunks::set_frame_source(&tree);

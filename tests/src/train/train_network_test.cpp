@@ -23,6 +23,7 @@
 #include "src/tram/tram_network.h"
 #include "tests/src/train/train_test_lines.h"
 #include "tests/support/data_folder_fixture.h"
+#include "tests/support/hiding_loading_screen.h"
 #include "tests/support/null_renderer_fixture.h"
 #include "tests/support/player_stand_in.h"
 
@@ -518,6 +519,43 @@ TEST_F(TrainNetworkTest, TheTrackIsLaidInChunksWhoseTopsFaceUpAndItsMastsInCells
     ASSERT_NE(masts, nullptr);
     EXPECT_EQ(masts->get_children().size(), 3u);
     EXPECT_NE(masts->find_child("Masts_0_0"), nullptr);
+}
+
+TEST_F(TrainNetworkTest, WhileTheLoadingScreenHidesTheWorldTheTrackIsLaidInFewerFrames) {
+    // 9.6 km of track: 50 chunks of ballast and rails, which take five frames once the game is
+    // played and two while the loading screen hides the world.
+    std::vector<TrainTrack> tracks(1);
+    tracks[0].line = straight_railway(9600.0);
+    // The chunks laid after the start and `frames` frames, then after the whole laying.
+    const auto laid = [&](int frames, bool hidden) {
+        auto c = std::make_shared<TrainComputation>();
+        TrainNetwork::cut_cells(*c, TrainTracks::track_arrays(tracks));
+        engine::Node* screen = hidden ? tree->root()->add(std::make_unique<test_support::HidingLoadingScreen>()) : nullptr;
+        const auto count = [&] {
+            size_t n = 0;
+            for (const char* name : {"ChunksBallast", "ChunksRails"}) {
+                if (const engine::Node* holder = network->find_child(name)) n += holder->get_children().size();
+            }
+            return n;
+        };
+        network->start(network->_build_meshes(c));
+        ticks(frames);
+        const size_t early = count();
+        ticks(30);
+        const std::pair<size_t, size_t> result{early, count()};
+        for (const char* name : {"ChunksBallast", "ChunksRails"}) {
+            if (engine::Node* holder = network->find_child(name)) network->remove_child(holder).reset();
+        }
+        if (screen) tree->root()->remove_child(screen).reset();
+        return result;
+    };
+    const auto [played, all] = laid(1, false);
+    const auto [hidden, all_hidden] = laid(1, true);
+    ASSERT_GT(all, 2u * TrainNetwork::CHUNKS_PER_FRAME);
+    EXPECT_EQ(all_hidden, all);
+    EXPECT_EQ(played, 2u * TrainNetwork::CHUNKS_PER_FRAME);
+    EXPECT_GT(hidden, played);
+    EXPECT_EQ(hidden, std::min<size_t>(all, 2u * TrainNetwork::CHUNKS_PER_HIDDEN_FRAME));
 }
 
 // --- the file
