@@ -101,6 +101,17 @@ TEST_F(ReactionsTest, AComboStaggersTwiceThenKnocksDownAndDropsWhatTheHandsHeld)
     // Already down: a fourth blow is not taken.
     EXPECT_EQ(npc.take_hit(attacker, 1.0, BLOW), "");
     EXPECT_EQ(npc.hit_count, 3);
+    // An open umbrella falls the same way, and hangs under a dropped prop of its own.
+    NPCBase& walker = person(5.0f);
+    carry(walker, {"parapluie"});
+    engine::Node3D* umbrella = walker.prop("parapluie");
+    ASSERT_TRUE(umbrella && umbrella->is_visible());
+    EXPECT_EQ(walker.take_hit(attacker, 2.2, BLOW), "down");
+    EXPECT_EQ(walker.prop("parapluie"), nullptr);
+    auto* fallen = dynamic_cast<NpcDroppedProp*>(umbrella->parent());
+    ASSERT_NE(fallen, nullptr);
+    EXPECT_EQ(fallen->name(), "lache_parapluie");
+    EXPECT_FALSE(walker.is_ancestor_of(umbrella));
 }
 
 TEST_F(ReactionsTest, BlowsFallByCountAndPower) {
