@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include <glm/geometric.hpp>
 
@@ -193,6 +194,7 @@ engine::Task<void> TramCrossingScenario::run(ScenarioLauncher& r) {
     const float stop_line = p.at - TrafficSim::CROSSING_SETBACK;
     float furthest_while_claimed = -std::numeric_limits<float>::infinity();
     bool stood = false, on_rails = false, drove_on = false, gone = false;
+    std::string held;  // where the tram first stood away from a platform, and what held it
     double watched = 0.0;
     while (watched < WATCH) {
         co_await engine::physics_frame();
@@ -209,6 +211,11 @@ engine::Task<void> TramCrossingScenario::run(ScenarioLauncher& r) {
         const TrafficCar& car = s.slot(slot);
         const GuidedVehicle* w = tram_of();
         if (w) travel.take(*w, dt, p.s);
+        if (w && held.empty() && w->speed() < 0.1 && !w->is_stopped_at_platform() && w->head_distance() < p.s) {
+            const engine::Node* b = w->blocker().get();
+            held = engine::format("; rame arrêtée à %.0f m du croisement après %.0f s, obstacle : %s", p.s - w->head_distance(), watched,
+                                  b ? std::string(b->name()).c_str() : "aucun (signal ou voie devant)");
+        }
         // The road is the tram's from 5 m behind its rear to 70 m (or 8 s) ahead of its front,
         // unless it stands held up away from a platform.
         const bool claimed = w && (w->speed() >= 0.1 || w->is_stopped_at_platform()) &&
@@ -231,8 +238,8 @@ engine::Task<void> TramCrossingScenario::run(ScenarioLauncher& r) {
     r._check(furthest_while_claimed <= stop_line + 0.5F && !on_rails, "la voiture reste hors des rails pendant le passage de la rame");
     r._check(drove_on, engine::format("la voiture repart après la rame (%.0f s)", watched));
     r._check(travel.zone_samples > 0 && travel.zone <= ZONE_SPEED + SPEED_MARGIN,
-             engine::format("la rame passe le croisement à %.1f km/h au plus (%d mesures, limite 35)", travel.zone * KMH,
-                            travel.zone_samples));
+             engine::format("la rame passe le croisement à %.1f km/h au plus (%d mesures, limite 35%s)", travel.zone * KMH,
+                            travel.zone_samples, held.c_str()));
     r._check(travel.approach > travel.zone + 0.5,
              engine::format("la rame ralentit pour le croisement (%.1f km/h avant, %.1f km/h dessus)", travel.approach * KMH,
                             travel.zone * KMH));
