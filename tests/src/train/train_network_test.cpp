@@ -174,6 +174,30 @@ TEST_F(TrainNetworkTest, APassengerTrainStartingAtItsOriginDwellsAMinuteAndFreig
     EXPECT_EQ(fret->motion.state, TramMotionState::RUNNING);
 }
 
+TEST_F(TrainNetworkTest, ATrainPutShortOfItsOriginsStopStandsAtItAndCallsNextAtTheFollowingStation) {
+    set_routes({3000.0}, {service("TER", {{"journee", 1.0}})});
+    network->route_info[0].origin = "Nantes";
+    TrainVehicle* agc = network->_new_train("agc", 0);
+    const double start = agc->body_length() + 1.0;
+    network->routes[0]->stops = {{"Nantes", start + 18.0}, {"Rezé", 1500.0}};
+    network->_start(*agc, 0, start);
+    EXPECT_DOUBLE_EQ(agc->head_distance(), start + 18.0);
+    EXPECT_DOUBLE_EQ(agc->motion.target_stop, 1500.0);
+    agc->motion.dwell_left = 0.1;
+    for (int i = 0; i < 60 * 300 && !(agc->motion.state == TramMotionState::DWELLING && agc->head_distance() > start + 30.0); ++i) {
+        tree->iteration(TICK);
+        network->step(TICK);
+    }
+    EXPECT_EQ(agc->motion.state, TramMotionState::DWELLING);
+    EXPECT_NEAR(agc->head_distance(), 1500.0, 1.0);
+
+    // An origin's stop beyond the reach of a start is left where it is.
+    TrainVehicle* far = network->_new_train("agc", 0);
+    network->routes[0]->stops = {{"Nantes", start + TrainNetwork::ORIGIN_REACH + 40.0}};
+    network->_start(*far, 0, start);
+    EXPECT_DOUBLE_EQ(far->head_distance(), start);
+}
+
 TEST_F(TrainNetworkTest, ARouteCutShortEndsItsTrainsAtItsEnd) {
     set_routes({3000.0}, {service("TER", {{"journee", 1.0}})});
     network->route_info[0].end = 2000.0;
