@@ -336,7 +336,6 @@ engine::Task<void> TerPontRousseauScenario::run(ScenarioLauncher& r) {
         r._check(label->is_visible() && label->text() == said, "annonce affichée à l'écran");
     }
     co_await r._capture("ter_3_arrivee_pont_rousseau");
-
     r._press_interact();
     co_await r._wait_until([player] { return player && !player->riding_tram(); }, 10.0);
     if (!r._check(player && !player->riding_tram(), engine::format("le joueur descend à %s", STATION))) co_return;
@@ -350,13 +349,6 @@ engine::Task<void> TerPontRousseauScenario::run(ScenarioLauncher& r) {
              engine::format("debout sur une surface solide (%.2f m en 2 s)", at.y - before));
     const double above = at.y - ScenarioLauncher::_drawn_ground(at);
     r._check(above > -0.5 && above < 1.5, engine::format("sur le sol ou le quai, pas dessous (%.2f m au-dessus)", above));
-    {
-        const double s_at = route->project({at.x, at.z});
-        const glm::dvec3 q = route->position_at(s_at);
-        const glm::vec3 ex = train->exit_position();
-        engine::log::report(engine::format("DEBUG joueur (%.2f, %.2f, %.2f) sortie (%.2f, %.2f, %.2f) axe (%.2f, %.2f, %.2f) quai %.2f sortie-quai %.2f",
-            at.x, at.y, at.z, ex.x, ex.y, ex.z, q.x, q.y, q.z, platform_distance(*route, {at.x, at.z}), platform_distance(*route, {ex.x, ex.z})));
-    }
     const double off_track = track_distance(*net.get(), {at.x, at.z});
     r._check(off_track > TRACK_CLEARANCE, engine::format("pas sur les voies (%.1f m de l'axe le plus proche)", std::isfinite(off_track) ? off_track : -1.0));
     const double rail = route->position_at(route->project({at.x, at.z})).y;

@@ -37,7 +37,9 @@ public:
     static constexpr const char* TRAM_LINE = "2";
     static constexpr const char* TRAM_STOP = "Gare de Pont-Rousseau";
     static constexpr double TIME_SCALE = 4.0;
-    static constexpr double RIDE_MIN = 240.0, RIDE_MAX = 540.0;   // s of game time, exclusive
+    // s of game time, exclusive. The demo city's line runs 2.85 km from Nantes to Pont-Rousseau
+    // with no speed limit under the trains' 60 km/h: about 200 s. Faster is a jump, slower a stall.
+    static constexpr double RIDE_MIN = 180.0, RIDE_MAX = 540.0;
     static constexpr double DWELL_MIN = 45.0, DWELL_MAX = 90.0;   // s, exclusive
     static constexpr double DECK_GAP = 1.0;            // m between the track and a rail deck
     static constexpr double BELOW_GROUND = 0.3;        // m of track under the terrain

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/scene_tree.h"
+#include "engine/physics/physics_world.h"
 #include "engine/scene3d/collision_shape3d.h"
 #include "src/player/contracts/player_character.h"
 #include "src/socle/startup_profile.h"
@@ -196,6 +197,22 @@ TEST_F(TrainNetworkTest, ATrainPutShortOfItsOriginsStopStandsAtItAndCallsNextAtT
     network->routes[0]->stops = {{"Nantes", start + TrainNetwork::ORIGIN_REACH + 40.0}};
     network->_start(*far, 0, start);
     EXPECT_DOUBLE_EQ(far->head_distance(), start);
+}
+
+TEST_F(TrainNetworkTest, ThePlatformsCollisionStandsInTheWorldWhereItsFacesAre) {
+    engine::physics::PhysicsWorld physics;
+    engine::World3D::install(server.get(), &physics);
+    const std::vector<glm::vec3> faces = {{0.0f, 1.0f, 0.0f}, {10.0f, 1.0f, 0.0f}, {10.0f, 1.0f, 10.0f},
+                                          {0.0f, 1.0f, 0.0f}, {10.0f, 1.0f, 10.0f}, {0.0f, 1.0f, 10.0f}};
+    network->_build_platform_collision(faces);
+    engine::physics::RayQuery down;
+    down.from = {5.0f, 10.0f, 5.0f};
+    down.to = {5.0f, -10.0f, 5.0f};
+    const auto hit = physics.cast_ray(down);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_NEAR(hit->point.y, 1.0f, 1e-3f);
+    tree.reset();  // the bodies leave before the world they stand in
+    engine::World3D::install(server.get(), nullptr);
 }
 
 TEST_F(TrainNetworkTest, ARouteCutShortEndsItsTrainsAtItsEnd) {
