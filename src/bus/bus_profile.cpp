@@ -43,6 +43,8 @@ void BusProfile::add(double probe_us, double speed_us, double place_us) {
 
 const BusStepCounters& BusProfile::counters() { return state().counters; }
 
+void BusProfile::zero_counters() { state().counters = BusStepCounters{}; }
+
 void BusProfile::clear() { state() = State{}; }
 
 }  // namespace game

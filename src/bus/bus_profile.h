@@ -18,6 +18,8 @@ public:
     [[nodiscard]] static bool no_collision();
     static void add(double probe_us, double speed_us, double place_us);
     [[nodiscard]] static const BusStepCounters& counters();
+    // Zeroes the counters, keeping the switches.
+    static void zero_counters();
     // Forgets the switches and the counters (tests).
     static void clear();
 };

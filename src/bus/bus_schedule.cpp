@@ -69,13 +69,22 @@ double BusSchedule::run_time(const TramLine& route) {
 
 std::vector<int> BusSchedule::counts(std::span<const TramLine* const> routes, double hour, bool sunday,
                                      int max_total) const {
-    std::vector<int> n(routes.size(), 0);
-    int sum = 0;
+    std::vector<double> minutes(routes.size(), 0.0);
     for (size_t i = 0; i < routes.size(); ++i) {
-        if (!routes[i]) continue;
-        const double minutes = headway_minutes(routes[i]->ref, hour, sunday);
-        if (minutes <= 0.0) continue;
-        const double wanted = std::ceil(run_time(*routes[i]) / (minutes * HEADWAY_SCALE));
+        if (routes[i]) minutes[i] = headway_minutes(routes[i]->ref, hour, sunday);
+    }
+    std::vector<int> n;
+    counts_for(routes, minutes, max_total, n);
+    return n;
+}
+
+void BusSchedule::counts_for(std::span<const TramLine* const> routes, std::span<const double> minutes, int max_total,
+                             std::vector<int>& n) {
+    n.assign(routes.size(), 0);
+    int sum = 0;
+    for (size_t i = 0; i < routes.size() && i < minutes.size(); ++i) {
+        if (!routes[i] || minutes[i] <= 0.0) continue;
+        const double wanted = std::ceil(run_time(*routes[i]) / (minutes[i] * HEADWAY_SCALE));
         n[i] = static_cast<int>(std::clamp(wanted, 1.0, static_cast<double>(MAX_PER_ROUTE)));
         sum += n[i];
     }
@@ -85,7 +94,6 @@ std::vector<int> BusSchedule::counts(std::span<const TramLine* const> routes, do
             if (k > 0) k = std::max(1, static_cast<int>(std::floor(k * factor)));
         }
     }
-    return n;
 }
 
 int BusSchedule::max_buses_of(std::string_view preset) {

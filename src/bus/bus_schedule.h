@@ -4,6 +4,7 @@
 // the place's rule for lines it does not list), the running time of a route, and the cap on
 // running buses of the quality preset. The train network uses its time bands alone.
 
+#include <array>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,13 @@ public:
     // The wanted running buses of each route, in the routes' order.
     [[nodiscard]] std::vector<int> counts(std::span<const TramLine* const> routes, double hour, bool sunday = false,
                                           int max_total = DEFAULT_MAX_TOTAL) const;
+    // The same from each route's headway now (minutes, 0 for no service), into `out`: no
+    // allocation once `out` has the routes' size.
+    static void counts_for(std::span<const TramLine* const> routes, std::span<const double> minutes, int max_total,
+                           std::vector<int>& out);
+    // The bands with service, and an hour inside each.
+    static constexpr std::array<std::string_view, 4> BANDS = {"pointe", "journee", "soiree", "nuit"};
+    static constexpr std::array<double, 4> BAND_HOURS = {8.0, 12.0, 20.0, 23.0};
     // The cap of running buses of the current quality preset, and of a given one.
     [[nodiscard]] static int max_buses();
     [[nodiscard]] static int max_buses_of(std::string_view preset);

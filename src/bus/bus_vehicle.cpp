@@ -196,6 +196,11 @@ void BusVehicle::place() {
     update_doors_param();
 }
 
+void BusVehicle::set_door_open(double open) {
+    door_open_ = std::clamp(open, 0.0, 1.0);
+    update_doors_param();
+}
+
 glm::vec3 BusVehicle::door_leaf_offset(double open, float dir) {
     const float out = DOOR_OUT * static_cast<float>(std::min(3.0 * open, 1.0));
     const float along = dir * DOOR_SLIDE * static_cast<float>(std::clamp(1.5 * open - 0.5, 0.0, 1.0));

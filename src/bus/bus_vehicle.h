@@ -102,6 +102,8 @@ public:
     [[nodiscard]] double curve_speed(double distance) const;
     // Lays the sections from the head back.
     void place();
+    // Sets the doors' opening (0 shut, 1 fully open) at once (capture placements).
+    void set_door_open(double open);
     [[nodiscard]] const std::shared_ptr<BusRoute>& route() const { return line_; }
     void set_line_index(int index) { line_index_ = index; }
     // The free distance ahead (m) for this bus; none: always clear.

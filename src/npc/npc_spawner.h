@@ -96,6 +96,7 @@ public:
 
     // --- state other areas read or set
     std::vector<engine::ObjectRef<NPCBase>> spawned;   // the pedestrians owned, in order of creation
+    std::vector<engine::ObjectRef<NPCBase>> lent;      // owned, lent out: not counted, not recycled
     std::vector<std::string> npc_scenes;                        // the loaded pedestrian scenes
     engine::Rng rng;
     double _warmup = WARMUP;
@@ -133,7 +134,14 @@ public:
     [[nodiscard]] double fill_ratio() const override;
     void despawn_all() override;
     void set_auto_spawn(bool on) override { auto_spawn = on; }
+    [[nodiscard]] bool auto_spawning() const override { return auto_spawn; }
     [[nodiscard]] std::vector<engine::Node3D*> spawned_npcs() const override;
+    engine::Node3D* spawn_npc_at(glm::vec3 pos) override;
+    bool lend(engine::Node3D& npc) override;
+    void give_back(engine::Node3D& npc) override;
+    void remove(engine::Node3D& npc) override;
+    // The pedestrians lent out now.
+    [[nodiscard]] int lent_count() const;
 
     // --- DriverSpawner
     FleeingPedestrian* spawn_driver(glm::vec3 pos) override;

@@ -16,6 +16,7 @@
 #include "engine/scene3d/light3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
+#include "src/bus/bus_network.h"
 #include "src/decor/ground_materials.h"
 #include "src/decor/pitch_materials.h"
 #include "src/decor/tree_models.h"
@@ -173,6 +174,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     nantes->add_child(make_map());
     nantes->emplace_child<Bridges>(bridge_materials());
     add_tram_network(*nantes);
+    nantes->emplace_child<BusNetwork>();
     nantes->emplace_child<TrainNetwork>();
     nantes->emplace_child<FerryNetwork>();
     nantes->emplace_child<TrafficCars>();

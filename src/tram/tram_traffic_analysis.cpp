@@ -291,11 +291,26 @@ void TramTraffic::build_clusters() {
         while (parent[z] != z) z = parent[z] = parent[parent[z]];
         return z;
     };
-    for (size_t p = 0; p < nz; ++p) {
-        for (size_t q = p + 1; q < nz; ++q) {
-            if (!close_spans(zones[p].spans, zones[q].spans, gap)) continue;
-            const size_t rp = root(p), rq = root(q);
-            if (rp != rq) parent[std::max(rp, rq)] = std::min(rp, rq);
+    // Two zones are close only through a line they both span: per line, the zones' spans by
+    // their start, each one tested against those that start before its end plus the gap.
+    struct Entry {
+        double from, to;
+        size_t zone;
+    };
+    std::vector<std::vector<Entry>> by_line(lines.size());
+    for (size_t z = 0; z < nz; ++z) {
+        for (const auto& [line, span] : zones[z].spans) {
+            if (line >= 0 && static_cast<size_t>(line) < by_line.size()) by_line[static_cast<size_t>(line)].push_back({span.first, span.second, z});
+        }
+    }
+    for (std::vector<Entry>& list : by_line) {
+        std::sort(list.begin(), list.end(), [](const Entry& x, const Entry& y) { return x.from < y.from || (x.from == y.from && x.zone < y.zone); });
+        for (size_t i = 0; i < list.size(); ++i) {
+            for (size_t j = i + 1; j < list.size() && list[j].from < list[i].to + gap; ++j) {
+                if (!(list[i].from < list[j].to + gap)) continue;
+                const size_t rp = root(list[i].zone), rq = root(list[j].zone);
+                if (rp != rq) parent[std::max(rp, rq)] = std::min(rp, rq);
+            }
         }
     }
     // One cluster per set, in the order of its first zone.

@@ -362,5 +362,48 @@ TEST_F(SpawnerTest, BehindTheCameraTwoAreRecycledEachSecondButNotPartnersNorTheN
     for (NPCBase* n : {a, b, near}) EXPECT_NE(std::find(left.begin(), left.end(), n), left.end());
 }
 
+TEST_F(SpawnerTest, APedestrianLentToABusIsLeftAloneThenGivenBackOrRemovedByTheSpawnerItself) {
+    SidewalkNetwork::register_lines(1, {{{-100, 0, 20}, {100, 0, 20}}});
+    NPCSpawner& s = make();
+    s.auto_spawn = false;
+    engine::Node3D* made = s.spawn_npc_at({0.0f, 0.0f, 20.0f});
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made, s.spawned.back().get()) << "the newest owned pedestrian";
+    ASSERT_EQ(s.get_npc_count(), 1);
+    auto* npc = static_cast<NPCBase*>(made);
+
+    ASSERT_TRUE(s.lend(*npc));
+    EXPECT_FALSE(s.lend(*npc)) << "lent once";
+    EXPECT_EQ(s.get_npc_count(), 0);
+    EXPECT_EQ(s.lent_count(), 1);
+    // Far away and lent: the checks keep it.
+    s.auto_spawn = true;
+    s.max_npcs = 0;
+    npc->set_global_position({0.0f, 0.0f, 500.0f});
+    frames(70);
+    EXPECT_FALSE(npc->is_queued_for_deletion());
+    s.despawn_all();
+    EXPECT_FALSE(npc->is_queued_for_deletion()) << "despawning the crowd leaves the lent alone";
+    s.auto_spawn = false;
+
+    s.give_back(*npc);
+    EXPECT_EQ(s.get_npc_count(), 1);
+    EXPECT_EQ(s.lent_count(), 0);
+    s.give_back(*npc);
+    EXPECT_EQ(s.get_npc_count(), 1) << "given back once";
+
+    ASSERT_TRUE(s.lend(*npc));
+    s.remove(*npc);
+    EXPECT_TRUE(npc->is_queued_for_deletion());
+    EXPECT_EQ(s.get_npc_count(), 0);
+    EXPECT_EQ(s.lent_count(), 0);
+
+    auto* stranger = tree.root()->emplace_child<NPCBase>();
+    EXPECT_FALSE(s.lend(*stranger));
+    s.remove(*stranger);
+    EXPECT_FALSE(stranger->is_queued_for_deletion()) << "never freed behind its owner's back";
+    (void)tree.root()->remove_child(stranger);
+}
+
 }  // namespace
 }  // namespace game
