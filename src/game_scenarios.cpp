@@ -16,6 +16,9 @@
 #include "src/temps/scenarios/rain_views_scenario.h"
 #include "src/traffic/scenarios/traffic_scenario.h"
 #include "src/traffic/scenarios/tram_crossing_scenario.h"
+#include "src/train/scenarios/ter_pont_rousseau_scenario.h"
+#include "src/train/scenarios/train_fenetres_scenario.h"
+#include "src/train/scenarios/train_ride_scenario.h"
 #include "src/tram/scenarios/tram_blocage_scenario.h"
 #include "src/tram/scenarios/tram_commerce_scenario.h"
 #include "src/tram/scenarios/tram_girouette_scenario.h"
@@ -63,8 +66,12 @@ void add_game_scenarios() {
     ScenarioTable::add(std::string(RainViewsScenario::TRACKS),
                        [](ScenarioLauncher& r) { return RainViewsScenario::run_named(r, RainViewsScenario::TRACKS); });
     ScenarioTable::add(std::string(FrameMeasureScenario::NAME), FrameMeasureScenario::run);
+    ScenarioTable::add(TrainRideScenario::NAME, TrainRideScenario::run);
+    ScenarioTable::add(TerPontRousseauScenario::NAME, TerPontRousseauScenario::run);
+    ScenarioTable::add(TrainFenetresScenario::NAME, TrainFenetresScenario::run);
     ScenarioTable::add(AbMeasure::SCENARIO, AbMeasure::run);
     AbMeasure::add(TramGirouetteScenario::AB_NAME, TramGirouetteScenario::perf_ab);
+    AbMeasure::add(TrainFenetresScenario::AB_NAME, TrainFenetresScenario::perf_ab);
 }
 
 }  // namespace game

@@ -235,6 +235,15 @@ void TrainNetwork::_start(TrainVehicle& train, int route, double head) {
     train.stops = train.kind() != "fret" && (!service || service->stops);
     train.tunnels = info.tunnels;
     train.set_line_index(route);
+    // A train put at its origin stands with its head at the origin's stop when that lies a little
+    // ahead: started short of it, it would creep up to the stop and call at its origin again.
+    if (!info.origin.empty() && train.kind() != "fret") {
+        for (const TramStop& stop : line->stops) {
+            if (stop.name != info.origin) continue;
+            if (stop.distance > head && stop.distance < train.body_length() + ORIGIN_REACH) head = stop.distance;
+            break;
+        }
+    }
     train.start_on(line, head);
     if (info.end < line->length() - END_MARGIN) {
         train.run_to(train.stops ? std::span<const TramStop>(info.stops_to_end) : std::span<const TramStop>(), info.end);

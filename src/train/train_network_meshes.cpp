@@ -148,8 +148,10 @@ void TrainNetwork::_build_platform_collision(std::span<const glm::vec3> faces) {
     mesh->vertices.assign(faces.begin(), faces.begin() + static_cast<std::ptrdiff_t>(whole));
     mesh->indices.resize(whole);
     for (size_t i = 0; i < whole; ++i) mesh->indices[i] = static_cast<uint32_t>(i);
-    auto* body = emplace_child<engine::StaticBody3D>("PlatformCollision");
+    // The body takes the shapes it holds when it enters the scene: the shape goes in first.
+    auto body = std::make_unique<engine::StaticBody3D>("PlatformCollision");
     body->emplace_child<engine::CollisionShape3D>("Collision", engine::physics::Shape::triangle_mesh(std::move(mesh)));
+    add(std::move(body));
 }
 
 void TrainNetwork::_build_masts(std::span<const engine::Transform3D> transforms, double range) {

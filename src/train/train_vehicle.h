@@ -71,6 +71,8 @@ public:
     // The base placement, then the tunnel hiding and the rider's tunnel view.
     void place() override;
     void park() override;
+    // A seated rider looks from the kind's eye height, with no camera arm.
+    [[nodiscard]] bool is_train() const override { return true; }
     // The rider's section: `rider_part` when it is a section, else the seat section.
     [[nodiscard]] int rider_car() const;
     // Seats or removes the passengers of the sections' rooms.

@@ -178,12 +178,33 @@ Json train_network_json(const CityModel& city, const WaterRaster& water, const R
         {"tgv_depart", "TGV", "Nantes → Paris", "#8a1538", line_piece(east_track, east_station, polyline_length(east_track)), {stop_json("Nantes", NANTES)}},
         {"fret_ouest", "Fret", "Le Mans → Montoir", "#5a5a5a", west_track, {}},
     };
+    // Platforms on both sides at the stations the city does not model; each route that stops at
+    // one of them carries its platforms too (the side its doors open on).
+    struct StationPlatform {
+        const char* station;
+        Json outline;
+    };
+    std::vector<StationPlatform> station_platforms;
+    for (const double side : {1.0, -1.0}) {
+        station_platforms.push_back({"Rezé - Pont-Rousseau", platform_json(south, distance_along(south, to_map(PONT_ROUSSEAU)), side)});
+        station_platforms.push_back({"Chantenay", platform_json(main, distance_along(main, to_map(CHANTENAY)), side)});
+    }
+    Json platforms = Json::array();
+    for (const StationPlatform& p : station_platforms) platforms.push_back(p.outline);
+
     Json routes = Json::array();
     for (const RouteDef& r : defs) {
         Json rec = {{"relation", r.relation}, {"ref", r.ref}, {"name", r.name}, {"colour", r.colour}, {"points", points_json(r.line)}};
         ground.dress(rec, r.line, true);
         rec.erase("electrified");
         rec["stops"] = r.stops;
+        Json own = Json::array();
+        for (const StationPlatform& p : station_platforms) {
+            for (const Json& stop : r.stops) {
+                if (stop["name"] == p.station) own.push_back(p.outline["points"]);
+            }
+        }
+        if (!own.empty()) rec["platforms"] = std::move(own);
         routes.push_back(std::move(rec));
     }
 
@@ -202,13 +223,6 @@ Json train_network_json(const CityModel& city, const WaterRaster& water, const R
     for (const auto& [name, p] : std::array<std::pair<const char*, LonLat>, 3>{{{"Nantes", NANTES}, {"Rezé - Pont-Rousseau", PONT_ROUSSEAU}, {"Chantenay", CHANTENAY}}}) {
         stations.push_back({{"name", name}, {"lon", p.lon}, {"lat", p.lat}});
     }
-    // Platforms on both sides at the stations the city does not model.
-    Json platforms = Json::array();
-    for (const double side : {1.0, -1.0}) {
-        platforms.push_back(platform_json(south, distance_along(south, to_map(PONT_ROUSSEAU)), side));
-        platforms.push_back(platform_json(main, distance_along(main, to_map(CHANTENAY)), side));
-    }
-
     // Level crossings: where a real street of the network meets the line's axis at grade (the
     // streets of the generated districts know nothing of the railway).
     std::set<std::uint64_t> real_ways;

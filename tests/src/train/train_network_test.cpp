@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/scene_tree.h"
+#include "engine/physics/physics_world.h"
 #include "engine/scene3d/collision_shape3d.h"
 #include "src/player/contracts/player_character.h"
 #include "src/socle/startup_profile.h"
@@ -173,6 +174,46 @@ TEST_F(TrainNetworkTest, APassengerTrainStartingAtItsOriginDwellsAMinuteAndFreig
     TrainVehicle* fret = network->_new_train("fret", 1);
     network->_start(*fret, 0, 1500.0);
     EXPECT_EQ(fret->motion.state, TramMotionState::RUNNING);
+}
+
+TEST_F(TrainNetworkTest, ATrainPutShortOfItsOriginsStopStandsAtItAndCallsNextAtTheFollowingStation) {
+    set_routes({3000.0}, {service("TER", {{"journee", 1.0}})});
+    network->route_info[0].origin = "Nantes";
+    TrainVehicle* agc = network->_new_train("agc", 0);
+    const double start = agc->body_length() + 1.0;
+    network->routes[0]->stops = {{"Nantes", start + 18.0}, {"Rezé", 1500.0}};
+    network->_start(*agc, 0, start);
+    EXPECT_DOUBLE_EQ(agc->head_distance(), start + 18.0);
+    EXPECT_DOUBLE_EQ(agc->motion.target_stop, 1500.0);
+    agc->motion.dwell_left = 0.1;
+    for (int i = 0; i < 60 * 300 && !(agc->motion.state == TramMotionState::DWELLING && agc->head_distance() > start + 30.0); ++i) {
+        tree->iteration(TICK);
+        network->step(TICK);
+    }
+    EXPECT_EQ(agc->motion.state, TramMotionState::DWELLING);
+    EXPECT_NEAR(agc->head_distance(), 1500.0, 1.0);
+
+    // An origin's stop beyond the reach of a start is left where it is.
+    TrainVehicle* far = network->_new_train("agc", 0);
+    network->routes[0]->stops = {{"Nantes", start + TrainNetwork::ORIGIN_REACH + 40.0}};
+    network->_start(*far, 0, start);
+    EXPECT_DOUBLE_EQ(far->head_distance(), start);
+}
+
+TEST_F(TrainNetworkTest, ThePlatformsCollisionStandsInTheWorldWhereItsFacesAre) {
+    engine::physics::PhysicsWorld physics;
+    engine::World3D::install(server.get(), &physics);
+    const std::vector<glm::vec3> faces = {{0.0f, 1.0f, 0.0f}, {10.0f, 1.0f, 0.0f}, {10.0f, 1.0f, 10.0f},
+                                          {0.0f, 1.0f, 0.0f}, {10.0f, 1.0f, 10.0f}, {0.0f, 1.0f, 10.0f}};
+    network->_build_platform_collision(faces);
+    engine::physics::RayQuery down;
+    down.from = {5.0f, 10.0f, 5.0f};
+    down.to = {5.0f, -10.0f, 5.0f};
+    const auto hit = physics.cast_ray(down);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_NEAR(hit->point.y, 1.0f, 1e-3f);
+    tree.reset();  // the bodies leave before the world they stand in
+    engine::World3D::install(server.get(), nullptr);
 }
 
 TEST_F(TrainNetworkTest, ARouteCutShortEndsItsTrainsAtItsEnd) {

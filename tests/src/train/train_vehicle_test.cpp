@@ -140,6 +140,8 @@ TEST_F(TrainVehicleTest, EachKindHasItsSectionsFloorSeatAndMotion) {
         EXPECT_EQ(t.motion.settings.terminus_dwell, c.terminus_dwell) << c.text;
         EXPECT_TRUE(t.is_in_group("trains")) << c.text;
         EXPECT_EQ(t.is_in_group("trams"), c.kind != "fret") << c.text;  // freight cannot be boarded
+        // A seated rider's view stands at the kind's eye height, not on a camera arm.
+        EXPECT_TRUE(static_cast<const RidableVehicle&>(t).is_train()) << c.text;
     }
     // The rear ends are turned round.
     EXPECT_TRUE(TrainVehicle::layout_of("tgv").back().reversed);
