@@ -31,6 +31,8 @@ namespace game {
 
 namespace {
 
+constexpr float OBSTACLE_MARGIN = 8.0f;  // m past a car's obstacle gap where obstacles are listed
+
 const char* yes_no(bool b) { return b ? "oui" : "non"; }
 
 std::string vec_text(glm::vec3 p) { return engine::format("(%.1f, %.1f, %.1f)", p.x, p.y, p.z); }
@@ -124,8 +126,17 @@ void print_jam_lines(const BusNetwork& net, const BusVehicle& bus) {
             const TrafficSim::Car& car = sim->slot(slot);
             const float away = flat_distance(car.pos, front);
             if (away > BusC4Scenario::CAR_REACH) continue;
-            engine::log::report(engine::format("Scenario: DIAG %s | %s | obstacle %.1f m | couloir %.1f | à %.0f m du bus", sim->describe(car).c_str(),
-                                               sim->why(car).c_str(), sim->_obstacle_gap(car).gap, sim->_corridor_gap(car), away));
+            const float gap = sim->_obstacle_gap(car).gap;
+            std::string near;
+            if (std::isfinite(gap)) {
+                for (int i = 0; i < sim->obstacle_count(); ++i) {
+                    const TrafficSim::Obstacle& o = sim->obstacle(i);
+                    if (flat_distance(o.pos, car.pos) > gap + OBSTACLE_MARGIN) continue;
+                    near += engine::format(" %s/%.1f%s", vec_text(o.pos).c_str(), o.half, o.priority ? " prio" : "");
+                }
+            }
+            engine::log::report(engine::format("Scenario: DIAG %s | %s | obstacle %.1f m (%s) | couloir %.1f | à %.0f m du bus",
+                                               sim->describe(car).c_str(), sim->why(car).c_str(), gap, near.c_str(), sim->_corridor_gap(car), away));
         }
     }
     const std::map<const GuidedVehicle*, std::string> causes = net.guard().causes();
