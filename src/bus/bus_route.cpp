@@ -99,9 +99,7 @@ Value window_mean(std::span<const Value> values, int i, int h) {
 BusRoute::~BusRoute() { NpcKeepClear::set_lane(keep_clear_id(), {}); }
 
 double BusRoute::lane_offset(const Json& tags, bool reversed, int lane_side) {
-    // A way the map does not describe: the bus keeps to its side as on a two-way street, so that
-    // two buses meeting on it pass each other instead of sharing the centre line head-on.
-    if (!tags.is_object() || tags.empty()) return lane_side < 0 ? -OPPOSING / 2.0 : OPPOSING / 2.0;
+    if (!tags.is_object() || tags.empty()) return 0.0;
     return lane_offset_of(StreetTags::profile(tags), reversed, lane_side);
 }
 

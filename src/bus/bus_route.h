@@ -79,7 +79,6 @@ public:
     // m, the bus path's lateral offset from the way's centre line, positive to the right of
     // travel; `reversed` when the route runs against the way's drawing direction, a negative
     // `lane_side` keeps to the left edge of a one-way street.
-    // A way without tags (unknown to the map) keeps half of OPPOSING to the side of travel.
     [[nodiscard]] static double lane_offset(const engine::io::Json& tags, bool reversed, int lane_side = 0);
     // The same from the street's cross-section.
     [[nodiscard]] static double lane_offset_of(const LaneProfile& p, bool reversed, int lane_side = 0);

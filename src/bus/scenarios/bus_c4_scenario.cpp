@@ -1,8 +1,6 @@
 #include "src/bus/scenarios/bus_c4_scenario.h"
 
 #include <cmath>
-
-#include <glm/geometric.hpp>
 #include <unordered_map>
 #include <vector>
 
@@ -56,7 +54,6 @@ engine::Task<void> BusC4Scenario::run(ScenarioLauncher& r) {
     // --- boarding
     const auto at_platform = [bus] { return bus && bus->is_stopped_at_platform(); };
     if (!co_await r._wait_until(at_platform, BOARD_STOP_WAIT)) {
-        if (bus && net) engine::log::info("DEBUG " + net->wait_reason(*bus.get()) + " | " + std::string(bus->motion_state_name()) + engine::format(" v %.2f", bus->speed()));
         co_return r._fail(engine::format("le C4 ne s'arrête pas à %s (avant à %.0f m, arrêt à %.0f m)", BOARD_AT,
                                          bus ? bus->head_distance() : 0.0, p.stop.distance));
     }
@@ -70,21 +67,6 @@ engine::Task<void> BusC4Scenario::run(ScenarioLauncher& r) {
     co_await r._wait_sim(0.5);
     co_await r._capture("bus_c4_1_invite");
     r._press_interact();
-    for (int i = 0; i < 12 && player && bus; ++i) {
-        co_await r._wait_sim(0.5);
-        if (!player || !bus) break;
-        const glm::vec3 pp = player->global_position();
-        float nearest = 99.0f;
-        std::string who;
-        r.tree()->for_each_in_group<engine::Node3D>("npc", [&](engine::Node3D& n) {
-            const float d = glm::length(n.global_position() - pp);
-            if (d < nearest) { nearest = d; who = std::string(n.name()); }
-        });
-        engine::log::info(engine::format("DEBUG après E %d : marche %d, joueur (%.2f, %.2f, %.2f) v (%.2f, %.2f) sol %d, pnj %s à %.2f m, %s", i, player->boarding() ? 1 : 0,
-                                         pp.x, pp.y, pp.z, player->velocity().x, player->velocity().z, player->is_on_floor() ? 1 : 0, who.c_str(), nearest,
-                                         _boarding_state(*r.tree(), player.get(), *bus.get()).c_str()));
-        if (player->rider()) break;
-    }
     const auto stepping_in = [player] { return player && player->rider() && player->rider()->phase() == VehicleRider::Phase::STEP_IN; };
     co_await r._wait_until(stepping_in, STEP_IN_WAIT);
     co_await r._capture("bus_c4_montee");

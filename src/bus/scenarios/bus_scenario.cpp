@@ -7,7 +7,6 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/format.h"
-#include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "src/bus/bus_kinds.h"
 #include "src/bus/bus_network.h"
@@ -79,6 +78,20 @@ engine::Task<void> watch_overlaps(engine::ObjectRef<BusNetwork> net, std::shared
 double flat_distance(glm::vec3 a, glm::dvec2 b) { return std::hypot(a.x - b.x, a.z - b.y); }
 
 }  // namespace
+
+glm::dvec2 BusScenario::player_spot(const BusRoute& route, const BusStopPoint& stop) {
+    const glm::dvec3 road = route.position_at(stop.distance - BusRoute::STOP_AHEAD);
+    const glm::dvec3 d = route.direction_at(stop.distance - BusRoute::STOP_AHEAD);
+    glm::dvec2 right(-d.z, d.x);
+    right = glm::length(right) > 1e-9 ? glm::normalize(right) : glm::dvec2(1.0, 0.0);
+    const glm::dvec2 from_road = stop.platform - glm::dvec2(road.x, road.z);
+    if (glm::dot(from_road, right) >= BusVehicle::WIDTH / 2.0 + DOOR_SIDE_CLEAR) {
+        return stop.platform + glm::normalize(from_road) * PLAYER_OUT;
+    }
+    // The stop's point lies on the road (a stop position rather than a pole), or left of the bus:
+    // the player waits beside the doors all the same.
+    return glm::dvec2(road.x, road.z) + right * (BusVehicle::WIDTH / 2.0 + PLAYER_OUT);
+}
 
 bool BusPlacement::empty() const { return !net || !bus || !route; }
 
@@ -168,28 +181,6 @@ engine::Task<BusPlacement> BusScenario::place_before_stop(ScenarioLauncher& r, s
         }
         head = first_free_head(net->traffic(), *p.route, window, net->_vehicles(), *p.bus.get());
     }
-    {  // DEBUG
-        const TramTraffic& t = net->traffic();
-        const int a = t.index_of(p.route.get());
-        for (const ConflictZone& z : t.zones) {
-            auto it = z.spans.find(a);
-            if (it == z.spans.end()) continue;
-            if (it->second.second < window.lowest - 60 || it->second.first > window.start + 60) continue;
-            for (const auto& [j, sp] : z.spans) {
-                if (j == a) continue;
-                const TramLine& L = *t.lines[(size_t)j];
-                std::string out = engine::format("DEBUG zone A %.0f-%.0f  B %s/%s %.0f-%.0f :", it->second.first, it->second.second, L.ref.c_str(), L.name.c_str(), sp.first, sp.second);
-                const TramLine& A = *t.lines[(size_t)a];
-                for (double s2 = it->second.first; s2 <= it->second.second; s2 += 20) {
-                    glm::dvec3 pp = A.position_at(s2), u = A.direction_at(s2);
-                    double best = 1e9, along = 0; glm::dvec3 bd{0};
-                    for (double q = 0; q < L.length(); q += 1.0) { glm::dvec3 x = L.position_at(q); double d = std::hypot(x.x-pp.x, x.z-pp.z); if (d < best) { best = d; along = q; bd = L.direction_at(q);} }
-                    out += engine::format(" [s %.0f d %.2f at %.0f al %.2f]", s2, best, along, u.x*bd.x+u.z*bd.z);
-                }
-                engine::log::info(out);
-            }
-        }
-    }
     if (!r._check(head >= 0.0, engine::format("bus %s posé hors des carrefours et des autres bus (%.0f m avant l'arrêt)", ref.c_str(),
                                               head >= 0.0 ? p.stop.distance - head : 0.0))) {
         co_return BusPlacement{};
@@ -200,9 +191,7 @@ engine::Task<BusPlacement> BusScenario::place_before_stop(ScenarioLauncher& r, s
     // The player on the platform, looking back along the route at the coming bus.
     if (Player* player = r.tree()->first_in_group<Player>(Player::GROUP)) {
         const glm::dvec3 road = p.route->position_at(p.stop.distance - BusRoute::STOP_AHEAD);
-        glm::dvec2 out(p.stop.platform.x - road.x, p.stop.platform.y - road.z);
-        out = glm::length(out) > 1e-6 ? glm::normalize(out) : glm::dvec2(0.0);
-        const glm::dvec2 xz = p.stop.platform + out * PLAYER_OUT;
+        const glm::dvec2 xz = player_spot(*p.route, p.stop);
         const double probe_y = p.route->height_at(p.stop.distance) + PROBE_LIFT;
         const double y = ScenarioLauncher::_drawn_ground(glm::vec3(xz.x, probe_y, xz.y)) + PLAYER_LIFT;
         const glm::dvec3 dir = p.route->direction_at(p.stop.distance);

@@ -69,6 +69,7 @@ public:
     static constexpr double PLAYER_LIFT = 0.3;    // m above the ground
     static constexpr double PROBE_LIFT = 3.0;     // m above the stop where the ground is probed
     static constexpr double LOOK_BACK = 30.0;     // m back along the route the player looks
+    static constexpr double DOOR_SIDE_CLEAR = 0.5;  // m past the bus's side a stop's point must lie
 
     [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& r);
     // Puts a bus of line `ref` a run-in before the stop `stop_name` (of a route whose name ends
@@ -83,6 +84,10 @@ public:
     // junction traffic lets `bus` stand at; negative when none.
     [[nodiscard]] static double first_free_head(TramTraffic& traffic, const BusRoute& route, RunInWindow window,
                                                 std::span<const GuidedVehicle* const> vehicles, const GuidedVehicle& bus);
+    // Where the player waits (world x/z): PLAYER_OUT m beyond the stop's point, away from the
+    // road point abreast of it; when that point lies on the road or on the bus's left, PLAYER_OUT
+    // m beyond the side of a bus standing there, on its doors' side.
+    [[nodiscard]] static glm::dvec2 player_spot(const BusRoute& route, const BusStopPoint& stop);
     // Pairs of footprints (one of each list) that overlap with some area; touching is not.
     [[nodiscard]] static int overlapping_footprints(std::span<const std::array<glm::vec2, 4>> a,
                                                     std::span<const std::array<glm::vec2, 4>> b);

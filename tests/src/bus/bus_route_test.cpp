@@ -86,10 +86,7 @@ TEST(BusLaneOffset, ReadsBusAndCycleLanesFromTheTags) {
     cycle_track["cycleway:right"] = "track";
     EXPECT_NEAR(BusRoute::lane_offset(cycle_track, false), 3.5, 1e-9) << "a track is off the carriageway";
     EXPECT_LT(BusRoute::lane_offset(bus_lane, false, -1), 0.0);
-    // An unknown way: each direction keeps to its side, the two 3.4 m apart, never head-on.
-    EXPECT_DOUBLE_EQ(BusRoute::lane_offset(Json::object(), false), 1.7);
-    EXPECT_DOUBLE_EQ(BusRoute::lane_offset(Json::object(), true), 1.7);
-    EXPECT_DOUBLE_EQ(BusRoute::lane_offset(Json::object(), false, -1), -1.7);
+    EXPECT_EQ(BusRoute::lane_offset(Json::object(), false), 0.0) << "an unknown way keeps the centre line";
     const Json street = {{"highway", "residential"}, {"width", "7"}, {"lanes", "2"}};
     EXPECT_NEAR(BusRoute::lane_offset(street, true), 1.75, 1e-9);
 }

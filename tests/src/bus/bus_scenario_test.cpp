@@ -132,6 +132,27 @@ TEST_F(BusScenarioPlacement, AStopCloserToTheRouteStartThanTheRunInAndTheBusLeng
     EXPECT_GE(head_before(1, BusScenario::RUN_IN + BusScenario::PLACE_BACK + busway + 1.0), busway);
 }
 
+TEST_F(BusScenarioPlacement, ThePlayerWaitsBeyondAKerbsidePoleOrBesideTheDoorsWhenTheStopLiesOnTheRoad) {
+    // Northward along x = 0: the right of travel is +x.
+    const auto route = northward(400.0, 0.0, {});
+    const auto stop = [](glm::dvec2 platform) { return BusStopPoint{"Pirmil", 200.0, platform}; };
+    struct Case {
+        const char* what;
+        glm::dvec2 platform;
+        glm::dvec2 spot;
+    };
+    const double beside = BusVehicle::WIDTH / 2.0 + BusScenario::PLAYER_OUT;
+    for (const Case& c : {Case{"a pole 3 m right of the path", {3.0, -197.0}, {4.5, -197.0}},
+                          Case{"a stop position on the path", {0.0, -197.0}, {beside, -197.0}},
+                          Case{"a pole on the left", {-3.0, -197.0}, {beside, -197.0}},
+                          Case{"a pole within the bus's width", {1.5, -197.0}, {beside, -197.0}}}) {
+        SCOPED_TRACE(c.what);
+        const glm::dvec2 spot = BusScenario::player_spot(*route, stop(c.platform));
+        EXPECT_NEAR(spot.x, c.spot.x, 1e-6);
+        EXPECT_NEAR(spot.y, c.spot.y, 1e-6);
+    }
+}
+
 TEST(BusScenarioOverlap, FootprintsOverlappingUpTo30CentimetresBeforeShrinkingAreNotCounted) {
     struct Case {
         float apart;  // m between the centres of two buses side by side, 2.55 m wide
