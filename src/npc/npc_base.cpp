@@ -11,15 +11,15 @@
 #include "engine/core/scene_tree.h"
 #include "engine/physics/character_body.h"
 #include "engine/physics/physics_world.h"
-#include "engine/render/render_server.h"
-#include "engine/render/view_math.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/skeleton3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/npc/npc_avoidance.h"
 #include "src/npc/npc_body_view.h"
+#include "src/npc/npc_camera_view.h"
 #include "src/npc/npc_clip_library.h"
 #include "src/npc/npc_escape_state.h"
+#include "src/npc/npc_hit_states.h"
 #include "src/npc/npc_model_setup.h"
 #include "src/npc/npc_state_machine.h"
 #include "src/npc/npc_states.h"
@@ -42,18 +42,6 @@ float yaw_of_basis(const glm::mat3& b) {
     // The body looks along its −z.
     const glm::vec3 forward = -b[2];
     return std::atan2(forward.x, forward.z) + PI;
-}
-
-// Whether a point lies in the camera's view.
-bool in_view(const engine::Camera3D& camera, glm::vec3 p) {
-    float aspect = 16.0f / 9.0f;
-    if (const engine::render::RenderServer* rs = engine::World3D::current().render) {
-        const glm::ivec2 size = rs->viewport_get_size(rs->main_viewport());
-        if (size.x > 0 && size.y > 0) aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
-    }
-    const glm::mat4 vp = engine::render::camera_projection(camera.settings(), aspect) *
-                         glm::inverse(camera.global_transform().to_mat4());
-    return engine::render::Frustum(vp).intersects_sphere(p, 0.0f);
 }
 
 }  // namespace
@@ -136,9 +124,9 @@ void NPCBase::build_state_machine() {
     m.add_state("Stroll", std::make_unique<NpcStrollState>(*this, m));
     m.add_state("Wait", std::make_unique<NpcWaitState>(*this, m));
     m.add_state("Escape", std::make_unique<NpcEscapeState>(*this, m));
-    for (const char* still : {"Stagger", "Knockdown", "Fight"}) {
-        m.add_state(still, std::make_unique<NpcStillState>(*this, m));
-    }
+    m.add_state("Stagger", std::make_unique<NpcStaggerState>(*this, m));
+    m.add_state("Knockdown", std::make_unique<NpcKnockdownState>(*this, m));
+    m.add_state("Fight", std::make_unique<NpcFightState>(*this, m));
     m.start("Idle");
 }
 
@@ -322,7 +310,7 @@ void NPCBase::check_tier() {
     }
     const glm::vec3 head = global_position() + glm::vec3(0.0f, 1.0f, 0.0f);
     const float d = glm::length(head - camera->global_position());
-    if (d > HIDDEN_NEAR && !in_view(*camera, head)) {
+    if (d > HIDDEN_NEAR && !npc_in_view(*camera, head)) {
         set_tier(2);
     } else {
         set_tier(d > FAR ? 1 : 0);
@@ -337,7 +325,7 @@ void NPCBase::set_tier(int t) {
     const bool self_update = t == 0 && !seated;
     if (anim_player) anim_player->set_active(self_update);
     if (dog_player) dog_player->set_active(t == 0);
-    if (arm_pose) arm_pose->active = self_update;
+    if (arm_pose) arm_pose->set_active(self_update);
 }
 
 void NPCBase::play_animation(std::string_view name) {

@@ -95,7 +95,11 @@ public:
     static constexpr std::array<std::string_view, 3> MINOR_MARKS = {"enfant", "ado", "lyceen"};
     static constexpr double DODGE_TIME = 0.45;    // s
     static constexpr double EVADE_TIME = 0.16;    // s
-    static constexpr double MIN_STEP = 0.3;       // m, least step aside
+    static constexpr int HITS_TO_FALL = 3;        // blows that knock down whatever their power
+    static constexpr double KNOCKDOWN_POWER = 2.0;  // a blow this strong knocks down at once
+    static constexpr double BRAVE_SHARE = 0.25;   // chance that a pedestrian fights back
+    static constexpr double WITNESS_FLEE = 9.0;   // m beyond which a witness keeps calm half the time
+    static constexpr double DROP_THROW = 2.0;     // the blow's direction times this throws what it drops
     static constexpr float SINK_SPEED = 5.0f;     // m/s down while drowning
     static constexpr double DROWN_TIME = 5.0;     // s in water before drowning at the latest
     static constexpr float HEAD_HEIGHT = 1.6f;    // m above the feet where the head is
@@ -153,6 +157,8 @@ public:
     // The hold of the directing contract: standing in "Wait" for `reason` without end.
     void hold(std::string_view reason = "ride");
     void change_state(std::string_view name);
+    // Enters `name`, running its enter again when it is already the current state.
+    void restart_state(std::string_view name);
 
     // --- reactions to vehicles (the street's cars, buses and trams ask them)
     // Steps aside from the vehicle's path over DODGE_TIME, unless pinned, seated, stepping
@@ -160,8 +166,30 @@ public:
     void dodge(const engine::Node3D& vehicle, double clear = CLEAR);
     // The same over EVADE_TIME; may replace a running step aside, never another evasion.
     void evade(const engine::Node3D& vehicle, double clear = CLEAR);
-    // Run over or drowned: thrown along `impact` (m/s), off the pedestrians' layer, freed later.
+    // Run over or drowned: drops what it holds and is thrown along `impact` (m/s), off the
+    // pedestrians' layer, freed later. A dead body is not killed again.
     void kill(glm::vec3 impact = glm::vec3(0.0f));
+
+    // --- reactions to violence (the player's fists and feet, the wanted level)
+    // False for a child, a seated body, one without state machine, and in "Dead" or "Knockdown".
+    [[nodiscard]] bool can_be_hit() const;
+    // Whether the content policy allows violence now (the default audience's rule without one).
+    [[nodiscard]] bool violence_allowed() const;
+    // A blow of `power` from `from` along `dir` (from the attacker toward the body): "stagger",
+    // "down", or "" when it is not hit (no violence allowed, or `can_be_hit` false).
+    std::string_view take_hit(engine::Node3D* from, double power, glm::vec3 dir);
+    // Violence seen at `from`: it runs, surely within WITNESS_FLEE m, half the time beyond.
+    void witness_violence(glm::vec3 from);
+    // Runs away from `from` along its own sidewalk in "Escape", or in "Fleeing" without one.
+    void flee_from(glm::vec3 from);
+    // The run along `route` away from `from` for a body at `at`: up to six points of the
+    // polyline, turning back when the threat lies ahead; none without a usable route.
+    [[nodiscard]] static std::optional<EscapeContinuation> escape_path(const NpcRoute& route, glm::vec3 at, glm::vec3 from);
+    // The wanted level rose: "Fleeing", unless seated, dead or down.
+    void trigger_flee();
+    // Lets go of what it holds and pushes: hand props and pushed ones fall (thrown along
+    // `impact`, m/s), the leash hides; worn props and the dog stay. Once until it gets up.
+    void drop_held(glm::vec3 impact = glm::vec3(0.0f));
     // Pinned: it neither steps aside nor reacts, and stands where it is put; the crowd no
     // longer steers it.
     void pin();
@@ -187,7 +215,9 @@ public:
     [[nodiscard]] glm::vec3 dodge_velocity() const { return dodge_; }
     [[nodiscard]] double dodge_left() const { return dodge_left_; }
     [[nodiscard]] bool evading() const { return evading_; }
+    // What it held is dropped (from a knock-down or death until it gets up).
     [[nodiscard]] bool down() const { return down_; }
+    void set_down(bool d) { down_ = d; }
     [[nodiscard]] bool rain_seen() const { return rain_; }
 
     // --- movement, for the states
@@ -248,9 +278,18 @@ public:
     NpcAvoidanceAgent* avoidance = nullptr;        // the crowd-avoidance agent, or none
     glm::vec3 impact_velocity{0.0f};               // m/s, the throw of `kill`
     engine::anim::AnimationPlayer* dog_player = nullptr;
+    // The last accepted blow: who gave it, its direction (attacker toward body) and power.
+    engine::ObjectRef<engine::Node3D> attacker;
+    glm::vec3 hit_dir{0.0f};
+    double hit_power = 0.0;
+    int hit_count = 0;                             // blows since it last got up or left a fight
+    bool brave = false;                            // fights back after a stagger
+    bool brave_drawn = false;                      // `brave` has been decided (at the first blow)
 
     // The prop of that name, or nullptr.
     [[nodiscard]] engine::Node3D* prop(std::string_view name) const;
+    // The arm mode chosen again from its props, seat, weather and state (talking with `talking`).
+    void refresh_arm_mode(bool talking = false);
 
 protected:
     void _enter_tree() override;
@@ -266,12 +305,9 @@ private:
     [[nodiscard]] bool drowning_step(double delta);
     void check_tier();
     void check_umbrella();
-    void refresh_arm_mode(bool talking = false);
     void set_tier(int tier);
     void step_far_animation(double delta);
     [[nodiscard]] glm::vec3 shape_world_offset() const;
-    // The step aside from a vehicle: to the side of its centre line the body stands on.
-    [[nodiscard]] glm::vec3 aside_shift(const engine::Node3D& vehicle, double clear) const;
     void step_aside(glm::vec3 shift, double duration);
     void freeze_seated();
 

@@ -21,8 +21,6 @@ namespace game {
 
 namespace {
 
-bool is_pushed(std::string_view prop) { return prop == "poussette" || prop == "caddie" || prop == "velo"; }
-
 // Whether `mark` begins a word of `text`, words parted by "_", "|" and "-".
 bool starts_a_word(std::string_view text, std::string_view mark) {
     for (size_t at = text.find(mark); at != std::string_view::npos; at = text.find(mark, at + 1)) {
@@ -49,7 +47,7 @@ void NPCBase::configure(const PedestrianProfile& p) {
     profile = p;
     behaviour = p.behaviour.value_or("marche");
     stroll_speed = STROLL_SPEED * p.speed.value_or(1.0);
-    if (is_pushed(behaviour)) {
+    if (NpcProps::is_pushed(behaviour)) {
         stroll_speed *= 0.85;
     } else if (behaviour == "chien") {
         stroll_speed *= 0.8;
@@ -98,7 +96,7 @@ void NPCBase::apply_look(const LookRecord& look) {
 NpcArmPose* NPCBase::ensure_arm_pose() {
     if (!arm_pose && skeleton) {
         arm_pose = skeleton->emplace_child<NpcArmPose>();
-        arm_pose->active = tier_ == 0 && !seated;
+        arm_pose->set_active(tier_ == 0 && !seated);
     }
     return arm_pose;
 }
@@ -147,7 +145,7 @@ void NPCBase::refresh_arm_mode(bool talking) {
     if (phone) phone->set_visible(!umbrella);
     if (seated) {
         arm_pose->mode = Mode::SIT;
-    } else if (prop("poussette") || prop("caddie") || prop("velo")) {
+    } else if (std::ranges::any_of(props, [](const auto& p) { return NpcProps::is_pushed(p.first); })) {
         arm_pose->mode = Mode::PUSH;
     } else if (umbrella) {
         arm_pose->mode = Mode::UMBRELLA;

@@ -1,5 +1,5 @@
 // NPCBase: the tasks other areas give a pedestrian (seating, routes, escapes, holds) and its
-// reactions to vehicles.
+// steps aside from vehicles.
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "src/npc/npc_body_view.h"
 #include "src/npc/npc_model_setup.h"
 #include "src/npc/npc_state_machine.h"
+#include "src/npc/npc_step_aside.h"
 #include "src/npc/plaza_walks.h"
 
 namespace game {
@@ -52,9 +53,9 @@ void NPCBase::freeze_seated() {
         anim_player->set_active(false);
     }
     if (skeleton) skeleton->reset_bone_poses();
-    if (arm_pose) {
-        arm_pose->sit();
-        arm_pose->active = false;
+    if (arm_pose && skeleton) {
+        arm_pose->_sit(*skeleton);
+        arm_pose->set_active(false);
     }
     NpcModelSetup::each_mesh(*this, [](engine::MeshInstance3D& m) { m.set_cast_shadows(engine::render::ShadowCasting::off); });
 }
@@ -127,52 +128,18 @@ void NPCBase::snap_to_lane() {
 
 void NPCBase::dodge(const engine::Node3D& vehicle, double clear) {
     if (pinned_ || seated || dodge_left_ > 0.0 || is_in_state("Dead")) return;
-    step_aside(aside_shift(vehicle, clear), DODGE_TIME);
+    step_aside(NpcStepAside::shift(global_position(), route, vehicle, clear), DODGE_TIME);
 }
 
 void NPCBase::evade(const engine::Node3D& vehicle, double clear) {
     if (pinned_ || seated || evading_ || is_in_state("Dead")) return;
-    step_aside(aside_shift(vehicle, clear), EVADE_TIME);
+    step_aside(NpcStepAside::shift(global_position(), route, vehicle, clear), EVADE_TIME);
     evading_ = true;
-}
-
-glm::vec3 NPCBase::aside_shift(const engine::Node3D& vehicle, double clear) const {
-    const engine::Transform3D& car = vehicle.global_transform();
-    glm::vec3 right = ground(car.basis[0]);
-    if (glm::length(right) < 1e-6f) return glm::vec3(0.0f);
-    right = glm::normalize(right);
-    const glm::vec3 p = global_position();
-    // Its signed distance from the vehicle's centre line, and the side it stands on.
-    const float offset = glm::dot(ground(p - car.origin), right);
-    const float side = offset >= 0.0f ? 1.0f : -1.0f;
-    const float move = std::max(static_cast<float>(clear) - std::abs(offset), static_cast<float>(MIN_STEP));
-    // Halfway across a road, it heads for the kerb on its escape side, no farther than needed.
-    if (route.cross_to && route.cross_from) {
-        for (const glm::vec3 end : {*route.cross_to, *route.cross_from}) {
-            const glm::vec3 to = ground(end - p);
-            const float gain = glm::dot(right, to) * side;
-            if (gain > 0.05f && glm::dot(right, ground(end - car.origin)) * side > 0.0f) {
-                const float length = glm::length(to);
-                return to / length * std::min(length, move * length / gain);
-            }
-        }
-    }
-    return right * side * move;
 }
 
 void NPCBase::step_aside(glm::vec3 shift, double duration) {
     dodge_ = shift / static_cast<float>(duration);
     dodge_left_ = duration;
-}
-
-void NPCBase::kill(glm::vec3 impact) {
-    if (!state_machine_ || is_in_state("Dead")) return;
-    impact_velocity = impact;
-    on_route = false;
-    // What it held is let go of: its hands are done.
-    down_ = true;
-    refresh_arm_mode();
-    change_state("Dead");
 }
 
 }  // namespace game

@@ -170,10 +170,4 @@ void NpcDeadState::physics_update(double delta) {
     n.set_global_position(p);
 }
 
-// --- still states
-
-void NpcStillState::enter() { npc()->set_velocity(glm::vec3(0.0f)); }
-
-void NpcStillState::physics_update(double) { npc()->set_velocity(glm::vec3(0.0f)); }
-
 }  // namespace game

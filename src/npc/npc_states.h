@@ -10,8 +10,7 @@
 // - "Fleeing": runs 5 s at the scene's run speed straight away from the player (a random way
 //   without one), toward a point 30 m off, then idles.
 // - "Dead": thrown by the impact, lies, and frees the body after 10 s.
-// - "Stagger", "Knockdown" and "Fight" are still states: the body stands where it is, at rest,
-//   until the blows that fill them come.
+// - "Stagger", "Knockdown" and "Fight" follow blows: see npc_hit_states.h.
 // The wander and the flight slide against the world and draw from the process-wide source
 // `NpcWander::random()`.
 
@@ -89,14 +88,6 @@ public:
 private:
     double timer_ = DESPAWN_DELAY;
     float rest_y_ = 0.0f;   // m, the level the thrown body comes to rest on
-};
-
-// A state the body stands still in, at rest, until its behaviour is built.
-class NpcStillState : public NPCState {
-public:
-    using NPCState::NPCState;
-    void enter() override;
-    void physics_update(double delta) override;
 };
 
 }  // namespace game

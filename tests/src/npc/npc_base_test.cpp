@@ -60,18 +60,6 @@ TEST_F(BodyTest, AnUnconfiguredBodyWandersIdleThenWalksAtTheWalkSpeed) {
     EXPECT_LT(std::hypot(npc.global_position().x - target.x, npc.global_position().z - target.z), 1.05f);
 }
 
-TEST_F(BodyTest, TheStatesStillToComeKeepTheBodyStill) {
-    for (const char* state : {"Stagger", "Knockdown", "Fight"}) {
-        NPCBase& npc = stand(0.0f, 0.0f);
-        npc.set_velocity({1.0f, 0.0f, 0.0f});
-        npc.change_state(state);
-        run(1.0);
-        EXPECT_TRUE(npc.is_in_state(state));
-        EXPECT_LT(glm::length(npc.global_position()), 0.01f) << state;
-        EXPECT_EQ(npc.ground_speed(), 0.0f) << state;
-    }
-}
-
 TEST_F(BodyTest, ASideStepGoesToTheSideOfTheCarItStandsOnWithoutAQueue) {
     // A car at the origin facing +z: its local +x is its left-hand side.
     engine::Node3D car("Voiture");

@@ -187,7 +187,7 @@ TEST_F(LookTest, ASeatedBodyFreezesAndKeepsARunningWait) {
     EXPECT_EQ(npc.global_position(), glm::vec3(1.0f, 0.5f, 2.0f));
     EXPECT_NEAR(glm::length(npc.global_transform().basis[0]), 1.0f, 1e-5);
     EXPECT_FALSE(npc.anim_player->is_active());
-    EXPECT_FALSE(npc.arm_pose->active);
+    EXPECT_FALSE(npc.arm_pose->is_active());
     EXPECT_EQ(npc.arm_pose->seated_solves, 1);
     for (const char* name : {"LOD0", "LOD1", "LOD2"}) EXPECT_EQ(lod(npc, name)->cast_shadows(), engine::render::ShadowCasting::off);
     // Whatever the tier does, a seated body stays frozen.
@@ -196,7 +196,7 @@ TEST_F(LookTest, ASeatedBodyFreezesAndKeepsARunningWait) {
     camera->make_current();
     run(1.0);
     EXPECT_FALSE(npc.anim_player->is_active());
-    EXPECT_FALSE(npc.arm_pose->active);
+    EXPECT_FALSE(npc.arm_pose->is_active());
     EXPECT_EQ(npc.global_position(), glm::vec3(1.0f, 0.5f, 2.0f));
 }
 
