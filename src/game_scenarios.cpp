@@ -1,5 +1,8 @@
 #include "src/game_scenarios.h"
 
+#include "src/bus/scenarios/bus_c4_scenario.h"
+#include "src/bus/scenarios/bus_interior_ab.h"
+#include "src/bus/scenarios/bus_scenario.h"
 #include "src/essais/ab_measure.h"
 #include "src/essais/scenario_table.h"
 #include "src/essais/scenarios/water_scenario.h"
@@ -55,6 +58,8 @@ void add_game_scenarios() {
     ScenarioTable::add(TramRideScenario::NAME, TramRideScenario::run);
     ScenarioTable::add(TramGirouetteScenario::NAME, TramGirouetteScenario::run);
     ScenarioTable::add(NavibusScenario::NAME, NavibusScenario::run);
+    ScenarioTable::add(BusScenario::NAME, BusScenario::run);
+    ScenarioTable::add(BusC4Scenario::NAME, BusC4Scenario::run);
     ScenarioTable::add(NavibusPerfScenario::NAME, NavibusPerfScenario::run);
     ScenarioTable::add(TramCommerceScenario::NAME, TramCommerceScenario::run);
     ScenarioTable::add(TramBlocageScenario::NAME, TramBlocageScenario::run);
@@ -72,6 +77,7 @@ void add_game_scenarios() {
     ScenarioTable::add(AbMeasure::SCENARIO, AbMeasure::run);
     AbMeasure::add(TramGirouetteScenario::AB_NAME, TramGirouetteScenario::perf_ab);
     AbMeasure::add(TrainFenetresScenario::AB_NAME, TrainFenetresScenario::perf_ab);
+    AbMeasure::add(BusInteriorAb::AB_NAME, BusInteriorAb::perf_ab);
 }
 
 }  // namespace game

@@ -24,53 +24,49 @@ std::map<std::string, AbFunction, std::less<>>& table() {
     return measures;
 }
 
-struct Sums {
-    double gpu = 0.0;  // ms, mean per drawn frame, summed over rounds
-    double fps = 0.0;  // summed over rounds
-    int rounds = 0;
-
-    [[nodiscard]] double mean_gpu() const { return rounds > 0 ? gpu / rounds : 0.0; }
-    [[nodiscard]] double mean_fps() const { return rounds > 0 ? fps / rounds : 0.0; }
-};
-
-std::string ab_line(const Sums& a, const Sums& b) {
-    const double gap = b.mean_fps() > 0.0 ? (a.mean_fps() - b.mean_fps()) / b.mean_fps() * 100.0 : 0.0;
-    return engine::format("A gpu=%.2fms fps=%.1f | B gpu=%.2fms fps=%.1f | écart fps %+.1f %%", a.mean_gpu(), a.mean_fps(),
-                          b.mean_gpu(), b.mean_fps(), gap);
-}
-
 std::string quality() {
     const SettingsManager* settings = SettingsManager::instance();
     return settings ? settings->graphics_quality : std::string("moyen");
 }
 
-// The mean render time per drawn frame and the drawn frames per second over `seconds` of game time.
-engine::Task<std::pair<double, double>> sample(ScenarioLauncher& r, engine::render::ViewportId viewport, double seconds) {
+// One sample: after each frame drawn in WINDOW seconds of wall clock, the viewport's render time.
+engine::Task<AbSample> sample(ScenarioLauncher& r, engine::render::ViewportId viewport) {
     engine::render::RenderServer* rs = engine::World3D::current().render;
-    if (!rs) co_return std::pair<double, double>{0.0, 0.0};
+    if (!rs) co_return AbSample{};
     const int64_t start = engine::os::Clock::now_usec();
-    const double game_start = r._sim_time();
-    uint64_t seen = rs->frames_drawn();
+    const uint64_t first = rs->frames_drawn();
+    uint64_t seen = first;
     int drawn = 0;
     double gpu = 0.0;
-    while (r._sim_time() - game_start < seconds) {
+    int64_t now = start;
+    while (now - start < static_cast<int64_t>(AbMeasure::WINDOW * 1e6)) {
         co_await engine::next_frame();
-        if (!r.tree()) co_return std::pair<double, double>{0.0, 0.0};
+        if (!r.tree()) co_return AbSample{};
+        now = engine::os::Clock::now_usec();
         if (rs->frames_drawn() == seen) continue;
         seen = rs->frames_drawn();
         gpu += rs->viewport_get_render_time_ms(viewport);
         ++drawn;
     }
-    const double elapsed = static_cast<double>(engine::os::Clock::now_usec() - start) / 1e6;
-    co_return std::pair<double, double>{gpu / std::max(drawn, 1), elapsed > 0.0 ? drawn / elapsed : 0.0};
+    co_return ab_sample(gpu, drawn, seen - first, static_cast<double>(now - start) / 1e6);
 }
 
 }  // namespace
 
+std::string ab_comparison(const AbSums& a, const AbSums& b) {
+    const std::string gap = b.fps > 0.0 ? engine::format("%+.1f %%", 100.0 * (a.fps / b.fps - 1.0)) : std::string("n/d");
+    return engine::format("A gpu=%.2fms fps=%.1f | B gpu=%.2fms fps=%.1f | écart fps %s", a.mean_gpu(), a.mean_fps(), b.mean_gpu(),
+                          b.mean_fps(), gap.c_str());
+}
+
+AbSample ab_sample(double gpu_sum, int measured, uint64_t drawn, double seconds) {
+    return {gpu_sum / std::max(measured, 1), seconds > 0.0 ? static_cast<double>(drawn) / seconds : 0.0};
+}
+
 engine::Task<void> AbMeasure::measure(ScenarioLauncher& r, engine::Camera3D& camera, engine::render::ViewportId viewport,
                                       std::vector<AbView> views, std::string label, std::function<void(bool)> toggle) {
     engine::ObjectRef<engine::Camera3D> cam(&camera);
-    Sums total_a, total_b;
+    AbSums total_a, total_b;
     for (const AbView& view : views) {
         if (!cam) co_return;
         engine::render::CameraSettings settings = cam->settings();
@@ -79,30 +75,23 @@ engine::Task<void> AbMeasure::measure(ScenarioLauncher& r, engine::Camera3D& cam
         cam->set_global_transform(view.camera);
         cam->make_current();
         co_await r._wait_sim(SETTLE);
-        Sums a, b;
-        for (int round = 0; round < ROUNDS; ++round) {
-            const bool on = round % 2 == 0;
-            r._progress(engine::format("perf_ab %s %s %d", label.c_str(), view.name.c_str(), round));
+        AbSums a, b;
+        for (int k = 0; k < SAMPLES; ++k) {
+            const bool on = k % 2 == 0;
+            r._progress(engine::format("perf_ab %s %s %d", label.c_str(), view.name.c_str(), k));
             toggle(on);
-            co_await r._wait_sim(ROUND_WAIT);
-            const auto [gpu, fps] = co_await sample(r, viewport, SAMPLE);
-            Sums& s = on ? a : b;
-            s.gpu += gpu;
-            s.fps += fps;
-            ++s.rounds;
+            co_await r._wait_sim(SWITCH_WAIT);
+            const AbSample s = co_await sample(r, viewport);
+            (on ? a : b).add_sample(s.gpu, s.fps);
         }
-        engine::log::report(engine::format("PERF_AB %s %s : %s", label.c_str(), view.name.c_str(), ab_line(a, b).c_str()));
-        total_a.gpu += a.mean_gpu();
-        total_a.fps += a.mean_fps();
-        ++total_a.rounds;
-        total_b.gpu += b.mean_gpu();
-        total_b.fps += b.mean_fps();
-        ++total_b.rounds;
+        engine::log::report(engine::format("PERF_AB %s %s : %s", label.c_str(), view.name.c_str(), ab_comparison(a, b).c_str()));
+        total_a.add(a);
+        total_b.add(b);
         toggle(true);
         co_await r._capture(engine::format("perf_ab_%s_%s", label.c_str(), view.name.c_str()));
     }
     engine::log::report(
-        engine::format("PERF_AB %s total (qualité %s) : %s", label.c_str(), quality().c_str(), ab_line(total_a, total_b).c_str()));
+        engine::format("PERF_AB %s total (qualité %s) : %s", label.c_str(), quality().c_str(), ab_comparison(total_a, total_b).c_str()));
 }
 
 void AbMeasure::add(std::string name, AbFunction fn) { table()[std::move(name)] = std::move(fn); }

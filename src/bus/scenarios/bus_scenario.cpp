@@ -1,0 +1,252 @@
+#include "src/bus/scenarios/bus_scenario.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/format.h"
+#include "engine/core/scene_tree.h"
+#include "src/bus/bus_kinds.h"
+#include "src/bus/bus_network.h"
+#include "src/bus/bus_vehicle.h"
+#include "src/essais/scenario_launcher.h"
+#include "src/player/player.h"
+#include "src/systems/surface_height.h"
+#include "src/tram/tram_traffic.h"
+
+namespace game {
+
+namespace {
+
+using Quad = std::array<glm::vec2, 4>;
+
+// Whether two convex quads share some area: no edge normal of either separates them, touching
+// edges included.
+bool quads_overlap(const Quad& a, const Quad& b) {
+    constexpr float TOUCH = 1e-4f;  // m
+    for (const Quad* q : {&a, &b}) {
+        for (size_t i = 0; i < 4; ++i) {
+            const glm::vec2 e = (*q)[(i + 1) % 4] - (*q)[i];
+            const glm::vec2 axis(-e.y, e.x);
+            if (glm::dot(axis, axis) < 1e-12f) continue;
+            const glm::vec2 n = glm::normalize(axis);
+            float amin = std::numeric_limits<float>::max(), amax = -amin, bmin = amin, bmax = -amin;
+            for (const glm::vec2& p : a) {
+                amin = std::min(amin, glm::dot(n, p));
+                amax = std::max(amax, glm::dot(n, p));
+            }
+            for (const glm::vec2& p : b) {
+                bmin = std::min(bmin, glm::dot(n, p));
+                bmax = std::max(bmax, glm::dot(n, p));
+            }
+            if (amax <= bmin + TOUCH || bmax <= amin + TOUCH) return false;
+        }
+    }
+    return true;
+}
+
+// Overlapping footprints between running buses, counted every physics tick until `on` goes false.
+struct OverlapWatch {
+    bool on = true;
+    int count = 0;
+};
+
+engine::Task<void> watch_overlaps(engine::ObjectRef<BusNetwork> net, std::shared_ptr<OverlapWatch> watch) {
+    std::vector<std::vector<Quad>> rects;
+    std::vector<glm::vec3> fronts;
+    while (watch->on && net) {
+        rects.clear();
+        fronts.clear();
+        for (const BusVehicle* bus : net->buses) {
+            if (bus->parked() || bus->part_count() == 0) continue;
+            rects.push_back(bus->body_rects(BusScenario::FOOTPRINT_SHRINK));
+            fronts.push_back(bus->part_transform(0).origin);
+        }
+        for (size_t i = 0; i < rects.size(); ++i) {
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                const glm::vec2 d(fronts[i].x - fronts[j].x, fronts[i].z - fronts[j].z);
+                if (glm::length(d) > BusScenario::WATCH_REACH) continue;
+                watch->count += BusScenario::overlapping_footprints(rects[i], rects[j]);
+            }
+        }
+        co_await engine::physics_frame();
+    }
+}
+
+double flat_distance(glm::vec3 a, glm::dvec2 b) { return std::hypot(a.x - b.x, a.z - b.y); }
+
+}  // namespace
+
+glm::dvec2 BusScenario::player_spot(const BusRoute& route, const BusStopPoint& stop) {
+    const glm::dvec3 road = route.position_at(stop.distance - BusRoute::STOP_AHEAD);
+    const glm::dvec3 d = route.direction_at(stop.distance - BusRoute::STOP_AHEAD);
+    glm::dvec2 right(-d.z, d.x);
+    right = glm::length(right) > 1e-9 ? glm::normalize(right) : glm::dvec2(1.0, 0.0);
+    const glm::dvec2 from_road = stop.platform - glm::dvec2(road.x, road.z);
+    if (glm::dot(from_road, right) >= BusVehicle::WIDTH / 2.0 + DOOR_SIDE_CLEAR) {
+        return stop.platform + glm::normalize(from_road) * PLAYER_OUT;
+    }
+    // The stop's point lies on the road (a stop position rather than a pole), or left of the bus:
+    // the player waits beside the doors all the same.
+    return glm::dvec2(road.x, road.z) + right * (BusVehicle::WIDTH / 2.0 + PLAYER_OUT);
+}
+
+bool BusPlacement::empty() const { return !net || !bus || !route; }
+
+RunInWindow BusScenario::run_in_window(std::span<const TramStop> stops, double stop_distance) {
+    RunInWindow w{stop_distance - RUN_IN, stop_distance - RUN_IN - PLACE_BACK};
+    for (const TramStop& s : stops) {
+        if (s.distance >= stop_distance - STOP_MARGIN) continue;
+        if (s.distance > w.start - STOP_MARGIN) w.start = s.distance + STOP_MARGIN;
+        if (s.distance > w.lowest - STOP_MARGIN) w.lowest = s.distance + STOP_MARGIN;
+    }
+    w.lowest = std::min(w.lowest, w.start);
+    return w;
+}
+
+double BusScenario::first_free_head(TramTraffic& traffic, const BusRoute& route, RunInWindow window,
+                                    std::span<const GuidedVehicle* const> vehicles, const GuidedVehicle& bus) {
+    for (double head = window.start; head >= window.lowest - 1e-9; head -= PLACE_STEP) {
+        if (traffic.can_place(route, head, vehicles, &bus)) return head;
+    }
+    return -1.0;
+}
+
+int BusScenario::overlapping_footprints(std::span<const Quad> a, std::span<const Quad> b) {
+    int n = 0;
+    for (const Quad& qa : a) {
+        for (const Quad& qb : b) n += quads_overlap(qa, qb) ? 1 : 0;
+    }
+    return n;
+}
+
+engine::Task<BusPlacement> BusScenario::place_before_stop(ScenarioLauncher& r, std::string ref, std::string stop_name,
+                                                           std::string destination) {
+    const engine::ObjectRef<BusNetwork> net = r.tree()->service<BusNetwork>(BusNetwork::NODE_NAME);
+    if (!r._check(static_cast<bool>(net), "réseau de bus présent")) co_return BusPlacement{};
+    const auto ready = [net] { return !net || net->ready_all(); };
+    co_await r._wait_until(ready, READY_WAIT);
+    if (!r._check(net && net->ready_all() && !net->routes.empty(),
+                  engine::format("lignes de bus chargées (analyse %.0f ms)", net ? net->analyze_ms : 0.0))) {
+        co_return BusPlacement{};
+    }
+
+    // The last stop of that name, in route order then stop order.
+    BusPlacement p;
+    p.net = net;
+    int route_index = -1;
+    for (size_t i = 0; i < net->routes.size(); ++i) {
+        const BusRoute& route = *net->routes[i];
+        if (route.ref != ref || !route.name.ends_with(destination)) continue;
+        for (const BusStopPoint& s : route.stop_points) {
+            if (s.name != stop_name) continue;
+            route_index = static_cast<int>(i);
+            p.stop = s;
+        }
+    }
+    if (!r._check(route_index >= 0, engine::format("ligne %s : arrêt %s", ref.c_str(), stop_name.c_str()))) co_return BusPlacement{};
+    p.route = net->routes[static_cast<size_t>(route_index)];
+    const glm::dvec3 at = p.route->position_at(p.stop.distance);
+    if (!co_await r._wait_area({at.x, at.z}, AREA, "arrêt " + stop_name)) co_return BusPlacement{};
+    if (!net) {
+        r._fail("réseau de bus disparu");
+        co_return BusPlacement{};
+    }
+
+    for (BusVehicle* bus : net->buses) {
+        if (bus->route() && bus->route()->ref == ref) net->park_bus(*bus);
+    }
+    const RunInWindow window = run_in_window(p.route->stops, p.stop.distance);
+
+    BusVehicle* chosen = nullptr;
+    for (BusVehicle* bus : net->buses) {
+        if (bus->parked() && bus->kind() == bus_kind(p.route->vehicle).name) {
+            chosen = bus;
+            break;
+        }
+    }
+    if (!chosen) chosen = net->_new_bus(route_index);
+    std::erase_if(net->waiting, [chosen](const BusNetwork::Waiting& w) { return w.bus == chosen; });
+    p.bus = engine::ObjectRef<BusVehicle>(chosen);
+
+    double head = first_free_head(net->traffic(), *p.route, window, net->_vehicles(), *chosen);
+    const double retries_until = r._sim_time() + PLACE_WAIT;
+    while (head < 0.0 && r._sim_time() < retries_until) {
+        co_await r._wait_sim(PLACE_RETRY);
+        if (!net || !p.bus) {
+            r._fail("réseau de bus ou bus disparu");
+            co_return BusPlacement{};
+        }
+        head = first_free_head(net->traffic(), *p.route, window, net->_vehicles(), *p.bus.get());
+    }
+    if (!r._check(head >= 0.0, engine::format("bus %s posé hors des carrefours et des autres bus (%.0f m avant l'arrêt)", ref.c_str(),
+                                              head >= 0.0 ? p.stop.distance - head : 0.0))) {
+        co_return BusPlacement{};
+    }
+    p.bus->set_line_index(route_index);
+    p.bus->start_on(p.route, head);
+
+    // The player on the platform, looking back along the route at the coming bus.
+    if (Player* player = r.tree()->first_in_group<Player>(Player::GROUP)) {
+        const glm::dvec3 road = p.route->position_at(p.stop.distance - BusRoute::STOP_AHEAD);
+        const glm::dvec2 xz = player_spot(*p.route, p.stop);
+        const double probe_y = p.route->height_at(p.stop.distance) + PROBE_LIFT;
+        const double y = ScenarioLauncher::_drawn_ground(glm::vec3(xz.x, probe_y, xz.y)) + PLAYER_LIFT;
+        const glm::dvec3 dir = p.route->direction_at(p.stop.distance);
+        const glm::dvec3 look(road.x - dir.x * LOOK_BACK, y, road.z - dir.z * LOOK_BACK);
+        player->place_at({xz.x, y, xz.y}, std::atan2(-(look.x - xz.x), -(look.z - xz.y)));
+        player->set_velocity(glm::vec3(0.0f));
+    }
+    co_return p;
+}
+
+engine::Task<void> BusScenario::run(ScenarioLauncher& r) {
+    const BusPlacement p = co_await place_before_stop(r, ROUTE_REF, STOP_NAME);
+    if (p.empty()) co_return;
+    const engine::ObjectRef<BusVehicle> bus = p.bus;
+    const engine::ObjectRef<BusNetwork> net = p.net;
+    auto overlaps = std::make_shared<OverlapWatch>();
+    r.start(watch_overlaps(net, overlaps));
+    struct StopWatch {
+        std::shared_ptr<OverlapWatch> w;
+        ~StopWatch() { w->on = false; }
+    } stop_watch{overlaps};
+
+    const auto at_platform = [bus] { return bus && bus->is_stopped_at_platform(); };
+    if (!co_await r._wait_until(at_platform, ARRIVE_LIMIT)) {
+        co_return r._fail(engine::format("le bus ne s'arrête pas à %s en %d s (avant à %.0f m, arrêt à %.0f m, état %s ; %s)", STOP_NAME,
+                                         static_cast<int>(ARRIVE_LIMIT), bus ? bus->head_distance() : 0.0, p.stop.distance,
+                                         bus ? std::string(bus->motion_state_name()).c_str() : "?",
+                                         bus && net ? net->wait_reason(*bus.get()).c_str() : "bus disparu"));
+    }
+    const double gap = bus->head_distance() - p.stop.distance;
+    r._check(std::abs(gap) < STOP_TOLERANCE, engine::format("arrêt précis (%.2f m)", gap));
+    const double door = flat_distance(bus->front_door_position(), p.stop.platform);
+    r._check(door <= DOOR_REACH, engine::format("porte avant au droit du quai (%.1f m)", door));
+    const auto open = [bus] { return bus && bus->door_open() > 0.95; };
+    r._check(co_await r._wait_until(open, DOOR_WAIT), "portes ouvertes");
+    if (!bus) co_return r._fail("bus disparu");
+    double worst = 0.0;
+    for (int i = 0; i < bus->part_count(); ++i) {
+        const glm::vec3 o = bus->part_transform(i).origin;
+        worst = std::max(worst, std::abs(o.y - SurfaceHeight::at(o.x, o.z)));
+    }
+    r._check(worst <= ROAD_TOLERANCE, engine::format("caisses posées sur la chaussée (écart %.2f m)", worst));
+    r.start(r._capture("bus_1_arret"));
+
+    const auto departed = [bus] { return bus && bus->motion_state() == TramMotionState::RUNNING && bus->speed() > DEPART_SPEED; };
+    if (!co_await r._wait_until(departed, DEPART_LIMIT)) co_return r._fail("le bus ne repart pas");
+    r._check(bus->door_open() < 0.5, "portes fermées au départ");
+    const double from = bus->head_distance();
+    const auto away = [bus, from] { return bus && bus->head_distance() - from > LEAVE_DISTANCE; };
+    const bool left = co_await r._wait_until(away, LEAVE_LIMIT);
+    r._check(left, engine::format("le bus s'éloigne de l'arrêt (%.0f m ; %s)", bus ? bus->head_distance() - from : 0.0,
+                                  left ? "roule" : (bus && net ? net->wait_reason(*bus.get()).c_str() : "bus disparu")));
+    r.start(r._capture("bus_2_depart"));
+    overlaps->on = false;
+    r._check(overlaps->count == 0, engine::format("aucun bus n'en recouvre un autre (%d)", overlaps->count));
+}
+
+}  // namespace game
