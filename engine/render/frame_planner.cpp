@@ -293,11 +293,16 @@ void FramePlanner::gather(SceneState& state, const ViewportRecord& viewport, Fra
     // surface gives at most its passes and its overlay's in view, and one item per cascade and
     // per spot shadow. The lists grow when instances or meshes change, never because more of
     // them come into view or into a cascade.
+    // A quarter more is taken when it grows, so that instances coming one by one do not move
+    // the lists each time.
     const auto surfaces = static_cast<size_t>(std::max<int64_t>(state.instance_surfaces, 0));
-    plan.opaque.reserve(surfaces * 2 * MAX_MATERIAL_PASSES);
-    plan.transparent.reserve(surfaces * 2 * MAX_MATERIAL_PASSES);
-    plan.shadow_items.reserve(surfaces * static_cast<size_t>(plan.cascade_count));
-    plan.spot_items.reserve(surfaces * static_cast<size_t>(plan.spot_shadow_count));
+    const auto room_for = [](std::vector<DrawItem>& items, size_t n) {
+        if (items.capacity() < n) items.reserve(n + n / 4);
+    };
+    room_for(plan.opaque, surfaces * 2 * MAX_MATERIAL_PASSES);
+    room_for(plan.transparent, surfaces * 2 * MAX_MATERIAL_PASSES);
+    room_for(plan.shadow_items, surfaces * static_cast<size_t>(plan.cascade_count));
+    room_for(plan.spot_items, surfaces * static_cast<size_t>(plan.spot_shadow_count));
     for (uint32_t i = 0; i < capacity; ++i) {
         if (!state.instances.alive(i)) continue;
         InstanceRecord& instance = state.instances.at(i);
