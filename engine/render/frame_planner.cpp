@@ -201,6 +201,9 @@ void FramePlanner::setup_camera(const SceneState& state, const ViewportRecord& v
 
 void FramePlanner::pick_lights(const SceneState& state, FramePlan& plan) {
     light_candidates_.clear();
+    // Room for every light, so that more lights coming into view allocate nothing.
+    light_candidates_.reserve(state.lights.capacity());
+    plan.lights.reserve(MAX_FRAME_LIGHTS);
     for (uint32_t i = 0; i < state.lights.capacity(); ++i) {
         if (!state.lights.alive(i)) continue;
         const LightRecord& light = state.lights.at(i);
@@ -286,6 +289,20 @@ void FramePlanner::gather(SceneState& state, const ViewportRecord& viewport, Fra
     }
     plan.instance_indices.reserve(room * static_cast<size_t>(1 + MAX_CASCADES));
     spheres_.reserve(largest);
+    // Room for every item the frame may list, from the surfaces the instances' meshes hold: a
+    // surface gives at most its passes and its overlay's in view, and one item per cascade and
+    // per spot shadow. The lists grow when instances or meshes change, never because more of
+    // them come into view or into a cascade.
+    // A quarter more is taken when it grows, so that instances coming one by one do not move
+    // the lists each time.
+    const auto surfaces = static_cast<size_t>(std::max<int64_t>(state.instance_surfaces, 0));
+    const auto room_for = [](std::vector<DrawItem>& items, size_t n) {
+        if (items.capacity() < n) items.reserve(n + n / 4);
+    };
+    room_for(plan.opaque, surfaces * 2 * MAX_MATERIAL_PASSES);
+    room_for(plan.transparent, surfaces * 2 * MAX_MATERIAL_PASSES);
+    room_for(plan.shadow_items, surfaces * static_cast<size_t>(plan.cascade_count));
+    room_for(plan.spot_items, surfaces * static_cast<size_t>(plan.spot_shadow_count));
     for (uint32_t i = 0; i < capacity; ++i) {
         if (!state.instances.alive(i)) continue;
         InstanceRecord& instance = state.instances.at(i);

@@ -81,6 +81,8 @@ public:
     void set_canvas(const CanvasDrawList* list);        // drawn over the main viewport; must live until draw()
     void draw(float delta_seconds = 0.0f);              // renders every active viewport and presents
     [[nodiscard]] uint64_t frames_drawn() const { return state_.frames_drawn; }
+    // The surfaces of every instance's mesh, summed over the instances: the planner's bound.
+    [[nodiscard]] int64_t instance_surfaces() const { return state_.instance_surfaces; }
     // Draw calls of the last draw(): every viewport's passes and the 2D overlay.
     [[nodiscard]] uint64_t frame_draw_calls() const { return frame_draw_calls_; }
     // Emitted at the start and at the end of each draw().

@@ -52,6 +52,26 @@ void add_bone_boxes(const SurfaceArrays& a, std::vector<Aabb>& boxes) {
     }
 }
 
+// An instance of `state` comes to draw (sign 1) or stops drawing (sign -1) the mesh it names,
+// its own or its multimesh's: the users and the scene's count of instance surfaces follow.
+void count_user(SceneState& state, const InstanceRecord& instance, int sign) {
+    MeshRecord* mesh = state.meshes.get(instance.mesh);
+    if (MultimeshRecord* multimesh = state.multimeshes.get(instance.multimesh)) {
+        multimesh->users = static_cast<uint32_t>(static_cast<int64_t>(multimesh->users) + sign);
+        mesh = state.meshes.get(multimesh->mesh);
+    }
+    if (!mesh) return;
+    mesh->users = static_cast<uint32_t>(static_cast<int64_t>(mesh->users) + sign);
+    state.instance_surfaces += sign * static_cast<int64_t>(mesh->surfaces.size());
+}
+
+// `users` more (or fewer) instances draw `mesh`.
+void add_users(SceneState& state, MeshRecord* mesh, int64_t users) {
+    if (!mesh) return;
+    mesh->users = static_cast<uint32_t>(static_cast<int64_t>(mesh->users) + users);
+    state.instance_surfaces += users * static_cast<int64_t>(mesh->surfaces.size());
+}
+
 }  // namespace
 
 uint32_t param_hash(std::string_view name) {
@@ -86,6 +106,7 @@ void RenderServer::mesh_add_surface(MeshId mesh, const SurfaceArrays& arrays, Ma
     if (surface.skinned && surface.triangle_count > 0) add_bone_boxes(arrays, record->bone_boxes);
     record->aabb.merge(surface.aabb);
     record->surfaces.push_back(surface);
+    state_.instance_surfaces += record->users;
     ++record->version;
     if (surface.triangle_count > 0) {
         backend_->mesh_surface_added(mesh, static_cast<uint32_t>(record->surfaces.size() - 1), arrays);
@@ -101,6 +122,7 @@ void RenderServer::mesh_surface_set_material(MeshId mesh, int surface, MaterialI
 void RenderServer::mesh_clear(MeshId mesh) {
     MeshRecord* record = state_.meshes.get(mesh);
     if (!record) return;
+    state_.instance_surfaces -= static_cast<int64_t>(record->users) * static_cast<int64_t>(record->surfaces.size());
     record->surfaces.clear();
     record->aabb = Aabb{};
     record->bone_boxes.clear();
@@ -142,7 +164,9 @@ void RenderServer::multimesh_allocate(MultimeshId multimesh, uint32_t count) {
 void RenderServer::multimesh_set_mesh(MultimeshId multimesh, MeshId mesh) {
     MultimeshRecord* record = state_.multimeshes.get(multimesh);
     if (!record) return;
+    add_users(state_, state_.meshes.get(record->mesh), -static_cast<int64_t>(record->users));
     record->mesh = mesh;
+    add_users(state_, state_.meshes.get(mesh), record->users);
     record->aabb_dirty = true;
     ++record->version;
 }
@@ -396,16 +420,20 @@ InstanceId RenderServer::instance_create() { return state_.instances.create(); }
 
 void RenderServer::instance_set_mesh(InstanceId instance, MeshId mesh) {
     if (InstanceRecord* record = state_.instances.get(instance)) {
+        count_user(state_, *record, -1);
         record->mesh = mesh;
         record->multimesh = {};
+        count_user(state_, *record, 1);
         record->aabb_dirty = true;
     }
 }
 
 void RenderServer::instance_set_multimesh(InstanceId instance, MultimeshId multimesh) {
     if (InstanceRecord* record = state_.instances.get(instance)) {
+        count_user(state_, *record, -1);
         record->multimesh = multimesh;
         record->mesh = {};
+        count_user(state_, *record, 1);
         record->aabb_dirty = true;
     }
 }
@@ -487,18 +515,28 @@ Aabb RenderServer::instance_get_aabb(InstanceId instance) {
 // Freeing.
 
 void RenderServer::free(MeshId id) {
-    if (!state_.meshes.get(id)) return;
+    const MeshRecord* record = state_.meshes.get(id);
+    if (!record) return;
+    // Its users draw nothing from now on.
+    state_.instance_surfaces -= static_cast<int64_t>(record->users) * static_cast<int64_t>(record->surfaces.size());
     backend_->mesh_cleared(id);
     state_.meshes.free(id);
 }
 
 void RenderServer::free(MultimeshId id) {
-    if (!state_.multimeshes.get(id)) return;
+    const MultimeshRecord* record = state_.multimeshes.get(id);
+    if (!record) return;
+    add_users(state_, state_.meshes.get(record->mesh), -static_cast<int64_t>(record->users));
     backend_->multimesh_freed(id);
     state_.multimeshes.free(id);
 }
 
-void RenderServer::free(InstanceId id) { state_.instances.free(id); }
+void RenderServer::free(InstanceId id) {
+    const InstanceRecord* record = state_.instances.get(id);
+    if (!record) return;
+    count_user(state_, *record, -1);
+    state_.instances.free(id);
+}
 
 void RenderServer::free(ParticlesId id) {
     ParticlesRecord* record = particles_.get(id);

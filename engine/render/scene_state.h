@@ -54,6 +54,7 @@ struct MeshRecord {
     // weighted mean of its bones' placements.
     std::vector<Aabb> bone_boxes;
     uint32_t version = 1;  // grows with every change of geometry
+    uint32_t users = 0;    // instances drawing it, on their own or through a multimesh
 };
 
 // Per-instance data of a multimesh, laid out as the GL back end uploads it: the transform's
@@ -71,6 +72,7 @@ struct MultimeshRecord {
     bool aabb_dirty = true;
     uint32_t mesh_version_seen = 0;
     uint32_t version = 1;       // grows with every change of instance data
+    uint32_t users = 0;         // instances drawing it
 
     [[nodiscard]] uint32_t drawn_count() const {
         return visible_count < 0 ? count : std::min<uint32_t>(count, static_cast<uint32_t>(visible_count));
@@ -159,6 +161,10 @@ struct SceneState {
     float time = 0.0f;                // seconds, the TIME of shaders
     uint64_t frames_drawn = 0;
     bool instance_uniforms = true;    // instances' own parameter values are drawn (not on the compatibility renderer)
+    // The surfaces every instance's mesh holds, summed over the instances: kept by the render
+    // server at each change of an instance's mesh or multimesh, of a mesh's surfaces or of a
+    // multimesh's mesh, so that the planner knows before a frame how many items it may list.
+    int64_t instance_surfaces = 0;
 };
 
 }  // namespace engine::render

@@ -301,6 +301,59 @@ TEST_F(NullScene, ShowingMoreInstancesAllocatesNothing) {
     EXPECT_EQ(test_support::allocation_count(), before);
 }
 
+TEST_F(NullScene, TurningToMoreObjectsAndCastersThanEverAllocatesNothing) {
+    add_sun(4);
+    // Forty boxes behind the camera, out of the view and of every cascade; then it turns to them.
+    for (int i = 0; i < 40; ++i) place({float(i % 8) * 6.0f - 24.0f, 0, 30.0f + float(i / 8) * 10.0f});
+    server_.camera_set_transform(camera_, looking_at({0, 10, 0}, {0, 0, -20}));
+    frame();
+    const RenderStats away = frame();
+    ASSERT_LT(away.visible.objects, 5u);
+    ASSERT_LT(away.shadow.objects, 5u);
+    server_.camera_set_transform(camera_, looking_at({0, 10, 0}, {0, 0, 60}));
+    const long before = test_support::allocation_count();
+    const RenderStats seen = frame();
+    EXPECT_EQ(test_support::allocation_count(), before);
+    EXPECT_GE(seen.visible.objects, 30u);
+    EXPECT_GE(seen.shadow.objects, 30u);
+}
+
+// The count of instance surfaces the planner reserves from follows every change of the scene.
+TEST_F(NullScene, TheInstanceSurfacesFollowInstancesMeshesAndMultimeshes) {
+    const auto count = [this] { return server_.instance_surfaces(); };
+    const int64_t start = count();
+    const MeshId two = server_.mesh_create();
+    server_.mesh_add_surface(two, box_arrays(glm::vec3(1.0f)));
+    const InstanceId a = server_.instance_create();
+    server_.instance_set_mesh(a, two);
+    EXPECT_EQ(count(), start + 1);
+    server_.mesh_add_surface(two, box_arrays(glm::vec3(0.5f)));
+    EXPECT_EQ(count(), start + 2);
+    const InstanceId b = server_.instance_create();
+    server_.instance_set_mesh(b, two);
+    EXPECT_EQ(count(), start + 4);
+    server_.instance_set_mesh(b, box_);
+    EXPECT_EQ(count(), start + 3);
+    // Through a multimesh, which changes its mesh and then goes.
+    const MultimeshId many = server_.multimesh_create();
+    server_.multimesh_set_mesh(many, two);
+    const InstanceId c = server_.instance_create();
+    server_.instance_set_multimesh(c, many);
+    EXPECT_EQ(count(), start + 5);
+    server_.multimesh_set_mesh(many, box_);
+    EXPECT_EQ(count(), start + 4);
+    server_.free(many);
+    EXPECT_EQ(count(), start + 3);
+    server_.mesh_clear(two);
+    EXPECT_EQ(count(), start + 1);
+    server_.free(b);
+    EXPECT_EQ(count(), start);
+    server_.free(c);
+    server_.free(a);
+    server_.free(two);
+    EXPECT_EQ(count(), start);
+}
+
 TEST_F(NullScene, SurfacesAndTransparencyEachCountACall) {
     SurfaceArrays bad = box_arrays(glm::vec3(1.0f));
     bad.indices.push_back(999);  // out of range: the surface is refused
