@@ -1,4 +1,4 @@
-// The café terraces on the demo city, at the Commerce terrace viewpoint with the chairs filled as
+// The café terraces on the demo city, on the Bouffay sidewalk facing the square, the chairs filled as
 // at lunch: one update of the layer (its once-a-second work) standing still, and one after 11 m of
 // camera travel, which places the tables again (obstacles and both instanced meshes).
 #include <benchmark/benchmark.h>
@@ -6,6 +6,7 @@
 #include "bench/headless_world.h"
 #include "bench/src/demo_city.h"
 #include "engine/core/scene_tree.h"
+#include "engine/jobs/main_thread.h"
 #include "engine/scene3d/camera3d.h"
 #include "src/npc/npc_spawner.h"
 #include "src/npc/pedestrian_scenes.h"
@@ -21,6 +22,7 @@ constexpr double FRAME = 1.0 / 60.0;
 void BM_TerraceUpdate(benchmark::State& state) {
     if (!bench::use_demo_city()) return state.SkipWithError("demo city not generated");
     const bench::HeadlessWorld world;
+    engine::jobs::claim_main_thread_if_unset();   // the walkable surface's table answers the main thread
     game::PedestrianScenes::register_scenes();
     game::TerraceLayer::clear();
     // The walkable surface under every table, as the map would have loaded it.
@@ -35,9 +37,9 @@ void BM_TerraceUpdate(benchmark::State& state) {
     game::TerraceLayer* layer = spawner->terraces.get();
     if (!layer) return state.SkipWithError("no terrace layer");
     layer->set_process(false);
-    const glm::dvec2 xz = game::TerrainManager::gps_to_world(-1.558055, 47.2134064);
+    const glm::dvec2 xz = game::TerrainManager::gps_to_world(-1.5527694, 47.2144);
     const glm::vec3 at(static_cast<float>(xz.x), static_cast<float>(game::SurfaceHeight::at(xz) + 1.7), static_cast<float>(xz.y));
-    camera->set_global_transform({engine::Transform3D::yaw_basis(2.44f), at});
+    camera->set_global_transform({engine::Transform3D::yaw_basis(1.5708f), at});
     camera->make_current();
     // Lunch: the chairs fill two a second.
     for (int k = 0; k < 30; ++k) {
