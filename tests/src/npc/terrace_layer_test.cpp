@@ -26,6 +26,7 @@
 #include "src/npc/npc_avoidance_state.h"
 #include "src/npc/npc_spawner.h"
 #include "src/npc/sidewalk_network.h"
+#include "src/npc/terrace_instances.h"
 #include "src/systems/surface_height.h"
 #include "tests/src/npc/npc_data_folder.h"
 #include "tests/src/npc/npc_fixture.h"
@@ -261,6 +262,51 @@ TEST_F(TerraceTest, ACapOfThirtyWantsSixChairsTheNearestInViewFirstTwoASecond) {
     camera->set_global_transform({engine::Transform3D::yaw_basis(std::numbers::pi_v<float>), glm::vec3(0.0f, 1.7f, 0.0f)});
     seconds(2.0);
     EXPECT_LE(layer.seated_count(), 2);
+}
+
+TEST_F(TerraceTest, ACustomerSeatedInViewBeyondEightMetresFadesInAndANearerOneShowsAtOnce) {
+    std::vector<Table> tables = grid(4, 1, -5.0, -3.75);
+    for (const Table& t : grid(4, 1, -20.0, -3.75)) tables.push_back(t);
+    TerraceLayer& layer = make(tables, 1000);
+    clock->hour = 12.0;
+    int near = 0, far = 0;
+    std::set<const NPCBase*> seen;
+    for (int frame = 0; frame < 8 * 60; ++frame) {
+        tree.iteration(TICK);
+        for (NPCBase* npc : layer.seated()) {
+            if (!seen.insert(npc).second) continue;
+            // The frame it sat down: fading or not.
+            const bool fading = npc->find_child("Fondu") != nullptr;
+            if (npc->global_position().z > -8.0f) {
+                ++near;
+                EXPECT_FALSE(fading) << "at " << npc->global_position().z;
+            } else {
+                ++far;
+                EXPECT_TRUE(fading) << "at " << npc->global_position().z;
+            }
+        }
+    }
+    EXPECT_GT(near, 0);
+    EXPECT_GT(far, 0);
+}
+
+TEST_F(TerraceTest, TablesWithinTwentyFiveMetresAreDrawnDetailedWithShadowsTheOthersSimpleWithout) {
+    TerraceLayer& layer =
+        make({{0.0, -10.0, 0.0}, {2.0, -24.0, 0.0}, {0.0, -40.0, 0.0}, {0.0, -139.0, 0.0}, {0.0, -150.0, 0.0}}, 30);
+    seconds(TICK);
+    EXPECT_EQ(layer.table_count(), 4) << "none beyond 140 m";
+    ASSERT_NE(layer.near_mesh(), nullptr);
+    ASSERT_NE(layer.far_mesh(), nullptr);
+    EXPECT_EQ(layer.near_mesh()->count(), 2);
+    EXPECT_EQ(layer.far_mesh()->count(), 2);
+    EXPECT_TRUE(layer.near_mesh()->casts_shadows());
+    EXPECT_FALSE(layer.far_mesh()->casts_shadows());
+    // 20 m on, the nearest table is past the detailed range and the farthest out of the placement.
+    camera->set_global_position({0.0f, 1.7f, 20.0f});
+    seconds(1.0);
+    EXPECT_EQ(layer.table_count(), 3);
+    EXPECT_EQ(layer.near_mesh()->count(), 0);
+    EXPECT_EQ(layer.far_mesh()->count(), 3);
 }
 
 TEST_F(TerraceTest, AHeadingOfNinetyPutsTheChairsEastAndWest) {
