@@ -357,6 +357,10 @@ TEST_F(TerraceTest, SwitchingOffFreesCustomersAndObstaclesAndOnPlacesThemAgain) 
     seconds(1.0);
     EXPECT_EQ(terrace_obstacles().size(), 48u);
     EXPECT_GE(layer.seated_count(), 1);
+    // The spawner leaving the scene takes the furniture out of the crowd's way with it.
+    tree.root()->remove_child(spawner);
+    spawner = nullptr;
+    EXPECT_TRUE(terrace_obstacles().empty());
 }
 
 TEST_F(TerraceTest, TheNoTerracesArgumentSwitchesTheLayerOffAtTheEndOfTheFirstFrame) {
