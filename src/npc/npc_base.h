@@ -34,6 +34,7 @@
 #include "src/npc/contracts/fleeing_pedestrian.h"
 #include "src/npc/npc_arm_pose.h"
 #include "src/npc/npc_records.h"
+#include "src/rides/contracts/ride_passenger.h"
 
 namespace engine {
 class Skeleton3D;
@@ -69,7 +70,7 @@ struct NpcSceneSettings {
     float height = 1.75f;                    // m
 };
 
-class NPCBase : public engine::Node3D, public DodgingPedestrian, public FleeingPedestrian {
+class NPCBase : public engine::Node3D, public DodgingPedestrian, public FleeingPedestrian, public RideBorrowed {
 public:
     static constexpr const char* GROUP = "npc";
     static constexpr engine::physics::LayerMask LAYER = 4;   // the pedestrians' layer bit (layer 3)
@@ -248,6 +249,10 @@ public:
     [[nodiscard]] float ground_speed() const override;
     [[nodiscard]] bool dodge_visible() const override { return tier_ != 2; }
     void dodge(const engine::Node3D& body, float clearance) override { dodge(body, static_cast<double>(clearance)); }
+
+    // --- RideBorrowed: back from a ride, off its seat (at the car's door), arms at rest,
+    // opaque, on the pedestrians' layer.
+    void leave_ride(const std::optional<glm::vec3>& door) override;
 
     // --- FleeingPedestrian
     [[nodiscard]] engine::Node3D& flee_node() override { return *this; }
