@@ -148,8 +148,11 @@ public:
     void start_route(const std::vector<glm::vec3>& pts, int index, int dir = 0);
     // Runs through `pts` in "Escape", then resumes `then`'s sidewalk.
     void run_away(const std::vector<glm::vec3>& pts, const std::optional<EscapeContinuation>& then) override;
-    // The partner takes a copy of the route 0.8 m beside this one; both take the slower pace.
+    // The partner takes a copy of the route 0.8 m beside this one (wider when their avoidance
+    // discs would meet, beside a pram), both at the slower pace.
     void leave_with_partner();
+    static constexpr double PARTNER_SIDE = 0.8;        // m between the lanes of a pair
+    static constexpr double PARTNER_CLEARANCE = 0.05;  // m kept between their avoidance discs
     // Back onto the route's lane, beside the segment being walked.
     void snap_to_lane();
     // Where "Walking" and "Fleeing" head.

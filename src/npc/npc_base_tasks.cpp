@@ -110,7 +110,11 @@ void NPCBase::leave_with_partner() {
     NPCBase* other = partner.get();
     if (!other || route.empty()) return;
     other->route = route;
-    other->lane = lane > 0.0 ? lane - 0.8 : lane + 0.8;
+    // Beside a pram the pair walks wider: the two stay clear of each other's avoidance disc.
+    const double side = std::max(PARTNER_SIDE, static_cast<double>(NpcAvoidance::radius_for(behaviour) +
+                                                                   NpcAvoidance::radius_for(other->behaviour)) +
+                                                    PARTNER_CLEARANCE);
+    other->lane = lane > 0.0 ? lane - side : lane + side;
     const double pace = std::min(stroll_speed, other->stroll_speed);
     stroll_speed = other->stroll_speed = pace;
 }
