@@ -6,7 +6,6 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/os/user_args.h"
 #include "engine/scene3d/camera3d.h"
 #include "src/npc/npc_base.h"
 #include "src/npc/npc_camera_view.h"
@@ -21,21 +20,6 @@ glm::vec3 lifted(glm::vec3 p) { return p + glm::vec3(0.0f, static_cast<float>(Te
 
 bool in_view(const engine::Camera3D* camera, glm::vec3 p) { return camera && npc_in_view(*camera, lifted(p)); }
 
-// Customers are seated outside capture runs, or when the capture asked for pedestrians.
-bool customers_allowed(const NPCSpawner& host) {
-    return !host.capture_mode() || host.live_capture() || engine::os::UserArgs::current().has_flag("--pnj");
-}
-
-// A customer made by the spawner at the chair and taken out of its crowd at once (lent: neither
-// counted nor recycled by it), then seated. Undressed, of any loaded scene.
-NPCBase* seat_customer(NPCSpawner& host, const engine::Transform3D& chair) {
-    auto* npc = dynamic_cast<NPCBase*>(host.spawn_npc_at(chair.origin));
-    if (!npc) return nullptr;
-    host.lend(*npc);
-    npc->sit_at(chair);
-    return npc;
-}
-
 }  // namespace
 
 void TerraceLayer::release(NPCBase& npc) const {
@@ -45,7 +29,7 @@ void TerraceLayer::release(NPCBase& npc) const {
 
 void TerraceLayer::update_customers(glm::vec3 c, const engine::Camera3D* camera) {
     NPCSpawner* host = spawner.get();
-    if (!host || !customers_allowed(*host)) {
+    if (!host || !host->customers_allowed()) {
         free_customers();
         return;
     }
@@ -109,7 +93,7 @@ void TerraceLayer::seat_wanted(int cap, const engine::Camera3D* camera) {
         const Candidate& w = candidates_[static_cast<size_t>(i)];
         const Placed& p = placed_[static_cast<size_t>(w.placed)];
         if (customer_at(p.table.id, w.side)) continue;
-        NPCBase* npc = seat_customer(*host, chair_transform(p.table.basis, p.origin, w.side));
+        NPCBase* npc = host->spawn_seated(chair_transform(p.table.basis, p.origin, w.side));
         // No pedestrian for the drawn profile: the chair is tried again at the next update.
         if (!npc) continue;
         seats_.push_back({p.table.id, w.side, npc});
