@@ -117,8 +117,6 @@ public:
     std::vector<engine::ObjectRef<NPCBase>> seated_customers;   // made for the terraces, which own them
     std::vector<std::string> npc_scenes;                        // the loaded pedestrian scenes
     engine::Rng rng;
-    // The café terrace layer, its child "Terrasses"; none until it is made.
-    TerraceLayer* terraces = nullptr;
     double _warmup = WARMUP;
     glm::vec3 _last_center{std::numeric_limits<float>::infinity()};
     engine::ObjectRef<TerraceLayer> terraces;   // the child "Terrasses", made on entering the scene
