@@ -25,14 +25,9 @@ namespace {
 
 constexpr double KMH = 3.6;
 
-// The line lets the tram run clearly faster than over the crossing somewhere on its approach.
+// The tram can run clearly faster than over the crossing somewhere on its approach.
 bool fast_approach(const TramLine& line, double s) {
-    const auto profile = std::span<const float>(line.speed_profile());
-    double top = 0.0;
-    for (double d = s - TramCrossingScenario::APPROACH_FROM; d <= s - TramCrossingScenario::APPROACH_TO; d += TramLine::SPEED_STEP) {
-        top = std::max(top, TramLine::profile_at(profile, d));
-    }
-    return top >= TramCrossingScenario::ZONE_SPEED + 1.5;
+    return TramCrossingScenario::approach_top(line, s) >= TramCrossingScenario::ZONE_SPEED + 1.5;
 }
 
 // The tram's speed read from its front section's travel, tick by tick: the fastest on the
@@ -110,6 +105,21 @@ std::optional<TramCrossingScenario::Pick> TramCrossingScenario::pick(const Prior
         }
     }
     return best;
+}
+
+double TramCrossingScenario::approach_top(const TramLine& line, double s) {
+    const auto profile = std::span<const float>(line.speed_profile());
+    // From the limit STOP_CLEAR m back (no stop lies nearer), the tram's speed follows the
+    // limit down at once and up only as fast as the tram gathers speed.
+    double d = std::max(0.0, s - STOP_CLEAR);
+    double v = TramLine::profile_at(profile, d);
+    double top = 0.0;
+    for (; d <= s - APPROACH_TO; d += TramLine::SPEED_STEP) {
+        const double a = TRAM_ACCEL * std::min(1.0, TRAM_POWER_SPEED / std::max(v, 0.1));
+        v = std::min(TramLine::profile_at(profile, d), std::sqrt(v * v + 2.0 * a * TramLine::SPEED_STEP));
+        if (d >= s - APPROACH_FROM) top = std::max(top, v);
+    }
+    return top;
 }
 
 std::optional<glm::vec2> TramCrossingScenario::kerb_spot(glm::vec2 cross, glm::vec2 dir, float half_width,

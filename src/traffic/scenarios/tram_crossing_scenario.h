@@ -32,6 +32,8 @@ public:
     static constexpr double APPROACH_FROM = 60.0;     // m from the tram's front to the crossing, the approach measured
     static constexpr double APPROACH_TO = 12.0;       // m
     static constexpr double STOP_CLEAR = 150.0;       // m before the crossing without a stop
+    static constexpr double TRAM_ACCEL = 1.1;         // m/s², a tram's, falling above TRAM_POWER_SPEED
+    static constexpr double TRAM_POWER_SPEED = 10.0;  // m/s
     static constexpr double SEND_AT = 110.0;          // m from the tram's front when the car is sent
     static constexpr float CAR_BEFORE = 45.0F;        // m before the crossing point, where it starts
     static constexpr float CAR_ROOM = 20.0F;          // m at least (from the edge's start)
@@ -54,9 +56,15 @@ public:
     };
     // The nearest crossing AHEAD_MIN to AHEAD_MAX ahead of a running tram with no stop over the
     // STOP_CLEAR m before it or just past it, where the line lets the tram run faster than over
-    // the crossing on its approach, on a road edge with room for the car before it and a kerb
+    // the crossing on its approach (as fast as it can get there), on a road edge with room for
+    // the car before it and a kerb
     // spot off the tracks; none when there is none.
     [[nodiscard]] static std::optional<Pick> pick(const PriorityNetwork& trams, int first_line, const RoadGraph& graph);
+    // m/s, the fastest the tram can run on the approach (APPROACH_FROM to APPROACH_TO m before
+    // the crossing at `s` along its line): the line's limit, where the tram has had the room to
+    // gather speed from the slower stretches before (a limit lifted just before the approach
+    // lets it gain little).
+    [[nodiscard]] static double approach_top(const TramLine& line, double s);
     // Where the player watches from: on the kerb KERB_BACK m (then farther) up the road from the
     // crossing point `cross` (the road runs along `dir` toward it), right side first, and never
     // within OFF_TRACK m of a tram line, where a tram would stop for the player for good; none

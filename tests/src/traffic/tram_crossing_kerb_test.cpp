@@ -1,7 +1,9 @@
-// Where the player watches a tram cross a road from: off every track, since a tram stops for
-// whoever stands on its way and would wait there for good.
+// The tram crossing scenario's choices: where the player watches from (off every track, since
+// a tram stops for whoever stands on its way and would wait there for good), and whether the
+// tram can come to the crossing faster than it crosses it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -64,6 +66,40 @@ TEST(TramCrossingKerb, ThePlayerStandsOffEveryTrack) {
     // Tracks all along both kerbs: nowhere.
     const Lines along = {straight({-7.0f, -100.0f}, {-7.0f, 100.0f}), straight({7.0f, -100.0f}, {7.0f, 100.0f})};
     EXPECT_FALSE(TramCrossingScenario::kerb_spot(cross, dir, half, along));
+}
+
+// A line whose limit is 70 km/h but for a slow stretch that ends `slow_until` m along it, and
+// 35 km/h over the crossing 300 m along it, braking curves included.
+std::shared_ptr<TramLine> limited(double slow_until, double slow) {
+    auto line = std::make_shared<TramLine>();
+    std::vector<float> profile;
+    const double fast = 70.0 / 3.6, zone = TramCrossingScenario::ZONE_SPEED, decel = 0.9;
+    for (double d = 0.0; d <= 400.0; d += TramLine::SPEED_STEP) {
+        double v = d < slow_until ? slow : fast;
+        if (d < 294.0) v = std::min(v, std::sqrt(zone * zone + 2.0 * decel * (294.0 - d)));
+        if (d >= 294.0 && d <= 306.0 + 42.5) v = std::min(v, zone);
+        profile.push_back(static_cast<float>(v));
+    }
+    line->set_speed_profile({}, profile);
+    return line;
+}
+
+TEST(TramCrossingApproach, TheTramMustHaveTheRoomToGatherSpeedBeforeTheCrossing) {
+    struct Case {
+        double slow_until;  // m along the line where the slow stretch ends
+        bool fast;          // it runs clearly faster on the approach than over the crossing
+    };
+    // The limit alone allows 50 km/h on the approach in every case; a tram leaving a 15 km/h
+    // stretch at 240 m cannot reach it.
+    for (const Case c : {Case{0.0, true}, Case{150.0, true}, Case{240.0, false}}) {
+        const std::shared_ptr<TramLine> line = limited(c.slow_until, 15.0 / 3.6);
+        double limit = 0.0;
+        for (double d = 240.0; d <= 288.0; d += TramLine::SPEED_STEP) limit = std::max(limit, TramLine::profile_at(line->speed_profile(), d));
+        EXPECT_GE(limit, TramCrossingScenario::ZONE_SPEED + 1.5);
+        const double top = TramCrossingScenario::approach_top(*line, 300.0);
+        EXPECT_LE(top, limit + 1e-6);
+        EXPECT_EQ(top >= TramCrossingScenario::ZONE_SPEED + 1.5, c.fast) << "slow until " << c.slow_until << ": " << top * 3.6 << " km/h";
+    }
 }
 
 }  // namespace
