@@ -1,6 +1,7 @@
 #include "src/traffic/scenarios/tram_crossing_scenario.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -27,7 +28,7 @@ constexpr double KMH = 3.6;
 
 // The tram can run clearly faster than over the crossing somewhere on its approach.
 bool fast_approach(const TramLine& line, double s) {
-    return TramCrossingScenario::approach_top(line, s) >= TramCrossingScenario::ZONE_SPEED + 1.5;
+    return TramCrossingScenario::approach_top(line, s) >= TramCrossingScenario::ZONE_SPEED + TramCrossingScenario::FAST_MARGIN;
 }
 
 // The tram's speed read from its front section's travel, tick by tick: the fastest on the
@@ -39,6 +40,9 @@ struct Travel {
     double approach = 0.0;  // m/s, fastest on the approach
     double zone = 0.0;      // m/s, fastest over the crossing
     int zone_samples = 0;
+    std::string marks;      // its speed as its front passed 150, 100, 60, 30 and 12 m before the crossing
+    size_t next_mark = 0;
+    static constexpr std::array<double, 5> MARKS{150.0, 100.0, 60.0, 30.0, 12.0};
     // Takes one tick: the speed since the front last moved, filed by where the front stands.
     void take(const GuidedVehicle& v, double dt, double s) {
         const glm::vec3 now = v.part_transform(0).origin;
@@ -55,6 +59,10 @@ struct Travel {
         last = now;
         since = 0.0;
         const double to = s - v.head_distance();
+        while (next_mark < MARKS.size() && to <= MARKS[next_mark]) {
+            marks += engine::format("%s%.0f m : %.1f km/h", marks.empty() ? "" : ", ", MARKS[next_mark], v.speed() * 3.6);
+            ++next_mark;
+        }
         if (to <= TramCrossingScenario::APPROACH_FROM && to >= TramCrossingScenario::APPROACH_TO) approach = std::max(approach, speed);
         if (std::abs(to) <= TramCrossingScenario::ZONE_HALF) {
             zone = std::max(zone, speed);
@@ -192,6 +200,14 @@ engine::Task<void> TramCrossingScenario::run(ScenarioLauncher& r) {
         const GuidedVehicle* v = n ? n->priority_vehicle(p.vehicle) : nullptr;
         return v && !v->parked() && v->part_count() > 0 ? v : nullptr;
     };
+    // What the line lets the tram reach on its approach, for the report.
+    double allowed = 0.0;
+    if (const GuidedVehicle* v = tram_of()) {
+        const auto lines = trams->priority_lines();
+        if (v->line() >= 0 && v->line() < static_cast<int>(lines.size()) && lines[static_cast<size_t>(v->line())]) {
+            allowed = approach_top(*lines[static_cast<size_t>(v->line())], p.s);
+        }
+    }
     Travel travel;
     double before = t.physics_time();
     double waited = 0.0;
@@ -268,8 +284,8 @@ engine::Task<void> TramCrossingScenario::run(ScenarioLauncher& r) {
              engine::format("la rame passe le croisement à %.1f km/h au plus (%d mesures, limite 35%s)", travel.zone * KMH,
                             travel.zone_samples, held.c_str()));
     r._check(travel.approach > travel.zone + 0.5,
-             engine::format("la rame ralentit pour le croisement (%.1f km/h avant, %.1f km/h dessus)", travel.approach * KMH,
-                            travel.zone * KMH));
+             engine::format("la rame ralentit pour le croisement (%.1f km/h avant, %.1f km/h dessus ; %s ; permis au plus %.1f km/h)",
+                            travel.approach * KMH, travel.zone * KMH, travel.marks.c_str(), allowed * KMH));
 }
 
 }  // namespace game

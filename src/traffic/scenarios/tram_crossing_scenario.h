@@ -27,6 +27,7 @@ public:
     static constexpr double ZONE_SPEED = 35.0 / 3.6;  // m/s, over a road crossing
     static constexpr double ZONE_HALF = 6.0;          // m either side of the crossing point
     static constexpr double SPEED_MARGIN = 0.3;       // m/s of measuring slack
+    static constexpr double FAST_MARGIN = 2.5;        // m/s the tram can gain on the approach over the crossing's limit
     static constexpr double AHEAD_MIN = 260.0;        // m from the tram's front to the crossing
     static constexpr double AHEAD_MAX = 1500.0;       // m
     static constexpr double APPROACH_FROM = 60.0;     // m from the tram's front to the crossing, the approach measured

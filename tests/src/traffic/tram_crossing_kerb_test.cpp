@@ -95,10 +95,10 @@ TEST(TramCrossingApproach, TheTramMustHaveTheRoomToGatherSpeedBeforeTheCrossing)
         const std::shared_ptr<TramLine> line = limited(c.slow_until, 15.0 / 3.6);
         double limit = 0.0;
         for (double d = 240.0; d <= 288.0; d += TramLine::SPEED_STEP) limit = std::max(limit, TramLine::profile_at(line->speed_profile(), d));
-        EXPECT_GE(limit, TramCrossingScenario::ZONE_SPEED + 1.5);
+        EXPECT_GE(limit, TramCrossingScenario::ZONE_SPEED + TramCrossingScenario::FAST_MARGIN);
         const double top = TramCrossingScenario::approach_top(*line, 300.0);
         EXPECT_LE(top, limit + 1e-6);
-        EXPECT_EQ(top >= TramCrossingScenario::ZONE_SPEED + 1.5, c.fast) << "slow until " << c.slow_until << ": " << top * 3.6 << " km/h";
+        EXPECT_EQ(top >= TramCrossingScenario::ZONE_SPEED + TramCrossingScenario::FAST_MARGIN, c.fast) << "slow until " << c.slow_until << ": " << top * 3.6 << " km/h";
     }
 }
 
