@@ -10,6 +10,7 @@
 #include "src/navibus/scenarios/navibus_scenario.h"
 #include "src/npc/scenarios/npc_locomotion_scenario.h"
 #include "src/npc/scenarios/npc_props_scenario.h"
+#include "src/npc/scenarios/npc_rest_scenario.h"
 #include "src/player/scenarios/car_theft_scenario.h"
 #include "src/player/scenarios/flipped_exit_scenario.h"
 #include "src/player/scenarios/player_walk_scenario.h"
@@ -66,6 +67,7 @@ void add_game_scenarios() {
     ScenarioTable::add(TramCrossingScenario::NAME, TramCrossingScenario::run);
     ScenarioTable::add(NpcLocomotionScenario::NAME, NpcLocomotionScenario::run);
     ScenarioTable::add(NpcPropsScenario::NAME, NpcPropsScenario::run);
+    ScenarioTable::add(NpcRestScenario::NAME, NpcRestScenario::run);
     ScenarioTable::add(std::string(RainViewsScenario::VIEWS),
                        [](ScenarioLauncher& r) { return RainViewsScenario::run_named(r, RainViewsScenario::VIEWS); });
     ScenarioTable::add(std::string(RainViewsScenario::TRACKS),

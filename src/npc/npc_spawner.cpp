@@ -21,6 +21,7 @@
 #include "src/npc/npc_population.h"
 #include "src/npc/plaza_walks.h"
 #include "src/npc/sidewalk_network.h"
+#include "src/npc/terrace_layer.h"
 #include "src/player/contracts/player_character.h"
 #include "src/services/graphics_quality.h"
 #include "src/services/settings_manager.h"
@@ -87,6 +88,7 @@ void NPCSpawner::_enter_tree() {
     capture_fill_ = args.has_flag("--pnj");
     live_capture_ = args.starts_with_any("--pnj-jeu=");
     if (args.has_flag("--sans-groupes")) groups_enabled = false;
+    if (!terraces) terraces = TerraceLayer::attach(*this);
     set_process(true);
 }
 

@@ -34,6 +34,7 @@ class Camera3D;
 namespace game {
 
 class NPCBase;
+class TerraceLayer;
 
 class NPCSpawner : public engine::Node3D, public PedestrianPopulation, public DriverSpawner {
 public:
@@ -110,6 +111,7 @@ public:
     engine::Rng rng;
     double _warmup = WARMUP;
     glm::vec3 _last_center{std::numeric_limits<float>::infinity()};
+    engine::ObjectRef<TerraceLayer> terraces;   // the child "Terrasses", made on entering the scene
 
     // The pedestrian cap: `max_npcs`, else the quality preset's "pnj", else 30.
     [[nodiscard]] int cap() const;
