@@ -145,8 +145,9 @@ public:
     // Walks the sidewalk polyline `pts` from segment `index`, towards later points for +1,
     // earlier for -1, either with equal chance for 0.
     void start_route(const std::vector<glm::vec3>& pts, int index, int dir = 0);
-    // Runs through `pts` in "Escape", then resumes `then`'s sidewalk.
-    void run_away(const std::vector<glm::vec3>& pts, const std::optional<EscapeContinuation>& then) override;
+    // Runs through `pts` in "Escape", kept to `guard`, then resumes `then`'s sidewalk.
+    void run_away(const std::vector<glm::vec3>& pts, const std::optional<EscapeContinuation>& then,
+                  const std::optional<EscapeGuard>& guard) override;
     // The partner takes a copy of the route 0.8 m beside this one; both take the slower pace.
     void leave_with_partner();
     // Back onto the route's lane, beside the segment being walked.

@@ -75,11 +75,13 @@ void NPCBase::start_route(const std::vector<glm::vec3>& pts, int index, int dir)
     change_state("Stroll");
 }
 
-void NPCBase::run_away(const std::vector<glm::vec3>& pts, const std::optional<EscapeContinuation>& then) {
+void NPCBase::run_away(const std::vector<glm::vec3>& pts, const std::optional<EscapeContinuation>& then,
+                       const std::optional<EscapeGuard>& guard) {
     route.clear();
     escape.clear();
     escape.pts = pts;
     escape.then = then;
+    escape.guard = guard;
     change_state("Escape");
 }
 

@@ -253,7 +253,7 @@ TEST_F(LookTest, AHeldBodyStandsInAFreshWaitForItsReason) {
     EXPECT_TRUE(npc.on_route);
     run(2.0);
     EXPECT_LT(glm::length(npc.global_position()), 1e-4f);
-    npc.run_away({{5, 0, 0}}, std::nullopt);
+    npc.run_away({{5, 0, 0}}, std::nullopt, std::nullopt);
     EXPECT_TRUE(npc.is_in_state("Escape"));
     EXPECT_TRUE(npc.route.empty());
     EXPECT_EQ(npc.escape.pts.size(), 1u);
