@@ -34,7 +34,9 @@ TEST(CrashReport, FatalSignalsReportTheirStackAndKeepTheirDeath) {
 int deeper(volatile int* depth) {
     volatile char pad[4096];
     pad[0] = static_cast<char>(*depth);
-    if (++*depth > (1 << 30)) return pad[0];
+    const int next = *depth + 1;
+    *depth = next;
+    if (next > (1 << 30)) return pad[0];
     return deeper(depth) + pad[0];
 }
 
