@@ -333,6 +333,32 @@ TEST_F(AvoidanceTest, TwoBodiesOnOnePointArePushedApartRightOfTravelFirst) {
     EXPECT_LT(b_next.x, 0.0f) << "b sees a aside and moves away from it";
 }
 
+// The spawner recycles a pedestrian while others still hold it among the close neighbours of
+// their last decision (they decide a few ticks apart): they must forget it, not read it.
+TEST_F(AvoidanceTest, ANeighbourThatLeavesTheCrowdIsForgottenByTheOthers) {
+    NPCBase& a = stand(0.0f, 0.0f);
+    NPCBase* b = &stand(0.1f, 0.0f);
+    NPCBase& c = stand(-0.1f, 0.0f);
+    for (NPCBase* n : {&a, b, &c}) NpcAvoidance::stand(*n);
+    const glm::vec3 p = a.global_position();
+    const glm::vec3 ahead = p + glm::vec3(0.0f, 0.0f, -0.02f);
+    (void)NpcAvoidance::steer(a, p, ahead, TICK);
+    const NpcAvoidanceAgent* gone = b->avoidance;
+    const auto names = [&a](const NpcAvoidanceAgent* agent) {
+        const NpcAvoidanceAgent& mine = *a.avoidance;
+        return std::any_of(mine.near.begin(), mine.near.begin() + mine.near_count,
+                           [agent](const NpcAvoidanceAgent::Near& e) { return e.agent == agent; });
+    };
+    ASSERT_TRUE(gone && names(gone)) << "a's decision keeps b as a close neighbour";
+    ASSERT_TRUE(names(c.avoidance));
+    bodies.erase(std::find(bodies.begin(), bodies.end(), b));
+    (void)tree.root()->remove_child(b);
+    EXPECT_FALSE(names(gone)) << "a still holds the freed agent";
+    EXPECT_TRUE(names(c.avoidance)) << "the others stay";
+    // Only c pushes a now: away from c, toward +x.
+    EXPECT_GT(NpcAvoidance::steer(a, p, ahead, TICK).x, p.x);
+}
+
 TEST_F(AvoidanceTest, OutOfViewWalkersTakeTheirStepsAsProposed) {
     // A camera looking away from the street: every body is out of view.
     auto* camera = tree.root()->emplace_child<engine::Camera3D>();
