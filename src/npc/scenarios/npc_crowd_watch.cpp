@@ -67,6 +67,7 @@ NpcCrowdWatch::NpcCrowdWatch(engine::SceneTree& tree, const engine::Camera3D& ca
     points_.reserve(ROOM);
     radii_.reserve(ROOM);
     ids_.reserve(ROOM);
+    seen_in_view_.reserve(ROOM);
     pairs_.reserve(ROOM);
     keys_now_.reserve(ROOM);
     w_.pairs_now.reserve(ROOM);
@@ -181,6 +182,7 @@ void NpcCrowdWatch::observe(NPCBase& npc) {
     points_.push_back(flat(p));
     radii_.push_back(npc.avoidance ? npc.avoidance->r : NpcAvoidance::RADIUS);
     ids_.push_back(id);
+    seen_in_view_.push_back(in_view ? 1 : 0);
 
     const bool crossing = npc.route.cross_to.has_value() && state == "Stroll";
     auto& probes = crossing ? w_.crossing_probes : w_.probes;
@@ -249,6 +251,7 @@ void NpcCrowdWatch::tick() {
     points_.clear();
     radii_.clear();
     ids_.clear();
+    seen_in_view_.clear();
     phases_.clear();
 
     tree_.for_each_in_group<NPCBase>(NPCBase::GROUP, [this](NPCBase& npc) { observe(npc); });
@@ -258,10 +261,14 @@ void NpcCrowdWatch::tick() {
         points_.push_back(flat(player_->global_position()));
         radii_.push_back(NpcAvoidance::RADIUS_PLAYER);
         ids_.push_back(PLAYER_ID);
+        seen_in_view_.push_back(1);
     }
     NpcMotionProbe::overlaps(points_, radii_, OVERLAP_SHARE, pairs_);
     keys_now_.clear();
     for (const std::array<int, 2>& pr : pairs_) {
+        // Out of view the crowd moves without avoidance, as nobody sees it: two bodies meeting
+        // there are no fault. A pair counts when one of them at least is in view.
+        if (!seen_in_view_[static_cast<size_t>(pr[0])] && !seen_in_view_[static_cast<size_t>(pr[1])]) continue;
         const int64_t a = ids_[static_cast<size_t>(pr[0])], b = ids_[static_cast<size_t>(pr[1])];
         keys_now_.emplace_back(std::min(a, b), std::max(a, b));
     }

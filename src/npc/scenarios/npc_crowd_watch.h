@@ -170,6 +170,7 @@ private:
     std::vector<glm::vec2> points_;
     std::vector<float> radii_;
     std::vector<int64_t> ids_;
+    std::vector<char> seen_in_view_;   // per overlap entry: the body is in the camera's view
     std::vector<std::array<int, 2>> pairs_;
     std::vector<PairKey> keys_now_;
     std::vector<double> phases_;

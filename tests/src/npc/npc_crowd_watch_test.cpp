@@ -11,6 +11,7 @@
 
 #include "engine/core/log.h"
 #include "engine/scene3d/camera3d.h"
+#include "src/npc/npc_camera_view.h"
 #include "src/npc/scenarios/npc_crowd_watch.h"
 #include "tests/src/npc/npc_fixture.h"
 
@@ -83,6 +84,33 @@ TEST_F(CrowdWatchTest, BodiesThatOverlapPartAndOverlapAgainCountTwiceButAsOneDis
     const std::vector<std::string> lines = NpcCrowdWatch::report_lines(w, "rue commerçante (Commerce)", "headless", "moyen");
     ASSERT_GE(lines.size(), 5U);
     EXPECT_NE(lines[2].find("passants qui se traversent 3.0/min"), std::string::npos) << lines[2];
+}
+
+// Out of view the crowd skips avoidance (nobody sees those bodies): two that meet behind the
+// camera are no fault, while a pair of which one body is seen still counts.
+TEST_F(CrowdWatchTest, BodiesOverlappingOutOfViewAreNotCountedButOneSeenBodyIsEnough) {
+    stand(0.0f, 14.0f);  // behind the camera, within range
+    stand(0.3f, 14.0f);
+    Watch w;
+    NpcCrowdWatch watch(tree, *cam, w);
+    watch.begin();
+    watch.tick();
+    watch.tick();
+    EXPECT_TRUE(w.pair_hits.empty());
+    EXPECT_TRUE(w.pairs_now.empty());
+    EXPECT_EQ(w.seen.size(), 2U);  // still watched, and still in the lane test
+
+    // At the side edge of the view: one body seen, the other 0.3 m further out and not.
+    const auto seen_at = [&](float x) { return npc_in_view(*cam, {x, 1.0f, -10.0f}); };
+    float edge = 0.0f;
+    while (seen_at(edge) && edge < 40.0f) edge += 0.05f;
+    ASSERT_TRUE(seen_at(edge - 0.2f));
+    ASSERT_FALSE(seen_at(edge + 0.1f));
+    stand(edge - 0.2f, -10.0f);
+    stand(edge + 0.1f, -10.0f);
+    watch.tick();
+    watch.end();
+    EXPECT_EQ(w.pair_hits.size(), 1U);
 }
 
 TEST_F(CrowdWatchTest, AppearancesAndVanishingsCountOnlyAfterTheFirstTickAndInView) {
