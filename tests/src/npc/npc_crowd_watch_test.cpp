@@ -14,33 +14,16 @@
 #include "src/npc/npc_camera_view.h"
 #include "src/npc/scenarios/npc_crowd_watch.h"
 #include "tests/src/npc/npc_fixture.h"
+#include "tests/support/log_lines.h"
 
 namespace game {
 namespace {
 
 using Watch = NpcCrowdWatch::Watch;
 
-// Warnings and reports while it stands.
-class LogLines {
-public:
-    LogLines() {
-        engine::log::set_sink([this](engine::log::Level, bool, std::string_view line) { lines.emplace_back(line); });
-    }
-    ~LogLines() { engine::log::clear_sink(); }
-    [[nodiscard]] int count(std::string_view part) const {
-        int n = 0;
-        for (const std::string& l : lines) n += l.find(part) != std::string::npos ? 1 : 0;
-        return n;
-    }
-    std::vector<std::string> lines;
-};
+using test_support::LogLines;
 
-std::filesystem::path temp_dir(std::string_view name) {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("crowd_watch_" + std::string(name));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+std::filesystem::path temp_dir(std::string_view name) { return test_support::scratch_dir("crowd_watch_" + std::string(name)); }
 
 // A camera 1.7 m up at z = 10 looking north (−z) over the fixture's floor.
 class CrowdWatchTest : public NpcFixture {

@@ -10,33 +10,16 @@
 
 #include "engine/core/log.h"
 #include "src/npc/scenarios/npc_motion_scenario.h"
+#include "tests/support/log_lines.h"
 
 namespace game {
 namespace {
 
 using Watch = NpcCrowdWatch::Watch;
 
-// Warnings and reports while it stands.
-class LogLines {
-public:
-    LogLines() {
-        engine::log::set_sink([this](engine::log::Level, bool, std::string_view line) { lines.emplace_back(line); });
-    }
-    ~LogLines() { engine::log::clear_sink(); }
-    [[nodiscard]] int count(std::string_view part) const {
-        int n = 0;
-        for (const std::string& l : lines) n += l.find(part) != std::string::npos ? 1 : 0;
-        return n;
-    }
-    std::vector<std::string> lines;
-};
+using test_support::LogLines;
 
-std::filesystem::path temp_dir(std::string_view name) {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("motion_verdict_" + std::string(name));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+std::filesystem::path temp_dir(std::string_view name) { return test_support::scratch_dir("motion_verdict_" + std::string(name)); }
 
 NpcMotionScenario::Measures measures_of(double glissement) {
     NpcMotionScenario::Measures m{};
