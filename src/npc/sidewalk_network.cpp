@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/jobs/main_thread.h"
+#include "src/npc/npc_keep_clear.h"
 
 namespace game {
 
@@ -303,6 +304,10 @@ SidewalkContinuation SidewalkNetwork::continuation(engine::Rng& rng, std::span<c
             else if (d < CROSS && line.len > CROSS_MIN_LENGTH) r.crossings.emplace_back(&line, forward);
         }
     });
+    // Some lines end on a tram's rails: a pedestrian street laid on its axis where the tram runs,
+    // a sidewalk whose road leaves the tram's platform out of its width. Waiting there would
+    // stand the walker in the tram's way.
+    if (!r.crossings.empty() && NpcKeepClear::blocked(end, TRACK_CLEAR)) r.crossings.clear();
     const auto answer = [&](const std::vector<std::pair<Line*, bool>>& from_list, bool crossing) {
         const auto& [line, forward] = from_list[rng.next_u32() % static_cast<uint32_t>(from_list.size())];
         return SidewalkContinuation{r.flat[static_cast<size_t>(line->at)], forward, crossing};

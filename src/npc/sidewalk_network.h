@@ -33,6 +33,7 @@ public:
     static constexpr double JOIN_SHARE = 0.7;       // chance of a join when joins and crossings are both there
     static constexpr float MIN_WEIGHT = 0.5f;       // m, the least weight of a line in `random_point`
     static constexpr float SAMPLE_STEP = 25.0f;     // m between the points a segment is filed by
+    static constexpr float TRACK_CLEAR = 2.5f;      // m, no crossing wait starts closer to a tram track or bus lane
 
     // --- registration
     // Replaces everything `owner_id` had registered with `lines` and, when there is one per
@@ -67,7 +68,10 @@ public:
     [[nodiscard]] static SidewalkSpot nearest(glm::vec3 p, float max_dist);
     // Where a walker at `end`, the last point of its line `from`, goes on: another line starting
     // or ending within JOIN of it, else one across the street (an end within CROSS, on a line
-    // longer than CROSS_MIN_LENGTH); empty when none (it turns back).
+    // longer than CROSS_MIN_LENGTH); empty when none (it turns back). A walker waits for the
+    // traffic at the end before it crosses, so no crossing starts from an end that lies within
+    // TRACK_CLEAR of a tram track or a bus's line (`NpcKeepClear`): from there it takes a join
+    // or turns back. Crossings over a track, or arriving beside one, are still offered.
     [[nodiscard]] static SidewalkContinuation continuation(engine::Rng& rng, std::span<const glm::vec3> from, glm::vec3 end);
 };
 

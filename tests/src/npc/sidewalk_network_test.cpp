@@ -1,11 +1,13 @@
 // The sidewalk registry: owners, widths, the grid, and the four queries with their draws.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "src/npc/npc_keep_clear.h"
 #include "src/npc/sidewalk_network.h"
 
 namespace game {
@@ -193,6 +195,56 @@ TEST_F(SidewalkNetworkTest, ContinuationPrefersAJoinSevenTimesInTen) {
         }
     }
     EXPECT_NEAR(joins, 2800, 120);
+}
+
+// A tram track along x = 0, as the tram network tests it.
+bool track_at_x0(glm::dvec2 p, double dist) { return std::abs(p.x) < dist; }
+
+class ContinuationBesideATrack : public SidewalkNetworkTest {
+protected:
+    void SetUp() override {
+        SidewalkNetworkTest::SetUp();
+        NpcKeepClear::set_track_test(&track_at_x0);
+    }
+    void TearDown() override {
+        NpcKeepClear::set_track_test(nullptr);
+        SidewalkNetworkTest::TearDown();
+    }
+};
+
+TEST_F(ContinuationBesideATrack, NoCrossingWaitStartsOnTheTrack) {
+    struct Case {
+        float end_x;   // the walked line ends at (end_x, 0)
+        float far_x;   // the line across the street runs from (far_x, 10) to (far_x, 30)
+        bool crossing;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, false},  // a walk laid on the street's axis, along the rails
+        {1.0f, 8.0f, false},  {2.4f, 8.0f, false},
+        {2.5f, 8.0f, true},   // clear of the tram
+        {6.0f, -6.0f, true},  // waits beside the track, then walks over it
+        {6.0f, 0.0f, true},   // arriving on the track is no wait
+    };
+    engine::Rng rng(11);
+    for (const Case& c : cases) {
+        SidewalkNetwork::clear();
+        const Polyline walked = {{c.end_x, 0, -20}, {c.end_x, 0, 0}};
+        SidewalkNetwork::register_lines(1, {walked, {{c.far_x, 0, 10}, {c.far_x, 0, 30}}});
+        for (int i = 0; i < 20; ++i) {
+            const SidewalkContinuation next = SidewalkNetwork::continuation(rng, walked, walked.back());
+            ASSERT_EQ(!next.empty(), c.crossing) << "end at x " << c.end_x;
+            EXPECT_TRUE(next.empty() || next.crossing);
+        }
+    }
+    // From an end on the track the walker still goes on by a join, never by the crossing.
+    SidewalkNetwork::clear();
+    const Polyline walked = {{0, 0, -20}, {0, 0, 0}};
+    SidewalkNetwork::register_lines(1, {walked, {{0, 0, 0.5f}, {0, 0, 20}}, {{8, 0, 10}, {8, 0, 30}}});
+    for (int i = 0; i < 50; ++i) {
+        const SidewalkContinuation next = SidewalkNetwork::continuation(rng, walked, walked.back());
+        ASSERT_FALSE(next.empty());
+        EXPECT_FALSE(next.crossing);
+    }
 }
 
 TEST_F(SidewalkNetworkTest, ARegistrationOffTheMainThreadIsRefused) {
