@@ -1,0 +1,187 @@
+// A still view keeps the sun's cascades it has drawn rather than drawing them again. These
+// pictures check that it never keeps one it should have redrawn: after each change, the first
+// frame must show what a renderer that never drew the scene before shows for the same scene.
+
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/render/render_server.h"
+#include "tests/render/gl_fixture.h"
+#include "tests/render/test_scene.h"
+
+namespace engine::render {
+namespace {
+
+using testing::at;
+using testing::box_arrays;
+using testing::looking_at;
+using testing::settings;
+using testing::shining;
+
+// A ground under a slab, a row of small boxes (a multimesh culled box by box) and a post, lit by
+// a sun with four cascades, seen from above.
+struct Stage {
+    explicit Stage(RenderServer& s) : server(s) {
+        grey.albedo_color = {0.5f, 0.5f, 0.5f, 1.0f};
+        material = server.material_create(grey);
+        const MeshId ground_mesh = server.mesh_create();
+        server.mesh_add_surface(ground_mesh, box_arrays({30, 0.5f, 30}), material);
+        const InstanceId ground = server.instance_create();
+        server.instance_set_mesh(ground, ground_mesh);
+        server.instance_set_transform(ground, at({0, -0.5f, 0}));
+        slab_mesh = server.mesh_create();
+        server.mesh_add_surface(slab_mesh, box_arrays({2, 0.1f, 2}), material);
+        slab = server.instance_create();
+        server.instance_set_mesh(slab, slab_mesh);
+        server.instance_set_transform(slab, at({0, 3, 0}));
+        const MeshId cube = server.mesh_create();
+        server.mesh_add_surface(cube, box_arrays(glm::vec3(0.3f)), material);
+        crowd = server.multimesh_create();
+        server.multimesh_set_mesh(crowd, cube);
+        server.multimesh_allocate(crowd, 4);
+        server.multimesh_set_instance_culling(crowd, true);
+        for (uint32_t i = 0; i < 4; ++i) server.multimesh_instance_set_transform(crowd, i, at({-4.5f + 3.0f * i, 1.5f, 4}));
+        const InstanceId boxes = server.instance_create();
+        server.instance_set_multimesh(boxes, crowd);
+        // A post whose own vertex code places it by a global value, which no version follows.
+        ShaderCode code;
+        code.declarations = "uniform float shift;\n";
+        code.vertex = "VERTEX.x += shift;";
+        code.fragment = "ALBEDO = vec3(0.5);";
+        server.global_shader_parameter_set("shift", 0.0f);
+        const MeshId post_mesh = server.mesh_create();
+        server.mesh_add_surface(post_mesh, box_arrays({0.2f, 2, 0.2f}),
+                                server.material_create_custom(server.shader_create(code)));
+        const InstanceId post = server.instance_create();
+        server.instance_set_mesh(post, post_mesh);
+        server.instance_set_transform(post, at({-5, 2, -2}));
+        sun = server.light_create(LightType::directional);
+        sun_settings.shadows = true;
+        sun_settings.directional_shadow.splits = 4;
+        sun_settings.directional_shadow.max_distance = 40.0f;
+        sun_settings.directional_shadow.atlas_size = 2048;
+        server.light_set(sun, sun_settings);
+        server.light_set_transform(sun, shining({0.4f, -1.0f, 0.2f}));
+        EnvironmentSettings env;
+        env.background = Background::clear_color;
+        env.tonemap = ToneMapper::linear;
+        env.ambient_energy = 0.2f;
+        server.environment_set(env);
+        const CameraId camera = server.camera_create();
+        server.camera_set_transform(camera, looking_at({0, 9, 12}, {0, 0, 1}));
+        server.viewport_set_camera(server.main_viewport(), camera);
+    }
+
+    RenderServer& server;
+    StandardMaterial grey;
+    MaterialId material;
+    MeshId slab_mesh;
+    InstanceId slab;
+    MultimeshId crowd;
+    LightId sun;
+    LightSettings sun_settings;
+};
+
+struct Change {
+    const char* name;
+    void (*apply)(Stage&);
+};
+
+void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
+
+const Change CHANGES[] = {
+    {"slab_moves", [](Stage& s) { s.server.instance_set_transform(s.slab, at({1.5f, 3, 0.5f})); }},
+    {"slab_hidden", [](Stage& s) { s.server.instance_set_visible(s.slab, false); }},
+    {"slab_reshaped",
+     [](Stage& s) {
+         s.server.mesh_clear(s.slab_mesh);
+         s.server.mesh_add_surface(s.slab_mesh, box_arrays({3, 0.1f, 1}), s.material);
+     }},
+    {"one_box_moves", [](Stage& s) { s.server.multimesh_instance_set_transform(s.crowd, 1, at({-1.5f, 1.5f, 2})); }},
+    {"fewer_boxes", [](Stage& s) { s.server.multimesh_set_visible_instances(s.crowd, 2); }},
+    {"slab_cut_out",
+     [](Stage& s) {
+         // Every pixel of the slab falls under the threshold: it casts nothing.
+         StandardMaterial clear = s.grey;
+         clear.albedo_color.a = 0.2f;
+         clear.transparency = Transparency::alpha_scissor;
+         s.server.instance_set_material_override(s.slab, s.server.material_create(clear));
+     }},
+    {"post_shifted_by_its_shader", [](Stage& s) { s.server.global_shader_parameter_set("shift", 2.5f); }},
+    {"sun_turns", [](Stage& s) { s.server.light_set_transform(s.sun, shining({-0.3f, -1.0f, 0.1f})); }},
+    {"one_cascade_then_four_again",
+     [](Stage& s) {
+         // One cascade fills the whole atlas, over the squares the four had kept.
+         s.sun_settings.directional_shadow.splits = 1;
+         s.server.light_set(s.sun, s.sun_settings);
+         s.server.draw();
+         // Back to the four, whose casters have not moved; only the shadows' strength shows it.
+         s.sun_settings.shadow_opacity = 0.6f;
+         s.sun_settings.directional_shadow.splits = 4;
+         s.server.light_set(s.sun, s.sun_settings);
+     }},
+};
+
+class KeptShadows : public ::testing::TestWithParam<Change> {};
+
+struct Pictures {
+    Image before, after;
+};
+
+// Draws the stage until its cascades are kept, applies the change and draws one frame more.
+Pictures kept_then_changed(const Change& change) {
+    RenderServer server(settings(BackendChoice::gl));
+    Stage stage(server);
+    for (int i = 0; i < 4; ++i) server.draw();
+    Pictures out;
+    out.before = server.viewport_get_image(server.main_viewport());
+    change.apply(stage);
+    server.draw();
+    out.after = server.viewport_get_image(server.main_viewport());
+    return out;
+}
+
+// The same scene, changed before a renderer that never drew it draws its first frame.
+Image first_drawn(const Change& change) {
+    RenderServer server(settings(BackendChoice::gl));
+    Stage stage(server);
+    change.apply(stage);
+    server.draw();
+    return server.viewport_get_image(server.main_viewport());
+}
+
+int worst_difference(const Image& a, const Image& b, size_t* moved = nullptr) {
+    int worst = 0;
+    if (moved) *moved = 0;
+    for (size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); ++i) {
+        const int d = std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+        if (moved && d > 8) ++*moved;
+        worst = std::max(worst, d);
+    }
+    return worst;
+}
+
+TEST_P(KeptShadows, TheFrameAfterAChangeDrawsTheChangedShadows) {
+    {
+        RenderServer probe(settings(BackendChoice::gl));
+        if (!probe.is_gl()) GTEST_SKIP() << "OpenGL 3.3 indisponible ici : tests d'image sautés";
+    }
+    const Pictures kept = kept_then_changed(GetParam());
+    const Image fresh = first_drawn(GetParam());
+    ASSERT_EQ(kept.after.rgba.size(), fresh.rgba.size());
+    // The change shows in the picture, or the comparison below would prove nothing.
+    size_t moved = 0;
+    (void)worst_difference(kept.before, fresh, &moved);
+    EXPECT_GT(moved, 30u) << "the change moves no shadow";
+    EXPECT_LE(worst_difference(kept.after, fresh), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, KeptShadows, ::testing::ValuesIn(CHANGES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace engine::render
