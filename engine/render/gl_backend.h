@@ -96,6 +96,8 @@ private:
     // A digest of everything that decides a cascade's depths besides its place: the casters'
     // programs, meshes, materials, transforms and instances. False when one of them may move
     // from frame to frame without telling (skinning, a custom shader's own vertex or pixel code).
+    // Metres along the view to the farthest point of the boxes of what the frame draws in colour.
+    [[nodiscard]] float farthest_drawn(const SceneState& state, const FramePlan& plan) const;
     [[nodiscard]] bool cascade_content(const SceneState& state, const FramePlan& plan, const CascadePlan& cascade,
                                        uint64_t& digest);
     void scene_pass(const SceneState& state, const FramePlan& plan, const GlTargets& targets);

@@ -154,6 +154,21 @@ void GlBackend::begin_depth_pass(GLuint fbo, glm::ivec2 size, bool clear) {
     glPolygonOffset(1.5f, 2.0f);
 }
 
+float GlBackend::farthest_drawn(const SceneState& state, const FramePlan& plan) const {
+    const glm::vec3 eye = plan.camera.position;
+    const glm::vec3 forward = glm::vec3(frame_.camera_forward);
+    const glm::vec3 spread = glm::abs(forward);
+    float reach = 0.0f;
+    for (const std::vector<DrawItem>* list : {&plan.opaque, &plan.transparent}) {
+        for (const DrawItem& item : *list) {
+            const Aabb& box = state.instances.at(item.instance).world_aabb;
+            reach = std::max(reach, glm::dot(box.center() - eye, forward) + glm::dot(box.extent(), spread));
+        }
+    }
+    // A margin over the rounding of the pixels' own distances.
+    return reach * 1.001f + 0.01f;
+}
+
 bool GlBackend::cascade_content(const SceneState& state, const FramePlan& plan, const CascadePlan& cascade,
                                 uint64_t& digest) {
     Digest d;
@@ -206,9 +221,18 @@ void GlBackend::shadow_pass(const SceneState& state, const FramePlan& plan, bool
     // is only taken once a cascade stays put, so a moving view pays nothing for it.
     std::array<bool, MAX_CASCADES> redraw{};
     int redrawn = 0;
+    // A cascade that starts past everything drawn in colour is read by no pixel: its square is
+    // left as it is, and counts as drawn from nowhere.
+    const float reach = farthest_drawn(state, plan);
+    int unread = 0;
     for (int c = 0; c < plan.cascade_count; ++c) {
         const CascadePlan& cascade = plan.cascades[c];
         DrawnCascade& drawn = drawn_cascades_[static_cast<size_t>(c)];
+        if (c > 0 && plan.cascades[c - 1].split_far > reach) {
+            drawn.valid = false;
+            ++unread;
+            continue;
+        }
         const bool in_place = reuse && drawn.valid && drawn.rect == cascade.atlas_rect &&
                               drawn.view_projection == cascade.view_projection;
         uint64_t digest = 0;
@@ -220,8 +244,8 @@ void GlBackend::shadow_pass(const SceneState& state, const FramePlan& plan, bool
     // Fewer cascades lay their squares out otherwise: what the others held is drawn over.
     for (int c = plan.cascade_count; c < MAX_CASCADES; ++c) drawn_cascades_[static_cast<size_t>(c)].valid = false;
     if (redrawn == 0) return;
-    // Every cascade anew: one clear of the whole atlas. Some of them: each cleared in its square.
-    const bool all = redrawn == plan.cascade_count;
+    // None kept: one clear of the whole atlas. Some kept: each redrawn one cleared in its square.
+    const bool all = redrawn + unread == plan.cascade_count;
     begin_depth_pass(atlas_fbo_, atlas_size_, all);
     for (int c = 0; c < plan.cascade_count; ++c) {
         if (!redraw[static_cast<size_t>(c)]) continue;

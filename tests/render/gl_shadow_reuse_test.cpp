@@ -22,14 +22,14 @@ using testing::looking_at;
 using testing::settings;
 using testing::shining;
 
-// A ground under a slab, a row of small boxes (a multimesh culled box by box) and a post, lit by
-// a sun with four cascades, seen from above.
+// A small ground under a slab and a row of small boxes (a multimesh culled box by box), lit by a
+// sun with four cascades, seen from above.
 struct Stage {
     explicit Stage(RenderServer& s) : server(s) {
         grey.albedo_color = {0.5f, 0.5f, 0.5f, 1.0f};
         material = server.material_create(grey);
         const MeshId ground_mesh = server.mesh_create();
-        server.mesh_add_surface(ground_mesh, box_arrays({30, 0.5f, 30}), material);
+        server.mesh_add_surface(ground_mesh, box_arrays({8, 0.5f, 8}), material);
         const InstanceId ground = server.instance_create();
         server.instance_set_mesh(ground, ground_mesh);
         server.instance_set_transform(ground, at({0, -0.5f, 0}));
@@ -47,22 +47,12 @@ struct Stage {
         for (uint32_t i = 0; i < 4; ++i) server.multimesh_instance_set_transform(crowd, i, at({-4.5f + 3.0f * i, 1.5f, 4}));
         const InstanceId boxes = server.instance_create();
         server.instance_set_multimesh(boxes, crowd);
-        // A post whose own vertex code places it by a global value, which no version follows.
-        ShaderCode code;
-        code.declarations = "uniform float shift;\n";
-        code.vertex = "VERTEX.x += shift;";
-        code.fragment = "ALBEDO = vec3(0.5);";
-        server.global_shader_parameter_set("shift", 0.0f);
-        const MeshId post_mesh = server.mesh_create();
-        server.mesh_add_surface(post_mesh, box_arrays({0.2f, 2, 0.2f}),
-                                server.material_create_custom(server.shader_create(code)));
-        const InstanceId post = server.instance_create();
-        server.instance_set_mesh(post, post_mesh);
-        server.instance_set_transform(post, at({-5, 2, -2}));
         sun = server.light_create(LightType::directional);
         sun_settings.shadows = true;
         sun_settings.directional_shadow.splits = 4;
-        sun_settings.directional_shadow.max_distance = 40.0f;
+        // The last cascade starts 40 m away, past the ground: until something is drawn there, no
+        // pixel reads it.
+        sun_settings.directional_shadow.max_distance = 80.0f;
         sun_settings.directional_shadow.atlas_size = 2048;
         server.light_set(sun, sun_settings);
         server.light_set_transform(sun, shining({0.4f, -1.0f, 0.2f}));
@@ -72,10 +62,11 @@ struct Stage {
         env.ambient_energy = 0.2f;
         server.environment_set(env);
         const CameraId camera = server.camera_create();
-        server.camera_set_transform(camera, looking_at({0, 9, 12}, {0, 0, 1}));
+        server.camera_set_transform(camera, CAMERA);
         server.viewport_set_camera(server.main_viewport(), camera);
     }
 
+    static inline const glm::mat4 CAMERA = looking_at({0, 9, 12}, {0, 0, 1});
     RenderServer& server;
     StandardMaterial grey;
     MaterialId material;
@@ -89,9 +80,39 @@ struct Stage {
 struct Change {
     const char* name;
     void (*apply)(Stage&);
+    void (*setup)(Stage&) = nullptr;  // what the stage has besides, from the start
 };
 
+// A post whose own vertex code places it by a global value, which no version follows.
+void add_post(Stage& s) {
+    ShaderCode code;
+    code.declarations = "uniform float shift;\n";
+    code.vertex = "VERTEX.x += shift;";
+    code.fragment = "ALBEDO = vec3(0.5);";
+    s.server.global_shader_parameter_set("shift", 0.0f);
+    const MeshId mesh = s.server.mesh_create();
+    s.server.mesh_add_surface(mesh, box_arrays({0.2f, 2, 0.2f}), s.server.material_create_custom(s.server.shader_create(code)));
+    const InstanceId post = s.server.instance_create();
+    s.server.instance_set_mesh(post, mesh);
+    s.server.instance_set_transform(post, at({-5, 2, -2}));
+}
+
 void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
+
+// Ground and a slab over it 45 m away, in the last cascade; the slab's shadow falls on
+// FAR_SHADOWED and not on FAR_LIT.
+constexpr glm::vec3 FAR_SHADOWED{3.0f, 0.0f, -44.2f};
+constexpr glm::vec3 FAR_LIT{-5.0f, 0.0f, -44.2f};
+void add_far_patch(Stage& s) {
+    const MeshId patch = s.server.mesh_create();
+    s.server.mesh_add_surface(patch, box_arrays({12, 0.5f, 6}), s.material);
+    const InstanceId ground = s.server.instance_create();
+    s.server.instance_set_mesh(ground, patch);
+    s.server.instance_set_transform(ground, at({0, -0.5f, -45}));
+    const InstanceId slab = s.server.instance_create();
+    s.server.instance_set_mesh(slab, s.slab_mesh);
+    s.server.instance_set_transform(slab, at({0, 4, -45}));
+}
 
 const Change CHANGES[] = {
     {"slab_moves", [](Stage& s) { s.server.instance_set_transform(s.slab, at({1.5f, 3, 0.5f})); }},
@@ -111,7 +132,8 @@ const Change CHANGES[] = {
          clear.transparency = Transparency::alpha_scissor;
          s.server.instance_set_material_override(s.slab, s.server.material_create(clear));
      }},
-    {"post_shifted_by_its_shader", [](Stage& s) { s.server.global_shader_parameter_set("shift", 2.5f); }},
+    {"post_shifted_by_its_shader", [](Stage& s) { s.server.global_shader_parameter_set("shift", 2.5f); }, &add_post},
+    {"far_patch_appears", &add_far_patch},
     {"sun_turns", [](Stage& s) { s.server.light_set_transform(s.sun, shining({-0.3f, -1.0f, 0.1f})); }},
     {"one_cascade_then_four_again",
      [](Stage& s) {
@@ -136,6 +158,7 @@ struct Pictures {
 Pictures kept_then_changed(const Change& change) {
     RenderServer server(settings(BackendChoice::gl));
     Stage stage(server);
+    if (change.setup) change.setup(stage);
     for (int i = 0; i < 4; ++i) server.draw();
     Pictures out;
     out.before = server.viewport_get_image(server.main_viewport());
@@ -149,6 +172,7 @@ Pictures kept_then_changed(const Change& change) {
 Image first_drawn(const Change& change) {
     RenderServer server(settings(BackendChoice::gl));
     Stage stage(server);
+    if (change.setup) change.setup(stage);
     change.apply(stage);
     server.draw();
     return server.viewport_get_image(server.main_viewport());
@@ -178,6 +202,29 @@ TEST_P(KeptShadows, TheFrameAfterAChangeDrawsTheChangedShadows) {
     (void)worst_difference(kept.before, fresh, &moved);
     EXPECT_GT(moved, 30u) << "the change moves no shadow";
     EXPECT_LE(worst_difference(kept.after, fresh), 1);
+}
+
+// Until the patch comes, no pixel lies as far as the last cascade, which is then left undrawn:
+// the frame the patch comes draws it, and the patch shows the slab's shadow.
+TEST(KeptShadowsFarAway, ACascadeNothingReadUntilNowIsDrawnWhenSomethingComesIntoIt) {
+    RenderServer server(settings(BackendChoice::gl));
+    if (!server.is_gl()) GTEST_SKIP() << "OpenGL 3.3 indisponible ici : tests d'image sautés";
+    Stage stage(server);
+    for (int i = 0; i < 4; ++i) server.draw();
+    add_far_patch(stage);
+    server.draw();
+    const Image image = server.viewport_get_image(server.main_viewport());
+    const glm::mat4 view_projection = camera_projection(CameraSettings{}, float(testing::WIDTH) / float(testing::HEIGHT)) *
+                                      glm::inverse(Stage::CAMERA);
+    const auto luma_at = [&](glm::vec3 world) {
+        const glm::vec4 clip = view_projection * glm::vec4(world, 1.0f);
+        const glm::ivec2 p{int((clip.x / clip.w * 0.5f + 0.5f) * testing::WIDTH),
+                           int((0.5f - clip.y / clip.w * 0.5f) * testing::HEIGHT)};
+        const size_t i = (static_cast<size_t>(p.y) * image.width + p.x) * 4;
+        return testing::luma(glm::vec3(image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]) / 255.0f);
+    };
+    EXPECT_GT(luma_at(FAR_LIT), luma_at(FAR_SHADOWED) + 0.1f)
+        << "lit " << luma_at(FAR_LIT) << " shadowed " << luma_at(FAR_SHADOWED);
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, KeptShadows, ::testing::ValuesIn(CHANGES),
