@@ -148,6 +148,10 @@ private:
         glm::mat4 view_projection{0.0f};
         glm::ivec4 rect{0};
         uint64_t digest = 0;
+        // Casters that keep changing under a still view (traffic, a character) are digested
+        // less and less often: `wait` frames are redrawn undigested, `wait` doubling to 16.
+        uint8_t wait = 0;
+        uint8_t backoff = 0;
     };
     std::array<DrawnCascade, MAX_CASCADES> drawn_cascades_{};
     uint64_t texture_changes_ = 0;

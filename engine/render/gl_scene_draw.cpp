@@ -236,9 +236,24 @@ void GlBackend::shadow_pass(const SceneState& state, const FramePlan& plan, bool
         const bool in_place = reuse && drawn.valid && drawn.rect == cascade.atlas_rect &&
                               drawn.view_projection == cascade.view_projection;
         uint64_t digest = 0;
-        const bool digested = in_place && cascade_content(state, plan, cascade, digest);
+        bool digested = false;
+        uint8_t wait = 0, backoff = 0;
+        if (in_place && drawn.wait > 0) {
+            wait = static_cast<uint8_t>(drawn.wait - 1);
+            backoff = drawn.backoff;
+        } else if (in_place) {
+            digested = cascade_content(state, plan, cascade, digest);
+            // Not digested when drawn (after a wait): nothing to compare with yet, the next
+            // frame tells.
+            if (!digested || (drawn.digested && drawn.digest != digest)) {
+                backoff = static_cast<uint8_t>(std::min(std::max(2 * drawn.backoff, 1), 16));
+                wait = backoff;
+            } else if (!drawn.digested) {
+                backoff = drawn.backoff;
+            }
+        }
         redraw[static_cast<size_t>(c)] = !(digested && drawn.digested && drawn.digest == digest);
-        drawn = {reuse, digested, cascade.view_projection, cascade.atlas_rect, digest};
+        drawn = {reuse, digested, cascade.view_projection, cascade.atlas_rect, digest, wait, backoff};
         if (redraw[static_cast<size_t>(c)]) ++redrawn;
     }
     // Fewer cascades lay their squares out otherwise: what the others held is drawn over.

@@ -134,6 +134,16 @@ const Change CHANGES[] = {
      }},
     {"post_shifted_by_its_shader", [](Stage& s) { s.server.global_shader_parameter_set("shift", 2.5f); }, &add_post},
     {"far_patch_appears", &add_far_patch},
+    {"box_keeps_moving_then_stops",
+     [](Stage& s) {
+         // Redrawn every frame, digested less and less often, then kept once it stays.
+         for (int i = 0; i < 40; ++i) {
+             const float x = i < 30 ? 0.05f * float(i) : 1.5f;
+             s.server.multimesh_instance_set_transform(s.crowd, 1, at({-1.5f + x, 1.5f, 2}));
+             s.server.draw();
+         }
+         s.server.multimesh_instance_set_transform(s.crowd, 1, at({1.0f, 1.5f, 2}));
+     }},
     {"sun_turns", [](Stage& s) { s.server.light_set_transform(s.sun, shining({-0.3f, -1.0f, 0.1f})); }},
     {"one_cascade_then_four_again",
      [](Stage& s) {
