@@ -130,7 +130,7 @@ EnvironmentSettings environment_of(Effects effects) {
     return env;
 }
 
-void light_and_view(RenderServer& server, const BenchScene& scene, Effects effects) {
+LightId light_and_view(RenderServer& server, const BenchScene& scene, Effects effects) {
     const LightId sun = server.light_create(LightType::directional);
     LightSettings s;
     s.shadows = true;
@@ -144,6 +144,7 @@ void light_and_view(RenderServer& server, const BenchScene& scene, Effects effec
     server.camera_set_transform(camera, scene.camera);
     server.viewport_set_camera(server.main_viewport(), camera);
     if (effects == Effects::defaults) server.viewport_set_screen_aa(server.main_viewport(), ScreenAa::fxaa);
+    return sun;
 }
 
 }  // namespace engine::render::bench

@@ -9,6 +9,7 @@
 
 #include "engine/render/environment_settings.h"
 #include "engine/render/mesh_arrays.h"
+#include "engine/render/render_handles.h"
 
 namespace engine::render {
 class RenderServer;
@@ -55,7 +56,7 @@ enum class Effects { reference, defaults };
 void feed(RenderServer& server, const BenchScene& scene);
 // The environment of those effects.
 [[nodiscard]] EnvironmentSettings environment_of(Effects effects);
-// The sun, the environment and the camera of the scene, with those effects.
-void light_and_view(RenderServer& server, const BenchScene& scene, Effects effects);
+// The sun, the environment and the camera of the scene, with those effects; gives the sun.
+LightId light_and_view(RenderServer& server, const BenchScene& scene, Effects effects);
 
 }  // namespace engine::render::bench

@@ -3,7 +3,8 @@
 // of about 50,000 triangles at 1280x720, first with the reference's own features (one shadow
 // map, no fog, glow or smoothing), then with the default effects (four cascades, sky, fog, glow,
 // FXAA); and 10,000 instanced boxes. Each reports the milliseconds of the plain reference and of
-// the featured one (the renderer's shading, shadow lookup and tone map) and the ratios to them.
+// the featured one (the renderer's shading, shadow lookup and tone map) and the ratios to them;
+// each of the four once more with the shadows of a moving view, drawn anew every frame.
 // The planning cost alone is measured on the null back end.
 
 #include <algorithm>
@@ -65,21 +66,36 @@ double milliseconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// kept: the still scene as it is, whose sun cascades the renderer keeps from frame to frame.
+// redrawn: the sun turned by a ten-thousandth of a radian back and forth between frames, which
+// moves every cascade: the frame of a moving view, whose shadows are all drawn anew.
+enum class Shadows { kept, redrawn };
+
 // The renderer's frame is the benchmark's time; the two references (plain and featured) draw
 // their frames in the same context just before each one, so that all three see the same load.
-void run_side_by_side(benchmark::State& state, const BenchScene& scene, Effects effects) {
+// The references draw their shadow map every frame either way.
+void run_side_by_side(benchmark::State& state, const BenchScene& scene, Effects effects,
+                      Shadows shadows = Shadows::kept) {
     auto server = make_server(BackendChoice::gl);
     if (!server->is_gl()) {
         state.SkipWithError("OpenGL indisponible");
         return;
     }
     feed(*server, scene);
-    light_and_view(*server, scene, effects);
+    const LightId sun = light_and_view(*server, scene, effects);
+    const glm::vec3 across = glm::normalize(glm::cross(scene.sun_direction, glm::vec3(0, 1, 0)));
+    const glm::mat4 turned[2] = {shining(scene.sun_direction),
+                                 shining(glm::normalize(scene.sun_direction) + across * 1e-4f)};
+    int frame = 0;
+    const auto turn_sun = [&] {
+        if (shadows == Shadows::redrawn) server->light_set_transform(sun, turned[++frame % 2]);
+    };
     auto plain = bench::DirectGlReference::create(WIDTH, HEIGHT, bench::ReferenceMode::plain);
     auto featured = bench::DirectGlReference::create(WIDTH, HEIGHT, bench::ReferenceMode::featured);
     plain->load(scene);
     featured->load(scene);
     for (int i = 0; i < 3; ++i) {
+        turn_sun();
         server->draw();
         plain->draw();
         featured->draw();
@@ -95,6 +111,7 @@ void run_side_by_side(benchmark::State& state, const BenchScene& scene, Effects 
     for (auto _ : state) {
         plain_ms += timed([&] { plain->draw(); });
         featured_ms += timed([&] { featured->draw(); });
+        turn_sun();
         const double ms = timed([&] { server->draw(); });
         renderer_ms += ms;
         state.SetIterationTime(ms / 1000.0);
@@ -183,6 +200,30 @@ void BM_TenThousandInstancedBoxesWithEffects(benchmark::State& state) {
     run_side_by_side(state, bench::boxes_scene(), Effects::defaults);
 }
 BENCHMARK(BM_TenThousandInstancedBoxesWithEffects)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
+// The same four frames with every cascade drawn anew each frame.
+void BM_CitySameFeaturesShadowsRedrawn(benchmark::State& state) {
+    run_side_by_side(state, bench::city_scene(), Effects::reference, Shadows::redrawn);
+}
+BENCHMARK(BM_CitySameFeaturesShadowsRedrawn)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
+void BM_CityWithShadowsRedrawn(benchmark::State& state) {
+    run_side_by_side(state, bench::city_scene(), Effects::defaults, Shadows::redrawn);
+}
+BENCHMARK(BM_CityWithShadowsRedrawn)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
+void BM_TenThousandInstancedBoxesShadowsRedrawn(benchmark::State& state) {
+    run_side_by_side(state, bench::boxes_scene(), Effects::reference, Shadows::redrawn);
+}
+BENCHMARK(BM_TenThousandInstancedBoxesShadowsRedrawn)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
+void BM_TenThousandInstancedBoxesWithEffectsShadowsRedrawn(benchmark::State& state) {
+    run_side_by_side(state, bench::boxes_scene(), Effects::defaults, Shadows::redrawn);
+}
+BENCHMARK(BM_TenThousandInstancedBoxesWithEffectsShadowsRedrawn)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(3.0);
 
 }  // namespace
 }  // namespace engine::render

@@ -30,7 +30,8 @@ bool GlBackend::init() {
     programs_ = std::make_unique<GlMaterialPrograms>();
     post_ = std::make_unique<GlPost>();
     canvas_ = std::make_unique<GlCanvas>();
-    if (!programs_->valid() || !post_->valid() || !canvas_->valid() || !sky_program(0).id) {
+    depth_fill_ = build_program(glsl::FULLSCREEN_VERTEX, "#version 330 core\nvoid main() {}\n", "profondeur lointaine");
+    if (!programs_->valid() || !post_->valid() || !canvas_->valid() || !sky_program(0).id || !depth_fill_) {
         log::warning("GlBackend", "les shaders du moteur ne se construisent pas");
         return false;
     }
@@ -61,6 +62,7 @@ GlBackend::~GlBackend() {
     for (const SkyProgram& sky : sky_) {
         if (sky.id) glDeleteProgram(sky.id);
     }
+    if (depth_fill_) glDeleteProgram(depth_fill_);
     if (frame_ubo_) glDeleteBuffers(1, &frame_ubo_);
     if (light_ubo_) glDeleteBuffers(1, &light_ubo_);
     if (bone_ubo_) glDeleteBuffers(1, &bone_ubo_);
@@ -75,13 +77,22 @@ void GlBackend::mesh_surface_added(MeshId mesh, uint32_t surface, const SurfaceA
     resources_->add_surface(mesh, surface, arrays);
 }
 void GlBackend::mesh_cleared(MeshId mesh) { resources_->clear_mesh(mesh); }
-void GlBackend::texture_created(TextureId texture, const TextureData& data) { resources_->create_texture(texture, data); }
+void GlBackend::texture_created(TextureId texture, const TextureData& data) {
+    resources_->create_texture(texture, data);
+    ++texture_changes_;
+}
 void GlBackend::lut_created(TextureId texture, int size, const std::vector<uint8_t>& rgba) {
     resources_->create_lut(texture, size, rgba);
 }
 void GlBackend::lut_updated(TextureId texture, int size, const uint8_t* rgba) { resources_->update_lut(texture, size, rgba); }
-void GlBackend::texture_updated(TextureId texture, const TextureData& data) { resources_->update_texture(texture, data); }
-void GlBackend::texture_freed(TextureId texture) { resources_->free_texture(texture); }
+void GlBackend::texture_updated(TextureId texture, const TextureData& data) {
+    resources_->update_texture(texture, data);
+    ++texture_changes_;
+}
+void GlBackend::texture_freed(TextureId texture) {
+    resources_->free_texture(texture);
+    ++texture_changes_;
+}
 void GlBackend::shader_changed(ShaderId shader, const ShaderCode& code) { programs_->shader_changed(shader, code); }
 void GlBackend::shader_freed(ShaderId shader) { programs_->shader_freed(shader); }
 void GlBackend::multimesh_freed(MultimeshId multimesh) { resources_->free_multimesh(multimesh); }
@@ -133,7 +144,7 @@ void GlBackend::render_viewport(const SceneState& state, ViewportId viewport, co
     glBindBufferBase(GL_UNIFORM_BUFFER, 1, light_ubo_);
     glBindBufferBase(GL_UNIFORM_BUFFER, 2, bone_ubo_);
     stage_culled_instances(state, plan);
-    if (plan.cascade_count > 0) shadow_pass(state, plan);
+    if (plan.cascade_count > 0) shadow_pass(state, plan, true);
     if (plan.spot_shadow_count > 0) spot_shadow_pass(state, plan);
     scene_pass(state, plan, targets);
     const AdjustmentSettings& adjust = state.environment.adjustments;
@@ -168,7 +179,7 @@ uint32_t GlBackend::warm_viewport(const SceneState& state, ViewportId viewport, 
     glBindBufferBase(GL_UNIFORM_BUFFER, 1, light_ubo_);
     glBindBufferBase(GL_UNIFORM_BUFFER, 2, bone_ubo_);
     stage_culled_instances(state, warm);
-    if (warm.cascade_count > 0) shadow_pass(state, warm);
+    if (warm.cascade_count > 0) shadow_pass(state, warm, false);
     first_of_each_pipeline(state, plan.spot_items, warm.spot_items, Pass::depth);
     for (int c = 0; c < warm.spot_shadow_count; ++c) {
         warm.spot_shadows[c].first_item = 0;
@@ -303,6 +314,12 @@ void GlBackend::ensure_atlas(glm::ivec2 size) {
     if (atlas_) glDeleteTextures(1, &atlas_);
     atlas_size_ = size;
     make_shadow_target(size, atlas_, atlas_fbo_);
+    drawn_cascades_ = {};
+    // The pass that wipes one cascade's square, run once on a pixel: the driver builds its
+    // pipeline here rather than in the first frame that keeps some cascades and not others.
+    glBindFramebuffer(GL_FRAMEBUFFER, atlas_fbo_);
+    glViewport(0, 0, 1, 1);
+    fill_far_depth();
 }
 
 void GlBackend::make_shadow_target(glm::ivec2 size, GLuint& texture, GLuint& fbo) {

@@ -90,11 +90,23 @@ private:
     void fill_frame(const SceneState& state, const FramePlan& plan);
     void fill_shadows(const SceneState& state, const FramePlan& plan);
     void fill_lights(const SceneState& state, const FramePlan& plan);
-    void shadow_pass(const SceneState& state, const FramePlan& plan);
+    // `reuse`: cascades whose depths would come out as the atlas already holds them are left
+    // as they are (off while warming up, which draws a single pixel).
+    void shadow_pass(const SceneState& state, const FramePlan& plan, bool reuse);
+    // A digest of everything that decides a cascade's depths besides its place: the casters'
+    // programs, meshes, materials, transforms and instances. False when one of them may move
+    // from frame to frame without telling (skinning, a custom shader's own vertex or pixel code).
+    // Metres along the view to the farthest point of the boxes of what the frame draws in colour.
+    [[nodiscard]] float farthest_drawn(const SceneState& state, const FramePlan& plan) const;
+    [[nodiscard]] bool cascade_content(const SceneState& state, const FramePlan& plan, const CascadePlan& cascade,
+                                       uint64_t& digest);
     void scene_pass(const SceneState& state, const FramePlan& plan, const GlTargets& targets);
     void draw_sky(const SceneState& state, const FramePlan& plan);
     [[nodiscard]] const SkyProgram& sky_program(int key);
     void spot_shadow_pass(const SceneState& state, const FramePlan& plan);
+    // The far plane's depth over the viewport, as a clear would leave it: a clear cut to part of
+    // a target takes the driver's slow path, which allocates on every call.
+    void fill_far_depth();
     // `light_matrix`: the light's view-projection for depth passes.
     void draw_items(const SceneState& state, const std::vector<DrawItem>& items, uint32_t first, uint32_t count,
                     Pass pass, const glm::mat4* light_matrix);
@@ -111,8 +123,9 @@ private:
     void ensure_atlas(glm::ivec2 size);
     // A depth texture that shadow lookups compare against, and its framebuffer.
     static void make_shadow_target(glm::ivec2 size, GLuint& texture, GLuint& fbo);
-    // Binds a shadow target whole, clears it and sets the depth-only state with its offset.
-    static void begin_depth_pass(GLuint fbo, glm::ivec2 size);
+    // Binds a shadow target whole, clears it (unless told not to) and sets the depth-only state
+    // with its offset.
+    static void begin_depth_pass(GLuint fbo, glm::ivec2 size, bool clear = true);
     // The items of `from` that first use a pipeline (program and vertex layout), into `to`.
     void first_of_each_pipeline(const SceneState& state, const std::vector<DrawItem>& from, std::vector<DrawItem>& to,
                                 Pass pass);
@@ -127,6 +140,22 @@ private:
     MaterialRecord default_material_;
     GLuint frame_ubo_ = 0, light_ubo_ = 0;
     std::array<SkyProgram, 16> sky_{};
+    // What each cascade's square of the atlas holds, so that a frame whose cascade would be drawn
+    // the same leaves it: where it was drawn from and, once it has stayed put, its content digest.
+    struct DrawnCascade {
+        bool valid = false;
+        bool digested = false;  // `digest` was taken for the drawn casters
+        glm::mat4 view_projection{0.0f};
+        glm::ivec4 rect{0};
+        uint64_t digest = 0;
+        // Casters that keep changing under a still view (traffic, a character) are digested
+        // less and less often: `wait` frames are redrawn undigested, `wait` doubling to 16.
+        uint8_t wait = 0;
+        uint8_t backoff = 0;
+    };
+    std::array<DrawnCascade, MAX_CASCADES> drawn_cascades_{};
+    uint64_t texture_changes_ = 0;
+    GLuint depth_fill_ = 0;         // writes the far plane's depth, nothing else  // textures replaced or updated, which alpha-scissored casters read
     GLuint atlas_ = 0, atlas_fbo_ = 0;
     GLuint spot_atlas_ = 0, spot_atlas_fbo_ = 0;
     glm::ivec2 atlas_size_{0};

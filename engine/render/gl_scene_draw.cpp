@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -18,6 +20,33 @@ glm::vec3 to_linear(glm::vec3 c) {
     }
     return out;
 }
+
+// A 64-bit digest of words, order-sensitive; two different inputs giving the same value is
+// as likely as two random 64-bit numbers being equal.
+class Digest {
+public:
+    void add(uint64_t word) {
+        h_ ^= word + 0x9e3779b97f4a7c15ull + (h_ << 6) + (h_ >> 2);
+        h_ *= 0xff51afd7ed558ccdull;
+        h_ ^= h_ >> 32;
+    }
+    void add_floats(const float* values, int n) {
+        for (int i = 0; i + 1 < n; i += 2) {
+            uint64_t word = 0;
+            std::memcpy(&word, values + i, sizeof(word));
+            add(word);
+        }
+        if (n % 2) {
+            uint32_t last = 0;
+            std::memcpy(&last, values + n - 1, sizeof(last));
+            add(last);
+        }
+    }
+    [[nodiscard]] uint64_t value() const { return h_; }
+
+private:
+    uint64_t h_ = 0x84222325cbf29ce4ull;
+};
 
 const ShaderValue* find_value(const std::vector<NamedValue>& list, const UniformSlot& slot) {
     for (const NamedValue& entry : list) {
@@ -113,11 +142,11 @@ void GlBackend::fill_lights(const SceneState& state, const FramePlan& plan) {
     }
 }
 
-void GlBackend::begin_depth_pass(GLuint fbo, glm::ivec2 size) {
+void GlBackend::begin_depth_pass(GLuint fbo, glm::ivec2 size, bool clear) {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, size.x, size.y);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    if (clear) glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_BLEND);
@@ -125,15 +154,137 @@ void GlBackend::begin_depth_pass(GLuint fbo, glm::ivec2 size) {
     glPolygonOffset(1.5f, 2.0f);
 }
 
-void GlBackend::shadow_pass(const SceneState& state, const FramePlan& plan) {
+float GlBackend::farthest_drawn(const SceneState& state, const FramePlan& plan) const {
+    const glm::vec3 eye = plan.camera.position;
+    const glm::vec3 forward = glm::vec3(frame_.camera_forward);
+    const glm::vec3 spread = glm::abs(forward);
+    float reach = 0.0f;
+    for (const std::vector<DrawItem>* list : {&plan.opaque, &plan.transparent}) {
+        for (const DrawItem& item : *list) {
+            const Aabb& box = state.instances.at(item.instance).world_aabb;
+            reach = std::max(reach, glm::dot(box.center() - eye, forward) + glm::dot(box.extent(), spread));
+        }
+    }
+    // A margin over the rounding of the pixels' own distances.
+    return reach * 1.001f + 0.01f;
+}
+
+bool GlBackend::cascade_content(const SceneState& state, const FramePlan& plan, const CascadePlan& cascade,
+                                uint64_t& digest) {
+    Digest d;
+    d.add(cascade.item_count);
+    for (uint32_t k = cascade.first_item; k < cascade.first_item + cascade.item_count; ++k) {
+        const DrawItem& item = plan.shadow_items[k];
+        const MeshRecord& mesh = state.meshes.at(item.mesh);
+        if (mesh.surfaces[item.surface].skinned) return false;
+        const GlSceneProgram* program = programs_->program(state, item.material, true, false, shading_);
+        const InstanceRecord& instance = state.instances.at(item.instance);
+        const MaterialRecord* material = item.material != NO_INDEX && state.materials.alive(item.material)
+                                             ? &state.materials.at(item.material)
+                                             : nullptr;
+        if (!program->positions_only) {
+            // An alpha-scissored standard material drops pixels by its texture and settings; a
+            // custom shader's code may read the time or values set anywhere.
+            if ((material && !material->standard) || !instance.params.empty()) return false;
+            d.add(texture_changes_);
+        }
+        d.add(reinterpret_cast<uintptr_t>(program));
+        d.add(item.mesh);
+        d.add(state.meshes.id_at(item.mesh).generation);
+        d.add(mesh.version);
+        d.add(item.surface);
+        d.add(item.material);
+        if (material) {
+            d.add(state.materials.id_at(item.material).generation);
+            d.add(material->version);
+        }
+        d.add(item.instance);
+        d.add_floats(glm::value_ptr(instance.transform), 16);
+        d.add(item.instance_count);
+        d.add(item.multimesh);
+        if (item.multimesh != NO_INDEX) {
+            d.add(state.multimeshes.id_at(item.multimesh).generation);
+            d.add(state.multimeshes.at(item.multimesh).version);
+        }
+        if (item.first_instance != NO_INDEX) {
+            for (uint32_t i = 0; i < item.instance_count; ++i) d.add(plan.instance_indices[item.first_instance + i]);
+        }
+    }
+    digest = d.value();
+    return true;
+}
+
+void GlBackend::shadow_pass(const SceneState& state, const FramePlan& plan, bool reuse) {
     ensure_atlas(plan.atlas_size);
-    begin_depth_pass(atlas_fbo_, atlas_size_);
+    // A cascade in the same place as the one its square holds, with casters that digest the same
+    // as those drawn there, would come out with the same depths: it is left as it is. The digest
+    // is only taken once a cascade stays put, so a moving view pays nothing for it.
+    std::array<bool, MAX_CASCADES> redraw{};
+    int redrawn = 0;
+    // A cascade that starts past everything drawn in colour is read by no pixel: its square is
+    // left as it is, and counts as drawn from nowhere.
+    const float reach = farthest_drawn(state, plan);
+    int unread = 0;
     for (int c = 0; c < plan.cascade_count; ++c) {
         const CascadePlan& cascade = plan.cascades[c];
+        DrawnCascade& drawn = drawn_cascades_[static_cast<size_t>(c)];
+        if (c > 0 && plan.cascades[c - 1].split_far > reach) {
+            drawn.valid = false;
+            ++unread;
+            continue;
+        }
+        const bool in_place = reuse && drawn.valid && drawn.rect == cascade.atlas_rect &&
+                              drawn.view_projection == cascade.view_projection;
+        uint64_t digest = 0;
+        bool digested = false;
+        uint8_t wait = 0, backoff = 0;
+        if (in_place && drawn.wait > 0) {
+            wait = static_cast<uint8_t>(drawn.wait - 1);
+            backoff = drawn.backoff;
+        } else if (in_place) {
+            digested = cascade_content(state, plan, cascade, digest);
+            // Not digested when drawn (after a wait): nothing to compare with yet, the next
+            // frame tells.
+            if (!digested || (drawn.digested && drawn.digest != digest)) {
+                backoff = static_cast<uint8_t>(std::min(std::max(2 * drawn.backoff, 1), 16));
+                wait = backoff;
+            } else if (!drawn.digested) {
+                backoff = drawn.backoff;
+            }
+        }
+        redraw[static_cast<size_t>(c)] = !(digested && drawn.digested && drawn.digest == digest);
+        drawn = {reuse, digested, cascade.view_projection, cascade.atlas_rect, digest, wait, backoff};
+        if (redraw[static_cast<size_t>(c)]) ++redrawn;
+    }
+    // Fewer cascades lay their squares out otherwise: what the others held is drawn over.
+    for (int c = plan.cascade_count; c < MAX_CASCADES; ++c) drawn_cascades_[static_cast<size_t>(c)].valid = false;
+    if (redrawn == 0) return;
+    // None kept: one clear of the whole atlas. Some kept: each redrawn one cleared in its square.
+    const bool all = redrawn + unread == plan.cascade_count;
+    begin_depth_pass(atlas_fbo_, atlas_size_, all);
+    for (int c = 0; c < plan.cascade_count; ++c) {
+        if (!redraw[static_cast<size_t>(c)]) continue;
+        const CascadePlan& cascade = plan.cascades[c];
         glViewport(cascade.atlas_rect.x, cascade.atlas_rect.y, cascade.atlas_rect.z, cascade.atlas_rect.w);
+        if (!all) {
+            fill_far_depth();
+            glEnable(GL_POLYGON_OFFSET_FILL);
+        }
         draw_items(state, plan.shadow_items, cascade.first_item, cascade.item_count, Pass::depth, &cascade.view_projection);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void GlBackend::fill_far_depth() {
+    glUseProgram(depth_fill_);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_ALWAYS);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    post_->draw_fullscreen();
+    glDepthFunc(GL_LESS);
 }
 
 void GlBackend::spot_shadow_pass(const SceneState& state, const FramePlan& plan) {
