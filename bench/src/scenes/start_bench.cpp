@@ -11,7 +11,6 @@
 #include "engine/os/clock.h"
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
-#include "engine/scene/scene_registry.h"
 #include "src/essais/automated_start.h"
 #include "src/socle/startup_profile.h"
 #include "src/systems/play_zone.h"
@@ -50,7 +49,8 @@ void BM_LaunchToWorldPlaced(benchmark::State& state) {
         state.counters["monde_pose_ms"] = placed_ms;
         state.counters["jouable_ms"] = playable_ms;
         placed_ms = 0;
-        engine::SceneRegistry::clear();
+        // The scene registry is kept: the pedestrians' scenes are registered once per process,
+        // and a start without them waits out the loading's forced end of the "passants" stage.
     }
 }
 
@@ -108,7 +108,6 @@ void BM_WholeMapToPlayable(benchmark::State& state, bool first_launch) {
     }
     // The scene registry is left as it is: the pedestrians' scenes are registered once per process.
 }
-// Before the start zone's run, which clears the scene registry after each start.
 BENCHMARK_CAPTURE(BM_WholeMapToPlayable, premier_lancement, true)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_WholeMapToPlayable, cache_rempli, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
