@@ -244,7 +244,9 @@ void ParkingPlaces::park_late_tiles() {
 }
 
 void ParkingPlaces::release(engine::map::TileNode& tile) {
-    std::erase_if(late_, [&tile](const engine::ObjectRef<engine::map::TileNode>& ref) { return ref.get() == &tile || !ref.get(); });
+    std::erase_if(late_, [&tile](const engine::ObjectRef<engine::map::TileNode>& ref) {
+        return ref.get() == &tile || !ref.get();
+    });
     if (ParkedCars* layer = ParkedCars::current()) layer->remove_tile(owner_of(tile.tile_x(), tile.tile_y()));
 }
 

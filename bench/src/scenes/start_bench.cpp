@@ -108,7 +108,10 @@ void BM_WholeMapToPlayable(benchmark::State& state, bool first_launch) {
     }
     // The scene registry is left as it is: the pedestrians' scenes are registered once per process.
 }
-BENCHMARK_CAPTURE(BM_WholeMapToPlayable, premier_lancement, true)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_WholeMapToPlayable, premier_lancement, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_WholeMapToPlayable, cache_rempli, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 BENCHMARK(BM_LaunchToWorldPlaced)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -232,9 +232,9 @@ TEST(ParkingPlacesTest, TheFileAndEachTileHoldABoundedNumberOfPlaces) {
 // it stands.
 class ParkingTilesTest : public ParkedCarsTest {
 protected:
-    static constexpr const char* ROWS = R"({"places": [)"
-                                        R"([-1.5536, 47.2130, 90.0], [-1.5537, 47.2131, 0.0], [-1.5538, 47.2132, 45.0],)"
-                                        R"([-1.5539, 47.2133, 10.0], [-1.5540, 47.2134, 20.0], [-1.5541, 47.2135, 30.0]]})";
+    static constexpr const char* ROWS =
+        R"({"places": [[-1.5536, 47.2130, 90.0], [-1.5537, 47.2131, 0.0], [-1.5538, 47.2132, 45.0],)"
+        R"([-1.5539, 47.2133, 10.0], [-1.5540, 47.2134, 20.0], [-1.5541, 47.2135, 30.0]]})";
 
     void SetUp() override {
         ParkedCarsTest::SetUp();
