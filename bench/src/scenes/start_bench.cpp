@@ -112,7 +112,10 @@ BENCHMARK_CAPTURE(BM_WholeMapToPlayable, premier_lancement, true)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
-BENCHMARK_CAPTURE(BM_WholeMapToPlayable, cache_rempli, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_WholeMapToPlayable, cache_rempli, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 BENCHMARK(BM_LaunchToWorldPlaced)->Unit(benchmark::kMillisecond)->Iterations(3);
 
