@@ -6,10 +6,13 @@
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/jobs/main_thread.h"
+#include "engine/jobs/main_thread_queue.h"
 #include "engine/jobs/worker_pool.h"
 #include "engine/map/map_coords.h"
 #include "engine/map/map_streamer.h"
 #include "engine/map/tile_node.h"
+#include "engine/os/clock.h"
 #include "src/systems/data_rows.h"
 #include "src/systems/surface_height.h"
 #include "src/traffic/parked_cars.h"
@@ -19,6 +22,20 @@ namespace game {
 namespace {
 
 constexpr std::string_view LOG = "ParkingPlaces";
+
+// The cars a tile's worker worked out, handed to the tile's standing.
+struct WorkerCars {
+    int x = 0;
+    int y = 0;
+    glm::vec2 corner{0.0F};  // world x, z of the tile's corner they were placed from
+    std::vector<ParkedCar> cars;
+};
+
+// From begin_worker to end_worker on the same worker.
+std::shared_ptr<WorkerCars>& worker_cars() {
+    thread_local std::shared_ptr<WorkerCars> cars;
+    return cars;
+}
 
 uint64_t mix(uint64_t z) {
     z += 0x9E3779B97F4A7C15ULL;
@@ -41,10 +58,11 @@ double ParkingPlaces::chance(glm::vec2 p, int salt) {
 int ParkingPlaces::owner_of(int tile_x, int tile_y) { return ((tile_x & 0x7FFF) << 16) | (tile_y & 0xFFFF); }
 
 void ParkingPlaces::load(const engine::io::Json& data, const Limits& limits) {
-    by_tile_.clear();
-    count_ = 0;
+    auto table = std::make_shared<Table>();
     if (!data.is_object() || !data.contains("places") || !data["places"].is_array()) {
         engine::log::warning(LOG, engine::format("%s : fichier sans liste « places »", FILE));
+        std::lock_guard guard(lock_);
+        table_ = std::move(table);
         return;
     }
     const engine::io::Json& rows = data["places"];
@@ -76,28 +94,32 @@ void ParkingPlaces::load(const engine::io::Json& data, const Limits& limits) {
         const glm::dvec2 t = engine::map::lonlat_to_tile(*lon, *lat);
         const int tx = static_cast<int>(std::floor(t.x));
         const int ty = static_cast<int>(std::floor(t.y));
-        std::vector<ParkingPlace>& tile = by_tile_[key(tx, ty)];
+        std::vector<ParkingPlace>& tile = table->by_tile[key(tx, ty)];
         if (tile.size() >= limits.max_per_tile) {
             warnings.skip(i, engine::format("plus de %zu places dans la tuile %d, %d", limits.max_per_tile, tx, ty));
             continue;
         }
         const glm::vec2 local(static_cast<float>((t.x - tx) * size), static_cast<float>((t.y - ty) * size));
         tile.push_back({local, static_cast<float>(glm::radians(*heading))});
-        ++count_;
+        ++table->count;
     }
+    std::lock_guard guard(lock_);
+    table_ = std::move(table);
 }
 
 void ParkingPlaces::load_default(const Limits& limits) {
     const DataFile file = read_data_file(FILE, limits.max_file_bytes);
     if (file.missing) {
         engine::log::warning(LOG, std::string("fichier absent : ") + FILE + " ; aucune voiture garée");
-        return;
-    }
-    if (!file.value) {
+    } else if (!file.value) {
         engine::log::warning(LOG, engine::format("%s illisible (%s) ; aucune voiture garée", FILE, file.error.c_str()));
+    } else {
+        load(*file.value, limits);
         return;
     }
-    load(*file.value, limits);
+    // Nothing to read counts as read: the tiles waiting for it go without cars.
+    std::lock_guard guard(lock_);
+    if (!table_) table_ = std::make_shared<const Table>();
 }
 
 ParkingPlaces::~ParkingPlaces() {
@@ -105,32 +127,47 @@ ParkingPlaces::~ParkingPlaces() {
 }
 
 void ParkingPlaces::load_default_async() {
-    auto result = std::make_shared<ParkingPlaces>();
-    loaded_ = result;
-    loading_ = engine::jobs::WorkerPool::shared().submit("places de stationnement", [result] { result->load_default(); });
+    const std::weak_ptr<ParkingPlaces> self = weak_from_this();
+    if (self.expired()) {
+        load_default();
+        return;
+    }
+    // The read ends on the main thread with the tiles that stood meanwhile.
+    loading_ = engine::jobs::WorkerPool::shared().submit("places de stationnement", [this, self] {
+        load_default();
+        engine::jobs::post_to_main([self] {
+            if (const std::shared_ptr<ParkingPlaces> places = self.lock()) places->park_late_tiles();
+        });
+    });
 }
 
-void ParkingPlaces::join() {
-    if (!loading_.valid()) return;
-    loading_.wait();
-    loading_ = {};
-    if (loaded_) {
-        by_tile_ = std::move(loaded_->by_tile_);
-        count_ = loaded_->count_;
-    }
-    loaded_.reset();
+std::shared_ptr<const ParkingPlaces::Table> ParkingPlaces::table() const {
+    std::lock_guard guard(lock_);
+    return table_;
+}
+
+bool ParkingPlaces::loaded() const { return table() != nullptr; }
+
+int ParkingPlaces::place_count() const {
+    const std::shared_ptr<const Table> t = table();
+    return t ? t->count : 0;
 }
 
 const std::vector<ParkingPlace>* ParkingPlaces::places_of(int tile_x, int tile_y) const {
-    const auto it = by_tile_.find(key(tile_x, tile_y));
-    return it == by_tile_.end() ? nullptr : &it->second;
+    const std::shared_ptr<const Table> t = table();
+    if (!t) return nullptr;
+    const auto it = t->by_tile.find(key(tile_x, tile_y));
+    return it == t->by_tile.end() ? nullptr : &it->second;
 }
 
 std::vector<ParkedCar> ParkingPlaces::cars_for(int tile_x, int tile_y, glm::vec2 corner) const {
     std::vector<ParkedCar> cars;
-    const std::vector<ParkingPlace>* places = places_of(tile_x, tile_y);
-    if (!places) return cars;
-    for (const ParkingPlace& place : *places) {
+    // The table held for the call: a load meanwhile replaces it whole.
+    const std::shared_ptr<const Table> t = table();
+    if (!t) return cars;
+    const auto it = t->by_tile.find(key(tile_x, tile_y));
+    if (it == t->by_tile.end()) return cars;
+    for (const ParkingPlace& place : it->second) {
         const glm::vec2 p = corner + place.local;
         if (chance(p, FILL_SALT) >= FILLED_SHARE) continue;
         const ParkedLook look = ParkedCars::pick(p);
@@ -144,15 +181,72 @@ std::vector<ParkedCar> ParkingPlaces::cars_for(int tile_x, int tile_y, glm::vec2
     return cars;
 }
 
-void ParkingPlaces::tile_ready(engine::map::TileNode& tile, const std::shared_ptr<void>& /*worker_result*/) {
-    join();
-    if (!tile.tree() || !places_of(tile.tile_x(), tile.tile_y())) return;
-    const glm::vec3 corner = tile.global_transform().origin;
-    ParkedCars::get_instance(*tile.tree()).set_tile(owner_of(tile.tile_x(), tile.tile_y()),
-                                                    cars_for(tile.tile_x(), tile.tile_y(), {corner.x, corner.z}));
+// --- map hooks
+
+// On the tile's worker, between the surface index's build and its hand-back, heights read
+// the tile's own index as the main thread would once the tile stands.
+void ParkingPlaces::begin_worker(const engine::map::TileData& data, glm::dvec3 origin) {
+    worker_cars().reset();
+    if (engine::jobs::is_main_thread() || !loaded() || !places_of(data.x, data.y)) return;
+    auto cars = std::make_shared<WorkerCars>();
+    cars->x = data.x;
+    cars->y = data.y;
+    cars->corner = glm::vec2(static_cast<float>(origin.x), static_cast<float>(origin.z));
+    cars->cars = cars_for(data.x, data.y, cars->corner);
+    worker_cars() = std::move(cars);
+}
+
+std::shared_ptr<void> ParkingPlaces::end_worker(const engine::map::TileData& data, glm::dvec3 /*origin*/) {
+    std::shared_ptr<WorkerCars> cars = std::move(worker_cars());
+    worker_cars().reset();
+    if (!cars || cars->x != data.x || cars->y != data.y) return nullptr;
+    return cars;
+}
+
+void ParkingPlaces::tile_ready(engine::map::TileNode& tile, const std::shared_ptr<void>& worker_result) {
+    if (!tile.tree()) return;
+    const glm::vec3 origin = tile.global_transform().origin;
+    const glm::vec2 corner(origin.x, origin.z);
+    // The worker's cars count when they are of this tile where it stands.
+    if (auto* cars = static_cast<WorkerCars*>(worker_result.get());
+        cars && cars->x == tile.tile_x() && cars->y == tile.tile_y() && cars->corner == corner) {
+        park(tile, std::move(cars->cars));
+        return;
+    }
+    if (!loaded()) {
+        late_.emplace_back(&tile);
+        return;
+    }
+    if (places_of(tile.tile_x(), tile.tile_y())) park(tile, cars_for(tile.tile_x(), tile.tile_y(), corner));
+}
+
+void ParkingPlaces::park(engine::map::TileNode& tile, std::vector<ParkedCar> cars) const {
+    ParkedCars::get_instance(*tile.tree()).set_tile(owner_of(tile.tile_x(), tile.tile_y()), std::move(cars));
+}
+
+void ParkingPlaces::park_late_tiles() {
+    if (late_.empty() || !loaded()) return;
+    const int64_t start = engine::os::Clock::now_usec();
+    size_t done = 0;
+    for (; done < late_.size(); ++done) {
+        if (done > 0 && engine::os::Clock::now_usec() - start >= LATE_TILES_BUDGET_US) break;
+        engine::map::TileNode* tile = late_[done].get();
+        if (!tile || !tile->tree() || !places_of(tile->tile_x(), tile->tile_y())) continue;
+        const glm::vec3 origin = tile->global_transform().origin;
+        park(*tile, cars_for(tile->tile_x(), tile->tile_y(), {origin.x, origin.z}));
+    }
+    late_.erase(late_.begin(), late_.begin() + static_cast<std::ptrdiff_t>(done));
+    if (late_.empty()) return;
+    const std::weak_ptr<ParkingPlaces> self = weak_from_this();
+    engine::jobs::post_to_main([self] {
+        if (const std::shared_ptr<ParkingPlaces> places = self.lock()) places->park_late_tiles();
+    });
 }
 
 void ParkingPlaces::release(engine::map::TileNode& tile) {
+    std::erase_if(late_, [&tile](const engine::ObjectRef<engine::map::TileNode>& ref) {
+        return ref.get() == &tile || !ref.get();
+    });
     if (ParkedCars* layer = ParkedCars::current()) layer->remove_tile(owner_of(tile.tile_x(), tile.tile_y()));
 }
 

@@ -383,10 +383,20 @@ std::vector<int> RoadGraph::edges_in(const GroundRect& rect) const {
     const auto z0 = static_cast<int64_t>(std::floor(rect.position.y / CELL));
     const auto z1 = static_cast<int64_t>(std::floor(end.y / CELL));
     if (x1 < x0 || z1 < z0) return out;
-    std::unordered_set<int> seen;
+    // Each edge once, in the order the cells give them: a stamp per edge, of this thread and
+    // this call, stands for the set of edges seen.
+    thread_local std::vector<uint32_t> stamps;
+    thread_local uint32_t call = 0;
+    if (stamps.size() < ea_.size()) stamps.resize(ea_.size(), 0);
+    if (++call == 0) {
+        std::fill(stamps.begin(), stamps.end(), 0);
+        call = 1;
+    }
     const auto take = [&](const std::vector<int>& cell) {
         for (int e : cell) {
-            if (seen.insert(e).second) out.push_back(e);
+            if (e < 0 || static_cast<size_t>(e) >= stamps.size() || stamps[static_cast<size_t>(e)] == call) continue;
+            stamps[static_cast<size_t>(e)] = call;
+            out.push_back(e);
         }
     };
     // A box with more cells than the grid holds is answered from the grid's own cells, in the

@@ -16,6 +16,36 @@ GroundRect bounds(glm::vec2 a, glm::vec2 b, float grow) {
     return {lo, hi - lo};
 }
 
+// The bounds of each edge's polyline, for a cheap test before the exact ones: a line's segment
+// can only cross or join an edge whose bounds meet its own.
+struct EdgeBox {
+    glm::vec2 lo{0.0F};
+    glm::vec2 hi{0.0F};
+};
+
+std::vector<EdgeBox> edge_boxes(const RoadGraph& graph) {
+    std::vector<EdgeBox> boxes(static_cast<size_t>(graph.edge_count()));
+    for (int e = 0; e < graph.edge_count(); ++e) {
+        const auto p = graph.e_polyline(e);
+        if (p.empty()) continue;
+        EdgeBox& b = boxes[static_cast<size_t>(e)];
+        b.lo = b.hi = p[0];
+        for (const glm::vec2 q : p) {
+            b.lo = glm::min(b.lo, q);
+            b.hi = glm::max(b.hi, q);
+        }
+    }
+    return boxes;
+}
+
+// A centimetre of slack keeps the rounding of the boxes' sums on the side of the exact tests.
+bool meets(const EdgeBox& b, const GroundRect& r) {
+    constexpr float SLACK = 0.01F;
+    const glm::vec2 lo = r.position - glm::vec2(SLACK);
+    const glm::vec2 hi = r.position + r.size + glm::vec2(SLACK);
+    return b.lo.x <= hi.x && lo.x <= b.hi.x && b.lo.y <= hi.y && lo.y <= b.hi.y;
+}
+
 float angle_between(glm::vec2 a, glm::vec2 b) { return std::atan2(plane::cross(a, b), glm::dot(a, b)); }
 
 }  // namespace
@@ -150,6 +180,7 @@ int RoadGraph::attach_node_bends() {
 int RoadGraph::attach_crossings(std::span<const GuidedPath> lines) {
     erase_crossings(CrossingKind::LINE);
     const float cos_min = std::cos(CROSS_ANGLE);
+    const std::vector<EdgeBox> boxes = edge_boxes(*this);
     int count = 0;
     for (size_t li = 0; li < lines.size(); ++li) {
         const GuidedPath& line = lines[li];
@@ -159,7 +190,9 @@ int RoadGraph::attach_crossings(std::span<const GuidedPath> lines) {
             const glm::vec2 b(line.points[k + 1].x, line.points[k + 1].z);
             const float seg = glm::length(b - a);
             if (seg < 0.001F) continue;
-            for (int e : edges_in(bounds(a, b, 1.0F))) {
+            const GroundRect box = bounds(a, b, 1.0F);
+            for (int e : edges_in(box)) {
+                if (!meets(boxes[static_cast<size_t>(e)], box)) continue;
                 const auto p = e_polyline(e);
                 const auto cum = e_cum(e);
                 for (size_t j = 0; j + 1 < p.size(); ++j) {
@@ -193,6 +226,7 @@ int RoadGraph::attach_crossings(std::span<const GuidedPath> lines) {
 
 void RoadGraph::attach_joins(std::span<const GuidedPath> lines) {
     joins_.clear();
+    const std::vector<EdgeBox> boxes = edge_boxes(*this);
     for (size_t li = 0; li < lines.size(); ++li) {
         const GuidedPath& line = lines[li];
         const size_t n = std::min(line.points.size(), line.distances.size());
@@ -202,7 +236,9 @@ void RoadGraph::attach_joins(std::span<const GuidedPath> lines) {
             const float seg = glm::length(b - a);
             if (seg < 0.001F) continue;
             const glm::vec2 u = (b - a) / seg;
-            for (int e : edges_in(bounds(a, b, JOIN_REACH))) {
+            const GroundRect box = bounds(a, b, JOIN_REACH);
+            for (int e : edges_in(box)) {
+                if (!meets(boxes[static_cast<size_t>(e)], box)) continue;
                 const glm::vec2 start = e_point(e, et0_[e]);
                 const float t = plane::nearest_t(a, b, start);
                 const glm::vec2 q = a + (b - a) * t;

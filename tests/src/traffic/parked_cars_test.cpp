@@ -1,6 +1,8 @@
 #include "src/traffic/parked_cars.h"
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/map/map_coords.h"
+#include "engine/map/tile_node.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
@@ -221,6 +224,92 @@ TEST(ParkingPlacesTest, TheFileAndEachTileHoldABoundedNumberOfPlaces) {
     EXPECT_EQ(logged, (std::vector<std::string>{
                           "ParkingPlaces : roads/parking.json : plus de 2 places, 4 lignes ignorées à partir de la ligne 2"}));
     engine::log::clear_sink();
+}
+
+// A tile that stands before the places are read waits for them without holding the main
+// thread, and gets the cars it would have had; one gone meanwhile gets none. Cars worked out
+// on a tile's worker are those the main thread works out, and count only for that tile where
+// it stands.
+class ParkingTilesTest : public ParkedCarsTest {
+protected:
+    static constexpr const char* ROWS =
+        R"({"places": [[-1.5536, 47.2130, 90.0], [-1.5537, 47.2131, 0.0], [-1.5538, 47.2132, 45.0],)"
+        R"([-1.5539, 47.2133, 10.0], [-1.5540, 47.2134, 20.0], [-1.5541, 47.2135, 30.0]]})";
+
+    void SetUp() override {
+        ParkedCarsTest::SetUp();
+        const glm::dvec2 t = engine::map::lonlat_to_tile(-1.5536, 47.2130);
+        x_ = static_cast<int>(t.x);
+        y_ = static_cast<int>(t.y);
+    }
+    engine::map::TileNode* add_tile(int dx, glm::vec3 corner) {
+        auto* tile = tree_.root()->add(std::make_unique<engine::map::TileNode>(x_ + dx, y_, nullptr));
+        tile->set_position(corner);
+        return tile;
+    }
+    [[nodiscard]] std::vector<ParkedCar> parked() const {
+        std::vector<ParkedCar> cars = layer_->all_cars();
+        std::sort(cars.begin(), cars.end(), [](const ParkedCar& a, const ParkedCar& b) { return a.id < b.id; });
+        return cars;
+    }
+    static void expect_same(const std::vector<ParkedCar>& got, const std::vector<ParkedCar>& want) {
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].xform, want[i].xform) << i;
+            EXPECT_EQ(got[i].model, want[i].model) << i;
+            EXPECT_EQ(got[i].color, want[i].color) << i;
+        }
+    }
+
+    int x_ = 0;
+    int y_ = 0;
+};
+
+TEST_F(ParkingTilesTest, ATileStandingBeforeTheReadGetsItsCarsOnceRead) {
+    auto places = std::make_shared<ParkingPlaces>();
+    engine::map::TileNode* waiting = add_tile(0, {100.0F, 0.0F, 200.0F});
+    engine::map::TileNode* gone = add_tile(1, {515.0F, 0.0F, 200.0F});
+    places->tile_ready(*waiting, nullptr);
+    places->tile_ready(*gone, nullptr);
+    EXPECT_EQ(places->late_tiles(), 2);
+    EXPECT_EQ(layer_->car_count(), 0);
+    places->release(*gone);
+    EXPECT_EQ(places->late_tiles(), 1);
+
+    places->load(engine::io::Json::parse(ROWS));
+    places->park_late_tiles();
+    EXPECT_EQ(places->late_tiles(), 0);
+    const std::vector<ParkedCar> want = places->cars_for(x_, y_, {100.0F, 200.0F});
+    ASSERT_FALSE(want.empty());
+    expect_same(parked(), want);
+}
+
+TEST_F(ParkingTilesTest, CarsFromTheTilesWorkerAreTheMainThreadsAndOnlyForTheirTile) {
+    auto places = std::make_shared<ParkingPlaces>();
+    places->load(engine::io::Json::parse(ROWS));
+    engine::map::TileData data;
+    data.x = x_;
+    data.y = y_;
+    // The worker's view of the tile: its corner as the map places it.
+    const auto on_worker = [&](glm::dvec3 origin) {
+        std::shared_ptr<void> result;
+        std::thread([&] {
+            places->begin_worker(data, origin);
+            result = places->end_worker(data, origin);
+        }).join();
+        return result;
+    };
+    const std::shared_ptr<void> here = on_worker({100.0, 0.0, 200.0});
+    ASSERT_NE(here, nullptr);
+    engine::map::TileNode* tile = add_tile(0, {100.0F, 0.0F, 200.0F});
+    places->tile_ready(*tile, here);
+    const std::vector<ParkedCar> want = places->cars_for(x_, y_, {100.0F, 200.0F});
+    expect_same(parked(), want);
+
+    // Worked out for a corner where the tile does not stand: the cars are those of where it does.
+    places->release(*tile);
+    places->tile_ready(*tile, on_worker({140.0, 0.0, 200.0}));
+    expect_same(parked(), want);
 }
 
 // The file is refused whole, with its reason, when it is too large or nested too deep.
