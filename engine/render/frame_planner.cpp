@@ -106,14 +106,14 @@ const MeshRecord* draw_source(const SceneState& state, uint32_t index, DrawItem&
     const InstanceRecord& instance = state.instances.at(index);
     const MultimeshRecord* multimesh = state.multimeshes.get(instance.multimesh);
     const MeshId mesh_id = multimesh ? multimesh->mesh : instance.mesh;
-    const MeshRecord& mesh = *state.meshes.get(mesh_id);
+    const MeshRecord* mesh = state.meshes.get(mesh_id);
     const uint32_t count = multimesh ? multimesh->drawn_count() : 1;
-    if (count == 0 || mesh.surfaces.empty()) return nullptr;
+    if (!mesh || count == 0 || mesh->surfaces.empty()) return nullptr;
     item.instance = index;
     item.mesh = mesh_id.index;
     item.multimesh = multimesh ? instance.multimesh.index : NO_INDEX;
     item.instance_count = count;
-    return &mesh;
+    return mesh;
 }
 
 // A skinned mesh's box in the pose of `bones`: each bone's box moved by its matrix.
@@ -268,27 +268,21 @@ void FramePlanner::fit_cascades(const SceneState& state, FramePlan& plan) {
     plan.cascade_count = count;
 }
 
-void FramePlanner::gather(SceneState& state, const ViewportRecord& viewport, FramePlan& plan) {
-    const uint32_t capacity = state.instances.capacity();
-    if (range_stamp_.size() < capacity) {
-        range_stamp_.resize(capacity, 0);
-        range_cache_.resize(capacity, IN_RANGE);
-    }
-    if (++stamp_ == 0) {
-        std::fill(range_stamp_.begin(), range_stamp_.end(), 0);
-        stamp_ = 1;
-    }
-    camera_position_ = plan.camera.position;
+void FramePlanner::reserve_room(const SceneState& state, FramePlan& plan) {
     // Room for the instances culling can keep, whatever the multimeshes show this frame: the
     // view and every cascade may keep all of them. It grows only when instances are allocated.
-    size_t room = 0, largest = 0;
-    for (uint32_t m = 0; m < state.multimeshes.capacity(); ++m) {
-        if (!state.multimeshes.alive(m)) continue;
-        room += state.multimeshes.at(m).count;
-        largest = std::max<size_t>(largest, state.multimeshes.at(m).count);
+    if (multimesh_sizes_seen_ != state.multimesh_sizes) {
+        multimesh_room_ = 0;
+        multimesh_largest_ = 0;
+        for (uint32_t m = 0; m < state.multimeshes.capacity(); ++m) {
+            if (!state.multimeshes.alive(m)) continue;
+            multimesh_room_ += state.multimeshes.at(m).count;
+            multimesh_largest_ = std::max<size_t>(multimesh_largest_, state.multimeshes.at(m).count);
+        }
+        multimesh_sizes_seen_ = state.multimesh_sizes;
     }
-    plan.instance_indices.reserve(room * static_cast<size_t>(1 + MAX_CASCADES));
-    spheres_.reserve(largest);
+    plan.instance_indices.reserve(multimesh_room_ * static_cast<size_t>(1 + MAX_CASCADES));
+    spheres_.reserve(multimesh_largest_);
     // Room for every item the frame may list, from the surfaces the instances' meshes hold: a
     // surface gives at most its passes and its overlay's in view, and one item per cascade and
     // per spot shadow. The lists grow when instances or meshes change, never because more of
@@ -303,22 +297,88 @@ void FramePlanner::gather(SceneState& state, const ViewportRecord& viewport, Fra
     room_for(plan.transparent, surfaces * 2 * MAX_MATERIAL_PASSES);
     room_for(plan.shadow_items, surfaces * static_cast<size_t>(plan.cascade_count));
     room_for(plan.spot_items, surfaces * static_cast<size_t>(plan.spot_shadow_count));
-    for (uint32_t i = 0; i < capacity; ++i) {
-        if (!state.instances.alive(i)) continue;
-        InstanceRecord& instance = state.instances.at(i);
-        if (!instance.visible || !refresh_aabb(state, instance)) continue;
-        if (range_state(state, i, viewport) != IN_RANGE) continue;
-        if (state.instances.get(instance.visibility_parent) &&
-            range_state(state, instance.visibility_parent.index, viewport) != TOO_NEAR) {
-            continue;
+}
+
+void FramePlanner::read_entry(SceneState& state, uint32_t index, CullEntry& entry) const {
+    entry.seen = state.edits;
+    const uint32_t generation = state.instances.id_at(index).generation;
+    entry.alive = state.instances.alive(index);
+    // Another instance in the slot starts without the last one's range answers.
+    if (!entry.alive || generation != entry.generation) entry.in_range_mask = 0;
+    entry.generation = generation;
+    entry.drawable = false;
+    entry.mesh = NO_INDEX;
+    entry.multimesh = NO_INDEX;
+    entry.parent = NO_INDEX;
+    if (!entry.alive) return;
+    InstanceRecord& instance = state.instances.at(index);
+    if (instance.multimesh.is_valid()) {
+        entry.multimesh = instance.multimesh.index;
+        if (const MultimeshRecord* multimesh = state.multimeshes.get(instance.multimesh)) {
+            if (multimesh->mesh.is_valid()) entry.mesh = multimesh->mesh.index;
         }
-        const Aabb box = instance.world_aabb;
-        const bool seen = (instance.layers & plan.camera.settings.cull_mask) != 0;
-        if (seen && instance.cast_shadows != ShadowCasting::shadows_only && frustum_.intersects(box)) {
+    } else if (instance.mesh.is_valid()) {
+        entry.mesh = instance.mesh.index;
+    }
+    const bool drawn = refresh_aabb(state, instance);
+    entry.drawable = instance.visible && drawn;
+    entry.box = instance.world_aabb;
+    entry.range_center = instance.world_aabb.is_empty() ? glm::vec3(instance.transform[3]) : instance.world_aabb.center();
+    entry.range = instance.range;
+    entry.ranged = instance.range.begin > 0.0f || instance.range.end > 0.0f;
+    if (instance.visibility_parent.is_valid()) {
+        entry.parent = instance.visibility_parent.index;
+        entry.parent_generation = instance.visibility_parent.generation;
+    }
+    entry.layers = instance.layers;
+    entry.cast_shadows = instance.cast_shadows;
+}
+
+const CullEntry& FramePlanner::current_entry(SceneState& state, uint32_t index) {
+    CullEntry& entry = entries_[index];
+    const bool current = entry.seen != 0 && state.instance_edits.at(index) <= entry.seen &&
+                         (entry.mesh == NO_INDEX || state.mesh_edits.at(entry.mesh) <= entry.seen) &&
+                         (entry.multimesh == NO_INDEX || state.multimesh_edits.at(entry.multimesh) <= entry.seen);
+    if (!current) read_entry(state, index, entry);
+    return entry;
+}
+
+void FramePlanner::forget_range_bit(uint32_t bit) {
+    for (CullEntry& entry : entries_) entry.in_range_mask &= ~bit;
+}
+
+void FramePlanner::gather(SceneState& state, const ViewportRecord& viewport, FramePlan& plan) {
+    const uint32_t capacity = state.instances.capacity();
+    if (range_stamp_.size() < capacity) {
+        range_stamp_.resize(capacity, 0);
+        range_cache_.resize(capacity, IN_RANGE);
+    }
+    if (++stamp_ == 0) {
+        std::fill(range_stamp_.begin(), range_stamp_.end(), 0);
+        stamp_ = 1;
+    }
+    camera_position_ = plan.camera.position;
+    reserve_room(state, plan);
+    // Grows with the instance slots only, never from one frame to the next.
+    if (entries_.size() < capacity) entries_.resize(capacity);
+    for (uint32_t i = 0; i < capacity; ++i) {
+        const CullEntry& entry = current_entry(state, i);
+        if (!entry.drawable) continue;
+        if (range_state(i, viewport) != IN_RANGE) continue;
+        if (entry.parent != NO_INDEX && entry.parent < capacity) {
+            const CullEntry& parent = current_entry(state, entry.parent);
+            if (parent.alive && parent.generation == entry.parent_generation &&
+                range_state(entry.parent, viewport) != TOO_NEAR) {
+                continue;
+            }
+        }
+        const Aabb& box = entry.box;
+        const bool seen = (entry.layers & plan.camera.settings.cull_mask) != 0;
+        if (seen && entry.cast_shadows != ShadowCasting::shadows_only && frustum_.intersects(box)) {
             add_instance(state, i, box, plan);
         }
-        if (instance.cast_shadows != ShadowCasting::off && plan.cascade_count > 0) add_casters(state, i, box, plan);
-        if (instance.cast_shadows != ShadowCasting::off && plan.spot_shadow_count > 0) add_spot_casters(state, i, box, plan);
+        if (entry.cast_shadows != ShadowCasting::off && plan.cascade_count > 0) add_casters(state, i, box, plan);
+        if (entry.cast_shadows != ShadowCasting::off && plan.spot_shadow_count > 0) add_spot_casters(state, i, box, plan);
     }
 }
 
@@ -361,23 +421,20 @@ bool FramePlanner::refresh_aabb(SceneState& state, InstanceRecord& instance) con
     return !instance.world_aabb.is_empty();
 }
 
-uint8_t FramePlanner::range_state(SceneState& state, uint32_t index, const ViewportRecord& viewport) {
+uint8_t FramePlanner::range_state(uint32_t index, const ViewportRecord& viewport) {
     if (range_stamp_[index] == stamp_) return range_cache_[index];
-    InstanceRecord& instance = state.instances.at(index);
-    const VisibilityRange& range = instance.range;
+    CullEntry& entry = entries_[index];
     uint8_t result = IN_RANGE;
-    if (range.begin > 0.0f || range.end > 0.0f) {
-        (void)refresh_aabb(state, instance);
-        const glm::vec3 center = instance.world_aabb.is_empty() ? glm::vec3(instance.transform[3])
-                                                                : instance.world_aabb.center();
-        const float d = glm::length(center - camera_position_);
-        const bool was_in = viewport.range_bit != 0 && (instance.in_range_mask & viewport.range_bit) != 0;
+    if (entry.ranged) {
+        const VisibilityRange& range = entry.range;
+        const float d = glm::length(entry.range_center - camera_position_);
+        const bool was_in = viewport.range_bit != 0 && (entry.in_range_mask & viewport.range_bit) != 0;
         const float begin = was_in ? range.begin - range.begin_margin : range.begin;
         const float end = was_in ? range.end + range.end_margin : range.end;
         if (range.begin > 0.0f && d < begin) result = TOO_NEAR;
         else if (range.end > 0.0f && d > end) result = TOO_FAR;
-        if (result == IN_RANGE) instance.in_range_mask |= viewport.range_bit;
-        else instance.in_range_mask &= ~viewport.range_bit;
+        if (result == IN_RANGE) entry.in_range_mask |= viewport.range_bit;
+        else entry.in_range_mask &= ~viewport.range_bit;
     }
     range_stamp_[index] = stamp_;
     range_cache_[index] = result;
@@ -429,13 +486,29 @@ void FramePlanner::add_passes(const SceneState& state, DrawItem item, uint32_t m
     }
 }
 
+bool FramePlanner::in_a_cascade(const Aabb& light_box, int count) const {
+    for (int c = 0; c < count; ++c) {
+        const CascadeFit& fit = fits_[c];
+        if (light_box.max.x < fit.center.x - fit.radius || light_box.min.x > fit.center.x + fit.radius ||
+            light_box.max.y < fit.center.y - fit.radius || light_box.min.y > fit.center.y + fit.radius ||
+            light_box.max.z < fit.center.z - fit.radius ||
+            light_box.min.z > fit.center.z + fit.radius + CASTER_REACH) {
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
 void FramePlanner::add_casters(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan) {
+    const Aabb light_box = transform_aabb(light_view_, box);
+    // Most of the city lies beside every cascade: that is known from the box alone.
+    if (!in_a_cascade(light_box, plan.cascade_count)) return;
     DrawItem source_item;
     const MeshRecord* source = draw_source(state, index, source_item);
     if (!source) return;
     const MeshRecord& mesh = *source;
     const InstanceRecord& instance = state.instances.at(index);
-    const Aabb light_box = transform_aabb(light_view_, box);
     const MultimeshRecord* multimesh = source_item.multimesh != NO_INDEX ? &state.multimeshes.at(source_item.multimesh) : nullptr;
     bool have_spheres = false;
     for (int c = 0; c < plan.cascade_count; ++c) {
@@ -546,6 +619,9 @@ void FramePlanner::pick_spot_shadows(const SceneState& state, FramePlan& plan) {
 }
 
 void FramePlanner::add_spot_casters(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan) {
+    bool in_a_spot = false;
+    for (int c = 0; c < plan.spot_shadow_count && !in_a_spot; ++c) in_a_spot = spot_frusta_[c].intersects(box);
+    if (!in_a_spot) return;
     DrawItem source_item;
     const MeshRecord* mesh = draw_source(state, index, source_item);
     if (!mesh) return;

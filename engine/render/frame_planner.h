@@ -95,6 +95,27 @@ struct ReceiverOutline {
     int count = 0;
 };
 
+// What the planner keeps of one instance slot from frame to frame, read again only after an
+// edit of the instance, of its mesh or of its multimesh (SceneState's edit stamps): a frame's
+// culling walks these packed entries, not the instances themselves.
+struct CullEntry {
+    Aabb box;                        // world box
+    glm::vec3 range_center{0.0f};    // where the visibility range is measured from
+    VisibilityRange range;
+    uint64_t seen = 0;               // SceneState::edits when read; 0: never read
+    uint32_t generation = 0;         // of the instance read
+    uint32_t mesh = NO_INDEX;        // slot of the mesh drawn (the multimesh's for a multimesh)
+    uint32_t multimesh = NO_INDEX;
+    uint32_t parent = NO_INDEX;      // slot of the visibility parent
+    uint32_t parent_generation = 0;
+    uint32_t layers = 0;
+    uint32_t in_range_mask = 0;      // one bit per viewport slot: last range answer (hysteresis)
+    ShadowCasting cast_shadows = ShadowCasting::on;
+    bool alive = false;
+    bool drawable = false;           // alive, visible, with something to draw in a box
+    bool ranged = false;
+};
+
 class FramePlanner {
 public:
     void plan(SceneState& state, ViewportRecord& viewport, FramePlan& plan);
@@ -102,16 +123,26 @@ public:
     void plan_nothing(const SceneState& state, ViewportRecord& viewport, FramePlan& plan) const;
     // Brings the instance's world box up to date; false when it has nothing to draw.
     [[nodiscard]] bool refresh_aabb(SceneState& state, InstanceRecord& instance) const;
+    // A viewport gave its range bit back: no instance remembers an answer under it.
+    void forget_range_bit(uint32_t bit);
 
 private:
     void setup_camera(const SceneState& state, const ViewportRecord& viewport, FramePlan& plan) const;
     void pick_lights(const SceneState& state, FramePlan& plan);
     void fit_cascades(const SceneState& state, FramePlan& plan);
     void gather(SceneState& state, const ViewportRecord& viewport, FramePlan& plan);
+    // The entry of an instance slot, read again when the instance, its mesh or its multimesh
+    // was edited since it was last read.
+    [[nodiscard]] const CullEntry& current_entry(SceneState& state, uint32_t index);
+    void read_entry(SceneState& state, uint32_t index, CullEntry& entry) const;
+    // Room in the plan's lists for whatever the scene may show this frame.
+    void reserve_room(const SceneState& state, FramePlan& plan);
     void add_instance(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan);
     // Adds the surface in `item` drawn with `material` and its next passes, from `layer` on.
     void add_passes(const SceneState& state, DrawItem item, uint32_t material, uint8_t& layer, FramePlan& plan) const;
     void add_casters(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan);
+    // Whether a caster's light-space box meets the square of one of the first `count` cascades.
+    [[nodiscard]] bool in_a_cascade(const Aabb& light_box, int count) const;
     // Whether a caster spanning lo..hi in light space may shade a point that reads the cascade.
     [[nodiscard]] bool reaches_receivers(int cascade, glm::vec3 lo, glm::vec3 hi) const;
     void pick_spot_shadows(const SceneState& state, FramePlan& plan);
@@ -125,7 +156,7 @@ private:
     // Appends the indices of the spheres that pass `keep` (centre, radius); returns how many.
     template <typename Keep>
     uint32_t keep_instances(FramePlan& plan, Keep keep) const;
-    [[nodiscard]] uint8_t range_state(SceneState& state, uint32_t index, const ViewportRecord& viewport);
+    [[nodiscard]] uint8_t range_state(uint32_t index, const ViewportRecord& viewport);
 
     Frustum frustum_;
     std::array<Frustum, MAX_SPOT_SHADOWS> spot_frusta_{};
@@ -134,12 +165,16 @@ private:
     std::array<float, MAX_CASCADES> caster_top_{};  // highest light-space z of casters per cascade
     std::array<Aabb, MAX_CASCADES> receivers_{};    // light-space box of each cascade's slice, with a margin
     std::array<ReceiverOutline, MAX_CASCADES> receiver_edges_{};  // and its outline seen from the sun
+    std::vector<CullEntry> entries_;               // by instance slot
     std::vector<uint32_t> range_stamp_;            // frame stamp of range_cache_ entries
     std::vector<uint8_t> range_cache_;
     std::vector<std::pair<float, uint32_t>> light_candidates_;  // distance, light slot
     std::vector<glm::vec4> spheres_;  // scratch of instance_spheres
     glm::vec3 camera_position_{0.0f};
     uint32_t stamp_ = 0;
+    uint64_t multimesh_sizes_seen_ = UINT64_MAX;   // SceneState::multimesh_sizes when room_ was summed
+    size_t multimesh_room_ = 0;                    // instances of every multimesh
+    size_t multimesh_largest_ = 0;
 };
 
 }  // namespace engine::render

@@ -309,7 +309,7 @@ void RenderServer::free(ViewportId id) {
     backend_->viewport_freed(id);
     const uint32_t bit = state_.viewports.get(id)->range_bit;
     used_range_bits_ &= ~bit;
-    for (uint32_t i = 0; i < state_.instances.capacity(); ++i) state_.instances.at(i).in_range_mask &= ~bit;
+    planner_.forget_range_bit(bit);
     state_.viewports.free(id);
 }
 

@@ -85,7 +85,11 @@ uint32_t param_hash(std::string_view name) {
 
 // Meshes.
 
-MeshId RenderServer::mesh_create() { return state_.meshes.create(); }
+MeshId RenderServer::mesh_create() {
+    const MeshId id = state_.meshes.create();
+    state_.touch_mesh(id.index);
+    return id;
+}
 
 void RenderServer::mesh_add_surface(MeshId mesh, const SurfaceArrays& arrays, MaterialId material) {
     MeshRecord* record = state_.meshes.get(mesh);
@@ -108,6 +112,7 @@ void RenderServer::mesh_add_surface(MeshId mesh, const SurfaceArrays& arrays, Ma
     record->surfaces.push_back(surface);
     state_.instance_surfaces += record->users;
     ++record->version;
+    state_.touch_mesh(mesh.index);
     if (surface.triangle_count > 0) {
         backend_->mesh_surface_added(mesh, static_cast<uint32_t>(record->surfaces.size() - 1), arrays);
     }
@@ -127,6 +132,7 @@ void RenderServer::mesh_clear(MeshId mesh) {
     record->aabb = Aabb{};
     record->bone_boxes.clear();
     ++record->version;
+    state_.touch_mesh(mesh.index);
     backend_->mesh_cleared(mesh);
 }
 
@@ -142,7 +148,12 @@ Aabb RenderServer::mesh_get_aabb(MeshId mesh) const {
 
 // Multimeshes.
 
-MultimeshId RenderServer::multimesh_create() { return state_.multimeshes.create(); }
+MultimeshId RenderServer::multimesh_create() {
+    const MultimeshId id = state_.multimeshes.create();
+    state_.touch_multimesh(id.index);
+    ++state_.multimesh_sizes;
+    return id;
+}
 
 void RenderServer::multimesh_allocate(MultimeshId multimesh, uint32_t count) {
     MultimeshRecord* record = state_.multimeshes.get(multimesh);
@@ -159,6 +170,8 @@ void RenderServer::multimesh_allocate(MultimeshId multimesh, uint32_t count) {
     }
     record->aabb_dirty = true;
     ++record->version;
+    state_.touch_multimesh(multimesh.index);
+    ++state_.multimesh_sizes;
 }
 
 void RenderServer::multimesh_set_mesh(MultimeshId multimesh, MeshId mesh) {
@@ -169,6 +182,7 @@ void RenderServer::multimesh_set_mesh(MultimeshId multimesh, MeshId mesh) {
     add_users(state_, state_.meshes.get(mesh), record->users);
     record->aabb_dirty = true;
     ++record->version;
+    state_.touch_multimesh(multimesh.index);
 }
 
 void RenderServer::multimesh_instance_set_transform(MultimeshId multimesh, uint32_t index, const glm::mat4& transform) {
@@ -180,6 +194,7 @@ void RenderServer::multimesh_instance_set_transform(MultimeshId multimesh, uint3
     }
     record->aabb_dirty = true;
     ++record->version;
+    state_.touch_multimesh(multimesh.index);
 }
 
 void RenderServer::multimesh_instance_set_color(MultimeshId multimesh, uint32_t index, glm::vec4 color) {
@@ -204,6 +219,7 @@ void RenderServer::multimesh_set_visible_instances(MultimeshId multimesh, int co
     record->visible_count = count < 0 ? -1 : count;
     record->aabb_dirty = true;
     ++record->version;
+    state_.touch_multimesh(multimesh.index);
 }
 
 void RenderServer::multimesh_set_instance_culling(MultimeshId multimesh, bool on) {
@@ -211,6 +227,7 @@ void RenderServer::multimesh_set_instance_culling(MultimeshId multimesh, bool on
     if (!record || record->cull_instances == on) return;
     record->cull_instances = on;
     record->aabb_dirty = true;
+    state_.touch_multimesh(multimesh.index);
 }
 
 glm::vec4 RenderServer::multimesh_instance_get_custom_data(MultimeshId multimesh, uint32_t index) const {
@@ -421,7 +438,11 @@ const ShaderValue* RenderServer::global_shader_parameter_get(std::string_view na
 
 // Instances.
 
-InstanceId RenderServer::instance_create() { return state_.instances.create(); }
+InstanceId RenderServer::instance_create() {
+    const InstanceId id = state_.instances.create();
+    state_.touch_instance(id.index);
+    return id;
+}
 
 void RenderServer::instance_set_mesh(InstanceId instance, MeshId mesh) {
     if (InstanceRecord* record = state_.instances.get(instance)) {
@@ -430,6 +451,7 @@ void RenderServer::instance_set_mesh(InstanceId instance, MeshId mesh) {
         record->multimesh = {};
         count_user(state_, *record, 1);
         record->aabb_dirty = true;
+        state_.touch_instance(instance.index);
     }
 }
 
@@ -440,6 +462,7 @@ void RenderServer::instance_set_multimesh(InstanceId instance, MultimeshId multi
         record->mesh = {};
         count_user(state_, *record, 1);
         record->aabb_dirty = true;
+        state_.touch_instance(instance.index);
     }
 }
 
@@ -447,11 +470,15 @@ void RenderServer::instance_set_transform(InstanceId instance, const glm::mat4& 
     if (InstanceRecord* record = state_.instances.get(instance)) {
         record->transform = transform;
         record->aabb_dirty = true;
+        state_.touch_instance(instance.index);
     }
 }
 
 void RenderServer::instance_set_visible(InstanceId instance, bool visible) {
-    if (InstanceRecord* record = state_.instances.get(instance)) record->visible = visible;
+    if (InstanceRecord* record = state_.instances.get(instance)) {
+        record->visible = visible;
+        state_.touch_instance(instance.index);
+    }
 }
 
 void RenderServer::instance_set_material_override(InstanceId instance, MaterialId material) {
@@ -471,15 +498,24 @@ void RenderServer::instance_set_material_overlay(InstanceId instance, MaterialId
 }
 
 void RenderServer::instance_set_cast_shadows(InstanceId instance, ShadowCasting mode) {
-    if (InstanceRecord* record = state_.instances.get(instance)) record->cast_shadows = mode;
+    if (InstanceRecord* record = state_.instances.get(instance)) {
+        record->cast_shadows = mode;
+        state_.touch_instance(instance.index);
+    }
 }
 
 void RenderServer::instance_set_layers(InstanceId instance, uint32_t layers) {
-    if (InstanceRecord* record = state_.instances.get(instance)) record->layers = layers;
+    if (InstanceRecord* record = state_.instances.get(instance)) {
+        record->layers = layers;
+        state_.touch_instance(instance.index);
+    }
 }
 
 void RenderServer::instance_set_visibility_range(InstanceId instance, const VisibilityRange& range) {
-    if (InstanceRecord* record = state_.instances.get(instance)) record->range = range;
+    if (InstanceRecord* record = state_.instances.get(instance)) {
+        record->range = range;
+        state_.touch_instance(instance.index);
+    }
 }
 
 void RenderServer::instance_set_custom_aabb(InstanceId instance, const Aabb& box) {
@@ -487,11 +523,15 @@ void RenderServer::instance_set_custom_aabb(InstanceId instance, const Aabb& box
     if (!record) return;
     record->custom_aabb = box;
     record->aabb_dirty = true;
+    state_.touch_instance(instance.index);
 }
 
 void RenderServer::instance_set_visibility_parent(InstanceId instance, InstanceId parent) {
     if (instance == parent) return;
-    if (InstanceRecord* record = state_.instances.get(instance)) record->visibility_parent = parent;
+    if (InstanceRecord* record = state_.instances.get(instance)) {
+        record->visibility_parent = parent;
+        state_.touch_instance(instance.index);
+    }
 }
 
 void RenderServer::instance_set_shader_parameter(InstanceId instance, std::string_view name, const ShaderValue& value) {
@@ -510,6 +550,7 @@ void RenderServer::instance_set_bone_palette(InstanceId instance, std::span<cons
     record->bones.resize(n);
     std::copy_n(palette.begin(), n, record->bones.begin());
     record->aabb_dirty = true;
+    state_.touch_instance(instance.index);
 }
 
 Aabb RenderServer::instance_get_aabb(InstanceId instance) {
@@ -526,6 +567,7 @@ void RenderServer::free(MeshId id) {
     state_.instance_surfaces -= static_cast<int64_t>(record->users) * static_cast<int64_t>(record->surfaces.size());
     backend_->mesh_cleared(id);
     state_.meshes.free(id);
+    state_.touch_mesh(id.index);
 }
 
 void RenderServer::free(MultimeshId id) {
@@ -534,6 +576,8 @@ void RenderServer::free(MultimeshId id) {
     add_users(state_, state_.meshes.get(record->mesh), -static_cast<int64_t>(record->users));
     backend_->multimesh_freed(id);
     state_.multimeshes.free(id);
+    state_.touch_multimesh(id.index);
+    ++state_.multimesh_sizes;
 }
 
 void RenderServer::free(InstanceId id) {
@@ -541,6 +585,7 @@ void RenderServer::free(InstanceId id) {
     if (!record) return;
     count_user(state_, *record, -1);
     state_.instances.free(id);
+    state_.touch_instance(id.index);
 }
 
 void RenderServer::free(ParticlesId id) {
@@ -570,6 +615,7 @@ void RenderServer::particles_set(ParticlesId particles, const ParticlesSettings&
     multimesh_allocate(record->multimesh, settings.amount);
     // Nothing shows before the first update.
     record->system.update(0.0f, record->emitter, *state_.multimeshes.get(record->multimesh));
+    state_.touch_multimesh(record->multimesh.index);
 }
 
 void RenderServer::particles_set_mesh(ParticlesId particles, MeshId mesh) {
@@ -617,6 +663,7 @@ void RenderServer::update_particles(float delta) {
         record.system.update(delta, record.emitter, *multimesh, live_colliders_);
         // A finished burst draws nothing at all.
         multimesh->visible_count = record.system.active() ? -1 : 0;
+        state_.touch_multimesh(record.multimesh.index);
         if (ParticlesRecord* sub = particles_.get(record.sub_emitter)) {
             for (const glm::vec3& at : record.system.hits()) sub->system.emit_at(at);
         }

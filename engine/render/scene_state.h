@@ -97,7 +97,6 @@ struct InstanceRecord {
     Aabb custom_aabb;                 // local bounds set by the owner; empty: the mesh's
     bool aabb_dirty = true;
     uint32_t base_version_seen = 0;
-    uint32_t in_range_mask = 0;       // one bit per viewport slot: last range answer (hysteresis)
 };
 
 struct MaterialRecord {
@@ -141,8 +140,24 @@ struct ViewportRecord {
     bool main = false;
     bool measure_render_time = false;  // GPU timer queries cost a little on some drivers
     bool light_shadows = true;       // spot lights may draw their shadow maps in this view
-    uint32_t range_bit = 0;          // bit of InstanceRecord::in_range_mask, 0: no hysteresis
+    uint32_t range_bit = 0;          // bit of the planner's range answers (CullEntry), 0: no hysteresis
     RenderStats stats;               // last frame
+};
+
+// The last edit of each slot of a pool that may change what the planner culls (a transform, a
+// visibility, a mesh's geometry), as a reading of SceneState::edits: the planner keeps what it
+// read of each instance and reads again only what was edited since. Grows with the pool's
+// slots, never per frame.
+class EditStamps {
+public:
+    void touch(uint32_t index, uint64_t now) {
+        if (index >= stamps_.size()) stamps_.resize(static_cast<size_t>(index) + 1 + index / 4, 0);
+        stamps_[index] = now;
+    }
+    [[nodiscard]] uint64_t at(uint32_t index) const { return index < stamps_.size() ? stamps_[index] : 0; }
+
+private:
+    std::vector<uint64_t> stamps_;
 };
 
 struct SceneState {
@@ -165,6 +180,17 @@ struct SceneState {
     // server at each change of an instance's mesh or multimesh, of a mesh's surfaces or of a
     // multimesh's mesh, so that the planner knows before a frame how many items it may list.
     int64_t instance_surfaces = 0;
+    // Edits that change what the planner reads of an instance, of a mesh or of a multimesh;
+    // every writer of those records tells of it here (touch_*).
+    uint64_t edits = 1;
+    EditStamps instance_edits;
+    EditStamps mesh_edits;
+    EditStamps multimesh_edits;
+    uint64_t multimesh_sizes = 0;  // grows when a multimesh is made, allocated or freed
+
+    void touch_instance(uint32_t index) { instance_edits.touch(index, ++edits); }
+    void touch_mesh(uint32_t index) { mesh_edits.touch(index, ++edits); }
+    void touch_multimesh(uint32_t index) { multimesh_edits.touch(index, ++edits); }
 };
 
 }  // namespace engine::render

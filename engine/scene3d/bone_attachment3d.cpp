@@ -18,7 +18,10 @@ void BoneAttachment3D::follow(const Skeleton3D& skeleton) {
         index_ = skeleton.find_bone(bone_);
         revision_seen_ = skeleton.bones_revision();
     }
-    if (index_ >= 0) set_transform(skeleton.bone_final_pose(index_));
+    if (index_ < 0) return;
+    // The same place again would only tell everything below that it moved.
+    const Transform3D& pose = skeleton.bone_final_pose(index_);
+    if (transform().basis != pose.basis || transform().origin != pose.origin) set_transform(pose);
 }
 
 }  // namespace engine

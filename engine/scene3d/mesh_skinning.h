@@ -26,7 +26,9 @@ public:
     void set_skeleton(Skeleton3D* skeleton);
     [[nodiscard]] Skeleton3D* skeleton() const;
 
-    // Works the palette out from the skeleton's final pose; false when not bound.
+    // Works the palette out from the skeleton's final pose; false when not bound, or when
+    // neither that pose nor where the instance stands from the skeleton changed since the last
+    // palette (which then still holds).
     bool update(const Node3D& instance);
     [[nodiscard]] std::span<const glm::mat4> palette() const { return palette_; }
 
@@ -36,6 +38,8 @@ private:
     std::vector<int> joint_bones_;
     std::vector<glm::mat4> palette_;
     uint32_t bones_revision_ = UINT32_MAX;  // of the skeleton when the joints were looked up
+    uint32_t pose_revision_ = UINT32_MAX;   // of the skeleton's pose the palette was worked out from
+    glm::mat4 to_instance_{1.0f};           // from the skeleton's space to the instance's, then
 };
 
 }  // namespace engine

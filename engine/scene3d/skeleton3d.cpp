@@ -129,6 +129,7 @@ void Skeleton3D::reset_bone_pose(int bone) {
 void Skeleton3D::reset_bone_poses() {
     pose_ = rest_;
     dirty_from_ = 0;
+    pose_edited_ = true;
 }
 
 const Transform3D& Skeleton3D::bone_global_pose(int bone) const {
@@ -167,6 +168,23 @@ void Skeleton3D::skin_palette(const Skin& skin, std::span<const int> joint_bones
 }
 
 void Skeleton3D::run_pose_pass(double delta) {
+    bool stages = false;
+    for (const auto& child : get_children()) {
+        const auto* stage = dynamic_cast<SkeletonModifier3D*>(child.get());
+        if (stage && stage->is_active()) {
+            stages = true;
+            break;
+        }
+    }
+    if (!stages && final_valid_ && !pose_edited_ && !rest_dirty_) {
+        // Nothing set a pose since the last pass (a pedestrian standing, a clip sampled every
+        // other frame): its final pose stands. Attachments added since are still placed.
+        for (const auto& child : get_children()) {
+            if (auto* attachment = dynamic_cast<BoneAttachment3D*>(child.get())) attachment->follow(*this);
+        }
+        pose_updated.emit();
+        return;
+    }
     update_globals();
     bool staged = false;
     for (const auto& child : get_children()) {
@@ -190,13 +208,19 @@ void Skeleton3D::run_pose_pass(double delta) {
         final_ = global_;
     }
     keep_final_pose();
+    // A final pose with stages in it is not the pose: the next pass works it out again.
+    pose_edited_ = staged;
+    if (++pose_revision_ == UINT32_MAX) pose_revision_ = 0;
     for (const auto& child : get_children()) {
         if (auto* attachment = dynamic_cast<BoneAttachment3D*>(child.get())) attachment->follow(*this);
     }
     pose_updated.emit();
 }
 
-void Skeleton3D::mark_dirty(int bone) const { dirty_from_ = std::min(dirty_from_, bone); }
+void Skeleton3D::mark_dirty(int bone) const {
+    dirty_from_ = std::min(dirty_from_, bone);
+    pose_edited_ = true;
+}
 
 void Skeleton3D::update_globals(int last) const {
     // Parents come first, so the bones up to `last` need nothing beyond them.

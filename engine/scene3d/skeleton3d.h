@@ -72,10 +72,15 @@ public:
     // Writes min(out.size(), joints) matrices.
     void skin_palette(const Skin& skin, std::span<const int> joint_bones, std::span<glm::mat4> out) const;
 
-    // Runs the pose pass now (the tree runs it each frame while the skeleton processes).
+    // Runs the pose pass now (the tree runs it each frame while the skeleton processes). A pose
+    // left as it was since the last pass, with no stage to run, keeps its final pose and skin
+    // matrices without working them out again.
     void run_pose_pass(double delta);
-    // After each pose pass: the final pose and the skin matrices are new.
+    // After each pose pass, whether it found a new final pose or kept the last.
     Signal<> pose_updated;
+    // Changes with every pose pass that works out a final pose: the skin matrices read after
+    // the same revision are the same.
+    [[nodiscard]] uint32_t pose_revision() const { return pose_revision_; }
 
 protected:
     void _process(double delta) override { run_pose_pass(delta); }
@@ -97,6 +102,8 @@ private:
     std::vector<Transform3D> inverse_rest_;
     std::vector<glm::mat4> skin_;
     uint32_t bones_revision_ = 0;
+    uint32_t pose_revision_ = 0;
+    mutable bool pose_edited_ = true;  // a pose was set since the last pass
     bool final_valid_ = false;  // a pass has run since the bones last changed
     bool rest_dirty_ = true;    // inverse_rest_ must be worked out again
 };

@@ -3,6 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/scene3d/bone_attachment3d.h"
+#include "engine/scene3d/mesh_skinning.h"
 #include "engine/scene3d/skeleton_modifier3d.h"
 #include "tests/anim/anim_fixture.h"
 
@@ -109,4 +110,66 @@ TEST(Skeleton3D, SkinPaletteUsesTheMeshOwnBindsAndSkipsMissingBones) {
     sk.skin_palette(skin, joints, palette);
     expect_near(glm::vec3(palette[0] * glm::vec4(0, 1.5f, 0, 1)), {1, 1.5f, 0});
     EXPECT_EQ(palette[1], glm::mat4(1.0f));
+}
+
+// A pass over a pose nothing set since the last one keeps that final pose; what is new around
+// it (an attachment, a pose, a stage turned off, the skinned mesh moved) is still followed.
+TEST(Skeleton3D, APassOverAnUntouchedPoseKeepsItButFollowsWhatChanged) {
+    Rig rig;
+    Skeleton3D& sk = *rig.skeleton;
+    sk.set_bone_pose_position(rig.bone("Hips"), {1, 1.5f, 0});
+    sk.run_pose_pass(0);
+    const uint32_t revision = sk.pose_revision();
+
+    auto* held = sk.emplace_child<BoneAttachment3D>("Held", "Foot");
+    sk.run_pose_pass(0);
+    EXPECT_EQ(sk.pose_revision(), revision);
+    expect_near(held->transform().origin, {1, 0.4f, 0});
+
+    sk.set_bone_pose_position(rig.bone("Hips"), {2, 1.5f, 0});
+    sk.run_pose_pass(0);
+    EXPECT_NE(sk.pose_revision(), revision);
+    expect_near(sk.bone_final_pose(rig.bone("Foot")).origin, {2, 0.4f, 0});
+    expect_near(held->transform().origin, {2, 0.4f, 0});
+
+    // Reading a global pose between passes works it out, but sets nothing.
+    sk.set_bone_pose_position(rig.bone("Hips"), {3, 1.5f, 0});
+    expect_near(sk.bone_global_pose(rig.bone("Foot")).origin, {3, 0.4f, 0});
+    sk.run_pose_pass(0);
+    expect_near(sk.bone_final_pose(rig.bone("Foot")).origin, {3, 0.4f, 0});
+
+    sk.reset_bone_poses();
+    sk.run_pose_pass(0);
+    expect_near(sk.bone_final_pose(rig.bone("Foot")).origin, {0, 0.4f, 0});
+}
+
+// The palette is worked out again when the pose or the mesh's place from the skeleton
+// changes, and only then.
+TEST(Skeleton3D, SkinningFollowsThePoseAndTheMeshPlace) {
+    Rig rig;
+    Skeleton3D& sk = *rig.skeleton;
+    auto skin = std::make_shared<Skin>();
+    skin->binds.push_back({"Foot", glm::translate(glm::mat4(1.0f), glm::vec3(0, -0.4f, 0))});
+    Node3D mesh("Mesh");
+    MeshSkinning skinning;
+    skinning.set_skin(skin);
+    skinning.set_skeleton(&sk);
+    const auto foot_at = [&] { return glm::vec3(skinning.palette()[0] * glm::vec4(0, 0.4f, 0, 1)); };
+
+    sk.run_pose_pass(0);
+    ASSERT_TRUE(skinning.update(mesh));
+    expect_near(foot_at(), {0, 0.4f, 0});
+    sk.run_pose_pass(0);
+    EXPECT_FALSE(skinning.update(mesh));  // nothing new: the last palette holds
+    expect_near(foot_at(), {0, 0.4f, 0});
+
+    mesh.set_position({0, 0, 5});  // the mesh away from the skeleton, pose unchanged
+    sk.run_pose_pass(0);
+    ASSERT_TRUE(skinning.update(mesh));
+    expect_near(foot_at(), {0, 0.4f, -5});
+
+    sk.set_bone_pose_position(rig.bone("Hips"), {1, 1.5f, 0});
+    sk.run_pose_pass(0);
+    ASSERT_TRUE(skinning.update(mesh));
+    expect_near(foot_at(), {1, 0.4f, -5});
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,85 @@ TEST_F(NullScene, VisibilityParentHandsOverAtItsBeginDistance) {
         const RenderStats stats = frame();
         EXPECT_EQ(stats.visible.objects, (c.far_drawn ? 1u : 0u) + (c.detail_drawn ? 1u : 0u)) << c.distance;
     }
+}
+
+// The planner keeps what it read of each instance from frame to frame: every edit made after a
+// frame, of the instance, of its mesh or of its multimesh, must reach the next one.
+TEST_F(NullScene, EditsAfterAFrameReachTheNextOne) {
+    struct Case {
+        const char* name;
+        std::function<void(RenderServer&, InstanceId, MeshId, MultimeshId)> edit;
+        uint64_t visible_after;  // of the three boxes
+    };
+    const Case cases[] = {
+        {"moved behind", [](RenderServer& s, InstanceId i, MeshId, MultimeshId) { s.instance_set_transform(i, at({0, 0, 20})); }, 2},
+        {"hidden", [](RenderServer& s, InstanceId i, MeshId, MultimeshId) { s.instance_set_visible(i, false); }, 2},
+        {"freed", [](RenderServer& s, InstanceId i, MeshId, MultimeshId) { s.free(i); }, 2},
+        {"ranged out", [](RenderServer& s, InstanceId i, MeshId, MultimeshId) { s.instance_set_visibility_range(i, {.end = 5}); }, 2},
+        {"no layer", [](RenderServer& s, InstanceId i, MeshId, MultimeshId) { s.instance_set_layers(i, 0); }, 2},
+        {"shadows only", [](RenderServer& s, InstanceId i, MeshId, MultimeshId) { s.instance_set_cast_shadows(i, ShadowCasting::shadows_only); }, 2},
+        {"its mesh cleared", [](RenderServer& s, InstanceId, MeshId m, MultimeshId) { s.mesh_clear(m); }, 2},
+        {"its mesh freed", [](RenderServer& s, InstanceId, MeshId m, MultimeshId) { s.free(m); }, 2},
+        {"mesh grown", [](RenderServer& s, InstanceId, MeshId m, MultimeshId) {
+             s.mesh_clear(m);
+             SurfaceArrays far = box_arrays(glm::vec3(0.5f));
+             for (glm::vec3& p : far.positions) p.z += 30.0f;  // behind the camera
+             s.mesh_add_surface(m, far);
+         }, 2},
+        {"copy moved behind", [](RenderServer& s, InstanceId, MeshId, MultimeshId mm) { s.multimesh_instance_set_transform(mm, 0, at({0, 0, 20})); }, 2},
+        {"no copy shown", [](RenderServer& s, InstanceId, MeshId, MultimeshId mm) { s.multimesh_set_visible_instances(mm, 0); }, 2},
+        {"mesh of the copies freed", [](RenderServer& s, InstanceId, MeshId, MultimeshId mm) { s.multimesh_set_mesh(mm, MeshId{}); }, 2},
+        {"copies freed", [](RenderServer& s, InstanceId, MeshId, MultimeshId mm) { s.free(mm); }, 2},
+        {"left alone", [](RenderServer&, InstanceId, MeshId, MultimeshId) {}, 3},
+    };
+    for (const Case& c : cases) {
+        RenderServer server(null_settings());
+        const CameraId camera = server.camera_create();
+        server.viewport_set_camera(server.main_viewport(), camera);
+        // Three boxes in view, each with a mesh of its own: the edited instance, a witness the
+        // edits leave alone, and a multimesh of one copy.
+        const auto new_box = [&] {
+            const MeshId mesh = server.mesh_create();
+            server.mesh_add_surface(mesh, box_arrays(glm::vec3(0.5f)));
+            return mesh;
+        };
+        const auto place_mesh = [&](MeshId mesh, glm::vec3 where) {
+            const InstanceId id = server.instance_create();
+            server.instance_set_mesh(id, mesh);
+            server.instance_set_transform(id, at(where));
+            return id;
+        };
+        const MeshId own = new_box();
+        const InstanceId edited = place_mesh(own, {0, 0, -10});
+        (void)place_mesh(new_box(), {2, 0, -10});
+        const MultimeshId copies = server.multimesh_create();
+        server.multimesh_set_mesh(copies, new_box());
+        server.multimesh_allocate(copies, 1);
+        server.multimesh_instance_set_transform(copies, 0, at({-2, 0, -10}));
+        server.instance_set_multimesh(server.instance_create(), copies);
+        server.draw();
+        server.draw();
+        ASSERT_EQ(server.viewport_get_stats(server.main_viewport()).visible.objects, 3u) << c.name;
+        c.edit(server, edited, own, copies);
+        server.draw();
+        EXPECT_EQ(server.viewport_get_stats(server.main_viewport()).visible.objects, c.visible_after) << c.name;
+    }
+}
+
+// A new instance in a freed one's slot starts without its range answers: the margin that keeps
+// a shown instance a little longer does not carry over.
+TEST_F(NullScene, AnInstanceInAFreedSlotForgetsTheLastOnesRange) {
+    const VisibilityRange range{.end = 100, .end_margin = 10};
+    const InstanceId first = place({0, 0, -50});
+    server_.instance_set_visibility_range(first, range);
+    ASSERT_EQ(frame().visible.objects, 1u);
+    server_.camera_set_transform(camera_, at({0, 0, 55}));  // 105 m: within the end margin
+    ASSERT_EQ(frame().visible.objects, 1u);
+    server_.free(first);
+    const InstanceId second = place({0, 0, -50});
+    ASSERT_EQ(second.index, first.index);
+    server_.instance_set_visibility_range(second, range);
+    EXPECT_EQ(frame().visible.objects, 0u);
 }
 
 TEST_F(NullScene, ShadowCastingModesChooseThePasses) {
