@@ -251,6 +251,24 @@ void street_and_parking_seeds() {
     seed("parking", "small.json", R"({"version": 1, "places": [[-1.558, 47.213, 90.0], [-1.5581, 47.2131, -179.9]]})");
 }
 
+// The first ways of the demo city's street file, and a small one with one-way, bus-lane and
+// cycle-lane tags.
+void map_street_seeds() {
+    const engine::io::JsonWriteStyle compact{.indent = -1};
+    if (std::optional<Json> streets = engine::io::read_json(data / "tiles3d" / "streets.json", "FuzzSeeds")) {
+        Json ways = Json::object();
+        for (const auto& [id, tags] : streets->value("ways", Json::object()).items()) {
+            if (ways.size() >= 60) break;
+            ways[id] = tags;
+        }
+        (*streets)["ways"] = ways;
+        seed("map_streets", "demo.json", engine::io::dump_json(*streets, compact));
+    }
+    seed("map_streets", "small.json", R"({"ways": {"12": {"highway": "secondary", "width": "7.00", "lanes": "2"},
+        "13": {"highway": "primary", "oneway": "-1", "busway": "lane", "cycleway:right": "lane", "width": 10},
+        "-4": {"highway": "service"}, "x": {}, "15": []}})");
+}
+
 // The demo city's photo index, and the poster catalogue with a landmark and a small picture.
 void viewpoint_and_poster_seeds() {
     const std::string sep(1, '\0');
@@ -292,6 +310,7 @@ int main(int argc, char** argv) {
     car_data_seeds();
     road_graph_seeds();
     street_and_parking_seeds();
+    map_street_seeds();
     viewpoint_and_poster_seeds();
     return 0;
 }

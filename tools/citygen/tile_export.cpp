@@ -131,4 +131,31 @@ bool write_tiles(const CityModel& city, const std::filesystem::path& dir, int th
     return engine::io::write_json(dir / "tiles3d" / "index.json", index, "CityGen");
 }
 
+namespace {
+
+// The map tags the component answers for a way, as the tiles draw it: its class, name, carriageway
+// width, lanes (both directions) and one-way direction.
+engine::io::Json street_tags(const TileRoad& road) {
+    engine::io::Json tags;
+    tags["highway"] = highway_tag(road.kind);
+    if (!road.name.empty()) tags["name"] = road.name;
+    tags["width"] = engine::format("%.2f", road.width);
+    if (road.lanes > 0) tags["lanes"] = std::to_string(road.lanes);
+    if (road.oneway != 0) tags["oneway"] = road.oneway > 0 ? "yes" : "-1";
+    return tags;
+}
+
+}  // namespace
+
+bool write_streets(const CityModel& city, const std::filesystem::path& dir) {
+    // The pieces of one way share its id and its attributes: the first piece speaks for the way.
+    std::map<std::uint64_t, const TileRoad*> ways;
+    for (const Road& r : city.roads) ways.try_emplace(r.info.id, &r.info);
+    engine::io::Json list = engine::io::Json::object();
+    for (const auto& [id, road] : ways) list[std::to_string(id)] = street_tags(*road);
+    engine::io::Json file;
+    file["ways"] = std::move(list);
+    return engine::io::write_json(dir / "tiles3d" / "streets.json", file, "CityGen", engine::io::JsonWriteStyle{.indent = -1});
+}
+
 }  // namespace citygen
