@@ -122,7 +122,8 @@ Json route_record(const TransitRoute& route, const BusRoads& roads, const Rect& 
     record["reserved"] = std::move(reserved);
     // The game finds a stop by projecting its pole onto the whole path: where the path comes back
     // past a stop (a terminal loop, out and back along one street), the projection could fall on
-    // the other pass. Such a stop is left out rather than served at the wrong place.
+    // the other pass, and where the path passes far from the pole the bus would stop out of reach
+    // of it. Such a stop is left out rather than served at the wrong place.
     std::vector<double> along(n + 1, 0.0);
     for (std::size_t i = 0; i < n; ++i) along[i + 1] = along[i] + (path.segments[i].b - path.segments[i].a).length();
     const auto ambiguous = [&](Vec2 p, double at) {
@@ -135,7 +136,7 @@ Json route_record(const TransitRoute& route, const BusRoads& roads, const Rect& 
             passes.emplace_back((g.a + d * t - p).length(), along[i] + t * d.length());
             best = std::min(best, passes.back().first);
         }
-        return std::any_of(passes.begin(), passes.end(), [&](const auto& q) {
+        return best > BUS_STOP_SERVE || std::any_of(passes.begin(), passes.end(), [&](const auto& q) {
             return q.first <= best + STOP_TIE && std::abs(q.second - at) > STOP_SLIP;
         });
     };

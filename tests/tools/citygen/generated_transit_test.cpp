@@ -73,11 +73,12 @@ TEST_F(GeneratedCity, EveryBusRouteRunsOverTheCityRoadsPastItsRealStops) {
         ASSERT_TRUE(t);
         EXPECT_EQ(j["colour"], t->colour);
         EXPECT_TRUE(j["name"].get<std::string>().ends_with("→ " + t->headsign));
-        // The real stops in their running order, each within reach of the path.
+        // The real stops in their running order, each close enough to the path for the bus to
+        // stand at its pole.
         ASSERT_GE(r.stops.size(), 2U);
         std::size_t from = 0;
         for (std::size_t i = 0; i < r.stops.size(); ++i) {
-            EXPECT_LE(r.off[i], BUS_STOP_REACH) << r.stops[i].first;
+            EXPECT_LE(r.off[i], BUS_STOP_SERVE) << r.stops[i].first;
             if (i > 0) {
                 EXPECT_GE(r.stops[i].second, r.stops[i - 1].second - 1.0) << r.stops[i].first;
             }
