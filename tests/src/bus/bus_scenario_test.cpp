@@ -150,7 +150,9 @@ TEST_F(BusScenarioPlacement, AJunctionCoveringTheWholeWindowGivesTheHeadsPastIt)
     const int line = traffic.index_of(&r);
     ASSERT_GE(line, 0);
     double junction_end = -1.0;
-    for (const auto& [c, span] : traffic.clusters_by_line[static_cast<size_t>(line)]) junction_end = std::max(junction_end, span.second);
+    for (const auto& [c, span] : traffic.clusters_by_line[static_cast<size_t>(line)]) {
+        junction_end = std::max(junction_end, span.second);
+    }
     ASSERT_GT(junction_end, 320.0);
     ASSERT_LT(junction_end, 340.0);
 
@@ -172,8 +174,8 @@ TEST_F(BusScenarioPlacement, AJunctionCoveringTheWholeWindowGivesTheHeadsPastIt)
 TEST_F(BusScenarioPlacement, AWindowClearOfJunctionsGivesNoHeadsPastThem) {
     network->set_routes({northward(800.0, 0.0, {{"Commerce", 400.0}})});
     const BusRoute& r = *network->routes[0];
-    const RunInWindow ahead = BusScenario::past_junctions(network->traffic(), r, BusScenario::run_in_window(r.stops, 400.0), 400.0,
-                                                          BusVehicle::length_of("busway"));
+    const RunInWindow window = BusScenario::run_in_window(r.stops, 400.0);
+    const RunInWindow ahead = BusScenario::past_junctions(network->traffic(), r, window, 400.0, BusVehicle::length_of("busway"));
     EXPECT_GT(ahead.lowest, ahead.start);
 }
 

@@ -246,7 +246,8 @@ TEST(VehicleRider, AnAisleNarrowerThanAPersonDoesNotHoldTheRiderOnTheWayToTheDoo
     auto narrow = test_support::front_room();
     narrow->doors = {{-2.0f, 1.3f}};
     narrow->boxes = {{{-1.1f, -1.5f}, {-0.2f, -0.5f}}, {{0.2f, -1.5f}, {1.1f, -0.5f}}};
-    auto ride = std::make_unique<RidableStandIn>(std::vector<RidableStandIn::Section>{{10.0f, narrow}, {10.0f, test_support::rear_room()}});
+    std::vector<RidableStandIn::Section> sections{{10.0f, narrow}, {10.0f, test_support::rear_room()}};
+    auto ride = std::make_unique<RidableStandIn>(std::move(sections));
     ride->platform = 1;
     auto r = walking_at(*ride, {0.0f, 0.5f});
     ASSERT_TRUE(r->request_exit());
