@@ -9,7 +9,10 @@
 #include "src/navibus/scenarios/navibus_perf_scenario.h"
 #include "src/navibus/scenarios/navibus_scenario.h"
 #include "src/npc/scenarios/npc_locomotion_scenario.h"
+#include "src/npc/scenarios/npc_motion_scenario.h"
 #include "src/npc/scenarios/npc_props_scenario.h"
+#include "src/npc/scenarios/npc_rest_scenario.h"
+#include "src/npc/scenarios/npc_walk_scenario.h"
 #include "src/player/scenarios/car_theft_scenario.h"
 #include "src/player/scenarios/flipped_exit_scenario.h"
 #include "src/player/scenarios/player_walk_scenario.h"
@@ -66,6 +69,10 @@ void add_game_scenarios() {
     ScenarioTable::add(TramCrossingScenario::NAME, TramCrossingScenario::run);
     ScenarioTable::add(NpcLocomotionScenario::NAME, NpcLocomotionScenario::run);
     ScenarioTable::add(NpcPropsScenario::NAME, NpcPropsScenario::run);
+    ScenarioTable::add(NpcRestScenario::NAME, NpcRestScenario::run);
+    ScenarioTable::add(NpcWalkScenario::NAME, NpcWalkScenario::run);
+    ScenarioTable::add(NpcMotionScenario::NAME, [](ScenarioLauncher& r) { return NpcMotionScenario::run(r, false); });
+    ScenarioTable::add(NpcMotionScenario::NAME_AVANT, [](ScenarioLauncher& r) { return NpcMotionScenario::run(r, true); });
     ScenarioTable::add(std::string(RainViewsScenario::VIEWS),
                        [](ScenarioLauncher& r) { return RainViewsScenario::run_named(r, RainViewsScenario::VIEWS); });
     ScenarioTable::add(std::string(RainViewsScenario::TRACKS),

@@ -135,6 +135,8 @@ public:
     bool texture_update(TextureId texture, const TextureData& data);
     // Pixels of a texture's side (a table's side twice); zero for a stale id.
     [[nodiscard]] glm::ivec2 texture_get_size(TextureId texture) const;
+    // The pixel format of a plain texture (rgba8 for a stale id or a table).
+    [[nodiscard]] TextureFormat texture_get_format(TextureId texture) const;
 
     // Materials and shaders.
     [[nodiscard]] MaterialId material_create(const StandardMaterial& settings = {});

@@ -276,6 +276,11 @@ glm::ivec2 RenderServer::texture_get_size(TextureId texture) const {
     return record ? glm::ivec2(record->width, record->height) : glm::ivec2(0);
 }
 
+TextureFormat RenderServer::texture_get_format(TextureId texture) const {
+    const TextureRecord* record = state_.textures.get(texture);
+    return record && record->depth == 0 ? record->format : TextureFormat::rgba8;
+}
+
 TextureId RenderServer::texture_create_lut(int size, const std::vector<uint8_t>& rgba) {
     if (size < 2 || size > 256 || rgba.size() < static_cast<size_t>(size) * size * size * 4) return {};
     const TextureId id = state_.textures.create();

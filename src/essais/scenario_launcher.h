@@ -80,6 +80,9 @@ public:
     void _waiting_for(std::string_view label);
     // g++ 12 destroys a lambda written inside a co_await expression twice: one given here in
     // place captures only pointers, numbers, references or ObjectRefs, or is named first.
+    // g++ 12 also never runs a wait written in the condition of an `if` or a `while` of a
+    // coroutine that declares no variable of its own: the condition reads memory nothing wrote.
+    // Such a coroutine names the result first: `const bool built = co_await r._wait_area(...);`.
     // Waits and measures count game time: the seconds the physics ticks simulated, so a slow
     // frame, a loaded machine or a drawn run gives the same verdict. Only the guards against a
     // stalled build (areas, the whole map) count the wall clock.

@@ -305,7 +305,19 @@ void NpcAvoidance::remove(NPCBase& npc) {
     if (!a) return;
     npc.avoidance = nullptr;
     unfile(*a);
-    avoidance::state().agents.erase(a->id);
+    avoidance::State& s = avoidance::state();
+    // The others keep the close neighbours of their last decision until the next one: one that
+    // leaves the crowd leaves their lists too, or they would read it after it is gone.
+    for (auto& [id, other] : s.agents) {
+        Agent& o = *other;
+        int kept = 0;
+        for (int k = 0; k < o.near_count; ++k) {
+            const Agent::Near& e = o.near[static_cast<size_t>(k)];
+            if (e.agent != a) o.near[static_cast<size_t>(kept++)] = e;
+        }
+        o.near_count = kept;
+    }
+    s.agents.erase(a->id);
 }
 
 void NpcAvoidance::set_fixed(int owner_id, std::span<const glm::vec2> points, std::span<const float> radii) {

@@ -34,6 +34,7 @@
 #include "src/npc/contracts/fleeing_pedestrian.h"
 #include "src/npc/npc_arm_pose.h"
 #include "src/npc/npc_records.h"
+#include "src/rides/contracts/ride_passenger.h"
 
 namespace engine {
 class Skeleton3D;
@@ -69,7 +70,7 @@ struct NpcSceneSettings {
     float height = 1.75f;                    // m
 };
 
-class NPCBase : public engine::Node3D, public DodgingPedestrian, public FleeingPedestrian {
+class NPCBase : public engine::Node3D, public DodgingPedestrian, public FleeingPedestrian, public RideBorrowed {
 public:
     static constexpr const char* GROUP = "npc";
     static constexpr engine::physics::LayerMask LAYER = 4;   // the pedestrians' layer bit (layer 3)
@@ -145,10 +146,14 @@ public:
     // Walks the sidewalk polyline `pts` from segment `index`, towards later points for +1,
     // earlier for -1, either with equal chance for 0.
     void start_route(const std::vector<glm::vec3>& pts, int index, int dir = 0);
-    // Runs through `pts` in "Escape", then resumes `then`'s sidewalk.
-    void run_away(const std::vector<glm::vec3>& pts, const std::optional<EscapeContinuation>& then) override;
-    // The partner takes a copy of the route 0.8 m beside this one; both take the slower pace.
+    // Runs through `pts` in "Escape", kept to `guard`, then resumes `then`'s sidewalk.
+    void run_away(const std::vector<glm::vec3>& pts, const std::optional<EscapeContinuation>& then,
+                  const std::optional<EscapeGuard>& guard) override;
+    // The partner takes a copy of the route 0.8 m beside this one (wider when their avoidance
+    // discs would meet, beside a pram), both at the slower pace.
     void leave_with_partner();
+    static constexpr double PARTNER_SIDE = 0.8;        // m between the lanes of a pair
+    static constexpr double PARTNER_CLEARANCE = 0.05;  // m kept between their avoidance discs
     // Back onto the route's lane, beside the segment being walked.
     void snap_to_lane();
     // Where "Walking" and "Fleeing" head.
@@ -248,6 +253,10 @@ public:
     [[nodiscard]] float ground_speed() const override;
     [[nodiscard]] bool dodge_visible() const override { return tier_ != 2; }
     void dodge(const engine::Node3D& body, float clearance) override { dodge(body, static_cast<double>(clearance)); }
+
+    // --- RideBorrowed: back from a ride, off its seat (at the car's door), arms at rest,
+    // opaque, on the pedestrians' layer.
+    void leave_ride(const std::optional<glm::vec3>& door) override;
 
     // --- FleeingPedestrian
     [[nodiscard]] engine::Node3D& flee_node() override { return *this; }

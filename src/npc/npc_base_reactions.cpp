@@ -85,7 +85,7 @@ void NPCBase::flee_from(glm::vec3 from) {
     }
     // At the end of the run it walks on along the same sidewalk, the way it ran.
     EscapeContinuation then{route.pts, path->index, path->dir};
-    run_away(path->pts, then);
+    run_away(path->pts, then, std::nullopt);
 }
 
 std::optional<EscapeContinuation> NPCBase::escape_path(const NpcRoute& route, glm::vec3 at, glm::vec3 from) {

@@ -12,6 +12,7 @@
 #include "src/npc/npc_avoidance.h"
 #include "src/npc/npc_base.h"
 #include "src/npc/npc_body_view.h"
+#include "src/npc/npc_fade.h"
 #include "src/npc/npc_model_setup.h"
 #include "src/npc/npc_state_machine.h"
 #include "src/npc/npc_step_aside.h"
@@ -47,6 +48,18 @@ void NPCBase::sit_at(const engine::Transform3D& chair) {
     freeze_seated();
 }
 
+void NPCBase::leave_ride(const std::optional<glm::vec3>& door) {
+    if (seated) {
+        seated = false;
+        if (anim_player) anim_player->set_active(true);
+        if (arm_pose) arm_pose->set_active(true);
+    }
+    if (door) set_global_position(*door);
+    refresh_arm_mode(false);
+    NpcFade::end(*this);
+    set_collision(LAYER, MASK);
+}
+
 void NPCBase::freeze_seated() {
     if (anim_player) {
         anim_player->stop();
@@ -75,11 +88,13 @@ void NPCBase::start_route(const std::vector<glm::vec3>& pts, int index, int dir)
     change_state("Stroll");
 }
 
-void NPCBase::run_away(const std::vector<glm::vec3>& pts, const std::optional<EscapeContinuation>& then) {
+void NPCBase::run_away(const std::vector<glm::vec3>& pts, const std::optional<EscapeContinuation>& then,
+                       const std::optional<EscapeGuard>& guard) {
     route.clear();
     escape.clear();
     escape.pts = pts;
     escape.then = then;
+    escape.guard = guard;
     change_state("Escape");
 }
 
@@ -97,7 +112,11 @@ void NPCBase::leave_with_partner() {
     NPCBase* other = partner.get();
     if (!other || route.empty()) return;
     other->route = route;
-    other->lane = lane > 0.0 ? lane - 0.8 : lane + 0.8;
+    // Beside a pram the pair walks wider: the two stay clear of each other's avoidance disc.
+    const double side = std::max(PARTNER_SIDE, static_cast<double>(NpcAvoidance::radius_for(behaviour) +
+                                                                   NpcAvoidance::radius_for(other->behaviour)) +
+                                                    PARTNER_CLEARANCE);
+    other->lane = lane > 0.0 ? lane - side : lane + side;
     const double pace = std::min(stroll_speed, other->stroll_speed);
     stroll_speed = other->stroll_speed = pace;
 }

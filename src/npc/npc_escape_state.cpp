@@ -81,6 +81,9 @@ void NpcEscapeState::physics_update(double delta) {
     const glm::vec3 dir = to_target > 1e-6f ? glm::vec3(target.x - proposed.x, 0.0f, target.z - proposed.z) / to_target : glm::vec3(0.0f);
     proposed += dir * step;
     glm::vec3 next = NpcAvoidance::steer(n, from, proposed, delta);
+    // The crowd may push the runner aside, never into the ground its guard keeps: there it
+    // takes the path's own step.
+    if (e.guard && !e.guard->allows(next)) next = proposed;
     if (ground_distance(proposed, next) > static_cast<float>(HELD_BACK) * step) e.stuck += delta;
     else e.stuck = 0.0;
     if (e.stuck > STUCK) {

@@ -2,8 +2,9 @@
 // "Escape": a pedestrian following a given path (`escape`) at a given speed (RUN_SPEED when the
 // path gives none, scaled by the body: a child runs more slowly), then walking on along the
 // sidewalk the path names (`then`), from its segment nearest to the body, or idling. A path held
-// back by the crowd for longer than STUCK ends early. The body is placed without collision and
-// its velocity stays zero.
+// back by the crowd for longer than STUCK ends early; the crowd's pushes never carry the body
+// into the ground the path's guard keeps (it takes the path's own step there). The body is
+// placed without collision and its velocity stays zero.
 
 #include <glm/vec3.hpp>
 

@@ -19,6 +19,13 @@ void NpcFade::start(NPCBase& npc, double duration) {
     fade->begin(npc, duration);
 }
 
+void NpcFade::end(NPCBase& npc) {
+    auto* fade = dynamic_cast<NpcFade*>(npc.find_child("Fondu"));
+    if (!fade || fade->is_queued_for_deletion()) return;
+    fade->finish();
+    fade->queue_free();
+}
+
 void NpcFade::begin(NPCBase& npc, double duration) {
     duration_ = std::max(duration, 0.0);
     elapsed_ = 0.0;

@@ -27,6 +27,8 @@ public:
     NpcFade() : engine::Node("Fondu") {}
 
     static void start(NPCBase& npc, double duration);
+    // Ends a running fade at once: the pedestrian is fully opaque again.
+    static void end(NPCBase& npc);
     // 0 transparent to 1 opaque.
     [[nodiscard]] double opacity() const { return duration_ > 0.0 ? std::min(elapsed_ / duration_, 1.0) : 1.0; }
     // One frame of the fade.

@@ -35,6 +35,7 @@ struct NpcEscape {
     std::vector<glm::vec3> pts;
     int i = 0;                                   // index of the next point
     std::optional<EscapeContinuation> then;      // the walk to resume afterwards
+    std::optional<EscapeGuard> guard;            // the ground the run keeps out of
     std::optional<double> speed;                 // m/s; none means 4.0
     std::string anim;                            // "walking" or "fleeing"; "" means "fleeing"
     double stuck = 0.0;                          // s held back

@@ -21,6 +21,7 @@
 #include "src/npc/npc_population.h"
 #include "src/npc/plaza_walks.h"
 #include "src/npc/sidewalk_network.h"
+#include "src/npc/terrace_layer.h"
 #include "src/player/contracts/player_character.h"
 #include "src/services/graphics_quality.h"
 #include "src/services/settings_manager.h"
@@ -87,6 +88,8 @@ void NPCSpawner::_enter_tree() {
     capture_fill_ = args.has_flag("--pnj");
     live_capture_ = args.starts_with_any("--pnj-jeu=");
     if (args.has_flag("--sans-groupes")) groups_enabled = false;
+    if (!terraces) terraces = TerraceLayer::attach(*this);
+    if (capture_) add_to_group(CaptureViewpointListener::GROUP);
     set_process(true);
 }
 
@@ -167,11 +170,13 @@ double NPCSpawner::beyond_edge(glm::vec3 p) const {
     return flat_angle(view_.forward, to) - view_.half_fov_h;
 }
 
-int NPCSpawner::count_in_view(const engine::Camera3D* camera) const {
+int NPCSpawner::count_in_view(const engine::Camera3D* camera) const { return count_seen(spawned, camera); }
+
+int NPCSpawner::count_seen(const std::vector<engine::ObjectRef<NPCBase>>& list, const engine::Camera3D* camera) const {
     if (!camera) return 0;
     const View v = camera == view_.camera ? view_ : view_of(camera);
     int n = 0;
-    for (const auto& ref : spawned) {
+    for (const auto& ref : list) {
         const NPCBase* npc = ref.get();
         if (!npc || npc->is_queued_for_deletion()) continue;
         const glm::vec3 head = npc->global_position() + glm::vec3(0.0f, 1.0f, 0.0f);

@@ -21,6 +21,7 @@
 #include "engine/os/clock.h"
 #include "engine/render/view_math.h"
 #include "engine/scene3d/node3d.h"
+#include "src/essais/contracts/capture_contracts.h"
 #include "src/npc/contracts/fleeing_pedestrian.h"
 #include "src/npc/contracts/pedestrian_population.h"
 #include "src/npc/contracts/sidewalk_line.h"
@@ -34,8 +35,12 @@ class Camera3D;
 namespace game {
 
 class NPCBase;
+class TerraceLayer;
 
-class NPCSpawner : public engine::Node3D, public PedestrianPopulation, public DriverSpawner {
+class NPCSpawner : public engine::Node3D,
+                   public PedestrianPopulation,
+                   public DriverSpawner,
+                   public CaptureViewpointListener {
 public:
     static constexpr const char* NODE_NAME = "NPCSpawner";
     static constexpr const char* GROUP = "npc_spawner";
@@ -80,6 +85,9 @@ public:
     static constexpr int DEFAULT_CAP = 30;
     static constexpr int DEFAULT_DAY = 316;         // day of the year outside the scene tree
     static constexpr double FADE = 1.2;             // s of a fade-in
+    static constexpr float CLIENT_SIDEWALK = 25.0f; // m: a released client farther from a sidewalk stands idle
+    static constexpr double CLIENT_FALLBACK_HOUR = 15.0;   // a client at an hour nobody walks is drawn as then
+    static constexpr int POPULATE_TRIES = 6;        // placements per wanted pedestrian in populate
 
     NPCSpawner();
     ~NPCSpawner() override;
@@ -106,10 +114,12 @@ public:
     // --- state other areas read or set
     std::vector<engine::ObjectRef<NPCBase>> spawned;   // the pedestrians owned, in order of creation
     std::vector<engine::ObjectRef<NPCBase>> lent;      // owned, lent out: not counted, not recycled
+    std::vector<engine::ObjectRef<NPCBase>> seated_customers;   // made for the terraces, which own them
     std::vector<std::string> npc_scenes;                        // the loaded pedestrian scenes
     engine::Rng rng;
     double _warmup = WARMUP;
     glm::vec3 _last_center{std::numeric_limits<float>::infinity()};
+    engine::ObjectRef<TerraceLayer> terraces;   // the child "Terrasses", made on entering the scene
 
     // The pedestrian cap: `max_npcs`, else the quality preset's "pnj", else 30.
     [[nodiscard]] int cap() const;
@@ -135,9 +145,47 @@ public:
     [[nodiscard]] double _hour() const;
     [[nodiscard]] bool _raining() const;
 
+    // --- lending
+    // A repeatable client for `seed`: a dressed companion of the district at `at` for the hour
+    // and the rain (as at 15:00 when nobody walks now), without a bike, phone in hand, standing
+    // still at `at` facing `yaw` (rad), held with the wait reason "ride" and marked
+    // RidePassenger::META_CLIENT. Not in `spawned`; the spawner's generator is left as it was.
+    // nullptr over water or when its scene is not loaded.
+    NPCBase* spawn_client(glm::vec3 at, double yaw, uint64_t seed);
+    // A lent client back into the crowd: unmarked, restored from its ride, on the nearest
+    // sidewalk within 25 m (idle off route without one) unless it leaves on its own already,
+    // then owned like the others. Freed pedestrians and those already owned are ignored.
+    void release_client(NPCBase* npc);
+
+    // --- terrace customers
+    // A customer seated on `chair` (−z its forward): a dressed companion of the district there,
+    // for the hour and the rain, without a bike. The terrace layer owns it: it is not in
+    // `spawned` and despawn_all leaves it. nullptr when its scene is not loaded.
+    NPCBase* spawn_seated(const engine::Transform3D& chair);
+    // Whether terraces may seat anybody: outside capture mode, or with "--pnj" or "--pnj-jeu=".
+    [[nodiscard]] bool customers_allowed() const;
+
+    // --- filling at once
+    // Places up to `count` pedestrians within `r_min`..`r_max` m of `center`, in view first
+    // when `in_view` (then anywhere for what is left); `dense` skips the affluence filter and
+    // the line of sight and triples the per-line limit for the call. Answers how many were
+    // added, partners, groups and children included (so possibly above `count`).
+    int populate(glm::vec3 center, int count, float r_min = 4.0f, float r_max = 70.0f, bool in_view = true, bool dense = false);
+    // Before each screenshot (group "capture_viewpoint", joined in capture mode only): no
+    // pedestrian unless "--pnj" (the view filled at once) or "--pnj-jeu=" (a warm-up around
+    // the camera).
+    void apply_viewpoint(const engine::io::Json& viewpoint) override;
+    // The pedestrian paths given by the map; any at all stops the fallback pedestrians.
+    void set_pedestrian_data(std::vector<std::vector<glm::vec3>> paths) { pedestrian_paths = std::move(paths); }
+    std::vector<std::vector<glm::vec3>> pedestrian_paths;
+
     // --- counts
     [[nodiscard]] int get_npc_count() const { return static_cast<int>(spawned.size()); }
     [[nodiscard]] int count_in_view(const engine::Camera3D* camera) const;
+    // The seated terrace customers still standing in the world, and those of them whose point
+    // 1 m above is in the camera's view within 60 m.
+    [[nodiscard]] int seated_count() const;
+    [[nodiscard]] int count_seated_in_view(const engine::Camera3D* camera) const;
 
     // --- PedestrianPopulation
     [[nodiscard]] double fill_ratio() const override;
@@ -177,6 +225,8 @@ private:
     [[nodiscard]] View view_of(const engine::Camera3D* camera) const;
     [[nodiscard]] bool seen(glm::vec3 p) const;
     [[nodiscard]] bool seen_by(const View& v, glm::vec3 p) const;
+    // The live pedestrians of `list` whose point 1 m above is in the camera's view within 60 m.
+    [[nodiscard]] int count_seen(const std::vector<engine::ObjectRef<NPCBase>>& list, const engine::Camera3D* camera) const;
     [[nodiscard]] bool in_sight(glm::vec3 p) const;
     [[nodiscard]] double beyond_edge(glm::vec3 p) const;
     [[nodiscard]] bool crowded(const SidewalkSpot& spot) const;
@@ -193,6 +243,8 @@ private:
     void keep_foreground_groups();
     void fallback_pedestrian(glm::vec3 center);
     [[nodiscard]] NPCBase* instance(const std::string& scene, glm::vec3 at);
+    // The same with the pedestrian's own seed given, and a mark set before it enters the scene.
+    [[nodiscard]] NPCBase* instance_seeded(const std::string& scene, glm::vec3 at, uint32_t seed, std::string_view mark = {});
     void own(NPCBase& npc);
     void free_npc(NPCBase& npc);
 

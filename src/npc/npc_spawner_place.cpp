@@ -95,7 +95,7 @@ NPCBase* NPCSpawner::_try_spawn_npc(glm::vec3 center, int in_view, float r_min, 
     if (r_max < 0.0f) r_max = spawn_radius;
     // 1. no sidewalks
     if (SidewalkNetwork::is_empty()) {
-        if (street_data_off()) fallback_pedestrian(center);
+        if (street_data_off() && pedestrian_paths.empty()) fallback_pedestrian(center);
         return nullptr;
     }
     // 2. the profile
@@ -161,11 +161,14 @@ NPCBase* NPCSpawner::_try_spawn_npc(glm::vec3 center, int in_view, float r_min, 
     return nullptr;
 }
 
-NPCBase* NPCSpawner::instance(const std::string& scene, glm::vec3 at) {
+NPCBase* NPCSpawner::instance(const std::string& scene, glm::vec3 at) { return instance_seeded(scene, at, rng.next_u32()); }
+
+NPCBase* NPCSpawner::instance_seeded(const std::string& scene, glm::vec3 at, uint32_t seed, std::string_view mark) {
     std::unique_ptr<engine::Node> node = engine::SceneRegistry::instantiate(scene);
     auto* npc = dynamic_cast<NPCBase*>(node.get());
     if (!npc) return nullptr;
-    npc->rng.seed(rng.next_u32());
+    npc->rng.seed(seed);
+    if (!mark.empty()) npc->set_meta(mark, true);
     npc->set_position(at);
     add_child(std::move(node));
     npc->set_global_position(at);

@@ -114,6 +114,11 @@ EscapePlan TrafficEscape::escape_plan(const engine::Transform3D& xf, glm::vec3 s
     const float exit_z = window_z - EXIT_BACK;
     const float rear_z = -hl - REAR_CLEAR;
     EscapePlan plan;
+    plan.guard.origin = f.origin;
+    plan.guard.forward = f.basis * glm::vec3(0.0f, 0.0f, 1.0f);
+    plan.guard.half = glm::vec2(hw, hl);
+    plan.guard.clear = GUARD_CLEAR;
+    plan.guard.ahead = exit_z + GUARD_SLACK;
     if (blocked && blocked(f.world(hw + EXIT_CLEAR, exit_z)) && !blocked(f.world(-hw - EXIT_CLEAR, exit_z))) {
         plan.side = -1;
     }
@@ -153,11 +158,25 @@ EscapePlan TrafficEscape::escape_plan(const engine::Transform3D& xf, glm::vec3 s
     int last_reached = vertex;  // taken as reached when the run ends within the first segment
     std::vector<const SidewalkLine*> walked{on};
     bool done = false;
-    while (!done) {
+    bool turned_ahead = false;  // the sidewalk turns back past the exit line
+    while (!done && !turned_ahead) {
         const std::vector<glm::vec3>& line = on->pts;
         while (vertex >= 0 && vertex < static_cast<int>(line.size())) {
             const glm::vec3 next = line[static_cast<size_t>(vertex)];
             const float step = ground_distance(at, next);
+            const float at_z = f.local(at).z, next_z = f.local(next).z;
+            if (next_z > exit_z && next_z > at_z) {
+                // It leaves the sidewalk where the sidewalk would take it ahead of the exit line.
+                const float t = std::clamp((exit_z - at_z) / (next_z - at_z), 0.0f, 1.0f);
+                const glm::vec3 cut = at + (next - at) * t;
+                if (run + ground_distance(at, cut) < ESCAPE_RUN) {
+                    run += ground_distance(at, cut);
+                    if (ground_distance(at, cut) > 1e-4f) plan.pts.push_back(cut);
+                    at = cut;
+                    turned_ahead = true;
+                    break;
+                }
+            }
             if (run + step >= ESCAPE_RUN) {
                 const float t = step > 1e-6f ? (ESCAPE_RUN - run) / step : 0.0f;
                 plan.pts.push_back(at + (next - at) * t);
@@ -170,7 +189,7 @@ EscapePlan TrafficEscape::escape_plan(const engine::Transform3D& xf, glm::vec3 s
             at = next;
             vertex += dir;
         }
-        if (done || walked.size() >= MAX_JOINS) break;
+        if (done || turned_ahead || walked.size() >= MAX_JOINS) break;
         const std::optional<JoinedLine> next = joined_line(lines, walked, at, back);
         if (!next) break;
         on = next->line;
@@ -178,6 +197,13 @@ EscapePlan TrafficEscape::escape_plan(const engine::Transform3D& xf, glm::vec3 s
         dir = next->forward ? 1 : -1;
         vertex = next->forward ? 0 : static_cast<int>(on->pts.size()) - 1;
         last_reached = vertex;
+    }
+    // Where the sidewalk turns back ahead of the exit line, the rest of the run goes straight back
+    // from the line, unless that would cross the car: there it stands.
+    if (turned_ahead) {
+        const float rest = ESCAPE_RUN - run;
+        if (rest > RUN_LEFT && std::abs(f.local(at).x) >= hw + GUARD_CLEAR) plan.pts.push_back(at + back * rest);
+        return plan;
     }
     // The sidewalks ran out before the run's length (one that ends right behind the car, with none
     // going on away from it): the rest of the run goes straight back from there, and it stands

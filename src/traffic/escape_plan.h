@@ -3,7 +3,10 @@
 // (the passenger side when a wall stands against it), round the back of the car, never in
 // front of it, then along the nearest sidewalk behind the car for a set distance (on along the
 // sidewalks that join it where it ends, away from the car's front), or straight
-// back when there is none or when they run out first.
+// back when there is none or when they run out first. No point of the run lies ahead of the
+// exit point: where a sidewalk turns back past it, the run leaves it there and goes straight
+// back. The plan's guard keeps the runner off the car and behind that line whatever the crowd
+// does.
 
 #include <functional>
 #include <optional>
@@ -20,7 +23,8 @@ namespace game {
 struct EscapePlan {
     std::vector<glm::vec3> pts;
     std::optional<EscapeContinuation> then;
-    int side = 1;  // +1 out on the driver's side, -1 on the passenger side
+    EscapeGuard guard;  // the car's box with GUARD_CLEAR round it, and the ground ahead of the exit point
+    int side = 1;       // +1 out on the driver's side, -1 on the passenger side
 };
 
 class TrafficEscape {
@@ -28,6 +32,8 @@ public:
     static constexpr float EXIT_CLEAR = 0.75f;       // m beyond the car's side
     static constexpr float EXIT_BACK = 0.9f;         // m behind the driver window
     static constexpr float REAR_CLEAR = 1.1f;        // m behind the rear bumper
+    static constexpr float GUARD_CLEAR = 0.6f;       // m round the car the crowd never pushes the driver into
+    static constexpr float GUARD_SLACK = 0.01f;      // m the guard's front line lies ahead of the exit point
     static constexpr float ESCAPE_SIDEWALK = 15.0f;  // m, sidewalk search radius
     static constexpr float ESCAPE_RUN = 22.0f;       // m of run
     static constexpr size_t MAX_JOINS = 4;           // sidewalks run along at most

@@ -136,7 +136,7 @@ void TrafficCars::driver_leaves(VehicleBase& taken, const engine::Transform3D& x
         face.basis = engine::Transform3D::yaw_basis(std::atan2(leg.x, leg.z) + 3.14159265f);
         node.set_global_transform(face);
     }
-    driver->run_away(plan.pts, plan.then);
+    driver->run_away(plan.pts, plan.then, plan.guard);
 }
 
 void TrafficCars::impact_check() {

@@ -56,6 +56,10 @@ bool NpcSensor::holds(const engine::Transform3D& car, glm::vec3 p) const {
            local.y <= half_.y + BODY_RADIUS && local.y >= -half_.y - STAND_HEIGHT;
 }
 
+bool NpcSensor::senses(const engine::Transform3D& car, const NPCBase& npc) const {
+    return holds(car, npc.global_position()) || holds(car, npc.body_position());
+}
+
 NpcSensor* NpcSensor::build(VehicleBase& car, bool lookahead) {
     glm::vec3 lo(1e9f), hi(-1e9f);
     for (const engine::physics::ShapePart& part : car.body_settings().body.shapes) merge_shape(part, lo, hi);
@@ -91,7 +95,7 @@ void NpcSensor::run(VehicleBase& car) {
     car.tree()->for_each_in_group<engine::Node3D>(NPCBase::GROUP, [&](engine::Node3D& node) {
         auto* npc = dynamic_cast<NPCBase*>(&node);
         // A pedestrian run over has left the layer: it is counted once.
-        if (!npc || npc->is_in_state("Dead") || !sensor->holds(t, node.global_position())) return;
+        if (!npc || npc->is_in_state("Dead") || !sensor->senses(t, *npc)) return;
         if (contact == KILL) {
             npc->kill(car.linear_velocity() * 0.5f);
             if (engine::physics::PhysicsWorld* world = car.world(); world && world->is_valid(car.body())) {

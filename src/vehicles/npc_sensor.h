@@ -1,6 +1,7 @@
 #pragma once
 // NpcSensor: the pedestrian sensor of a driven car (its child "NpcSensor"), a box around the
-// car's body grown by a margin, sensing the pedestrians of group "npc" on their layer. Each
+// car's body grown by a margin, sensing the pedestrians of group "npc" on their layer (where they
+// walk and where their bodies stand, so that none meets the car unsensed). Each
 // physics tick of an occupied car, a pedestrian inside is made to step aside from a slow car,
 // to step away from any moving car in the child audience, and is run over by a fast one.
 
@@ -13,6 +14,7 @@
 
 namespace game {
 
+class NPCBase;
 class VehicleBase;
 
 class NpcSensor : public engine::Node3D {
@@ -46,6 +48,9 @@ public:
     [[nodiscard]] double clearance() const { return half_.x + CLEAR_EXTRA; }
     // Whether a world point lies in the sensor (with a pedestrian's reach).
     [[nodiscard]] bool holds(const engine::Transform3D& car, glm::vec3 p) const;
+    // Whether a pedestrian is in the sensor: its walking point, or its visible person, which its
+    // collision shape goes with and which may lag up to a metre and a half behind that point.
+    [[nodiscard]] bool senses(const engine::Transform3D& car, const NPCBase& npc) const;
 
 private:
     [[nodiscard]] static NpcSensor* build(VehicleBase& car, bool lookahead);

@@ -1,7 +1,8 @@
 // The street population on the demo city: the model's lookups for each placement (district,
 // affluence, nearest shop), drawing and dressing one pedestrian (pick, make and its look), and
 // the spawner's warm-up after a jump onto the busiest tile: how much of the target stands after
-// the three seconds, and what the spawner's frames cost, instancing included.
+// the three seconds, and what the spawner's frames cost, instancing included; filling a view at
+// once (dense, as the crowd checks do) and lending one client.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -188,5 +189,72 @@ void BM_SpawnerWarmUpAfterAJump(benchmark::State& state) {
     game::SidewalkNetwork::clear();
 }
 BENCHMARK(BM_SpawnerWarmUpAfterAJump)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A walker and a camera on the busiest tile, and a spawner that does not run by itself.
+struct BusyTile {
+    engine::SceneTree tree;
+    game::NPCSpawner* spawner = nullptr;
+    glm::vec3 centre{0.0f};
+
+    explicit BusyTile(glm::vec3 at) : centre(at) {
+        auto* player = tree.root()->emplace_child<Walker>();
+        auto* camera = tree.root()->emplace_child<engine::Camera3D>();
+        spawner = tree.root()->emplace_child<game::NPCSpawner>();
+        spawner->set_process(false);
+        spawner->auto_spawn = false;
+        spawner->rng.seed(21);
+        player->set_global_position(at);
+        camera->set_global_transform({engine::Transform3D::yaw_basis(0.4f), at + glm::vec3(0.0f, 1.7f, 0.0f)});
+        camera->make_current();
+        tree.iteration(FRAME);
+    }
+};
+
+// populate(centre, 60) in dense mode on the busiest tile, as the crowd checks call it: the
+// placements, the pedestrians' instancing and set-up. The crowd is cleared between runs, off
+// the clock.
+void BM_PopulateDense60(benchmark::State& state) {
+    if (!bench::use_demo_city()) return state.SkipWithError("demo city not generated");
+    const bench::HeadlessWorld world;
+    const glm::vec3 busiest = register_demo_sidewalks();
+    game::PedestrianScenes::register_scenes();
+    BusyTile tile(busiest);
+    double placed = 0.0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        placed += tile.spawner->populate(tile.centre + glm::vec3(0.0f, 1.7f, 0.0f), 60, 6.0f, 70.0f, true, true);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        tile.spawner->despawn_all();
+        tile.tree.iteration(FRAME);
+    }
+    state.counters["placed"] = placed / static_cast<double>(state.iterations());
+    game::SidewalkNetwork::clear();
+}
+BENCHMARK(BM_PopulateDense60)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// One ride client lent on the busiest tile: its profile and look for its seed, instanced,
+// dressed with its phone and set waiting. Freed between runs, off the clock.
+void BM_SpawnClient(benchmark::State& state) {
+    if (!bench::use_demo_city()) return state.SkipWithError("demo city not generated");
+    const bench::HeadlessWorld world;
+    const glm::vec3 busiest = register_demo_sidewalks();
+    game::PedestrianScenes::register_scenes();
+    BusyTile tile(busiest);
+    uint64_t seed = 1;
+    int made = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        game::NPCBase* client = tile.spawner->spawn_client(tile.centre, 0.5, seed++);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        if (client) {
+            ++made;
+            client->queue_free();
+        }
+        tile.tree.iteration(FRAME);
+    }
+    state.counters["made"] = static_cast<double>(made) / static_cast<double>(state.iterations());
+    game::SidewalkNetwork::clear();
+}
+BENCHMARK(BM_SpawnClient)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "src/traffic/scenarios/tram_crossing_scenario.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -25,14 +26,9 @@ namespace {
 
 constexpr double KMH = 3.6;
 
-// The line lets the tram run clearly faster than over the crossing somewhere on its approach.
+// The tram can run clearly faster than over the crossing somewhere on its approach.
 bool fast_approach(const TramLine& line, double s) {
-    const auto profile = std::span<const float>(line.speed_profile());
-    double top = 0.0;
-    for (double d = s - TramCrossingScenario::APPROACH_FROM; d <= s - TramCrossingScenario::APPROACH_TO; d += TramLine::SPEED_STEP) {
-        top = std::max(top, TramLine::profile_at(profile, d));
-    }
-    return top >= TramCrossingScenario::ZONE_SPEED + 1.5;
+    return TramCrossingScenario::approach_top(line, s) >= TramCrossingScenario::ZONE_SPEED + TramCrossingScenario::FAST_MARGIN;
 }
 
 // The tram's speed read from its front section's travel, tick by tick: the fastest on the
@@ -44,6 +40,9 @@ struct Travel {
     double approach = 0.0;  // m/s, fastest on the approach
     double zone = 0.0;      // m/s, fastest over the crossing
     int zone_samples = 0;
+    std::string marks;      // its speed as its front passed 150, 100, 60, 30 and 12 m before the crossing
+    size_t next_mark = 0;
+    static constexpr std::array<double, 5> MARKS{150.0, 100.0, 60.0, 30.0, 12.0};
     // Takes one tick: the speed since the front last moved, filed by where the front stands.
     void take(const GuidedVehicle& v, double dt, double s) {
         const glm::vec3 now = v.part_transform(0).origin;
@@ -60,6 +59,10 @@ struct Travel {
         last = now;
         since = 0.0;
         const double to = s - v.head_distance();
+        while (next_mark < MARKS.size() && to <= MARKS[next_mark]) {
+            marks += engine::format("%s%.0f m : %.1f km/h", marks.empty() ? "" : ", ", MARKS[next_mark], v.speed() * 3.6);
+            ++next_mark;
+        }
         if (to <= TramCrossingScenario::APPROACH_FROM && to >= TramCrossingScenario::APPROACH_TO) approach = std::max(approach, speed);
         if (std::abs(to) <= TramCrossingScenario::ZONE_HALF) {
             zone = std::max(zone, speed);
@@ -103,12 +106,44 @@ std::optional<TramCrossingScenario::Pick> TramCrossingScenario::pick(const Prior
                     }
                 }
                 if (!alone) continue;
+                if (!kerb_spot(g.e_lane_point(e, cr.at, 0.0F), g.e_direction(e, cr.at), g.e_half_width(e), lines)) continue;
                 best = Pick{i, e, cr.at, cr.s};
                 best_ahead = ahead;
             }
         }
     }
     return best;
+}
+
+double TramCrossingScenario::approach_top(const TramLine& line, double s) {
+    const auto profile = std::span<const float>(line.speed_profile());
+    // From the limit STOP_CLEAR m back (no stop lies nearer), the tram's speed follows the
+    // limit down at once and up only as fast as the tram gathers speed.
+    double d = std::max(0.0, s - STOP_CLEAR);
+    double v = TramLine::profile_at(profile, d);
+    double top = 0.0;
+    for (; d <= s - APPROACH_TO; d += TramLine::SPEED_STEP) {
+        const double a = TRAM_ACCEL * std::min(1.0, TRAM_POWER_SPEED / std::max(v, 0.1));
+        v = std::min(TramLine::profile_at(profile, d), std::sqrt(v * v + 2.0 * a * TramLine::SPEED_STEP));
+        if (d >= s - APPROACH_FROM) top = std::max(top, v);
+    }
+    return top;
+}
+
+std::optional<glm::vec2> TramCrossingScenario::kerb_spot(glm::vec2 cross, glm::vec2 dir, float half_width,
+                                                         std::span<const std::shared_ptr<const TramLine>> lines) {
+    const glm::vec2 right(-dir.y, dir.x);
+    for (const float back : {KERB_BACK, KERB_BACK + 10.0F, KERB_BACK + 20.0F}) {
+        for (const float side : {1.0F, -1.0F}) {
+            const glm::vec2 spot = cross - dir * back + right * (side * (half_width + KERB_OUT));
+            bool clear = true;
+            for (const std::shared_ptr<const TramLine>& line : lines) {
+                if (line && line->closest_between(glm::dvec2(spot), 0.0, line->length()).second < OFF_TRACK) clear = false;
+            }
+            if (clear) return spot;
+        }
+    }
+    return std::nullopt;
 }
 
 engine::Task<void> TramCrossingScenario::run(ScenarioLauncher& r) {
@@ -140,11 +175,11 @@ engine::Task<void> TramCrossingScenario::run(ScenarioLauncher& r) {
             co_await r._wait_sim(20.0);
             continue;
         }
-        // On the kerb 25 m up the road from the crossing, looking at it.
+        // On the kerb up the road from the crossing, off the tracks, looking at it.
         const glm::vec2 cross = g.e_lane_point(p->edge, p->at, 0.0F);
-        const glm::vec2 dir = g.e_direction(p->edge, p->at);
-        const glm::vec2 right(-dir.y, dir.x);
-        const glm::vec2 kerb = cross - dir * 25.0F + right * (g.e_half_width(p->edge) + 3.0F);
+        const std::optional<glm::vec2> spot = kerb_spot(cross, g.e_direction(p->edge, p->at), g.e_half_width(p->edge), trams->priority_lines());
+        if (!r._check(spot.has_value(), "une bordure hors des voies près du croisement")) co_return;
+        const glm::vec2 kerb = *spot;
         const glm::vec2 look = cross - kerb;
         player->place_at({kerb.x, SurfaceHeight::at(kerb.x, kerb.y) + 0.3, kerb.y}, std::atan2(-look.x, -look.y));
         if (!co_await r._wait_area(glm::dvec2(kerb), 250.0, "croisement tram/route")) co_return;
@@ -165,6 +200,14 @@ engine::Task<void> TramCrossingScenario::run(ScenarioLauncher& r) {
         const GuidedVehicle* v = n ? n->priority_vehicle(p.vehicle) : nullptr;
         return v && !v->parked() && v->part_count() > 0 ? v : nullptr;
     };
+    // What the line lets the tram reach on its approach, for the report.
+    double allowed = 0.0;
+    if (const GuidedVehicle* v = tram_of()) {
+        const auto lines = trams->priority_lines();
+        if (v->line() >= 0 && v->line() < static_cast<int>(lines.size()) && lines[static_cast<size_t>(v->line())]) {
+            allowed = approach_top(*lines[static_cast<size_t>(v->line())], p.s);
+        }
+    }
     Travel travel;
     double before = t.physics_time();
     double waited = 0.0;
@@ -241,8 +284,8 @@ engine::Task<void> TramCrossingScenario::run(ScenarioLauncher& r) {
              engine::format("la rame passe le croisement à %.1f km/h au plus (%d mesures, limite 35%s)", travel.zone * KMH,
                             travel.zone_samples, held.c_str()));
     r._check(travel.approach > travel.zone + 0.5,
-             engine::format("la rame ralentit pour le croisement (%.1f km/h avant, %.1f km/h dessus)", travel.approach * KMH,
-                            travel.zone * KMH));
+             engine::format("la rame ralentit pour le croisement (%.1f km/h avant, %.1f km/h dessus ; %s ; permis au plus %.1f km/h)",
+                            travel.approach * KMH, travel.zone * KMH, travel.marks.c_str(), allowed * KMH));
 }
 
 }  // namespace game

@@ -266,6 +266,8 @@ engine::Task<void> TerPontRousseauScenario::run(ScenarioLauncher& r) {
     if (!r._check(net && player, "réseau ferré et joueur présents")) co_return;
     co_await r._wait_until([net] { return !net || net->ready_all(); }, 120.0);
     if (!r._check(net && net->ready_all() && !net->routes.empty(), "voies et trajets chargés")) co_return;
+    // The roads and the railway run as this ride starts, whatever ran before it in the same game.
+    co_await expect_city_running(r, "ter_pont_rousseau", CITY_RUNNING_WAIT);
 
     const std::optional<TerRouteChoice> choice = find_route(*net.get());
     if (!r._check(choice.has_value(), engine::format("trajet du %s au départ de %s, arrêt à %s", SERVICE_REF, ORIGIN, STATION))) co_return;

@@ -71,6 +71,8 @@ engine::Task<void> TrainFenetresScenario::run(ScenarioLauncher& r) {
     if (!r._check(net.alive(), "réseau ferré présent")) co_return;
     co_await r._wait_until([net] { return !net || net->ready_all(); }, 120.0);
     if (!r._check(net && net->ready_all(), "voies et trajets chargés")) co_return;
+    // The roads and the railway run as this ride starts, whatever ran before it in the same game.
+    co_await expect_city_running(r, "train_fenetres", CITY_RUNNING_WAIT);
 
     int route = -1, service = -1;
     for (size_t i = 0; i < net->routes.size(); ++i) {

@@ -5,11 +5,14 @@
 
 #include "engine/core/format.h"
 #include "engine/core/scene_tree.h"
+#include "src/essais/scenario_launcher.h"
 #include "src/player/player.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/tram_line.h"
 #include "src/traffic/contracts/road_traffic.h"
+#include "src/traffic/traffic_cars.h"
+#include "src/traffic/traffic_routed_sim.h"
 #include "src/train/train_network.h"
 #include "src/train/train_vehicle.h"
 
@@ -155,6 +158,66 @@ void RailwayHold::roads_back() {
     if (!roads_off_ || !tree_) return;
     if (RoadTraffic* traffic = tree_->service<RoadTraffic>(RoadTraffic::NODE_NAME).get()) traffic->set_enabled(true);
     roads_off_ = false;
+}
+
+// --- the city running as a scenario starts
+
+namespace {
+
+using CarSeen = std::pair<int, glm::vec3>;  // car id, where it stood
+
+std::vector<CarSeen> cars_now(const TrafficCars* cars) {
+    std::vector<CarSeen> seen;
+    const TrafficRoutedSim* sim = cars ? cars->sim() : nullptr;
+    if (!sim) return seen;
+    for (const int slot : sim->cars()) seen.emplace_back(sim->slot(slot).id, sim->slot(slot).pos);
+    std::sort(seen.begin(), seen.end(), [](const CarSeen& a, const CarSeen& b) { return a.first < b.first; });
+    return seen;
+}
+
+// The cars on the roads now that were not there in `before` or have moved since.
+int cars_moving(const TrafficCars* cars, const std::vector<CarSeen>& before) {
+    constexpr float MOVED = 0.05f;  // m
+    const TrafficRoutedSim* sim = cars ? cars->sim() : nullptr;
+    if (!sim) return 0;
+    int moving = 0;
+    for (const int slot : sim->cars()) {
+        const TrafficCar& car = sim->slot(slot);
+        const auto at = std::lower_bound(before.begin(), before.end(), car.id, [](const CarSeen& s, int id) { return s.first < id; });
+        if (at == before.end() || at->first != car.id || glm::distance(at->second, car.pos) > MOVED) ++moving;
+    }
+    return moving;
+}
+
+}  // namespace
+
+int departures_on_timetable(const TrainNetwork& network) {
+    int on_time = 0;
+    for (const TrainNetwork::Departure& d : network.departures) {
+        if (d.service < 0 || d.service >= static_cast<int>(network.services.size())) continue;
+        double longest = TrainNetwork::RETRY;
+        for (const auto& [band, per_hour] : network.services[static_cast<size_t>(d.service)].per_hour) {
+            if (per_hour > 0.0) longest = std::max(longest, 3600.0 / per_hour);
+        }
+        if (d.next <= longest) ++on_time;
+    }
+    return on_time;
+}
+
+engine::Task<void> expect_city_running(ScenarioLauncher& r, std::string scenario, double seconds) {
+    engine::SceneTree& tree = *r.tree();
+    const engine::ObjectRef<TrainNetwork> net = tree.service<TrainNetwork>(TrainNetwork::NODE_NAME);
+    const std::vector<CarSeen> before = cars_now(TrafficCars::instance());
+    const auto trains_ok = [net] {
+        return net && !net->departures.empty() && departures_on_timetable(*net.get()) == static_cast<int>(net->departures.size());
+    };
+    co_await r._wait_until([&before, trains_ok] { return cars_moving(TrafficCars::instance(), before) > 0 && trains_ok(); }, seconds);
+    const int cars = cars_moving(TrafficCars::instance(), before);
+    const int on_time = net ? departures_on_timetable(*net.get()) : 0;
+    const int departures = net ? static_cast<int>(net->departures.size()) : 0;
+    r._check(cars > 0, engine::format("%s : voitures en circulation (%d)", scenario.c_str(), cars));
+    r._check(departures > 0 && on_time == departures,
+             engine::format("%s : trains au départ (%d sur %d)", scenario.c_str(), on_time, departures));
 }
 
 // --- small steps

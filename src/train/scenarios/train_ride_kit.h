@@ -103,6 +103,16 @@ private:
     bool roads_off_ = false;
 };
 
+// Whether the city runs around a scenario as it starts, before it holds anything: road cars
+// moving (moved or come since the wait began) and every train departure counting down within
+// its service's timetable. Waits up to `seconds` of game time for both; checks both, each named
+// after `scenario`.
+inline constexpr double CITY_RUNNING_WAIT = 30.0;  // s of game time
+[[nodiscard]] engine::Task<void> expect_city_running(ScenarioLauncher& r, std::string scenario, double seconds);
+// The departures whose countdown lies within the longest interval of their service (or the
+// retry of a service off at this hour), of all `departures`.
+[[nodiscard]] int departures_on_timetable(const TrainNetwork& network);
+
 class Player;
 // Turns the player's view toward `target`, then `extra` rad further to the left.
 void face(Player& player, glm::vec3 target, float extra = 0.0f);

@@ -55,6 +55,8 @@ engine::Task<void> TrainRideScenario::run(ScenarioLauncher& r) {
     if (!r._check(net.alive(), "réseau ferré présent")) co_return;
     co_await r._wait_until([net] { return !net || net->ready_all(); }, READY_WAIT);
     if (!r._check(net && net->ready_all() && !net->routes.empty(), "voies et trajets chargés")) co_return;
+    // The roads and the railway run as this ride starts, whatever ran before it in the same game.
+    co_await expect_city_running(r, "train_ride", CITY_RUNNING_WAIT);
 
     const int route = chosen_route(*net.get());
     if (!r._check(route >= 0, "trajet au départ de Nantes")) co_return;

@@ -29,6 +29,29 @@ namespace {
 
 constexpr double TICK = 1.0 / 60.0;
 constexpr int WINDOW_TICKS = 12;   // ticks in RoundaboutCrossing::WINDOW
+constexpr size_t TOUCHES = 4;      // contacts kept per tick (the car body reports as many)
+
+// What the car's body touched over the last WINDOW_TICKS + 1 ticks: a loss of speed is judged on
+// everything met while it lasted, not only on what still touches at its end (a pedestrian run
+// over leaves every layer at once, a bounce parts the bodies).
+struct TouchWindow {
+    struct Touch {
+        engine::physics::BodyHandle other;
+        int shape = 0;
+    };
+    std::array<std::array<Touch, TOUCHES>, WINDOW_TICKS + 1> ticks{};
+    std::array<size_t, WINDOW_TICKS + 1> counts{};
+
+    void take(size_t slot, const VehicleBase& car) {
+        counts[slot] = 0;
+        engine::physics::PhysicsWorld* world = car.world();
+        if (!world || !world->is_valid(car.body())) return;
+        for (const engine::physics::Contact& c : world->contacts(car.body())) {
+            if (counts[slot] == TOUCHES) break;
+            ticks[slot][counts[slot]++] = {c.other, c.other_shape};
+        }
+    }
+};
 
 glm::dvec2 ground(glm::vec3 p) { return {p.x, p.z}; }
 
@@ -63,6 +86,21 @@ double distance_to_route(glm::dvec2 p, const std::vector<glm::vec2>& route) {
         best = std::min(best, glm::length(p - (a + ab * t)));
     }
     return route.size() == 1 ? glm::length(p - glm::dvec2(route.front())) : best;
+}
+
+// The names of what the window met, each once; a body gone since is named so.
+std::vector<std::string> met(const TouchWindow& w, const VehicleBase& car) {
+    std::vector<std::string> out;
+    engine::physics::PhysicsWorld* world = car.world();
+    if (!world) return out;
+    for (size_t k = 0; k < w.ticks.size(); ++k) {
+        for (size_t i = 0; i < w.counts[k]; ++i) {
+            const TouchWindow::Touch& t = w.ticks[k][i];
+            std::string name = world->is_valid(t.other) ? body_name(*world, t.other, t.shape) : std::string("corps disparu");
+            if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
+        }
+    }
+    return out;
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -153,6 +191,7 @@ engine::Task<CrossingResult> RoundaboutCrossing::drive(ScenarioLauncher& r, engi
     driver.lookahead = LOOKAHEAD;
     const double budget = length / SPEED * 3.0 + 15.0;
     std::array<double, WINDOW_TICKS + 1> speeds{};
+    TouchWindow touches;
     int samples = 0;
     double worst = 0.0;
     std::string worst_text;
@@ -168,6 +207,7 @@ engine::Task<CrossingResult> RoundaboutCrossing::drive(ScenarioLauncher& r, engi
         const glm::vec3 v = car->linear_velocity();
         const double speed = std::hypot(v.x, v.z);
         speeds[static_cast<size_t>(samples % (WINDOW_TICKS + 1))] = speed;
+        touches.take(static_cast<size_t>(samples % (WINDOW_TICKS + 1)), *car.get());
         ++samples;
         const glm::dvec2 xz = ground(car->global_position());
         if (probes.flank_off_road(r, xz, forward_of(*car.get()))) result.off_road += TICK;
@@ -176,10 +216,11 @@ engine::Task<CrossingResult> RoundaboutCrossing::drive(ScenarioLauncher& r, engi
         if (samples > WINDOW_TICKS && !braking) {
             const double loss = speeds[static_cast<size_t>((samples - 1 - WINDOW_TICKS) % (WINDOW_TICKS + 1))] - speed;
             if (loss >= DROP) {
-                const std::string where = whereabouts(*car.get(), route);
+                const std::vector<std::string> during = met(touches, *car.get());
+                const std::string where = whereabouts(*car.get(), route) + ", pendant la perte contre " + joined(during);
                 engine::log::report(engine::format("Scenario:   %s : perte de %.1f m/s en %.1f s %s", label.c_str(), loss, WINDOW,
                                                    where.c_str()));
-                if (only_low(touched(*car.get())) && loss > worst) {
+                if (only_low(during) && loss > worst) {
                     worst = loss;
                     worst_text = engine::format(" (perte de %.1f m/s en %.1f s %s)", loss, WINDOW, where.c_str());
                 }

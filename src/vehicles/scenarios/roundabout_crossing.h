@@ -2,7 +2,8 @@
 // RoundaboutCrossing: one autopiloted crossing of the roundabout scenario. The test car is put
 // at the start of a lane route and driven along it through the driving actions; meanwhile the
 // drive watches the time spent with a flank off the carriageway, sudden losses of speed against
-// kerbs and stalls, and describes where the car stands when something goes wrong.
+// kerbs (judged on all the car touched while the speed fell, not only at the end) and stalls,
+// and describes where the car stands when something goes wrong.
 
 #include <map>
 #include <optional>

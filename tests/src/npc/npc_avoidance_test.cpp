@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -333,6 +334,32 @@ TEST_F(AvoidanceTest, TwoBodiesOnOnePointArePushedApartRightOfTravelFirst) {
     EXPECT_LT(b_next.x, 0.0f) << "b sees a aside and moves away from it";
 }
 
+// The spawner recycles a pedestrian while others still hold it among the close neighbours of
+// their last decision (they decide a few ticks apart): they must forget it, not read it.
+TEST_F(AvoidanceTest, ANeighbourThatLeavesTheCrowdIsForgottenByTheOthers) {
+    NPCBase& a = stand(0.0f, 0.0f);
+    NPCBase* b = &stand(0.1f, 0.0f);
+    NPCBase& c = stand(-0.1f, 0.0f);
+    for (NPCBase* n : {&a, b, &c}) NpcAvoidance::stand(*n);
+    const glm::vec3 p = a.global_position();
+    const glm::vec3 ahead = p + glm::vec3(0.0f, 0.0f, -0.02f);
+    (void)NpcAvoidance::steer(a, p, ahead, TICK);
+    const NpcAvoidanceAgent* gone = b->avoidance;
+    const auto names = [&a](const NpcAvoidanceAgent* agent) {
+        const NpcAvoidanceAgent& mine = *a.avoidance;
+        return std::any_of(mine.near.begin(), mine.near.begin() + mine.near_count,
+                           [agent](const NpcAvoidanceAgent::Near& e) { return e.agent == agent; });
+    };
+    ASSERT_TRUE(gone && names(gone)) << "a's decision keeps b as a close neighbour";
+    ASSERT_TRUE(names(c.avoidance));
+    bodies.erase(std::find(bodies.begin(), bodies.end(), b));
+    (void)tree.root()->remove_child(b);
+    EXPECT_FALSE(names(gone)) << "a still holds the freed agent";
+    EXPECT_TRUE(names(c.avoidance)) << "the others stay";
+    // Only c pushes a now: away from c, toward +x.
+    EXPECT_GT(NpcAvoidance::steer(a, p, ahead, TICK).x, p.x);
+}
+
 TEST_F(AvoidanceTest, OutOfViewWalkersTakeTheirStepsAsProposed) {
     // A camera looking away from the street: every body is out of view.
     auto* camera = tree.root()->emplace_child<engine::Camera3D>();
@@ -347,6 +374,55 @@ TEST_F(AvoidanceTest, OutOfViewWalkersTakeTheirStepsAsProposed) {
     EXPECT_NEAR(m.zb, 0.0f, 1e-4f);
     EXPECT_EQ(m.min_pace, 1.0);
     EXPECT_EQ(NpcAvoidance::offset(a), 0.0);
+}
+
+// A driver running off from a taken car meets a walker on its way out to the sidewalk: the
+// crowd may push it aside, never back ahead of its exit line nor into the ground kept round the
+// car (unguarded, the first four walkers push it up to a third of a metre ahead and against
+// the car).
+TEST_F(AvoidanceTest, ARunnerKeepsToItsGuardWhateverTheCrowdDoes) {
+    // The car stands at the origin facing +z; the driver gets out 1.65 m out on its +x flank,
+    // 0.65 m behind its middle, and runs out to a sidewalk 8 m out, then back along it.
+    EscapeGuard guard;
+    guard.origin = {0.0f, 0.0f, 0.0f};
+    guard.forward = {0.0f, 0.0f, 1.0f};
+    guard.half = {0.9f, 2.1f};
+    guard.clear = 0.6f;
+    guard.ahead = -0.64f;
+    const Polyline run = {{1.65f, 0, -0.65f}, {8, 0, -3.2f}, {8, 0, -25}};
+    struct Case {
+        float x, z;  // where the walker starts
+        int dir;     // +1 toward -x, -1 toward +x
+    };
+    for (const Case c : {Case{2.0f, -1.0f, -1}, Case{2.5f, -1.0f, -1}, Case{3.5f, -1.2f, -1}, Case{4.0f, -1.5f, -1},
+                         Case{2.5f, -1.0f, 1}, Case{5.0f, -2.0f, 1}}) {
+        NpcAvoidance::clear();
+        NPCBase& walking = stand(c.x, c.z);
+        walking.start_route({{20, 0, c.z}, {-20, 0, c.z}}, c.dir > 0 ? 0 : 1, c.dir);
+        NPCBase& runner = stand(1.65f, -0.65f);
+        runner.run_away(run, std::nullopt, guard);
+        float most_ahead = -std::numeric_limits<float>::infinity();
+        float widest = 0.0f;
+        bool kept = true;
+        for (double t = 0.0; t < 2.0 && runner.is_in_state("Escape"); t += TICK) {
+            tree.iteration(TICK);
+            const glm::vec3 p = runner.global_position();
+            most_ahead = std::max(most_ahead, p.z);
+            // How far the crowd took it off its way out to the sidewalk.
+            if (p.z > -3.2f) {
+                widest = std::max(widest, std::abs((p.x - 1.65f) * 2.55f + (p.z + 0.65f) * 6.35f) / std::hypot(2.55f, 6.35f));
+            }
+            kept = kept && guard.allows(p);
+        }
+        const std::string which =
+            "walker from (" + std::to_string(c.x) + ", " + std::to_string(c.z) + ") toward " + (c.dir > 0 ? "-x" : "+x");
+        EXPECT_GT(widest, 0.05f) << which << " pushed the runner aside";
+        EXPECT_LE(most_ahead, guard.ahead) << which;
+        EXPECT_TRUE(kept) << which;
+        walking.queue_free();
+        runner.queue_free();
+        tick(TICK);
+    }
 }
 
 }  // namespace

@@ -241,6 +241,12 @@ TEST_F(LookTest, PartnersLeaveTogetherOnLanesApartAtTheSlowerPace) {
     EXPECT_NEAR(b.global_position().x, 4.0f, 1e-5);
     EXPECT_NEAR(b.global_position().z, 0.5f, 1e-5);
     EXPECT_NEAR(b.global_position().y, 0.2f, 1e-5);
+
+    // A child beside a parent pushing a pram walks clear of the pram pusher's wider disc
+    // (0.55 + 0.35 m): 0.8 m apart they would be counted as overlapping.
+    a.behaviour = "poussette";
+    a.leave_with_partner();
+    EXPECT_NEAR(a.lane - b.lane, 0.95, 1e-6);
 }
 
 TEST_F(LookTest, AHeldBodyStandsInAFreshWaitForItsReason) {
@@ -253,7 +259,7 @@ TEST_F(LookTest, AHeldBodyStandsInAFreshWaitForItsReason) {
     EXPECT_TRUE(npc.on_route);
     run(2.0);
     EXPECT_LT(glm::length(npc.global_position()), 1e-4f);
-    npc.run_away({{5, 0, 0}}, std::nullopt);
+    npc.run_away({{5, 0, 0}}, std::nullopt, std::nullopt);
     EXPECT_TRUE(npc.is_in_state("Escape"));
     EXPECT_TRUE(npc.route.empty());
     EXPECT_EQ(npc.escape.pts.size(), 1u);

@@ -248,7 +248,7 @@ TEST_F(WalkingTest, AnEscapeRunsItsPointsThenWalksOnFromTheNearestSegment) {
     then.pts = walk;
     then.index = 0;
     then.dir = 1;
-    npc.run_away({{4, 0, 0}, {12, 0.3f, 8}}, then);
+    npc.run_away({{4, 0, 0}, {12, 0.3f, 8}}, then, std::nullopt);
     ASSERT_TRUE(npc.is_in_state("Escape"));
     run(1.0);
     EXPECT_NEAR(ground_distance(npc.global_position(), {0, 0, 0}), 2.0f, 0.05f);
@@ -260,7 +260,7 @@ TEST_F(WalkingTest, AnEscapeRunsItsPointsThenWalksOnFromTheNearestSegment) {
     EXPECT_EQ(npc.route.i, 2);  // from segment 1, the nearest to (12, 8)
     // Without a walk to resume it idles.
     NPCBase& lone = stand(0, 5);
-    lone.run_away({{1, 0, 5}}, std::nullopt);
+    lone.run_away({{1, 0, 5}}, std::nullopt, std::nullopt);
     run(1.0);
     EXPECT_TRUE(lone.is_in_state("Idle"));
     EXPECT_FALSE(lone.on_route);

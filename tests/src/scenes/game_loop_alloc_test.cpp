@@ -20,6 +20,8 @@
 #include "src/essais/scenario_table.h"
 #include "src/essais/test_monitor.h"
 #include "src/npc/contracts/pedestrian_population.h"
+#include "src/npc/npc_spawner.h"
+#include "src/npc/terrace_layer.h"
 #include "src/services/settings_manager.h"
 #include "src/socle/startup_profile.h"
 #include "src/systems/contracts/map_node.h"
@@ -71,13 +73,16 @@ TEST(GameLoopAllocation, WarmFramesOfThePlayableGameAllocateNothing) {
         ASSERT_FALSE(LoadingScreen::active());
         ASSERT_NE(TestMonitor::find(tree), nullptr);
         ASSERT_NE(SettingsManager::instance(), nullptr);
-        // The street population places and recycles pedestrians as the view changes, and a new
-        // pedestrian's first frames bind its clips and grow the sidewalk queries' scratch: those
-        // are events, not a frame's work. The count is of frames without them; the walkers' own
-        // ticks are counted by their benchmarks.
+        // The street population places and recycles pedestrians as the view changes, and the café
+        // terraces seat customers, and a new pedestrian's first frames bind its clips and grow the
+        // sidewalk queries' scratch: those are events, not a frame's work. The count is of frames
+        // without them; the walkers' and the terraces' own updates are counted by their benchmarks.
         if (auto* population = dynamic_cast<PedestrianPopulation*>(tree.registered(PedestrianPopulation::NODE_NAME))) {
             population->set_auto_spawn(false);
             population->despawn_all();
+            if (auto* spawner = dynamic_cast<NPCSpawner*>(population); spawner && spawner->terraces) {
+                spawner->terraces->set_enabled(false);
+            }
         }
         // A first launch writes the tile cache on a worker once the game is playable: a one-time
         // job, not a frame's, done before the count so that every thread is counted.

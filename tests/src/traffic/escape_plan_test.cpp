@@ -145,5 +145,36 @@ TEST(EscapePlan, WhereTheSidewalksRunOutTheRestOfTheRunGoesStraightBack) {
     for (const glm::vec3& p : plan.pts) EXPECT_LE(local_of(p).z, -0.65f + 1e-4f);
 }
 
+// A sidewalk behind the car that turns out round a corner and comes back up a side street
+// beside it: the driver leaves it where it would pass ahead of the exit point and goes straight
+// back from there. Its guard keeps the car's box and the ground ahead, never the run's points.
+TEST(EscapePlan, WhereTheSidewalkTurnsBackAheadTheRunLeavesItAtTheExitLine) {
+    const Polylines walk = {{world_of(3.0f, -2.0f), world_of(3.0f, -6.0f), world_of(8.0f, -6.0f), world_of(8.0f, 30.0f)}};
+    const EscapePlan plan = TrafficEscape::escape_plan(car_xf(), SIZE, WINDOW_Z, {}, lines(walk));
+    EXPECT_FALSE(plan.then.has_value());
+    for (const glm::vec3& p : plan.pts) {
+        EXPECT_LE(local_of(p).z, -0.65f + 1e-4f);
+        EXPECT_TRUE(plan.guard.allows(p)) << local_of(p).x << ", " << local_of(p).z;
+    }
+    ASSERT_GE(plan.pts.size(), 2u);
+    const glm::vec3 cut = plan.pts[plan.pts.size() - 2];
+    EXPECT_NEAR(local_of(cut).x, 8.0f, 1e-3f);
+    EXPECT_NEAR(local_of(cut).z, -0.65f, 1e-3f);
+    float run = 0.0f;
+    for (size_t i = 1; i + 1 < plan.pts.size(); ++i) run += ground(plan.pts[i], plan.pts[i + 1]);
+    EXPECT_NEAR(run, TrafficEscape::ESCAPE_RUN, 1e-3f);
+    EXPECT_NEAR(local_of(plan.pts.back()).x, 8.0f, 1e-3f);
+
+    struct Probe {
+        float x, z;
+        bool allowed;
+    };
+    for (const Probe p : {Probe{1.65f, -0.65f, true}, Probe{1.45f, -0.65f, false}, Probe{1.65f, -0.6f, false},
+                          Probe{0.0f, -2.65f, false}, Probe{0.0f, -2.75f, true}, Probe{4.0f, -0.5f, false},
+                          Probe{-4.0f, -0.7f, true}}) {
+        EXPECT_EQ(plan.guard.allows(world_of(p.x, p.z)), p.allowed) << p.x << ", " << p.z;
+    }
+}
+
 }  // namespace
 }  // namespace game
