@@ -2,7 +2,6 @@
 // in bounded time; every way it holds answers tags that are a dictionary, and
 // the bus lane drawn from them stays on the way's own carriageway.
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -28,14 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto streets = MapStreets::load(engine::os::Folders::data_dir() / MapStreets::FILE);
     if (!streets) fuzz::broken("pas de source de rues");
 
-    // The ids asked: a few fixed ones and every key of the input that reads as
-    // one.
+    // The ids asked: a few fixed ones and the first element of every row of the input that
+    // reads as one.
     std::vector<int64_t> ways = {0, 1, -1, 26411512, std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()};
     const engine::io::JsonParse parsed = engine::io::try_parse_json(bytes);
-    if (parsed.value && parsed.value->is_object() && parsed.value->contains("ways") && (*parsed.value)["ways"].is_object()) {
-        for (const auto& [key, tags] : (*parsed.value)["ways"].items()) {
-            int64_t id = 0;
-            if (std::from_chars(key.data(), key.data() + key.size(), id).ec == std::errc()) ways.push_back(id);
+    const bool rows = parsed.value && parsed.value->is_object() && parsed.value->contains("ways");
+    if (rows && (*parsed.value)["ways"].is_array()) {
+        for (const engine::io::Json& row : (*parsed.value)["ways"]) {
+            if (row.is_array() && !row.empty() && row[0].is_number_integer()) ways.push_back(row[0].get<int64_t>());
             if (ways.size() > 64) break;
         }
     }

@@ -251,22 +251,21 @@ void street_and_parking_seeds() {
     seed("parking", "small.json", R"({"version": 1, "places": [[-1.558, 47.213, 90.0], [-1.5581, 47.2131, -179.9]]})");
 }
 
-// The first ways of the demo city's street file, and a small one with one-way, bus-lane and
-// cycle-lane tags.
+// The first ways of the demo city's street file, and a small one with a one-way street, a way
+// twice over and damaged rows.
 void map_street_seeds() {
     const engine::io::JsonWriteStyle compact{.indent = -1};
     if (std::optional<Json> streets = engine::io::read_json(data / "tiles3d" / "streets.json", "FuzzSeeds")) {
-        Json ways = Json::object();
-        for (const auto& [id, tags] : streets->value("ways", Json::object()).items()) {
+        Json ways = Json::array();
+        for (const Json& row : streets->value("ways", Json::array())) {
             if (ways.size() >= 60) break;
-            ways[id] = tags;
+            ways.push_back(row);
         }
         (*streets)["ways"] = ways;
         seed("map_streets", "demo.json", engine::io::dump_json(*streets, compact));
     }
-    seed("map_streets", "small.json", R"({"ways": {"12": {"highway": "secondary", "width": "7.00", "lanes": "2"},
-        "13": {"highway": "primary", "oneway": "-1", "busway": "lane", "cycleway:right": "lane", "width": 10},
-        "-4": {"highway": "service"}, "x": {}, "15": []}})");
+    seed("map_streets", "small.json", R"({"classes": ["secondary", "primary"], "ways": [[12, 0, 7.0, 2, 0],
+        [13, 1, 10, 3, -1], [13, 0, 4, 1, 1], [-4, 9, 0, 0, 0], ["x", 0], []]})");
 }
 
 // The demo city's photo index, and the poster catalogue with a landmark and a small picture.
