@@ -216,9 +216,15 @@ std::string BusNetwork::wait_reason(const GuidedVehicle& v) const {
     const glm::vec3 at = v.part_count() > 0 ? v.part_transform(0).origin : glm::vec3(0.0f);
     std::string text = engine::format("%.*s à %.0f m (%s)", static_cast<int>(v.vehicle_name().size()), v.vehicle_name().data(),
                                       v.head_distance(), vec_text(at).c_str());
-    const double total = bus ? probe(*bus, false).first : traffic_->free_distance(v);
+    const auto [total, blocker] = bus ? probe(*bus, false) : std::pair<double, engine::Node*>(traffic_->free_distance(v), nullptr);
     text += engine::format(", libre devant : bus %.1f m, signaux %.1f m, total %.1f m", traffic_->free_to_trams(v),
                            static_cast<double>(traffic_->free_distance(v)), total);
+    if (blocker != nullptr) {
+        const auto* node = dynamic_cast<const engine::Node3D*>(blocker);
+        text += engine::format(" (obstacle %s%s à %s)", blocker->name().c_str(),
+                               blocker->parent() ? (" sous " + blocker->parent()->name()).c_str() : "",
+                               node ? vec_text(node->global_position()).c_str() : "?");
+    }
     const int line = v.line();
     if (line < 0 || line >= static_cast<int>(traffic_->clusters_by_line.size())) return text;
     for (const auto& [c, span] : traffic_->clusters_by_line[static_cast<size_t>(line)]) {
@@ -239,6 +245,14 @@ std::string BusNetwork::wait_reason(const GuidedVehicle& v) const {
         }
         text += engine::format(" ; carrefour [%.0f, %.0f] (%s) tenu par [%s], demandes [%s]", span.first, span.second, refs.c_str(),
                                holders.c_str(), requests.c_str());
+        if (const GuidedVehicle* coming = traffic_->priority_coming(c)) {
+            const engine::Node* held_by = coming->blocker().get();
+            text += engine::format(", prioritaire attendu %.*s à %.0f m (%.*s, %.1f m/s, arrêté par %s)",
+                                   static_cast<int>(coming->vehicle_name().size()), coming->vehicle_name().data(),
+                                   coming->head_distance(), static_cast<int>(coming->motion_state_name().size()),
+                                   coming->motion_state_name().data(), coming->speed(),
+                                   held_by ? (held_by->name() + (held_by->parent() ? " sous " + held_by->parent()->name() : "")).c_str() : "-");
+        }
     }
     return text;
 }

@@ -191,6 +191,12 @@ public:
     [[nodiscard]] std::string_view vehicle_name() const override { return name(); }
     [[nodiscard]] std::string_view motion_state_name() const override { return state_name(motion.state); }
     [[nodiscard]] engine::ObjectRef<engine::Node> blocker() const override { return blocker_; }
+    [[nodiscard]] bool owns(const engine::Node* node) const override {
+        for (; node != nullptr; node = node->parent()) {
+            if (node == this) return true;
+        }
+        return false;
+    }
     [[nodiscard]] std::string_view line_direction() const override;
     [[nodiscard]] int section_count() const override { return part_count(); }
     [[nodiscard]] glm::vec3 section_position(int i) const override { return part_transform(i).origin; }

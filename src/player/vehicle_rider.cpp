@@ -341,11 +341,17 @@ void VehicleRider::follow_path(double delta) {
     if (dist > 0.01f) {
         look_yaw_ = std::atan2(-d.x, -d.y);
         const float advance = std::min(dist, WALK_SPEED * static_cast<float>(delta));
-        const float moved = move_to(pos_ + d / dist * advance, false, stuck_time_ > STUCK_TIME, delta);
+        // Once stuck, the rider goes through for the rest of the leg: counting the free steps as
+        // progress would bring the obstacles back at once, one step every STUCK_TIME.
+        const bool through = stuck_time_ > STUCK_TIME;
+        const float moved = move_to(pos_ + d / dist * advance, false, through, delta);
         moving_ = true;
-        stuck_time_ = moved < 0.3f * advance ? stuck_time_ + delta : 0.0;
+        if (!through) stuck_time_ = moved < 0.3f * advance ? stuck_time_ + delta : 0.0;
     }
-    if (glm::length(path_.front() - pos_) <= 0.06f) path_.erase(path_.begin());
+    if (glm::length(path_.front() - pos_) <= 0.06f) {
+        path_.erase(path_.begin());
+        stuck_time_ = 0.0;
+    }
 }
 
 // --- leaving

@@ -40,6 +40,7 @@
 #include "src/systems/far_ring_mesh.h"
 #include "src/systems/layer_apply.h"
 #include "src/systems/map_fingerprint.h"
+#include "src/systems/map_streets.h"
 #include "src/systems/quay_wall_hooks.h"
 #include "src/systems/startup_check.h"
 #include "src/systems/surface_height.h"
@@ -84,6 +85,9 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     map->register_as(MapNode::NAME);
     map->set_height_function([](double x, double z) { return TerrainManager::get_height_at(glm::dvec3(x, 0.0, z)); });
     map->set_ground_shaper(std::make_shared<TileGroundShaper>());
+    // The ways' street tags, for the buses' lanes and the cars' drawn carriageways, read on a
+    // worker while the map sets up.
+    StreetTags::set_source(MapStreets::load_async(engine::os::Folders::data_dir() / MapStreets::FILE));
     // Built tiles are read back from the tile cache when their inputs have not changed.
     auto cache = std::make_shared<TileCacheHooks>();
     map->add_hooks(cache);

@@ -116,6 +116,15 @@ float TrafficSim::_corridor_gap(const Car& car) const {
     lo -= 4.0F;
     hi += 4.0F;
     const glm::vec2 centre{car.pos.x, car.pos.z}, fwd = heading(car);
+    // A car still before the line of the edge this one turns off, for the same junction, follows
+    // this one through it (the junction's order, _leader_on_edge): its nose beside the turn is
+    // not in the way, or each would wait for the other for good.
+    const RoadGraph& g = *graph_;
+    const int turn_from = car.on_move && car.next_move >= 0 ? g.m_from(car.next_move) : -1;
+    const int turn_node = turn_from >= 0 ? g.m_node(car.next_move) : -1;
+    const auto follows_through = [&](const Car& o) {
+        return turn_from >= 0 && !o.on_move && o.edge == turn_from && o.next_move >= 0 && g.m_node(o.next_move) == turn_node;
+    };
     float best = INF;
     for (int64_t cx = cell_of(lo.x, CAR_CELL); cx <= cell_of(hi.x, CAR_CELL); ++cx) {
         for (int64_t cz = cell_of(lo.y, CAR_CELL); cz <= cell_of(hi.y, CAR_CELL); ++cz) {
@@ -125,7 +134,7 @@ float TrafficSim::_corridor_gap(const Car& car) const {
                 if (it->second == car.slot || !is_alive(it->second)) continue;
                 const Car& o = slots_[it->second];
                 const glm::vec2 oc{o.pos.x, o.pos.z};
-                if (glm::dot(oc - centre, fwd) <= 0.0F) continue;
+                if (glm::dot(oc - centre, fwd) <= 0.0F || follows_through(o)) continue;
                 const glm::vec2 ofwd{std::sin(o.yaw), std::cos(o.yaw)};
                 const glm::vec2 half = ofwd * (o.length / 2.0F);
                 for (const glm::vec2 q : {oc + half, oc, oc - half}) {

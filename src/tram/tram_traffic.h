@@ -168,6 +168,8 @@ public:
     [[nodiscard]] int holder_count(int c) const override;
     [[nodiscard]] const GuidedVehicle& holder(int c, int k) const override;
     [[nodiscard]] std::optional<glm::vec2> span_on(int c, const GuidedVehicle& v) const override;
+    // The priority vehicle for which cluster c is granted to nobody else; nullptr when none.
+    [[nodiscard]] const GuidedVehicle* priority_coming(int c) const;
 
 private:
     // The vehicle's line index, -1 when its line was not analysed.
@@ -182,6 +184,8 @@ private:
     [[nodiscard]] bool requests(const GuidedVehicle& v, const JunctionCluster& c, int line) const;
     [[nodiscard]] bool can_clear(const GuidedVehicle& v, const TrafficSpan& span, int line) const;
     [[nodiscard]] bool priority_close(const GuidedVehicle& v, const TrafficSpan& span, int line) const;
+    [[nodiscard]] bool held_by_request(const GuidedVehicle& v, const JunctionCluster& c) const;
+    [[nodiscard]] const GuidedVehicle* coming_on(const JunctionCluster& c) const;
     [[nodiscard]] bool still_holds(const GuidedVehicle* v, const JunctionCluster& c) const;
     void reserve(JunctionCluster& c);
     // Calls f(vehicle, from, to) for the body interval on `line` of every vehicle seen from it.

@@ -194,6 +194,29 @@ bool TramTraffic::priority_close(const GuidedVehicle& v, const TrafficSpan& span
     return stop == nullptr || stop->distance > span.first;
 }
 
+// A priority vehicle whose probe found a vehicle waiting for this very cluster in its way comes
+// no further until that one has gone through: letting it through first is the only way out.
+bool TramTraffic::held_by_request(const GuidedVehicle& v, const JunctionCluster& c) const {
+    const engine::Node* blocker = v.blocker().get();
+    if (blocker == nullptr) return false;
+    return std::any_of(c.requests.begin(), c.requests.end(),
+                       [&](const auto& r) { return exists(r.first) && r.first->owns(blocker); });
+}
+
+const GuidedVehicle* TramTraffic::coming_on(const JunctionCluster& c) const {
+    for (const auto& [line, span] : c.spans) {
+        if (line < 0 || static_cast<size_t>(line) >= running_.size() || !priority.contains(line)) continue;
+        for (const GuidedVehicle* v : running_[static_cast<size_t>(line)]) {
+            if (priority_close(*v, span, line) && !held_by_request(*v, c)) return v;
+        }
+    }
+    return nullptr;
+}
+
+const GuidedVehicle* TramTraffic::priority_coming(int c) const {
+    return c >= 0 && static_cast<size_t>(c) < clusters.size() ? coming_on(clusters[static_cast<size_t>(c)]) : nullptr;
+}
+
 void TramTraffic::reserve(JunctionCluster& c) {
     // Release.
     std::erase_if(c.holders, [&](const GuidedVehicle* h) {
@@ -202,15 +225,9 @@ void TramTraffic::reserve(JunctionCluster& c) {
         return true;
     });
     // Bodies found inside, then requests.
-    bool priority_near = false;
     for (const auto& [line, span] : c.spans) {
-        if (line < 0 || static_cast<size_t>(line) >= lines.size()) continue;
-        const bool priority_line = priority.contains(line);
+        if (line < 0 || static_cast<size_t>(line) >= lines.size() || priority.contains(line)) continue;
         for (const GuidedVehicle* v : running_[static_cast<size_t>(line)]) {
-            if (priority_line) {
-                priority_near = priority_near || priority_close(*v, span, line);
-                continue;
-            }
             if (holds(c, v) || !(v->tail_distance() < span.second && v->head_distance() > span.first)) continue;
             if (!c.holders.empty()) ++intrusions_;
             c.holders.push_back(v);
@@ -229,7 +246,7 @@ void TramTraffic::reserve(JunctionCluster& c) {
         }
     }
     // Grant: the oldest request whose vehicle can clear the cluster.
-    if (!c.holders.empty() || priority_near || time - c.released_at < CLEARANCE_DELAY || c.requests.empty()) return;
+    if (!c.holders.empty() || time - c.released_at < CLEARANCE_DELAY || c.requests.empty() || coming_on(c) != nullptr) return;
     std::sort(c.requests.begin(), c.requests.end(), [this](const auto& a, const auto& b) {
         if (a.second != b.second) return a.second < b.second;
         return order_of(a.first) < order_of(b.first);

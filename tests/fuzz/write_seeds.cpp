@@ -251,6 +251,23 @@ void street_and_parking_seeds() {
     seed("parking", "small.json", R"({"version": 1, "places": [[-1.558, 47.213, 90.0], [-1.5581, 47.2131, -179.9]]})");
 }
 
+// The first ways of the demo city's street file, and a small one with a one-way street, a way
+// twice over and damaged rows.
+void map_street_seeds() {
+    const engine::io::JsonWriteStyle compact{.indent = -1};
+    if (std::optional<Json> streets = engine::io::read_json(data / "tiles3d" / "streets.json", "FuzzSeeds")) {
+        Json ways = Json::array();
+        for (const Json& row : streets->value("ways", Json::array())) {
+            if (ways.size() >= 60) break;
+            ways.push_back(row);
+        }
+        (*streets)["ways"] = ways;
+        seed("map_streets", "demo.json", engine::io::dump_json(*streets, compact));
+    }
+    seed("map_streets", "small.json", R"({"classes": ["secondary", "primary"], "ways": [[12, 0, 7.0, 2, 0],
+        [13, 1, 10, 3, -1], [13, 0, 4, 1, 1], [-4, 9, 0, 0, 0], ["x", 0], []]})");
+}
+
 // The demo city's photo index, and the poster catalogue with a landmark and a small picture.
 void viewpoint_and_poster_seeds() {
     const std::string sep(1, '\0');
@@ -292,6 +309,7 @@ int main(int argc, char** argv) {
     car_data_seeds();
     road_graph_seeds();
     street_and_parking_seeds();
+    map_street_seeds();
     viewpoint_and_poster_seeds();
     return 0;
 }

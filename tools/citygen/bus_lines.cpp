@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "engine/core/log.h"
@@ -22,6 +24,8 @@ constexpr double COVER_MARGIN = 100.0;  // m
 // when another pass of the path comes within STOP_TIE of the nearest.
 constexpr double STOP_SLIP = 5.0;  // m
 constexpr double STOP_TIE = 1.0;   // m
+// A platform stands this far beyond the kerb of the street, at most.
+constexpr double PLATFORM_PAVEMENT = 1.5;  // m
 
 Rect inside_area(const CityModel& city, const RoadNetwork& net) {
     const Zone& z = city.zone;
@@ -75,7 +79,8 @@ Json band_minutes(const std::array<double, 4>& m) {
     return out;
 }
 
-Json route_record(const TransitRoute& route, const BusRoads& roads, const Rect& area) {
+Json route_record(const TransitRoute& route, const BusRoads& roads, const Rect& area,
+                  const std::map<std::uint64_t, double>& widths) {
     const auto [first, last] = inside_run(route.stops, area);
     if (last - first < 2) return {};
     std::vector<Vec2> poles;
@@ -122,7 +127,8 @@ Json route_record(const TransitRoute& route, const BusRoads& roads, const Rect& 
     record["reserved"] = std::move(reserved);
     // The game finds a stop by projecting its pole onto the whole path: where the path comes back
     // past a stop (a terminal loop, out and back along one street), the projection could fall on
-    // the other pass. Such a stop is left out rather than served at the wrong place.
+    // the other pass, and where the path passes far from the pole the bus would stop out of reach
+    // of it. Such a stop is left out rather than served at the wrong place.
     std::vector<double> along(n + 1, 0.0);
     for (std::size_t i = 0; i < n; ++i) along[i + 1] = along[i] + (path.segments[i].b - path.segments[i].a).length();
     const auto ambiguous = [&](Vec2 p, double at) {
@@ -135,15 +141,40 @@ Json route_record(const TransitRoute& route, const BusRoads& roads, const Rect& 
             passes.emplace_back((g.a + d * t - p).length(), along[i] + t * d.length());
             best = std::min(best, passes.back().first);
         }
-        return std::any_of(passes.begin(), passes.end(), [&](const auto& q) {
+        return best > BUS_STOP_SERVE || std::any_of(passes.begin(), passes.end(), [&](const auto& q) {
             return q.first <= best + STOP_TIE && std::abs(q.second - at) > STOP_SLIP;
         });
+    };
+    // The platform is where the riders wait and the bus stands abreast of: a pole standing
+    // farther from the path than the kerb of the street there (the real line may run where the
+    // network has no road, as the busway along the Cours Saint-Pierre) is brought to that kerb,
+    // on its own side, abreast of the same point of the path.
+    const auto platform = [&](Vec2 p) {
+        double best = 1e300;
+        Vec2 q = p;
+        std::size_t link = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const BusPathSegment& g = path.segments[i];
+            const Vec2 d = g.b - g.a;
+            const double t = std::clamp((p - g.a).dot(d) / std::max(d.dot(d), 1e-12), 0.0, 1.0);
+            const Vec2 at = g.a + d * t;
+            if ((at - p).length() < best) {
+                best = (at - p).length();
+                q = at;
+                link = g.link;
+            }
+        }
+        const auto width = widths.find(links[link].way);
+        const double kerb = (width != widths.end() ? width->second : 0.0) / 2.0 + PLATFORM_PAVEMENT;
+        return best > kerb ? std::optional<Vec2>(q + (p - q) * (kerb / best)) : std::nullopt;
     };
     Json stops = Json::array();
     for (std::size_t k = 0; k < path.stops.size(); ++k) {
         const TransitStop& stop = route.stops[first + path.stops[k]];
         if (ambiguous(to_map(stop.pos), along[path.stop_segment[k]])) continue;
-        stops.push_back({{"name", stop.name}, {"lon", round_to(stop.pos.lon, 1e-7)}, {"lat", round_to(stop.pos.lat, 1e-7)}});
+        const std::optional<Vec2> kerb = platform(to_map(stop.pos));
+        const LonLat at = kerb ? to_lonlat(*kerb) : stop.pos;
+        stops.push_back({{"name", stop.name}, {"lon", round_to(at.lon, 1e-7)}, {"lat", round_to(at.lat, 1e-7)}});
     }
     record["stops"] = std::move(stops);
     return record;
@@ -160,10 +191,13 @@ std::string bus_vehicle(std::string_view ref) {
 Json bus_lines_json(const std::vector<TransitRoute>& routes, const BusRoads& roads, const CityModel& city,
                     const RoadNetwork& net) {
     const Rect area = inside_area(city, net);
+    // The drawn carriageway of every way, for the kerbs the platforms stand on.
+    std::map<std::uint64_t, double> widths;
+    for (const Road& r : city.roads) widths.try_emplace(r.info.id, r.info.width);
     Json list = Json::array();
     for (const TransitRoute& route : routes) {
         if (route.mode != "bus" && route.mode != "busway") continue;
-        Json record = route_record(route, roads, area);
+        Json record = route_record(route, roads, area, widths);
         if (!record.is_null()) list.push_back(std::move(record));
     }
     return Json{{"routes", std::move(list)}};

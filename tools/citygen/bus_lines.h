@@ -18,6 +18,9 @@
 namespace citygen {
 
 inline constexpr const char* BUS_LINES_FILE = "bus/bus_lines.json";
+// A stop whose pole lies farther than this from the routed path is not served: the bus would
+// stand out of reach of those waiting at it (on a parallel street the route does not take).
+inline constexpr double BUS_STOP_SERVE = 15.0;  // m
 // Under the demo place's data root (data/lieux/nantes/donnees).
 inline constexpr const char* BUS_HEADWAYS_FILE = "lieux/nantes/donnees/bus/headways.json";
 

@@ -14,6 +14,8 @@ namespace citygen {
 [[nodiscard]] TileData make_tile(const CityModel& city, int x, int y);
 // Every tile of the zone under `<dir>/tiles3d/twm`, plus `<dir>/tiles3d/index.json`.
 [[nodiscard]] bool write_tiles(const CityModel& city, const std::filesystem::path& dir, int threads);
+// The map tags of every way the tiles draw, by way id, in `<dir>/tiles3d/streets.json`.
+[[nodiscard]] bool write_streets(const CityModel& city, const std::filesystem::path& dir);
 [[nodiscard]] bool write_heightmap(const Terrain& terrain, const RasterBox& box, const std::filesystem::path& dir,
                                    int threads);
 [[nodiscard]] bool write_water(const CityModel& city, const WaterRaster& raster, const std::filesystem::path& dir);

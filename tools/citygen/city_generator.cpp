@@ -140,7 +140,7 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
     const Layout layout = lay_out(settings.zone, settings.seed, settings.threads, *net, *town);
     const CityModel& city = layout.city;
     const std::filesystem::path& dir = settings.out_dir;
-    const bool ok = write_tiles(city, dir, settings.threads) &&
+    const bool ok = write_tiles(city, dir, settings.threads) && write_streets(city, dir) &&
                     write_heightmap(*layout.terrain, layout.box, dir, settings.threads) &&
                     write_water(city, *layout.raster, dir) && write_bridges(city, dir) && write_underpasses(city, dir) &&
                     write_humanoid_models(dir) && write_ladder_model(dir) && write_road_graph(city, dir) &&

@@ -131,4 +131,27 @@ bool write_tiles(const CityModel& city, const std::filesystem::path& dir, int th
     return engine::io::write_json(dir / "tiles3d" / "index.json", index, "CityGen");
 }
 
+bool write_streets(const CityModel& city, const std::filesystem::path& dir) {
+    // What the game's lanes need of a way, as the tiles draw it, one row a way: its id, its class
+    // (an index in "classes"), carriageway width, lanes of both directions (0 for none given) and
+    // one-way direction (1 along the points, -1 against them, 0 both ways). The pieces of one way
+    // share its id and its attributes: the first piece speaks for the way.
+    std::map<std::uint64_t, const TileRoad*> ways;
+    for (const Road& r : city.roads) ways.try_emplace(r.info.id, &r.info);
+    engine::io::Json classes = engine::io::Json::array();
+    std::map<std::string, int> class_index;
+    engine::io::Json rows = engine::io::Json::array();
+    for (const auto& [id, road] : ways) {
+        const auto [it, fresh] = class_index.try_emplace(highway_tag(road->kind), static_cast<int>(classes.size()));
+        if (fresh) classes.push_back(it->first);
+        const double width = std::round(road->width * 100.0) / 100.0;
+        const int oneway = road->oneway > 0 ? 1 : (road->oneway < 0 ? -1 : 0);
+        rows.push_back(engine::io::Json::array({static_cast<int64_t>(id), it->second, width,
+                                                static_cast<int>(road->lanes), oneway}));
+    }
+    const engine::io::Json file = {{"classes", std::move(classes)}, {"ways", std::move(rows)}};
+    const engine::io::JsonWriteStyle compact{.indent = -1};
+    return engine::io::write_json(dir / "tiles3d" / "streets.json", file, "CityGen", compact);
+}
+
 }  // namespace citygen

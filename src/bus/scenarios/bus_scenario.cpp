@@ -114,6 +114,33 @@ double BusScenario::first_free_head(TramTraffic& traffic, const BusRoute& route,
     return -1.0;
 }
 
+RunInWindow BusScenario::past_junctions(const TramTraffic& traffic, const BusRoute& route, RunInWindow window,
+                                        double stop_distance, double bus_length) {
+    const RunInWindow none{0.0, std::numeric_limits<double>::infinity()};
+    const int line = traffic.index_of(&route);
+    if (line < 0) return none;
+    // The last junction span that the bodies of the window would touch, or that lies between the
+    // window and the stop's shortest run-in.
+    const double highest = stop_distance - MIN_RUN_IN;
+    double clear_from = -1.0;
+    for (const auto& [cluster, span] : traffic.clusters_by_line[static_cast<size_t>(line)]) {
+        (void)cluster;
+        if (span.first >= highest + TramTraffic::PLACE_FRONT) continue;
+        if (span.second <= window.lowest - bus_length - TramTraffic::SIGNAL_SETBACK) continue;
+        clear_from = std::max(clear_from, span.second + TramTraffic::SIGNAL_SETBACK + bus_length + STOP_MARGIN);
+    }
+    if (clear_from <= window.start) return none;
+    return {highest, clear_from};
+}
+
+double BusScenario::first_free_head_ahead(TramTraffic& traffic, const BusRoute& route, RunInWindow window,
+                                          std::span<const GuidedVehicle* const> vehicles, const GuidedVehicle& bus) {
+    for (double head = window.lowest; head <= window.start + 1e-9; head += PLACE_STEP) {
+        if (traffic.can_place(route, head, vehicles, &bus)) return head;
+    }
+    return -1.0;
+}
+
 int BusScenario::overlapping_footprints(std::span<const Quad> a, std::span<const Quad> b) {
     int n = 0;
     for (const Quad& qa : a) {
@@ -171,7 +198,13 @@ engine::Task<BusPlacement> BusScenario::place_before_stop(ScenarioLauncher& r, s
     std::erase_if(net->waiting, [chosen](const BusNetwork::Waiting& w) { return w.bus == chosen; });
     p.bus = engine::ObjectRef<BusVehicle>(chosen);
 
-    double head = first_free_head(net->traffic(), *p.route, window, net->_vehicles(), *chosen);
+    // A junction just before the stop can cover the whole window: the heads past it come next.
+    const RunInWindow ahead = past_junctions(net->traffic(), *p.route, window, p.stop.distance, TramTraffic::length_of(*chosen));
+    const auto free_head = [&](const GuidedVehicle& bus) {
+        const double h = first_free_head(net->traffic(), *p.route, window, net->_vehicles(), bus);
+        return h >= 0.0 ? h : first_free_head_ahead(net->traffic(), *p.route, ahead, net->_vehicles(), bus);
+    };
+    double head = free_head(*chosen);
     const double retries_until = r._sim_time() + PLACE_WAIT;
     while (head < 0.0 && r._sim_time() < retries_until) {
         co_await r._wait_sim(PLACE_RETRY);
@@ -179,7 +212,7 @@ engine::Task<BusPlacement> BusScenario::place_before_stop(ScenarioLauncher& r, s
             r._fail("réseau de bus ou bus disparu");
             co_return BusPlacement{};
         }
-        head = first_free_head(net->traffic(), *p.route, window, net->_vehicles(), *p.bus.get());
+        head = free_head(*p.bus.get());
     }
     if (!r._check(head >= 0.0, engine::format("bus %s posé hors des carrefours et des autres bus (%.0f m avant l'arrêt)", ref.c_str(),
                                               head >= 0.0 ? p.stop.distance - head : 0.0))) {

@@ -52,6 +52,7 @@ public:
     static constexpr double PLACE_WAIT = 60.0;   // s of retries
     static constexpr double PLACE_RETRY = 0.5;   // s between two tries of the window
     static constexpr double STOP_MARGIN = 1.0;   // m: an earlier stop moves the window this far past it
+    static constexpr double MIN_RUN_IN = 40.0;   // m the bus runs at least before the stop, from rest
     static constexpr double READY_WAIT = 90.0;   // s for the network
     static constexpr double AREA = 150.0;        // m around the stop built first
     static constexpr double ARRIVE_LIMIT = 120.0;  // s
@@ -84,6 +85,16 @@ public:
     // junction traffic lets `bus` stand at; negative when none.
     [[nodiscard]] static double first_free_head(TramTraffic& traffic, const BusRoute& route, RunInWindow window,
                                                 std::span<const GuidedVehicle* const> vehicles, const GuidedVehicle& bus);
+    // When a junction of the route reaches into the window, so that its bodies would not stand
+    // clear of it, the heads from the first one clear past that junction (`lowest`) up to
+    // MIN_RUN_IN m before the stop (`start`); empty (lowest above start) when no junction
+    // reaches that far or the room past it is too short.
+    [[nodiscard]] static RunInWindow past_junctions(const TramTraffic& traffic, const BusRoute& route, RunInWindow window,
+                                                    double stop_distance, double bus_length);
+    // The first head from the window's lowest up to its start, PLACE_STEP m apart, that the
+    // traffic lets `bus` stand at; negative when none.
+    [[nodiscard]] static double first_free_head_ahead(TramTraffic& traffic, const BusRoute& route, RunInWindow window,
+                                                      std::span<const GuidedVehicle* const> vehicles, const GuidedVehicle& bus);
     // Where the player waits (world x/z): PLAYER_OUT m beyond the stop's point, away from the
     // road point abreast of it; when that point lies on the road or on the bus's left, PLAYER_OUT
     // m beyond the side of a bus standing there, on its doors' side.

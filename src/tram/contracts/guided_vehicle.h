@@ -58,6 +58,8 @@ public:
     [[nodiscard]] virtual float horn_pitch() const { return 1.0f; }
     // What its obstacle probe last found in the way; empty when the way was clear.
     [[nodiscard]] virtual engine::ObjectRef<engine::Node> blocker() const { return {}; }
+    // Whether the node is its own or part of its body (what another vehicle's probe finds of it).
+    [[nodiscard]] virtual bool owns(const engine::Node* /*node*/) const { return false; }
 
     // The name of a motion state, as motion_state_name gives it.
     [[nodiscard]] static std::string_view state_name(TramMotionState s);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -130,6 +131,52 @@ TEST_F(BusScenarioPlacement, AStopCloserToTheRouteStartThanTheRunInAndTheBusLeng
                          northward(800.0, 40.0, {{"Près", BusScenario::RUN_IN + BusScenario::PLACE_BACK + busway + 1.0}})});
     EXPECT_LT(head_before(0, BusScenario::RUN_IN + busway - 2.0), 0.0) << "every tail would stand before the start";
     EXPECT_GE(head_before(1, BusScenario::RUN_IN + BusScenario::PLACE_BACK + busway + 1.0), busway);
+}
+
+TEST_F(BusScenarioPlacement, AJunctionCoveringTheWholeWindowGivesTheHeadsPastIt) {
+    // Three streets crossing the route 20 m apart before the stop at 420 m make one junction
+    // over the window (330 m back to 270 m): no head there, the first one clear past it instead.
+    std::vector<std::shared_ptr<BusRoute>> routes = {northward(800.0, 0.0, {{"Duchesse Anne", 420.0}})};
+    for (const double z : {280.0, 300.0, 320.0}) {
+        auto across = std::make_shared<BusRoute>();
+        across->build_path(std::vector<glm::dvec2>{{-80.0, -z}, {80.0, -z}}, std::vector<double>{0.0});
+        across->ref = "12";
+        across->vehicle = "standard";
+        routes.push_back(across);
+    }
+    network->set_routes(std::move(routes));
+    const BusRoute& r = *network->routes[0];
+    TramTraffic& traffic = network->traffic();
+    const int line = traffic.index_of(&r);
+    ASSERT_GE(line, 0);
+    double junction_end = -1.0;
+    for (const auto& [c, span] : traffic.clusters_by_line[static_cast<size_t>(line)]) {
+        junction_end = std::max(junction_end, span.second);
+    }
+    ASSERT_GT(junction_end, 320.0);
+    ASSERT_LT(junction_end, 340.0);
+
+    EXPECT_LT(head_before(0, 420.0), 0.0) << "the junction covers the whole window";
+    BusVehicle* bus = network->_new_bus(0);
+    const double length = TramTraffic::length_of(*bus);
+    const RunInWindow ahead = BusScenario::past_junctions(traffic, r, BusScenario::run_in_window(r.stops, 420.0), 420.0, length);
+    EXPECT_DOUBLE_EQ(ahead.start, 420.0 - BusScenario::MIN_RUN_IN);
+    const double head = BusScenario::first_free_head_ahead(traffic, r, ahead, network->_vehicles(), *bus);
+    EXPECT_DOUBLE_EQ(head, ahead.lowest);
+    EXPECT_GT(head - length - TramTraffic::SIGNAL_SETBACK, junction_end) << "the tail stands clear of the junction";
+    EXPECT_LE(head, 420.0 - BusScenario::MIN_RUN_IN);
+
+    // With the stop closer behind the junction than the shortest run-in and a bus: no room.
+    const RunInWindow tight = BusScenario::past_junctions(traffic, r, BusScenario::run_in_window(r.stops, 380.0), 380.0, length);
+    EXPECT_LT(BusScenario::first_free_head_ahead(traffic, r, tight, network->_vehicles(), *bus), 0.0);
+}
+
+TEST_F(BusScenarioPlacement, AWindowClearOfJunctionsGivesNoHeadsPastThem) {
+    network->set_routes({northward(800.0, 0.0, {{"Commerce", 400.0}})});
+    const BusRoute& r = *network->routes[0];
+    const RunInWindow window = BusScenario::run_in_window(r.stops, 400.0);
+    const RunInWindow ahead = BusScenario::past_junctions(network->traffic(), r, window, 400.0, BusVehicle::length_of("busway"));
+    EXPECT_GT(ahead.lowest, ahead.start);
 }
 
 TEST_F(BusScenarioPlacement, ThePlayerWaitsBeyondAKerbsidePoleOrBesideTheDoorsWhenTheStopLiesOnTheRoad) {

@@ -240,6 +240,22 @@ TEST(VehicleRider, AskedToLeaveWhileSeatedWalksToTheNearestDoorAndStepsDown) {
     EXPECT_NEAR(glm::length(r->landing() - glm::vec3(1.75f, 0.0f, front_z(-2.0f))), 0.0f, 1e-3f);
 }
 
+TEST(VehicleRider, AnAisleNarrowerThanAPersonDoesNotHoldTheRiderOnTheWayToTheDoor) {
+    // Seat blocks on both sides leave 0.4 m between z = -1.5 and -0.5, less than a walker's width:
+    // once stuck there the rider goes through rather than edging on a step every STUCK_TIME.
+    auto narrow = test_support::front_room();
+    narrow->doors = {{-2.0f, 1.3f}};
+    narrow->boxes = {{{-1.1f, -1.5f}, {-0.2f, -0.5f}}, {{0.2f, -1.5f}, {1.1f, -0.5f}}};
+    std::vector<RidableStandIn::Section> sections{{10.0f, narrow}, {10.0f, test_support::rear_room()}};
+    auto ride = std::make_unique<RidableStandIn>(std::move(sections));
+    ride->platform = 1;
+    auto r = walking_at(*ride, {0.0f, 0.5f});
+    ASSERT_TRUE(r->request_exit());
+    ASSERT_EQ(r->phase(), Phase::TO_DOOR);
+    EXPECT_TRUE(frames_until(*r, Phase::STEP_OUT, 2.0 * VehicleRider::STUCK_TIME + 3.0 / VehicleRider::WALK_SPEED))
+        << "still at z = " << r->pos().y;
+}
+
 TEST(VehicleRider, DoorsClosingOnTheWayKeepTheRiderAboard) {
     auto ride = test_support::two_section_ride();
     auto r = walking_at(*ride, {0.0f, 4.0f});

@@ -282,5 +282,57 @@ TEST_F(TrafficLanesTest, TheCorridorHoldsCarsRunningAlongThePathOnly) {
     EXPECT_TRUE(std::isinf(sim->_corridor_gap(back))) << sim->_corridor_gap(back);
 }
 
+// Two lanes narrowing into one: the car already turning into the exit goes first and the one
+// beside it, still before the line, follows it. Each used to wait for the other for good (the
+// one behind for the car ahead in the junction, the one ahead for the nose beside it in its
+// path), a circular jam only the untangler's removal ended.
+TEST_F(TrafficLanesTest, TwoLanesMergingIntoOneLetTheCarAheadGoFirst) {
+    struct Case {
+        const char* name;
+        float ahead_before_line;   // m, the car in the right lane
+        float beside_before_line;  // m, the car in the left lane
+        float v;
+        glm::vec2 exit;  // where the street out leads
+        int exit_lanes;
+    };
+    const Case cases[] = {{"côte à côte à l'arrêt, tout droit", 0.1F, 0.7F, 0.0F, {100, 0}, 1},
+                          {"côte à côte en roulant, tout droit", 0.5F, 1.0F, 2.0F, {100, 0}, 1},
+                          {"décalées, tout droit", 0.2F, 3.0F, 1.0F, {100, 0}, 1},
+                          {"côte à côte, à gauche", 0.1F, 0.7F, 0.0F, {70, -70}, 1},
+                          {"côte à côte, à droite", 0.1F, 0.7F, 0.0F, {70, 70}, 1},
+                          {"en roulant, à gauche", 0.5F, 1.0F, 2.0F, {70, -70}, 1},
+                          {"en roulant, à droite", 0.5F, 1.0F, 2.0F, {70, 70}, 1},
+                          {"deux voies en coude à gauche", 0.1F, 0.7F, 0.0F, {80, -58}, 2},
+                          {"deux voies en coude à droite", 0.1F, 0.7F, 0.0F, {80, 58}, 2},
+                          {"deux voies en coude à gauche, décalées", 0.4F, 1.1F, 0.0F, {80, -58}, 2},
+                          {"deux voies en coude à droite, décalées", 0.4F, 1.1F, 0.0F, {80, 58}, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoadFile file;
+        const int a = file.node(-100, 0), b = file.node(0, 0), d = file.node(c.exit.x, c.exit.y);
+        file.row({.a = a, .b = b, .fwd = 2, .bwd = 0});
+        file.row({.a = b, .b = d, .fwd = c.exit_lanes, .bwd = 0});
+        start(file);
+        const int in = edge({-100, 0}, {0, 0}), out = edge({0, 0}, c.exit);
+        ASSERT_GE(in, 0);
+        ASSERT_GE(out, 0);
+        TrafficSim::Car& right = sim->add_car(in, graph->e_stop_at(in) - c.ahead_before_line, 1, c.v, 1);
+        TrafficSim::Car& left = sim->add_car(in, graph->e_stop_at(in) - c.beside_before_line, 0, c.v, 1);
+        for (TrafficSim::Car* car : {&right, &left}) {
+            car->next_move = graph->move_between_id(in, out);
+            car->next_lane = 0;
+            sim->update_pose(*car);
+        }
+        const int first = right.slot, second = left.slot;
+        run(20.0);
+        for (const int slot : {first, second}) {
+            ASSERT_TRUE(sim->is_live(slot));
+            const TrafficSim::Car& car = sim->slot(slot);
+            EXPECT_EQ(car.edge, out) << sim->describe(car);
+            EXPECT_FALSE(car.on_move) << sim->describe(car);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace game

@@ -33,6 +33,13 @@ public:
     [[nodiscard]] float part_length(int /*i*/) const override { return static_cast<float>(length_); }
     [[nodiscard]] float width() const override { return 2.4f; }
     [[nodiscard]] float body_height() const override { return 3.5f; }
+    [[nodiscard]] engine::ObjectRef<engine::Node> blocker() const override { return blocker_; }
+    [[nodiscard]] bool owns(const engine::Node* node) const override {
+        for (; node != nullptr; node = node->parent()) {
+            if (node == body_) return true;
+        }
+        return false;
+    }
 
     int line_;
     double head_;
@@ -42,6 +49,8 @@ public:
     double dwell_ = 0.0;
     double gap_ = 0.0;
     std::vector<engine::Transform3D> parts_;
+    engine::ObjectRef<engine::Node> blocker_;
+    const engine::Node* body_ = nullptr;
 };
 
 using Vehicles = std::vector<const GuidedVehicle*>;
@@ -197,6 +206,52 @@ TEST(TramTrafficReservation, BusesGiveWayToATramThatWillNotStopBeforeTheCluster)
         EXPECT_EQ(holds(t, 0, bus), c.bus_granted) << c.what;
         EXPECT_FALSE(holds(t, 0, tram)) << c.what;
         EXPECT_EQ(t.intrusions(), 0) << c.what;
+    }
+}
+
+// A tram standing before the crossing because a bus waiting for that crossing is in its way
+// would keep the bus waiting for good: the bus goes first. Anything else in the tram's way
+// still keeps the crossing for the tram.
+TEST(TramTrafficReservation, ATramHeldByABusWaitingForTheCrossingLetsThatBusThrough) {
+    enum class Blocker { NONE, WAITING_BUS_SECTION, WAITING_BUS_MARKER, OTHER_BUS, CAR };
+    struct Case {
+        const char* what;
+        Blocker blocker;
+        bool bus_granted;
+    };
+    const Case cases[] = {
+        {"nothing in the tram's way", Blocker::NONE, false},
+        {"a section of the waiting bus", Blocker::WAITING_BUS_SECTION, true},
+        {"an end marker of the waiting bus", Blocker::WAITING_BUS_MARKER, true},
+        {"a bus that does not ask for the crossing", Blocker::OTHER_BUS, false},
+        {"a car", Blocker::CAR, false},
+    };
+    for (const Case& c : cases) {
+        TramTraffic t;
+        t.conflict_distance = 3.5;
+        t.vehicle_length = 24.4;
+        t.priority = {1};
+        // The tram line crosses the bus route at 150 m along it (span 145 to 155 m).
+        t.analyze({line_through({{0, 0}, {300, 0}}), line_through({{50, -150}, {50, 250}})});
+        ASSERT_EQ(t.clusters.size(), 1u);
+        engine::Node waiting_body("Bus"), other_body("Autre bus"), car("Voiture");
+        engine::Node* section = waiting_body.emplace_child<engine::Node>("Section_0");
+        engine::Node* marker = section->emplace_child<engine::Node>("Avant");
+        // The bus asks for the crossing 16 m before it; the other bus is 200 m past it.
+        Vehicle bus(0, 30.0, 18.0), other(0, 250.0, 18.0), tram(1, 125.0, 40.0);
+        bus.body_ = &waiting_body;
+        other.body_ = &other_body;
+        switch (c.blocker) {
+            case Blocker::NONE: break;
+            case Blocker::WAITING_BUS_SECTION: tram.blocker_ = section; break;
+            case Blocker::WAITING_BUS_MARKER: tram.blocker_ = marker; break;
+            case Blocker::OTHER_BUS: tram.blocker_ = &other_body; break;
+            case Blocker::CAR: tram.blocker_ = &car; break;
+        }
+        const Vehicles all{&bus, &other, &tram};
+        for (int tick = 0; tick < 20; ++tick) t.update(0.5, all);
+        EXPECT_EQ(holds(t, 0, bus), c.bus_granted) << c.what;
+        EXPECT_FALSE(holds(t, 0, tram)) << c.what;
     }
 }
 

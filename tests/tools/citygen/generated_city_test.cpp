@@ -55,7 +55,7 @@ TEST_F(GeneratedCity, IsByteIdenticalWhateverTheThreadCount) {
         EXPECT_TRUE(*a == *b);
         ++files;
     }
-    // The tiles, ten other city files, the two road graph files and the parking places, the humanoid (its character and
+    // The tiles, eleven other city files, the two road graph files and the parking places, the humanoid (its character and
     // twelve clips), the cars (three levels for each of the four driven kinds and six parked
     // models, the far parked model and the glass shard), the quay ladder, the tram lines, the
     // tram model and the signs' typeface, the four pedestrian map files, the pedestrian scenes,
@@ -63,7 +63,7 @@ TEST_F(GeneratedCity, IsByteIdenticalWhateverTheThreadCount) {
     // dog), the café table, the bus lines with their headways, the ferry line and timetable, the
     // train network, the models of the three buses, the four trains and the Navibus, and the
     // sky-visibility map with its file, and the four colour-grading tables.
-    EXPECT_EQ(files, static_cast<std::size_t>(city->zone.count()) + 10U + 3U + 13U + 32U + 1U + 3U + 4U +
+    EXPECT_EQ(files, static_cast<std::size_t>(city->zone.count()) + 11U + 3U + 13U + 32U + 1U + 3U + 4U +
                          PEDESTRIAN_SILHOUETTES.size() + 6U + 1U + 2U + 2U + 1U + 8U + 2U + 4U);
     EXPECT_EQ(city->tiles.size(), static_cast<std::size_t>(city->zone.count()));
 }

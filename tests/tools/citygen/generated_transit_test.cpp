@@ -44,6 +44,15 @@ TEST_F(GeneratedCity, TheBusLinesHoldWhatTheBusScenariosNeedOfTheRealNetwork) {
         chateau = chateau || (at && *at > 90.0 + 24.4);
     }
     EXPECT_TRUE(chateau);
+    // Its pole stands by the busway, which the road network lacks: the platform is brought to the
+    // kerb of the street the bus takes, near enough for the front door to open onto it.
+    for (const LineRecord* r : bus.of_ref("4")) {
+        for (std::size_t i = 0; i < r->stops.size(); ++i) {
+            if (r->stops[i].first == "Duchesse Anne - Château") {
+                EXPECT_LT(r->off[i], 5.0) << (*r->json)["name"];
+            }
+        }
+    }
     // C4 toward Les Sorinières: Pirmil, then Pont-Rousseau Martyrs.
     bool c4 = false;
     for (const LineRecord* r : bus.of_ref("C4")) {
@@ -73,17 +82,20 @@ TEST_F(GeneratedCity, EveryBusRouteRunsOverTheCityRoadsPastItsRealStops) {
         ASSERT_TRUE(t);
         EXPECT_EQ(j["colour"], t->colour);
         EXPECT_TRUE(j["name"].get<std::string>().ends_with("→ " + t->headsign));
-        // The real stops in their running order, each within reach of the path.
+        // The real stops in their running order, each close enough to the path for the bus to
+        // stand at its platform: the pole, or a point between it and the path where the pole
+        // stands beyond the street's kerb.
         ASSERT_GE(r.stops.size(), 2U);
         std::size_t from = 0;
         for (std::size_t i = 0; i < r.stops.size(); ++i) {
-            EXPECT_LE(r.off[i], BUS_STOP_REACH) << r.stops[i].first;
+            EXPECT_LE(r.off[i], BUS_STOP_SERVE) << r.stops[i].first;
             if (i > 0) {
                 EXPECT_GE(r.stops[i].second, r.stops[i - 1].second - 1.0) << r.stops[i].first;
             }
             const Json& s = j["stops"][i];
             const auto real = std::find_if(t->stops.begin() + static_cast<std::ptrdiff_t>(from), t->stops.end(), [&](const TransitStop& q) {
-                return q.name == r.stops[i].first && metres(q.pos, {s["lon"].get<double>(), s["lat"].get<double>()}) < 0.05;
+                const double moved = metres(q.pos, {s["lon"].get<double>(), s["lat"].get<double>()});
+                return q.name == r.stops[i].first && (moved < 0.05 || moved + r.off[i] <= BUS_STOP_SERVE + 0.05);
             });
             ASSERT_NE(real, t->stops.end()) << r.stops[i].first;
             from = static_cast<std::size_t>(real - t->stops.begin()) + 1;
