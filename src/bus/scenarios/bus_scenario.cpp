@@ -11,6 +11,7 @@
 #include "src/bus/bus_kinds.h"
 #include "src/bus/bus_network.h"
 #include "src/bus/bus_vehicle.h"
+#include "src/bus/scenarios/bus_c4_diagnosis.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/player/player.h"
 #include "src/systems/surface_height.h"
@@ -249,6 +250,7 @@ engine::Task<void> BusScenario::run(ScenarioLauncher& r) {
 
     const auto at_platform = [bus] { return bus && bus->is_stopped_at_platform(); };
     if (!co_await r._wait_until(at_platform, ARRIVE_LIMIT)) {
+        if (bus && net) print_jam_lines(*net.get(), *bus.get());
         co_return r._fail(engine::format("le bus ne s'arrête pas à %s en %d s (avant à %.0f m, arrêt à %.0f m, état %s ; %s)", STOP_NAME,
                                          static_cast<int>(ARRIVE_LIMIT), bus ? bus->head_distance() : 0.0, p.stop.distance,
                                          bus ? std::string(bus->motion_state_name()).c_str() : "?",
