@@ -486,16 +486,17 @@ void FramePlanner::add_passes(const SceneState& state, DrawItem item, uint32_t m
     }
 }
 
+// Whether a caster's box in light space can shadow a cascade: it overlaps the cascade's box, grown
+// by CASTER_REACH above it.
+static bool reaches(const Aabb& light_box, const CascadeFit& fit) {
+    return light_box.max.x >= fit.center.x - fit.radius && light_box.min.x <= fit.center.x + fit.radius &&
+           light_box.max.y >= fit.center.y - fit.radius && light_box.min.y <= fit.center.y + fit.radius &&
+           light_box.max.z >= fit.center.z - fit.radius && light_box.min.z <= fit.center.z + fit.radius + CASTER_REACH;
+}
+
 bool FramePlanner::in_a_cascade(const Aabb& light_box, int count) const {
     for (int c = 0; c < count; ++c) {
-        const CascadeFit& fit = fits_[c];
-        if (light_box.max.x < fit.center.x - fit.radius || light_box.min.x > fit.center.x + fit.radius ||
-            light_box.max.y < fit.center.y - fit.radius || light_box.min.y > fit.center.y + fit.radius ||
-            light_box.max.z < fit.center.z - fit.radius ||
-            light_box.min.z > fit.center.z + fit.radius + CASTER_REACH) {
-            continue;
-        }
-        return true;
+        if (reaches(light_box, fits_[c])) return true;
     }
     return false;
 }
@@ -513,12 +514,7 @@ void FramePlanner::add_casters(SceneState& state, uint32_t index, const Aabb& bo
     bool have_spheres = false;
     for (int c = 0; c < plan.cascade_count; ++c) {
         const CascadeFit& fit = fits_[c];
-        if (light_box.max.x < fit.center.x - fit.radius || light_box.min.x > fit.center.x + fit.radius ||
-            light_box.max.y < fit.center.y - fit.radius || light_box.min.y > fit.center.y + fit.radius ||
-            light_box.max.z < fit.center.z - fit.radius ||
-            light_box.min.z > fit.center.z + fit.radius + CASTER_REACH) {
-            continue;
-        }
+        if (!reaches(light_box, fit)) continue;
         DrawItem item = source_item;
         item.cascade = static_cast<uint8_t>(c);
         // Instances are culled one by one when the multimesh asks for it, and otherwise in a
