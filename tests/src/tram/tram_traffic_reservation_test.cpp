@@ -70,6 +70,17 @@ TramTraffic crossing() {
     return t;
 }
 
+// A bus route (line 0) crossed by the priority tram line 1 at 150 m along it (span 145 to 155 m),
+// for bodies 24.4 m long that conflict within 3.5 m.
+TramTraffic bus_route_crossed_by_a_tram() {
+    TramTraffic t;
+    t.conflict_distance = 3.5;
+    t.vehicle_length = 24.4;
+    t.priority = {1};
+    t.analyze({line_through({{0, 0}, {300, 0}}), line_through({{50, -150}, {50, 250}})});
+    return t;
+}
+
 }  // namespace
 
 TEST(TramTrafficReservation, AVehicleThatDoesNotHoldTheClusterStopsSevenMetresBeforeTheCrossing) {
@@ -191,12 +202,7 @@ TEST(TramTrafficReservation, BusesGiveWayToATramThatWillNotStopBeforeTheCluster)
         {"tram dwelling, 20 s left", -54.0, TramMotionState::DWELLING, 20.0, true},
     };
     for (const Case& c : cases) {
-        TramTraffic t;
-        t.conflict_distance = 3.5;
-        t.vehicle_length = 24.4;
-        t.priority = {1};
-        // Line 1, the tram line, crosses the bus route at 150 m along it (span 145 to 155 m).
-        t.analyze({line_through({{0, 0}, {300, 0}}), line_through({{50, -150}, {50, 250}})});
+        TramTraffic t = bus_route_crossed_by_a_tram();
         ASSERT_EQ(t.clusters.size(), 1u);
         Vehicle bus(0, 30.0, 18.0), tram(1, c.tram_head + 100.0, 40.0);
         tram.state_ = c.state;
@@ -227,12 +233,7 @@ TEST(TramTrafficReservation, ATramHeldByABusWaitingForTheCrossingLetsThatBusThro
         {"a car", Blocker::CAR, false},
     };
     for (const Case& c : cases) {
-        TramTraffic t;
-        t.conflict_distance = 3.5;
-        t.vehicle_length = 24.4;
-        t.priority = {1};
-        // The tram line crosses the bus route at 150 m along it (span 145 to 155 m).
-        t.analyze({line_through({{0, 0}, {300, 0}}), line_through({{50, -150}, {50, 250}})});
+        TramTraffic t = bus_route_crossed_by_a_tram();
         ASSERT_EQ(t.clusters.size(), 1u);
         engine::Node waiting_body("Bus"), other_body("Autre bus"), car("Voiture");
         engine::Node* section = waiting_body.emplace_child<engine::Node>("Section_0");
