@@ -3,13 +3,16 @@
 # that a verdict which depends on how busy the machine is shows up as a failure. Prints each
 # run's result and time, then the peak memory of the game runs (headless and drawn) and the
 # least memory the machine had left, which tests/scenarios/CMakeLists.txt's memory slots come
-# from. Run ./setup.sh first.
-#   tools/stress_suite.sh [RUNS] [JOBS]    (3 runs, as many jobs as processors, by default)
+# from. The game runs' wall-clock limits are stretched SCALE times meanwhile (the verdicts count
+# game time; beside the load a game has half the processors, a drawn one less) and put back after.
+# Run ./setup.sh first.
+#   tools/stress_suite.sh [RUNS] [JOBS] [SCALE]    (3 runs, as many jobs as processors, 3, by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 RUNS=${1:-3}
 JOBS=${2:-$(nproc)}
+SCALE=${3:-3}
 BUILD_DIR=${BUILD_DIR:-build}
 GAME=$(realpath "$BUILD_DIR/brumaline")
 OUT="$BUILD_DIR/stress"
@@ -21,6 +24,7 @@ sampler_pid=""
 stop_all() {
   for pid in "${load_pids[@]}" $sampler_pid; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  cmake -S . -B "$BUILD_DIR" -DBRUMALINE_TIMEOUT_SCALE=1 > /dev/null
 }
 trap stop_all EXIT
 
@@ -49,7 +53,8 @@ sample_memory() {
   done
 }
 
-echo "stress_suite : $RUNS passes de la suite à -j$JOBS, à côté de $JOBS processus de calcul"
+cmake -S . -B "$BUILD_DIR" -DBRUMALINE_TIMEOUT_SCALE="$SCALE" > /dev/null
+echo "stress_suite : $RUNS passes de la suite à -j$JOBS, à côté de $JOBS processus de calcul (délais des parties × $SCALE)"
 for ((i = 0; i < JOBS; ++i)); do
   (while :; do :; done) &
   load_pids+=($!)

@@ -87,20 +87,27 @@ double TestMonitor::stall_from_args(const engine::os::UserArgs& args) {
     return v;
 }
 
-bool TestMonitor::is_stalled(int64_t last_ms, int64_t now_ms, double limit_s) {
-    return limit_s > 0 && static_cast<double>(now_ms - last_ms) > limit_s * 1000.0;
+bool TestMonitor::is_stalled(double game_idle_s, double wall_idle_s, double limit_s) {
+    return limit_s > 0 && (game_idle_s > limit_s || wall_idle_s > WALL_FACTOR * limit_s);
+}
+
+double TestMonitor::game_idle() const {
+    if (!tree()) return 0.0;
+    return static_cast<double>(tree()->physics_tick_count() - last_progress_tick_) * tree()->physics_step();
 }
 
 engine::ui::Rect TestMonitor::banner_rect() const { return has_banner_ ? banner_ : engine::ui::Rect{}; }
 
 void TestMonitor::mark(std::string_view step) {
     last_progress_ms_ = engine::os::Clock::msec_since_launch();
+    last_progress_tick_ = tree() ? tree()->physics_tick_count() : 0;
     if (!step.empty()) current_step_ = std::string(step);
 }
 
 void TestMonitor::_enter_tree() {
     if (pending_monitor().get() == this) pending_monitor().reset();
     last_progress_ms_ = engine::os::Clock::msec_since_launch();
+    last_progress_tick_ = tree()->physics_tick_count();
     has_banner_ = !engine::os::Machine::is_headless();
     tree()->call_deferred(this, [this] { FilmRecorder::attach(*this); });
 }
@@ -114,8 +121,8 @@ void TestMonitor::_process(double) {
             mark({});
         }
     }
-    const int64_t now = engine::os::Clock::msec_since_launch();
-    if (!is_stalled(last_progress_ms_, now, stall_s_)) return;
+    const double wall_idle = static_cast<double>(engine::os::Clock::msec_since_launch() - last_progress_ms_) / 1000.0;
+    if (!is_stalled(game_idle(), wall_idle, stall_s_)) return;
     stalled_ = true;
     const std::string message = engine::format("TEST BLOQUÉ : %s, aucune progression depuis %.0f s (étape : %s)",
                                                run_title_.c_str(), stall_s_, current_step_.c_str());
@@ -127,7 +134,7 @@ void TestMonitor::_process(double) {
 
 void TestMonitor::write_banner_text(std::string& out) const {
     // Written into a kept string: the banner is drawn every frame and must not allocate.
-    const double idle_s = static_cast<double>(engine::os::Clock::msec_since_launch() - last_progress_ms_) / 1000.0;
+    const double idle_s = game_idle();
     out.clear();
     out.append("Test automatique : ").append(run_title_).append(" — ").append(current_step_);
     if (last_pending_ > 0) {

@@ -1,7 +1,10 @@
 #pragma once
 // TestMonitor: the stall watchdog of automated runs. It ends the process with code 2 when
-// nothing has progressed for its limit, and on a screen shows a one-line banner with the run's
-// title, its current step, the map's waiting tiles and the seconds since the last progress.
+// nothing has progressed for its limit of game time (the physics ticks run, at their unscaled
+// step, so a drawn run or a loaded machine, whose world lives slower than the clock, is not taken
+// for a stalled one, nor a fast-forwarded one for a quick one), or for WALL_FACTOR times the limit
+// on the wall clock (a world no longer ticking). On a screen it shows a one-line banner with the run's title, its
+// current step, the map's waiting tiles and the game seconds since the last progress.
 
 #include <cstdint>
 #include <string>
@@ -24,6 +27,7 @@ public:
     static constexpr const char* GROUP = RunProgress::GROUP;
     static constexpr double STALL_S = 180.0;  // s, default stall limit
     static constexpr int STALL_EXIT = 2;      // exit code of a stalled run
+    static constexpr double WALL_FACTOR = 4.0;  // the wall clock's limit, in stall limits
     static constexpr int LAYER = 128;
 
     explicit TestMonitor(std::string title, double stall_s);
@@ -34,7 +38,8 @@ public:
     static void set_title(engine::SceneTree& tree, std::string title);
     static void hide_banner(engine::SceneTree& tree, bool hidden);
     [[nodiscard]] static double stall_from_args(const engine::os::UserArgs& args);
-    [[nodiscard]] static bool is_stalled(int64_t last_ms, int64_t now_ms, double limit_s);
+    // Stalled after `game_idle_s` of game time or `wall_idle_s` of wall clock without progress.
+    [[nodiscard]] static bool is_stalled(double game_idle_s, double wall_idle_s, double limit_s);
     [[nodiscard]] static TestMonitor* find(engine::SceneTree& tree);
 
     // Empty (zero size) without a banner, that is on a headless display.
@@ -53,11 +58,14 @@ protected:
 private:
     // "Test automatique : title — step (n s)", written into `out`.
     void write_banner_text(std::string& out) const;
+    // s of game time since the last progress.
+    [[nodiscard]] double game_idle() const;
 
     std::string run_title_;
     double stall_s_ = STALL_S;
     std::string current_step_ = "démarrage";
-    int64_t last_progress_ms_ = 0;
+    int64_t last_progress_ms_ = 0;  // wall clock
+    uint64_t last_progress_tick_ = 0;  // the tree's physics ticks
     int last_pending_ = -1;
     bool has_banner_ = false;
     bool stalled_ = false;

@@ -1,6 +1,8 @@
 # Builds the whole map twice on one user folder: the first run fills the tile cache, the second
 # reads it back. Both must build the same city; only the first writes far-ring meshes.
 #   cmake -DGAME=... -DWORK=... -P cache_cold_warm.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/run_limit.cmake)
+run_limit(limit_400 400)
 set(ENV{SDL_AUDIODRIVER} dummy)
 unset(ENV{SDL_VIDEODRIVER})
 unset(ENV{DISPLAY})
@@ -11,7 +13,7 @@ foreach(run froid chaud)
   execute_process(
     COMMAND "${GAME}" "--user-dir=${WORK}/user" "--empreinte-carte=${WORK}/empreinte_${run}.txt" --quit-after-startup
       --toute-la-carte
-    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 400)
+    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${limit_400})
   if(NOT code EQUAL 0)
     message(FATAL_ERROR "${run}: exit code ${code}\n${out}\n${err}")
   endif()

@@ -4,6 +4,8 @@
 # Each shot must be announced as "CaptureDirector: NAME -> PATH (...)", and PATH must pass the
 # checker: the window's size, more than one colour, and the mask's water drawn as water for
 # the shot named after WATER_VIEW; the output or the log must match EXPECT when given.
+include(${CMAKE_CURRENT_LIST_DIR}/run_limit.cmake)
+run_limit(limit_600 600)
 set(ENV{SDL_AUDIODRIVER} dummy)
 set(ENV{SDL_VIDEODRIVER} offscreen)
 unset(ENV{DISPLAY})
@@ -15,7 +17,7 @@ endforeach()
 string(TIMESTAMP t0 "%s")
 execute_process(
   COMMAND "${GAME}" "--user-dir=${USER_DIR}" --sans-prechauffage ${ARGS}
-  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
+  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${limit_600})
 string(TIMESTAMP t1 "%s")
 message("${out}")
 if(NOT code EQUAL 0)

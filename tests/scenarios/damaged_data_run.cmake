@@ -7,6 +7,8 @@
 #     huge: a 10-million-point road (220 MB), and street and parking files with Inf and NaN
 #           written as numbers (no JSON): each is refused as a whole with its reason, and the
 #           game runs without them.
+include(${CMAKE_CURRENT_LIST_DIR}/run_limit.cmake)
+run_limit(limit_300 300)
 set(ENV{SDL_AUDIODRIVER} dummy)
 unset(ENV{SDL_VIDEODRIVER})
 unset(ENV{DISPLAY})
@@ -58,7 +60,7 @@ endif()
 
 execute_process(
   COMMAND "${GAME}" "--user-dir=${WORK}/user" "--data-dir=${WORK}/data" --quit-after-startup
-  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
+  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${limit_300})
 file(REMOVE_RECURSE "${WORK}")
 set(all "${out}${err}")
 if(NOT code EQUAL 0)

@@ -1,5 +1,7 @@
 # Builds the map twice and checks that both runs wrote the same fingerprint.
 #   cmake -DGAME=... -DWORK=... -P fingerprint_twice.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/run_limit.cmake)
+run_limit(limit_600 600)
 set(ENV{SDL_AUDIODRIVER} dummy)
 unset(ENV{SDL_VIDEODRIVER})
 unset(ENV{DISPLAY})
@@ -9,7 +11,7 @@ file(MAKE_DIRECTORY "${WORK}")
 foreach(run 1 2)
   execute_process(
     COMMAND "${GAME}" "--user-dir=${WORK}/user${run}" "--empreinte-carte=${WORK}/empreinte${run}.txt" --quit-after-map
-    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
+    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${limit_600})
   if(NOT code EQUAL 0)
     message(FATAL_ERROR "run ${run}: exit code ${code}\n${out}\n${err}")
   endif()

@@ -1,6 +1,8 @@
 # Captures one view twice at the same hour, first without colour grading, then with the night
 # look forced, and checks that the second picture leans further to blue.
 #   cmake -DGAME=... -DCHECK=... -DARGS="a;b" -DSHOT=name -DCAPTURES=dir -DUSER_DIR=... -P grading_run.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/run_limit.cmake)
+run_limit(limit_600 600)
 set(ENV{SDL_AUDIODRIVER} dummy)
 set(ENV{SDL_VIDEODRIVER} offscreen)
 unset(ENV{DISPLAY})
@@ -10,7 +12,7 @@ foreach(look non nuit)
   file(REMOVE "${CAPTURES}/${SHOT}.png")
   execute_process(
     COMMAND "${GAME}" "--user-dir=${USER_DIR}" --sans-prechauffage ${ARGS} --etalonnage=${look}
-    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
+    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${limit_600})
   message("${out}")
   if(NOT code EQUAL 0)
     message("${err}")

@@ -1,6 +1,8 @@
 # Runs "--capture-chargement" off-screen: the run must take its pictures of the loading screen
 # and end with code 0 by itself.
 #   cmake -DGAME=... -DCHECK=... -DCAPTURES=dir -DUSER_DIR=... -DPOSTERS="a.png;b.png" -P loading_capture_run.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/run_limit.cmake)
+run_limit(limit_600 600)
 set(ENV{SDL_AUDIODRIVER} dummy)
 set(ENV{SDL_VIDEODRIVER} offscreen)
 unset(ENV{DISPLAY})
@@ -12,7 +14,7 @@ if(old)
 endif()
 execute_process(
   COMMAND "${GAME}" "--user-dir=${USER_DIR}" --sans-prechauffage --capture-chargement
-  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
+  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${limit_600})
 message("${out}")
 if(NOT code EQUAL 0)
   message("${err}")

@@ -1,5 +1,7 @@
 # Renders one poster off-screen and checks the file: announced, written, at the poster's size.
 #   cmake -DGAME=... -DID=id -DFILE=path -DWIDTH=w -DHEIGHT=h -DUSER_DIR=... -P poster_run.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/run_limit.cmake)
+run_limit(limit_600 600)
 set(ENV{SDL_AUDIODRIVER} dummy)
 set(ENV{SDL_VIDEODRIVER} offscreen)
 unset(ENV{DISPLAY})
@@ -8,7 +10,7 @@ file(REMOVE_RECURSE "${USER_DIR}")
 file(REMOVE "${FILE}")
 execute_process(
   COMMAND "${GAME}" "--user-dir=${USER_DIR}" --sans-prechauffage --capture "--affiche=${ID}"
-  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
+  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${limit_600})
 message("${out}")
 if(NOT code EQUAL 0)
   message("${err}")

@@ -2,6 +2,8 @@
 # its 12 captures must be written and pass the shot checks. Then one viewpoint captured in clear
 # weather and in rain: the rainy picture must show the light streaks of the drops.
 #   cmake -DGAME=... -DCHECK=... -DCAPTURES=dir -DUSER_DIR=... -P rain_run.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/run_limit.cmake)
+run_limit(limit_600 600)
 set(ENV{SDL_AUDIODRIVER} dummy)
 set(ENV{SDL_VIDEODRIVER} offscreen)
 unset(ENV{DISPLAY})
@@ -14,7 +16,7 @@ if(old)
 endif()
 execute_process(
   COMMAND "${GAME}" "--user-dir=${USER_DIR}" --sans-prechauffage --scenario=pluie_vues --pluie-vues=${situation}
-  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
+  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${limit_600})
 message("${out}")
 if(NOT code EQUAL 0 OR NOT out MATCHES "SCENARIO PASS pluie_vues")
   message("${err}")
@@ -35,7 +37,7 @@ foreach(weather clear rain)
   file(REMOVE "${CAPTURES}/commerce.png")
   execute_process(
     COMMAND "${GAME}" "--user-dir=${USER_DIR}" --sans-prechauffage --capture=commerce --weather=${weather}
-    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
+    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${limit_600})
   if(NOT code EQUAL 0 OR NOT EXISTS "${CAPTURES}/commerce.png")
     message("${out}")
     message("${err}")

@@ -1,6 +1,8 @@
 # Runs the game once (headless unless VIDEO names a video driver) and checks its exit code and what it printed.
 #   cmake -DGAME=... -DARGS="a;b" -DEXPECT_EXIT=0 -DEXPECT="re1;re2" -DSTDOUT="re" -DREJECT="re" -DUSER_DIR=... [-DVIDEO=offscreen]
 #     -P run_game.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/run_limit.cmake)
+run_limit(limit_600 600)
 set(ENV{SDL_AUDIODRIVER} dummy)
 unset(ENV{SDL_VIDEODRIVER})
 unset(ENV{DISPLAY})
@@ -15,7 +17,7 @@ execute_process(
   RESULT_VARIABLE code
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err
-  TIMEOUT 600)
+  TIMEOUT ${limit_600})
 message("${out}")
 if(NOT "${code}" STREQUAL "${EXPECT_EXIT}")
   message("${err}")

@@ -28,9 +28,40 @@ TEST(TestMonitor, StallLimitFromArguments) {
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(TestMonitor::stall_from_args(engine::os::UserArgs(c.args)), c.expected);
     engine::log::clear_sink();
     EXPECT_EQ(warnings, 2) << "the negative and the non-numeric limits are reported";
-    EXPECT_TRUE(TestMonitor::is_stalled(0, 30001, 30));
-    EXPECT_FALSE(TestMonitor::is_stalled(0, 30000, 30));
-    EXPECT_FALSE(TestMonitor::is_stalled(0, 1000000, 0)) << "a limit of 0 turns the watch off";
+}
+
+// Game time is what a stall is judged on: a world living slower than the clock (a drawn run, a
+// loaded machine) is not stalled until its limit of game time has passed; the wall clock only
+// ends a run whose world has stopped ticking.
+TEST(TestMonitor, StalledAfterItsLimitOfGameTimeOrFourLimitsOfWallClock) {
+    struct Case {
+        double game_idle, wall_idle, limit;
+        bool stalled;
+    };
+    const Case cases[] = {
+        {30.0, 30.0, 30.0, false},    {30.1, 30.1, 30.0, true},
+        {29.0, 110.0, 30.0, false},   // the world at a quarter of real time
+        {0.0, 120.1, 30.0, true},     // no tick for four limits
+        {1e6, 1e6, 0.0, false},       // a limit of 0 turns the watch off
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TestMonitor::is_stalled(c.game_idle, c.wall_idle, c.limit), c.stalled)
+            << c.game_idle << " s of game time, " << c.wall_idle << " s of wall clock, limit " << c.limit;
+    }
+}
+
+TEST(TestMonitor, AFastForwardedWorldIsJudgedOnItsTicksNotItsScaledTime) {
+    engine::os::UserArgs::set_current(engine::os::UserArgs({"--test-stall=1"}));
+    engine::SceneTree tree;
+    TestMonitor::start(tree, "train_ride");
+    tree.iteration(1.0 / 60);
+    TestMonitor::progress(tree, "en route");
+    tree.set_time_scale(10.0);
+    for (int i = 0; i < 45; ++i) tree.iteration(1.0 / 60);  // 0.75 s of ticks, 7.5 s of scaled time
+    EXPECT_FALSE(tree.quit_requested());
+    for (int i = 0; i < 30 && !tree.quit_requested(); ++i) tree.iteration(1.0 / 60);
+    engine::os::UserArgs::set_current(engine::os::UserArgs());
+    EXPECT_TRUE(tree.quit_requested()) << "stalled once a second of ticks has run without progress";
 }
 
 TEST(TestMonitor, OneMonitorAddedAtFrameEndAndProgressKeepsTheStep) {
