@@ -146,8 +146,10 @@ bool NPCSpawner::seen_by(const View& v, glm::vec3 p) const { return v.camera && 
 
 bool NPCSpawner::seen(glm::vec3 p) const { return seen_by(view_, p); }
 
-// A ray from the camera that meets no collider but the player's body; everything is in sight
-// without a physics world.
+// A ray from the camera that meets no collider but the player's body and the pedestrians;
+// everything is in sight without a physics world. A pedestrian is no cover: it stands in the line
+// for a moment at most, and one ray past its head says little of the body behind, so a newcomer
+// placed there unfaded would soon stand in plain view, as the crowd watch rightly counts.
 bool NPCSpawner::in_sight(glm::vec3 p) const {
     const engine::physics::PhysicsWorld* world = engine::World3D::current().physics;
     if (!world || !view_.camera) return true;
@@ -155,6 +157,7 @@ bool NPCSpawner::in_sight(glm::vec3 p) const {
     engine::physics::RayQuery q;
     q.from = view_.position;
     q.to = p;
+    q.filter.mask = engine::physics::ALL_LAYERS & ~NPCBase::LAYER;
     if (const engine::SceneTree* t = tree()) {
         if (const auto* player = t->first_in_group<PlayerCharacter>(PlayerCharacter::GROUP)) {
             skip[0] = player->body_handle();

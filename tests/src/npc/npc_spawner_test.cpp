@@ -12,7 +12,9 @@
 #include "engine/core/log.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/scene3d/camera3d.h"
+#include "src/npc/npc_fade.h"
 #include "src/npc/npc_keep_clear.h"
+#include "src/npc/scenarios/npc_crowd_watch.h"
 #include "src/npc/sidewalk_network.h"
 #include "src/player/contracts/player_character.h"
 #include "src/socle/startup_profile.h"
@@ -385,6 +387,73 @@ TEST_F(SpawnerTest, APedestrianLentToABusIsLeftAloneThenGivenBackOrRemovedByTheS
     s.remove(*stranger);
     EXPECT_FALSE(stranger->is_queued_for_deletion()) << "never freed behind its owner's back";
     (void)tree.root()->remove_child(stranger);
+}
+
+// What hides a spot from the camera: a wall does, and the spot is used at once, unfaded; a
+// passer-by crossing the line of sight does not, for it walks on within a second and leaves the
+// newcomer standing in plain view: that one fades in like anybody placed in sight. The crowd
+// watch, which judges the appearance by the world's layer alone, agrees in both cases.
+TEST_F(SpawnerTest, APasserByInTheLineOfSightHidesNoSpotButAWallDoes) {
+    // One short line 40 m ahead of the camera: what stands 10 m out cuts every line of sight to it.
+    SidewalkNetwork::register_lines(1, {{{-0.5f, 0.0f, -40.0f}, {0.5f, 0.0f, -40.0f}}});
+    NPCSpawner& s = make();
+    s.looks_enabled = false;
+    s.warmup_enabled = false;
+    s.center_on_camera = true;
+    const glm::vec3 eye(0.0f, 1.7f, 0.0f);
+    engine::Camera3D& cam = camera_at(eye);
+    frames(1);  // the spawner takes its view
+    s.auto_spawn = false;
+    struct Case {
+        const char* name;
+        bool wall;
+    };
+    for (const Case& c : {Case{"passant", false}, Case{"mur", true}}) {
+        SCOPED_TRACE(c.name);
+        NPCBase* passer = nullptr;
+        engine::physics::BodyHandle wall;
+        if (c.wall) {
+            engine::physics::BodySettings b;
+            b.pose.position = glm::vec3(0.0f, 1.5f, -10.0f);
+            b.shapes.push_back({engine::physics::Shape::box(glm::vec3(2.0f, 1.5f, 0.1f)), {}, "mur", false});
+            wall = physics.create_body(b);
+        } else {
+            passer = &stand(0.0f, -10.0f);
+        }
+        engine::physics::RayQuery ray;
+        ray.from = eye;
+        ray.to = glm::vec3(0.0f, 1.5f, -40.0f);
+        ASSERT_TRUE(physics.cast_ray(ray).has_value()) << "the line of sight is cut";
+
+        NpcCrowdWatch::Watch w;
+        NpcCrowdWatch watch(tree, cam, w);
+        watch.begin();
+        watch.tick();
+        int placed = 0, unfaded = 0;
+        for (int k = 0; k < 20; ++k) {
+            if (NPCBase* npc = s._try_spawn_npc(eye)) {
+                const auto* fade = dynamic_cast<const NpcFade*>(npc->find_child("Fondu"));
+                ++placed;
+                unfaded += fade && fade->opacity() < 0.01 ? 0 : 1;
+            }
+            watch.tick();
+            s.despawn_all();
+            frames(1);
+        }
+        watch.end();
+        ASSERT_GT(placed, 0);
+        if (c.wall) {
+            EXPECT_EQ(unfaded, placed) << "a hidden spot is used at once";
+            EXPECT_EQ(w.appear_sharp + w.appear_fade, 0) << "nobody came into sight";
+        } else {
+            EXPECT_EQ(unfaded, 0);
+            EXPECT_EQ(w.appear_sharp, 0);
+            EXPECT_EQ(w.appear_fade, placed);
+        }
+        if (passer) passer->queue_free();
+        if (c.wall) physics.remove_body(wall);
+        frames(1);
+    }
 }
 
 }  // namespace
