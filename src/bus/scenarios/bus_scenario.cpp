@@ -12,6 +12,7 @@
 #include "src/bus/bus_network.h"
 #include "src/bus/bus_vehicle.h"
 #include "src/bus/scenarios/bus_c4_diagnosis.h"
+#include "src/bus/scenarios/bus_c4_scenario.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/player/player.h"
 #include "src/systems/surface_height.h"
@@ -272,7 +273,19 @@ engine::Task<void> BusScenario::run(ScenarioLauncher& r) {
     r.start(r._capture("bus_1_arret"));
 
     const auto departed = [bus] { return bus && bus->motion_state() == TramMotionState::RUNNING && bus->speed() > DEPART_SPEED; };
-    if (!co_await r._wait_until(departed, DEPART_LIMIT)) co_return r._fail("le bus ne repart pas");
+    if (!co_await r._wait_until(departed, DEPART_LIMIT)) {
+        // What keeps it at the stop: its dwell and doors, the player holding them, the obstacle
+        // or junction it waits for, and the cars and buses standing round it.
+        if (!bus || !net) co_return r._fail("le bus ne repart pas (bus disparu)");
+        print_jam_lines(*net.get(), *bus.get());
+        const Player* player = r.tree()->first_in_group<Player>(Player::GROUP);
+        co_return r._fail(engine::format("le bus ne repart pas (état %s, %.1f m/s, arrêt restant %.1f s, portes %.2f, "
+                                         "portes tenues %s ; %s ; %s)",
+                                         std::string(bus->motion_state_name()).c_str(), bus->speed(), bus->dwell_left(),
+                                         bus->door_open(), bus->hold_doors() ? "oui" : "non",
+                                         BusC4Scenario::_boarding_state(*r.tree(), player, *bus.get()).c_str(),
+                                         net->wait_reason(*bus.get()).c_str()));
+    }
     r._check(bus->door_open() < 0.5, "portes fermées au départ");
     const double from = bus->head_distance();
     const auto away = [bus, from] { return bus && bus->head_distance() - from > LEAVE_DISTANCE; };
