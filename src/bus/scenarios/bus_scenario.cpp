@@ -279,8 +279,8 @@ engine::Task<void> BusScenario::run(ScenarioLauncher& r) {
         if (!bus || !net) co_return r._fail("le bus ne repart pas (bus disparu)");
         print_jam_lines(*net.get(), *bus.get());
         const Player* player = r.tree()->first_in_group<Player>(Player::GROUP);
-        co_return r._fail(engine::format("le bus ne repart pas (état %s, %.1f m/s, arrêt restant %.1f s, portes %.2f, "
-                                         "portes tenues %s ; %s ; %s)",
+        co_return r._fail(engine::format("le bus ne repart pas (état %s, %.1f m/s, arrêt restant %.1f s, "
+                                         "portes %.2f, portes tenues %s ; %s ; %s)",
                                          std::string(bus->motion_state_name()).c_str(), bus->speed(), bus->dwell_left(),
                                          bus->door_open(), bus->hold_doors() ? "oui" : "non",
                                          BusC4Scenario::_boarding_state(*r.tree(), player, *bus.get()).c_str(),
