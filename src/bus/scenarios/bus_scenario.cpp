@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/format.h"
+#include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "src/bus/bus_kinds.h"
 #include "src/bus/bus_network.h"
@@ -237,6 +238,16 @@ engine::Task<BusPlacement> BusScenario::place_before_stop(ScenarioLauncher& r, s
     co_return p;
 }
 
+namespace {
+
+// "Scenario: DIAG devant" lines: the player, vehicles and pedestrians within the bus's reach
+// ahead, with what the pedestrians are doing.
+void print_findings(ScenarioLauncher& r, const BusVehicle& bus) {
+    for (const std::string& f : jam_findings(*r.tree(), bus, {})) engine::log::report("Scenario: DIAG devant : " + f);
+}
+
+}  // namespace
+
 engine::Task<void> BusScenario::run(ScenarioLauncher& r) {
     const BusPlacement p = co_await place_before_stop(r, ROUTE_REF, STOP_NAME);
     if (p.empty()) co_return;
@@ -251,7 +262,10 @@ engine::Task<void> BusScenario::run(ScenarioLauncher& r) {
 
     const auto at_platform = [bus] { return bus && bus->is_stopped_at_platform(); };
     if (!co_await r._wait_until(at_platform, ARRIVE_LIMIT)) {
-        if (bus && net) print_jam_lines(*net.get(), *bus.get());
+        if (bus && net) {
+            print_jam_lines(*net.get(), *bus.get());
+            print_findings(r, *bus.get());
+        }
         co_return r._fail(engine::format("le bus ne s'arrête pas à %s en %d s (avant à %.0f m, arrêt à %.0f m, état %s ; %s)", STOP_NAME,
                                          static_cast<int>(ARRIVE_LIMIT), bus ? bus->head_distance() : 0.0, p.stop.distance,
                                          bus ? std::string(bus->motion_state_name()).c_str() : "?",
@@ -278,6 +292,7 @@ engine::Task<void> BusScenario::run(ScenarioLauncher& r) {
         // or junction it waits for, and the cars and buses standing round it.
         if (!bus || !net) co_return r._fail("le bus ne repart pas (bus disparu)");
         print_jam_lines(*net.get(), *bus.get());
+        print_findings(r, *bus.get());
         const Player* player = r.tree()->first_in_group<Player>(Player::GROUP);
         co_return r._fail(engine::format("le bus ne repart pas (état %s, %.1f m/s, arrêt restant %.1f s, "
                                          "portes %.2f, portes tenues %s ; %s ; %s)",
