@@ -451,8 +451,8 @@ TEST_F(BusNetworkTest, APassengerSteppingOffWalksOutOfTheBussWay) {
             bus.start_on(route, head);
             for (const glm::vec3 to : ends) {
                 const double d = bus.free_distance_to(glm::dvec3(to), BusVehicle::NPC_CLEARANCE);
-                EXPECT_TRUE(std::isinf(d)) << "walks to (" << to.x << ", " << to.z << "), " << d << " m ahead of the bus at "
-                                           << head << " m";
+                EXPECT_TRUE(std::isinf(d)) << "walks to (" << to.x << ", " << to.z << "), " << d
+                                           << " m ahead of the bus at " << head << " m";
             }
         }
         spawner->queue_free();

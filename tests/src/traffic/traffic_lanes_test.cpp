@@ -311,7 +311,7 @@ TEST_F(TrafficLanesTest, TwoLanesMergingIntoOneLetTheCarAheadGoFirst) {
                           // the junction, the other one's nose at its line just ahead of its middle.
                           {"deux voies en coude à droite, côte à côte à 1 m", 1.0F, 1.0F, 0.0F, {80, 58}, 2},
                           {"deux voies en coude à droite, côte à côte à 2 m en roulant", 2.0F, 2.0F, 3.0F, {80, 58}, 2},
-                          {"deux voies en coude à droite, en roulant, la droite un peu derrière", 0.1F, 0.5F, 3.0F, {80, 58}, 2}};
+                          {"deux voies en coude à droite, la droite un peu derrière", 0.1F, 0.5F, 3.0F, {80, 58}, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RoadFile file;

@@ -148,8 +148,8 @@ TEST_F(TrafficSimTest, AtADeadEndACarTurnsBackBehindTheCarStandingInTheLaneBack)
     sim->update_pose(last);
     const TrafficSim::Gap g = sim->_leader_on_edge(turning, turning.edge);
     EXPECT_EQ(g.slot, last.slot);
-    EXPECT_NEAR(g.gap, glm::length(sim->front_point(turning) - (glm::vec2(last.pos.x, last.pos.z) - sim->heading(last) * (last.length / 2.0F))),
-                0.05F);
+    const glm::vec2 rear = glm::vec2(last.pos.x, last.pos.z) - sim->heading(last) * (last.length / 2.0F);
+    EXPECT_NEAR(g.gap, glm::length(sim->front_point(turning) - rear), 0.05F);
     EXPECT_LT(g.gap, 2.0F + graph->m_length(turning.next_move) + 6.0F - last.length);
 }
 
