@@ -58,12 +58,18 @@ void BusNetwork::_on_bus_arrived(std::string_view /*stop_name*/, BusVehicle& bus
     if (!spawner || !spawner->auto_spawning() || rng_.next_double() >= ALIGHT_CHANCE) return;
     auto* npc = dynamic_cast<NPCBase*>(spawner->spawn_npc_at(door));
     if (!npc) return;
-    glm::vec3 out = door - bus.part_transform(0).origin;
+    // Out square to the body on the door's side, and back along the bus, never ahead of the door.
+    // The first section's centre lies well behind the front door, so the way from it to the door
+    // points mostly forward: a passenger sent that way, or shifted ahead along the route, stood in
+    // the bus's lane in front of it (in a bend, right across its turn) and held it at the stop.
+    const engine::Transform3D front = bus.part_transform(0);
+    glm::vec3 out = front.basis[0];
     out.y = 0.0f;
     out = glm::length(out) > 1e-3f ? glm::normalize(out) : glm::vec3(1.0f, 0.0f, 0.0f);
+    if (glm::dot(door - front.origin, out) < 0.0f) out = -out;
     const glm::vec3 along(bus.route() ? bus.route()->direction_at(bus.head_distance()) : glm::dvec3(0.0, 0.0, -1.0));
     const glm::vec3 to = on_ground(door + out * static_cast<float>(ALIGHT_OUT) +
-                                   along * static_cast<float>(rng_.range(-ALIGHT_ALONG, ALIGHT_ALONG)));
+                                   along * static_cast<float>(rng_.range(-ALIGHT_ALONG, 0.0)));
     npc->start_route({door, to}, 0, 1);
 }
 

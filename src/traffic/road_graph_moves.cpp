@@ -155,6 +155,11 @@ void RoadGraph::add_junction_moves(int n, std::vector<std::vector<int>>& conflic
     for (int a = first; a < last; ++a) {
         for (int b = a + 1; b < last; ++b) {
             if (mfrom_[a] == mfrom_[b] && mto_[a] != mto_[b] && elanes_[mfrom_[a]] < 2) continue;
+            // A move and its way back keep to the two sides of the same streets: on a narrow
+            // two-way street their curves come within the conflict distance, but they never
+            // cross, and taking them for a conflict had two cars meeting on a short link between
+            // two junctions wait for each other for good.
+            if (mfrom_[b] == erev_[mto_[a]] && mto_[b] == erev_[mfrom_[a]]) continue;
             if (mto_[a] == mto_[b] || close(samples[a - first], samples[b - first], conflict_distance(a, b))) {
                 conflicts[a].push_back(b);
                 conflicts[b].push_back(a);

@@ -371,6 +371,18 @@ glm::vec2 TrafficSim::rear_point(const Car& o) const {
     return {o.pos.x - h * std::sin(o.yaw), o.pos.z - h * std::cos(o.yaw)};
 }
 
+bool TrafficSim::runs_against(const Car& a, const Car& b) {
+    return a.pose_valid && b.pose_valid && std::cos(a.yaw - b.yaw) < AGAINST;
+}
+
+float TrafficSim::straight_to_rear(const Car& car, const Car& o) const {
+    // The last car out of a U-turn stands beside the lane that comes to it, running the other
+    // way: the straight line across the road is not the way there, and a car held by it would
+    // wait for good behind a queue that waits for it.
+    if (!car.pose_valid || !o.pose_valid || runs_against(car, o)) return INF;
+    return glm::length(rear_point(o) - front_point(car));
+}
+
 TrafficSim::Gap TrafficSim::_leader_on_edge(const Car& car, int e) const {
     const RoadGraph& g = *graph_;
     Gap best;
@@ -399,7 +411,7 @@ TrafficSim::Gap TrafficSim::_leader_on_edge(const Car& car, int e) const {
     if (last.slot < 0) return best;
     const Car& o = slots_[last.slot];
     float gap = to_stop + g.m_length(m) + last.gap;
-    if (car.pose_valid && o.pose_valid) gap = std::min(gap, glm::length(rear_point(o) - front_point(car)));
+    gap = std::min(gap, straight_to_rear(car, o));
     return {gap, last.speed, last.slot};
 }
 
@@ -418,7 +430,7 @@ TrafficSim::Gap TrafficSim::_leader_on_move(const Car& car) const {
     if (last.slot >= 0) {
         const Car& o = slots_[last.slot];
         float gap = car.curve_len - car.u + last.gap;
-        if (o.pose_valid) gap = std::min(gap, glm::length(rear_point(o) - front_point(car)));
+        gap = std::min(gap, straight_to_rear(car, o));
         keep_nearer(best, gap, last.speed, last.slot);
     }
     return best;

@@ -310,8 +310,15 @@ public:
     [[nodiscard]] static float footprint_gap(const Car& a, const Car& b);
     // m the car may drive towards the car it follows when their headings differ: in a bend the
     // bodies come closer than the gap along the path, its front corners sweeping faster than its
-    // front. Unbounded when the two run the same way or a pose is missing.
+    // front. Unbounded when the two run the same way, when they run against each other (side by
+    // side across the road, not in a bend together) or a pose is missing.
     [[nodiscard]] float bend_room(const Car& car, const Car& leader) const;
+    // Two posed cars whose headings are more than 120° apart.
+    static constexpr float AGAINST = -0.5F;  // cosine of that angle
+    [[nodiscard]] static bool runs_against(const Car& a, const Car& b);
+    // m from the car's front to the rear of the car it follows out of the junction, straight,
+    // unbounded when one runs against the other or a pose is missing.
+    [[nodiscard]] float straight_to_rear(const Car& car, const Car& o) const;
     [[nodiscard]] float edge_height(int e, float s) const;
     // m, the lateral offset of the car on edge e, blended during a lane change.
     [[nodiscard]] float _offset(const Car& car, int e) const;

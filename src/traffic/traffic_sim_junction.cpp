@@ -88,6 +88,10 @@ bool TrafficSim::_starving_rival(const Car& car, int m, int n) const {
             for (int slot : on_edge_[ie]) {
                 const Car& o = slots_[slot];
                 if (o.wait < STARVE_WAIT || o.wait <= car.wait || o.committed || o.next_move < 0) continue;
+                // This car still stands with its rear in a junction of the group, on a move that the
+                // rival's crosses: the rival waits for this car to go, and giving way to it would
+                // hold both for good.
+                if (car.leaving >= 0 && g.conflict(car.leaving, o.next_move)) continue;
                 if (g.m_to(o.next_move) == g.m_to(m) || g.conflict(o.next_move, m)) return true;
             }
         }

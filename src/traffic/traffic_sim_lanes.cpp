@@ -118,10 +118,14 @@ float TrafficSim::_corridor_gap(const Car& car) const {
     const glm::vec2 centre{car.pos.x, car.pos.z}, fwd = heading(car);
     // A car still before the line of the edge this one turns off, for the same junction, follows
     // this one through it (the junction's order, _leader_on_edge): its nose beside the turn is
-    // not in the way, or each would wait for the other for good.
+    // not in the way, or each would wait for the other for good. So it stays once this one is
+    // out of its curve with its rear still in the junction: out of a bend, this car's body lies
+    // along the exit, and the nose of the car beside it, at its line, may sit just ahead of its
+    // middle.
     const RoadGraph& g = *graph_;
-    const int turn_from = car.on_move && car.next_move >= 0 ? g.m_from(car.next_move) : -1;
-    const int turn_node = turn_from >= 0 ? g.m_node(car.next_move) : -1;
+    const int turn = car.on_move ? car.next_move : car.leaving;
+    const int turn_from = turn >= 0 ? g.m_from(turn) : -1;
+    const int turn_node = turn_from >= 0 ? g.m_node(turn) : -1;
     const auto follows_through = [&](const Car& o) {
         return turn_from >= 0 && !o.on_move && o.edge == turn_from && o.next_move >= 0 && g.m_node(o.next_move) == turn_node;
     };

@@ -68,7 +68,7 @@ float TrafficSim::footprint_gap(const Car& a, const Car& b) {
 }
 
 float TrafficSim::bend_room(const Car& car, const Car& leader) const {
-    if (!car.pose_valid || !leader.pose_valid) return INF;
+    if (!car.pose_valid || !leader.pose_valid || runs_against(car, leader)) return INF;
     const float turn = std::fabs(std::remainder(car.yaw - leader.yaw, 2.0F * std::numbers::pi_v<float>));
     if (turn < BEND) return INF;
     return std::max(footprint_gap(car, leader) - BODY_CLEAR, 0.0F) / CORNER_SWEEP;

@@ -7,11 +7,13 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/format.h"
+#include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "src/bus/bus_kinds.h"
 #include "src/bus/bus_network.h"
 #include "src/bus/bus_vehicle.h"
 #include "src/bus/scenarios/bus_c4_diagnosis.h"
+#include "src/bus/scenarios/bus_c4_scenario.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/player/player.h"
 #include "src/systems/surface_height.h"
@@ -236,6 +238,16 @@ engine::Task<BusPlacement> BusScenario::place_before_stop(ScenarioLauncher& r, s
     co_return p;
 }
 
+namespace {
+
+// "Scenario: DIAG devant" lines: the player, vehicles and pedestrians within the bus's reach
+// ahead, with what the pedestrians are doing.
+void print_findings(ScenarioLauncher& r, const BusVehicle& bus) {
+    for (const std::string& f : jam_findings(*r.tree(), bus, {})) engine::log::report("Scenario: DIAG devant : " + f);
+}
+
+}  // namespace
+
 engine::Task<void> BusScenario::run(ScenarioLauncher& r) {
     const BusPlacement p = co_await place_before_stop(r, ROUTE_REF, STOP_NAME);
     if (p.empty()) co_return;
@@ -250,7 +262,10 @@ engine::Task<void> BusScenario::run(ScenarioLauncher& r) {
 
     const auto at_platform = [bus] { return bus && bus->is_stopped_at_platform(); };
     if (!co_await r._wait_until(at_platform, ARRIVE_LIMIT)) {
-        if (bus && net) print_jam_lines(*net.get(), *bus.get());
+        if (bus && net) {
+            print_jam_lines(*net.get(), *bus.get());
+            print_findings(r, *bus.get());
+        }
         co_return r._fail(engine::format("le bus ne s'arrête pas à %s en %d s (avant à %.0f m, arrêt à %.0f m, état %s ; %s)", STOP_NAME,
                                          static_cast<int>(ARRIVE_LIMIT), bus ? bus->head_distance() : 0.0, p.stop.distance,
                                          bus ? std::string(bus->motion_state_name()).c_str() : "?",
@@ -272,7 +287,20 @@ engine::Task<void> BusScenario::run(ScenarioLauncher& r) {
     r.start(r._capture("bus_1_arret"));
 
     const auto departed = [bus] { return bus && bus->motion_state() == TramMotionState::RUNNING && bus->speed() > DEPART_SPEED; };
-    if (!co_await r._wait_until(departed, DEPART_LIMIT)) co_return r._fail("le bus ne repart pas");
+    if (!co_await r._wait_until(departed, DEPART_LIMIT)) {
+        // What keeps it at the stop: its dwell and doors, the player holding them, the obstacle
+        // or junction it waits for, and the cars and buses standing round it.
+        if (!bus || !net) co_return r._fail("le bus ne repart pas (bus disparu)");
+        print_jam_lines(*net.get(), *bus.get());
+        print_findings(r, *bus.get());
+        const Player* player = r.tree()->first_in_group<Player>(Player::GROUP);
+        co_return r._fail(engine::format("le bus ne repart pas (état %s, %.1f m/s, arrêt restant %.1f s, "
+                                         "portes %.2f, portes tenues %s ; %s ; %s)",
+                                         std::string(bus->motion_state_name()).c_str(), bus->speed(), bus->dwell_left(),
+                                         bus->door_open(), bus->hold_doors() ? "oui" : "non",
+                                         BusC4Scenario::_boarding_state(*r.tree(), player, *bus.get()).c_str(),
+                                         net->wait_reason(*bus.get()).c_str()));
+    }
     r._check(bus->door_open() < 0.5, "portes fermées au départ");
     const double from = bus->head_distance();
     const auto away = [bus, from] { return bus && bus->head_distance() - from > LEAVE_DISTANCE; };

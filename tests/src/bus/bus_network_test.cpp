@@ -70,9 +70,10 @@ public:
     void despawn_all() override {}
     void set_auto_spawn(bool on) override { placing = on; }
     [[nodiscard]] bool auto_spawning() const override { return placing; }
-    engine::Node3D* spawn_npc_at(glm::vec3) override {
+    engine::Node3D* spawn_npc_at(glm::vec3 at) override {
         ++made;
-        return nullptr;
+        last = give_npcs ? make(at) : nullptr;
+        return last;
     }
     bool lend(engine::Node3D& npc) override {
         const auto it = std::find(owned.begin(), owned.end(), &npc);
@@ -100,6 +101,8 @@ public:
     std::vector<engine::Node3D*> owned, lent;
     int given_back = 0, removed = 0, made = 0;
     bool placing = true;
+    bool give_npcs = false;  // spawn_npc_at makes a pedestrian
+    NPCBase* last = nullptr;  // the last one it made
 };
 
 class BusNetworkTest : public ::testing::Test {
@@ -412,6 +415,50 @@ TEST_F(BusNetworkTest, TwoPassersByNearTheDoorBoardWhenTheCameraIs59MetresAwayAn
     for (int i = 0; i < 20; ++i) network->_on_bus_arrived("Commerce", bus);
     EXPECT_GT(spawner->made, 4);
     EXPECT_LT(spawner->made, 20);
+}
+
+// Where a passenger stepping off walks to is never in the bus's way over the next metres it
+// drives, on a straight street or where the route turns just past the stop.
+TEST_F(BusNetworkTest, APassengerSteppingOffWalksOutOfTheBussWay) {
+    struct Case {
+        const char* what;
+        glm::dvec2 turn_to;  // where the route goes past its bend at 100 m northward
+    };
+    for (const Case& c : {Case{"tout droit", {0.0, -600.0}}, Case{"à droite juste après l'arrêt", {500.0, -100.0}},
+                          Case{"à gauche juste après l'arrêt", {-500.0, -100.0}}}) {
+        SCOPED_TRACE(c.what);
+        auto route = northward(600.0, 0.0, "A");
+        route->build_path(std::vector<glm::dvec2>{{0.0, 0.0}, {0.0, -100.0}, c.turn_to}, std::vector<double>{0.0, 0.0});
+        network->set_routes({route});
+        constexpr double STOP = 99.0;  // the bus's front 1 m before the bend
+        BusVehicle& bus = running_bus(0, STOP);
+        bus.motion.state = TramMotionState::DWELLING;
+        bus.motion.dwell_left = 20.0;
+        auto* spawner = tree->root()->emplace_child<Spawner>();
+        spawner->give_npcs = true;
+        const glm::vec3 door = bus.front_door_position();
+        camera_at(door + glm::vec3(20.0f, 5.0f, 0.0f), door);
+        std::vector<glm::vec3> ends;
+        for (int i = 0; i < 40; ++i) {
+            spawner->last = nullptr;
+            network->_on_bus_arrived("Commerce", bus);
+            if (!spawner->last) continue;
+            ASSERT_FALSE(spawner->last->route.empty());
+            ends.push_back(spawner->last->route.pts.back());
+        }
+        EXPECT_GT(ends.size(), 10U);
+        for (double head = STOP; head <= STOP + 15.0; head += 1.0) {
+            bus.start_on(route, head);
+            for (const glm::vec3 to : ends) {
+                const double d = bus.free_distance_to(glm::dvec3(to), BusVehicle::NPC_CLEARANCE);
+                EXPECT_TRUE(std::isinf(d)) << "walks to (" << to.x << ", " << to.z << "), " << d
+                                           << " m ahead of the bus at " << head << " m";
+            }
+        }
+        spawner->queue_free();
+        network->park_bus(bus);
+        ticks(1);
+    }
 }
 
 TEST_F(BusNetworkTest, AViewpointStandsOneBusOfEachRefAtTheStopAimsFromTheFirstAndFreezesTheNetwork) {

@@ -79,6 +79,24 @@ TEST_F(RoadMovesTest, ConflictsInsideTheCrossroads) {
     EXPECT_FALSE(graph->conflict(move(N, C, W), move(S, C, E)));
 }
 
+TEST_F(RoadMovesTest, AMoveAndItsWayBackNeverConflict) {
+    // A crossroads of two-way streets with lanes of 2.9 m, 2.0 m or 3.5 m: the two lanes of a
+    // street, and so a move and the same move back, may lie less than the conflict distance apart.
+    for (const double cm : {290.0, 200.0, 350.0}) {
+        SCOPED_TRACE(cm);
+        RoadFile f;
+        const int c = f.node(C.x, C.y);
+        for (const glm::vec2 arm : {N, S, W, E}) f.row({.a = f.node(arm.x, arm.y), .b = c, .cm = cm});
+        graph = build(f);
+        // Straight on, and a right turn with the left turn back.
+        EXPECT_FALSE(graph->conflict(move(W, C, E), move(E, C, W)));
+        EXPECT_FALSE(graph->conflict(move(S, C, E), move(E, C, S)));
+        // The moves that do cross still conflict.
+        EXPECT_TRUE(graph->conflict(move(W, C, E), move(S, C, N)));
+        EXPECT_TRUE(graph->conflict(move(E, C, S), move(W, C, E)));
+    }
+}
+
 TEST_F(RoadMovesTest, MovesOutOfAWideEdgeAllConflict) {
     RoadFile f;
     const int a = f.node(-100, 0), b = f.node(0, 0);

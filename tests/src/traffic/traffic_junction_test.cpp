@@ -167,5 +167,52 @@ TEST_F(TrafficJunctionTest, ExitRoomForTheWholeCar) {
     EXPECT_FLOAT_EQ(sim->exit_beyond(out), 0.0F);
 }
 
+// Two junctions 2.2 m apart on a narrow two-way street, each with a side street. A car through
+// the first one stands at the second's line, its rear still in the first, held by a full exit;
+// the car coming the other way waits at the second junction for it to clear the first, and has
+// waited longer. Once the exit frees, the first car must go: it used to give way to that
+// "starving" rival, which waited for it in turn, for good.
+TEST_F(TrafficJunctionTest, ACarStillInTheJunctionBehindItGoesBeforeTheRivalWaitingForIt) {
+    RoadFile f;
+    const int w = f.node(-100, 0), a = f.node(0, 0), b = f.node(2.2, 0), e = f.node(60, 0);
+    f.row({.a = w, .b = a, .cm = 290.0});
+    f.row({.a = a, .b = b, .cm = 290.0});
+    f.row({.a = b, .b = e, .cm = 290.0});
+    f.row({.a = a, .b = f.node(0, -60), .cm = 290.0});
+    f.row({.a = b, .b = f.node(2.2, 60), .cm = 290.0});
+    start(f);
+    const int link = edge({0, 0}, {2.2, 0}), east = edge({2.2, 0}, {60, 0});
+    ASSERT_EQ(graph->node_near(graph->e_from(link)).size(), 1U);
+    // The exit east is full for a while: a car standing at its start.
+    TrafficSim::Car& full = sim->add_car(east, graph->e_start_at(east) + 4.25F + 0.5F, 0, 0.0F, 1);
+    full.next_move = -1;
+    sim->update_pose(full);
+    const glm::vec2 wall = sim->front_point(full) + sim->heading(full);
+    TrafficSim::Car& through = car_on({-100, 0}, {0, 0}, 10.0F, 5.0F, {2.2, 0});
+    TrafficSim::Car& other = car_on({60, 0}, {2.2, 0}, 20.0F, 0.0F, {0, 0});
+    const int through_slot = through.slot, other_slot = other.slot;
+    run(20.0, [&] {
+        sim->clear_obstacles();
+        sim->add_obstacle({wall.x, 0.0F, wall.y}, 0.5F);
+        TrafficSim::Car& t = sim->slot(through_slot);
+        // Heading east at the second junction, not into its side street.
+        if (t.edge == link && !t.on_move) t.next_move = graph->move_between_id(link, east);
+    });
+    TrafficSim::Car& t = sim->slot(through_slot);
+    TrafficSim::Car& o = sim->slot(other_slot);
+    ASSERT_EQ(t.edge, link) << sim->describe(t);
+    ASSERT_GE(t.leaving, 0) << "its rear is still in the first junction";
+    ASSERT_FALSE(t.committed);
+    ASSERT_FALSE(o.committed) << sim->describe(o);
+    ASSERT_LT(graph->e_stop_at(o.edge) - o.s, 4.0F) << "at its line: " << sim->describe(o);
+    // The other car came first and has waited the longer.
+    o.wait = std::max(t.wait, TrafficSim::STARVE_WAIT) + 5.0F;
+    sim->clear_obstacles();
+    sim->remove_car(full);
+    run(30.0);
+    EXPECT_NE(t.edge, link) << sim->describe(t) << " | " << sim->why(t);
+    EXPECT_NE(o.edge, graph->e_reverse(east)) << sim->describe(o) << " | " << sim->why(o);
+}
+
 }  // namespace
 }  // namespace game

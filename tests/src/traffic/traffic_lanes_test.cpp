@@ -285,7 +285,8 @@ TEST_F(TrafficLanesTest, TheCorridorHoldsCarsRunningAlongThePathOnly) {
 // Two lanes narrowing into one: the car already turning into the exit goes first and the one
 // beside it, still before the line, follows it. Each used to wait for the other for good (the
 // one behind for the car ahead in the junction, the one ahead for the nose beside it in its
-// path), a circular jam only the untangler's removal ended.
+// path), a circular jam only the untangler's removal ended; also once the first car was out of
+// its curve with its rear still in the junction.
 TEST_F(TrafficLanesTest, TwoLanesMergingIntoOneLetTheCarAheadGoFirst) {
     struct Case {
         const char* name;
@@ -305,7 +306,12 @@ TEST_F(TrafficLanesTest, TwoLanesMergingIntoOneLetTheCarAheadGoFirst) {
                           {"deux voies en coude à gauche", 0.1F, 0.7F, 0.0F, {80, -58}, 2},
                           {"deux voies en coude à droite", 0.1F, 0.7F, 0.0F, {80, 58}, 2},
                           {"deux voies en coude à gauche, décalées", 0.4F, 1.1F, 0.0F, {80, -58}, 2},
-                          {"deux voies en coude à droite, décalées", 0.4F, 1.1F, 0.0F, {80, 58}, 2}};
+                          {"deux voies en coude à droite, décalées", 0.4F, 1.1F, 0.0F, {80, 58}, 2},
+                          // The car from the left lane is out of its curve first, its rear still in
+                          // the junction, the other one's nose at its line just ahead of its middle.
+                          {"deux voies en coude à droite, côte à côte à 1 m", 1.0F, 1.0F, 0.0F, {80, 58}, 2},
+                          {"deux voies en coude à droite, côte à côte à 2 m en roulant", 2.0F, 2.0F, 3.0F, {80, 58}, 2},
+                          {"deux voies en coude à droite, la droite un peu derrière", 0.1F, 0.5F, 3.0F, {80, 58}, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RoadFile file;

@@ -102,6 +102,57 @@ TEST_F(TrafficSimTest, ADeadEndCarStopsOnItsLineAndNeverCommits) {
     EXPECT_EQ(sim->stats().commits, 0);
 }
 
+// At the dead end of a two-way street a car turns back into the lane beside the one it came
+// along. The last car of that lane stands beside the coming car, running the other way: the
+// coming car must drive round behind it, not take the road's width for the gap to close. Held by
+// it, it stood for good, and the queue behind it backed up to the junction that the lane back
+// waited for, each waiting for the other.
+TEST_F(TrafficSimTest, AtADeadEndACarTurnsBackBehindTheCarStandingInTheLaneBack) {
+    struct Case {
+        const char* what;
+        double lane_cm;
+    };
+    for (const Case& k : {Case{"voies de 3 m", 300.0}, Case{"voies de 2 m", 200.0}}) {
+        SCOPED_TRACE(k.what);
+        RoadFile f;
+        f.row({.a = f.node(0, 0), .b = f.node(40, 0), .cm = k.lane_cm});
+        start(f);
+        const int east = edge({0, 0}, {40, 0}), west = edge({40, 0}, {0, 0});
+        TrafficSim::Car& coming = sim->add_car(east, graph->e_stop_at(east) - 12.0F, 0, 0.0F, 1);
+        ASSERT_GE(coming.next_move, 0);
+        ASSERT_EQ(graph->m_to(coming.next_move), west);
+        // Its rear 1.5 m past the coming car's front, standing for good (something in front of it).
+        const float length = TrafficSim::LENGTHS[1];
+        TrafficSim::Car& back = sim->add_car(west, 40.0F + length - coming.s - 1.5F, 0, 0.0F, 1);
+        sim->update_pose(coming);
+        sim->update_pose(back);
+        const glm::vec2 wall = sim->front_point(back) + sim->heading(back);
+        const int slot = coming.slot;
+        run(30.0, [&] {
+            sim->clear_obstacles();
+            sim->add_obstacle({wall.x, 0.0F, wall.y}, 0.5F);
+        });
+        ASSERT_TRUE(sim->is_live(slot));
+        const TrafficSim::Car& c = sim->slot(slot);
+        EXPECT_EQ(c.edge, west) << sim->describe(c);
+        EXPECT_FALSE(c.on_move) << sim->describe(c);
+        EXPECT_LT(c.s, back.s - back.length) << sim->describe(c);
+        EXPECT_LT(back.s - back.length - c.s, 5.0F) << "queued up behind it: " << sim->describe(c);
+    }
+    // Round a right-angle corner the straight line to the exit's last car is still the gap.
+    Town town;
+    start(town.file);
+    TrafficSim::Car& turning = car_on({-100, 0}, {0, 0}, 2.0F, 0.0F, {0, 100});
+    const int south = edge({0, 0}, {0, 100});
+    TrafficSim::Car& last = sim->add_car(south, graph->e_start_at(south) + 6.0F, 0, 0.0F, 1);
+    sim->update_pose(last);
+    const TrafficSim::Gap g = sim->_leader_on_edge(turning, turning.edge);
+    EXPECT_EQ(g.slot, last.slot);
+    const glm::vec2 rear = glm::vec2(last.pos.x, last.pos.z) - sim->heading(last) * (last.length / 2.0F);
+    EXPECT_NEAR(g.gap, glm::length(sim->front_point(turning) - rear), 0.05F);
+    EXPECT_LT(g.gap, 2.0F + graph->m_length(turning.next_move) + 6.0F - last.length);
+}
+
 TEST_F(TrafficSimTest, LeadersOnTheEdgeAndAcrossTheJunction) {
     Town town;
     start(town.file);
