@@ -296,12 +296,19 @@ TEST_F(NullScene, ASpotLightCastsOnlyWhereTheViewAllowsLightShadows) {
 
 TEST_F(NullScene, CastersOutsideTheViewStillShadowWhatIsSeen) {
     add_sun(4);
-    // Above the view, its shadow on the ground 11 m ahead: seen only by the shadow pass.
+    // Above the view, its shadow on the ground 11 m ahead: seen only by the shadow pass. The
+    // ground casts nothing, so that the shadow pass holds the caster alone.
     server_.camera_set_transform(camera_, looking_at({0, 10, 0}, {0, 0, -20}));
+    const MeshId ground_mesh = server_.mesh_create();
+    server_.mesh_add_surface(ground_mesh, box_arrays({40, 0.5f, 40}));
+    const InstanceId ground = server_.instance_create();
+    server_.instance_set_mesh(ground, ground_mesh);
+    server_.instance_set_transform(ground, at({0, -0.5f, 0}));
+    server_.instance_set_cast_shadows(ground, ShadowCasting::off);
     const InstanceId caster = place({0, 30, -8});
     server_.instance_set_cast_shadows(caster, ShadowCasting::on);
     const RenderStats stats = frame();
-    EXPECT_EQ(stats.visible.objects, 0u);
+    EXPECT_EQ(stats.visible.objects, 1u) << "the ground alone";
     EXPECT_GE(stats.shadow.objects, 1u);
     // Where its shadow falls on nothing a cascade is read for: in no cascade, though inside the
     // square of the farthest one.
@@ -313,6 +320,7 @@ TEST_F(NullScene, CastersOutsideTheViewStillShadowWhatIsSeen) {
         {"30 m above the camera, its shadow behind it", {0, 30, 5}},
         {"far to the side", {150, 0, -60}},
         {"far beyond the shadow distance", {0, 0, -3000}},
+        {"above the view, its shadow past the ground's end", {0, 30, -70}},
     };
     for (const auto& c : nowhere) {
         server_.instance_set_transform(caster, at(c.position));
