@@ -602,8 +602,14 @@ void FramePlanner::add_instance(SceneState& state, uint32_t index, const Aabb& b
         });
         if (item.instance_count == 0) return;
         item.first_instance = first;
+        // What receives the sun's shadows is the instances in view, not the whole set's box.
+        for (uint32_t k = first; k < first + item.instance_count && plan.cascade_count > 0; ++k) {
+            const glm::vec4 s = spheres_[plan.instance_indices[k]];
+            add_receiver(Aabb{glm::vec3(s) - glm::vec3(s.w), glm::vec3(s) + glm::vec3(s.w)}, plan.cascade_count);
+        }
+    } else if (plan.cascade_count > 0) {
+        add_receiver(box, plan.cascade_count);
     }
-    if (plan.cascade_count > 0) add_receiver(box, plan.cascade_count);
     item.distance = glm::length(box.center() - plan.camera.position);
     choose_lights(state, box, plan, item);
     const bool overlay = state.materials.get(instance.material_overlay) != nullptr;
