@@ -15,6 +15,9 @@ constexpr float CASTER_REACH = 1000.0f;  // metres above a cascade from which ca
 // Texels around a cascade's receivers that its lookups may read: the lookup's push off the
 // surface (the bias) plus the filter's reach, with room to spare.
 constexpr float RECEIVER_MARGIN_TEXELS = 4.0f;
+// A drawn box at most this share of a cascade's radius receives its shadows as a whole, unclipped
+// by the cascade's slice.
+constexpr float SMALL_RECEIVER = 0.1f;
 
 glm::mat4 row_transform(const float* rows) {
     glm::mat4 m{1.0f};
@@ -341,6 +344,7 @@ void FramePlanner::fit_cascades(const SceneState& state, FramePlan& plan) {
     const float fractions[4][4] = {{1, 1, 1, 1}, {shadow.split_1, 1, 1, 1}, {}, {shadow.split_1, shadow.split_2, shadow.split_3, 1}};
     const float aspect = static_cast<float>(plan.output_width) / static_cast<float>(plan.output_height);
     light_view_ = light_view(-glm::vec3(sun.transform[2]));
+    view_forward_ = -glm::normalize(glm::vec3(plan.camera.transform[2]));
     float near = plan.camera.settings.near;
     for (int c = 0; c < count; ++c) {
         CascadePlan& cascade = plan.cascades[c];
@@ -374,6 +378,7 @@ void FramePlanner::fit_cascades(const SceneState& state, FramePlan& plan) {
         const float from = ortho ? near - widen : std::max(near - widen, plan.camera.settings.near * 0.5f);
         widened_slice(plan.camera.settings, plan.camera.transform, aspect, from, cascade.split_far + widen, widen,
                       slice_corners_[c], slice_planes_[c]);
+        slice_depths_[c] = glm::vec2(from, cascade.split_far + widen);
         drawn_[c] = Aabb{};
         drawn_diagonals_[c] = glm::vec4(-1e30f);
         near = cascade.split_far;
@@ -503,9 +508,24 @@ void FramePlanner::gather(SceneState& state, const ViewportRecord& viewport, Fra
 }
 
 void FramePlanner::add_receiver(const Aabb& box, int cascade_count) {
+    // The box's span of distances along the view's axis picks the slices it may lie in.
+    const glm::vec3 e = box.extent();
+    const float middle = glm::dot(box.center() - camera_position_, view_forward_);
+    const float reach = glm::dot(e, glm::abs(view_forward_));
+    const float size = std::max({e.x, e.y, e.z});
+    Aabb light_box;
     for (int c = 0; c < cascade_count; ++c) {
+        if (middle + reach < slice_depths_[c].x || middle - reach > slice_depths_[c].y) continue;
         Aabb& drawn = drawn_[c];
         glm::vec4& diagonals = drawn_diagonals_[c];
+        if (size <= fits_[c].radius * SMALL_RECEIVER) {
+            // Small beside the cascade: the whole box counts, what it adds past the slice is little.
+            if (light_box.is_empty()) light_box = transform_aabb(light_view_, box);
+            drawn.merge(light_box);
+            const glm::vec3 lo = light_box.min, hi = light_box.max;
+            diagonals = glm::max(diagonals, glm::vec4(hi.x + hi.y, -lo.x - lo.y, hi.x - lo.y, hi.y - lo.x));
+            continue;
+        }
         clip_box(box, slice_corners_[c], slice_planes_[c], [&](glm::vec3 world) {
             const glm::vec3 p(light_view_ * glm::vec4(world, 1.0f));
             drawn.expand(p);

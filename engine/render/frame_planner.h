@@ -179,6 +179,8 @@ private:
     std::array<Aabb, MAX_CASCADES> drawn_{};        // light-space box of the drawn parts in each slice
     std::array<glm::vec4, MAX_CASCADES> drawn_diagonals_{};  // their highest x + y, -x - y, x - y, y - x
     std::array<float, MAX_CASCADES> receiver_margin_{};      // metres a lookup may read around its point
+    std::array<glm::vec2, MAX_CASCADES> slice_depths_{};     // distances along the view's axis of the widened slice
+    glm::vec3 view_forward_{0.0f, 0.0f, -1.0f};
     std::vector<uint32_t> casters_;                // instance slots that may cast this frame
     std::vector<CullEntry> entries_;               // by instance slot
     std::vector<uint32_t> range_stamp_;            // frame stamp of range_cache_ entries
