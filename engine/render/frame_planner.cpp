@@ -17,7 +17,7 @@ constexpr float CASTER_REACH = 1000.0f;  // metres above a cascade from which ca
 constexpr float RECEIVER_MARGIN_TEXELS = 4.0f;
 // A drawn box at most this share of a cascade's radius receives its shadows as a whole, unclipped
 // by the cascade's slice.
-constexpr float SMALL_RECEIVER = 0.1f;
+constexpr float SMALL_RECEIVER = 0.02f;
 
 glm::mat4 row_transform(const float* rows) {
     glm::mat4 m{1.0f};
