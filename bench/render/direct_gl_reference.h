@@ -6,6 +6,7 @@
 // modes (below). It draws in the GL context current when it is made (the renderer's own, so that
 // both are timed frame by frame under the same load) and leaves no state the renderer relies on.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,7 +22,12 @@ namespace engine::render::bench {
 // featured: the renderer's features (its physically based sun, the shadow looked up per fragment
 // pushed off the surface and faded with distance, a tone map pass), so that ratios compare like
 // with like.
-enum class ReferenceMode { plain, featured };
+// effects: the featured frame with what the renderer's default effects add, each written the
+// plain way: four cascades in one atlas (each drawing the objects whose sphere meets it), depth
+// fog, the sky's gradient with the sun's disc, a glow chain of five halved levels (the bright
+// pass, then each level halved from the one before and blurred across and down), the filmic tone
+// map with the glow added, and FXAA.
+enum class ReferenceMode { plain, featured, effects };
 
 class DirectGlReference {
 public:
@@ -34,6 +40,9 @@ public:
 
     void load(const BenchScene& scene);
     void draw();  // one frame, not waited for
+
+    // The last frame's 8-bit RGBA image, top row first, read back (for checks, not timed).
+    [[nodiscard]] std::vector<uint8_t> read_image() const;
 
     [[nodiscard]] uint32_t visible_calls() const { return visible_calls_; }
     [[nodiscard]] uint32_t shadow_calls() const { return shadow_calls_; }
@@ -51,11 +60,24 @@ private:
         GLuint instance_vbo = 0;
     };
 
+    // A half-float target of the glow chain.
+    struct Target {
+        GLuint tex = 0, fbo = 0;
+        int width = 0, height = 0;
+    };
+    static constexpr int CASCADES = 4;
+    static constexpr int GLOW_LEVELS = 5;
+
     DirectGlReference() = default;
     void init(int width, int height);
+    void init_effects();
     void upload(Object& object, const SurfaceArrays& arrays, glm::mat4 transform);
     void fit_shadow();
+    void fit_cascades();
     void draw_objects(bool shadow, const glm::vec4* planes);
+    void draw_shadows();
+    void draw_sky();
+    void draw_post();  // glow chain, tone map and FXAA, into the 8-bit image
 
     ReferenceMode mode_ = ReferenceMode::plain;
     int width_ = 0, height_ = 0;
@@ -72,6 +94,15 @@ private:
     glm::mat4 view_projection_{1.0f};
     glm::mat4 light_view_projection_{1.0f};
     uint32_t visible_calls_ = 0, shadow_calls_ = 0;
+    // The effects mode.
+    std::array<glm::mat4, CASCADES> cascade_view_projection_{};
+    std::array<float, CASCADES> cascade_split_{};   // far distance of each, metres
+    std::array<float, CASCADES> cascade_texel_{};   // metres per texel
+    GLuint sky_program_ = 0, down_program_ = 0, blur_program_ = 0, tone_program_ = 0, fxaa_program_ = 0;
+    GLint scene_cascades_ = -1, scene_splits_ = -1, scene_texels_ = -1, scene_fog_ = -1, scene_fog_color_ = -1;
+    GLint sky_inverse_ = -1, sky_sun_ = -1, down_texel_ = -1, down_bright_ = -1, blur_step_ = -1, fxaa_texel_ = -1;
+    std::array<std::array<Target, 2>, GLOW_LEVELS> glow_{};  // per level: its image, then the blur's half-way
+    Target ldr_;  // the tone-mapped image FXAA reads
 };
 
 }  // namespace engine::render::bench

@@ -4,6 +4,7 @@
 // map, no fog, glow or smoothing), then with the default effects (four cascades, sky, fog, glow,
 // FXAA); and 10,000 instanced boxes. Each reports the milliseconds of the plain reference and of
 // the featured one (the renderer's shading, shadow lookup and tone map) and the ratios to them;
+// with the default effects also those of the reference drawing the same effects (ratio_effects);
 // each of the four once more with the shadows of a moving view, drawn anew every frame.
 // The planning cost alone is measured on the null back end.
 
@@ -71,9 +72,9 @@ double milliseconds_since(std::chrono::steady_clock::time_point start) {
 // moves every cascade: the frame of a moving view, whose shadows are all drawn anew.
 enum class Shadows { kept, redrawn };
 
-// The renderer's frame is the benchmark's time; the two references (plain and featured) draw
-// their frames in the same context just before each one, so that all three see the same load.
-// The references draw their shadow map every frame either way.
+// The renderer's frame is the benchmark's time; the references (plain, featured, and with the
+// default effects the effects one) draw their frames in the same context just before each one,
+// so that all see the same load. The references draw their shadow maps every frame either way.
 void run_side_by_side(benchmark::State& state, const BenchScene& scene, Effects effects,
                       Shadows shadows = Shadows::kept) {
     auto server = make_server(BackendChoice::gl);
@@ -92,16 +93,22 @@ void run_side_by_side(benchmark::State& state, const BenchScene& scene, Effects 
     };
     auto plain = bench::DirectGlReference::create(WIDTH, HEIGHT, bench::ReferenceMode::plain);
     auto featured = bench::DirectGlReference::create(WIDTH, HEIGHT, bench::ReferenceMode::featured);
+    std::unique_ptr<bench::DirectGlReference> with_effects;
+    if (effects == Effects::defaults) {
+        with_effects = bench::DirectGlReference::create(WIDTH, HEIGHT, bench::ReferenceMode::effects);
+    }
     plain->load(scene);
     featured->load(scene);
+    if (with_effects) with_effects->load(scene);
     for (int i = 0; i < 3; ++i) {
         turn_sun();
         server->draw();
         plain->draw();
         featured->draw();
+        if (with_effects) with_effects->draw();
     }
     glFinish();
-    double plain_ms = 0.0, featured_ms = 0.0, renderer_ms = 0.0;
+    double plain_ms = 0.0, featured_ms = 0.0, effects_ms = 0.0, renderer_ms = 0.0;
     const auto timed = [](const auto& draw) {
         const auto start = std::chrono::steady_clock::now();
         draw();
@@ -111,6 +118,7 @@ void run_side_by_side(benchmark::State& state, const BenchScene& scene, Effects 
     for (auto _ : state) {
         plain_ms += timed([&] { plain->draw(); });
         featured_ms += timed([&] { featured->draw(); });
+        if (with_effects) effects_ms += timed([&] { with_effects->draw(); });
         turn_sun();
         const double ms = timed([&] { server->draw(); });
         renderer_ms += ms;
@@ -122,6 +130,11 @@ void run_side_by_side(benchmark::State& state, const BenchScene& scene, Effects 
     state.counters["ratio"] = renderer_ms / std::max(plain_ms, 1e-9);
     state.counters["featured_ms"] = featured_ms / n;
     state.counters["ratio_featured"] = renderer_ms / std::max(featured_ms, 1e-9);
+    if (with_effects) {
+        state.counters["effects_ms"] = effects_ms / n;
+        state.counters["ratio_effects"] = renderer_ms / std::max(effects_ms, 1e-9);
+        state.counters["ref_effects_calls_shadow"] = with_effects->shadow_calls();
+    }
     state.counters["ref_calls_visible"] = plain->visible_calls();
     state.counters["ref_calls_shadow"] = plain->shadow_calls();
 }

@@ -31,6 +31,10 @@ float curve_at_white(ToneMapper curve, float white) {
     return 1.0f;
 }
 
+// Levels of at most this many texels are blurred in one pass rather than two: there the
+// pass's own cost outweighs its twenty-five fetches a texel.
+constexpr int SMALL_LEVEL_TEXELS = 160 * 90;
+
 void target(const GlColorTarget& t) {
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glViewport(0, 0, t.size.x, t.size.y);
@@ -43,6 +47,7 @@ GlPost::GlPost() {
     const std::string vs = glsl::FULLSCREEN_VERTEX;
     downsample_ = build_program(vs, glsl::GLOW_DOWNSAMPLE_FRAGMENT, "glow");
     blur_ = build_program(vs, glsl::GLOW_BLUR_FRAGMENT, "flou");
+    blur_both_ = build_program(vs, glsl::GLOW_BLUR_BOTH_FRAGMENT, "flou d'un coup");
     blur_halve_ = build_program(vs, glsl::GLOW_BLUR_HALVE_FRAGMENT, "flou et réduction");
     (void)tone_program(0);
     fxaa_ = build_program(vs, glsl::FXAA_FRAGMENT, "fxaa");
@@ -52,6 +57,8 @@ GlPost::GlPost() {
              glGetUniformLocation(downsample_, "u_glow")};
     sampler(blur_, "u_source", 0);
     blur_at_.step = glGetUniformLocation(blur_, "u_step");
+    sampler(blur_both_, "u_source", 0);
+    blur_both_at_.texel = glGetUniformLocation(blur_both_, "u_texel");
     sampler(blur_halve_, "u_source", 0);
     halve_ = {glGetUniformLocation(blur_halve_, "u_axis"), glGetUniformLocation(blur_halve_, "u_source_size"),
               glGetUniformLocation(blur_halve_, "u_ratio")};
@@ -60,7 +67,7 @@ GlPost::GlPost() {
 }
 
 GlPost::~GlPost() {
-    for (const GLuint p : {downsample_, blur_, blur_halve_, fxaa_}) {
+    for (const GLuint p : {downsample_, blur_, blur_both_, blur_halve_, fxaa_}) {
         if (p) glDeleteProgram(p);
     }
     for (const ToneProgram& t : tone_) {
@@ -127,8 +134,12 @@ void GlPost::glow(const EnvironmentSettings& environment, const GlTargets& targe
             glClear(GL_COLOR_BUFFER_BIT);
             continue;
         }
+        // A small level is halved into its second target and blurred from there in one pass.
+        const bool blur_here = g.levels[static_cast<size_t>(level)] * g.intensity != 0.0f;
+        const bool in_one = blur_here && out.size.x * out.size.y <= SMALL_LEVEL_TEXELS;
+        const GlColorTarget& halved = in_one ? targets.glow(level, 1) : out;
         if (blurred) {
-            target(out);
+            target(halved);
             glUseProgram(downsample_);
             glUniform2f(down_.texel, 0.5f / static_cast<float>(source_size.x), 0.5f / static_cast<float>(source_size.y));
             glUniform1i(down_.bright, level == 0 ? 1 : 0);
@@ -147,15 +158,22 @@ void GlPost::glow(const EnvironmentSettings& environment, const GlTargets& targe
             glUniform1f(halve_.ratio, static_cast<float>(source_size.x) / static_cast<float>(out.size.x));
             bind_texture(0, source);
             draw_fullscreen();
-            target(out);
+            target(halved);
             glUniform2i(halve_.axis, 0, 1);
             glUniform2i(halve_.source_size, across_size.x, across_size.y);
             glUniform1f(halve_.ratio, static_cast<float>(source_size.y) / static_cast<float>(out.size.y));
             bind_texture(0, half.color);
             draw_fullscreen();
         }
-        blurred = g.levels[static_cast<size_t>(level)] * g.intensity != 0.0f;
-        if (blurred) {
+        blurred = blur_here;
+        if (in_one) {
+            glUseProgram(blur_both_);
+            target(out);
+            const glm::vec2 texel = 1.0f / glm::vec2(out.size);
+            glUniform2f(blur_both_at_.texel, texel.x, texel.y);
+            bind_texture(0, halved.color);
+            draw_fullscreen();
+        } else if (blurred) {
             // Blur across, then down; the level keeps its result in its first target.
             glUseProgram(blur_);
             target(targets.glow(level, 1));

@@ -19,7 +19,9 @@ public:
     GlPost(const GlPost&) = delete;
     GlPost& operator=(const GlPost&) = delete;
 
-    [[nodiscard]] bool valid() const { return downsample_ && blur_ && blur_halve_ && !tone_.empty() && tone_[0].id && fxaa_; }
+    [[nodiscard]] bool valid() const {
+        return downsample_ && blur_ && blur_both_ && blur_halve_ && !tone_.empty() && tone_[0].id && fxaa_;
+    }
     // `lut` is a 3D texture of `lut_size`, or 0.
     void run(const EnvironmentSettings& environment, const GlTargets& targets, bool fxaa, GLuint lut, int lut_size);
     void draw_fullscreen() const;
@@ -41,6 +43,7 @@ private:
     GLuint vao_ = 0;
     GLuint downsample_ = 0;
     GLuint blur_ = 0;
+    GLuint blur_both_ = 0;   // across and down in one pass, for the small levels
     GLuint blur_halve_ = 0;  // a zero-weight level's blur and the next level's halving, per axis
     GLuint fxaa_ = 0;
     struct {
@@ -49,6 +52,9 @@ private:
     struct {
         GLint step = -1;
     } blur_at_;
+    struct {
+        GLint texel = -1;
+    } blur_both_at_;
     struct {
         GLint axis = -1, source_size = -1, ratio = -1;
     } halve_;

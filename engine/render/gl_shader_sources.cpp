@@ -536,6 +536,29 @@ void main() {
 }
 )";
 
+// The same blur across and down in one pass, the five fetches of each axis crossed: for the small
+// levels, where a pass costs more than its texels. Bilinear fetches filter each axis in turn, so
+// the sum is the two passes' without the half-float image between them.
+const char* const GLOW_BLUR_BOTH_FRAGMENT = R"(#version 330 core
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_source;
+uniform vec2 u_texel;  // one texel of the source
+const float OFFSETS[5] = float[5](-3.230769, -1.384615, 0.0, 1.384615, 3.230769);
+const float WEIGHTS[5] = float[5](0.070270, 0.316216, 0.227027, 0.316216, 0.070270);
+void main() {
+    vec3 c = vec3(0.0);
+    for (int j = 0; j < 5; ++j) {
+        vec3 row = vec3(0.0);
+        for (int i = 0; i < 5; ++i) {
+            row += texture(u_source, v_uv + vec2(OFFSETS[i], OFFSETS[j]) * u_texel).rgb * WEIGHTS[i];
+        }
+        c += row * WEIGHTS[j];
+    }
+    o_color = vec4(c, 1.0);
+}
+)";
+
 // Built for each set of the effects in use: TONEMAP_CURVE (0 linear, 1 reinhard, 2 filmic, 3
 // aces), GLOW_LEVEL0 .. GLOW_LEVEL4 for the glow levels of non-zero weight, ADJUST and LUT.
 const char* const TONEMAP_FRAGMENT = R"(

@@ -18,6 +18,7 @@ extern const char* const FULLSCREEN_VERTEX;
 extern const char* const SKY_FRAGMENT;
 extern const char* const GLOW_DOWNSAMPLE_FRAGMENT;
 extern const char* const GLOW_BLUR_FRAGMENT;
+extern const char* const GLOW_BLUR_BOTH_FRAGMENT;
 extern const char* const GLOW_BLUR_HALVE_FRAGMENT;
 extern const char* const TONEMAP_FRAGMENT;
 extern const char* const FXAA_FRAGMENT;

@@ -2,15 +2,18 @@
 // tests/render/pictures: a renderer change that is meant to cost less may move no channel of
 // any pixel by more than 1/255. After a change that is meant to change the picture, run the test
 // once with BRUMALINE_WRITE_PICTURES=1 to keep the new pictures, and look at them first.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "bench/render/bench_scene.h"
+#include "bench/render/direct_gl_reference.h"
 #include "engine/io/image.h"
 #include "engine/render/render_server.h"
 
@@ -83,6 +86,52 @@ TEST_P(BenchPictures, DrawTheKeptPicture) {
     const size_t pixel = worst_at / 4;
     EXPECT_LE(worst, TOLERANCE) << "pire écart " << worst << "/255 au pixel (" << pixel % WIDTH << ", " << pixel / WIDTH
                                 << "), " << moved << " canaux changés";
+}
+
+// The render bench times the renderer's default effects against the direct-GL reference doing
+// the same effects: that ratio is fair only while both draw the same frame. Shading, cascades,
+// fog, sky, glow and tone map follow the renderer's, so the pictures agree but for FXAA's edges
+// and the cascades' own fitting.
+TEST(EffectsReference, DrawsTheFrameOfTheDefaultEffects) {
+    const struct {
+        const char* name;
+        bench::BenchScene (*scene)();
+    } scenes[] = {{"ville", &bench::city_scene}, {"boites", &bench::boxes_scene}};
+    for (const auto& c : scenes) {
+        RenderServerSettings s;
+        s.backend = BackendChoice::gl;
+        s.offscreen = true;
+        s.width = WIDTH;
+        s.height = HEIGHT;
+        s.vsync = false;
+        RenderServer server(s);
+        if (!server.is_gl()) GTEST_SKIP() << "OpenGL 3.3 indisponible ici : tests d'image sautés";
+        const bench::BenchScene scene = c.scene();
+        bench::feed(server, scene);
+        bench::light_and_view(server, scene, bench::Effects::defaults);
+        server.draw();
+        const Image renderer = server.viewport_get_image(server.main_viewport());
+        auto reference = bench::DirectGlReference::create(WIDTH, HEIGHT, bench::ReferenceMode::effects);
+        reference->load(scene);
+        reference->draw();
+        const std::vector<uint8_t> drawn = reference->read_image();
+        ASSERT_EQ(drawn.size(), renderer.rgba.size());
+        double total = 0.0;
+        size_t off = 0;
+        for (size_t p = 0; p < drawn.size(); p += 4) {
+            int worst = 0;
+            for (size_t k = 0; k < 3; ++k) {
+                const int d = std::abs(int(drawn[p + k]) - int(renderer.rgba[p + k]));
+                total += d;
+                worst = std::max(worst, d);
+            }
+            if (worst > 24) ++off;
+        }
+        const double pixels = static_cast<double>(drawn.size() / 4);
+        const double mean = total / (pixels * 3.0);
+        EXPECT_LT(mean, 2.0) << c.name << " : écart moyen " << mean << "/255";
+        EXPECT_LT(static_cast<double>(off) / pixels, 0.01) << c.name << " : " << off << " pixels à plus de 24/255";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(RenderBenchScenes, BenchPictures,
