@@ -86,6 +86,7 @@ public:
     static constexpr double CLEARANCE_DELAY = 2.0;       // s between a release and the next grant
     static constexpr double PRIORITY_APPROACH = 150.0;   // m before a span from which a priority vehicle counts
     static constexpr double PRIORITY_DWELL = 12.0;       // s of dwell left below which it counts
+    static constexpr double STANDING_SPEED = 0.1;        // m/s below which a vehicle stands
     static constexpr double PLACE_BACK = 50.0;           // m of free track behind a placed body
     static constexpr double PLACE_FRONT = 20.0;          // m of free track ahead of it
     static constexpr double LEADER_REACH = 60.0;         // m
@@ -184,7 +185,7 @@ private:
     [[nodiscard]] bool requests(const GuidedVehicle& v, const JunctionCluster& c, int line) const;
     [[nodiscard]] bool can_clear(const GuidedVehicle& v, const TrafficSpan& span, int line) const;
     [[nodiscard]] bool priority_close(const GuidedVehicle& v, const TrafficSpan& span, int line) const;
-    [[nodiscard]] bool held_by_request(const GuidedVehicle& v, const JunctionCluster& c) const;
+    [[nodiscard]] bool held_up(const GuidedVehicle& v, const JunctionCluster& c) const;
     [[nodiscard]] const GuidedVehicle* coming_on(const JunctionCluster& c) const;
     [[nodiscard]] bool still_holds(const GuidedVehicle* v, const JunctionCluster& c) const;
     void reserve(JunctionCluster& c);

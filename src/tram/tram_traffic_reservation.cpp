@@ -194,11 +194,15 @@ bool TramTraffic::priority_close(const GuidedVehicle& v, const TrafficSpan& span
     return stop == nullptr || stop->distance > span.first;
 }
 
-// A priority vehicle whose probe found a vehicle waiting for this very cluster in its way comes
-// no further until that one has gone through: letting it through first is the only way out.
-bool TramTraffic::held_by_request(const GuidedVehicle& v, const JunctionCluster& c) const {
+// A priority vehicle that comes no further for now gives the cluster no reason to wait: one whose
+// probe found a vehicle waiting for this very cluster in its way (letting that one through first
+// is the only way out), or one standing with something in its way (a road car on its track may
+// itself wait for the tram's body: waiting for it could be for good). When it moves again its
+// probe finds whoever crosses in front of it.
+bool TramTraffic::held_up(const GuidedVehicle& v, const JunctionCluster& c) const {
     const engine::Node* blocker = v.blocker().get();
     if (blocker == nullptr) return false;
+    if (v.has_motion() && v.speed() < STANDING_SPEED) return true;
     return std::any_of(c.requests.begin(), c.requests.end(),
                        [&](const auto& r) { return exists(r.first) && r.first->owns(blocker); });
 }
@@ -207,7 +211,7 @@ const GuidedVehicle* TramTraffic::coming_on(const JunctionCluster& c) const {
     for (const auto& [line, span] : c.spans) {
         if (line < 0 || static_cast<size_t>(line) >= running_.size() || !priority.contains(line)) continue;
         for (const GuidedVehicle* v : running_[static_cast<size_t>(line)]) {
-            if (priority_close(*v, span, line) && !held_by_request(*v, c)) return v;
+            if (priority_close(*v, span, line) && !held_up(*v, c)) return v;
         }
     }
     return nullptr;

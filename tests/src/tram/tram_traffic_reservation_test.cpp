@@ -23,7 +23,7 @@ public:
     [[nodiscard]] bool parked() const override { return parked_; }
     [[nodiscard]] double head_distance() const override { return head_; }
     [[nodiscard]] double tail_distance() const override { return head_ - length_; }
-    [[nodiscard]] double speed() const override { return 0.0; }
+    [[nodiscard]] double speed() const override { return speed_; }
     [[nodiscard]] bool is_stopped_at_platform() const override { return state_ == TramMotionState::DWELLING; }
     [[nodiscard]] TramMotionState motion_state() const override { return state_; }
     [[nodiscard]] double dwell_left() const override { return dwell_; }
@@ -48,6 +48,7 @@ public:
     TramMotionState state_ = TramMotionState::RUNNING;
     double dwell_ = 0.0;
     double gap_ = 0.0;
+    double speed_ = 0.0;
     std::vector<engine::Transform3D> parts_;
     engine::ObjectRef<engine::Node> blocker_;
     const engine::Node* body_ = nullptr;
@@ -215,22 +216,28 @@ TEST(TramTrafficReservation, BusesGiveWayToATramThatWillNotStopBeforeTheCluster)
     }
 }
 
-// A tram standing before the crossing because a bus waiting for that crossing is in its way
-// would keep the bus waiting for good: the bus goes first. Anything else in the tram's way
-// still keeps the crossing for the tram.
-TEST(TramTrafficReservation, ATramHeldByABusWaitingForTheCrossingLetsThatBusThrough) {
+// A tram standing before the crossing with something in its way keeps nobody from it: a bus
+// waiting for that crossing, or a road car on its track that may itself wait for the tram's body,
+// would keep the bus waiting for good. A tram still moving, or standing with its way clear (at a
+// signal), keeps the crossing for itself; so does one whose probe found the waiting bus while it
+// still brakes toward it, for that bus cannot move before it is let through.
+TEST(TramTrafficReservation, ATramStandingWithSomethingInItsWayLetsTheWaitingBusThrough) {
     enum class Blocker { NONE, WAITING_BUS_SECTION, WAITING_BUS_MARKER, OTHER_BUS, CAR };
     struct Case {
         const char* what;
         Blocker blocker;
+        double tram_speed;
         bool bus_granted;
     };
     const Case cases[] = {
-        {"nothing in the tram's way", Blocker::NONE, false},
-        {"a section of the waiting bus", Blocker::WAITING_BUS_SECTION, true},
-        {"an end marker of the waiting bus", Blocker::WAITING_BUS_MARKER, true},
-        {"a bus that does not ask for the crossing", Blocker::OTHER_BUS, false},
-        {"a car", Blocker::CAR, false},
+        {"nothing in the tram's way", Blocker::NONE, 0.0, false},
+        {"nothing in the way of a tram at speed", Blocker::NONE, 8.0, false},
+        {"a section of the waiting bus", Blocker::WAITING_BUS_SECTION, 0.0, true},
+        {"an end marker of the waiting bus", Blocker::WAITING_BUS_MARKER, 0.0, true},
+        {"the waiting bus, the tram still braking", Blocker::WAITING_BUS_SECTION, 3.0, true},
+        {"a bus that does not ask for the crossing", Blocker::OTHER_BUS, 0.0, true},
+        {"a car", Blocker::CAR, 0.0, true},
+        {"a car, the tram still braking", Blocker::CAR, 3.0, false},
     };
     for (const Case& c : cases) {
         TramTraffic t = bus_route_crossed_by_a_tram();
@@ -242,6 +249,7 @@ TEST(TramTrafficReservation, ATramHeldByABusWaitingForTheCrossingLetsThatBusThro
         Vehicle bus(0, 30.0, 18.0), other(0, 250.0, 18.0), tram(1, 125.0, 40.0);
         bus.body_ = &waiting_body;
         other.body_ = &other_body;
+        tram.speed_ = c.tram_speed;
         switch (c.blocker) {
             case Blocker::NONE: break;
             case Blocker::WAITING_BUS_SECTION: tram.blocker_ = section; break;
