@@ -35,17 +35,21 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class BenchPictures : public ::testing::TestWithParam<Case> {};
-
-TEST_P(BenchPictures, DrawTheKeptPicture) {
-    const Case& c = GetParam();
+RenderServerSettings offscreen_settings() {
     RenderServerSettings s;
     s.backend = BackendChoice::gl;
     s.offscreen = true;
     s.width = WIDTH;
     s.height = HEIGHT;
     s.vsync = false;
-    RenderServer server(s);
+    return s;
+}
+
+class BenchPictures : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BenchPictures, DrawTheKeptPicture) {
+    const Case& c = GetParam();
+    RenderServer server(offscreen_settings());
     if (!server.is_gl()) GTEST_SKIP() << "OpenGL 3.3 indisponible ici : tests d'image sautés";
     const bench::BenchScene scene = c.scene();
     bench::feed(server, scene);
@@ -98,13 +102,7 @@ TEST(EffectsReference, DrawsTheFrameOfTheDefaultEffects) {
         bench::BenchScene (*scene)();
     } scenes[] = {{"ville", &bench::city_scene}, {"boites", &bench::boxes_scene}};
     for (const auto& c : scenes) {
-        RenderServerSettings s;
-        s.backend = BackendChoice::gl;
-        s.offscreen = true;
-        s.width = WIDTH;
-        s.height = HEIGHT;
-        s.vsync = false;
-        RenderServer server(s);
+        RenderServer server(offscreen_settings());
         if (!server.is_gl()) GTEST_SKIP() << "OpenGL 3.3 indisponible ici : tests d'image sautés";
         const bench::BenchScene scene = c.scene();
         bench::feed(server, scene);
