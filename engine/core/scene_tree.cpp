@@ -41,10 +41,13 @@ void SceneTree::call_deferred(const Object* owner, std::function<void()> fn) {
 void SceneTree::iteration(double real_delta) {
     if (real_delta < 0 || !std::isfinite(real_delta)) real_delta = 0;
     scheduler_.begin_frame();
-    run_physics(real_delta);
+    // What the tick cap drops, the world does not live: the frame's processing (animations,
+    // tweens, timers) lives the same time, so a slow frame slows the whole game alike rather
+    // than the bodies alone.
+    const double dropped = run_physics(real_delta);
 
     last_real_delta_ = real_delta;
-    last_delta_ = real_delta * time_scale_;
+    last_delta_ = std::max(0.0, real_delta - dropped) * time_scale_;
     elapsed_scaled_ += last_delta_;
     process_frame.emit();
     run_list(process_list_, false, last_delta_);
@@ -55,7 +58,7 @@ void SceneTree::iteration(double real_delta) {
     ++frames_;
 }
 
-void SceneTree::run_physics(double real_delta) {
+double SceneTree::run_physics(double real_delta) {
     accumulator_ += real_delta;
     int steps = 0;
     while (accumulator_ + 1e-9 >= step_ && steps < settings_.max_physics_steps_per_frame) {
@@ -74,8 +77,12 @@ void SceneTree::run_physics(double real_delta) {
     }
     // A frame that took too long drops what the cap could not catch up.
     if (steps == settings_.max_physics_steps_per_frame && accumulator_ >= step_) {
-        accumulator_ = std::fmod(accumulator_, step_);
+        const double kept = std::fmod(accumulator_, step_);
+        const double dropped = accumulator_ - kept;
+        accumulator_ = kept;
+        return dropped;
     }
+    return 0.0;
 }
 
 void SceneTree::tidy_list(ProcessList& list) {

@@ -61,13 +61,14 @@ public:
     // The cap on physics ticks one frame may run to catch up with real time (at least 1).
     [[nodiscard]] int max_physics_steps_per_frame() const { return settings_.max_physics_steps_per_frame; }
     void set_max_physics_steps_per_frame(int steps) { settings_.max_physics_steps_per_frame = steps < 1 ? 1 : steps; }
-    [[nodiscard]] double process_delta() const { return last_delta_; }  // s, scaled
+    // s, scaled: the frame's time less what the tick cap dropped, so that once frames outlast
+    // the cap (the world then lives slower than the clock) the processing slows alike.
+    [[nodiscard]] double process_delta() const { return last_delta_; }
     [[nodiscard]] double real_delta() const { return last_real_delta_; }  // s, wall time
-    [[nodiscard]] double game_time() const { return elapsed_scaled_; }  // s, scaled, since start
-    // s, scaled: the time the ticks run so far have simulated. Behind game_time() once frames
-    // outlast the tick cap (the world then lives slower than the clock), and ticks run while
-    // paused add nothing (the world stands still); what a measure of motion or a wait for the
-    // world reads.
+    [[nodiscard]] double game_time() const { return elapsed_scaled_; }  // s, scaled: the process deltas since start
+    // s, scaled: the time the ticks run so far have simulated. Keeps pace with game_time() but
+    // for the pauses: ticks run while paused add nothing (the world stands still); what a measure
+    // of motion or a wait for the world reads.
     [[nodiscard]] double physics_time() const { return physics_elapsed_; }
     // Wall-clock milliseconds of the last physics tick: the world's step and the nodes' physics
     // updates (0 before the first).
@@ -173,7 +174,8 @@ private:
     void on_node_entered(Node* node);
     void on_node_exited(Node* node);
     void queue_delete(Node* node);
-    void run_physics(double real_delta);
+    // Runs the frame's ticks; returns the seconds the tick cap dropped (0 when it caught up).
+    double run_physics(double real_delta);
     void flush_deferred();
     void flush_deletions();
 

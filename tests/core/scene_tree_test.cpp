@@ -33,11 +33,13 @@ public:
     int frames = 0;
     int ticks = 0;
     double last_delta = 0;
+    double lived = 0;  // the process deltas summed
 
 protected:
     void _process(double delta) override {
         ++frames;
         last_delta = delta;
+        lived += delta;
         if (log_) log_->push_back(name());
     }
     void _physics_process(double) override { ++ticks; }
@@ -245,8 +247,10 @@ TEST(SceneTree, PhysicsTicksAtSixtyPerSecondWhateverTheFrameRateUpToTheCap) {
 }
 
 // The world's own clock: what its ticks simulated, scaled. A crawl below the tick cap leaves it
-// behind the frames' clock, as the world lived less than the frames lasted.
-TEST(SceneTree, PhysicsTimeIsWhatTheTicksSimulated) {
+// behind the wall clock, as the world lived less than the frames lasted, and the frames'
+// processing lives that time too: an animation played on the process delta keeps pace with the
+// bodies the ticks move instead of running ahead of them.
+TEST(SceneTree, PhysicsTimeIsWhatTheTicksSimulatedAndTheProcessingLivesTheSame) {
     struct Case {
         double frame_seconds;
         int frames;
@@ -257,15 +261,19 @@ TEST(SceneTree, PhysicsTimeIsWhatTheTicksSimulated) {
     const Case cases[] = {
         {1.0 / 60, 60, 1.0, 1.0, 1.0},
         {1.0 / 60, 60, 2.0, 2.0, 2.0},        // scaled like every delta
-        {0.5, 2, 1.0, 16.0 / 60, 1.0},        // 2 fps: 8 ticks a frame, the rest dropped
-        {0.2, 10, 1.0, 80.0 / 60, 2.0},       // 5 fps: still below real time
+        {0.5, 2, 1.0, 16.0 / 60, 16.0 / 60},  // 2 fps: 8 ticks a frame, the rest dropped
+        {0.2, 10, 1.0, 80.0 / 60, 80.0 / 60}, // 5 fps: still below real time
+        {0.2, 10, 2.0, 160.0 / 60, 160.0 / 60},
+        {0.1, 10, 1.0, 1.0, 1.0},             // 10 fps: 6 ticks a frame, nothing dropped
     };
     for (const Case& c : cases) {
         SceneTree tree({.physics_ticks_per_second = 60, .max_physics_steps_per_frame = 8});
+        auto* n = tree.root()->emplace_child<Counter>("n");
         tree.set_time_scale(c.scale);
         for (int i = 0; i < c.frames; ++i) tree.iteration(c.frame_seconds);
         EXPECT_NEAR(tree.physics_time(), c.physics_time, 1e-9) << c.frame_seconds << " x" << c.scale;
         EXPECT_NEAR(tree.game_time(), c.game_time, 1e-9) << c.frame_seconds << " x" << c.scale;
+        EXPECT_NEAR(n->lived, c.game_time, 1e-9) << c.frame_seconds << " x" << c.scale;
     }
 }
 
