@@ -20,7 +20,7 @@ namespace engine {
 
 struct SceneTreeSettings {
     int physics_ticks_per_second = 60;   // Hz
-    int max_physics_steps_per_frame = 8; // ticks; extra accumulated time is dropped
+    int max_physics_steps_per_frame = 8; // ticks; the time beyond is dropped, for the processing too
 };
 
 // Watches the frame's updates branch by branch (a frame timeline): told each time the next node

@@ -175,7 +175,7 @@ TEST(AnimationTree, WritesOnlyWhileEngaged) {
     rig.tree->add_node<BlendClip>("idle", "mixamo/idle");
     rig.tree->set_output("idle");
     rig.player->play("mixamo/walk");
-    SceneTree scene;
+    SceneTree scene({.max_physics_steps_per_frame = 60});  // the quarter-second frame lived whole
     auto* model = rig.model.get();
     scene.root()->add_child(std::move(rig.model));
     scene.iteration(0.25);

@@ -128,7 +128,8 @@ TEST(TwoBoneIK3D, StagesSeeThisFramesAnimation) {
     protected:
         void _process_modification(Skeleton3D& sk, double) override { seen = sk.bone_pose(0).position.x; }
     };
-    SceneTree scene;
+    // Ticks enough that the half-second frame is lived whole.
+    SceneTree scene({.max_physics_steps_per_frame = 60});
     Rig rig;
     auto* probe = rig.skeleton->emplace_child<Probe>();
     auto* player = rig.model->emplace_child<AnimationPlayer>();
