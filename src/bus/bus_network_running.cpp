@@ -111,6 +111,7 @@ void BusNetwork::profile_step(double total_us, double release_us, double signals
         c.probe / n, c.speed / n, c.place / n, active_count()));
     profile_ = {};
     BusProfile::zero_counters();
+    BusProfile::report_written();
 }
 
 // --- obstacles

@@ -12,6 +12,7 @@ struct State {
     std::optional<bool> enabled;
     std::optional<bool> no_collision;
     BusStepCounters counters;
+    int reports = 0;
 };
 
 State& state() {
@@ -44,6 +45,10 @@ void BusProfile::add(double probe_us, double speed_us, double place_us) {
 const BusStepCounters& BusProfile::counters() { return state().counters; }
 
 void BusProfile::zero_counters() { state().counters = BusStepCounters{}; }
+
+void BusProfile::report_written() { ++state().reports; }
+
+int BusProfile::reports() { return state().reports; }
 
 void BusProfile::clear() { state() = State{}; }
 

@@ -18,8 +18,11 @@ public:
     [[nodiscard]] static bool no_collision();
     static void add(double probe_us, double speed_us, double place_us);
     [[nodiscard]] static const BusStepCounters& counters();
-    // Zeroes the counters, keeping the switches.
+    // Zeroes the counters, keeping the switches and the reports count.
     static void zero_counters();
+    // A line of figures was written; how many so far (a run that quits once measured waits for one).
+    static void report_written();
+    [[nodiscard]] static int reports();
     // Forgets the switches and the counters (tests).
     static void clear();
 };

@@ -17,6 +17,7 @@
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "src/bus/bus_network.h"
+#include "src/bus/bus_profile.h"
 #include "src/decor/ground_materials.h"
 #include "src/decor/pitch_materials.h"
 #include "src/decor/tree_models.h"
@@ -325,6 +326,14 @@ engine::Task<void> Main::after_start() {
             if (args.has_flag("--toute-la-carte")) {
                 engine::log::report(engine::format("Anneau lointain : %d maillage(s) écrit(s) dans le cache des tuiles", FarRingMesh::stored()));
             }
+        }
+        // The buses' measure writes its figures once its steps have run, in the world's ticks: a
+        // loaded machine ticks fewer of them before the map is ready, so the run waits for them.
+        if (BusProfile::enabled()) {
+            const int64_t until_ms = engine::os::Clock::now_usec() / 1000 + WHOLE_MAP_WAIT_MS;
+            co_await engine::until([until_ms] {
+                return BusProfile::reports() > 0 || engine::os::Clock::now_usec() / 1000 >= until_ms;
+            });
         }
         tree()->quit(exit_code);
         co_return;
