@@ -332,6 +332,11 @@ engine::Task<BusPlacement> BusScenario::place_before_stop(ScenarioLauncher& r, s
             engine::log::warning("BusScenario", engine::format("aucune place hors des voies près de l'arrêt %s, le joueur attend au bord",
                                                                 p.stop.name.c_str()));
         }
+        const glm::dvec2 first = player_spot(*p.route, p.stop);
+        if (glm::length(xz - first) > 1e-6) {
+            engine::log::report(engine::format("Scenario: joueur écarté des voitures de %.1f m, à (%.1f, %.1f)", glm::length(xz - first), xz.x,
+                                               xz.y));
+        }
         const double probe_y = p.route->height_at(p.stop.distance) + PROBE_LIFT;
         const double y = ScenarioLauncher::_drawn_ground(glm::vec3(xz.x, probe_y, xz.y)) + PLAYER_LIFT;
         const glm::dvec3 dir = p.route->direction_at(p.stop.distance);
