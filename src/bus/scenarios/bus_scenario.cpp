@@ -385,6 +385,7 @@ engine::Task<void> BusScenario::run(ScenarioLauncher& r) {
         ~StopWatch() { w->on = false; }
     } stop_watch{overlaps};
 
+    const double placed_at = r._sim_time();
     const auto at_platform = [bus] { return bus && bus->is_stopped_at_platform(); };
     if (!co_await r._wait_until(at_platform, ARRIVE_LIMIT)) {
         if (bus && net) {
@@ -397,6 +398,7 @@ engine::Task<void> BusScenario::run(ScenarioLauncher& r) {
                                          bus ? std::string(bus->motion_state_name()).c_str() : "?",
                                          bus && net ? net->wait_reason(*bus.get()).c_str() : "bus disparu"));
     }
+    const double arrived_at = r._sim_time();
     const double gap = bus->head_distance() - p.stop.distance;
     r._check(std::abs(gap) < STOP_TOLERANCE, engine::format("arrêt précis (%.2f m)", gap));
     const double door = flat_distance(bus->front_door_position(), p.stop.platform);
@@ -428,6 +430,9 @@ engine::Task<void> BusScenario::run(ScenarioLauncher& r) {
                                          BusC4Scenario::_boarding_state(*r.tree(), player, *bus.get()).c_str(),
                                          net->wait_reason(*bus.get()).c_str()));
     }
+    // How long the ride's two legs took in game time, for runs slower than the usual minute.
+    engine::log::report(engine::format("Scenario: bus à l'arrêt %.1f s après sa pose, reparti %.1f s plus tard", arrived_at - placed_at,
+                                       r._sim_time() - arrived_at));
     r._check(bus->door_open() < 0.5, "portes fermées au départ");
     const double from = bus->head_distance();
     const auto away = [bus, from] { return bus && bus->head_distance() - from > LEAVE_DISTANCE; };
