@@ -87,6 +87,7 @@ double flat_distance(glm::vec3 a, glm::dvec2 b) { return std::hypot(a.x - b.x, a
 // in a body of `half` m round p: the probe's box, from just behind the front to the reach a car
 // in a junction looks, as wide as the car plus the body plus the probe's side margin.
 bool probe_meets(glm::vec2 front, glm::vec2 dir, glm::vec2 p, float half) {
+    if (glm::dot(dir, dir) < 0.5f) return false;  // no heading there: the samples round it judge
     const glm::vec2 rel = p - front;
     const float along = glm::dot(rel, dir);
     if (along < -0.5f - BusScenario::LANE_MARGIN || along > TrafficSim::OBSTACLE_REACH_TURN + half + BusScenario::LANE_MARGIN) {
