@@ -388,7 +388,18 @@ engine::Task<void> BusScenario::run(ScenarioLauncher& r) {
 
     const double placed_at = r._sim_time();
     const auto at_platform = [bus] { return bus && bus->is_stopped_at_platform(); };
-    if (!co_await r._wait_until(at_platform, ARRIVE_LIMIT)) {
+    // Waited for in legs, each late one saying what holds the bus, for the runs slower than usual.
+    bool arrived = false;
+    for (double waited = 0.0; !arrived && waited < ARRIVE_LIMIT - 1e-9;) {
+        const double leg = std::min(waited < LATE_AFTER ? LATE_AFTER : LATE_EVERY, ARRIVE_LIMIT - waited);
+        arrived = co_await r._wait_until(at_platform, leg);
+        waited += leg;
+        if (!arrived && waited < ARRIVE_LIMIT - 1e-9 && bus && net) {
+            engine::log::report(engine::format("Scenario: bus pas encore à l'arrêt %.0f s après sa pose : %s", waited,
+                                               net->wait_reason(*bus.get()).c_str()));
+        }
+    }
+    if (!arrived) {
         if (bus && net) {
             print_jam_lines(*net.get(), *bus.get());
             print_findings(r, *bus.get());
