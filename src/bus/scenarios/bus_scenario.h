@@ -57,8 +57,8 @@ public:
     static constexpr double READY_WAIT = 90.0;   // s for the network
     static constexpr double AREA = 150.0;        // m around the stop built first
     static constexpr double ARRIVE_LIMIT = 120.0;  // s
-    static constexpr double LATE_AFTER = 40.0;     // s: a bus not at its stop by then is said to be late
-    static constexpr double LATE_EVERY = 20.0;     // s between two lines saying what holds it
+    static constexpr double LATE_AFTER = 30.0;     // s: a bus not at its stop by then is said to be late
+    static constexpr double LATE_EVERY = 10.0;     // s between two lines saying what holds it
     static constexpr double LEAVE_LIMIT = 60.0;    // s to get LEAVE_DISTANCE past the stop
     static constexpr double LEAVE_DISTANCE = 25.0;  // m
     static constexpr double DEPART_LIMIT = 40.0;   // s for the bus to move off
