@@ -50,6 +50,7 @@ struct TrafficObstacle {
     bool player = false;   // a car held up by it may honk
     bool zone = false;     // ignored by a car whose front is already inside it
     bool priority = false; // ignored by a car clearing itself out of the way
+    engine::ObjectId owner = 0;  // the node standing there; 0 for a tram's section
 };
 
 class TrafficCars : public engine::Node3D, public RoadTraffic, public QualityListener {

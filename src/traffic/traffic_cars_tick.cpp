@@ -143,12 +143,13 @@ void TrafficCars::collect_obstacles(glm::vec3 c) {
         const auto* pc = dynamic_cast<const PlayerCharacter*>(&n);
         if (pc && pc->is_driving()) player_vehicle = pc->current_vehicle();
         if (!n.is_visible_in_tree() || (pc && pc->riding_tram())) return;
-        obstacles_.push_back({n.global_transform().origin, PLAYER_HALF, true, false, false});
+        obstacles_.push_back({n.global_transform().origin, PLAYER_HALF, true, false, false, n.instance_id()});
     });
     t->for_each_in_group<engine::Node3D>("npc", [&](engine::Node3D& n) {
         if (auto* d = dynamic_cast<DodgingPedestrian*>(&n)) standing_.push_back(d);
         const glm::vec3 p = n.global_transform().origin;
-        if (n.is_visible_in_tree() && within(p)) obstacles_.push_back({p, NPC_HALF, false, false, false});
+        if (!n.is_visible_in_tree() || !within(p)) return;
+        obstacles_.push_back({p, NPC_HALF, false, false, false, n.instance_id()});
     });
     t->for_each_in_group<engine::Node3D>(TrafficBody::GROUP, [&](engine::Node3D& n) {
         if (dynamic_cast<const TrafficBody*>(&n) || !n.is_visible_in_tree()) return;
@@ -156,7 +157,7 @@ void TrafficCars::collect_obstacles(glm::vec3 c) {
         if (!within(p)) return;
         const auto* d = dynamic_cast<const DrivableCar*>(&n);
         const bool player = d && d->is_occupied() && &n == player_vehicle;
-        obstacles_.push_back({p, VEHICLE_HALF, player, false, false});
+        obstacles_.push_back({p, VEHICLE_HALF, player, false, false, n.instance_id()});
         // A real car is longer than it is wide: its two ends stand in the way too, for the
         // cars that turn close past its front or its back.
         const float ends = body_half_length(n) - VEHICLE_HALF;
@@ -165,22 +166,25 @@ void TrafficCars::collect_obstacles(glm::vec3 c) {
             fwd.y = 0.0F;
             if (glm::length(fwd) > 1e-4F) {
                 fwd = glm::normalize(fwd) * ends;
-                obstacles_.push_back({p + fwd, VEHICLE_HALF, player, false, false});
-                obstacles_.push_back({p - fwd, VEHICLE_HALF, player, false, false});
+                obstacles_.push_back({p + fwd, VEHICLE_HALF, player, false, false, n.instance_id()});
+                obstacles_.push_back({p - fwd, VEHICLE_HALF, player, false, false, n.instance_id()});
             }
         }
     });
     t->for_each_in_group<engine::Node3D>("buses", [&](engine::Node3D& n) {
         const glm::vec3 p = n.global_transform().origin;
-        if (n.is_visible_in_tree() && within(p)) obstacles_.push_back({p, BIG_HALF, false, false, true});
+        if (!n.is_visible_in_tree() || !within(p)) return;
+        obstacles_.push_back({p, BIG_HALF, false, false, true, n.instance_id()});
     });
     // A running tram stands in the way along each of its sections: its middle and both ends.
     priority_.for_each_tram_section([&](glm::vec3 centre, glm::vec3 axis, float length) {
         if (!within(centre)) return;
         const glm::vec3 half = axis * (0.5F * length);
-        for (const glm::vec3 p : {centre - half, centre, centre + half}) obstacles_.push_back({p, BIG_HALF, false, false, true});
+        for (const glm::vec3 p : {centre - half, centre, centre + half}) {
+            obstacles_.push_back({p, BIG_HALF, false, false, true, 0});
+        }
     });
-    for (const TrafficObstacle& o : obstacles_) sim_->add_obstacle(o.p, o.half, o.player, o.zone, o.priority);
+    for (const TrafficObstacle& o : obstacles_) sim_->add_obstacle(o.p, o.half, o.player, o.zone, o.priority, o.owner);
 }
 
 void TrafficCars::spawn_and_despawn(double delta, glm::vec3 c, const CameraView* view) {

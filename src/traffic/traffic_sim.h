@@ -10,6 +10,7 @@
 // grown to the traffic's size. Main thread only after construction.
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -160,10 +161,12 @@ public:
         bool is_player = false;  // the player on foot or in the player's car
         bool zone = false;       // ignored by a car whose front is already inside it
         bool priority = false;   // a bus or tram body, ignored by a car clearing the way
+        uint64_t owner = 0;      // id of the object standing there, as its feeder gave it (0: none)
     };
     struct ObstacleGap {
         float gap = INF;  // m from the front
         bool is_player = false;
+        int index = -1;  // the obstacle met, as obstacle(index); -1 when none
     };
     // A point of a car's path ahead, its direction, and its distance from the front.
     struct PathSample {
@@ -222,7 +225,8 @@ public:
     void set_priority_vehicles(std::vector<PriorityFleet> fleets);
 
     // --- obstacles
-    void add_obstacle(glm::vec3 p, float half, bool is_player = false, bool zone = false, bool priority = false);
+    void add_obstacle(glm::vec3 p, float half, bool is_player = false, bool zone = false, bool priority = false,
+                      uint64_t owner = 0);
     void clear_obstacles();
     [[nodiscard]] bool has_obstacles() const { return !obstacles_.empty(); }
     // The registered obstacles, by index, in no particular order (diagnostics).

@@ -23,12 +23,12 @@ glm::vec2 unit(glm::vec2 d) {
 
 }  // namespace
 
-void TrafficSim::add_obstacle(glm::vec3 p, float half, bool is_player, bool zone, bool priority) {
+void TrafficSim::add_obstacle(glm::vec3 p, float half, bool is_player, bool zone, bool priority, uint64_t owner) {
     const int64_t key = cell_key(cell_of(p.x, OBSTACLE_CELL), cell_of(p.z, OBSTACLE_CELL));
     // Kept sorted by cell, in the order of registration within a cell.
     const auto at = std::upper_bound(obstacles_.begin(), obstacles_.end(), key,
                                      [](int64_t k, const CellObstacle& o) { return k < o.key; });
-    obstacles_.insert(at, CellObstacle{key, Obstacle{p, half, is_player, zone, priority}});
+    obstacles_.insert(at, CellObstacle{key, Obstacle{p, half, is_player, zone, priority, owner}});
 }
 
 void TrafficSim::clear_obstacles() { obstacles_.clear(); }
@@ -58,7 +58,7 @@ TrafficSim::ObstacleGap TrafficSim::_obstacle_gap(const Car& car, bool clearing)
                 if (along < -0.5F || along > reach) continue;
                 if (std::fabs(glm::dot(rel, right)) > WIDTH / 2.0F + ob.half + OBSTACLE_SIDE) continue;
                 const float gap = std::max(along - ob.half, 0.0F);
-                if (gap < best.gap) best = {gap, ob.is_player};
+                if (gap < best.gap) best = {gap, ob.is_player, static_cast<int>(it - obstacles_.begin())};
             }
         }
     }

@@ -9,6 +9,8 @@
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/core/node.h"
+#include "engine/core/object.h"
 #include "engine/core/scene_tree.h"
 #include "src/bus/bus_network.h"
 #include "src/bus/bus_step_aside.h"
@@ -54,6 +56,21 @@ std::string chain_text(const TrafficSim& sim, const TrafficSim::Car& car) {
     const TrafficSim::Car& h = sim.slot(head.head);
     return engine::format("file %s ; tête %s ; pourquoi %s ; cause « %s », circulaire %s", ids.c_str(), sim.describe(h).c_str(),
                           sim.why(h).c_str(), TrafficJam::legitimate_cause(sim, h), yes_no(head.cycle));
+}
+
+// What stands at an obstacle of the simulation: the name of its node, "tram" for a tram's section
+// (it has none), "?" for a node gone since.
+std::string obstacle_owner(const TrafficSim::Obstacle& o) {
+    if (o.owner == 0) return o.priority ? "tram" : "-";
+    const auto* node = dynamic_cast<const engine::Node*>(engine::Object::from_id(o.owner));
+    return node ? std::string(node->name()) : std::string("?");
+}
+
+// The obstacle a car's probe met: "Name à (x, y, z)/half", "-" when none.
+std::string met_text(const TrafficSim& sim, const TrafficSim::ObstacleGap& gap) {
+    if (gap.index < 0 || gap.index >= sim.obstacle_count()) return "-";
+    const TrafficSim::Obstacle& o = sim.obstacle(gap.index);
+    return engine::format("%s à %s/%.1f", obstacle_owner(o).c_str(), vec_text(o.pos).c_str(), o.half);
 }
 
 }  // namespace
@@ -126,13 +143,15 @@ void print_jam_lines(const BusNetwork& net, const BusVehicle& bus) {
             const TrafficSim::Car& car = sim->slot(slot);
             const float away = flat_distance(car.pos, front);
             if (away > BusC4Scenario::CAR_REACH) continue;
-            const float gap = sim->_obstacle_gap(car).gap;
+            const TrafficSim::ObstacleGap met = sim->_obstacle_gap(car);
+            const float gap = met.gap;
             std::string near;
             if (std::isfinite(gap)) {
                 for (int i = 0; i < sim->obstacle_count(); ++i) {
                     const TrafficSim::Obstacle& o = sim->obstacle(i);
                     if (flat_distance(o.pos, car.pos) > gap + OBSTACLE_MARGIN) continue;
-                    near += engine::format(" %s/%.1f%s", vec_text(o.pos).c_str(), o.half, o.priority ? " prio" : "");
+                    near += engine::format(" %s/%.1f%s [%s%s]", vec_text(o.pos).c_str(), o.half, o.priority ? " prio" : "",
+                                           obstacle_owner(o).c_str(), i == met.index ? ", rencontré" : "");
                 }
             }
             engine::log::report(engine::format("Scenario: DIAG %s | %s | obstacle %.1f m (%s) | couloir %.1f | à %.0f m du bus",
@@ -174,8 +193,9 @@ std::vector<std::string> jam_findings(engine::SceneTree& tree, const BusVehicle&
                 findings.push_back(BusC4Scenario::_npc_detail(npc, it != before.end() ? &it->second : nullptr));
             });
             const TrafficSim::ObstacleGap gap = sim->_obstacle_gap(*car);
-            findings.push_back(engine::format("v %.1f, attente %.0f s, bloquée %.0f s, au feu %s, engagée %s, obstacle %.1f m", car->v, car->wait,
-                                              car->stuck, yes_no(car->stopped_at_sign), yes_no(car->committed), gap.gap));
+            findings.push_back(engine::format("v %.1f, attente %.0f s, bloquée %.0f s, au feu %s, engagée %s, obstacle %.1f m (%s)", car->v,
+                                              car->wait, car->stuck, yes_no(car->stopped_at_sign), yes_no(car->committed), gap.gap,
+                                              met_text(*sim, gap).c_str()));
             findings.push_back(engine::format("pourquoi : %s ; en travers %.0f s", sim->why(*car).c_str(), car->in_way));
             findings.push_back(chain_text(*sim, *car));
         });

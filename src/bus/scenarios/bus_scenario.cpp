@@ -17,6 +17,9 @@
 #include "src/essais/scenario_launcher.h"
 #include "src/player/player.h"
 #include "src/systems/surface_height.h"
+#include "src/traffic/road_graph.h"
+#include "src/traffic/traffic_cars.h"
+#include "src/traffic/traffic_sim.h"
 #include "src/tram/tram_traffic.h"
 
 namespace game {
@@ -80,7 +83,102 @@ engine::Task<void> watch_overlaps(engine::ObjectRef<BusNetwork> net, std::shared
 
 double flat_distance(glm::vec3 a, glm::dvec2 b) { return std::hypot(a.x - b.x, a.z - b.y); }
 
+// Whether the obstacle probe of a car whose front stands at `front`, heading `dir` (unit), takes
+// in a body of `half` m round p: the probe's box, from just behind the front to the reach a car
+// in a junction looks, as wide as the car plus the body plus the probe's side margin.
+bool probe_meets(glm::vec2 front, glm::vec2 dir, glm::vec2 p, float half) {
+    if (glm::dot(dir, dir) < 0.5f) return false;  // no heading there: the samples round it judge
+    const glm::vec2 rel = p - front;
+    const float along = glm::dot(rel, dir);
+    if (along < -0.5f - BusScenario::LANE_MARGIN || along > TrafficSim::OBSTACLE_REACH_TURN + half + BusScenario::LANE_MARGIN) {
+        return false;
+    }
+    const glm::vec2 right(-dir.y, dir.x);
+    return std::abs(glm::dot(rel, right)) <= TrafficSim::WIDTH / 2.0f + half + TrafficSim::OBSTACLE_SIDE + BusScenario::LANE_MARGIN;
+}
+
+glm::vec2 unit_or_zero(glm::vec2 v) {
+    const float n = glm::length(v);
+    return n > 1e-6f ? v / n : glm::vec2(0.0f);
+}
+
 }  // namespace
+
+bool BusScenario::clear_of_traffic(const RoadGraph& g, glm::vec2 p, float half) {
+    constexpr float STEP = 0.5f;  // m between the fronts tried
+    const float reach = TrafficSim::OBSTACLE_REACH_TURN + half + LANE_MARGIN + 1.0f;
+    const std::vector<int> edges = g.edges_in(GroundRect{p - glm::vec2(reach), glm::vec2(2.0f * reach)});
+    std::vector<int> nodes;
+    for (const int e : edges) {
+        for (int lane = 0; lane < g.e_lanes(e); ++lane) {
+            const float off = g.e_lane_offset(e, static_cast<float>(lane));
+            for (float s = g.e_start_at(e); s <= g.e_stop_at(e) + 1e-3f; s += STEP) {
+                const glm::vec2 front = g.e_lane_point(e, s, off);
+                if (glm::distance(front, p) > reach) continue;
+                if (probe_meets(front, unit_or_zero(g.e_direction(e, s)), p, half)) return false;
+            }
+        }
+        for (const int n : {g.e_from(e), g.e_to(e)}) {
+            if (std::find(nodes.begin(), nodes.end(), n) == nodes.end()) nodes.push_back(n);
+        }
+    }
+    for (const int n : nodes) {
+        if (glm::distance(g.node_position(n), p) > reach + 40.0f) continue;
+        for (const int m : g.node_moves(n)) {
+            const int from = g.m_from(m), to = g.m_to(m);
+            for (int li = 0; li < g.e_lanes(from); ++li) {
+                for (int lo = 0; lo < g.e_lanes(to); ++lo) {
+                    const auto c = g.move_curve_ids(from, static_cast<float>(li), to, static_cast<float>(lo));
+                    const float len = RoadGraph::curve_length(c[0], c[1], c[2]);
+                    const int steps = std::max(1, static_cast<int>(std::ceil(len / STEP)));
+                    for (int i = 0; i <= steps; ++i) {
+                        const float t = static_cast<float>(i) / static_cast<float>(steps);
+                        const glm::vec2 front = RoadGraph::bezier(c[0], c[1], c[2], t);
+                        if (glm::distance(front, p) > reach) continue;
+                        if (probe_meets(front, unit_or_zero(RoadGraph::bezier_dir(c[0], c[1], c[2], t)), p, half)) return false;
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
+glm::dvec2 BusScenario::platform_spot(const RoadGraph* graph, const BusRoute& route, const BusStopPoint& stop, bool* clear) {
+    const glm::dvec2 base = player_spot(route, stop);
+    const auto traffic_clear = [&](glm::dvec2 at) {
+        return !graph || clear_of_traffic(*graph, glm::vec2(at), TrafficCars::PLAYER_HALF);
+    };
+    // Off the bus's own path as far as a spot beside its doors is.
+    const double abreast = stop.distance - BusRoute::STOP_AHEAD;
+    const auto path_clear = [&](glm::dvec2 at) {
+        for (double d = std::max(abreast - PATH_REACH, 0.0); d <= abreast + PATH_REACH; d += 1.0) {
+            const glm::dvec3 q = route.position_at(d);
+            if (std::hypot(at.x - q.x, at.y - q.z) < BusVehicle::WIDTH / 2.0 + BusVehicle::NPC_CLEARANCE) return false;
+        }
+        return true;
+    };
+    if (clear) *clear = true;
+    if (traffic_clear(base)) return base;
+    const glm::dvec3 road = route.position_at(abreast);
+    const glm::dvec3 d = route.direction_at(abreast);
+    const glm::dvec2 out = glm::length(base - glm::dvec2(road.x, road.z)) > 1e-6 ? glm::normalize(base - glm::dvec2(road.x, road.z))
+                                                                               : glm::dvec2(1.0, 0.0);
+    glm::dvec2 back(-d.x, -d.z);
+    back = glm::length(back) > 1e-9 ? glm::normalize(back) : glm::dvec2(0.0);
+    // The spots tried, nearest to player_spot first.
+    std::vector<glm::dvec2> moves;
+    for (double a = 0.0; a <= PLATFORM_OUT + 1e-9; a += PLATFORM_STEP) {
+        for (double b = 0.0; b <= PLATFORM_BACK + 1e-9; b += PLATFORM_STEP) moves.emplace_back(a, b);
+    }
+    std::stable_sort(moves.begin(), moves.end(), [](glm::dvec2 x, glm::dvec2 y) { return glm::dot(x, x) < glm::dot(y, y); });
+    for (const glm::dvec2 m : moves) {
+        const glm::dvec2 at = base + out * m.x + back * m.y;
+        if (path_clear(at) && traffic_clear(at)) return at;
+    }
+    if (clear) *clear = false;
+    return base;
+}
 
 glm::dvec2 BusScenario::player_spot(const BusRoute& route, const BusStopPoint& stop) {
     const glm::dvec3 road = route.position_at(stop.distance - BusRoute::STOP_AHEAD);
@@ -227,7 +325,19 @@ engine::Task<BusPlacement> BusScenario::place_before_stop(ScenarioLauncher& r, s
     // The player on the platform, looking back along the route at the coming bus.
     if (Player* player = r.tree()->first_in_group<Player>(Player::GROUP)) {
         const glm::dvec3 road = p.route->position_at(p.stop.distance - BusRoute::STOP_AHEAD);
-        const glm::dvec2 xz = player_spot(*p.route, p.stop);
+        const TrafficCars* cars = TrafficCars::instance();
+        const std::shared_ptr<const RoadGraph> graph = cars ? cars->road_graph() : nullptr;
+        bool clear = true;
+        const glm::dvec2 xz = platform_spot(graph.get(), *p.route, p.stop, &clear);
+        if (!clear) {
+            engine::log::warning("BusScenario", engine::format("aucune place hors des voies près de l'arrêt %s, le joueur attend au bord",
+                                                                p.stop.name.c_str()));
+        }
+        const glm::dvec2 first = player_spot(*p.route, p.stop);
+        if (glm::length(xz - first) > 1e-6) {
+            engine::log::report(engine::format("Scenario: joueur écarté des voitures de %.1f m, à (%.1f, %.1f)", glm::length(xz - first), xz.x,
+                                               xz.y));
+        }
         const double probe_y = p.route->height_at(p.stop.distance) + PROBE_LIFT;
         const double y = ScenarioLauncher::_drawn_ground(glm::vec3(xz.x, probe_y, xz.y)) + PLAYER_LIFT;
         const glm::dvec3 dir = p.route->direction_at(p.stop.distance);
@@ -246,6 +356,22 @@ void print_findings(ScenarioLauncher& r, const BusVehicle& bus) {
     for (const std::string& f : jam_findings(*r.tree(), bus, {})) engine::log::report("Scenario: DIAG devant : " + f);
 }
 
+// "Scenario: DIAG joueur" line: where the player stands against the stop and the road abreast of
+// it (signed: positive on the doors' side).
+void print_player(ScenarioLauncher& r, const BusPlacement& p) {
+    const Player* player = r.tree()->first_in_group<Player>(Player::GROUP);
+    if (!player) return engine::log::report("Scenario: DIAG joueur absent");
+    const glm::vec3 at = player->global_position();
+    const glm::dvec3 road = p.route->position_at(p.stop.distance - BusRoute::STOP_AHEAD);
+    const glm::dvec3 d = p.route->direction_at(p.stop.distance - BusRoute::STOP_AHEAD);
+    const glm::dvec2 right(-d.z, d.x);
+    const double side = glm::length(right) > 1e-9 ? glm::dot(glm::dvec2(at.x - road.x, at.z - road.z), glm::normalize(right)) : 0.0;
+    engine::log::report(engine::format("Scenario: DIAG joueur à (%.1f, %.1f, %.1f), point d'arrêt (%.1f, %.1f) à %.1f m, "
+                                       "route au droit (%.1f, %.1f), à %.1f m de son axe",
+                                       at.x, at.y, at.z, p.stop.platform.x, p.stop.platform.y, flat_distance(at, p.stop.platform),
+                                       road.x, road.z, side));
+}
+
 }  // namespace
 
 engine::Task<void> BusScenario::run(ScenarioLauncher& r) {
@@ -260,17 +386,31 @@ engine::Task<void> BusScenario::run(ScenarioLauncher& r) {
         ~StopWatch() { w->on = false; }
     } stop_watch{overlaps};
 
+    const double placed_at = r._sim_time();
     const auto at_platform = [bus] { return bus && bus->is_stopped_at_platform(); };
-    if (!co_await r._wait_until(at_platform, ARRIVE_LIMIT)) {
+    // Waited for in legs, each late one saying what holds the bus, for the runs slower than usual.
+    bool arrived = false;
+    for (double waited = 0.0; !arrived && waited < ARRIVE_LIMIT - 1e-9;) {
+        const double leg = std::min(waited < LATE_AFTER ? LATE_AFTER : LATE_EVERY, ARRIVE_LIMIT - waited);
+        arrived = co_await r._wait_until(at_platform, leg);
+        waited += leg;
+        if (!arrived && waited < ARRIVE_LIMIT - 1e-9 && bus && net) {
+            engine::log::report(engine::format("Scenario: bus pas encore à l'arrêt %.0f s après sa pose : %s", waited,
+                                               net->wait_reason(*bus.get()).c_str()));
+        }
+    }
+    if (!arrived) {
         if (bus && net) {
             print_jam_lines(*net.get(), *bus.get());
             print_findings(r, *bus.get());
         }
+        print_player(r, p);
         co_return r._fail(engine::format("le bus ne s'arrête pas à %s en %d s (avant à %.0f m, arrêt à %.0f m, état %s ; %s)", STOP_NAME,
                                          static_cast<int>(ARRIVE_LIMIT), bus ? bus->head_distance() : 0.0, p.stop.distance,
                                          bus ? std::string(bus->motion_state_name()).c_str() : "?",
                                          bus && net ? net->wait_reason(*bus.get()).c_str() : "bus disparu"));
     }
+    const double arrived_at = r._sim_time();
     const double gap = bus->head_distance() - p.stop.distance;
     r._check(std::abs(gap) < STOP_TOLERANCE, engine::format("arrêt précis (%.2f m)", gap));
     const double door = flat_distance(bus->front_door_position(), p.stop.platform);
@@ -293,6 +433,7 @@ engine::Task<void> BusScenario::run(ScenarioLauncher& r) {
         if (!bus || !net) co_return r._fail("le bus ne repart pas (bus disparu)");
         print_jam_lines(*net.get(), *bus.get());
         print_findings(r, *bus.get());
+        print_player(r, p);
         const Player* player = r.tree()->first_in_group<Player>(Player::GROUP);
         co_return r._fail(engine::format("le bus ne repart pas (état %s, %.1f m/s, arrêt restant %.1f s, "
                                          "portes %.2f, portes tenues %s ; %s ; %s)",
@@ -301,6 +442,9 @@ engine::Task<void> BusScenario::run(ScenarioLauncher& r) {
                                          BusC4Scenario::_boarding_state(*r.tree(), player, *bus.get()).c_str(),
                                          net->wait_reason(*bus.get()).c_str()));
     }
+    // How long the ride's two legs took in game time, for runs slower than the usual minute.
+    engine::log::report(engine::format("Scenario: bus à l'arrêt %.1f s après sa pose, reparti %.1f s plus tard", arrived_at - placed_at,
+                                       r._sim_time() - arrived_at));
     r._check(bus->door_open() < 0.5, "portes fermées au départ");
     const double from = bus->head_distance();
     const auto away = [bus, from] { return bus && bus->head_distance() - from > LEAVE_DISTANCE; };

@@ -25,6 +25,7 @@ class BusVehicle;
 class ScenarioLauncher;
 class TramTraffic;
 class GuidedVehicle;
+class RoadGraph;
 
 // A bus put before a stop; empty (no network) when the set-up failed.
 struct BusPlacement {
@@ -56,6 +57,8 @@ public:
     static constexpr double READY_WAIT = 90.0;   // s for the network
     static constexpr double AREA = 150.0;        // m around the stop built first
     static constexpr double ARRIVE_LIMIT = 120.0;  // s
+    static constexpr double LATE_AFTER = 30.0;     // s: a bus not at its stop by then is said to be late
+    static constexpr double LATE_EVERY = 10.0;     // s between two lines saying what holds it
     static constexpr double LEAVE_LIMIT = 60.0;    // s to get LEAVE_DISTANCE past the stop
     static constexpr double LEAVE_DISTANCE = 25.0;  // m
     static constexpr double DEPART_LIMIT = 40.0;   // s for the bus to move off
@@ -71,6 +74,11 @@ public:
     static constexpr double PROBE_LIFT = 3.0;     // m above the stop where the ground is probed
     static constexpr double LOOK_BACK = 30.0;     // m back along the route the player looks
     static constexpr double DOOR_SIDE_CLEAR = 0.5;  // m past the bus's side a stop's point must lie
+    static constexpr double PLATFORM_OUT = 2.5;     // m further from the road the player may be moved, off the lanes
+    static constexpr double PLATFORM_BACK = 6.0;    // m back along the road, toward the coming bus, likewise
+    static constexpr double PLATFORM_STEP = 0.25;   // m between the spots tried
+    static constexpr float LANE_MARGIN = 0.25f;     // m kept beyond the reach of the cars' obstacle probes
+    static constexpr double PATH_REACH = 30.0;      // m of the bus's path either side of the stop kept clear of
 
     [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& r);
     // Puts a bus of line `ref` a run-in before the stop `stop_name` (of a route whose name ends
@@ -99,6 +107,16 @@ public:
     // road point abreast of it; when that point lies on the road or on the bus's left, PLAYER_OUT
     // m beyond the side of a bus standing there, on its doors' side.
     [[nodiscard]] static glm::dvec2 player_spot(const BusRoute& route, const BusStopPoint& stop);
+    // Whether a body of `half` m round `p` stands clear of the road traffic: the obstacle probe of
+    // a car whose front is anywhere on a lane of the edges near `p`, or on a junction curve
+    // between their lanes, does not reach it (LANE_MARGIN m spare).
+    [[nodiscard]] static bool clear_of_traffic(const RoadGraph& graph, glm::vec2 p, float half);
+    // Where the player waits: player_spot, or when a car could meet the player there, the nearest
+    // spot up to PLATFORM_OUT m further from the road and PLATFORM_BACK m back toward the coming
+    // bus that is clear of the traffic and of the bus's own path. `clear` tells whether the spot
+    // returned is clear (false: none was, player_spot is returned). Without a graph, player_spot.
+    [[nodiscard]] static glm::dvec2 platform_spot(const RoadGraph* graph, const BusRoute& route, const BusStopPoint& stop,
+                                                  bool* clear = nullptr);
     // Pairs of footprints (one of each list) that overlap with some area; touching is not.
     [[nodiscard]] static int overlapping_footprints(std::span<const std::array<glm::vec2, 4>> a,
                                                     std::span<const std::array<glm::vec2, 4>> b);

@@ -19,7 +19,10 @@
 #include "src/bus/bus_vehicle.h"
 #include "src/bus/scenarios/bus_scenario.h"
 #include "src/npc/npc_keep_clear.h"
+#include "src/traffic/traffic_cars.h"
+#include "src/tram/ridable_vehicle.h"
 #include "src/tram/vehicle_interior.h"
+#include "tests/src/traffic/traffic_fixture.h"
 
 namespace game {
 namespace {
@@ -243,6 +246,108 @@ TEST_F(BusScenarioPlacement, TwoBuswaysOnLanes2Point25MetresApartAreNotCountedAn
         network->park_bus(*a);
         network->park_bus(*b);
     }
+}
+
+// A stop just before a T junction: a two-way street north-south with 3 m lanes, and a side street
+// going east from C (0, 0). The line runs north on the northbound lane (x = 1.5); the stop lies
+// at the junction's south-east corner, where the cars turning right cut round.
+class BusPlatformSpot : public TrafficTest {
+protected:
+    void SetUp() override {
+        TrafficTest::SetUp();
+        RoadFile file;
+        const int c = file.node(0, 0), n = file.node(0, -100), s = file.node(0, 100), e = file.node(100, 0);
+        file.row({.a = s, .b = c});
+        file.row({.a = c, .b = n});
+        file.row({.a = c, .b = e});
+        start(file);
+        route = std::make_shared<BusRoute>();
+        route->build_path(std::vector<glm::dvec2>{{1.5, 100.0}, {1.5, -100.0}}, std::vector<double>{0.0});
+        route->ref = "4";
+        route->vehicle = "busway";
+    }
+    // The stop whose road point abreast lies at z on the line.
+    static BusStopPoint stop_at(double z, glm::dvec2 platform) {
+        return BusStopPoint{"Duchesse Anne - Château", 100.0 - z + BusRoute::STOP_AHEAD, platform};
+    }
+    // How far past its junction a car coming from `from` toward C and going on to `to` gets in 20 s
+    // with the player standing at `spot`: metres run on its exit edge, 0 when it never got there.
+    float run_past(glm::vec2 from, glm::vec2 to, glm::dvec2 spot) {
+        sim = std::make_unique<TrafficSim>(graph, nullptr, 1);
+        const TrafficSim::Car& c = car_on(from, {0, 0}, 10.0F, 5.0F, to);
+        const int slot = c.slot;
+        const int exit = edge({0, 0}, to);
+        float past = 0.0F;
+        run(20.0, [&] {
+            sim->clear_obstacles();
+            sim->add_obstacle({static_cast<float>(spot.x), 0.0F, static_cast<float>(spot.y)}, TrafficCars::PLAYER_HALF, true);
+            if (sim->is_live(slot) && sim->slot(slot).edge == exit && !sim->slot(slot).on_move) past = std::max(past, sim->slot(slot).s);
+        });
+        return past;
+    }
+
+    std::shared_ptr<BusRoute> route;
+};
+
+TEST_F(BusPlatformSpot, ThePlayerWaitsWhereNoCarThroughTheJunctionBesideTheStopMeetsThem) {
+    struct Move {
+        const char* what;
+        glm::vec2 from, to;
+    };
+    const Move moves[] = {{"right turn from the south", {0, 100}, {100, 0}}, {"straight on from the south", {0, 100}, {0, -100}},
+                          {"left turn from the north", {0, -100}, {100, 0}}, {"straight on from the north", {0, -100}, {0, 100}},
+                          {"right turn from the east", {100, 0}, {0, -100}}, {"left turn from the east", {100, 0}, {0, 100}}};
+    struct Case {
+        const char* what;
+        glm::dvec2 platform;
+    };
+    for (const Case& k : {Case{"the stop's point across the street", {-5.0, 2.0}}, Case{"a pole on the corner's kerb", {4.5, 3.0}}}) {
+        SCOPED_TRACE(k.what);
+        const BusStopPoint stop = stop_at(3.0, k.platform);
+        const glm::dvec2 first = BusScenario::player_spot(*route, stop);
+        // Where the scenario used to put the player, the car turning right stands for good.
+        ASSERT_FALSE(BusScenario::clear_of_traffic(*graph, glm::vec2(first), TrafficCars::PLAYER_HALF));
+        EXPECT_LT(run_past({0, 100}, {100, 0}, first), 1.0F) << "the fixture no longer traps the turning car";
+
+        bool clear = false;
+        const glm::dvec2 spot = BusScenario::platform_spot(graph.get(), *route, stop, &clear);
+        EXPECT_TRUE(clear);
+        EXPECT_GT(glm::length(spot - first), 0.1);
+        for (const Move& m : moves) {
+            SCOPED_TRACE(m.what);
+            EXPECT_GT(run_past(m.from, m.to, spot), 10.0F) << "at (" << spot.x << ", " << spot.y << ")";
+        }
+        // Still beside the doors, clear of the bus's own path, within boarding reach of a bus
+        // standing at the stop: of its right side (1.275 m off x = 1.5) or of the stop's pole.
+        EXPECT_GE(spot.x - 1.5, BusVehicle::WIDTH / 2.0 + BusVehicle::NPC_CLEARANCE);
+        const double to_side = spot.x - 1.5 - BusVehicle::WIDTH / 2.0;
+        const double to_pole = glm::length(spot - k.platform) - BusVehicle::STOP_REACH;
+        EXPECT_LE(std::min(to_side, to_pole), RidableVehicle::BOARD_DISTANCE) << "at (" << spot.x << ", " << spot.y << ")";
+        EXPECT_LE(glm::length(spot - first), std::hypot(BusScenario::PLATFORM_OUT, BusScenario::PLATFORM_BACK) + 1e-9);
+    }
+}
+
+TEST_F(BusPlatformSpot, AwayFromJunctionsOrWithoutRoadsTheSpotStaysBesideTheStopAndWithNoClearSpotItIsSaid) {
+    // 40 m before the junction the cars pass the kerb straight: the spot is the usual one.
+    const BusStopPoint far = stop_at(40.0, {-5.0, 40.0});
+    bool clear = false;
+    const glm::dvec2 spot = BusScenario::platform_spot(graph.get(), *route, far, &clear);
+    EXPECT_TRUE(clear);
+    EXPECT_EQ(spot, BusScenario::player_spot(*route, far));
+    // Without road traffic: the usual spot, whatever the corner.
+    const BusStopPoint corner = stop_at(3.0, {-5.0, 2.0});
+    EXPECT_EQ(BusScenario::platform_spot(nullptr, *route, corner, &clear), BusScenario::player_spot(*route, corner));
+    EXPECT_TRUE(clear);
+    // A line running on the left of a one-way street of three lanes: every spot within reach of
+    // the doors lies on a lane; the usual spot comes back, said not clear.
+    RoadFile wide;
+    wide.row({.a = wide.node(0, 100), .b = wide.node(0, -100), .fwd = 3, .bwd = 0});
+    const auto wide_graph = build(wide);
+    auto left = std::make_shared<BusRoute>();
+    left->build_path(std::vector<glm::dvec2>{{-3.0, 100.0}, {-3.0, -100.0}}, std::vector<double>{0.0});
+    const BusStopPoint in_lanes{"Commerce", 100.0, {-8.0, 0.0}};
+    EXPECT_EQ(BusScenario::platform_spot(wide_graph.get(), *left, in_lanes, &clear), BusScenario::player_spot(*left, in_lanes));
+    EXPECT_FALSE(clear);
 }
 
 }  // namespace

@@ -173,6 +173,25 @@ TEST_F(TrafficLanesTest, ObstaclesOnTheWay) {
     }
 }
 
+TEST_F(TrafficLanesTest, TheProbeNamesTheObstacleItMetAmongOthersOfEveryCell) {
+    start_road();
+    TrafficSim::Car& c = on_road(150.0F, 0, 5.0F);
+    const glm::vec2 f = sim->front_point(c), dir = sim->heading(c), right{-dir.y, dir.x};
+    // Registered far to near, some in cells of their own, one beside the way: the nearest in the
+    // way is the one named, whatever order the store keeps them in.
+    const std::pair<glm::vec2, uint64_t> bodies[] = {{f + dir * 18.0F, 31}, {f + dir * 7.0F + right * 3.5F, 32},
+                                                     {f + dir * 12.0F, 33}, {f + dir * 9.0F + right * 0.5F, 34},
+                                                     {f + dir * 40.0F, 35}};
+    for (const auto& [p, owner] : bodies) sim->add_obstacle({p.x, c.pos.y, p.y}, 0.5F, false, false, false, owner);
+    const TrafficSim::ObstacleGap og = sim->_obstacle_gap(c);
+    ASSERT_GE(og.index, 0);
+    ASSERT_LT(og.index, sim->obstacle_count());
+    EXPECT_EQ(sim->obstacle(og.index).owner, 34U);
+    EXPECT_NEAR(og.gap, 8.5F, 1e-3F);
+    sim->clear_obstacles();
+    EXPECT_EQ(sim->_obstacle_gap(c).index, -1);
+}
+
 TEST_F(TrafficLanesTest, ThePlayerInTheWayStopsTheCarWhichHonksThenHonksAgain) {
     start_road();
     TrafficSim::Car& c = on_road(200.0F, 0, 8.0F);
