@@ -219,8 +219,113 @@ int RoadGraph::attach_crossings(std::span<const GuidedPath> lines) {
             }
         }
     }
+    count += attach_shared_tracks(lines);
     sort_crossings();
     attach_joins(lines);
+    return count;
+}
+
+// A street may run along a tram track rather than across it, its lane over the rails, at too
+// small an angle for a crossing. Running the tram's way, a car and a tram only follow each other;
+// running against it, a car that drove on while a tram was coming would meet it face to face,
+// each standing for the other for good. Such a stretch is waited for like a crossing: its stop
+// line before the car comes within reach of a tram's body, its far side past the stretch's end,
+// and the tram waited for from as far again before the stretch as the stretch is long (the car
+// has all of it to drive before the tram comes out at its far end). A tram standing near it
+// holds it too: it may move off while the car is on its track.
+int RoadGraph::attach_shared_tracks(std::span<const GuidedPath> lines) {
+    const float cos_min = std::cos(CROSS_ANGLE);
+    std::vector<EdgeBox> boxes = edge_boxes(*this);
+    for (int e = 0; e < edge_count(); ++e) {
+        boxes[static_cast<size_t>(e)].lo -= glm::vec2(e_half_width(e));
+        boxes[static_cast<size_t>(e)].hi += glm::vec2(e_half_width(e));
+    }
+    std::vector<std::vector<size_t>> near(static_cast<size_t>(edge_count()));
+    std::vector<int> touched;
+    int count = 0;
+    for (size_t li = 0; li < lines.size(); ++li) {
+        const GuidedPath& line = lines[li];
+        if (!line.tram) continue;
+        const size_t n = std::min(line.points.size(), line.distances.size());
+        const auto seg_a = [&](size_t k) { return glm::vec2(line.points[k].x, line.points[k].z); };
+        const auto seg_b = [&](size_t k) { return glm::vec2(line.points[k + 1].x, line.points[k + 1].z); };
+        for (size_t k = 0; k + 1 < n; ++k) {
+            if (glm::length(seg_b(k) - seg_a(k)) < 0.001F) continue;
+            const GroundRect box = bounds(seg_a(k), seg_b(k), SHARED_REACH);
+            for (int e : edges_in(box)) {
+                if (!meets(boxes[static_cast<size_t>(e)], box)) continue;
+                auto& mine = near[static_cast<size_t>(e)];
+                if (mine.empty()) touched.push_back(e);
+                mine.push_back(k);
+            }
+        }
+        for (const int e : touched) {
+            auto& segs = near[static_cast<size_t>(e)];
+            // The stretch being walked: where it starts and ends along the edge and the line's
+            // distances there; it counts once some lane comes onto the track.
+            float start = -1.0F, last = 0.0F, s_first = 0.0F, s_last = 0.0F;
+            bool on_track = false;
+            const auto close = [&] {
+                if (start >= 0.0F && on_track) {
+                    const float hi = std::max(s_first, s_last), lo = std::min(s_first, s_last);
+                    const float from = lo - (hi - lo);
+                    const int steps = static_cast<int>(std::ceil((hi - from) / SHARED_SPACING));
+                    for (int i = 0; i <= steps; ++i) {
+                        CrossingEntry c;
+                        c.kind = CrossingKind::LINE;
+                        c.at = start;
+                        c.clear = last - start + SHARED_CLEAR;
+                        c.line = static_cast<int>(li);
+                        c.s = steps > 0 ? hi - (hi - from) * static_cast<float>(i) / static_cast<float>(steps) : hi;
+                        c.tram = true;
+                        c.against = true;
+                        crossings_[e].push_back(c);
+                        ++count;
+                    }
+                }
+                start = -1.0F;
+                on_track = false;
+            };
+            const float length = elen_[e];
+            for (float s = 0.0F; s <= length; s += SHARED_STEP) {
+                const glm::vec2 dir = e_direction(e, s);
+                float best = SHARED_REACH, at_line = 0.0F;
+                bool against = false;
+                for (int lane = 0; lane < elanes_[e]; ++lane) {
+                    const glm::vec2 p = e_lane_point(e, s, e_lane_offset(e, static_cast<float>(lane)));
+                    for (const size_t k : segs) {
+                        const glm::vec2 a = seg_a(k), b = seg_b(k);
+                        if (std::min(a.x, b.x) - p.x > best || p.x - std::max(a.x, b.x) > best || std::min(a.y, b.y) - p.y > best ||
+                            p.y - std::max(a.y, b.y) > best) {
+                            continue;
+                        }
+                        const float seg = glm::length(b - a);
+                        if (seg < 0.001F) continue;
+                        const float t = plane::nearest_t(a, b, p);
+                        const float d = glm::length(a + (b - a) * t - p);
+                        if (d >= best) continue;
+                        best = d;
+                        at_line = line.distances[k] + seg * t;
+                        against = glm::dot(b - a, dir) / seg <= -cos_min;
+                    }
+                }
+                if (best >= SHARED_REACH || !against) {
+                    close();
+                    continue;
+                }
+                if (start < 0.0F) {
+                    start = s;
+                    s_first = at_line;
+                }
+                last = s;
+                s_last = at_line;
+                on_track = on_track || best < SHARED_TRACK;
+            }
+            close();
+            segs.clear();
+        }
+        touched.clear();
+    }
     return count;
 }
 
@@ -295,7 +400,7 @@ std::unordered_map<int, std::vector<float>> RoadGraph::tram_crossings() const {
     std::unordered_map<int, std::vector<float>> out;
     for (int e = 0; e < edge_count(); ++e) {
         for (const CrossingEntry& c : e_crossings(e)) {
-            if (c.kind == CrossingKind::LINE && c.tram) out[c.line].push_back(c.s);
+            if (c.kind == CrossingKind::LINE && c.tram && !c.against) out[c.line].push_back(c.s);
         }
     }
     return out;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -167,6 +168,94 @@ TEST_F(TrafficCrossingsTest, ATurnOntoAStreetWhereATramLineJoinsWaitsForTheTram)
     tram->head = join_s + 60.0;  // its rear is well past the join
     sim->step(TrafficSim::CELLS_PERIOD, cam);
     EXPECT_TRUE(sim->_try_commit(c, e, 5.0F));
+}
+
+// A one-way street of one 4 m lane running east over a tram track at 7°, against the trams,
+// which run west along z = 0 (as one street of the city does beside tram line 3): from x = 11 to
+// x = 54 a car there and a tram's body are in each other's way, from x = 18 to x = 47 the car
+// stands on the track. The tram stands for a car on its track 40 m ahead of it; the car stands
+// for the tram's body, registered as the traffic node does.
+class SharedTrackTest : public TrafficTest {
+protected:
+    static constexpr double TRAM_SPEED = 8.0;
+    static constexpr float SLOPE = 0.1228F;  // tan 7°
+
+    void start_shared() {
+        RoadFile f;
+        const int a = f.node(-40.0, 8.91), b = f.node(100.0, 8.91 - 140.0 * SLOPE), c = f.node(180.0, 8.91 - 140.0 * SLOPE);
+        f.row({.a = a, .b = b, .bwd = 0, .cm = 400});
+        f.row({.a = b, .b = c, .bwd = 0, .cm = 400});
+        graph = build(f);
+        street = edge({-40.0F, 8.91F}, {100.0F, 8.91F - 140.0F * SLOPE});
+        pts = {{300.0F, 0.0F, 0.0F}, {-200.0F, 0.0F, 0.0F}};
+        dist = {0.0F, 500.0F};
+        const GuidedPath line{pts, dist, true};
+        (void)graph->attach_crossings({&line, 1});
+        sim = std::make_unique<TrafficSim>(graph);
+        tram = trams.add(0);
+        tram->body_length = 42.5;
+        sim->set_priority_vehicles({{&trams, 0, 1}});
+    }
+    [[nodiscard]] double head_x() const { return 300.0 - tram->head; }
+    // One tick of the tram: it runs on unless held, up to 4 m short of a car on its track within
+    // 40 m ahead; its body stands in the cars' way.
+    void tram_tick(bool held) {
+        double free = 40.0;
+        for (const int slot : sim->cars()) {
+            const TrafficSim::Car& o = sim->slot(slot);
+            const double ahead = head_x() - (o.pos.x + o.length / 2.0);
+            if (std::fabs(o.pos.z) < 1.8F && ahead > -o.length && ahead < free) free = std::max(ahead, 0.0);
+        }
+        const double step = held ? 0.0 : std::clamp(free - 4.0, 0.0, TRAM_SPEED * TICK);
+        stood = stood || (!held && step < TRAM_SPEED * TICK);
+        tram->speed_now = step / TICK;
+        tram->head += step;
+        sim->clear_obstacles();
+        for (int i = 0; i <= 10; ++i) sim->add_obstacle({static_cast<float>(head_x()) + 4.25F * i, 0.0F, 0.0F}, 1.3F, false, false, true);
+    }
+
+    int street = -1;
+    std::vector<glm::vec3> pts;
+    std::vector<float> dist;
+    PriorityVehiclesStandIn trams;
+    std::shared_ptr<GuidedVehicleStandIn> tram;
+    bool stood = false;  // the tram stood for a car on its track
+};
+
+TEST_F(SharedTrackTest, ACarWaitsForTheTramBeforeAStreetRunningOnItsTrackAgainstIt) {
+    struct Case {
+        const char* what;
+        double head_x;     // the tram's front at the start
+        double held_for;   // s it stands there first (at a signal, say)
+    };
+    for (const Case k : {Case{"coming", 110.0, 0.0}, Case{"standing near the stretch, then off", 74.0, 12.0}}) {
+        SCOPED_TRACE(k.what);
+        start_shared();
+        stood = false;
+        tram->head = 300.0 - k.head_x;
+        TrafficSim::Car& c = sim->add_car(street, 5.0F, 0, 6.0F, 1);
+        c.next_move = graph->move_between_id(street, edge({100.0F, 8.91F - 140.0F * SLOPE}, {180.0F, 8.91F - 140.0F * SLOPE}));
+        sim->update_pose(c);
+        const int id = c.id;
+        bool on_track_ahead = false;
+        run(45.0, [&] {
+            tram_tick(sim->time() < k.held_for);
+            if (c.id == id && std::fabs(c.pos.z) < 1.8F && c.pos.x < head_x()) on_track_ahead = true;
+        });
+        // The tram went by without standing for the car, which never stood on its track before it.
+        EXPECT_FALSE(stood);
+        EXPECT_FALSE(on_track_ahead);
+        EXPECT_LT(head_x(), -60.0);
+        // Then the car drove on over the stretch.
+        EXPECT_TRUE(c.id == id && (c.edge != street || c.pos.x > 60.0F)) << sim->describe(c);
+    }
+}
+
+TEST_F(SharedTrackTest, NoCarAppearsOnTheStretch) {
+    start_shared();
+    // The stretch runs from x = 11 to x = 54, about 51 m to 95 m along the street.
+    for (const float s : {60.0F, 80.0F, 96.0F}) EXPECT_FALSE(sim->_free_for_spawn(street, s, 0)) << s;
+    for (const float s : {30.0F, 105.0F}) EXPECT_TRUE(sim->_free_for_spawn(street, s, 0)) << s;
 }
 
 }  // namespace
