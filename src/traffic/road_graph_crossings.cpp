@@ -231,8 +231,9 @@ int RoadGraph::attach_crossings(std::span<const GuidedPath> lines) {
 // each standing for the other for good. Such a stretch is waited for like a crossing: its stop
 // line before the car comes within reach of a tram's body, its far side past the stretch's end,
 // and the tram waited for from as far again before the stretch as the stretch is long (the car
-// has all of it to drive before the tram comes out at its far end). A tram standing near it
-// holds it too: it may move off while the car is on its track.
+// has all of it to drive before the tram comes out at its far end). As at a crossing, a tram
+// standing away from a platform does not hold it: it may be waiting for a bus stuck behind the
+// waiting car, and one standing before the stretch does not move off onto a car on its track.
 int RoadGraph::attach_shared_tracks(std::span<const GuidedPath> lines) {
     const float cos_min = std::cos(CROSS_ANGLE);
     std::vector<EdgeBox> boxes = edge_boxes(*this);

@@ -298,8 +298,7 @@ public:
     void _release_cross(Car& car, uint64_t key);
     [[nodiscard]] bool _road_occupied(const CrossingEntry& cr, const Car& car) const;
     [[nodiscard]] bool _priority_near(const CrossingEntry& cr) const;
-    // `standing`: a tram standing away from a platform claims the point too.
-    [[nodiscard]] bool _priority_near(int line, float s, bool tram, bool standing = false) const;
+    [[nodiscard]] bool _priority_near(int line, float s, bool tram) const;
     [[nodiscard]] bool lacks_crossing_room(const Car& car, int e, const CrossingEntry& cr) const;
     // The car holding the crossing key; -1 when none.
     [[nodiscard]] int road_holder(uint64_t key) const;

@@ -75,15 +75,14 @@ bool TrafficSim::lacks_crossing_room(const Car& car, int e, const CrossingEntry&
     return std::isfinite(lead.gap) && lead.speed < 2.0F && car.s + lead.gap < cr.at + clear_of(cr) + car.length;
 }
 
-bool TrafficSim::_priority_near(int line, float s, bool tram, bool standing) const {
+bool TrafficSim::_priority_near(int line, float s, bool tram) const {
     if (line < 0 || line >= static_cast<int>(by_line_.size())) return false;
     for (const GuidedVehicle* v : by_line_[line]) {
         double reach = tram ? TRAM_AHEAD : BUS_AHEAD;
         if (v->has_motion()) {
             if (tram) reach = std::max<double>(TRAM_AHEAD, v->speed() * TRAM_WARN_TIME);
-            // Held up elsewhere, it does not block the road; but it may move off at any time
-            // along a stretch that the road shares with its track.
-            if (v->speed() < 0.1 && !v->is_stopped_at_platform() && !standing) continue;
+            // Held up elsewhere, it does not block the road.
+            if (v->speed() < 0.1 && !v->is_stopped_at_platform()) continue;
         }
         if (v->tail_distance() - PRIORITY_BACK <= s && s <= v->head_distance() + reach) return true;
     }
@@ -92,7 +91,7 @@ bool TrafficSim::_priority_near(int line, float s, bool tram, bool standing) con
 
 bool TrafficSim::_priority_near(const CrossingEntry& cr) const {
     if (cr.kind == CrossingKind::GATE) return graph_->gate_closed(cr.gate);
-    return _priority_near(cr.line, cr.s, cr.tram, cr.against);
+    return _priority_near(cr.line, cr.s, cr.tram);
 }
 
 float TrafficSim::crossing_check(Car& car, const CrossingEntry& cr, float to_line, float to_cross, bool same_edge) {

@@ -197,6 +197,13 @@ protected:
         sim->set_priority_vehicles({{&trams, 0, 1}});
     }
     [[nodiscard]] double head_x() const { return 300.0 - tram->head; }
+    // A car `s` m along the street at 6 m/s, heading on east.
+    TrafficSim::Car& add_on_street(float s) {
+        TrafficSim::Car& c = sim->add_car(street, s, 0, 6.0F, 1);
+        c.next_move = graph->move_between_id(street, edge({100.0F, 8.91F - 140.0F * SLOPE}, {180.0F, 8.91F - 140.0F * SLOPE}));
+        sim->update_pose(c);
+        return c;
+    }
     // One tick of the tram: it runs on unless held, up to 4 m short of a car on its track within
     // 40 m ahead; its body stands in the cars' way.
     void tram_tick(bool held) {
@@ -223,32 +230,41 @@ protected:
 };
 
 TEST_F(SharedTrackTest, ACarWaitsForTheTramBeforeAStreetRunningOnItsTrackAgainstIt) {
-    struct Case {
-        const char* what;
-        double head_x;     // the tram's front at the start
-        double held_for;   // s it stands there first (at a signal, say)
-    };
-    for (const Case k : {Case{"coming", 110.0, 0.0}, Case{"standing near the stretch, then off", 74.0, 12.0}}) {
-        SCOPED_TRACE(k.what);
-        start_shared();
-        stood = false;
-        tram->head = 300.0 - k.head_x;
-        TrafficSim::Car& c = sim->add_car(street, 5.0F, 0, 6.0F, 1);
-        c.next_move = graph->move_between_id(street, edge({100.0F, 8.91F - 140.0F * SLOPE}, {180.0F, 8.91F - 140.0F * SLOPE}));
-        sim->update_pose(c);
-        const int id = c.id;
-        bool on_track_ahead = false;
-        run(45.0, [&] {
-            tram_tick(sim->time() < k.held_for);
-            if (c.id == id && std::fabs(c.pos.z) < 1.8F && c.pos.x < head_x()) on_track_ahead = true;
-        });
-        // The tram went by without standing for the car, which never stood on its track before it.
-        EXPECT_FALSE(stood);
-        EXPECT_FALSE(on_track_ahead);
-        EXPECT_LT(head_x(), -60.0);
-        // Then the car drove on over the stretch.
-        EXPECT_TRUE(c.id == id && (c.edge != street || c.pos.x > 60.0F)) << sim->describe(c);
-    }
+    start_shared();
+    tram->head = 300.0 - 110.0;
+    TrafficSim::Car& c = add_on_street(5.0F);
+    const int id = c.id;
+    bool on_track_ahead = false;
+    run(45.0, [&] {
+        tram_tick(false);
+        if (c.id == id && std::fabs(c.pos.z) < 1.8F && c.pos.x < head_x()) on_track_ahead = true;
+    });
+    // The tram went by without standing for the car, which never stood on its track before it.
+    EXPECT_FALSE(stood);
+    EXPECT_FALSE(on_track_ahead);
+    EXPECT_LT(head_x(), -60.0);
+    // Then the car drove on over the stretch.
+    EXPECT_TRUE(c.id == id && (c.edge != street || c.pos.x > 60.0F)) << sim->describe(c);
+}
+
+TEST_F(SharedTrackTest, ATramStandingBeforeTheStretchLetsTheCarsBy) {
+    // The tram stands 16 m past the stretch's far end, held at a junction it shares with the
+    // second car (a bus, say) until that one is past: waiting for the tram, the first car would
+    // keep the second, and so the tram, standing for good.
+    start_shared();
+    tram->head = 300.0 - 70.0;
+    TrafficSim::Car& first = add_on_street(25.0F);
+    TrafficSim::Car& second = add_on_street(5.0F);
+    const int first_id = first.id, second_id = second.id;
+    const auto past = [&](const TrafficSim::Car& c, int id) { return c.id == id && (c.edge != street || c.pos.x > 60.0F); };
+    bool second_past = false;
+    run(45.0, [&] {
+        second_past = second_past || past(second, second_id);
+        tram_tick(!second_past);
+    });
+    EXPECT_TRUE(past(first, first_id)) << sim->describe(first);
+    EXPECT_TRUE(second_past) << sim->describe(second);
+    EXPECT_LT(head_x(), -60.0);
 }
 
 TEST_F(SharedTrackTest, NoCarAppearsOnTheStretch) {
