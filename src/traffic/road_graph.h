@@ -100,6 +100,7 @@ public:
     static constexpr float SHARED_STEP = 1.0F;        // m between the samples of a lane
     static constexpr float SHARED_SPACING = 40.0F;    // m between the line points a stretch waits for
     static constexpr float SHARED_CLEAR = 4.0F;       // m past the stretch a car's rear must reach
+    static constexpr float SHARED_JOIN = 10.0F;       // m along the line between stretches that make one
 
     using Limits = RoadGraphLimits;
 

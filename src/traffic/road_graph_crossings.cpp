@@ -230,10 +230,12 @@ int RoadGraph::attach_crossings(std::span<const GuidedPath> lines) {
 // running against it, a car that drove on while a tram was coming would meet it face to face,
 // each standing for the other for good. Such a stretch is waited for like a crossing: its stop
 // line before the car comes within reach of a tram's body, its far side past the stretch's end,
-// and the tram waited for from as far again before the stretch as the stretch is long (the car
-// has all of it to drive before the tram comes out at its far end). As at a crossing, a tram
-// standing away from a platform does not hold it: it may be waiting for a bus stuck behind the
-// waiting car, and one standing before the stretch does not move off onto a car on its track.
+// and the tram waited for from as far again before the stretch as it is long (the car has all of
+// it to drive before the tram comes out at its far end). Where the stretch goes on over the next
+// edges (their stretches of the line meeting along it), it is waited for as a whole: a car on it
+// does not stop again at the next edge's start, on the rails. As at a crossing, a tram standing
+// away from a platform does not hold it: it may be waiting for a bus stuck behind the waiting
+// car, and one standing before the stretch does not move off onto a car on its track.
 int RoadGraph::attach_shared_tracks(std::span<const GuidedPath> lines) {
     const float cos_min = std::cos(CROSS_ANGLE);
     std::vector<EdgeBox> boxes = edge_boxes(*this);
@@ -241,6 +243,13 @@ int RoadGraph::attach_shared_tracks(std::span<const GuidedPath> lines) {
         boxes[static_cast<size_t>(e)].lo -= glm::vec2(e_half_width(e));
         boxes[static_cast<size_t>(e)].hi += glm::vec2(e_half_width(e));
     }
+    // One stretch of an edge: from `start` to `last` along it, the line's distances from `hi`
+    // (where the car comes onto it) down to `lo`.
+    struct Stretch {
+        int e = -1;
+        float start = 0.0F, last = 0.0F, hi = 0.0F, lo = 0.0F;
+    };
+    std::vector<Stretch> found;
     std::vector<std::vector<size_t>> near(static_cast<size_t>(edge_count()));
     std::vector<int> touched;
     int count = 0;
@@ -260,32 +269,19 @@ int RoadGraph::attach_shared_tracks(std::span<const GuidedPath> lines) {
                 mine.push_back(k);
             }
         }
+        found.clear();
         for (const int e : touched) {
             auto& segs = near[static_cast<size_t>(e)];
-            // The stretch being walked: where it starts and ends along the edge and the line's
-            // distances there; it counts once some lane comes onto the track.
-            float start = -1.0F, last = 0.0F, s_first = 0.0F, s_last = 0.0F;
-            bool on_track = false;
+            // The stretch being walked; it counts once some lane comes onto the track.
+            Stretch walk;
+            bool open = false, on_track = false;
             const auto close = [&] {
-                if (start >= 0.0F && on_track) {
-                    const float hi = std::max(s_first, s_last), lo = std::min(s_first, s_last);
-                    const float from = lo - (hi - lo);
-                    const int steps = static_cast<int>(std::ceil((hi - from) / SHARED_SPACING));
-                    for (int i = 0; i <= steps; ++i) {
-                        CrossingEntry c;
-                        c.kind = CrossingKind::LINE;
-                        c.at = start;
-                        c.clear = last - start + SHARED_CLEAR;
-                        c.line = static_cast<int>(li);
-                        c.s = steps > 0 ? hi - (hi - from) * static_cast<float>(i) / static_cast<float>(steps) : hi;
-                        c.tram = true;
-                        c.against = true;
-                        crossings_[e].push_back(c);
-                        ++count;
-                    }
+                if (open && on_track) {
+                    walk.e = e;
+                    if (walk.hi < walk.lo) std::swap(walk.hi, walk.lo);
+                    found.push_back(walk);
                 }
-                start = -1.0F;
-                on_track = false;
+                open = on_track = false;
             };
             const float length = elen_[e];
             for (float s = 0.0F; s <= length; s += SHARED_STEP) {
@@ -314,18 +310,47 @@ int RoadGraph::attach_shared_tracks(std::span<const GuidedPath> lines) {
                     close();
                     continue;
                 }
-                if (start < 0.0F) {
-                    start = s;
-                    s_first = at_line;
+                if (!open) {
+                    open = true;
+                    walk.start = s;
+                    walk.hi = at_line;
                 }
-                last = s;
-                s_last = at_line;
+                walk.last = s;
+                walk.lo = at_line;
                 on_track = on_track || best < SHARED_TRACK;
             }
             close();
             segs.clear();
         }
         touched.clear();
+        // Stretches meeting along the line make one: each waits for the tram as far as the lowest
+        // line distance of those it leads on to.
+        std::sort(found.begin(), found.end(), [](const Stretch& x, const Stretch& y) { return x.lo < y.lo; });
+        std::vector<float> chain_lo(found.size());
+        for (size_t i = 0; i < found.size(); ++i) {
+            chain_lo[i] = found[i].lo;
+            for (size_t j = 0; j < i; ++j) {
+                if (found[j].hi + SHARED_JOIN >= found[i].lo) chain_lo[i] = std::min(chain_lo[i], chain_lo[j]);
+            }
+        }
+        for (size_t i = 0; i < found.size(); ++i) {
+            const Stretch& st = found[i];
+            const float hi = st.hi, lo = chain_lo[i];
+            const float from = lo - (hi - lo);
+            const int steps = static_cast<int>(std::ceil((hi - from) / SHARED_SPACING));
+            for (int k = 0; k <= steps; ++k) {
+                CrossingEntry c;
+                c.kind = CrossingKind::LINE;
+                c.at = st.start;
+                c.clear = st.last - st.start + SHARED_CLEAR;
+                c.line = static_cast<int>(li);
+                c.s = steps > 0 ? hi - (hi - from) * static_cast<float>(k) / static_cast<float>(steps) : hi;
+                c.tram = true;
+                c.against = true;
+                crossings_[st.e].push_back(c);
+                ++count;
+            }
+        }
     }
     return count;
 }

@@ -177,30 +177,41 @@ TEST_F(TrafficCrossingsTest, ATurnOntoAStreetWhereATramLineJoinsWaitsForTheTram)
 // for the tram's body, registered as the traffic node does.
 class SharedTrackTest : public TrafficTest {
 protected:
-    static constexpr double TRAM_SPEED = 8.0;
     static constexpr float SLOPE = 0.1228F;  // tan 7°
 
-    void start_shared() {
+    // With `split_x`, the street is two edges meeting there (one way running on into the other).
+    void start_shared(double split_x = NAN) {
         RoadFile f;
-        const int a = f.node(-40.0, 8.91), b = f.node(100.0, 8.91 - 140.0 * SLOPE), c = f.node(180.0, 8.91 - 140.0 * SLOPE);
-        f.row({.a = a, .b = b, .bwd = 0, .cm = 400});
+        const auto z = [](double x) { return 8.91 - (x + 40.0) * SLOPE; };
+        const int a = f.node(-40.0, z(-40.0)), b = f.node(100.0, z(100.0)), c = f.node(180.0, z(100.0));
+        if (std::isnan(split_x)) {
+            f.row({.a = a, .b = b, .bwd = 0, .cm = 400});
+        } else {
+            const int m = f.node(split_x, z(split_x));
+            f.row({.a = a, .b = m, .bwd = 0, .cm = 400});
+            f.row({.a = m, .b = b, .bwd = 0, .cm = 400});
+        }
         f.row({.a = b, .b = c, .bwd = 0, .cm = 400});
         graph = build(f);
-        street = edge({-40.0F, 8.91F}, {100.0F, 8.91F - 140.0F * SLOPE});
+        street = edge({-40.0F, 8.91F}, std::isnan(split_x) ? glm::vec2(100.0F, static_cast<float>(z(100.0)))
+                                                             : glm::vec2(static_cast<float>(split_x), static_cast<float>(z(split_x))));
         pts = {{300.0F, 0.0F, 0.0F}, {-200.0F, 0.0F, 0.0F}};
         dist = {0.0F, 500.0F};
         const GuidedPath line{pts, dist, true};
         (void)graph->attach_crossings({&line, 1});
         sim = std::make_unique<TrafficSim>(graph);
+        trams.vehicles.clear();
         tram = trams.add(0);
         tram->body_length = 42.5;
+        stood = false;
+        tram_speed = 8.0;
         sim->set_priority_vehicles({{&trams, 0, 1}});
     }
     [[nodiscard]] double head_x() const { return 300.0 - tram->head; }
     // A car `s` m along the street at 6 m/s, heading on east.
     TrafficSim::Car& add_on_street(float s) {
         TrafficSim::Car& c = sim->add_car(street, s, 0, 6.0F, 1);
-        c.next_move = graph->move_between_id(street, edge({100.0F, 8.91F - 140.0F * SLOPE}, {180.0F, 8.91F - 140.0F * SLOPE}));
+        c.next_move = graph->e_moves(street).empty() ? -1 : graph->e_moves(street)[0];
         sim->update_pose(c);
         return c;
     }
@@ -213,8 +224,8 @@ protected:
             const double ahead = head_x() - (o.pos.x + o.length / 2.0);
             if (std::fabs(o.pos.z) < 1.8F && ahead > -o.length && ahead < free) free = std::max(ahead, 0.0);
         }
-        const double step = held ? 0.0 : std::clamp(free - 4.0, 0.0, TRAM_SPEED * TICK);
-        stood = stood || (!held && step < TRAM_SPEED * TICK);
+        const double step = held ? 0.0 : std::clamp(free - 4.0, 0.0, tram_speed * TICK);
+        stood = stood || (!held && step < tram_speed * TICK);
         tram->speed_now = step / TICK;
         tram->head += step;
         sim->clear_obstacles();
@@ -227,6 +238,7 @@ protected:
     PriorityVehiclesStandIn trams;
     std::shared_ptr<GuidedVehicleStandIn> tram;
     bool stood = false;  // the tram stood for a car on its track
+    double tram_speed = 8.0;  // m/s
 };
 
 TEST_F(SharedTrackTest, ACarWaitsForTheTramBeforeAStreetRunningOnItsTrackAgainstIt) {
@@ -244,7 +256,7 @@ TEST_F(SharedTrackTest, ACarWaitsForTheTramBeforeAStreetRunningOnItsTrackAgainst
     EXPECT_FALSE(on_track_ahead);
     EXPECT_LT(head_x(), -60.0);
     // Then the car drove on over the stretch.
-    EXPECT_TRUE(c.id == id && (c.edge != street || c.pos.x > 60.0F)) << sim->describe(c);
+    EXPECT_TRUE(c.id == id && c.pos.x > 60.0F) << sim->describe(c);
 }
 
 TEST_F(SharedTrackTest, ATramStandingBeforeTheStretchLetsTheCarsBy) {
@@ -256,7 +268,7 @@ TEST_F(SharedTrackTest, ATramStandingBeforeTheStretchLetsTheCarsBy) {
     TrafficSim::Car& first = add_on_street(25.0F);
     TrafficSim::Car& second = add_on_street(5.0F);
     const int first_id = first.id, second_id = second.id;
-    const auto past = [&](const TrafficSim::Car& c, int id) { return c.id == id && (c.edge != street || c.pos.x > 60.0F); };
+    const auto past = [&](const TrafficSim::Car& c, int id) { return c.id == id && c.pos.x > 60.0F; };
     bool second_past = false;
     run(45.0, [&] {
         second_past = second_past || past(second, second_id);
@@ -265,6 +277,29 @@ TEST_F(SharedTrackTest, ATramStandingBeforeTheStretchLetsTheCarsBy) {
     EXPECT_TRUE(past(first, first_id)) << sim->describe(first);
     EXPECT_TRUE(second_past) << sim->describe(second);
     EXPECT_LT(head_x(), -60.0);
+}
+
+TEST_F(SharedTrackTest, ACarWaitsBeforeAStretchGoingOnOverTheNextEdge) {
+    // The street is cut at x = 30, in the middle of the stretch. Coming as the car nears its line,
+    // the tram is beyond the first edge's part of the stretch but not beyond the whole of it, or
+    // it comes within reach of the second edge's part only once the car is on the first.
+    for (double head_x0 = 170.0; head_x0 <= 260.0; head_x0 += 5.0) {
+        SCOPED_TRACE(head_x0);
+        start_shared(30.0);
+        tram_speed = 12.0;
+        tram->head = 300.0 - head_x0;
+        TrafficSim::Car& c = add_on_street(5.0F);
+        const int id = c.id;
+        bool on_track_ahead = false;
+        run(50.0, [&] {
+            tram_tick(false);
+            if (c.id == id && std::fabs(c.pos.z) < 1.8F && c.pos.x < head_x() && c.pos.x > head_x() - 60.0) on_track_ahead = true;
+        });
+        EXPECT_FALSE(stood);
+        EXPECT_FALSE(on_track_ahead);
+        EXPECT_LT(head_x(), -60.0);
+        EXPECT_TRUE(c.id == id && c.pos.x > 60.0F) << sim->describe(c);
+    }
 }
 
 TEST_F(SharedTrackTest, NoCarAppearsOnTheStretch) {
