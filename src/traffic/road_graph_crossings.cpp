@@ -292,10 +292,8 @@ int RoadGraph::attach_shared_tracks(std::span<const GuidedPath> lines) {
                     const glm::vec2 p = e_lane_point(e, s, e_lane_offset(e, static_cast<float>(lane)));
                     for (const size_t k : segs) {
                         const glm::vec2 a = seg_a(k), b = seg_b(k);
-                        if (std::min(a.x, b.x) - p.x > best || p.x - std::max(a.x, b.x) > best || std::min(a.y, b.y) - p.y > best ||
-                            p.y - std::max(a.y, b.y) > best) {
-                            continue;
-                        }
+                        const glm::vec2 lo = glm::min(a, b) - p, hi = p - glm::max(a, b);
+                        if (lo.x > best || hi.x > best || lo.y > best || hi.y > best) continue;
                         const float seg = glm::length(b - a);
                         if (seg < 0.001F) continue;
                         const float t = plane::nearest_t(a, b, p);

@@ -156,7 +156,8 @@ float TrafficSim::_crossing_gap(Car& car, int e) {
     const auto on_shared = [&](int line) {
         for (const CrossingEntry& o : g.e_crossings(e)) {
             if (!o.against || o.line != line) continue;
-            if (car.s > std::min(o.at, stop_at + 0.5F) - setback_of(o) + 0.5F && car.s - car.length < o.at + clear_of(o)) return true;
+            const float line = std::min(o.at, stop_at + 0.5F) - setback_of(o);
+            if (car.s > line + 0.5F && car.s - car.length < o.at + clear_of(o)) return true;
         }
         return false;
     };

@@ -193,8 +193,8 @@ protected:
         }
         f.row({.a = b, .b = c, .bwd = 0, .cm = 400});
         graph = build(f);
-        street = edge({-40.0F, 8.91F}, std::isnan(split_x) ? glm::vec2(100.0F, static_cast<float>(z(100.0)))
-                                                             : glm::vec2(static_cast<float>(split_x), static_cast<float>(z(split_x))));
+        const double end_x = std::isnan(split_x) ? 100.0 : split_x;
+        street = edge({-40.0F, 8.91F}, {static_cast<float>(end_x), static_cast<float>(z(end_x))});
         pts = {{300.0F, 0.0F, 0.0F}, {-200.0F, 0.0F, 0.0F}};
         dist = {0.0F, 500.0F};
         const GuidedPath line{pts, dist, true};
@@ -229,7 +229,10 @@ protected:
         tram->speed_now = step / TICK;
         tram->head += step;
         sim->clear_obstacles();
-        for (int i = 0; i <= 10; ++i) sim->add_obstacle({static_cast<float>(head_x()) + 4.25F * i, 0.0F, 0.0F}, 1.3F, false, false, true);
+        for (int i = 0; i <= 10; ++i) {
+            const float x = static_cast<float>(head_x()) + 4.25F * static_cast<float>(i);
+            sim->add_obstacle({x, 0.0F, 0.0F}, 1.3F, false, false, true);
+        }
     }
 
     int street = -1;
@@ -293,7 +296,8 @@ TEST_F(SharedTrackTest, ACarWaitsBeforeAStretchGoingOnOverTheNextEdge) {
         bool on_track_ahead = false;
         run(50.0, [&] {
             tram_tick(false);
-            if (c.id == id && std::fabs(c.pos.z) < 1.8F && c.pos.x < head_x() && c.pos.x > head_x() - 60.0) on_track_ahead = true;
+            const bool before_tram = c.pos.x < head_x() && c.pos.x > head_x() - 60.0;
+            if (c.id == id && std::fabs(c.pos.z) < 1.8F && before_tram) on_track_ahead = true;
         });
         EXPECT_FALSE(stood);
         EXPECT_FALSE(on_track_ahead);
