@@ -91,6 +91,16 @@ public:
     static constexpr float BEND_LINK = 15.0F;         // m, bends joined by a shorter link are one
     static constexpr int MAX_BEND_LINKS = 8;          // links of one run of bends
     static constexpr float GATE_SETBACK = 6.5F;       // m
+    // A lane running against a tram line this close to it shares its track: a tram and a car
+    // facing each other there would each wait for the other for good. The tram takes a car
+    // within its clearance (1.8 m) for an obstacle; the stretch is held from where the car would
+    // take the tram's body for one (its half width, the tram's 1.3 m and a margin).
+    static constexpr float SHARED_TRACK = 1.8F;       // m
+    static constexpr float SHARED_REACH = 2.65F;      // m
+    static constexpr float SHARED_STEP = 1.0F;        // m between the samples of a lane
+    static constexpr float SHARED_SPACING = 40.0F;    // m between the line points a stretch waits for
+    static constexpr float SHARED_CLEAR = 4.0F;       // m past the stretch a car's rear must reach
+    static constexpr float SHARED_JOIN = 10.0F;       // m along the line between stretches that make one
 
     using Limits = RoadGraphLimits;
 
@@ -204,7 +214,8 @@ public:
     [[nodiscard]] std::vector<int> edges_in(const GroundRect& rect) const;
 
     // --- attached after the build, on the building task
-    // Replaces every guided-line crossing and line join; returns the crossing entries made.
+    // Replaces every guided-line crossing (with the stretches where a lane runs against a tram
+    // line on its track) and line join; returns the crossing entries made.
     int attach_crossings(std::span<const GuidedPath> lines);
     // Replaces the level crossings: each entry is attached by its `pos` to every edge within
     // GATE_REACH, its stop line GATE_SETBACK before the nearest point; returns the attachments.
@@ -215,7 +226,8 @@ public:
     [[nodiscard]] int gate_count() const { return static_cast<int>(gates_.size()); }
     // Replaces every road crossing and sharp-bend entry; returns their number.
     int attach_road_crossings();
-    // For each tram line (by index), the distances along it where it crosses an edge.
+    // For each tram line (by index), the distances along it where it crosses an edge (a stretch
+    // run against it is not a crossing: the cars wait there, the tram does not slow down).
     [[nodiscard]] std::unordered_map<int, std::vector<float>> tram_crossings() const;
 
     // --- views (main thread), made on demand and cached until release()
@@ -259,6 +271,8 @@ private:
     [[nodiscard]] float conflict_distance(int a, int b) const;
     [[nodiscard]] bool touches_ring(int m, bool mini) const;
     void attach_joins(std::span<const GuidedPath> lines);
+    // The stretches where a lane runs against a tram line on its track; the entries made.
+    int attach_shared_tracks(std::span<const GuidedPath> lines);
     void sort_crossings();
     void erase_crossings(CrossingKind kind);
     [[nodiscard]] int level_of(int e) const;

@@ -219,8 +219,137 @@ int RoadGraph::attach_crossings(std::span<const GuidedPath> lines) {
             }
         }
     }
+    count += attach_shared_tracks(lines);
     sort_crossings();
     attach_joins(lines);
+    return count;
+}
+
+// A street may run along a tram track rather than across it, its lane over the rails, at too
+// small an angle for a crossing. Running the tram's way, a car and a tram only follow each other;
+// running against it, a car that drove on while a tram was coming would meet it face to face,
+// each standing for the other for good. Such a stretch is waited for like a crossing: its stop
+// line before the car comes within reach of a tram's body, its far side past the stretch's end,
+// and the tram waited for from as far again before the stretch as it is long (the car has all of
+// it to drive before the tram comes out at its far end). Where the stretch goes on over the next
+// edges (their stretches of the line meeting along it), it is waited for as a whole: a car on it
+// does not stop again at the next edge's start, on the rails. As at a crossing, a tram standing
+// away from a platform does not hold it: it may be waiting for a bus stuck behind the waiting
+// car, and one standing before the stretch does not move off onto a car on its track.
+int RoadGraph::attach_shared_tracks(std::span<const GuidedPath> lines) {
+    const float cos_min = std::cos(CROSS_ANGLE);
+    std::vector<EdgeBox> boxes = edge_boxes(*this);
+    for (int e = 0; e < edge_count(); ++e) {
+        boxes[static_cast<size_t>(e)].lo -= glm::vec2(e_half_width(e));
+        boxes[static_cast<size_t>(e)].hi += glm::vec2(e_half_width(e));
+    }
+    // One stretch of an edge: from `start` to `last` along it, the line's distances from `hi`
+    // (where the car comes onto it) down to `lo`.
+    struct Stretch {
+        int e = -1;
+        float start = 0.0F, last = 0.0F, hi = 0.0F, lo = 0.0F;
+    };
+    std::vector<Stretch> found;
+    std::vector<std::vector<size_t>> near(static_cast<size_t>(edge_count()));
+    std::vector<int> touched;
+    int count = 0;
+    for (size_t li = 0; li < lines.size(); ++li) {
+        const GuidedPath& line = lines[li];
+        if (!line.tram) continue;
+        const size_t n = std::min(line.points.size(), line.distances.size());
+        const auto seg_a = [&](size_t k) { return glm::vec2(line.points[k].x, line.points[k].z); };
+        const auto seg_b = [&](size_t k) { return glm::vec2(line.points[k + 1].x, line.points[k + 1].z); };
+        for (size_t k = 0; k + 1 < n; ++k) {
+            if (glm::length(seg_b(k) - seg_a(k)) < 0.001F) continue;
+            const GroundRect box = bounds(seg_a(k), seg_b(k), SHARED_REACH);
+            for (int e : edges_in(box)) {
+                if (!meets(boxes[static_cast<size_t>(e)], box)) continue;
+                auto& mine = near[static_cast<size_t>(e)];
+                if (mine.empty()) touched.push_back(e);
+                mine.push_back(k);
+            }
+        }
+        found.clear();
+        for (const int e : touched) {
+            auto& segs = near[static_cast<size_t>(e)];
+            // The stretch being walked; it counts once some lane comes onto the track.
+            Stretch walk;
+            bool open = false, on_track = false;
+            const auto close = [&] {
+                if (open && on_track) {
+                    walk.e = e;
+                    if (walk.hi < walk.lo) std::swap(walk.hi, walk.lo);
+                    found.push_back(walk);
+                }
+                open = on_track = false;
+            };
+            const float length = elen_[e];
+            for (float s = 0.0F; s <= length; s += SHARED_STEP) {
+                const glm::vec2 dir = e_direction(e, s);
+                float best = SHARED_REACH, at_line = 0.0F;
+                bool against = false;
+                for (int lane = 0; lane < elanes_[e]; ++lane) {
+                    const glm::vec2 p = e_lane_point(e, s, e_lane_offset(e, static_cast<float>(lane)));
+                    for (const size_t k : segs) {
+                        const glm::vec2 a = seg_a(k), b = seg_b(k);
+                        const glm::vec2 lo = glm::min(a, b) - p, hi = p - glm::max(a, b);
+                        if (lo.x > best || hi.x > best || lo.y > best || hi.y > best) continue;
+                        const float seg = glm::length(b - a);
+                        if (seg < 0.001F) continue;
+                        const float t = plane::nearest_t(a, b, p);
+                        const float d = glm::length(a + (b - a) * t - p);
+                        if (d >= best) continue;
+                        best = d;
+                        at_line = line.distances[k] + seg * t;
+                        against = glm::dot(b - a, dir) / seg <= -cos_min;
+                    }
+                }
+                if (best >= SHARED_REACH || !against) {
+                    close();
+                    continue;
+                }
+                if (!open) {
+                    open = true;
+                    walk.start = s;
+                    walk.hi = at_line;
+                }
+                walk.last = s;
+                walk.lo = at_line;
+                on_track = on_track || best < SHARED_TRACK;
+            }
+            close();
+            segs.clear();
+        }
+        touched.clear();
+        // Stretches meeting along the line make one: each waits for the tram as far as the lowest
+        // line distance of those it leads on to.
+        std::sort(found.begin(), found.end(), [](const Stretch& x, const Stretch& y) { return x.lo < y.lo; });
+        std::vector<float> chain_lo(found.size());
+        for (size_t i = 0; i < found.size(); ++i) {
+            chain_lo[i] = found[i].lo;
+            for (size_t j = 0; j < i; ++j) {
+                if (found[j].hi + SHARED_JOIN >= found[i].lo) chain_lo[i] = std::min(chain_lo[i], chain_lo[j]);
+            }
+        }
+        for (size_t i = 0; i < found.size(); ++i) {
+            const Stretch& st = found[i];
+            const float hi = st.hi, lo = chain_lo[i];
+            const float from = lo - (hi - lo);
+            const int steps = static_cast<int>(std::ceil((hi - from) / SHARED_SPACING));
+            for (int k = 0; k <= steps; ++k) {
+                CrossingEntry c;
+                c.kind = CrossingKind::LINE;
+                c.at = st.start;
+                c.clear = st.last - st.start + SHARED_CLEAR;
+                c.line = static_cast<int>(li);
+                c.s = steps > 0 ? hi - (hi - from) * static_cast<float>(k) / static_cast<float>(steps) : hi;
+                c.tram = true;
+                c.against = true;
+                crossings_[st.e].push_back(c);
+                ++count;
+            }
+        }
+    }
     return count;
 }
 
@@ -295,7 +424,7 @@ std::unordered_map<int, std::vector<float>> RoadGraph::tram_crossings() const {
     std::unordered_map<int, std::vector<float>> out;
     for (int e = 0; e < edge_count(); ++e) {
         for (const CrossingEntry& c : e_crossings(e)) {
-            if (c.kind == CrossingKind::LINE && c.tram) out[c.line].push_back(c.s);
+            if (c.kind == CrossingKind::LINE && c.tram && !c.against) out[c.line].push_back(c.s);
         }
     }
     return out;

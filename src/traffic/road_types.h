@@ -39,6 +39,10 @@ struct CrossingEntry {
     int line = -1;         // LINE: index of the line in the list given to attach_crossings
     float s = 0.0F;        // LINE: m along the line
     bool tram = false;     // LINE: a tram line, not a bus route
+    // LINE: the tram line does not cross the edge but runs against it on a stretch from `at`,
+    // which a car has cleared once its rear is `clear` m past `at`; `s` is one point of the line
+    // that the stretch waits for (a stretch has several entries, one per point).
+    bool against = false;
     int gate = -1;         // GATE: index of the level crossing in the list given to attach_level_crossings
 };
 

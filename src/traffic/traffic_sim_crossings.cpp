@@ -151,10 +151,21 @@ float TrafficSim::_crossing_gap(Car& car, int e) {
     if (car.on_move || car.next_move < 0 || car.dead_end || to_end >= CROSSING_LOOKAHEAD) return INF;
     const int out = g.m_to(car.next_move);
     const float start = g.e_start_at(out), through = g.m_length(car.next_move);
+    // On a stretch that runs against a tram on its track, the car waited for the tram as far as
+    // the stretch goes over the next edges: it does not stop again on the rails at their start.
+    const auto on_shared = [&](int line) {
+        for (const CrossingEntry& o : g.e_crossings(e)) {
+            if (!o.against || o.line != line) continue;
+            const float line = std::min(o.at, stop_at + 0.5F) - setback_of(o);
+            if (car.s > line + 0.5F && car.s - car.length < o.at + clear_of(o)) return true;
+        }
+        return false;
+    };
     float best = INF;
     for (const CrossingEntry& cr : g.e_crossings(out)) {
         const float line_on = cr.at - setback_of(cr) - start;
         if (line_on > NEXT_CROSSING_REACH) break;
+        if (cr.against && line_on <= 0.5F && on_shared(cr.line)) continue;
         // A line in the junction moves back before it; one farther back still (a road passing
         // over the junction's mouth) stays where it is, the whole setback from the crossing.
         const float to_line = line_on > 0.5F ? to_end + through + line_on

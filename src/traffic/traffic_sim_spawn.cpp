@@ -27,6 +27,8 @@ bool TrafficSim::_free_for_spawn(int e, float s, int lane) const {
     const RoadGraph& g = *graph_;
     for (const CrossingEntry& cr : g.e_crossings(e)) {
         if (std::fabs(cr.at - s) < SPAWN_CROSSING_CLEAR) return false;
+        // Nor on a stretch run against a tram on its track: it may be coming.
+        if (cr.against && s > cr.at && s < cr.at + cr.clear) return false;
     }
     const glm::vec2 p = g.e_point(e, s);
     for (int slot : cars_) {

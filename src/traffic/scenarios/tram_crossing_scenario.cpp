@@ -88,6 +88,7 @@ std::optional<TramCrossingScenario::Pick> TramCrossingScenario::pick(const Prior
             if (g.e_flags(e) & road_flag::BRIDGE) continue;
             for (const CrossingEntry& cr : g.e_crossings(e)) {
                 if (cr.kind != CrossingKind::LINE || !cr.tram || cr.line != first_line + v->line()) continue;
+                if (cr.against) continue;  // a street along the track, not across it
                 const double ahead = cr.s - head;
                 if (ahead < AHEAD_MIN || ahead > AHEAD_MAX || ahead >= best_ahead) continue;
                 // Room for the car on the edge before the crossing, the crossing before the

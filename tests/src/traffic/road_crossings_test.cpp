@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "src/traffic/road_graph.h"
 #include "tests/src/traffic/road_fixture.h"
@@ -181,6 +184,66 @@ TEST_F(RoadCrossingsTest, GuidedLinesCrossAtAWideAngleAndJoinAlongAnEdge) {
     EXPECT_EQ(graph->e_crossings(nc).size(), 1U);
     EXPECT_EQ(graph->e_joins(ce).size(), 1U);
     EXPECT_EQ(graph->attach_road_crossings(), roads);
+}
+
+TEST_F(RoadCrossingsTest, AStreetRunningOnATramTrackAgainstTheTramsIsWaitedForThere) {
+    // A one-way street of one 4 m lane from (0, z0) to (100, z1), and a line along z = 0 from
+    // x = -100 to x = 200 (west to east) or back.
+    struct Case {
+        const char* what;
+        float z0, z1;
+        bool eastward, tram;
+        float from, to;  // m along the street where a tram's body is in the way; NAN: no entry
+    };
+    constexpr float Z = 12.28F;  // 7° over 100 m: within 2.65 m of the track from 0.6 / tan 7° = 4.9 m on
+    const Case cases[] = {
+        {"contre le tram, à 7°", 3.25F, 3.25F - Z, false, true, 5.0F, 48.0F},
+        {"dans le sens du tram, à 7°", 3.25F, 3.25F - Z, true, true, NAN, NAN},
+        {"contre le tram, le long à 1 m", 1.0F, 1.0F, false, true, 0.0F, 100.0F},
+        {"contre le tram, le long à 2,2 m : il passe à côté", 2.2F, 2.2F, false, true, NAN, NAN},
+        {"contre un bus, à 7°", 3.25F, 3.25F - Z, false, false, NAN, NAN},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        RoadFile f;
+        const int a = f.node(0.0, k.z0), b = f.node(100.0, k.z1);
+        f.row({.a = a, .b = b, .bwd = 0, .cm = 400});
+        graph = build(f);
+        const int e = edge({0.0F, k.z0}, {100.0F, k.z1});
+        std::vector<glm::vec3> pts = {{-100.0F, 0.0F, 0.0F}, {200.0F, 0.0F, 0.0F}};
+        if (!k.eastward) std::swap(pts[0], pts[1]);
+        const std::vector<float> dist = {0.0F, 300.0F};
+        const GuidedPath line{pts, dist, k.tram};
+        const int made = graph->attach_crossings({&line, 1});
+        if (std::isnan(k.from)) {
+            EXPECT_EQ(made, 0);
+            EXPECT_TRUE(graph->e_crossings(e).empty());
+            continue;
+        }
+        ASSERT_GT(made, 0);
+        ASSERT_EQ(graph->e_crossings(e).size(), static_cast<size_t>(made));
+        // The line's distance where the tram comes out of the stretch (at the street's start) and
+        // where it goes into it.
+        const float out = 200.0F, in = 200.0F - (k.to - k.from);
+        float least = INFINITY, most = -INFINITY;
+        for (const CrossingEntry& c : graph->e_crossings(e)) {
+            EXPECT_EQ(c.kind, CrossingKind::LINE);
+            EXPECT_TRUE(c.against && c.tram);
+            EXPECT_NEAR(c.at, k.from, 0.01F);
+            EXPECT_NEAR(c.at + c.clear - RoadGraph::SHARED_CLEAR, k.to, 0.01F);
+            least = std::min(least, c.s);
+            most = std::max(most, c.s);
+        }
+        // The tram is waited for from as far again before the stretch, a point every 40 m at most.
+        EXPECT_NEAR(most, out - k.from, 0.5F);
+        EXPECT_NEAR(least, in - (out - in) - k.from, 1.5F);
+        EXPECT_LE((most - least) / static_cast<float>(made - 1), RoadGraph::SHARED_SPACING + 0.01F);
+        // The trams do not slow down there: it is no crossing.
+        EXPECT_TRUE(graph->tram_crossings().empty());
+        // Attached again, the entries are replaced, not added.
+        EXPECT_EQ(graph->attach_crossings({&line, 1}), made);
+        EXPECT_EQ(graph->e_crossings(e).size(), static_cast<size_t>(made));
+    }
 }
 
 TEST_F(RoadCrossingsTest, LevelCrossingsReachEightMetres) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -167,6 +168,149 @@ TEST_F(TrafficCrossingsTest, ATurnOntoAStreetWhereATramLineJoinsWaitsForTheTram)
     tram->head = join_s + 60.0;  // its rear is well past the join
     sim->step(TrafficSim::CELLS_PERIOD, cam);
     EXPECT_TRUE(sim->_try_commit(c, e, 5.0F));
+}
+
+// A one-way street of one 4 m lane running east over a tram track at 7°, against the trams,
+// which run west along z = 0 (as one street of the city does beside tram line 3): from x = 11 to
+// x = 54 a car there and a tram's body are in each other's way, from x = 18 to x = 47 the car
+// stands on the track. The tram stands for a car on its track 40 m ahead of it; the car stands
+// for the tram's body, registered as the traffic node does.
+class SharedTrackTest : public TrafficTest {
+protected:
+    static constexpr float SLOPE = 0.1228F;  // tan 7°
+
+    // With `split_x`, the street is two edges meeting there (one way running on into the other).
+    void start_shared(double split_x = NAN) {
+        RoadFile f;
+        const auto z = [](double x) { return 8.91 - (x + 40.0) * SLOPE; };
+        const int a = f.node(-40.0, z(-40.0)), b = f.node(100.0, z(100.0)), c = f.node(180.0, z(100.0));
+        if (std::isnan(split_x)) {
+            f.row({.a = a, .b = b, .bwd = 0, .cm = 400});
+        } else {
+            const int m = f.node(split_x, z(split_x));
+            f.row({.a = a, .b = m, .bwd = 0, .cm = 400});
+            f.row({.a = m, .b = b, .bwd = 0, .cm = 400});
+        }
+        f.row({.a = b, .b = c, .bwd = 0, .cm = 400});
+        graph = build(f);
+        const double end_x = std::isnan(split_x) ? 100.0 : split_x;
+        street = edge({-40.0F, 8.91F}, {static_cast<float>(end_x), static_cast<float>(z(end_x))});
+        pts = {{300.0F, 0.0F, 0.0F}, {-200.0F, 0.0F, 0.0F}};
+        dist = {0.0F, 500.0F};
+        const GuidedPath line{pts, dist, true};
+        (void)graph->attach_crossings({&line, 1});
+        sim = std::make_unique<TrafficSim>(graph);
+        trams.vehicles.clear();
+        tram = trams.add(0);
+        tram->body_length = 42.5;
+        stood = false;
+        tram_speed = 8.0;
+        sim->set_priority_vehicles({{&trams, 0, 1}});
+    }
+    [[nodiscard]] double head_x() const { return 300.0 - tram->head; }
+    // A car `s` m along the street at 6 m/s, heading on east.
+    TrafficSim::Car& add_on_street(float s) {
+        TrafficSim::Car& c = sim->add_car(street, s, 0, 6.0F, 1);
+        c.next_move = graph->e_moves(street).empty() ? -1 : graph->e_moves(street)[0];
+        sim->update_pose(c);
+        return c;
+    }
+    // One tick of the tram: it runs on unless held, up to 4 m short of a car on its track within
+    // 40 m ahead; its body stands in the cars' way.
+    void tram_tick(bool held) {
+        double free = 40.0;
+        for (const int slot : sim->cars()) {
+            const TrafficSim::Car& o = sim->slot(slot);
+            const double ahead = head_x() - (o.pos.x + o.length / 2.0);
+            if (std::fabs(o.pos.z) < 1.8F && ahead > -o.length && ahead < free) free = std::max(ahead, 0.0);
+        }
+        const double step = held ? 0.0 : std::clamp(free - 4.0, 0.0, tram_speed * TICK);
+        stood = stood || (!held && step < tram_speed * TICK);
+        tram->speed_now = step / TICK;
+        tram->head += step;
+        sim->clear_obstacles();
+        for (int i = 0; i <= 10; ++i) {
+            const float x = static_cast<float>(head_x()) + 4.25F * static_cast<float>(i);
+            sim->add_obstacle({x, 0.0F, 0.0F}, 1.3F, false, false, true);
+        }
+    }
+
+    int street = -1;
+    std::vector<glm::vec3> pts;
+    std::vector<float> dist;
+    PriorityVehiclesStandIn trams;
+    std::shared_ptr<GuidedVehicleStandIn> tram;
+    bool stood = false;  // the tram stood for a car on its track
+    double tram_speed = 8.0;  // m/s
+};
+
+TEST_F(SharedTrackTest, ACarWaitsForTheTramBeforeAStreetRunningOnItsTrackAgainstIt) {
+    start_shared();
+    tram->head = 300.0 - 110.0;
+    TrafficSim::Car& c = add_on_street(5.0F);
+    const int id = c.id;
+    bool on_track_ahead = false;
+    run(45.0, [&] {
+        tram_tick(false);
+        if (c.id == id && std::fabs(c.pos.z) < 1.8F && c.pos.x < head_x()) on_track_ahead = true;
+    });
+    // The tram went by without standing for the car, which never stood on its track before it.
+    EXPECT_FALSE(stood);
+    EXPECT_FALSE(on_track_ahead);
+    EXPECT_LT(head_x(), -60.0);
+    // Then the car drove on over the stretch.
+    EXPECT_TRUE(c.id == id && c.pos.x > 60.0F) << sim->describe(c);
+}
+
+TEST_F(SharedTrackTest, ATramStandingBeforeTheStretchLetsTheCarsBy) {
+    // The tram stands 16 m past the stretch's far end, held at a junction it shares with the
+    // second car (a bus, say) until that one is past: waiting for the tram, the first car would
+    // keep the second, and so the tram, standing for good.
+    start_shared();
+    tram->head = 300.0 - 70.0;
+    TrafficSim::Car& first = add_on_street(25.0F);
+    TrafficSim::Car& second = add_on_street(5.0F);
+    const int first_id = first.id, second_id = second.id;
+    const auto past = [&](const TrafficSim::Car& c, int id) { return c.id == id && c.pos.x > 60.0F; };
+    bool second_past = false;
+    run(45.0, [&] {
+        second_past = second_past || past(second, second_id);
+        tram_tick(!second_past);
+    });
+    EXPECT_TRUE(past(first, first_id)) << sim->describe(first);
+    EXPECT_TRUE(second_past) << sim->describe(second);
+    EXPECT_LT(head_x(), -60.0);
+}
+
+TEST_F(SharedTrackTest, ACarWaitsBeforeAStretchGoingOnOverTheNextEdge) {
+    // The street is cut at x = 30, in the middle of the stretch. Coming as the car nears its line,
+    // the tram is beyond the first edge's part of the stretch but not beyond the whole of it, or
+    // it comes within reach of the second edge's part only once the car is on the first.
+    for (double head_x0 = 170.0; head_x0 <= 260.0; head_x0 += 5.0) {
+        SCOPED_TRACE(head_x0);
+        start_shared(30.0);
+        tram_speed = 12.0;
+        tram->head = 300.0 - head_x0;
+        TrafficSim::Car& c = add_on_street(5.0F);
+        const int id = c.id;
+        bool on_track_ahead = false;
+        run(50.0, [&] {
+            tram_tick(false);
+            const bool before_tram = c.pos.x < head_x() && c.pos.x > head_x() - 60.0;
+            if (c.id == id && std::fabs(c.pos.z) < 1.8F && before_tram) on_track_ahead = true;
+        });
+        EXPECT_FALSE(stood);
+        EXPECT_FALSE(on_track_ahead);
+        EXPECT_LT(head_x(), -60.0);
+        EXPECT_TRUE(c.id == id && c.pos.x > 60.0F) << sim->describe(c);
+    }
+}
+
+TEST_F(SharedTrackTest, NoCarAppearsOnTheStretch) {
+    start_shared();
+    // The stretch runs from x = 11 to x = 54, about 51 m to 95 m along the street.
+    for (const float s : {60.0F, 80.0F, 96.0F}) EXPECT_FALSE(sim->_free_for_spawn(street, s, 0)) << s;
+    for (const float s : {30.0F, 105.0F}) EXPECT_TRUE(sim->_free_for_spawn(street, s, 0)) << s;
 }
 
 }  // namespace
