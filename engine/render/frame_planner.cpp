@@ -15,6 +15,9 @@ constexpr float CASTER_REACH = 1000.0f;  // metres above a cascade from which ca
 // Texels around a cascade's receivers that its lookups may read: the lookup's push off the
 // surface (the bias) plus the filter's reach, with room to spare.
 constexpr float RECEIVER_MARGIN_TEXELS = 4.0f;
+// A drawn box at most this share of a cascade's radius receives its shadows as a whole, unclipped
+// by the cascade's slice.
+constexpr float SMALL_RECEIVER = 0.02f;
 
 glm::mat4 row_transform(const float* rows) {
     glm::mat4 m{1.0f};
@@ -94,6 +97,108 @@ ReceiverOutline outline_of(std::array<glm::vec2, 8> points, float margin) {
         out.edges[out.count++] = glm::vec3(normal, glm::dot(normal, hull[i]) + margin);
     }
     return out;
+}
+
+// A cascade's slice of the view, widened by `widen` metres past its two distances and the view's
+// sides, so that a pixel whose rounded distance picks the cascade lies inside it: its world
+// corners, and its faces as planes (n, w), n.p + w >= 0 inside.
+void widened_slice(const CameraSettings& camera, const glm::mat4& transform, float aspect, float near, float far,
+                   float widen, std::array<glm::vec3, 8>& corners, std::array<glm::vec4, 6>& planes) {
+    const bool ortho = camera.projection == Projection::orthographic;
+    const float tan_half = std::tan(glm::radians(glm::clamp(camera.fov, 1.0f, 179.0f)) * 0.5f);
+    const float distances[2] = {near, far};
+    glm::vec3 middle{0.0f};
+    for (int k = 0; k < 2; ++k) {
+        const float half_h = ortho ? camera.size * 0.5f : distances[k] * tan_half;
+        const float w = half_h * aspect + widen;
+        const float h = half_h + widen;
+        for (int i = 0; i < 4; ++i) {
+            const glm::vec4 local((i & 1) ? w : -w, (i & 2) ? h : -h, -distances[k], 1.0f);
+            corners[k * 4 + i] = glm::vec3(transform * local);
+            middle += corners[k * 4 + i] * 0.125f;
+        }
+    }
+    // Near, far, left, right, bottom, top: three corners of each face.
+    constexpr int faces[6][3] = {{0, 1, 2}, {4, 5, 6}, {0, 2, 4}, {1, 3, 5}, {0, 1, 4}, {2, 3, 6}};
+    for (int f = 0; f < 6; ++f) {
+        const glm::vec3 a = corners[faces[f][0]];
+        glm::vec3 n = glm::normalize(glm::cross(corners[faces[f][1]] - a, corners[faces[f][2]] - a));
+        if (glm::dot(n, middle - a) < 0.0f) n = -n;
+        planes[f] = glm::vec4(n, -glm::dot(n, a));
+    }
+}
+
+// Calls `add` with the corners of the part of `box` inside a convex volume given by its corners
+// and its planes: the box's faces clipped by the planes, and the volume's corners inside the box.
+template <typename Add>
+void clip_box(const Aabb& box, const std::array<glm::vec3, 8>& corners, const std::array<glm::vec4, 6>& planes,
+              Add add) {
+    const auto side = [](const glm::vec4& plane, glm::vec3 p) { return glm::dot(glm::vec3(plane), p) + plane.w; };
+    const glm::vec3 c = box.center();
+    const glm::vec3 e = box.extent();
+    bool inside = true;
+    for (const glm::vec4& plane : planes) {
+        const float reach = glm::dot(glm::abs(glm::vec3(plane)), e);
+        const float d = side(plane, c);
+        if (d + reach < 0.0f) return;  // wholly outside this face
+        if (d - reach < 0.0f) inside = false;
+    }
+    if (inside) {
+        for (int i = 0; i < 8; ++i) {
+            add(glm::vec3(i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y, i & 4 ? box.max.z : box.min.z));
+        }
+        return;
+    }
+    // Each face is a square on one axis, clipped plane by plane; each plane adds one point at most.
+    std::array<glm::vec3, 16> polygon{}, clipped{};
+    for (int f = 0; f < 6; ++f) {
+        const int axis = f / 2;
+        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        int n = 4;
+        for (int k = 0; k < 4; ++k) {
+            glm::vec3 p;
+            p[axis] = f % 2 ? box.max[axis] : box.min[axis];
+            p[u] = k == 1 || k == 2 ? box.max[u] : box.min[u];
+            p[v] = k >= 2 ? box.max[v] : box.min[v];
+            polygon[k] = p;
+        }
+        for (const glm::vec4& plane : planes) {
+            int m = 0;
+            for (int k = 0; k < n; ++k) {
+                const glm::vec3 a = polygon[k], b = polygon[(k + 1) % n];
+                const float da = side(plane, a), db = side(plane, b);
+                if (da >= 0.0f) clipped[m++] = a;
+                if ((da >= 0.0f) != (db >= 0.0f)) clipped[m++] = a + (b - a) * (da / (da - db));
+            }
+            n = m;
+            std::swap(polygon, clipped);
+            if (n == 0) break;
+        }
+        for (int k = 0; k < n; ++k) add(polygon[k]);
+    }
+    for (const glm::vec3& p : corners) {
+        if (glm::all(glm::greaterThanEqual(p, box.min)) && glm::all(glm::lessThanEqual(p, box.max))) add(p);
+    }
+}
+
+// Whether the rectangle lo..hi (x, y) lies wholly outside one edge of the outline.
+bool beside(const ReceiverOutline& outline, glm::vec3 lo, glm::vec3 hi) {
+    for (int e = 0; e < outline.count; ++e) {
+        const glm::vec3 edge = outline.edges[e];  // outward normal, then the edge's offset along it
+        const float nearest = std::min(edge.x * lo.x, edge.x * hi.x) + std::min(edge.y * lo.y, edge.y * hi.y);
+        if (nearest > edge.z) return true;
+    }
+    return false;
+}
+
+// Whether the rectangle lo..hi (x, y) lies wholly inside the outline.
+bool within(const ReceiverOutline& outline, glm::vec3 lo, glm::vec3 hi) {
+    for (int e = 0; e < outline.count; ++e) {
+        const glm::vec3 edge = outline.edges[e];
+        const float farthest = std::max(edge.x * lo.x, edge.x * hi.x) + std::max(edge.y * lo.y, edge.y * hi.y);
+        if (farthest > edge.z) return false;
+    }
+    return true;
 }
 
 float box_distance(glm::vec3 p, const Aabb& box) {
@@ -239,6 +344,7 @@ void FramePlanner::fit_cascades(const SceneState& state, FramePlan& plan) {
     const float fractions[4][4] = {{1, 1, 1, 1}, {shadow.split_1, 1, 1, 1}, {}, {shadow.split_1, shadow.split_2, shadow.split_3, 1}};
     const float aspect = static_cast<float>(plan.output_width) / static_cast<float>(plan.output_height);
     light_view_ = light_view(-glm::vec3(sun.transform[2]));
+    view_forward_ = -glm::normalize(glm::vec3(plan.camera.transform[2]));
     float near = plan.camera.settings.near;
     for (int c = 0; c < count; ++c) {
         CascadePlan& cascade = plan.cascades[c];
@@ -263,6 +369,18 @@ void FramePlanner::fit_cascades(const SceneState& state, FramePlan& plan) {
         slice.max += glm::vec3(margin);
         receivers_[c] = slice;
         receiver_edges_[c] = outline_of(seen, margin);
+        receiver_margin_[c] = margin;
+        // What the view draws in the slice narrows it further (finish_receivers). The slice it is
+        // clipped by reaches a little past the splits, over the rounding of the pixels' own
+        // distances, never behind the camera's near plane.
+        const bool ortho = plan.camera.settings.projection == Projection::orthographic;
+        const float widen = 0.01f + cascade.split_far * 1e-4f;
+        const float from = ortho ? near - widen : std::max(near - widen, plan.camera.settings.near * 0.5f);
+        widened_slice(plan.camera.settings, plan.camera.transform, aspect, from, cascade.split_far + widen, widen,
+                      slice_corners_[c], slice_planes_[c]);
+        slice_depths_[c] = glm::vec2(from, cascade.split_far + widen);
+        drawn_[c] = Aabb{};
+        drawn_diagonals_[c] = glm::vec4(-1e30f);
         near = cascade.split_far;
     }
     plan.cascade_count = count;
@@ -361,6 +479,8 @@ void FramePlanner::gather(SceneState& state, const ViewportRecord& viewport, Fra
     reserve_room(state, plan);
     // Grows with the instance slots only, never from one frame to the next.
     if (entries_.size() < capacity) entries_.resize(capacity);
+    casters_.clear();
+    casters_.reserve(capacity);
     for (uint32_t i = 0; i < capacity; ++i) {
         const CullEntry& entry = current_entry(state, i);
         if (!entry.drawable) continue;
@@ -377,8 +497,55 @@ void FramePlanner::gather(SceneState& state, const ViewportRecord& viewport, Fra
         if (seen && entry.cast_shadows != ShadowCasting::shadows_only && frustum_.intersects(box)) {
             add_instance(state, i, box, plan);
         }
-        if (entry.cast_shadows != ShadowCasting::off && plan.cascade_count > 0) add_casters(state, i, box, plan);
+        if (entry.cast_shadows != ShadowCasting::off && plan.cascade_count > 0) casters_.push_back(i);
         if (entry.cast_shadows != ShadowCasting::off && plan.spot_shadow_count > 0) add_spot_casters(state, i, box, plan);
+    }
+    // The sun's casters once everything drawn is known: a caster counts in a cascade only where
+    // its shadow may fall on something drawn.
+    if (plan.cascade_count == 0) return;
+    finish_receivers(plan);
+    for (const uint32_t i : casters_) add_casters(state, i, entries_[i].box, plan);
+}
+
+void FramePlanner::add_receiver(const Aabb& box, int cascade_count) {
+    // The box's span of distances along the view's axis picks the slices it may lie in.
+    const glm::vec3 e = box.extent();
+    const float middle = glm::dot(box.center() - camera_position_, view_forward_);
+    const float reach = glm::dot(e, glm::abs(view_forward_));
+    const float size = std::max({e.x, e.y, e.z});
+    Aabb light_box;
+    for (int c = 0; c < cascade_count; ++c) {
+        if (middle + reach < slice_depths_[c].x || middle - reach > slice_depths_[c].y) continue;
+        Aabb& drawn = drawn_[c];
+        glm::vec4& diagonals = drawn_diagonals_[c];
+        if (size <= fits_[c].radius * SMALL_RECEIVER) {
+            // Small beside the cascade: the whole box counts, what it adds past the slice is little.
+            if (light_box.is_empty()) light_box = transform_aabb(light_view_, box);
+            drawn.merge(light_box);
+            const glm::vec3 lo = light_box.min, hi = light_box.max;
+            diagonals = glm::max(diagonals, glm::vec4(hi.x + hi.y, -lo.x - lo.y, hi.x - lo.y, hi.y - lo.x));
+            continue;
+        }
+        clip_box(box, slice_corners_[c], slice_planes_[c], [&](glm::vec3 world) {
+            const glm::vec3 p(light_view_ * glm::vec4(world, 1.0f));
+            drawn.expand(p);
+            diagonals = glm::max(diagonals, glm::vec4(p.x + p.y, -p.x - p.y, p.x - p.y, p.y - p.x));
+        });
+    }
+}
+
+void FramePlanner::finish_receivers(const FramePlan& plan) {
+    constexpr float k = 0.70710678f;
+    constexpr glm::vec2 normals[4] = {{k, k}, {-k, -k}, {k, -k}, {-k, k}};
+    for (int c = 0; c < plan.cascade_count; ++c) {
+        // Nothing drawn in the slice leaves an empty box: no caster reaches it.
+        const float margin = receiver_margin_[c];
+        Aabb& r = receivers_[c];
+        r.min = glm::max(r.min, drawn_[c].min - glm::vec3(margin));
+        r.max = glm::min(r.max, drawn_[c].max + glm::vec3(margin));
+        ReceiverOutline& outline = drawn_edges_[c];
+        outline.count = 4;
+        for (int e = 0; e < 4; ++e) outline.edges[e] = glm::vec3(normals[e], drawn_diagonals_[c][e] * k + margin);
     }
 }
 
@@ -455,6 +622,13 @@ void FramePlanner::add_instance(SceneState& state, uint32_t index, const Aabb& b
         });
         if (item.instance_count == 0) return;
         item.first_instance = first;
+        // What receives the sun's shadows is the instances in view, not the whole set's box.
+        for (uint32_t k = first; k < first + item.instance_count && plan.cascade_count > 0; ++k) {
+            const glm::vec4 s = spheres_[plan.instance_indices[k]];
+            add_receiver(Aabb{glm::vec3(s) - glm::vec3(s.w), glm::vec3(s) + glm::vec3(s.w)}, plan.cascade_count);
+        }
+    } else if (plan.cascade_count > 0) {
+        add_receiver(box, plan.cascade_count);
     }
     item.distance = glm::length(box.center() - plan.camera.position);
     choose_lights(state, box, plan, item);
@@ -518,10 +692,9 @@ void FramePlanner::add_casters(SceneState& state, uint32_t index, const Aabb& bo
         DrawItem item = source_item;
         item.cascade = static_cast<uint8_t>(c);
         // Instances are culled one by one when the multimesh asks for it, and otherwise in a
-        // cascade whose receivers it reaches out of: there most of them shadow nothing seen.
-        const Aabb& r = receivers_[c];
-        const bool culled = multimesh && (multimesh->cull_instances || light_box.min.x < r.min.x || light_box.max.x > r.max.x ||
-                                          light_box.min.y < r.min.y || light_box.max.y > r.max.y);
+        // cascade whose receivers it reaches out of: there some of them shadow nothing seen.
+        const bool culled =
+            multimesh && (multimesh->cull_instances || !over_receivers(c, light_box.min, light_box.max));
         if (culled && !have_spheres) {
             // Each instance's sphere in light space, once for every cascade.
             instance_spheres(*multimesh, light_view_ * instance.transform);
@@ -564,14 +737,14 @@ bool FramePlanner::reaches_receivers(int cascade, glm::vec3 lo, glm::vec3 hi) co
     // Wholly below the slice's lowest point (further from the light), or beside its box: no
     // shadow on it.
     if (hi.z < r.min.z || hi.x < r.min.x || lo.x > r.max.x || hi.y < r.min.y || lo.y > r.max.y) return false;
-    // Beside its outline, seen from the sun: the caster's rectangle lies wholly outside one edge.
-    const ReceiverOutline& outline = receiver_edges_[cascade];
-    for (int e = 0; e < outline.count; ++e) {
-        const glm::vec3 edge = outline.edges[e];  // outward normal, then the edge's offset along it
-        const float nearest = std::min(edge.x * lo.x, edge.x * hi.x) + std::min(edge.y * lo.y, edge.y * hi.y);
-        if (nearest > edge.z) return false;
-    }
-    return true;
+    // Beside the slice's outline or that of what is drawn in it, seen from the sun.
+    return !beside(receiver_edges_[cascade], lo, hi) && !beside(drawn_edges_[cascade], lo, hi);
+}
+
+bool FramePlanner::over_receivers(int cascade, glm::vec3 lo, glm::vec3 hi) const {
+    const Aabb& r = receivers_[cascade];
+    if (lo.z < r.min.z || lo.x < r.min.x || hi.x > r.max.x || lo.y < r.min.y || hi.y > r.max.y) return false;
+    return within(receiver_edges_[cascade], lo, hi) && within(drawn_edges_[cascade], lo, hi);
 }
 
 void FramePlanner::instance_spheres(const MultimeshRecord& multimesh, const glm::mat4& to_space) {

@@ -141,10 +141,18 @@ private:
     // Adds the surface in `item` drawn with `material` and its next passes, from `layer` on.
     void add_passes(const SceneState& state, DrawItem item, uint32_t material, uint8_t& layer, FramePlan& plan) const;
     void add_casters(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan);
+    // Widens what each cascade's pixels may lie on by the part of a drawn object's world box
+    // inside the cascade's slice of the view.
+    void add_receiver(const Aabb& box, int cascade_count);
+    // The receivers of each cascade once every drawn object is in: the slice, narrowed to what
+    // is drawn in it, with the lookup's margin.
+    void finish_receivers(const FramePlan& plan);
     // Whether a caster's light-space box meets the square of one of the first `count` cascades.
     [[nodiscard]] bool in_a_cascade(const Aabb& light_box, int count) const;
     // Whether a caster spanning lo..hi in light space may shade a point that reads the cascade.
     [[nodiscard]] bool reaches_receivers(int cascade, glm::vec3 lo, glm::vec3 hi) const;
+    // Whether everything spanning lo..hi in light space lies over the cascade's receivers.
+    [[nodiscard]] bool over_receivers(int cascade, glm::vec3 lo, glm::vec3 hi) const;
     void pick_spot_shadows(const SceneState& state, FramePlan& plan);
     void add_spot_casters(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan);
     void finish_spot_shadows(FramePlan& plan);
@@ -163,8 +171,17 @@ private:
     glm::mat4 light_view_{1.0f};
     std::array<CascadeFit, MAX_CASCADES> fits_{};
     std::array<float, MAX_CASCADES> caster_top_{};  // highest light-space z of casters per cascade
-    std::array<Aabb, MAX_CASCADES> receivers_{};    // light-space box of each cascade's slice, with a margin
-    std::array<ReceiverOutline, MAX_CASCADES> receiver_edges_{};  // and its outline seen from the sun
+    std::array<Aabb, MAX_CASCADES> receivers_{};    // light-space box of what reads each cascade, with a margin
+    std::array<ReceiverOutline, MAX_CASCADES> receiver_edges_{};  // the slice's outline seen from the sun
+    std::array<ReceiverOutline, MAX_CASCADES> drawn_edges_{};     // and that of what is drawn in it
+    std::array<std::array<glm::vec3, 8>, MAX_CASCADES> slice_corners_{};  // world, the slice a little widened
+    std::array<std::array<glm::vec4, 6>, MAX_CASCADES> slice_planes_{};   // its faces, normals inwards
+    std::array<Aabb, MAX_CASCADES> drawn_{};        // light-space box of the drawn parts in each slice
+    std::array<glm::vec4, MAX_CASCADES> drawn_diagonals_{};  // their highest x + y, -x - y, x - y, y - x
+    std::array<float, MAX_CASCADES> receiver_margin_{};      // metres a lookup may read around its point
+    std::array<glm::vec2, MAX_CASCADES> slice_depths_{};     // distances along the view's axis of the widened slice
+    glm::vec3 view_forward_{0.0f, 0.0f, -1.0f};
+    std::vector<uint32_t> casters_;                // instance slots that may cast this frame
     std::vector<CullEntry> entries_;               // by instance slot
     std::vector<uint32_t> range_stamp_;            // frame stamp of range_cache_ entries
     std::vector<uint8_t> range_cache_;

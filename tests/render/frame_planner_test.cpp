@@ -296,12 +296,19 @@ TEST_F(NullScene, ASpotLightCastsOnlyWhereTheViewAllowsLightShadows) {
 
 TEST_F(NullScene, CastersOutsideTheViewStillShadowWhatIsSeen) {
     add_sun(4);
-    // Above the view, its shadow on the ground 11 m ahead: seen only by the shadow pass.
+    // Above the view, its shadow on the ground 11 m ahead: seen only by the shadow pass. The
+    // ground casts nothing, so that the shadow pass holds the caster alone.
     server_.camera_set_transform(camera_, looking_at({0, 10, 0}, {0, 0, -20}));
+    const MeshId ground_mesh = server_.mesh_create();
+    server_.mesh_add_surface(ground_mesh, box_arrays({40, 0.5f, 40}));
+    const InstanceId ground = server_.instance_create();
+    server_.instance_set_mesh(ground, ground_mesh);
+    server_.instance_set_transform(ground, at({0, -0.5f, 0}));
+    server_.instance_set_cast_shadows(ground, ShadowCasting::off);
     const InstanceId caster = place({0, 30, -8});
     server_.instance_set_cast_shadows(caster, ShadowCasting::on);
     const RenderStats stats = frame();
-    EXPECT_EQ(stats.visible.objects, 0u);
+    EXPECT_EQ(stats.visible.objects, 1u) << "the ground alone";
     EXPECT_GE(stats.shadow.objects, 1u);
     // Where its shadow falls on nothing a cascade is read for: in no cascade, though inside the
     // square of the farthest one.
@@ -313,10 +320,44 @@ TEST_F(NullScene, CastersOutsideTheViewStillShadowWhatIsSeen) {
         {"30 m above the camera, its shadow behind it", {0, 30, 5}},
         {"far to the side", {150, 0, -60}},
         {"far beyond the shadow distance", {0, 0, -3000}},
+        {"above the view, its shadow past the ground's end", {0, 30, -70}},
     };
     for (const auto& c : nowhere) {
         server_.instance_set_transform(caster, at(c.position));
         EXPECT_EQ(frame().shadow.objects, 0u) << c.where;
+    }
+}
+
+// A multimesh culled instance by instance receives shadows where its instances in view stand, not
+// over the whole of its box: with one car in view and one far to the side, a caster above the
+// view shadowing the ground between them, in the box and in view, is in no cascade.
+TEST_F(NullScene, ACulledMultimeshReceivesShadowsOnlyOnItsInstancesInView) {
+    add_sun(4);
+    server_.camera_set_transform(camera_, looking_at({0, 10, 0}, {0, 0, -20}));
+    const MultimeshId cars = server_.multimesh_create();
+    server_.multimesh_set_mesh(cars, box_);
+    server_.multimesh_allocate(cars, 2);
+    server_.multimesh_set_instance_culling(cars, true);
+    server_.multimesh_instance_set_transform(cars, 0, at({-20, 0, -30}));
+    server_.multimesh_instance_set_transform(cars, 1, at({150, 0, -30}));
+    const InstanceId set = server_.instance_create();
+    server_.instance_set_multimesh(set, cars);
+    server_.instance_set_cast_shadows(set, ShadowCasting::off);
+    // 30 m up, out of the view: the sun puts its shadow 6 m across and 3 m further on.
+    const InstanceId caster = place({0, 30, 0});
+    const struct {
+        const char* where;
+        glm::vec3 position;
+        bool drawn;
+    } cases[] = {
+        {"over the first car", {-26, 30, -27}, true},
+        {"over the ground between the cars", {4, 30, -27}, false},
+    };
+    for (const auto& c : cases) {
+        server_.instance_set_transform(caster, at(c.position));
+        const RenderStats stats = frame();
+        ASSERT_EQ(stats.visible.objects, 1u) << "the cars alone";
+        EXPECT_EQ(stats.shadow.objects > 0, c.drawn) << c.where;
     }
 }
 
