@@ -128,27 +128,29 @@ void widened_slice(const CameraSettings& camera, const glm::mat4& transform, flo
     }
 }
 
-// Calls `add` with the corners of the part of `box` inside a convex volume given by its corners
-// and its planes: the box's faces clipped by the planes, and the volume's corners inside the box.
-template <typename Add>
-void clip_box(const Aabb& box, const std::array<glm::vec3, 8>& corners, const std::array<glm::vec4, 6>& planes,
-              Add add) {
-    const auto side = [](const glm::vec4& plane, glm::vec3 p) { return glm::dot(glm::vec3(plane), p) + plane.w; };
+// Which faces of a convex volume (its planes, normals inwards) a box crosses, one bit per plane;
+// -1 when the box lies wholly outside one of them.
+int crossed_planes(const Aabb& box, const std::array<glm::vec4, 6>& planes) {
     const glm::vec3 c = box.center();
     const glm::vec3 e = box.extent();
-    bool inside = true;
-    for (const glm::vec4& plane : planes) {
+    int crossed = 0;
+    for (int f = 0; f < 6; ++f) {
+        const glm::vec4& plane = planes[f];
         const float reach = glm::dot(glm::abs(glm::vec3(plane)), e);
-        const float d = side(plane, c);
-        if (d + reach < 0.0f) return;  // wholly outside this face
-        if (d - reach < 0.0f) inside = false;
+        const float d = glm::dot(glm::vec3(plane), c) + plane.w;
+        if (d + reach < 0.0f) return -1;
+        if (d - reach < 0.0f) crossed |= 1 << f;
     }
-    if (inside) {
-        for (int i = 0; i < 8; ++i) {
-            add(glm::vec3(i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y, i & 4 ? box.max.z : box.min.z));
-        }
-        return;
-    }
+    return crossed;
+}
+
+// Calls `add` with the corners of the part of `box` inside a convex volume given by its corners
+// and its planes, of which the box crosses those in `crossed` (the others it lies inside of):
+// the box's faces clipped by those planes, and the volume's corners inside the box.
+template <typename Add>
+void clip_box(const Aabb& box, const std::array<glm::vec3, 8>& corners, const std::array<glm::vec4, 6>& planes,
+              int crossed, Add add) {
+    const auto side = [](const glm::vec4& plane, glm::vec3 p) { return glm::dot(glm::vec3(plane), p) + plane.w; };
     // Each face is a square on one axis, clipped plane by plane; each plane adds one point at most.
     std::array<glm::vec3, 16> polygon{}, clipped{};
     for (int f = 0; f < 6; ++f) {
@@ -162,7 +164,9 @@ void clip_box(const Aabb& box, const std::array<glm::vec3, 8>& corners, const st
             p[v] = k >= 2 ? box.max[v] : box.min[v];
             polygon[k] = p;
         }
-        for (const glm::vec4& plane : planes) {
+        for (int q = 0; q < 6 && n > 0; ++q) {
+            if (!(crossed & (1 << q))) continue;
+            const glm::vec4& plane = planes[q];
             int m = 0;
             for (int k = 0; k < n; ++k) {
                 const glm::vec3 a = polygon[k], b = polygon[(k + 1) % n];
@@ -172,13 +176,19 @@ void clip_box(const Aabb& box, const std::array<glm::vec3, 8>& corners, const st
             }
             n = m;
             std::swap(polygon, clipped);
-            if (n == 0) break;
         }
         for (int k = 0; k < n; ++k) add(polygon[k]);
     }
     for (const glm::vec3& p : corners) {
         if (glm::all(glm::greaterThanEqual(p, box.min)) && glm::all(glm::lessThanEqual(p, box.max))) add(p);
     }
+}
+
+void merge_part(ReceiverPart& into, const ReceiverPart& part) {
+    into.lo = glm::min(into.lo, part.lo);
+    into.hi = glm::max(into.hi, part.hi);
+    into.diagonals = glm::max(into.diagonals, part.diagonals);
+    into.reach = std::max(into.reach, part.reach);
 }
 
 // Whether the rectangle lo..hi (x, y) lies wholly outside one edge of the outline.
@@ -379,8 +389,6 @@ void FramePlanner::fit_cascades(const SceneState& state, FramePlan& plan) {
         widened_slice(plan.camera.settings, plan.camera.transform, aspect, from, cascade.split_far + widen, widen,
                       slice_corners_[c], slice_planes_[c]);
         slice_depths_[c] = glm::vec2(from, cascade.split_far + widen);
-        drawn_[c] = Aabb{};
-        drawn_diagonals_[c] = glm::vec4(-1e30f);
         near = cascade.split_far;
     }
     plan.cascade_count = count;
@@ -479,8 +487,10 @@ void FramePlanner::gather(SceneState& state, const ViewportRecord& viewport, Fra
     reserve_room(state, plan);
     // Grows with the instance slots only, never from one frame to the next.
     if (entries_.size() < capacity) entries_.resize(capacity);
+    if (receiver_cache_.size() < capacity) receiver_cache_.resize(capacity);
     casters_.clear();
     casters_.reserve(capacity);
+    if (plan.cascade_count > 0) begin_receivers(plan);
     for (uint32_t i = 0; i < capacity; ++i) {
         const CullEntry& entry = current_entry(state, i);
         if (!entry.drawable) continue;
@@ -507,45 +517,135 @@ void FramePlanner::gather(SceneState& state, const ViewportRecord& viewport, Fra
     for (const uint32_t i : casters_) add_casters(state, i, entries_[i].box, plan);
 }
 
-void FramePlanner::add_receiver(const Aabb& box, int cascade_count) {
+void FramePlanner::begin_receivers(const FramePlan& plan) {
+    ReceiverKey key;
+    key.count = plan.cascade_count;
+    for (int c = 0; c < plan.cascade_count; ++c) {
+        key.corners[c] = slice_corners_[c];
+        key.planes[c] = slice_planes_[c];
+        key.depths[c] = slice_depths_[c];
+        key.radii[c] = fits_[c].radius;
+    }
+    key.view_projection = plan.camera.view_projection;
+    key.camera = camera_position_;
+    const glm::mat3 now(light_view_);
+    bool fresh = receiver_epoch_ == 0 || !(key == receiver_key_);
+    float turn = 0.0f;
+    if (!fresh) {
+        // How far the turn since the reference moves a point a metre from the camera, at most
+        // (the difference's Frobenius norm bounds its largest stretch).
+        const glm::mat3 d = now - glm::mat3(reference_light_);
+        turn = std::sqrt(glm::dot(d[0], d[0]) + glm::dot(d[1], d[1]) + glm::dot(d[2], d[2]));
+        // Past a texel at the slice's farthest corner, the parts are read again in this frame's space.
+        for (int c = 0; c < plan.cascade_count && !fresh; ++c) {
+            float farthest = 0.0f;
+            for (const glm::vec3& p : slice_corners_[c]) farthest = std::max(farthest, glm::length(p - camera_position_));
+            fresh = turn * farthest > plan.cascades[c].texel_size;
+        }
+    }
+    if (fresh) {
+        ++receiver_epoch_;
+        receiver_key_ = key;
+        reference_light_ = light_view_;
+        turn = 0.0f;
+        const glm::mat3 r = glm::transpose(now);  // its columns: the light's axes in world
+        reference_abs_ = {glm::abs(r[0]), glm::abs(r[1]), glm::abs(r[2]), glm::abs(r[0] + r[1]), glm::abs(r[0] - r[1])};
+    }
+    light_turn_ = turn;
+    // Where the camera's point moved from the reference's light space to this frame's; every
+    // other point moves by that and at most light_turn_ per metre from it.
+    light_shift_ = glm::vec3(light_view_ * glm::vec4(camera_position_, 1.0f)) -
+                   glm::vec3(reference_light_ * glm::vec4(camera_position_, 1.0f));
+    drawn_.fill(ReceiverPart{});
+}
+
+const ReceiverCache& FramePlanner::receiver_parts(uint32_t index, const Aabb& box, const FramePlan& plan,
+                                                  uint32_t first, uint32_t count) {
+    ReceiverCache& cache = receiver_cache_[index];
+    const uint64_t seen = entries_[index].seen;
+    if (cache.epoch == receiver_epoch_ && cache.seen == seen) return cache;
+    cache.parts.fill(ReceiverPart{});
+    cache.cascades = 0;
+    cache.seen = seen;
+    cache.epoch = receiver_epoch_;
+    if (first == NO_INDEX) {
+        add_receiver(box, plan.cascade_count, cache);
+        return cache;
+    }
+    for (uint32_t k = first; k < first + count; ++k) {
+        const glm::vec4 s = spheres_[plan.instance_indices[k]];
+        add_receiver(Aabb{glm::vec3(s) - glm::vec3(s.w), glm::vec3(s) + glm::vec3(s.w)}, plan.cascade_count, cache);
+    }
+    return cache;
+}
+
+void FramePlanner::add_receiver(const Aabb& box, int cascade_count, ReceiverCache& cache) const {
     // The box's span of distances along the view's axis picks the slices it may lie in.
+    const glm::vec3 c = box.center();
     const glm::vec3 e = box.extent();
-    const float middle = glm::dot(box.center() - camera_position_, view_forward_);
+    const float middle = glm::dot(c - camera_position_, view_forward_);
     const float reach = glm::dot(e, glm::abs(view_forward_));
     const float size = std::max({e.x, e.y, e.z});
-    Aabb light_box;
-    for (int c = 0; c < cascade_count; ++c) {
-        if (middle + reach < slice_depths_[c].x || middle - reach > slice_depths_[c].y) continue;
-        Aabb& drawn = drawn_[c];
-        glm::vec4& diagonals = drawn_diagonals_[c];
-        if (size <= fits_[c].radius * SMALL_RECEIVER) {
-            // Small beside the cascade: the whole box counts, what it adds past the slice is little.
-            if (light_box.is_empty()) light_box = transform_aabb(light_view_, box);
-            drawn.merge(light_box);
-            const glm::vec3 lo = light_box.min, hi = light_box.max;
-            diagonals = glm::max(diagonals, glm::vec4(hi.x + hi.y, -lo.x - lo.y, hi.x - lo.y, hi.y - lo.x));
+    // The whole box's extremes in the reference's light space, read once for every cascade.
+    ReceiverPart whole;
+    bool have_whole = false;
+    const auto whole_box = [&]() -> const ReceiverPart& {
+        if (have_whole) return whole;
+        const glm::vec3 p(reference_light_ * glm::vec4(c, 1.0f));
+        const glm::vec3 half(glm::dot(reference_abs_[0], e), glm::dot(reference_abs_[1], e),
+                             glm::dot(reference_abs_[2], e));
+        const float sum = glm::dot(reference_abs_[3], e), difference = glm::dot(reference_abs_[4], e);
+        whole.lo = p - half;
+        whole.hi = p + half;
+        whole.diagonals = glm::vec4(p.x + p.y + sum, -p.x - p.y + sum, p.x - p.y + difference, p.y - p.x + difference);
+        whole.reach = glm::length(glm::abs(c - camera_position_) + e);
+        have_whole = true;
+        return whole;
+    };
+    for (int k = 0; k < cascade_count; ++k) {
+        if (middle + reach < slice_depths_[k].x || middle - reach > slice_depths_[k].y) continue;
+        ReceiverPart& part = cache.parts[k];
+        // Small beside the cascade: the whole box counts, what it adds past the slice is little.
+        const int crossed = size <= fits_[k].radius * SMALL_RECEIVER ? 0 : crossed_planes(box, slice_planes_[k]);
+        if (crossed < 0) continue;
+        cache.cascades |= static_cast<uint8_t>(1u << k);
+        if (crossed == 0) {
+            merge_part(part, whole_box());
             continue;
         }
-        clip_box(box, slice_corners_[c], slice_planes_[c], [&](glm::vec3 world) {
-            const glm::vec3 p(light_view_ * glm::vec4(world, 1.0f));
-            drawn.expand(p);
-            diagonals = glm::max(diagonals, glm::vec4(p.x + p.y, -p.x - p.y, p.x - p.y, p.y - p.x));
+        float farthest = 0.0f;  // squared
+        clip_box(box, slice_corners_[k], slice_planes_[k], crossed, [&](glm::vec3 world) {
+            const glm::vec3 p(reference_light_ * glm::vec4(world, 1.0f));
+            part.lo = glm::min(part.lo, p);
+            part.hi = glm::max(part.hi, p);
+            part.diagonals = glm::max(part.diagonals, glm::vec4(p.x + p.y, -p.x - p.y, p.x - p.y, p.y - p.x));
+            const glm::vec3 d = world - camera_position_;
+            farthest = std::max(farthest, glm::dot(d, d));
         });
+        part.reach = std::max(part.reach, std::sqrt(farthest));
     }
 }
 
 void FramePlanner::finish_receivers(const FramePlan& plan) {
     constexpr float k = 0.70710678f;
     constexpr glm::vec2 normals[4] = {{k, k}, {-k, -k}, {k, -k}, {-k, k}};
+    const glm::vec3 s = light_shift_;
+    const glm::vec4 diagonal_shift(s.x + s.y, -s.x - s.y, s.x - s.y, s.y - s.x);
     for (int c = 0; c < plan.cascade_count; ++c) {
+        // From the reference's light space to this frame's: moved with the camera's point and
+        // widened by what the turn may move the farthest point drawn.
+        const ReceiverPart& drawn = drawn_[c];
+        const float turned = light_turn_ * drawn.reach;
         // Nothing drawn in the slice leaves an empty box: no caster reaches it.
         const float margin = receiver_margin_[c];
         Aabb& r = receivers_[c];
-        r.min = glm::max(r.min, drawn_[c].min - glm::vec3(margin));
-        r.max = glm::min(r.max, drawn_[c].max + glm::vec3(margin));
+        r.min = glm::max(r.min, drawn.lo + s - glm::vec3(margin + turned));
+        r.max = glm::min(r.max, drawn.hi + s + glm::vec3(margin + turned));
         ReceiverOutline& outline = drawn_edges_[c];
         outline.count = 4;
-        for (int e = 0; e < 4; ++e) outline.edges[e] = glm::vec3(normals[e], drawn_diagonals_[c][e] * k + margin);
+        for (int e = 0; e < 4; ++e) {
+            outline.edges[e] = glm::vec3(normals[e], (drawn.diagonals[e] + diagonal_shift[e]) * k + turned + margin);
+        }
     }
 }
 
@@ -622,13 +722,13 @@ void FramePlanner::add_instance(SceneState& state, uint32_t index, const Aabb& b
         });
         if (item.instance_count == 0) return;
         item.first_instance = first;
+    }
+    if (plan.cascade_count > 0) {
         // What receives the sun's shadows is the instances in view, not the whole set's box.
-        for (uint32_t k = first; k < first + item.instance_count && plan.cascade_count > 0; ++k) {
-            const glm::vec4 s = spheres_[plan.instance_indices[k]];
-            add_receiver(Aabb{glm::vec3(s) - glm::vec3(s.w), glm::vec3(s) + glm::vec3(s.w)}, plan.cascade_count);
+        const ReceiverCache& parts = receiver_parts(index, box, plan, item.first_instance, item.instance_count);
+        for (int c = 0; c < plan.cascade_count; ++c) {
+            if (parts.cascades & (1u << c)) merge_part(drawn_[c], parts.parts[c]);
         }
-    } else if (plan.cascade_count > 0) {
-        add_receiver(box, plan.cascade_count);
     }
     item.distance = glm::length(box.center() - plan.camera.position);
     choose_lights(state, box, plan, item);
