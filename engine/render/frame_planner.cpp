@@ -539,7 +539,9 @@ void FramePlanner::begin_receivers(const FramePlan& plan) {
         // Past a texel at the slice's farthest corner, the parts are read again in this frame's space.
         for (int c = 0; c < plan.cascade_count && !fresh; ++c) {
             float farthest = 0.0f;
-            for (const glm::vec3& p : slice_corners_[c]) farthest = std::max(farthest, glm::length(p - camera_position_));
+            for (const glm::vec3& p : slice_corners_[c]) {
+                farthest = std::max(farthest, glm::length(p - camera_position_));
+            }
             fresh = turn * farthest > plan.cascades[c].texel_size;
         }
     }
