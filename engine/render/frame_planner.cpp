@@ -144,43 +144,48 @@ int crossed_planes(const Aabb& box, const std::array<glm::vec4, 6>& planes) {
     return crossed;
 }
 
-// Calls `add` with the corners of the part of `box` inside a convex volume given by its corners
-// and its planes, of which the box crosses those in `crossed` (the others it lies inside of):
-// the box's faces clipped by those planes, and the volume's corners inside the box.
+// Calls `add` with the corners of the part of a box inside a convex volume, both moved into another
+// space by the same rigid motion: the box's faces clipped by the volume's planes there, of which
+// the box crosses those in `crossed` (it lies inside the others), and the volume's corners inside
+// the box. `corners` are the box's, bit 0, 1, 2 of their index for its high x, y and z.
 template <typename Add>
-void clip_box(const Aabb& box, const std::array<glm::vec3, 8>& corners, const std::array<glm::vec4, 6>& planes,
-              int crossed, Add add) {
-    const auto side = [](const glm::vec4& plane, glm::vec3 p) { return glm::dot(glm::vec3(plane), p) + plane.w; };
-    // Each face is a square on one axis, clipped plane by plane; each plane adds one point at most.
-    std::array<glm::vec3, 16> polygon{}, clipped{};
-    for (int f = 0; f < 6; ++f) {
-        const int axis = f / 2;
-        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+void clip_box(const std::array<glm::vec3, 8>& corners, const Aabb& world_box,
+              const std::array<glm::vec3, 8>& volume_world, const std::array<glm::vec3, 8>& volume,
+              const std::array<glm::vec4, 6>& planes, int crossed, Add add) {
+    // The box's faces, each a loop of its corners.
+    constexpr int faces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
+    // Each plane adds one point at most to a face.
+    std::array<glm::vec3, 16> first{}, second{};
+    std::array<float, 16> sides{};
+    for (const auto& face : faces) {
+        glm::vec3* polygon = first.data();
+        glm::vec3* clipped = second.data();
         int n = 4;
-        for (int k = 0; k < 4; ++k) {
-            glm::vec3 p;
-            p[axis] = f % 2 ? box.max[axis] : box.min[axis];
-            p[u] = k == 1 || k == 2 ? box.max[u] : box.min[u];
-            p[v] = k >= 2 ? box.max[v] : box.min[v];
-            polygon[k] = p;
-        }
+        for (int k = 0; k < 4; ++k) polygon[k] = corners[face[k]];
         for (int q = 0; q < 6 && n > 0; ++q) {
             if (!(crossed & (1 << q))) continue;
-            const glm::vec4& plane = planes[q];
+            const glm::vec3 normal(planes[q]);
+            const float offset = planes[q].w;
+            for (int k = 0; k < n; ++k) sides[k] = glm::dot(normal, polygon[k]) + offset;
             int m = 0;
             for (int k = 0; k < n; ++k) {
-                const glm::vec3 a = polygon[k], b = polygon[(k + 1) % n];
-                const float da = side(plane, a), db = side(plane, b);
-                if (da >= 0.0f) clipped[m++] = a;
-                if ((da >= 0.0f) != (db >= 0.0f)) clipped[m++] = a + (b - a) * (da / (da - db));
+                const int next = k + 1 == n ? 0 : k + 1;
+                const float da = sides[k], db = sides[next];
+                if (da >= 0.0f) clipped[m++] = polygon[k];
+                if ((da >= 0.0f) != (db >= 0.0f)) {
+                    clipped[m++] = polygon[k] + (polygon[next] - polygon[k]) * (da / (da - db));
+                }
             }
             n = m;
             std::swap(polygon, clipped);
         }
         for (int k = 0; k < n; ++k) add(polygon[k]);
     }
-    for (const glm::vec3& p : corners) {
-        if (glm::all(glm::greaterThanEqual(p, box.min)) && glm::all(glm::lessThanEqual(p, box.max))) add(p);
+    for (int k = 0; k < 8; ++k) {
+        const glm::vec3 p = volume_world[k];
+        if (glm::all(glm::greaterThanEqual(p, world_box.min)) && glm::all(glm::lessThanEqual(p, world_box.max))) {
+            add(volume[k]);
+        }
     }
 }
 
@@ -552,6 +557,18 @@ void FramePlanner::begin_receivers(const FramePlan& plan) {
         turn = 0.0f;
         const glm::mat3 r = glm::transpose(now);  // its columns: the light's axes in world
         reference_abs_ = {glm::abs(r[0]), glm::abs(r[1]), glm::abs(r[2]), glm::abs(r[0] + r[1]), glm::abs(r[0] - r[1])};
+        // The slices in that space, where the boxes are clipped by them.
+        light_camera_ = glm::vec3(light_view_ * glm::vec4(camera_position_, 1.0f));
+        for (int c = 0; c < plan.cascade_count; ++c) {
+            for (int k = 0; k < 8; ++k) {
+                light_slice_corners_[c][k] = glm::vec3(light_view_ * glm::vec4(slice_corners_[c][k], 1.0f));
+            }
+            for (int f = 0; f < 6; ++f) {
+                const glm::vec4 plane = slice_planes_[c][f];
+                const glm::vec3 normal = now * glm::vec3(plane);
+                light_slice_planes_[c][f] = glm::vec4(normal, plane.w - glm::dot(normal, glm::vec3(light_view_[3])));
+            }
+        }
     }
     light_turn_ = turn;
     // Where the camera's point moved from the reference's light space to this frame's; every
@@ -604,6 +621,8 @@ void FramePlanner::add_receiver(const Aabb& box, int cascade_count, ReceiverCach
         have_whole = true;
         return whole;
     };
+    std::array<glm::vec3, 8> corners{};
+    bool have_corners = false;
     for (int k = 0; k < cascade_count; ++k) {
         if (middle + reach < slice_depths_[k].x || middle - reach > slice_depths_[k].y) continue;
         ReceiverPart& part = cache.parts[k];
@@ -615,15 +634,23 @@ void FramePlanner::add_receiver(const Aabb& box, int cascade_count, ReceiverCach
             merge_part(part, whole_box());
             continue;
         }
+        if (!have_corners) {
+            // The box's corners in the reference's light space, from its centre and half axes.
+            const glm::vec3 p(reference_light_ * glm::vec4(c, 1.0f));
+            const glm::mat3 r(reference_light_);
+            const glm::vec3 ax = r[0] * e.x, ay = r[1] * e.y, az = r[2] * e.z;
+            for (int i = 0; i < 8; ++i) corners[i] = p + (i & 1 ? ax : -ax) + (i & 2 ? ay : -ay) + (i & 4 ? az : -az);
+            have_corners = true;
+        }
         float farthest = 0.0f;  // squared
-        clip_box(box, slice_corners_[k], slice_planes_[k], crossed, [&](glm::vec3 world) {
-            const glm::vec3 p(reference_light_ * glm::vec4(world, 1.0f));
-            part.lo = glm::min(part.lo, p);
-            part.hi = glm::max(part.hi, p);
-            part.diagonals = glm::max(part.diagonals, glm::vec4(p.x + p.y, -p.x - p.y, p.x - p.y, p.y - p.x));
-            const glm::vec3 d = world - camera_position_;
-            farthest = std::max(farthest, glm::dot(d, d));
-        });
+        clip_box(corners, box, slice_corners_[k], light_slice_corners_[k], light_slice_planes_[k], crossed,
+                 [&](glm::vec3 p) {
+                     part.lo = glm::min(part.lo, p);
+                     part.hi = glm::max(part.hi, p);
+                     part.diagonals = glm::max(part.diagonals, glm::vec4(p.x + p.y, -p.x - p.y, p.x - p.y, p.y - p.x));
+                     const glm::vec3 d = p - light_camera_;
+                     farthest = std::max(farthest, glm::dot(d, d));
+                 });
         part.reach = std::max(part.reach, std::sqrt(farthest));
     }
 }

@@ -223,6 +223,9 @@ private:
     uint64_t receiver_epoch_ = 0;
     glm::mat4 reference_light_{1.0f};
     std::array<glm::vec3, 5> reference_abs_{};     // |rows| of x, y, z, x + y and x - y, in world
+    std::array<std::array<glm::vec3, 8>, MAX_CASCADES> light_slice_corners_{};  // the widened slices, in its space
+    std::array<std::array<glm::vec4, 6>, MAX_CASCADES> light_slice_planes_{};
+    glm::vec3 light_camera_{0.0f};                 // the camera's point, in its space
     glm::vec3 light_shift_{0.0f};                  // of the camera's point, reference to this frame
     float light_turn_ = 0.0f;                      // bound on how far the turn moves a point a metre away
     std::vector<uint32_t> casters_;                // instance slots that may cast this frame
