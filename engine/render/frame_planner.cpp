@@ -541,13 +541,14 @@ void FramePlanner::begin_receivers(const FramePlan& plan) {
         // (the difference's Frobenius norm bounds its largest stretch).
         const glm::mat3 d = now - glm::mat3(reference_light_);
         turn = std::sqrt(glm::dot(d[0], d[0]) + glm::dot(d[1], d[1]) + glm::dot(d[2], d[2]));
-        // Past a texel at the slice's farthest corner, the parts are read again in this frame's space.
+        // Past a texel at the slice's farthest corner (or a turn that is no number), the parts are
+        // read again in this frame's space.
         for (int c = 0; c < plan.cascade_count && !fresh; ++c) {
             float farthest = 0.0f;
             for (const glm::vec3& p : slice_corners_[c]) {
                 farthest = std::max(farthest, glm::length(p - camera_position_));
             }
-            fresh = turn * farthest > plan.cascades[c].texel_size;
+            fresh = !(turn * farthest <= plan.cascades[c].texel_size);
         }
     }
     if (fresh) {
