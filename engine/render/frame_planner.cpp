@@ -15,6 +15,9 @@ constexpr float CASTER_REACH = 1000.0f;  // metres above a cascade from which ca
 // Texels around a cascade's receivers that its lookups may read: the lookup's push off the
 // surface (the bias) plus the filter's reach, with room to spare.
 constexpr float RECEIVER_MARGIN_TEXELS = 4.0f;
+// A drawn box at most this share of a cascade's radius receives its shadows as a whole, unclipped
+// by the cascade's slice.
+constexpr float SMALL_RECEIVER = 0.02f;
 
 glm::mat4 row_transform(const float* rows) {
     glm::mat4 m{1.0f};
@@ -94,6 +97,123 @@ ReceiverOutline outline_of(std::array<glm::vec2, 8> points, float margin) {
         out.edges[out.count++] = glm::vec3(normal, glm::dot(normal, hull[i]) + margin);
     }
     return out;
+}
+
+// A cascade's slice of the view, widened by `widen` metres past its two distances and the view's
+// sides, so that a pixel whose rounded distance picks the cascade lies inside it: its world
+// corners, and its faces as planes (n, w), n.p + w >= 0 inside.
+void widened_slice(const CameraSettings& camera, const glm::mat4& transform, float aspect, float near, float far,
+                   float widen, std::array<glm::vec3, 8>& corners, std::array<glm::vec4, 6>& planes) {
+    const bool ortho = camera.projection == Projection::orthographic;
+    const float tan_half = std::tan(glm::radians(glm::clamp(camera.fov, 1.0f, 179.0f)) * 0.5f);
+    const float distances[2] = {near, far};
+    glm::vec3 middle{0.0f};
+    for (int k = 0; k < 2; ++k) {
+        const float half_h = ortho ? camera.size * 0.5f : distances[k] * tan_half;
+        const float w = half_h * aspect + widen;
+        const float h = half_h + widen;
+        for (int i = 0; i < 4; ++i) {
+            const glm::vec4 local((i & 1) ? w : -w, (i & 2) ? h : -h, -distances[k], 1.0f);
+            corners[k * 4 + i] = glm::vec3(transform * local);
+            middle += corners[k * 4 + i] * 0.125f;
+        }
+    }
+    // Near, far, left, right, bottom, top: three corners of each face.
+    constexpr int faces[6][3] = {{0, 1, 2}, {4, 5, 6}, {0, 2, 4}, {1, 3, 5}, {0, 1, 4}, {2, 3, 6}};
+    for (int f = 0; f < 6; ++f) {
+        const glm::vec3 a = corners[faces[f][0]];
+        glm::vec3 n = glm::normalize(glm::cross(corners[faces[f][1]] - a, corners[faces[f][2]] - a));
+        if (glm::dot(n, middle - a) < 0.0f) n = -n;
+        planes[f] = glm::vec4(n, -glm::dot(n, a));
+    }
+}
+
+// Which faces of a convex volume (its planes, normals inwards) a box crosses, one bit per plane;
+// -1 when the box lies wholly outside one of them.
+int crossed_planes(const Aabb& box, const std::array<glm::vec4, 6>& planes) {
+    const glm::vec3 c = box.center();
+    const glm::vec3 e = box.extent();
+    int crossed = 0;
+    for (int f = 0; f < 6; ++f) {
+        const glm::vec4& plane = planes[f];
+        const float reach = glm::dot(glm::abs(glm::vec3(plane)), e);
+        const float d = glm::dot(glm::vec3(plane), c) + plane.w;
+        if (d + reach < 0.0f) return -1;
+        if (d - reach < 0.0f) crossed |= 1 << f;
+    }
+    return crossed;
+}
+
+// Calls `add` with the corners of the part of a box inside a convex volume, both moved into another
+// space by the same rigid motion: the box's faces clipped by the volume's planes there, of which
+// the box crosses those in `crossed` (it lies inside the others), and the volume's corners inside
+// the box. `corners` are the box's, bit 0, 1, 2 of their index for its high x, y and z.
+template <typename Add>
+void clip_box(const std::array<glm::vec3, 8>& corners, const Aabb& world_box,
+              const std::array<glm::vec3, 8>& volume_world, const std::array<glm::vec3, 8>& volume,
+              const std::array<glm::vec4, 6>& planes, int crossed, Add add) {
+    // The box's faces, each a loop of its corners.
+    constexpr int faces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
+    // Each plane adds one point at most to a face.
+    std::array<glm::vec3, 16> first{}, second{};
+    std::array<float, 16> sides{};
+    for (const auto& face : faces) {
+        glm::vec3* polygon = first.data();
+        glm::vec3* clipped = second.data();
+        int n = 4;
+        for (int k = 0; k < 4; ++k) polygon[k] = corners[face[k]];
+        for (int q = 0; q < 6 && n > 0; ++q) {
+            if (!(crossed & (1 << q))) continue;
+            const glm::vec3 normal(planes[q]);
+            const float offset = planes[q].w;
+            for (int k = 0; k < n; ++k) sides[k] = glm::dot(normal, polygon[k]) + offset;
+            int m = 0;
+            for (int k = 0; k < n; ++k) {
+                const int next = k + 1 == n ? 0 : k + 1;
+                const float da = sides[k], db = sides[next];
+                if (da >= 0.0f) clipped[m++] = polygon[k];
+                if ((da >= 0.0f) != (db >= 0.0f)) {
+                    clipped[m++] = polygon[k] + (polygon[next] - polygon[k]) * (da / (da - db));
+                }
+            }
+            n = m;
+            std::swap(polygon, clipped);
+        }
+        for (int k = 0; k < n; ++k) add(polygon[k]);
+    }
+    for (int k = 0; k < 8; ++k) {
+        const glm::vec3 p = volume_world[k];
+        if (glm::all(glm::greaterThanEqual(p, world_box.min)) && glm::all(glm::lessThanEqual(p, world_box.max))) {
+            add(volume[k]);
+        }
+    }
+}
+
+void merge_part(ReceiverPart& into, const ReceiverPart& part) {
+    into.lo = glm::min(into.lo, part.lo);
+    into.hi = glm::max(into.hi, part.hi);
+    into.diagonals = glm::max(into.diagonals, part.diagonals);
+    into.reach = std::max(into.reach, part.reach);
+}
+
+// Whether the rectangle lo..hi (x, y) lies wholly outside one edge of the outline.
+bool beside(const ReceiverOutline& outline, glm::vec3 lo, glm::vec3 hi) {
+    for (int e = 0; e < outline.count; ++e) {
+        const glm::vec3 edge = outline.edges[e];  // outward normal, then the edge's offset along it
+        const float nearest = std::min(edge.x * lo.x, edge.x * hi.x) + std::min(edge.y * lo.y, edge.y * hi.y);
+        if (nearest > edge.z) return true;
+    }
+    return false;
+}
+
+// Whether the rectangle lo..hi (x, y) lies wholly inside the outline.
+bool within(const ReceiverOutline& outline, glm::vec3 lo, glm::vec3 hi) {
+    for (int e = 0; e < outline.count; ++e) {
+        const glm::vec3 edge = outline.edges[e];
+        const float farthest = std::max(edge.x * lo.x, edge.x * hi.x) + std::max(edge.y * lo.y, edge.y * hi.y);
+        if (farthest > edge.z) return false;
+    }
+    return true;
 }
 
 float box_distance(glm::vec3 p, const Aabb& box) {
@@ -239,6 +359,7 @@ void FramePlanner::fit_cascades(const SceneState& state, FramePlan& plan) {
     const float fractions[4][4] = {{1, 1, 1, 1}, {shadow.split_1, 1, 1, 1}, {}, {shadow.split_1, shadow.split_2, shadow.split_3, 1}};
     const float aspect = static_cast<float>(plan.output_width) / static_cast<float>(plan.output_height);
     light_view_ = light_view(-glm::vec3(sun.transform[2]));
+    view_forward_ = -glm::normalize(glm::vec3(plan.camera.transform[2]));
     float near = plan.camera.settings.near;
     for (int c = 0; c < count; ++c) {
         CascadePlan& cascade = plan.cascades[c];
@@ -263,6 +384,16 @@ void FramePlanner::fit_cascades(const SceneState& state, FramePlan& plan) {
         slice.max += glm::vec3(margin);
         receivers_[c] = slice;
         receiver_edges_[c] = outline_of(seen, margin);
+        receiver_margin_[c] = margin;
+        // What the view draws in the slice narrows it further (finish_receivers). The slice it is
+        // clipped by reaches a little past the splits, over the rounding of the pixels' own
+        // distances, never behind the camera's near plane.
+        const bool ortho = plan.camera.settings.projection == Projection::orthographic;
+        const float widen = 0.01f + cascade.split_far * 1e-4f;
+        const float from = ortho ? near - widen : std::max(near - widen, plan.camera.settings.near * 0.5f);
+        widened_slice(plan.camera.settings, plan.camera.transform, aspect, from, cascade.split_far + widen, widen,
+                      slice_corners_[c], slice_planes_[c]);
+        slice_depths_[c] = glm::vec2(from, cascade.split_far + widen);
         near = cascade.split_far;
     }
     plan.cascade_count = count;
@@ -361,6 +492,10 @@ void FramePlanner::gather(SceneState& state, const ViewportRecord& viewport, Fra
     reserve_room(state, plan);
     // Grows with the instance slots only, never from one frame to the next.
     if (entries_.size() < capacity) entries_.resize(capacity);
+    if (receiver_cache_.size() < capacity) receiver_cache_.resize(capacity);
+    casters_.clear();
+    casters_.reserve(capacity);
+    if (plan.cascade_count > 0) begin_receivers(plan);
     for (uint32_t i = 0; i < capacity; ++i) {
         const CullEntry& entry = current_entry(state, i);
         if (!entry.drawable) continue;
@@ -377,8 +512,170 @@ void FramePlanner::gather(SceneState& state, const ViewportRecord& viewport, Fra
         if (seen && entry.cast_shadows != ShadowCasting::shadows_only && frustum_.intersects(box)) {
             add_instance(state, i, box, plan);
         }
-        if (entry.cast_shadows != ShadowCasting::off && plan.cascade_count > 0) add_casters(state, i, box, plan);
+        if (entry.cast_shadows != ShadowCasting::off && plan.cascade_count > 0) casters_.push_back(i);
         if (entry.cast_shadows != ShadowCasting::off && plan.spot_shadow_count > 0) add_spot_casters(state, i, box, plan);
+    }
+    // The sun's casters once everything drawn is known: a caster counts in a cascade only where
+    // its shadow may fall on something drawn.
+    if (plan.cascade_count == 0) return;
+    finish_receivers(plan);
+    for (const uint32_t i : casters_) add_casters(state, i, entries_[i].box, plan);
+}
+
+void FramePlanner::begin_receivers(const FramePlan& plan) {
+    ReceiverKey key;
+    key.count = plan.cascade_count;
+    for (int c = 0; c < plan.cascade_count; ++c) {
+        key.corners[c] = slice_corners_[c];
+        key.planes[c] = slice_planes_[c];
+        key.depths[c] = slice_depths_[c];
+        key.radii[c] = fits_[c].radius;
+    }
+    key.view_projection = plan.camera.view_projection;
+    key.camera = camera_position_;
+    const glm::mat3 now(light_view_);
+    bool fresh = receiver_epoch_ == 0 || !(key == receiver_key_);
+    float turn = 0.0f;
+    if (!fresh) {
+        // How far the turn since the reference moves a point a metre from the camera, at most
+        // (the difference's Frobenius norm bounds its largest stretch).
+        const glm::mat3 d = now - glm::mat3(reference_light_);
+        turn = std::sqrt(glm::dot(d[0], d[0]) + glm::dot(d[1], d[1]) + glm::dot(d[2], d[2]));
+        // Past a texel at the slice's farthest corner (or a turn that is no number), the parts are
+        // read again in this frame's space.
+        for (int c = 0; c < plan.cascade_count && !fresh; ++c) {
+            float farthest = 0.0f;
+            for (const glm::vec3& p : slice_corners_[c]) {
+                farthest = std::max(farthest, glm::length(p - camera_position_));
+            }
+            fresh = !(turn * farthest <= plan.cascades[c].texel_size);
+        }
+    }
+    if (fresh) {
+        ++receiver_epoch_;
+        receiver_key_ = key;
+        reference_light_ = light_view_;
+        turn = 0.0f;
+        const glm::mat3 r = glm::transpose(now);  // its columns: the light's axes in world
+        reference_abs_ = {glm::abs(r[0]), glm::abs(r[1]), glm::abs(r[2]), glm::abs(r[0] + r[1]), glm::abs(r[0] - r[1])};
+        // The slices in that space, where the boxes are clipped by them.
+        light_camera_ = glm::vec3(light_view_ * glm::vec4(camera_position_, 1.0f));
+        for (int c = 0; c < plan.cascade_count; ++c) {
+            for (int k = 0; k < 8; ++k) {
+                light_slice_corners_[c][k] = glm::vec3(light_view_ * glm::vec4(slice_corners_[c][k], 1.0f));
+            }
+            for (int f = 0; f < 6; ++f) {
+                const glm::vec4 plane = slice_planes_[c][f];
+                const glm::vec3 normal = now * glm::vec3(plane);
+                light_slice_planes_[c][f] = glm::vec4(normal, plane.w - glm::dot(normal, glm::vec3(light_view_[3])));
+            }
+        }
+    }
+    light_turn_ = turn;
+    // Where the camera's point moved from the reference's light space to this frame's; every
+    // other point moves by that and at most light_turn_ per metre from it.
+    light_shift_ = glm::vec3(light_view_ * glm::vec4(camera_position_, 1.0f)) -
+                   glm::vec3(reference_light_ * glm::vec4(camera_position_, 1.0f));
+    drawn_.fill(ReceiverPart{});
+}
+
+const ReceiverCache& FramePlanner::receiver_parts(uint32_t index, const Aabb& box, const FramePlan& plan,
+                                                  uint32_t first, uint32_t count) {
+    ReceiverCache& cache = receiver_cache_[index];
+    const uint64_t seen = entries_[index].seen;
+    if (cache.epoch == receiver_epoch_ && cache.seen == seen) return cache;
+    cache.parts.fill(ReceiverPart{});
+    cache.cascades = 0;
+    cache.seen = seen;
+    cache.epoch = receiver_epoch_;
+    if (first == NO_INDEX) {
+        add_receiver(box, plan.cascade_count, cache);
+        return cache;
+    }
+    for (uint32_t k = first; k < first + count; ++k) {
+        const glm::vec4 s = spheres_[plan.instance_indices[k]];
+        add_receiver(Aabb{glm::vec3(s) - glm::vec3(s.w), glm::vec3(s) + glm::vec3(s.w)}, plan.cascade_count, cache);
+    }
+    return cache;
+}
+
+void FramePlanner::add_receiver(const Aabb& box, int cascade_count, ReceiverCache& cache) const {
+    // The box's span of distances along the view's axis picks the slices it may lie in.
+    const glm::vec3 c = box.center();
+    const glm::vec3 e = box.extent();
+    const float middle = glm::dot(c - camera_position_, view_forward_);
+    const float reach = glm::dot(e, glm::abs(view_forward_));
+    const float size = std::max({e.x, e.y, e.z});
+    // The whole box's extremes in the reference's light space, read once for every cascade.
+    ReceiverPart whole;
+    bool have_whole = false;
+    const auto whole_box = [&]() -> const ReceiverPart& {
+        if (have_whole) return whole;
+        const glm::vec3 p(reference_light_ * glm::vec4(c, 1.0f));
+        const glm::vec3 half(glm::dot(reference_abs_[0], e), glm::dot(reference_abs_[1], e),
+                             glm::dot(reference_abs_[2], e));
+        const float sum = glm::dot(reference_abs_[3], e), difference = glm::dot(reference_abs_[4], e);
+        whole.lo = p - half;
+        whole.hi = p + half;
+        whole.diagonals = glm::vec4(p.x + p.y + sum, -p.x - p.y + sum, p.x - p.y + difference, p.y - p.x + difference);
+        whole.reach = glm::length(glm::abs(c - camera_position_) + e);
+        have_whole = true;
+        return whole;
+    };
+    std::array<glm::vec3, 8> corners{};
+    bool have_corners = false;
+    for (int k = 0; k < cascade_count; ++k) {
+        if (middle + reach < slice_depths_[k].x || middle - reach > slice_depths_[k].y) continue;
+        ReceiverPart& part = cache.parts[k];
+        // Small beside the cascade: the whole box counts, what it adds past the slice is little.
+        const int crossed = size <= fits_[k].radius * SMALL_RECEIVER ? 0 : crossed_planes(box, slice_planes_[k]);
+        if (crossed < 0) continue;
+        cache.cascades |= static_cast<uint8_t>(1u << k);
+        if (crossed == 0) {
+            merge_part(part, whole_box());
+            continue;
+        }
+        if (!have_corners) {
+            // The box's corners in the reference's light space, from its centre and half axes.
+            const glm::vec3 p(reference_light_ * glm::vec4(c, 1.0f));
+            const glm::mat3 r(reference_light_);
+            const glm::vec3 ax = r[0] * e.x, ay = r[1] * e.y, az = r[2] * e.z;
+            for (int i = 0; i < 8; ++i) corners[i] = p + (i & 1 ? ax : -ax) + (i & 2 ? ay : -ay) + (i & 4 ? az : -az);
+            have_corners = true;
+        }
+        float farthest = 0.0f;  // squared
+        clip_box(corners, box, slice_corners_[k], light_slice_corners_[k], light_slice_planes_[k], crossed,
+                 [&](glm::vec3 p) {
+                     part.lo = glm::min(part.lo, p);
+                     part.hi = glm::max(part.hi, p);
+                     part.diagonals = glm::max(part.diagonals, glm::vec4(p.x + p.y, -p.x - p.y, p.x - p.y, p.y - p.x));
+                     const glm::vec3 d = p - light_camera_;
+                     farthest = std::max(farthest, glm::dot(d, d));
+                 });
+        part.reach = std::max(part.reach, std::sqrt(farthest));
+    }
+}
+
+void FramePlanner::finish_receivers(const FramePlan& plan) {
+    constexpr float k = 0.70710678f;
+    constexpr glm::vec2 normals[4] = {{k, k}, {-k, -k}, {k, -k}, {-k, k}};
+    const glm::vec3 s = light_shift_;
+    const glm::vec4 diagonal_shift(s.x + s.y, -s.x - s.y, s.x - s.y, s.y - s.x);
+    for (int c = 0; c < plan.cascade_count; ++c) {
+        // From the reference's light space to this frame's: moved with the camera's point and
+        // widened by what the turn may move the farthest point drawn.
+        const ReceiverPart& drawn = drawn_[c];
+        const float turned = light_turn_ * drawn.reach;
+        // Nothing drawn in the slice leaves an empty box: no caster reaches it.
+        const float margin = receiver_margin_[c];
+        Aabb& r = receivers_[c];
+        r.min = glm::max(r.min, drawn.lo + s - glm::vec3(margin + turned));
+        r.max = glm::min(r.max, drawn.hi + s + glm::vec3(margin + turned));
+        ReceiverOutline& outline = drawn_edges_[c];
+        outline.count = 4;
+        for (int e = 0; e < 4; ++e) {
+            outline.edges[e] = glm::vec3(normals[e], (drawn.diagonals[e] + diagonal_shift[e]) * k + turned + margin);
+        }
     }
 }
 
@@ -456,6 +753,13 @@ void FramePlanner::add_instance(SceneState& state, uint32_t index, const Aabb& b
         if (item.instance_count == 0) return;
         item.first_instance = first;
     }
+    if (plan.cascade_count > 0) {
+        // What receives the sun's shadows is the instances in view, not the whole set's box.
+        const ReceiverCache& parts = receiver_parts(index, box, plan, item.first_instance, item.instance_count);
+        for (int c = 0; c < plan.cascade_count; ++c) {
+            if (parts.cascades & (1u << c)) merge_part(drawn_[c], parts.parts[c]);
+        }
+    }
     item.distance = glm::length(box.center() - plan.camera.position);
     choose_lights(state, box, plan, item);
     const bool overlay = state.materials.get(instance.material_overlay) != nullptr;
@@ -518,10 +822,9 @@ void FramePlanner::add_casters(SceneState& state, uint32_t index, const Aabb& bo
         DrawItem item = source_item;
         item.cascade = static_cast<uint8_t>(c);
         // Instances are culled one by one when the multimesh asks for it, and otherwise in a
-        // cascade whose receivers it reaches out of: there most of them shadow nothing seen.
-        const Aabb& r = receivers_[c];
-        const bool culled = multimesh && (multimesh->cull_instances || light_box.min.x < r.min.x || light_box.max.x > r.max.x ||
-                                          light_box.min.y < r.min.y || light_box.max.y > r.max.y);
+        // cascade whose receivers it reaches out of: there some of them shadow nothing seen.
+        const bool culled =
+            multimesh && (multimesh->cull_instances || !over_receivers(c, light_box.min, light_box.max));
         if (culled && !have_spheres) {
             // Each instance's sphere in light space, once for every cascade.
             instance_spheres(*multimesh, light_view_ * instance.transform);
@@ -564,14 +867,14 @@ bool FramePlanner::reaches_receivers(int cascade, glm::vec3 lo, glm::vec3 hi) co
     // Wholly below the slice's lowest point (further from the light), or beside its box: no
     // shadow on it.
     if (hi.z < r.min.z || hi.x < r.min.x || lo.x > r.max.x || hi.y < r.min.y || lo.y > r.max.y) return false;
-    // Beside its outline, seen from the sun: the caster's rectangle lies wholly outside one edge.
-    const ReceiverOutline& outline = receiver_edges_[cascade];
-    for (int e = 0; e < outline.count; ++e) {
-        const glm::vec3 edge = outline.edges[e];  // outward normal, then the edge's offset along it
-        const float nearest = std::min(edge.x * lo.x, edge.x * hi.x) + std::min(edge.y * lo.y, edge.y * hi.y);
-        if (nearest > edge.z) return false;
-    }
-    return true;
+    // Beside the slice's outline or that of what is drawn in it, seen from the sun.
+    return !beside(receiver_edges_[cascade], lo, hi) && !beside(drawn_edges_[cascade], lo, hi);
+}
+
+bool FramePlanner::over_receivers(int cascade, glm::vec3 lo, glm::vec3 hi) const {
+    const Aabb& r = receivers_[cascade];
+    if (lo.z < r.min.z || lo.x < r.min.x || hi.x > r.max.x || lo.y < r.min.y || hi.y > r.max.y) return false;
+    return within(receiver_edges_[cascade], lo, hi) && within(drawn_edges_[cascade], lo, hi);
 }
 
 void FramePlanner::instance_spheres(const MultimeshRecord& multimesh, const glm::mat4& to_space) {

@@ -116,6 +116,36 @@ struct CullEntry {
     bool ranged = false;
 };
 
+// What one drawn object adds to the receivers of each cascade: the extremes of its part inside
+// the cascade's slice, in the light's space of the frame it was read in (FramePlanner's reference).
+struct ReceiverPart {
+    glm::vec3 lo{1e30f};
+    glm::vec3 hi{-1e30f};
+    glm::vec4 diagonals{-1e30f};  // highest x + y, -x - y, x - y, y - x
+    float reach = 0.0f;           // metres from the camera to its farthest point
+};
+
+// The receiver parts of one instance slot, kept while neither the instance (its culling entry)
+// nor the slices it was clipped by change.
+struct ReceiverCache {
+    std::array<ReceiverPart, MAX_CASCADES> parts{};
+    uint64_t seen = 0;    // CullEntry::seen when read
+    uint64_t epoch = 0;   // FramePlanner's receiver epoch when read; 0: never
+    uint8_t cascades = 0; // one bit per cascade the object lies in
+};
+
+// Everything a receiver part depends on besides the object itself and the light's turn.
+struct ReceiverKey {
+    std::array<std::array<glm::vec3, 8>, MAX_CASCADES> corners{};
+    std::array<std::array<glm::vec4, 6>, MAX_CASCADES> planes{};
+    std::array<glm::vec2, MAX_CASCADES> depths{};
+    std::array<float, MAX_CASCADES> radii{};
+    glm::mat4 view_projection{0.0f};
+    glm::vec3 camera{0.0f};
+    int count = 0;
+    bool operator==(const ReceiverKey&) const = default;
+};
+
 class FramePlanner {
 public:
     void plan(SceneState& state, ViewportRecord& viewport, FramePlan& plan);
@@ -141,10 +171,24 @@ private:
     // Adds the surface in `item` drawn with `material` and its next passes, from `layer` on.
     void add_passes(const SceneState& state, DrawItem item, uint32_t material, uint8_t& layer, FramePlan& plan) const;
     void add_casters(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan);
+    // Starts a frame's receivers: a new epoch when the slices changed, or when the light turned
+    // so far from the reference that the parts read in its space would widen by a texel.
+    void begin_receivers(const FramePlan& plan);
+    // The receiver parts of a drawn object, read again only when it or the epoch changed; the
+    // instances in view (`first`, `count` into the plan's indices, spheres_) for a culled multimesh.
+    const ReceiverCache& receiver_parts(uint32_t index, const Aabb& box, const FramePlan& plan, uint32_t first,
+                                        uint32_t count);
+    // Adds to `cache` the part of a world box inside each cascade's slice.
+    void add_receiver(const Aabb& box, int cascade_count, ReceiverCache& cache) const;
+    // The receivers of each cascade once every drawn object is in: the slice, narrowed to what
+    // is drawn in it, with the lookup's margin.
+    void finish_receivers(const FramePlan& plan);
     // Whether a caster's light-space box meets the square of one of the first `count` cascades.
     [[nodiscard]] bool in_a_cascade(const Aabb& light_box, int count) const;
     // Whether a caster spanning lo..hi in light space may shade a point that reads the cascade.
     [[nodiscard]] bool reaches_receivers(int cascade, glm::vec3 lo, glm::vec3 hi) const;
+    // Whether everything spanning lo..hi in light space lies over the cascade's receivers.
+    [[nodiscard]] bool over_receivers(int cascade, glm::vec3 lo, glm::vec3 hi) const;
     void pick_spot_shadows(const SceneState& state, FramePlan& plan);
     void add_spot_casters(SceneState& state, uint32_t index, const Aabb& box, FramePlan& plan);
     void finish_spot_shadows(FramePlan& plan);
@@ -163,8 +207,28 @@ private:
     glm::mat4 light_view_{1.0f};
     std::array<CascadeFit, MAX_CASCADES> fits_{};
     std::array<float, MAX_CASCADES> caster_top_{};  // highest light-space z of casters per cascade
-    std::array<Aabb, MAX_CASCADES> receivers_{};    // light-space box of each cascade's slice, with a margin
-    std::array<ReceiverOutline, MAX_CASCADES> receiver_edges_{};  // and its outline seen from the sun
+    std::array<Aabb, MAX_CASCADES> receivers_{};    // light-space box of what reads each cascade, with a margin
+    std::array<ReceiverOutline, MAX_CASCADES> receiver_edges_{};  // the slice's outline seen from the sun
+    std::array<ReceiverOutline, MAX_CASCADES> drawn_edges_{};     // and that of what is drawn in it
+    std::array<std::array<glm::vec3, 8>, MAX_CASCADES> slice_corners_{};  // world, the slice a little widened
+    std::array<std::array<glm::vec4, 6>, MAX_CASCADES> slice_planes_{};   // its faces, normals inwards
+    std::array<ReceiverPart, MAX_CASCADES> drawn_{};  // what is drawn in each slice, in the reference's space
+    std::array<float, MAX_CASCADES> receiver_margin_{};      // metres a lookup may read around its point
+    std::array<glm::vec2, MAX_CASCADES> slice_depths_{};     // distances along the view's axis of the widened slice
+    glm::vec3 view_forward_{0.0f, 0.0f, -1.0f};
+    // Receiver parts are read in the light's space of the epoch's first frame (the reference);
+    // a frame whose light turned a little since moves and widens their sum (finish_receivers).
+    std::vector<ReceiverCache> receiver_cache_;    // by instance slot
+    ReceiverKey receiver_key_;
+    uint64_t receiver_epoch_ = 0;
+    glm::mat4 reference_light_{1.0f};
+    std::array<glm::vec3, 5> reference_abs_{};     // |rows| of x, y, z, x + y and x - y, in world
+    std::array<std::array<glm::vec3, 8>, MAX_CASCADES> light_slice_corners_{};  // the widened slices, in its space
+    std::array<std::array<glm::vec4, 6>, MAX_CASCADES> light_slice_planes_{};
+    glm::vec3 light_camera_{0.0f};                 // the camera's point, in its space
+    glm::vec3 light_shift_{0.0f};                  // of the camera's point, reference to this frame
+    float light_turn_ = 0.0f;                      // bound on how far the turn moves a point a metre away
+    std::vector<uint32_t> casters_;                // instance slots that may cast this frame
     std::vector<CullEntry> entries_;               // by instance slot
     std::vector<uint32_t> range_stamp_;            // frame stamp of range_cache_ entries
     std::vector<uint8_t> range_cache_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -296,12 +297,19 @@ TEST_F(NullScene, ASpotLightCastsOnlyWhereTheViewAllowsLightShadows) {
 
 TEST_F(NullScene, CastersOutsideTheViewStillShadowWhatIsSeen) {
     add_sun(4);
-    // Above the view, its shadow on the ground 11 m ahead: seen only by the shadow pass.
+    // Above the view, its shadow on the ground 11 m ahead: seen only by the shadow pass. The
+    // ground casts nothing, so that the shadow pass holds the caster alone.
     server_.camera_set_transform(camera_, looking_at({0, 10, 0}, {0, 0, -20}));
+    const MeshId ground_mesh = server_.mesh_create();
+    server_.mesh_add_surface(ground_mesh, box_arrays({40, 0.5f, 40}));
+    const InstanceId ground = server_.instance_create();
+    server_.instance_set_mesh(ground, ground_mesh);
+    server_.instance_set_transform(ground, at({0, -0.5f, 0}));
+    server_.instance_set_cast_shadows(ground, ShadowCasting::off);
     const InstanceId caster = place({0, 30, -8});
     server_.instance_set_cast_shadows(caster, ShadowCasting::on);
     const RenderStats stats = frame();
-    EXPECT_EQ(stats.visible.objects, 0u);
+    EXPECT_EQ(stats.visible.objects, 1u) << "the ground alone";
     EXPECT_GE(stats.shadow.objects, 1u);
     // Where its shadow falls on nothing a cascade is read for: in no cascade, though inside the
     // square of the farthest one.
@@ -313,11 +321,180 @@ TEST_F(NullScene, CastersOutsideTheViewStillShadowWhatIsSeen) {
         {"30 m above the camera, its shadow behind it", {0, 30, 5}},
         {"far to the side", {150, 0, -60}},
         {"far beyond the shadow distance", {0, 0, -3000}},
+        {"above the view, its shadow past the ground's end", {0, 30, -70}},
     };
     for (const auto& c : nowhere) {
         server_.instance_set_transform(caster, at(c.position));
         EXPECT_EQ(frame().shadow.objects, 0u) << c.where;
     }
+}
+
+// A multimesh culled instance by instance receives shadows where its instances in view stand, not
+// over the whole of its box: with one car in view and one far to the side, a caster above the
+// view shadowing the ground between them, in the box and in view, is in no cascade.
+TEST_F(NullScene, ACulledMultimeshReceivesShadowsOnlyOnItsInstancesInView) {
+    add_sun(4);
+    server_.camera_set_transform(camera_, looking_at({0, 10, 0}, {0, 0, -20}));
+    const MultimeshId cars = server_.multimesh_create();
+    server_.multimesh_set_mesh(cars, box_);
+    server_.multimesh_allocate(cars, 2);
+    server_.multimesh_set_instance_culling(cars, true);
+    server_.multimesh_instance_set_transform(cars, 0, at({-20, 0, -30}));
+    server_.multimesh_instance_set_transform(cars, 1, at({150, 0, -30}));
+    const InstanceId set = server_.instance_create();
+    server_.instance_set_multimesh(set, cars);
+    server_.instance_set_cast_shadows(set, ShadowCasting::off);
+    // 30 m up, out of the view: the sun puts its shadow 6 m across and 3 m further on.
+    const InstanceId caster = place({0, 30, 0});
+    const struct {
+        const char* where;
+        glm::vec3 position;
+        bool drawn;
+    } cases[] = {
+        {"over the first car", {-26, 30, -27}, true},
+        {"over the ground between the cars", {4, 30, -27}, false},
+    };
+    for (const auto& c : cases) {
+        server_.instance_set_transform(caster, at(c.position));
+        const RenderStats stats = frame();
+        ASSERT_EQ(stats.visible.objects, 1u) << "the cars alone";
+        EXPECT_EQ(stats.shadow.objects > 0, c.drawn) << c.where;
+    }
+}
+
+// What each drawn object adds to the receivers is kept from frame to frame: a receiver edited after
+// a frame, moved from under a caster's shadow or hidden, takes the caster out of the next one, and
+// brought back puts it in again.
+TEST_F(NullScene, ReceiversEditedAfterAFrameReachTheNextOnesCasters) {
+    struct Case {
+        const char* name;
+        bool on_cars;  // the cars stand under the shadow, the patch aside; else the other way
+        std::function<void(RenderServer&, InstanceId, MultimeshId, bool)> edit;  // true: back under
+    };
+    const glm::vec3 under{-20, 0, -30};
+    const glm::vec3 aside{20, 0, -30};
+    const Case cases[] = {
+        {"the patch moved", false, [&](RenderServer& s, InstanceId patch, MultimeshId, bool back) {
+             s.instance_set_transform(patch, at(back ? under : aside));
+         }},
+        {"the patch hidden", false, [](RenderServer& s, InstanceId patch, MultimeshId, bool back) {
+             s.instance_set_visible(patch, back);
+         }},
+        {"the car moved", true, [&](RenderServer& s, InstanceId, MultimeshId cars, bool back) {
+             s.multimesh_instance_set_transform(cars, 0, at(back ? under : aside));
+         }},
+        {"the cars moved", true, [&](RenderServer& s, InstanceId, MultimeshId cars, bool back) {
+             s.multimesh_instance_set_transform(cars, 0, at(back ? under : aside));
+             s.multimesh_instance_set_transform(cars, 1, at(back ? under + glm::vec3(0, 0, -3) : aside));
+         }},
+    };
+    for (const Case& c : cases) {
+        RenderServer server(null_settings());
+        const CameraId camera = server.camera_create();
+        server.camera_set_transform(camera, looking_at({0, 10, 0}, {0, 0, -20}));
+        server.viewport_set_camera(server.main_viewport(), camera);
+        const LightId sun = server.light_create(LightType::directional);
+        LightSettings light;
+        light.shadows = true;
+        light.directional_shadow.max_distance = 100.0f;
+        server.light_set(sun, light);
+        server.light_set_transform(sun, shining({0.2f, -1.0f, -0.1f}));
+        const MeshId box = server.mesh_create();
+        server.mesh_add_surface(box, box_arrays(glm::vec3(0.5f)));
+        // The patch and the culled cars receive, the caster 30 m up (out of the view) casts:
+        // its shadow falls 6 m across and 3 m further on, on the first patch or car.
+        const InstanceId patch = server.instance_create();
+        server.instance_set_mesh(patch, box);
+        server.instance_set_transform(patch, at(c.on_cars ? aside : under));
+        server.instance_set_cast_shadows(patch, ShadowCasting::off);
+        const MultimeshId cars = server.multimesh_create();
+        server.multimesh_set_mesh(cars, box);
+        server.multimesh_allocate(cars, 2);
+        server.multimesh_set_instance_culling(cars, true);
+        server.multimesh_instance_set_transform(cars, 0, at(c.on_cars ? under : aside));
+        server.multimesh_instance_set_transform(cars, 1, at(c.on_cars ? under + glm::vec3(0, 0, -3) : aside));
+        const InstanceId set = server.instance_create();
+        server.instance_set_multimesh(set, cars);
+        server.instance_set_cast_shadows(set, ShadowCasting::off);
+        const InstanceId caster = server.instance_create();
+        server.instance_set_mesh(caster, box);
+        server.instance_set_transform(caster, at(under + glm::vec3(-6, 30, 3)));
+        const auto casters = [&] {
+            server.draw();
+            return server.viewport_get_stats(server.main_viewport()).shadow.objects;
+        };
+        ASSERT_EQ(casters(), 1u) << c.name;
+        ASSERT_EQ(casters(), 1u) << c.name << ", the frame after";
+        c.edit(server, patch, cars, false);
+        EXPECT_EQ(casters(), 0u) << c.name << " away";
+        c.edit(server, patch, cars, true);
+        EXPECT_EQ(casters(), 1u) << c.name << " back";
+    }
+}
+
+// While the sun turns a little from frame to frame, the receivers kept in the light's space of an
+// earlier frame still hold every caster that the frame's own receivers hold, and little more: a
+// planner that sees each frame for the first time (a new server) is the measure. The camera
+// stands far from the world's origin, where the turn moves everything most.
+TEST_F(NullScene, ATurningSunKeepsEveryCasterOfTheFrameItself) {
+    const glm::vec3 eye{3000, 10, 2000};
+    const auto scene = [&](RenderServer& server, glm::vec3 towards) {
+        const CameraId camera = server.camera_create();
+        server.camera_set_transform(camera, looking_at(eye, eye + glm::vec3(-5, -10, -20)));
+        server.viewport_set_camera(server.main_viewport(), camera);
+        const LightId sun = server.light_create(LightType::directional);
+        LightSettings light;
+        light.shadows = true;
+        light.directional_shadow.max_distance = 80.0f;
+        server.light_set(sun, light);
+        server.light_set_transform(sun, shining(towards));
+        // Patches on the ground at every distance receive; a field of boxes 15 m over them casts,
+        // unseen, one by one in the cascades.
+        const MeshId patch = server.mesh_create();
+        server.mesh_add_surface(patch, box_arrays({1.0f, 0.1f, 1.0f}));
+        for (const glm::vec3 where : {glm::vec3(-2, -10, -8), glm::vec3(-5, -10, -20), glm::vec3(-8, -10, -35),
+                                      glm::vec3(-12, -10, -55), glm::vec3(3, -10, -14)}) {
+            const InstanceId id = server.instance_create();
+            server.instance_set_mesh(id, patch);
+            server.instance_set_transform(id, at(eye + where));
+            server.instance_set_cast_shadows(id, ShadowCasting::off);
+        }
+        const MeshId box = server.mesh_create();
+        server.mesh_add_surface(box, box_arrays(glm::vec3(0.2f)));
+        const MultimeshId field = server.multimesh_create();
+        server.multimesh_set_mesh(field, box);
+        server.multimesh_allocate(field, 3000);
+        for (uint32_t i = 0; i < 3000; ++i) {
+            const glm::vec3 where(float(i % 40) - 30.0f, 5.0f, -float(i / 40) + 5.0f);
+            server.multimesh_instance_set_transform(field, i, at(eye + where));
+        }
+        const InstanceId casters = server.instance_create();
+        server.instance_set_multimesh(casters, field);
+        server.instance_set_cast_shadows(casters, ShadowCasting::shadows_only);
+        return sun;
+    };
+    const auto towards = [](int frame) {
+        const float a = 3e-5f * float(frame);  // radians about the vertical
+        const float c = std::cos(a), s = std::sin(a);
+        return glm::normalize(glm::vec3(0.4f * c - 0.3f * s, -1.0f, 0.4f * s + 0.3f * c));
+    };
+    RenderServer kept(null_settings());
+    const LightId sun = scene(kept, towards(0));
+    uint64_t kept_sum = 0, own_sum = 0;
+    for (int frame = 0; frame < 90; ++frame) {
+        kept.light_set_transform(sun, shining(towards(frame)));
+        kept.draw();
+        RenderServer fresh(null_settings());
+        (void)scene(fresh, towards(frame));
+        fresh.draw();
+        const PassStats with_kept = kept.viewport_get_stats(kept.main_viewport()).shadow;
+        const PassStats own = fresh.viewport_get_stats(fresh.main_viewport()).shadow;
+        ASSERT_GE(with_kept.primitives, own.primitives) << "frame " << frame;
+        kept_sum += with_kept.primitives;
+        own_sum += own.primitives;
+    }
+    EXPECT_GT(own_sum, 0u);
+    EXPECT_LE(kept_sum, own_sum + own_sum / 50) << "a texel's widening keeps out nearly as much";
 }
 
 TEST_F(NullScene, MultimeshDrawsTenThousandInstancesInOneCall) {

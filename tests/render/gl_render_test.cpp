@@ -439,6 +439,75 @@ TEST_F(GlScene, CulledMultimeshDrawsOnlyTheInstancesInView) {
     EXPECT_EQ(server->viewport_get_stats(server->main_viewport()).visible.primitives, 4u * 12u);
 }
 
+// Triangles GL itself counts while the server draws one frame, every pass included.
+uint64_t triangles_drawn(RenderServer& server) {
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+    server.draw();
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    GLuint64 n = 0;
+    glGetQueryObjectui64v(query, GL_QUERY_RESULT, &n);
+    glDeleteQueries(1, &query);
+    return n;
+}
+
+// One multimesh of two groups of posts on two ground patches, 10 m and 26 m away, seen from
+// above: the near group in the first of two cascades, the far one in the second. The second
+// cascade's slice reaches deep under the ground, so the near posts lie over it as the sun sees
+// it; their shadows fall on nothing drawn in it, and only the far posts are drawn there.
+TEST_F(GlScene, CascadesDrawTheMultimeshInstancesWhoseShadowsFallOnWhatIsSeen) {
+    (void)main_camera({0, 8, 6}, {0, 0, -6});
+    plain_environment({0, 0, 0}, 0.2f);
+    const LightId sun = server->light_create(LightType::directional);
+    LightSettings s;
+    s.shadows = true;
+    s.directional_shadow.splits = 2;
+    s.directional_shadow.split_1 = 0.4f;
+    s.directional_shadow.max_distance = 40.0f;
+    s.directional_shadow.atlas_size = 2048;
+    server->light_set(sun, s);
+    // Shadows fall across the view, a metre long for a post of two.
+    const glm::vec3 towards = glm::normalize(glm::vec3(0.5f, -1.0f, 0.0f));
+    server->light_set_transform(sun, shining(towards));
+    StandardMaterial grey_settings;
+    grey_settings.albedo_color = {0.6f, 0.6f, 0.6f, 1.0f};
+    const MaterialId grey = server->material_create(grey_settings);
+    const MeshId patch = server->mesh_create();
+    server->mesh_add_surface(patch, box_arrays({8, 0.1f, 2.5f}), grey);
+    for (const float z : {-2.0f, -21.0f}) {
+        const InstanceId ground = server->instance_create();
+        server->instance_set_mesh(ground, patch);
+        server->instance_set_transform(ground, at({0, -0.1f, z}));
+    }
+    const MeshId post = server->mesh_create();
+    server->mesh_add_surface(post, box_arrays({0.3f, 1.0f, 0.3f}), grey);
+    const MultimeshId posts = server->multimesh_create();
+    server->multimesh_set_mesh(posts, post);
+    server->multimesh_allocate(posts, 16);
+    for (uint32_t i = 0; i < 16; ++i) {
+        const float z = (i < 8 ? -1.0f : -20.0f) - 2.0f * float((i / 4) % 2);
+        server->multimesh_instance_set_transform(posts, i, at({float(i % 4) * 4.0f - 6.0f, 1.0f, z}));
+    }
+    const InstanceId set = server->instance_create();
+    server->instance_set_multimesh(set, posts);
+    // The multimesh's own share of the shadow pass: the frame's triangles with and without its
+    // shadows. The sun turns a hair's breadth between the two, so that no cascade is kept.
+    server->draw();
+    const uint64_t with = triangles_drawn(*server);
+    const Image image = server->viewport_get_image(server->main_viewport());
+    server->instance_set_cast_shadows(set, ShadowCasting::off);
+    server->light_set_transform(sun, shining(glm::normalize(towards + glm::vec3(0, 0, 1e-4f))));
+    const uint64_t without = triangles_drawn(*server);
+    EXPECT_EQ(with - without, 16u * 12u) << "each post in one cascade, its own";
+    // Each group still shades its patch: beside the post at x = -2, the sun's side away.
+    for (const float z : {-1.0f, -20.0f}) {
+        const float shadowed = luma(color_at(image, pixel_of({-1.2f, 0.0f, z})));
+        const float lit = luma(color_at(image, pixel_of({0.5f, 0.0f, z})));
+        EXPECT_GT(lit, shadowed + 0.1f) << "group at " << z << " m: lit " << lit << " shadowed " << shadowed;
+    }
+}
+
 TEST_F(GlScene, MultimeshDrawsItsNewMeshAfterTheMeshChanges) {
     // Two meshes at the same generation and version: the instanced draw must follow the switch.
     (void)main_camera({0, 0, 6}, {0, 0, 0});
