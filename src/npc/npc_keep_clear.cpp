@@ -28,6 +28,7 @@ struct State {
     std::unordered_map<CellKey, std::vector<Segment>, CellHash> cells;
     std::unordered_map<uint64_t, std::vector<CellKey>> owners;
     NpcKeepClear::TrackTest track = nullptr;
+    uint64_t generation = 0;
 };
 
 State& state() {
@@ -61,6 +62,7 @@ void withdraw(State& s, uint64_t owner_id) {
 
 void NpcKeepClear::set_lane(uint64_t owner_id, std::span<const glm::vec3> points) {
     State& s = state();
+    ++s.generation;
     withdraw(s, owner_id);
     std::vector<CellKey> used;
     for (size_t i = 0; i + 1 < points.size(); ++i) {
@@ -98,7 +100,13 @@ bool NpcKeepClear::blocked(glm::vec3 p, float margin) {
     return track && track({p.x, p.z}, margin);
 }
 
-void NpcKeepClear::set_track_test(TrackTest test) { state().track = test; }
+void NpcKeepClear::set_track_test(TrackTest test) {
+    State& s = state();
+    s.track = test;
+    ++s.generation;
+}
+
+uint64_t NpcKeepClear::generation() { return state().generation; }
 
 int NpcKeepClear::lane_count() { return static_cast<int>(state().owners.size()); }
 
@@ -106,6 +114,7 @@ void NpcKeepClear::clear() {
     State& s = state();
     s.cells.clear();
     s.owners.clear();
+    ++s.generation;
 }
 
 }  // namespace game

@@ -35,6 +35,9 @@ public:
     [[nodiscard]] static int lane_count();
     // Forgets every lane (the track test stays).
     static void clear();
+    // Counts the changes of lanes and of the track test, so that what was laid out against
+    // them (the squares' loops) can tell when to be laid again.
+    [[nodiscard]] static uint64_t generation();
 };
 
 }  // namespace game

@@ -14,6 +14,7 @@
 #include "engine/os/folders.h"
 #include "engine/physics/physics_world.h"
 #include "src/npc/npc_ground.h"
+#include "src/npc/npc_keep_clear.h"
 #include "src/npc/sidewalk_network.h"
 #include "src/systems/ribbon_mesher.h"
 #include "src/systems/terrain_manager.h"
@@ -29,6 +30,7 @@ struct State {
     std::optional<glm::dvec2> squares_ref;      // the world reference they were read for
     std::optional<glm::dvec2> last_center;      // none: infinitely far
     int last_owners = -1;
+    std::optional<uint64_t> last_clear;         // NpcKeepClear's generation the loops were laid against
     int64_t last_ms = -100000;
     std::vector<std::pair<int, Loops>> table;   // square index to its loops, in order of entry
     std::vector<int> queue;
@@ -124,15 +126,19 @@ void PlazaWalks::update_around(glm::vec3 center, bool force, const PlazaSpace& s
     const int64_t now = engine::os::Clock::msec_since_launch();
     const bool moved = !s.last_center || glm::length(c - *s.last_center) >= MOVE;
     const bool tiles = owners != s.last_owners && now - s.last_ms >= REFRESH_MS;
+    const uint64_t generation = NpcKeepClear::generation();
+    // The first call lays every loop anyway: only a later change of the lanes and tracks lays them again.
+    const bool lanes = s.last_clear && *s.last_clear != generation;
     bool dropped = false;
-    if (force || moved || tiles) {
+    if (force || moved || tiles || lanes) {
         s.last_center = c;
         s.last_ms = now;
         s.last_owners = owners;
+        s.last_clear = generation;
         s.queue.clear();
         for (int i = 0; i < static_cast<int>(squares.size()); ++i) {
             const bool near = glm::length(squares[static_cast<size_t>(i)].center - c) < RADIUS;
-            if (near && (force || tiles || !loops_of(s, i))) s.queue.push_back(i);
+            if (near && (force || tiles || lanes || !loops_of(s, i))) s.queue.push_back(i);
         }
         dropped = std::erase_if(s.table, [&](const std::pair<int, Loops>& e) {
                       return e.first >= static_cast<int>(squares.size()) ||
@@ -179,6 +185,16 @@ bool PlazaWalks::point_blocked(double x, double z, const PlazaSpace& space) {
     return hit && hit->point.y > g + OBSTACLE;
 }
 
+bool PlazaWalks::leg_on_lane(glm::dvec2 a, glm::dvec2 b) {
+    // Tested every metre: a leg crossing a track meets a test point half a metre from it at most.
+    const int steps = std::max(1, static_cast<int>(std::ceil(glm::length(b - a))));
+    for (int k = 0; k <= steps; ++k) {
+        const glm::dvec2 p = a + (b - a) * (static_cast<double>(k) / steps);
+        if (NpcKeepClear::blocked(glm::vec3(static_cast<float>(p.x), 0.0f, static_cast<float>(p.y)), KEEP_CLEAR)) return true;
+    }
+    return false;
+}
+
 Loops PlazaWalks::loops_for(const PlazaSquare& square, const PlazaSpace& space) {
     Loops out;
     const std::vector<engine::geom::Ring> inner_rings = engine::geom::offset(square.ring, -INSET);
@@ -197,8 +213,11 @@ Loops PlazaWalks::loops_for(const PlazaSquare& square, const PlazaSpace& space) 
             if (!engine::geom::point_in_polygon(inner, p)) continue;
             if (!drawn.empty() && !engine::geom::point_in_polygon(inner, (p + drawn.back()) * 0.5)) continue;
             if (point_blocked(x, z, space)) continue;
+            if (leg_on_lane(drawn.empty() ? p : drawn.back(), p)) continue;
             drawn.push_back(p);
         }
+        // The way back to the first point keeps clear too.
+        while (drawn.size() >= 3 && leg_on_lane(drawn.back(), drawn.front())) drawn.pop_back();
         if (drawn.size() < 3) continue;
         drawn.push_back(drawn.front());
         std::vector<glm::vec3> loop;

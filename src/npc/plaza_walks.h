@@ -3,7 +3,9 @@
 // seeded closed loops are laid inside each square near the population centre and registered
 // in the sidewalk network under OWNER_ID; people stroll and pause on them, and the spawner
 // places its pairs and groups there. The squares come from data/npc/places.json, an outline
-// ("ring") or an axis with a rounded band around it ("line", "buffer"). Class-level state,
+// ("ring") or an axis with a rounded band around it ("line", "buffer"). A loop keeps off the
+// tram tracks and bus lines that cross a square (`NpcKeepClear`), as people strolling round
+// do not walk along the rails, and is laid again when those change. Class-level state,
 // rebuilt when the world's reference moves; the spawner drives it once per population check,
 // two squares per call. Main thread.
 
@@ -51,6 +53,7 @@ public:
     static constexpr int64_t REFRESH_MS = 5000;   // ms between refreshes for new tiles
     static constexpr int PER_CALL = 2;            // squares built per ordinary call
     static constexpr float OBSTACLE = 0.6f;       // m, anything taller on the ground blocks a point
+    static constexpr float KEEP_CLEAR = 2.5f;     // m a loop keeps from a tram track (a bus's line: NpcKeepClear's most)
     static constexpr int MAX_POINTS = 5;          // drawn points per loop
     static constexpr int MAX_TRIES = 30;          // draws per loop
     static constexpr double LEG = 4.0;            // m, longest leg between registered points
@@ -64,8 +67,8 @@ public:
     // file is missing or malformed).
     [[nodiscard]] static const std::vector<PlazaSquare>& plazas();
     // Refreshes the loops for the population centre (x, z): after a move of MOVE m, a change
-    // in the count of loaded tiles (at most every REFRESH_MS), or when forced (every square
-    // at once).
+    // in the count of loaded tiles (at most every REFRESH_MS), a change of the lanes and tracks
+    // to keep clear of, or when forced (every square at once).
     static void update_around(glm::vec3 center, bool force = false, const PlazaSpace& space = {});
     // A polyline of more than 3 points whose ends meet (a loop of a square, or any closed line).
     [[nodiscard]] static bool is_loop(std::span<const glm::vec3> pts);
@@ -79,6 +82,8 @@ public:
 private:
     [[nodiscard]] static float ground_at(double x, double z);
     [[nodiscard]] static bool point_blocked(double x, double z, const PlazaSpace& space);
+    // Whether the leg from `a` to `b` passes within KEEP_CLEAR of a track or a bus's line.
+    [[nodiscard]] static bool leg_on_lane(glm::dvec2 a, glm::dvec2 b);
 };
 
 }  // namespace game

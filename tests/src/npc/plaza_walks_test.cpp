@@ -10,6 +10,7 @@
 
 #include "engine/core/format.h"
 #include "engine/physics/physics_world.h"
+#include "src/npc/npc_keep_clear.h"
 #include "src/npc/plaza_walks.h"
 #include "src/npc/sidewalk_network.h"
 #include "src/systems/terrain_manager.h"
@@ -141,6 +142,73 @@ TEST_F(PlazaWalksTest, TheLoopsFollowTheCentreAfterSixtyMetresAndAreWithdrawnOut
     EXPECT_GE(PlazaWalks::last_update_ms(), 0.0);
     PlazaWalks::clear();
     EXPECT_TRUE(SidewalkNetwork::is_empty());
+}
+
+// A tram track along the x axis, the way one runs down the middle of a boulevard.
+bool track_on_x_axis(glm::dvec2 p, double dist) { return std::abs(p.y) < dist; }
+
+// Lanes and the track test set for a test, and forgotten after it.
+struct KeptClear {
+    KeptClear() { NpcKeepClear::set_track_test(&track_on_x_axis); }
+    ~KeptClear() {
+        NpcKeepClear::clear();
+        NpcKeepClear::set_track_test(nullptr);
+    }
+};
+
+// The least distance (m) of a loop's points from the x axis, and whether they all lie on one side.
+std::pair<float, bool> from_axis(const std::vector<glm::vec3>& loop) {
+    float least = INFINITY;
+    int north = 0;
+    for (const glm::vec3 p : loop) {
+        least = std::min(least, std::abs(p.z));
+        north += p.z < 0.0f ? 1 : 0;
+    }
+    return {least, north == 0 || north == static_cast<int>(loop.size())};
+}
+
+TEST_F(PlazaWalksTest, LoopsKeepOffTheTramTracksAndBusLinesThatCrossTheSquare) {
+    // A boulevard 200 m long and 20 m wide with the track down its middle, and a bus line
+    // across its west end.
+    const PlazaSquare boulevard = rectangle(0, 0, 200, 20, 9);
+    {
+        const auto free = PlazaWalks::loops_for(boulevard);
+        ASSERT_FALSE(free.empty());
+        bool crosses = false;
+        for (const auto& loop : free) crosses = crosses || !from_axis(loop).second;
+        EXPECT_TRUE(crosses) << "without a track the loops wander across the whole band";
+    }
+    const KeptClear kept;
+    const std::vector<glm::vec3> bus = {{-60, 0, -20}, {-60, 0, 20}};
+    NpcKeepClear::set_lane(5, bus);
+    const auto loops = PlazaWalks::loops_for(boulevard);
+    ASSERT_FALSE(loops.empty()) << "room is left on either side of the track";
+    for (const auto& loop : loops) {
+        const auto [least, one_side] = from_axis(loop);
+        EXPECT_GE(least, PlazaWalks::KEEP_CLEAR - 0.5f) << "a point near the rails";
+        EXPECT_TRUE(one_side) << "a loop crossing the track";
+        for (const glm::vec3 p : loop) EXPECT_GE(std::abs(p.x + 60.0f), NpcKeepClear::LANE_CLEAR - 0.5f) << "on the bus line";
+    }
+}
+
+TEST_F(PlazaWalksTest, TheLoopsAreLaidAgainWhenATrackArrivesAfterThem) {
+    write("places.json", "[" + ring_entry(0, 0, 200, 20, "way/7") + "]");
+    const auto near_rails = [] {
+        int n = 0;
+        for (const auto& line : SidewalkNetwork::lines()) {
+            if (PlazaWalks::is_loop(line->pts) && from_axis(line->pts).first < PlazaWalks::KEEP_CLEAR - 0.5f) ++n;
+        }
+        return n;
+    };
+    PlazaWalks::update_around({0, 0, 0});
+    ASSERT_GT(near_rails(), 0) << "laid before the tram network knew its tracks";
+    {
+        const KeptClear kept;
+        // The centre has not moved and no tile came: the new track alone lays them again.
+        PlazaWalks::update_around({0, 0, 0});
+        EXPECT_EQ(near_rails(), 0);
+    }
+    PlazaWalks::clear();
 }
 
 TEST_F(PlazaWalksTest, ALoopIsClosedWithinARoundingToleranceAndHasMoreThanThreePoints) {
