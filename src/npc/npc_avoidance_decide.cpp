@@ -238,9 +238,30 @@ glm::vec2 separate(Agent& a, const Frame& fr, glm::vec2 C, double delta) {
         if (fits(pushed)) return pushed;
     }
     if (fits(C)) return C;
+    // Only its sideways part, or the forward part alone (none for a step straight ahead).
     const glm::vec2 side = fr.rt * glm::dot(C - P, fr.rt);
-    if (fits(P + side)) return P + side;
-    if (fits(C - side)) return C - side;
+    if (glm::length(side) > 0.0001f) {
+        if (fits(P + side)) return P + side;
+        if (fits(C - side)) return C - side;
+    }
+    // Held a while against neighbours on every side it would go (three met at a corner of the
+    // sidewalks, each walking into another, every way back as well): it slides round them, the
+    // step turned by the least angle that narrows no gap, inside the band. Standing there would
+    // hold them all for good.
+    const glm::vec2 step = C - P;
+    if (a.stuck >= NpcAvoidance::SLIDE_AFTER && glm::length(step) > 0.0001f) {
+        static constexpr std::array<float, 6> TURNS = {0.785398f, -0.785398f, 1.570796f, -1.570796f, 2.356194f, -2.356194f};
+        for (const float turn : TURNS) {
+            const float c = std::cos(turn), sn = std::sin(turn);
+            glm::vec2 X = P + glm::vec2(step.x * c - step.y * sn, step.x * sn + step.y * c);
+            if (fr.mode == Mode::sidewalk) {
+                const double s_p = fr.lateral(P);
+                const double s = fr.lateral(X);
+                X += fr.rt * static_cast<float>(std::clamp(s, std::min(fr.lo, s_p), std::max(fr.hi, s_p)) - s);
+            }
+            if (glm::length(X - P) > 0.0001f && fits(X)) return X;
+        }
+    }
     return P;
 }
 

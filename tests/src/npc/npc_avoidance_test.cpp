@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "engine/scene3d/camera3d.h"
 #include "src/npc/npc_avoidance.h"
+#include "src/npc/npc_avoidance_state.h"
 #include "src/npc/sidewalk_network.h"
 #include "src/player/contracts/player_character.h"
 #include "tests/src/npc/npc_fixture.h"
@@ -332,6 +334,45 @@ TEST_F(AvoidanceTest, TwoBodiesOnOnePointArePushedApartRightOfTravelFirst) {
     a.set_global_position(a_next);
     const glm::vec3 b_next = NpcAvoidance::steer(b, p, p + glm::vec3(0.0f, 0.0f, -0.02f), TICK);
     EXPECT_LT(b_next.x, 0.0f) << "b sees a aside and moves away from it";
+}
+
+// Three met at a corner of the sidewalks (as seen at the Commerce tram stop): the body between
+// the other two touches both, and its step, forward or sideways, narrows a gap either way, as
+// does the way back. Held a moment, it slides round them by the least turn that narrows no gap;
+// boxed in on every side, it stays.
+TEST(AvoidanceSeparation, ABodyHeldOnEverySideItWouldGoSlidesRoundItsNeighbours) {
+    const auto touching = [](glm::vec2 dir) { return glm::normalize(dir) * 0.70f; };
+    const glm::vec2 step = glm::normalize(glm::vec2(-0.22f, -0.17f)) * 0.02f;
+    struct Case {
+        const char* what;
+        std::vector<glm::vec2> around;
+        double stuck;
+        bool slides;
+    };
+    const Case cases[] = {
+        {"just met", {touching({-0.62f, -0.33f}), touching({0.29f, -0.64f})}, 0.0, false},
+        {"held half a second", {touching({-0.62f, -0.33f}), touching({0.29f, -0.64f})}, NpcAvoidance::SLIDE_AFTER, true},
+        {"boxed in", {touching({-0.62f, -0.33f}), touching({0.29f, -0.64f}), touching({0.7f, 0.5f}), touching({-0.5f, 0.7f}), touching({0.0f, 1.0f})},
+         2.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NpcAvoidanceAgent a;
+        a.stuck = c.stuck;
+        for (const glm::vec2 q : c.around) a.near[static_cast<size_t>(a.near_count++)] = {nullptr, q, 0.70f};
+        avoidance::Frame fr;
+        fr.mode = avoidance::Mode::free;
+        fr.f = glm::normalize(step);
+        fr.rt = {-fr.f.y, fr.f.x};
+        const glm::vec2 X = avoidance::separate(a, fr, step, 1.0 / 60.0);
+        if (!c.slides) {
+            EXPECT_LT(glm::length(X), 1e-4f) << "it stays";
+            continue;
+        }
+        EXPECT_GT(glm::length(X), 0.01f) << "it moves";
+        EXPECT_LE(glm::length(X), glm::length(step) + 1e-5f) << "no faster than its step";
+        for (const glm::vec2 q : c.around) EXPECT_GE(glm::length(X - q), 0.70f - 1e-4f) << "into a neighbour";
+    }
 }
 
 // The spawner recycles a pedestrian while others still hold it among the close neighbours of
