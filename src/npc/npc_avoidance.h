@@ -85,7 +85,7 @@ public:
     static constexpr int DECIDE_EVERY = 4;         // ticks, near and busy
     static constexpr int FAR_EVERY = 6;            // ticks, far or quiet
     static constexpr double STUCK = 2.0;           // s blocked before a sidewalk walker turns back
-    static constexpr double SLIDE_AFTER = 0.5;     // s blocked before a body held on every side slides round its neighbours
+    static constexpr double SLIDE_AFTER = 0.5;     // s blocked before a body held on every side slides round them
     static constexpr double IDLE_PACE = 0.08;      // pace under which the idle clip shows
     static constexpr size_t MAX_BANDS = 50000;     // band cache capacity
     static constexpr int FIXED_OWNER_TERRACES = -91;

@@ -3,6 +3,7 @@
 // bodies apart between decisions; the sidewalk band probed across the kerbs.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "src/npc/npc_avoidance.h"
@@ -238,7 +239,7 @@ glm::vec2 separate(Agent& a, const Frame& fr, glm::vec2 C, double delta) {
         if (fits(pushed)) return pushed;
     }
     if (fits(C)) return C;
-    // Only its sideways part, or the forward part alone (none for a step straight ahead).
+    // Its sideways part alone, or its forward part alone (neither for a step straight ahead).
     const glm::vec2 side = fr.rt * glm::dot(C - P, fr.rt);
     if (glm::length(side) > 0.0001f) {
         if (fits(P + side)) return P + side;
@@ -250,10 +251,12 @@ glm::vec2 separate(Agent& a, const Frame& fr, glm::vec2 C, double delta) {
     // hold them all for good.
     const glm::vec2 step = C - P;
     if (a.stuck >= NpcAvoidance::SLIDE_AFTER && glm::length(step) > 0.0001f) {
-        static constexpr std::array<float, 6> TURNS = {0.785398f, -0.785398f, 1.570796f, -1.570796f, 2.356194f, -2.356194f};
-        for (const float turn : TURNS) {
-            const float c = std::cos(turn), sn = std::sin(turn);
-            glm::vec2 X = P + glm::vec2(step.x * c - step.y * sn, step.x * sn + step.y * c);
+        // The cosine and sine of ±45°, ±90° and ±135°.
+        static constexpr float H = 0.70710678f;
+        static constexpr std::array<glm::vec2, 6> TURNS = {
+            {{H, H}, {H, -H}, {0.0f, 1.0f}, {0.0f, -1.0f}, {-H, H}, {-H, -H}}};
+        for (const glm::vec2 t : TURNS) {
+            glm::vec2 X = P + glm::vec2(step.x * t.x - step.y * t.y, step.x * t.y + step.y * t.x);
             if (fr.mode == Mode::sidewalk) {
                 const double s_p = fr.lateral(P);
                 const double s = fr.lateral(X);

@@ -190,7 +190,8 @@ bool PlazaWalks::leg_on_lane(glm::dvec2 a, glm::dvec2 b) {
     const int steps = std::max(1, static_cast<int>(std::ceil(glm::length(b - a))));
     for (int k = 0; k <= steps; ++k) {
         const glm::dvec2 p = a + (b - a) * (static_cast<double>(k) / steps);
-        if (NpcKeepClear::blocked(glm::vec3(static_cast<float>(p.x), 0.0f, static_cast<float>(p.y)), KEEP_CLEAR)) return true;
+        const glm::vec3 at(static_cast<float>(p.x), 0.0f, static_cast<float>(p.y));
+        if (NpcKeepClear::blocked(at, KEEP_CLEAR)) return true;
     }
     return false;
 }

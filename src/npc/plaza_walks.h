@@ -53,7 +53,7 @@ public:
     static constexpr int64_t REFRESH_MS = 5000;   // ms between refreshes for new tiles
     static constexpr int PER_CALL = 2;            // squares built per ordinary call
     static constexpr float OBSTACLE = 0.6f;       // m, anything taller on the ground blocks a point
-    static constexpr float KEEP_CLEAR = 2.5f;     // m a loop keeps from a tram track (a bus's line: NpcKeepClear's most)
+    static constexpr float KEEP_CLEAR = 2.5f;     // m from a tram track (from a bus's line, NpcKeepClear's most)
     static constexpr int MAX_POINTS = 5;          // drawn points per loop
     static constexpr int MAX_TRIES = 30;          // draws per loop
     static constexpr double LEG = 4.0;            // m, longest leg between registered points

@@ -349,11 +349,11 @@ TEST(AvoidanceSeparation, ABodyHeldOnEverySideItWouldGoSlidesRoundItsNeighbours)
         double stuck;
         bool slides;
     };
+    const glm::vec2 west = touching({-0.62f, -0.33f}), north = touching({0.29f, -0.64f});
     const Case cases[] = {
-        {"just met", {touching({-0.62f, -0.33f}), touching({0.29f, -0.64f})}, 0.0, false},
-        {"held half a second", {touching({-0.62f, -0.33f}), touching({0.29f, -0.64f})}, NpcAvoidance::SLIDE_AFTER, true},
-        {"boxed in", {touching({-0.62f, -0.33f}), touching({0.29f, -0.64f}), touching({0.7f, 0.5f}), touching({-0.5f, 0.7f}), touching({0.0f, 1.0f})},
-         2.0, false},
+        {"just met", {west, north}, 0.0, false},
+        {"held half a second", {west, north}, NpcAvoidance::SLIDE_AFTER, true},
+        {"boxed in", {west, north, touching({0.7f, 0.5f}), touching({-0.5f, 0.7f}), touching({0.0f, 1.0f})}, 2.0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

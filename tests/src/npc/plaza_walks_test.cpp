@@ -187,7 +187,9 @@ TEST_F(PlazaWalksTest, LoopsKeepOffTheTramTracksAndBusLinesThatCrossTheSquare) {
         const auto [least, one_side] = from_axis(loop);
         EXPECT_GE(least, PlazaWalks::KEEP_CLEAR - 0.5f) << "a point near the rails";
         EXPECT_TRUE(one_side) << "a loop crossing the track";
-        for (const glm::vec3 p : loop) EXPECT_GE(std::abs(p.x + 60.0f), NpcKeepClear::LANE_CLEAR - 0.5f) << "on the bus line";
+        for (const glm::vec3 p : loop) {
+            EXPECT_GE(std::abs(p.x + 60.0f), NpcKeepClear::LANE_CLEAR - 0.5f) << "on the bus line";
+        }
     }
 }
 
