@@ -26,6 +26,18 @@ RenderServerSettings null_settings() {
     return s;
 }
 
+// A sun casting shadows up to `max_distance` m in `splits` cascades, shining toward `towards`.
+LightId add_shadowing_sun(RenderServer& server, float max_distance, glm::vec3 towards, int splits = 4) {
+    const LightId sun = server.light_create(LightType::directional);
+    LightSettings s;
+    s.shadows = true;
+    s.directional_shadow.splits = splits;
+    s.directional_shadow.max_distance = max_distance;
+    server.light_set(sun, s);
+    server.light_set_transform(sun, shining(towards));
+    return sun;
+}
+
 class NullScene : public ::testing::Test {
 protected:
     NullScene() : server_(null_settings()) {
@@ -43,15 +55,7 @@ protected:
         return id;
     }
 
-    void add_sun(int splits) {
-        const LightId sun = server_.light_create(LightType::directional);
-        LightSettings s;
-        s.shadows = true;
-        s.directional_shadow.splits = splits;
-        s.directional_shadow.max_distance = 100.0f;
-        server_.light_set(sun, s);
-        server_.light_set_transform(sun, shining({0.2f, -1.0f, -0.1f}));
-    }
+    void add_sun(int splits) { add_shadowing_sun(server_, 100.0f, {0.2f, -1.0f, -0.1f}, splits); }
 
     RenderStats frame() {
         server_.draw();
@@ -393,12 +397,7 @@ TEST_F(NullScene, ReceiversEditedAfterAFrameReachTheNextOnesCasters) {
         const CameraId camera = server.camera_create();
         server.camera_set_transform(camera, looking_at({0, 10, 0}, {0, 0, -20}));
         server.viewport_set_camera(server.main_viewport(), camera);
-        const LightId sun = server.light_create(LightType::directional);
-        LightSettings light;
-        light.shadows = true;
-        light.directional_shadow.max_distance = 100.0f;
-        server.light_set(sun, light);
-        server.light_set_transform(sun, shining({0.2f, -1.0f, -0.1f}));
+        add_shadowing_sun(server, 100.0f, {0.2f, -1.0f, -0.1f});
         const MeshId box = server.mesh_create();
         server.mesh_add_surface(box, box_arrays(glm::vec3(0.5f)));
         // The patch and the culled cars receive, the caster 30 m up (out of the view) casts:
@@ -442,12 +441,7 @@ TEST_F(NullScene, ATurningSunKeepsEveryCasterOfTheFrameItself) {
         const CameraId camera = server.camera_create();
         server.camera_set_transform(camera, looking_at(eye, eye + glm::vec3(-5, -10, -20)));
         server.viewport_set_camera(server.main_viewport(), camera);
-        const LightId sun = server.light_create(LightType::directional);
-        LightSettings light;
-        light.shadows = true;
-        light.directional_shadow.max_distance = 80.0f;
-        server.light_set(sun, light);
-        server.light_set_transform(sun, shining(towards));
+        const LightId sun = add_shadowing_sun(server, 80.0f, towards);
         // Patches on the ground at every distance receive; a field of boxes 15 m over them casts,
         // unseen, one by one in the cascades.
         const MeshId patch = server.mesh_create();
