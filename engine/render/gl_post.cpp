@@ -48,7 +48,9 @@ GlPost::GlPost() {
     downsample_ = build_program(vs, glsl::GLOW_DOWNSAMPLE_FRAGMENT, "glow");
     blur_ = build_program(vs, glsl::GLOW_BLUR_FRAGMENT, "flou");
     blur_both_ = build_program(vs, glsl::GLOW_BLUR_BOTH_FRAGMENT, "flou d'un coup");
-    blur_halve_ = build_program(vs, glsl::GLOW_BLUR_HALVE_FRAGMENT, "flou et réduction");
+    const std::string halve = glsl::GLOW_BLUR_HALVE_FRAGMENT;
+    blur_halve_[0] = build_program(vs, "#version 330 core\n" + halve, "flou et réduction");
+    blur_halve_[1] = build_program(vs, "#version 330 core\n#define BY_TWO\n" + halve, "flou et réduction par deux");
     (void)tone_program(0);
     fxaa_ = build_program(vs, glsl::FXAA_FRAGMENT, "fxaa");
     if (!valid()) return;
@@ -59,15 +61,18 @@ GlPost::GlPost() {
     blur_at_.step = glGetUniformLocation(blur_, "u_step");
     sampler(blur_both_, "u_source", 0);
     blur_both_at_.texel = glGetUniformLocation(blur_both_, "u_texel");
-    sampler(blur_halve_, "u_source", 0);
-    halve_ = {glGetUniformLocation(blur_halve_, "u_axis"), glGetUniformLocation(blur_halve_, "u_source_size"),
-              glGetUniformLocation(blur_halve_, "u_ratio")};
+    for (size_t i = 0; i < blur_halve_.size(); ++i) {
+        const GLuint p = blur_halve_[i];
+        sampler(p, "u_source", 0);
+        halve_[i] = {glGetUniformLocation(p, "u_axis"), glGetUniformLocation(p, "u_source_size"),
+                     glGetUniformLocation(p, "u_ratio")};
+    }
     sampler(fxaa_, "u_source", 0);
     fxaa_at_.texel = glGetUniformLocation(fxaa_, "u_texel");
 }
 
 GlPost::~GlPost() {
-    for (const GLuint p : {downsample_, blur_, blur_both_, blur_halve_, fxaa_}) {
+    for (const GLuint p : {downsample_, blur_, blur_both_, blur_halve_[0], blur_halve_[1], fxaa_}) {
         if (p) glDeleteProgram(p);
     }
     for (const ToneProgram& t : tone_) {
@@ -150,20 +155,11 @@ void GlPost::glow(const EnvironmentSettings& environment, const GlTargets& targe
             // of its second target, then down into this level.
             const GlColorTarget& half = targets.glow(level - 1, 1);
             const glm::ivec2 across_size{out.size.x, source_size.y};
-            glUseProgram(blur_halve_);
             glBindFramebuffer(GL_FRAMEBUFFER, half.fbo);
             glViewport(0, 0, across_size.x, across_size.y);
-            glUniform2i(halve_.axis, 1, 0);
-            glUniform2i(halve_.source_size, source_size.x, source_size.y);
-            glUniform1f(halve_.ratio, static_cast<float>(source_size.x) / static_cast<float>(out.size.x));
-            bind_texture(0, source);
-            draw_fullscreen();
+            blur_and_halve({1, 0}, source, source_size, out.size.x);
             target(halved);
-            glUniform2i(halve_.axis, 0, 1);
-            glUniform2i(halve_.source_size, across_size.x, across_size.y);
-            glUniform1f(halve_.ratio, static_cast<float>(source_size.y) / static_cast<float>(out.size.y));
-            bind_texture(0, half.color);
-            draw_fullscreen();
+            blur_and_halve({0, 1}, half.color, across_size, out.size.y);
         }
         blurred = blur_here;
         if (in_one) {
@@ -188,6 +184,20 @@ void GlPost::glow(const EnvironmentSettings& environment, const GlTargets& targe
         source = out.color;
         source_size = out.size;
     }
+}
+
+// One pass of a zero-weight level's blur and halving along `axis`, from `source` (its level in
+// the corner `source_size`) into the bound target, `to` texels long along the axis.
+void GlPost::blur_and_halve(glm::ivec2 axis, GLuint source, glm::ivec2 source_size, int to) const {
+    const int from = axis.x == 1 ? source_size.x : source_size.y;
+    const size_t exact = from == 2 * to ? 1 : 0;
+    const HalveUniforms& at = halve_[exact];
+    glUseProgram(blur_halve_[exact]);
+    glUniform2i(at.axis, axis.x, axis.y);
+    glUniform2i(at.source_size, source_size.x, source_size.y);
+    glUniform1f(at.ratio, static_cast<float>(from) / static_cast<float>(to));
+    bind_texture(0, source);
+    draw_fullscreen();
 }
 
 // Key bits: the curve (0-1), the glow levels of non-zero weight (2-6), adjustments (7), the

@@ -2,6 +2,7 @@
 // After the scene: glow, exposure and tone mapping, adjustments and colour grading, FXAA,
 // and the bilinear enlargement from render scale to the final image.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -20,7 +21,8 @@ public:
     GlPost& operator=(const GlPost&) = delete;
 
     [[nodiscard]] bool valid() const {
-        return downsample_ && blur_ && blur_both_ && blur_halve_ && !tone_.empty() && tone_[0].id && fxaa_;
+        return downsample_ && blur_ && blur_both_ && blur_halve_[0] && blur_halve_[1] && fxaa_ && !tone_.empty() &&
+               tone_[0].id;
     }
     // `lut` is a 3D texture of `lut_size`, or 0.
     void run(const EnvironmentSettings& environment, const GlTargets& targets, bool fxaa, GLuint lut, int lut_size);
@@ -28,6 +30,7 @@ public:
 
 private:
     void glow(const EnvironmentSettings& environment, const GlTargets& targets) const;
+    void blur_and_halve(glm::ivec2 axis, GLuint source, glm::ivec2 source_size, int to) const;
     void tonemap(const EnvironmentSettings& environment, const GlTargets& targets, const GlColorTarget& into, GLuint lut,
                  int lut_size);
 
@@ -44,7 +47,9 @@ private:
     GLuint downsample_ = 0;
     GLuint blur_ = 0;
     GLuint blur_both_ = 0;   // across and down in one pass, for the small levels
-    GLuint blur_halve_ = 0;  // a zero-weight level's blur and the next level's halving, per axis
+    // A zero-weight level's blur and the next level's halving, per axis: [1] where the level is
+    // exactly twice the next along it, [0] otherwise.
+    std::array<GLuint, 2> blur_halve_{};
     GLuint fxaa_ = 0;
     struct {
         GLint texel = -1, bright = -1, glow = -1;
@@ -55,9 +60,10 @@ private:
     struct {
         GLint texel = -1;
     } blur_both_at_;
-    struct {
+    struct HalveUniforms {
         GLint axis = -1, source_size = -1, ratio = -1;
-    } halve_;
+    };
+    std::array<HalveUniforms, 2> halve_;
     std::vector<ToneProgram> tone_;  // built when first used; the first, plain linear, at start
     struct {
         GLint texel = -1;

@@ -707,7 +707,10 @@ void main() {
 // bilinear fetches, the halving the downsample's two bilinear taps half a texel either side, both
 // with the edge texels repeated as the textures' clamping does; so the next level gets the
 // values it would get from the blurred level, without that level being blurred at its size.
-const char* const GLOW_BLUR_HALVE_FRAGMENT = R"(#version 330 core
+// Built with BY_TWO for a level exactly twice the next one along the axis (the usual case): the
+// halving's taps then fall on two whole texels of weight one half each, and the pass is a fixed
+// ten-tap kernel with the same weights, added in the same order, as the general loop's.
+const char* const GLOW_BLUR_HALVE_FRAGMENT = R"(
 out vec4 o_color;
 uniform sampler2D u_source;
 uniform ivec2 u_axis;         // (1, 0) across, (0, 1) down
@@ -719,6 +722,17 @@ void main() {
     int along = u_axis.x == 1 ? here.x : here.y;
     int last = (u_axis.x == 1 ? u_source_size.x : u_source_size.y) - 1;
     ivec2 across = here * (ivec2(1) - u_axis);
+#ifdef BY_TWO
+    vec3 c = vec3(0.0);
+    for (int k = 0; k < 10; ++k) {
+        // Texel 2 * along - 4 + k, at k - 4 and k - 5 texels from the halving's two taps.
+        int d0 = abs(k - 4);
+        int d1 = abs(k - 5);
+        float w = (d0 <= 4 ? 0.5 * GAUSS[d0] : 0.0) + (d1 <= 4 ? 0.5 * GAUSS[d1] : 0.0);
+        c += texelFetch(u_source, across + u_axis * clamp(2 * along - 4 + k, 0, last), 0).rgb * w;
+    }
+    o_color = vec4(c, 1.0);
+#else
     float centre = (float(along) + 0.5) * u_ratio;
     int taps[4];
     float weights[4];
@@ -741,6 +755,7 @@ void main() {
         c += texelFetch(u_source, across + u_axis * clamp(j, 0, last), 0).rgb * w;
     }
     o_color = vec4(c, 1.0);
+#endif
 }
 )";
 
