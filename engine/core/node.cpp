@@ -26,6 +26,7 @@ Node* Node::add_child(std::unique_ptr<Node> node) {
     Node* raw = node.get();
     raw->parent_node_ = this;
     children_.push_back(std::move(node));
+    ++children_revision_;
     raw->invalidate_mode_cache();
     raw->_parent_changed();
     if (scene_tree_) {
@@ -50,6 +51,7 @@ std::unique_ptr<Node> Node::remove_child(Node* node) {
     }
     std::unique_ptr<Node> owned = std::move(*it);
     children_.erase(it);
+    ++children_revision_;
     owned->parent_node_ = nullptr;
     owned->invalidate_mode_cache();
     owned->_parent_changed();
@@ -64,6 +66,7 @@ void Node::move_child(Node* node, size_t index) {
     children_.erase(it);
     index = std::min(index, children_.size());
     children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::move(owned));
+    ++children_revision_;
 }
 
 Node* Node::find_child(std::string_view name, bool recursive) const {

@@ -44,6 +44,9 @@ public:
     [[nodiscard]] size_t child_count() const { return children_.size(); }
     [[nodiscard]] Node* child(size_t index) const { return children_[index].get(); }
     [[nodiscard]] const std::vector<std::unique_ptr<Node>>& get_children() const { return children_; }
+    // Changes whenever a child is added, removed or moved: what was found among the children
+    // stays good while it stays the same.
+    [[nodiscard]] uint32_t children_revision() const { return children_revision_; }
 
     // Adds `node` as the last child and returns it; it enters the tree if this node is in one.
     Node* add_child(std::unique_ptr<Node> node);
@@ -149,6 +152,7 @@ private:
     std::string node_name_;
     Node* parent_node_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;
+    uint32_t children_revision_ = 0;
     SceneTree* scene_tree_ = nullptr;
     std::vector<std::string> group_names_;
     std::string registry_name_;  // empty: not a well-known node

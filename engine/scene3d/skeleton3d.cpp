@@ -167,29 +167,32 @@ void Skeleton3D::skin_palette(const Skin& skin, std::span<const int> joint_bones
     }
 }
 
-void Skeleton3D::run_pose_pass(double delta) {
-    bool stages = false;
+void Skeleton3D::find_children() {
+    if (found_ && found_at_ == children_revision()) return;
+    stages_.clear();
+    attachments_.clear();
     for (const auto& child : get_children()) {
-        const auto* stage = dynamic_cast<SkeletonModifier3D*>(child.get());
-        if (stage && stage->is_active()) {
-            stages = true;
-            break;
-        }
+        if (auto* stage = dynamic_cast<SkeletonModifier3D*>(child.get())) stages_.push_back(stage);
+        if (auto* attachment = dynamic_cast<BoneAttachment3D*>(child.get())) attachments_.push_back(attachment);
     }
+    found_at_ = children_revision();
+    found_ = true;
+}
+
+void Skeleton3D::run_pose_pass(double delta) {
+    find_children();
+    const bool stages = std::any_of(stages_.begin(), stages_.end(), [](const auto* s) { return s->is_active(); });
     if (!stages && final_valid_ && !pose_edited_ && !rest_dirty_) {
         // Nothing set a pose since the last pass (a pedestrian standing, a clip sampled every
         // other frame): its final pose stands. Attachments added since are still placed.
-        for (const auto& child : get_children()) {
-            if (auto* attachment = dynamic_cast<BoneAttachment3D*>(child.get())) attachment->follow(*this);
-        }
+        for (BoneAttachment3D* attachment : attachments_) attachment->follow(*this);
         pose_updated.emit();
         return;
     }
     update_globals();
     bool staged = false;
-    for (const auto& child : get_children()) {
-        auto* stage = dynamic_cast<SkeletonModifier3D*>(child.get());
-        if (!stage || !stage->is_active()) continue;
+    for (SkeletonModifier3D* stage : stages_) {
+        if (!stage->is_active()) continue;
         if (!staged) {
             // Equal sizes: the copy reuses the vector's storage.
             pass_backup_ = pose_;
@@ -211,9 +214,7 @@ void Skeleton3D::run_pose_pass(double delta) {
     // A final pose with stages in it is not the pose: the next pass works it out again.
     pose_edited_ = staged;
     if (++pose_revision_ == UINT32_MAX) pose_revision_ = 0;
-    for (const auto& child : get_children()) {
-        if (auto* attachment = dynamic_cast<BoneAttachment3D*>(child.get())) attachment->follow(*this);
-    }
+    for (BoneAttachment3D* attachment : attachments_) attachment->follow(*this);
     pose_updated.emit();
 }
 

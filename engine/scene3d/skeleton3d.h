@@ -21,6 +21,9 @@
 
 namespace engine {
 
+class BoneAttachment3D;
+class SkeletonModifier3D;
+
 class Skeleton3D : public Node3D {
 public:
     // The pose pass runs after nodes of lower priority, animation players included.
@@ -86,6 +89,9 @@ protected:
     void _process(double delta) override { run_pose_pass(delta); }
 
 private:
+    // The modifier stages and the bone attachments among the children, in child order, found
+    // again only when the children changed.
+    void find_children();
     void mark_dirty(int bone) const;
     // Brings the globals up to date up to bone `last` (every bone when -1).
     void update_globals(int last = -1) const;
@@ -101,6 +107,10 @@ private:
     std::vector<Transform3D> final_;
     std::vector<Transform3D> inverse_rest_;
     std::vector<glm::mat4> skin_;
+    std::vector<SkeletonModifier3D*> stages_;
+    std::vector<BoneAttachment3D*> attachments_;
+    uint32_t found_at_ = 0;       // children_revision() when they were found
+    bool found_ = false;
     uint32_t bones_revision_ = 0;
     uint32_t pose_revision_ = 0;
     mutable bool pose_edited_ = true;  // a pose was set since the last pass

@@ -159,6 +159,31 @@ TEST(BoneOverrides, MixOverTheAnimatedPoseByWeight) {
     EXPECT_EQ(overrides->override_count(), 1);
 }
 
+// The pass keeps which children are stages between frames: one added, moved or removed since
+// the last pass runs, or stops running, in its new place from the next pass on.
+TEST(BoneOverrides, StagesAddedMovedOrRemovedBetweenPassesRunInTheirNewPlace) {
+    Rig rig;
+    Skeleton3D& sk = *rig.skeleton;
+    const int hips = rig.bone("Hips");
+    const auto hips_x = [&] {
+        sk.run_pose_pass(0);
+        return sk.bone_final_pose(hips).origin.x;
+    };
+    EXPECT_NEAR(hips_x(), 0.0f, 1e-5f);
+    auto* first = sk.emplace_child<BoneOverrides>("A");
+    first->set_override("Hips", BonePose{.position = {1, 1.5f, 0}});
+    EXPECT_NEAR(hips_x(), 1.0f, 1e-5f);
+    auto* second = sk.emplace_child<BoneOverrides>("B");
+    second->set_override("Hips", BonePose{.position = {2, 1.5f, 0}});
+    EXPECT_NEAR(hips_x(), 2.0f, 1e-5f);  // the last stage has the last word
+    sk.move_child(second, 0);
+    EXPECT_NEAR(hips_x(), 1.0f, 1e-5f);
+    sk.remove_child(first);  // and freed
+    EXPECT_NEAR(hips_x(), 2.0f, 1e-5f);
+    sk.remove_child(second);
+    EXPECT_NEAR(hips_x(), 0.0f, 1e-5f);
+}
+
 // A character in the tree: a player cross-fading two clips, then an IK stage. Once warm, a
 // frame allocates nothing.
 TEST(AnimationFrame, WarmFrameAllocatesNothing) {
