@@ -168,7 +168,7 @@ void Skeleton3D::skin_palette(const Skin& skin, std::span<const int> joint_bones
 }
 
 void Skeleton3D::find_children() {
-    if (found_ && found_at_ == children_revision()) return;
+    if (found_at_ == children_revision()) return;
     stages_.clear();
     attachments_.clear();
     for (const auto& child : get_children()) {
@@ -176,7 +176,6 @@ void Skeleton3D::find_children() {
         if (auto* attachment = dynamic_cast<BoneAttachment3D*>(child.get())) attachments_.push_back(attachment);
     }
     found_at_ = children_revision();
-    found_ = true;
 }
 
 void Skeleton3D::run_pose_pass(double delta) {

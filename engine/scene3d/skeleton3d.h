@@ -109,8 +109,8 @@ private:
     std::vector<glm::mat4> skin_;
     std::vector<SkeletonModifier3D*> stages_;
     std::vector<BoneAttachment3D*> attachments_;
-    uint32_t found_at_ = 0;       // children_revision() when they were found
-    bool found_ = false;
+    // children_revision() when they were found: a node's first, before any child, finds none.
+    uint32_t found_at_ = 0;
     uint32_t bones_revision_ = 0;
     uint32_t pose_revision_ = 0;
     mutable bool pose_edited_ = true;  // a pose was set since the last pass
