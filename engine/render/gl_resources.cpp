@@ -5,6 +5,8 @@
 namespace engine::render {
 namespace {
 
+GLuint element_buffer(const GlSurface& s, bool depth) { return depth && s.depth_ibo ? s.depth_ibo : s.ibo; }
+
 template <typename Mirror>
 Mirror& slot(std::vector<Mirror>& list, uint32_t index) {
     if (index >= list.size()) list.resize(index + 1);
@@ -58,6 +60,13 @@ void GlResources::add_surface(MeshId mesh, uint32_t surface, const SurfaceArrays
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(arrays.indices.size() * sizeof(uint32_t)),
                      arrays.indices.data(), GL_STATIC_DRAW);
         s.count = static_cast<GLsizei>(arrays.indices.size() / 3 * 3);
+        const std::vector<uint32_t> depth = depth_indices(arrays);
+        if (!depth.empty()) {
+            glGenBuffers(1, &s.depth_ibo);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.depth_ibo);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(depth.size() * sizeof(uint32_t)), depth.data(),
+                         GL_STATIC_DRAW);
+        }
     } else {
         s.count = static_cast<GLsizei>(arrays.positions.size() / 3 * 3);
     }
@@ -66,7 +75,7 @@ void GlResources::add_surface(MeshId mesh, uint32_t surface, const SurfaceArrays
         glGenVertexArrays(1, &vao);
         glBindVertexArray(vao);
         bind_vertex_streams(s.layout, s.positions, s.attributes, depth);
-        if (s.indexed) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
+        if (s.indexed) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, element_buffer(s, depth));
     }
     glBindVertexArray(0);
 }
@@ -77,7 +86,7 @@ void GlResources::clear_mesh(MeshId mesh) {
         for (GLuint* vao : {&s.vao, &s.depth_vao, &s.stream_vao, &s.stream_depth_vao}) {
             if (*vao) glDeleteVertexArrays(1, vao);
         }
-        for (GLuint* buffer : {&s.positions, &s.attributes, &s.ibo}) {
+        for (GLuint* buffer : {&s.positions, &s.attributes, &s.ibo, &s.depth_ibo}) {
             if (*buffer) glDeleteBuffers(1, buffer);
         }
     }
@@ -129,7 +138,7 @@ GLuint GlResources::build_instanced_vao(const GlSurface& surface, GLuint instanc
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
     bind_vertex_streams(surface.layout, surface.positions, surface.attributes, depth);
-    if (surface.indexed) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, surface.ibo);
+    if (surface.indexed) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, element_buffer(surface, depth));
     glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
     for (GLuint k = 0; k < 5; ++k) {
         const GLuint location = ATTRIB_INSTANCE + k;

@@ -22,6 +22,7 @@ struct GlSurface {
     GLuint positions = 0;
     GLuint attributes = 0;
     GLuint ibo = 0;
+    GLuint depth_ibo = 0;  // the indices depth passes draw with (`depth_indices`); 0: the surface's own
     VertexLayout layout;
     GLsizei count = 0;   // indices, or vertices when not indexed
     bool indexed = false;

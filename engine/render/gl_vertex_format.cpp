@@ -112,6 +112,42 @@ PackedVertices pack_vertices(const SurfaceArrays& a) {
     return out;
 }
 
+std::vector<uint32_t> depth_indices(const SurfaceArrays& a) {
+    const size_t n = a.positions.size();
+    if (a.indices.empty() || !a.bones.empty() || n < 4) return {};
+    // Open addressing over the positions' bits, at most half full.
+    size_t size = 1;
+    while (size < 2 * n) size <<= 1;
+    std::vector<uint32_t> table(size, UINT32_MAX);
+    std::vector<uint32_t> first(n);
+    size_t corners = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t bits[3];
+        std::memcpy(bits, &a.positions[i], sizeof(bits));
+        size_t h = (bits[0] * 0x9E3779B1u) ^ (bits[1] * 0x85EBCA77u) ^ (bits[2] * 0xC2B2AE3Du);
+        for (h &= size - 1;; h = (h + 1) & (size - 1)) {
+            const uint32_t at = table[h];
+            if (at == UINT32_MAX) {
+                table[h] = i;
+                first[i] = i;
+                ++corners;
+                break;
+            }
+            if (std::memcmp(&a.positions[at], &a.positions[i], sizeof(glm::vec3)) == 0) {
+                first[i] = at;
+                break;
+            }
+        }
+    }
+    if (4 * corners > 3 * n) return {};
+    std::vector<uint32_t> out(a.indices.size());
+    for (size_t k = 0; k < out.size(); ++k) {
+        const uint32_t i = a.indices[k];
+        out[k] = i < n ? first[i] : i;
+    }
+    return out;
+}
+
 void bind_vertex_streams(const VertexLayout& l, GLuint position_buffer, GLuint attribute_buffer, bool positions_only) {
     glBindBuffer(GL_ARRAY_BUFFER, position_buffer);
     attribute(ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), 0);

@@ -44,6 +44,14 @@ struct PackedVertices {
 
 [[nodiscard]] PackedVertices pack_vertices(const SurfaceArrays& arrays);
 
+// The indices a depth pass draws with: each vertex replaced by the first one holding the same
+// position, bit for bit, so that the vertex cache shades a corner once rather than once per
+// face meeting there (a box's 24 vertices are 8 corners). The triangles and their order are the
+// surface's own, so the depths come out the same. Empty where that would spare less than a
+// quarter of the vertices, or where the surface is skinned (its corners may move apart) or not
+// indexed.
+[[nodiscard]] std::vector<uint32_t> depth_indices(const SurfaceArrays& arrays);
+
 // Binds the position stream (and, unless `positions_only`, the attribute stream) to the vertex
 // array currently bound.
 void bind_vertex_streams(const VertexLayout& layout, GLuint position_buffer, GLuint attribute_buffer,
