@@ -8,11 +8,14 @@
 #include <optional>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/core/object.h"
 #include "engine/core/scene_tree.h"
 #include "engine/physics/physics_types.h"
+#include "engine/physics/physics_world.h"
 #include "engine/scene3d/camera3d.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/npc/contracts/fleeing_pedestrian.h"
@@ -46,6 +49,42 @@ struct DriverWatch {
     int in_front = 0;
     bool fled = false;
 };
+
+// What stands around the taken car once it has moved: the bodies within 0.4 m of its box and
+// the traffic cars within 8 m, each in the car's frame (x towards the driver's side, z ahead).
+std::string around(const VehicleBase& car, const TrafficCars& traffic, const engine::Transform3D& to_car) {
+    std::string out;
+    const glm::vec3 v = car.linear_velocity();
+    out += engine::format("vitesse (%.2f, %.2f, %.2f)", v.x, v.y, v.z);
+    engine::physics::PhysicsWorld* world = car.world();
+    for (const engine::physics::ShapePart& part : car.body_settings().body.shapes) {
+        if (part.shape.kind != engine::physics::ShapeKind::box || !world) continue;
+        const engine::Transform3D xf = car.global_transform();
+        engine::physics::OverlapQuery q;
+        q.shape = engine::physics::QueryShape::box(part.shape.half_extents + glm::vec3(0.4F, 0.0F, 0.4F));
+        q.pose.position = xf.xform(part.local.position);
+        q.pose.rotation = glm::quat_cast(xf.basis) * part.local.rotation;
+        const std::array<engine::physics::BodyHandle, 1> self{car.body()};
+        q.filter.exclude = self;
+        std::array<engine::physics::OverlapHit, 8> hits;
+        const size_t n = world->overlap(q, hits);
+        for (size_t i = 0; i < std::min(n, hits.size()); ++i) {
+            const auto* node = dynamic_cast<const engine::Node3D*>(engine::Object::from_id(hits[i].user_data));
+            const glm::vec3 at = node ? to_car.xform(node->global_position()) : glm::vec3(NAN);
+            out += engine::format(" ; corps %s en (%.2f, %.2f, %.2f)", node ? node->name().c_str() : "?", at.x, at.y, at.z);
+        }
+        break;
+    }
+    if (const TrafficSim* sim = traffic.sim()) {
+        for (const int slot : sim->cars()) {
+            const TrafficCar& c = sim->slot(slot);
+            if (glm::distance(c.pos, car.global_position()) > 8.0F) continue;
+            const glm::vec3 at = to_car.xform(c.pos);
+            out += engine::format(" ; voiture %d en (%.2f, %.2f, %.2f) à %.1f m/s", c.id, at.x, at.y, at.z, c.v);
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -122,6 +161,7 @@ engine::Task<void> TrafficScenario::steal_at_red_light(ScenarioLauncher& r, engi
     }
     const engine::Transform3D to_car = car_xf.inverse();
     DriverWatch w;
+    bool moved_told = false;
     const std::array<double, 3> shots{0.1, 1.2, 2.5};
     const std::array<const char*, 3> names{"traffic_vol_sortie", "traffic_vol_fuite", "traffic_vol_fuite2"};
     size_t next_shot = 0;
@@ -137,6 +177,11 @@ engine::Task<void> TrafficScenario::steal_at_red_light(ScenarioLauncher& r, engi
         if (p.z > half.y - 0.2F && std::abs(p.x) < half.x + 0.35F) ++w.in_front;
         if (const auto* f = dynamic_cast<FleeingPedestrian*>(driver.get())) {
             if (f->current_animation() == FleeingPedestrian::FLEE_ANIMATION) w.fled = true;
+        }
+        if (!moved_told && traffic && glm::distance(taken->global_position(), car_xf.origin) > 0.05F) {
+            moved_told = true;
+            engine::log::report(engine::format("Scenario: la voiture prise bouge à %.2f s : %s ; conducteur en (%.2f, %.2f, %.2f)",
+                                               t, around(*taken.get(), *traffic.get(), to_car).c_str(), p.x, p.y, p.z));
         }
         if (next_shot < shots.size() && t >= shots[next_shot]) co_await r._capture(names[next_shot++]);
     }
