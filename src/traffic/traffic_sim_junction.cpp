@@ -69,8 +69,15 @@ bool TrafficSim::_conflict_held(const Car& car, int m, int node_id) const {
     auto held_at = [&](int node) {
         for (int slot : in_node_[node]) {
             if (slot == car.slot) continue;
-            const int h = held_move(slots_[slot], node, g);
-            if (h >= 0 && g.conflict(h, m)) return true;
+            const Car& o = slots_[slot];
+            const int h = held_move(o, node, g);
+            if (h < 0 || !g.conflict(h, m)) continue;
+            // Out of its curve, its rear still in the junction, a car's body lies along its exit,
+            // beside the way back of its move, no longer across it: the way back waits only for
+            // where that body stands (_path_clear). Held, two cars meeting on a link shorter than
+            // a car, each with its rear in the junction behind, would wait for each other for good.
+            if (h == o.leaving && g.is_way_back(h, m)) continue;
+            return true;
         }
         return false;
     };
