@@ -311,34 +311,57 @@ TEST_F(TrafficClosingTest, ACarClosingLateOnACarStandingInASharpTurnStopsClearOf
 // with a third street going on east: a car turning right round the corner and a car coming the
 // other way turning left round it, into the street the first one came from. Their curves keep to
 // the two sides of the streets, but each body cuts its turn: the left turn's nose meets the
-// rear of the right turn at the mouth of the street it came out of. They take the corner one at
-// a time, whatever their update rate and however late the second one comes.
+// rear of the right turn at the mouth of the street it came out of, and the tight right turn
+// swings its tail across the mouth of the street beside. They take the corner one at a time,
+// whatever their update rate and however late the second one comes; also when the left turn,
+// first, stands just out of its curve behind something in the street, its rear still in the
+// junction, until that goes.
 TEST_F(TrafficClosingTest, ARightTurnAndTheLeftTurnBackRoundTheSameCornerTakeItOneAtATime) {
     const glm::vec2 corner{0.0F, 0.0F}, west{-120.2F, 29.0F}, north{-18.2F, -33.4F}, east{100.0F, 22.8F};
-    for (const Rate& rate : RATES) {
-        for (float behind = 4.0F; behind < 40.0F; behind += 1.0F) {
-            const std::string what = "la seconde à " + std::to_string(behind) + " m, " + std::string(rate.what);
-            RoadFile file;
-            const int c = file.node(corner.x, corner.y);
-            for (const glm::vec2 arm : {west, north, east}) {
-                file.row({.a = file.node(arm.x, arm.y), .b = c, .cm = 290.0});
+    for (const bool held : {false, true}) {
+        for (const Rate& rate : RATES) {
+            for (float behind = 4.0F; behind < 40.0F; behind += 1.0F) {
+                const char* order = held ? "la gauche d'abord, arrêtée en sortie" : "la droite d'abord";
+                const std::string what =
+                    std::string(order) + ", la seconde à " + std::to_string(behind) + " m, " + rate.what;
+                RoadFile file;
+                const int c = file.node(corner.x, corner.y);
+                for (const glm::vec2 arm : {west, north, east}) {
+                    file.row({.a = file.node(arm.x, arm.y), .b = c, .cm = 290.0});
+                }
+                start(file);
+                cam = rate.cam;
+                const int right = car_on(north, corner, held ? behind : 12.0F, 6.0F, west).slot;
+                const int left = car_on(west, corner, held ? 12.0F : behind, held ? 6.0F : 8.0F, north).slot;
+                ASSERT_EQ(graph->m_turn(sim->slot(right).next_move), 1) << what;
+                ASSERT_EQ(graph->m_turn(sim->slot(left).next_move), -1) << what;
+                const int right_done = edge(corner, west), left_done = edge(corner, north);
+                if (held) {
+                    // Something standing 5.5 m into the street: the left turn stops with its front
+                    // about a metre out of its curve.
+                    const float at = graph->e_start_at(left_done) + 5.5F;
+                    const glm::vec2 p = graph->e_lane_point(left_done, at, graph->e_lane_offset(left_done, 0.0F));
+                    sim->add_obstacle({p.x, 0.0F, p.y}, 0.5F);
+                }
+                std::string first;
+                bool right_through = false, left_through = false;
+                double t = 0.0;
+                run(30.0, [&] {
+                    t += TICK;
+                    if (held && t >= 12.0 && sim->has_obstacles()) {
+                        EXPECT_GE(sim->slot(left).leaving, 0) << what << " : l'arrière encore dans le carrefour";
+                        sim->clear_obstacles();
+                    }
+                    if (first.empty()) first = first_overlap();
+                    const auto out = [&](int slot, int done) {
+                        return sim->slot(slot).edge == done && sim->slot(slot).leaving < 0;
+                    };
+                    right_through = right_through || out(right, right_done);
+                    left_through = left_through || out(left, left_done);
+                });
+                EXPECT_EQ(first, "") << what;
+                EXPECT_TRUE(right_through && left_through) << what << " : l'une après l'autre, les deux passent";
             }
-            start(file);
-            cam = rate.cam;
-            const int right = car_on(north, corner, 12.0F, 6.0F, west).slot;
-            const int left = car_on(west, corner, behind, 8.0F, north).slot;
-            ASSERT_EQ(graph->m_turn(sim->slot(right).next_move), 1) << what;
-            ASSERT_EQ(graph->m_turn(sim->slot(left).next_move), -1) << what;
-            const int right_done = edge(corner, west), left_done = edge(corner, north);
-            std::string first;
-            bool right_through = false, left_through = false;
-            run(20.0, [&] {
-                if (first.empty()) first = first_overlap();
-                right_through = right_through || (sim->slot(right).edge == right_done && sim->slot(right).leaving < 0);
-                left_through = left_through || (sim->slot(left).edge == left_done && sim->slot(left).leaving < 0);
-            });
-            EXPECT_EQ(first, "") << what;
-            EXPECT_TRUE(right_through && left_through) << what << " : l'une après l'autre, les deux passent";
         }
     }
 }
@@ -346,11 +369,11 @@ TEST_F(TrafficClosingTest, ARightTurnAndTheLeftTurnBackRoundTheSameCornerTakeItO
 // Two corners joined by a short link of a two-way street: a car turns right into the link,
 // another comes the other way round the far corner into it, and each reaches the line of the
 // junction ahead, to turn into the street the other came from (the way back of the other's move),
-// with its rear still in the junction behind. A car out of its curve no longer sweeps the way
-// back: over a 14 m link each body stands clear of the other's turn, and neither waits for the
-// other for good. Over a 10.4 m link of the demo city, each rear sticks into the mouth the other
-// turns into: they may stand, never drive into each other. Whatever their update rate and the
-// order they come in.
+// with its rear still in the junction behind. Waiting there, neither holds its move against the
+// other's turn, which goes by where the body stands: over a 14 m link each body stands clear of
+// the other's turn, and neither waits for the other for good. Over a 10.4 m link of the demo city,
+// each rear sticks into the mouth the other turns into: they may stand, never drive into each
+// other. Whatever their update rate and the order they come in.
 TEST_F(TrafficClosingTest, TwoCarsMeetingOnAShortLinkTurnOffItIntoTheStreetsTheOtherLeft) {
     struct Case {
         float link;  // m between the two junctions
