@@ -197,6 +197,10 @@ public:
     [[nodiscard]] std::span<const int> m_conflicts(int m) const { return list(mcoff_, mc_, m); }
     // b is in a's conflict list (the lists are symmetric).
     [[nodiscard]] bool conflict(int a, int b) const;
+    // b is move a driven the other way: from a's out-edge back into a's in-edge.
+    [[nodiscard]] bool is_way_back(int a, int b) const {
+        return mfrom_[b] == erev_[mto_[a]] && mto_[b] == erev_[mfrom_[a]];
+    }
     // The move from edge `edge_id` to out-edge `to`; -1 when none.
     [[nodiscard]] int move_between_id(int edge_id, int to) const;
     // The curve from lane `lane_in` of `ein` to lane `lane_out` of `eout`: p0, p1, p2.

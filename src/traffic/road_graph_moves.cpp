@@ -155,11 +155,14 @@ void RoadGraph::add_junction_moves(int n, std::vector<std::vector<int>>& conflic
     for (int a = first; a < last; ++a) {
         for (int b = a + 1; b < last; ++b) {
             if (mfrom_[a] == mfrom_[b] && mto_[a] != mto_[b] && elanes_[mfrom_[a]] < 2) continue;
-            // A move and its way back keep to the two sides of the same streets: on a narrow
-            // two-way street their curves come within the conflict distance, but they never
-            // cross, and taking them for a conflict had two cars meeting on a short link between
-            // two junctions wait for each other for good.
-            if (mfrom_[b] == erev_[mto_[a]] && mto_[b] == erev_[mfrom_[a]]) continue;
+            // Straight on, a move and its way back keep to the two sides of the same street: on a
+            // narrow two-way street their curves come within the conflict distance, but they never
+            // cross. A turn and its way back are judged by their curves like any other pair: the
+            // bodies cut the corner, the left turn's nose into the rear of the right turn at the
+            // mouth it came out of. (A car waiting on a short link at the next junction's line,
+            // its rear still in this one, does not hold its move against the way back in the
+            // simulation: two cars meeting on the link would wait for each other for good.)
+            if (is_way_back(a, b) && m_turn(a) == 0 && m_turn(b) == 0) continue;
             if (mto_[a] == mto_[b] || close(samples[a - first], samples[b - first], conflict_distance(a, b))) {
                 conflicts[a].push_back(b);
                 conflicts[b].push_back(a);

@@ -290,6 +290,8 @@ public:
     [[nodiscard]] virtual bool _try_commit(Car& car, int e, float to_stop);
     [[nodiscard]] static int held_move(const Car& o, int node_id, const RoadGraph& g);
     [[nodiscard]] bool _conflict_held(const Car& car, int m, int node_id) const;
+    // The car stands within its deciding distance of its next junction's line, not yet let in.
+    [[nodiscard]] bool waits_on_link(const Car& o) const;
     [[nodiscard]] bool _starving_rival(const Car& car, int m, int n) const;
     [[nodiscard]] bool _exit_room(const Car& car, int m) const;
     [[nodiscard]] float exit_beyond(int to) const;

@@ -69,14 +69,27 @@ bool TrafficSim::_conflict_held(const Car& car, int m, int node_id) const {
     auto held_at = [&](int node) {
         for (int slot : in_node_[node]) {
             if (slot == car.slot) continue;
-            const int h = held_move(slots_[slot], node, g);
-            if (h >= 0 && g.conflict(h, m)) return true;
+            const Car& o = slots_[slot];
+            const int h = held_move(o, node, g);
+            if (h < 0 || !g.conflict(h, m)) continue;
+            // A car waiting at the line of the next junction with its rear still in this one (on
+            // a link too short to clear it) does not hold its move against the way back, which
+            // waits only for where that body stands (_path_clear): held, two cars meeting on such
+            // a link, each turning into the street the other left, would wait for each other for
+            // good. Anywhere else the way back waits until the rear is out: a tight turn swings
+            // its tail across the mouth of the street beside the one it left.
+            if (h == o.leaving && waits_on_link(o) && g.is_way_back(h, m)) continue;
+            return true;
         }
         return false;
     };
     if (held_at(node_id)) return true;
     const auto near = g.node_near(node_id);
     return std::any_of(near.begin(), near.end(), held_at);
+}
+
+bool TrafficSim::waits_on_link(const Car& o) const {
+    return !o.on_move && !o.committed && o.next_move >= 0 && graph_->e_stop_at(o.edge) - o.s <= decide_distance(o);
 }
 
 bool TrafficSim::_starving_rival(const Car& car, int m, int n) const {

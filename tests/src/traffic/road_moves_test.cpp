@@ -79,7 +79,7 @@ TEST_F(RoadMovesTest, ConflictsInsideTheCrossroads) {
     EXPECT_FALSE(graph->conflict(move(N, C, W), move(S, C, E)));
 }
 
-TEST_F(RoadMovesTest, AMoveAndItsWayBackNeverConflict) {
+TEST_F(RoadMovesTest, AMoveAndItsWayBackConflictOnlyWhereTheyTurn) {
     // A crossroads of two-way streets with lanes of 2.9 m, 2.0 m or 3.5 m: the two lanes of a
     // street, and so a move and the same move back, may lie less than the conflict distance apart.
     for (const double cm : {290.0, 200.0, 350.0}) {
@@ -88,10 +88,12 @@ TEST_F(RoadMovesTest, AMoveAndItsWayBackNeverConflict) {
         const int c = f.node(C.x, C.y);
         for (const glm::vec2 arm : {N, S, W, E}) f.row({.a = f.node(arm.x, arm.y), .b = c, .cm = cm});
         graph = build(f);
-        // Straight on, and a right turn with the left turn back.
+        // Straight on, each keeps to its side of the street.
         EXPECT_FALSE(graph->conflict(move(W, C, E), move(E, C, W)));
-        EXPECT_FALSE(graph->conflict(move(S, C, E), move(E, C, S)));
-        // The moves that do cross still conflict.
+        // A right turn and the left turn back round the same corner: each body cuts its turn, the
+        // left turn's nose into the rear of the right turn at the mouth of the street it left.
+        EXPECT_TRUE(graph->conflict(move(S, C, E), move(E, C, S)));
+        // The moves that cross conflict too.
         EXPECT_TRUE(graph->conflict(move(W, C, E), move(S, C, N)));
         EXPECT_TRUE(graph->conflict(move(E, C, S), move(W, C, E)));
     }

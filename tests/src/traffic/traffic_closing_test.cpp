@@ -307,5 +307,115 @@ TEST_F(TrafficClosingTest, ACarClosingLateOnACarStandingInASharpTurnStopsClearOf
     }
 }
 
+// A corner of the demo city where two narrow two-way streets meet at about 100° (lanes of 2.9 m),
+// with a third street going on east: a car turning right round the corner and a car coming the
+// other way turning left round it, into the street the first one came from. Their curves keep to
+// the two sides of the streets, but each body cuts its turn: the left turn's nose meets the
+// rear of the right turn at the mouth of the street it came out of, and the tight right turn
+// swings its tail across the mouth of the street beside. They take the corner one at a time,
+// whatever their update rate and however late the second one comes; also when the left turn,
+// first, stands just out of its curve behind something in the street, its rear still in the
+// junction, until that goes.
+TEST_F(TrafficClosingTest, ARightTurnAndTheLeftTurnBackRoundTheSameCornerTakeItOneAtATime) {
+    const glm::vec2 corner{0.0F, 0.0F}, west{-120.2F, 29.0F}, north{-18.2F, -33.4F}, east{100.0F, 22.8F};
+    for (const bool held : {false, true}) {
+        for (const Rate& rate : RATES) {
+            for (float behind = 4.0F; behind < 40.0F; behind += 1.0F) {
+                const char* order = held ? "la gauche d'abord, arrêtée en sortie" : "la droite d'abord";
+                const std::string what =
+                    std::string(order) + ", la seconde à " + std::to_string(behind) + " m, " + rate.what;
+                RoadFile file;
+                const int c = file.node(corner.x, corner.y);
+                for (const glm::vec2 arm : {west, north, east}) {
+                    file.row({.a = file.node(arm.x, arm.y), .b = c, .cm = 290.0});
+                }
+                start(file);
+                cam = rate.cam;
+                const int right = car_on(north, corner, held ? behind : 12.0F, 6.0F, west).slot;
+                const int left = car_on(west, corner, held ? 12.0F : behind, held ? 6.0F : 8.0F, north).slot;
+                ASSERT_EQ(graph->m_turn(sim->slot(right).next_move), 1) << what;
+                ASSERT_EQ(graph->m_turn(sim->slot(left).next_move), -1) << what;
+                const int right_done = edge(corner, west), left_done = edge(corner, north);
+                if (held) {
+                    // Something standing 5.5 m into the street: the left turn stops with its front
+                    // about a metre out of its curve.
+                    const float at = graph->e_start_at(left_done) + 5.5F;
+                    const glm::vec2 p = graph->e_lane_point(left_done, at, graph->e_lane_offset(left_done, 0.0F));
+                    sim->add_obstacle({p.x, 0.0F, p.y}, 0.5F);
+                }
+                std::string first;
+                bool right_through = false, left_through = false;
+                double t = 0.0;
+                run(30.0, [&] {
+                    t += TICK;
+                    if (held && t >= 12.0 && sim->has_obstacles()) {
+                        EXPECT_GE(sim->slot(left).leaving, 0) << what << " : l'arrière encore dans le carrefour";
+                        sim->clear_obstacles();
+                    }
+                    if (first.empty()) first = first_overlap();
+                    const auto out = [&](int slot, int done) {
+                        return sim->slot(slot).edge == done && sim->slot(slot).leaving < 0;
+                    };
+                    right_through = right_through || out(right, right_done);
+                    left_through = left_through || out(left, left_done);
+                });
+                EXPECT_EQ(first, "") << what;
+                EXPECT_TRUE(right_through && left_through) << what << " : l'une après l'autre, les deux passent";
+            }
+        }
+    }
+}
+
+// Two corners joined by a short link of a two-way street: a car turns right into the link,
+// another comes the other way round the far corner into it, and each reaches the line of the
+// junction ahead, to turn into the street the other came from (the way back of the other's move),
+// with its rear still in the junction behind. Waiting there, neither holds its move against the
+// other's turn, which goes by where the body stands: over a 14 m link each body stands clear of
+// the other's turn, and neither waits for the other for good. Over a 10.4 m link of the demo city,
+// each rear sticks into the mouth the other turns into: they may stand, never drive into each
+// other. Whatever their update rate and the order they come in.
+TEST_F(TrafficClosingTest, TwoCarsMeetingOnAShortLinkTurnOffItIntoTheStreetsTheOtherLeft) {
+    struct Case {
+        float link;  // m between the two junctions
+        bool through;
+    };
+    for (const Case k : {Case{14.0F, true}, Case{10.4F, false}}) {
+        const glm::vec2 j1{0.0F, 0.0F}, j2{k.link, 0.0F}, south{0.0F, 100.0F}, north{k.link, -100.0F};
+        for (const Rate& rate : RATES) {
+            for (float behind = 8.0F; behind < 20.0F; behind += 1.0F) {
+                const std::string what = "tronçon de " + std::to_string(k.link) + " m, la seconde à " +
+                                         std::to_string(behind) + " m, " + std::string(rate.what);
+                RoadFile file;
+                const int a = file.node(j1.x, j1.y), b = file.node(j2.x, j2.y);
+                file.row({.a = a, .b = b, .cm = 290.0});
+                file.row({.a = file.node(south.x, south.y), .b = a, .cm = 290.0});
+                file.row({.a = file.node(-100, 0), .b = a, .cm = 290.0});
+                file.row({.a = file.node(north.x, north.y), .b = b, .cm = 290.0});
+                file.row({.a = file.node(k.link + 100.0F, 0), .b = b, .cm = 290.0});
+                start(file);
+                cam = rate.cam;
+                const int east = car_on(south, j1, 12.0F, 6.0F, j2).slot;
+                const int west = car_on(north, j2, behind, 6.0F, j1).slot;
+                const int link = edge(j1, j2), link_back = edge(j2, j1);
+                const int east_done = edge(j2, north), west_done = edge(j1, south);
+                std::string first;
+                bool east_through = false, west_through = false;
+                run(40.0, [&] {
+                    TrafficSim::Car& e = sim->slot(east);
+                    TrafficSim::Car& w = sim->slot(west);
+                    // On the link, each plans the turn into the street the other came from.
+                    if (e.edge == link && !e.committed) e.next_move = graph->move_between_id(link, east_done);
+                    if (w.edge == link_back && !w.committed) w.next_move = graph->move_between_id(link_back, west_done);
+                    if (first.empty()) first = first_overlap();
+                    east_through = east_through || e.edge == east_done;
+                    west_through = west_through || w.edge == west_done;
+                });
+                EXPECT_EQ(first, "") << what;
+                EXPECT_TRUE(!k.through || (east_through && west_through)) << what << " : les deux sortent du tronçon";
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace game
