@@ -383,14 +383,34 @@ float TrafficSim::straight_to_rear(const Car& car, const Car& o) const {
     return glm::length(rear_point(o) - front_point(car));
 }
 
+bool TrafficSim::merges_ahead(const Car& car, const Car& o) const {
+    // Two lanes of an edge going into one lane of the exit: over a short curve the car from the
+    // other lane swings its body across the nose of the one standing at its line, still short of
+    // its curve and out of every junction check. They go in one after the other, the one ahead
+    // first, once it is let in or deciding at its line (a car standing farther back, broken down,
+    // is gone round). Of two standing on their lines side by side, the one on the outside of the
+    // exit's bend goes first: a car swings its rear out of a bend, over the lane beside it there.
+    const RoadGraph& g = *graph_;
+    if (car.next_move < 0 || car.on_move || o.on_move || o.edge != car.edge || o.slot == car.slot) return false;
+    if (o.next_move != car.next_move || o.next_lane != car.next_lane) return false;
+    if (!o.committed && g.e_stop_at(o.edge) - o.s > decide_distance(o)) return false;
+    if (o.s != car.s) return o.s > car.s;
+    if (o.lane == car.lane) return o.id < car.id;
+    const int out = g.m_to(car.next_move);
+    const glm::vec2 din = g.e_direction(car.edge, g.e_stop_at(car.edge)), dout = g.e_direction(out, g.e_start_at(out));
+    const bool bends_right = glm::dot(dout, glm::vec2(-din.y, din.x)) > 0.0F;
+    return bends_right ? o.lane > car.lane : o.lane < car.lane;
+}
+
 TrafficSim::Gap TrafficSim::_leader_on_edge(const Car& car, int e) const {
     const RoadGraph& g = *graph_;
     Gap best;
     bool found = false;
     for (int slot : on_edge_[e]) {
         const Car& o = slots_[slot];
-        if (slot == car.slot || o.s <= car.s) continue;
-        if (!_same_lane(o, car.lane) && !(car.lane_t < 1.0F && _same_lane(o, car.lane_from))) continue;
+        if (slot == car.slot) continue;
+        const bool lane = _same_lane(o, car.lane) || (car.lane_t < 1.0F && _same_lane(o, car.lane_from));
+        if (lane ? o.s <= car.s : !merges_ahead(car, o)) continue;
         found = true;
         keep_nearer(best, o.s - o.length - car.s, o.v, slot);
     }

@@ -270,6 +270,9 @@ public:
     [[nodiscard]] float _turn_speed(const Car& car) const { return car.next_move < 0 ? MIN_TURN_SPEED : turn_speed_[car.next_move]; }
     [[nodiscard]] static bool _same_lane(const Car& o, int lane) { return o.lane == lane || (o.lane_t < 1.0F && o.lane_from == lane); }
     [[nodiscard]] Gap _leader_on_edge(const Car& car, int e) const;
+    // `o` stands ahead of the car in another lane of the same edge and goes into the same lane of
+    // the same exit: the car goes into the junction after it.
+    [[nodiscard]] bool merges_ahead(const Car& car, const Car& o) const;
     [[nodiscard]] Gap _leader_on_move(const Car& car) const;
     [[nodiscard]] LaneEnd _first_on(int edge_id, int lane) const;
     // The car that has just left the edge lane into the junction at its end, on its curve or

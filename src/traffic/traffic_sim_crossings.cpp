@@ -116,6 +116,11 @@ float TrafficSim::crossing_check(Car& car, const CrossingEntry& cr, float to_lin
             // Held up for long before the crossing, it gives it up (a deadlock); one already across
             // it, standing in a queue out of the junction, keeps it while it stands there.
             _release_cross(slots_[h], key);
+        } else if (!same_edge && merges_ahead(slots_[h], car)) {
+            // The holder came up later in the other lane and goes into the exit after this car,
+            // which stands at its line: it cannot reach the crossing first, and waiting for it
+            // would hold both.
+            _release_cross(slots_[h], key);
         }
     }
     if (hold_car_[i] >= 0 || _road_occupied(cr, car) || (same_edge && lacks_crossing_room(car, car.edge, cr))) {

@@ -221,6 +221,45 @@ TEST_F(TrafficClosingTest, ACarStandingAcrossARoadCrossingKeepsItWhileItWaits) {
     }
 }
 
+// Two lanes of a one-way street go on as one lane that bends a little to the left, through a
+// node that is no junction, and a road crosses the lane out at the node's mouth. A car of the
+// left lane coming up from behind takes that crossing first; the car of the right lane, already
+// standing a metre short of its line, waits for it. Swinging its rear out of the bend, the left
+// car must not sweep the standing car's nose: it goes in after it, and both go on.
+TEST_F(TrafficClosingTest, ACarMergingFromTheOtherLaneGoesInAfterTheCarStandingAtItsLine) {
+    struct Case {
+        float back;  // m from the coming car's front to its line
+        float v;     // m/s
+    };
+    const Case cases[] = {{20.0F, 8.0F}, {12.0F, 4.0F}, {8.0F, 8.0F}};
+    for (const Rate& rate : RATES) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(rate.what) + ", à " + std::to_string(static_cast<int>(c.back)) + " m";
+            RoadFile file;
+            const int j = file.node(0, 0);
+            file.row({.a = file.node(0, 100), .b = j, .fwd = 2, .bwd = 0, .cm = 325});
+            file.row({.a = j, .b = file.node(-20, -100), .fwd = 1, .bwd = 0, .cm = 400});
+            file.row({.a = file.node(-80, -0.3F), .b = file.node(80, -0.3F), .cm = 350});
+            start(file);
+            cam = rate.cam;
+            const int in = edge({0, 100}, {0, 0}), out = edge({0, 0}, {-20, -100});
+            ASSERT_TRUE(graph->node_pass_through(graph->e_to(in))) << what;
+            ASSERT_FALSE(graph->e_crossings(out).empty()) << what << " : la route croise la voie de sortie";
+            const int standing = sim->add_car(in, graph->e_stop_at(in) - 1.0F, 0, 0.0F, 1).slot;
+            const int coming = sim->add_car(in, graph->e_stop_at(in) - c.back, 1, c.v, 3).slot;
+            sim->update_pose(sim->slot(standing));
+            sim->update_pose(sim->slot(coming));
+            std::string first;
+            run(15.0, [&] {
+                if (first.empty()) first = first_overlap();
+            });
+            EXPECT_EQ(first, "") << what;
+            EXPECT_EQ(sim->slot(standing).edge, out) << what << " : la voiture arrêtée passe";
+            EXPECT_EQ(sim->slot(coming).edge, out) << what << " : l'autre passe après elle";
+        }
+    }
+}
+
 // Where two narrow two-way streets meet end to end at a sharp angle, two cars meeting in the
 // bend, one each way, cut the corner into one another. They take it one at a time, whatever
 // their update rate; over two bends joined by a short link, one at a time through both.
