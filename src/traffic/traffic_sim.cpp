@@ -393,7 +393,7 @@ bool TrafficSim::merges_ahead(const Car& car, const Car& o) const {
     const RoadGraph& g = *graph_;
     if (car.next_move < 0 || car.on_move || o.on_move || o.edge != car.edge || o.slot == car.slot) return false;
     if (o.next_move != car.next_move || o.next_lane != car.next_lane) return false;
-    if (!o.committed && g.e_stop_at(o.edge) - o.s > decide_distance(o)) return false;
+    if (!o.committed && !waits_on_link(o)) return false;
     if (o.s != car.s) return o.s > car.s;
     if (o.lane == car.lane) return o.id < car.id;
     const int out = g.m_to(car.next_move);

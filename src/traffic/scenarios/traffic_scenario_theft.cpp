@@ -1,6 +1,7 @@
 // TrafficScenario: the player takes a car standing at a red light; its driver gets out and runs
 // off, never touching the car nor passing in front of it.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -57,8 +58,11 @@ std::string around(const VehicleBase& car, const TrafficCars& traffic, const eng
     const glm::vec3 v = car.linear_velocity();
     out += engine::format("vitesse (%.2f, %.2f, %.2f)", v.x, v.y, v.z);
     engine::physics::PhysicsWorld* world = car.world();
-    for (const engine::physics::ShapePart& part : car.body_settings().body.shapes) {
-        if (part.shape.kind != engine::physics::ShapeKind::box || !world) continue;
+    const auto& shapes = car.body_settings().body.shapes;
+    const auto box = std::find_if(shapes.begin(), shapes.end(),
+                                  [](const auto& part) { return part.shape.kind == engine::physics::ShapeKind::box; });
+    if (world && box != shapes.end()) {
+        const engine::physics::ShapePart& part = *box;
         const engine::Transform3D xf = car.global_transform();
         engine::physics::OverlapQuery q;
         q.shape = engine::physics::QueryShape::box(part.shape.half_extents + glm::vec3(0.4F, 0.0F, 0.4F));
@@ -73,7 +77,6 @@ std::string around(const VehicleBase& car, const TrafficCars& traffic, const eng
             const glm::vec3 at = node ? to_car.xform(node->global_position()) : glm::vec3(NAN);
             out += engine::format(" ; corps %s en (%.2f, %.2f, %.2f)", node ? node->name().c_str() : "?", at.x, at.y, at.z);
         }
-        break;
     }
     if (const TrafficSim* sim = traffic.sim()) {
         for (const int slot : sim->cars()) {
