@@ -78,6 +78,12 @@ void NpcStrollState::physics_update(double delta) {
         n.change_state("Idle");
         return;
     }
+    // A step aside carries the body for its short while and the walk waits: walking on would undo
+    // it, as for someone crossing in front of a bus who steps back towards the kerb behind.
+    if (n.dodge_left() > 0.0) {
+        n.set_velocity(n.dodge_velocity());
+        return;
+    }
     const double speed = n.stroll_speed * (n.route.plaza ? PLAZA_PACE : 1.0) * NpcAvoidance::pace(n);
     n.set_walk_speed_scale(speed / NPCBase::STROLL_SPEED);
     // The walking point waits for a visible body that lags.

@@ -5,6 +5,7 @@
 // round a loop again, joins the next sidewalk, waits to cross the street to one across the road,
 // or turns back. A crossing steps down from the kerb to the road over its first 0.6 m and back
 // up over its last. The body is placed without collision; its velocity is the step it took.
+// While a step aside out of a vehicle's way runs, the walk waits.
 // Draws come from the pedestrian's own generator.
 
 #include <glm/vec3.hpp>

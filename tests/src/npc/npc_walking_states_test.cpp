@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <string>
 
 #include "src/npc/npc_escape_state.h"
@@ -159,6 +160,46 @@ TEST_F(WalkingTest, ACrossingWaitsThenStepsDownToTheRoadAndUpOnTheFarKerb) {
     EXPECT_EQ(npc.route.pts, far_side);
     EXPECT_NEAR(npc.global_position().y, 0.2f, 1e-4f);
     EXPECT_GT(npc.global_position().x, 10.5f);
+}
+
+TEST_F(WalkingTest, AWalkerCrossingInFrontOfAHeldBusStepsBackThenGetsAcross) {
+    // The crossing above, 8 m from kerb to kerb along +z; a bus stands on the street's middle
+    // line (z = 4) beside it, held for a while already. Like the bus network, it asks the walker
+    // to step aside 2.4 m whenever it has been held 3 s and the walker stands within 2 m of its
+    // line (its path bends that way); once the walker has come, a tick with it out of the way
+    // lets the bus move, which starts its held time again. The step on a crossing goes back
+    // towards the near kerb.
+    const Polyline near_side = {{0, 0.2f, 0}, {10, 0.2f, 0}};
+    const Polyline far_side = {{10, 0.2f, 8}, {30, 0.2f, 8}};
+    SidewalkNetwork::register_lines(1, {near_side, far_side});
+    engine::Node3D bus("Bus");
+    bus.set_transform({engine::Transform3D::yaw_basis(std::numbers::pi_v<float> / 2.0f), {16.0f, 0.0f, 4.0f}});
+    NPCBase& npc = stroller(near_side);
+    npc.set_global_position({0, 0.2f, 0});
+    until([&] { return npc.is_in_state("Wait"); }, 10.0);
+    until([&] { return !npc.is_in_state("Wait"); }, 10.0);
+    ASSERT_TRUE(npc.is_in_state("Stroll") && npc.route.cross_to);
+    double held = 10.0;
+    bool entered = false;  // the walker has come into the bus's way: until then others hold it
+    int asked = 0;
+    float first_step_end = -1.0f;  // m from the bus's line where the first step aside ended
+    const double took = until(
+        [&] {
+            const float off = std::abs(npc.global_position().z - 4.0f);
+            if (asked > 0 && first_step_end < 0.0f && npc.dodge_left() == 0.0) first_step_end = off;
+            if (off >= 2.0f) {
+                if (entered) held = 0.0;
+            } else if (entered = true; (held += TICK) >= 3.0 && npc.dodge_left() == 0.0) {
+                npc.dodge(bus, 2.4);
+                ++asked;
+            }
+            return !npc.route.cross_to;
+        },
+        30.0);
+    EXPECT_GT(asked, 0);
+    EXPECT_NEAR(first_step_end, 2.4f, 0.05f);
+    EXPECT_LT(took, 30.0) << "still on the crossing at z = " << npc.global_position().z;
+    EXPECT_GT(npc.global_position().z, 7.8f);
 }
 
 TEST_F(WalkingTest, EachWaitReasonLastsItsOwnTime) {
