@@ -265,6 +265,11 @@ void TrafficSim::commit(Car& car) {
     ++stats_.commits;
 }
 
+void TrafficSim::withdraw(Car& car) {
+    erase_slot(in_node_[graph_->m_node(car.next_move)], car.slot);
+    car.committed = false;
+}
+
 void TrafficSim::update_car(Car& car, float dt) {
     const RoadGraph& g = *graph_;
     ++stats_.updates;
@@ -284,6 +289,9 @@ void TrafficSim::update_car(Car& car, float dt) {
         }
         gap = _leader_on_edge(car, e);
         followed = gap.slot;
+        // Let in, then a car came in front of it that is not (a lane change, a car appearing):
+        // this one gives its place back rather than hold the junction while it waits behind.
+        if (car.committed && before_in_junction(car)) withdraw(car);
         if (!car.committed) {
             if (car.next_move < 0) {
                 keep_nearer(gap, to_stop);
@@ -400,6 +408,18 @@ bool TrafficSim::merges_ahead(const Car& car, const Car& o) const {
     const glm::vec2 din = g.e_direction(car.edge, g.e_stop_at(car.edge)), dout = g.e_direction(out, g.e_start_at(out));
     const bool bends_right = glm::dot(dout, glm::vec2(-din.y, din.x)) > 0.0F;
     return bends_right ? o.lane > car.lane : o.lane < car.lane;
+}
+
+bool TrafficSim::goes_in_before(const Car& car, const Car& o) const {
+    if (o.slot == car.slot || o.edge != car.edge || o.on_move || o.committed || o.next_move < 0 || car.next_move < 0) return false;
+    if (merges_ahead(car, o)) return true;
+    const bool lane = _same_lane(o, car.lane) || (car.lane_t < 1.0F && _same_lane(o, car.lane_from));
+    return lane && o.s > car.s;
+}
+
+bool TrafficSim::before_in_junction(const Car& car) const {
+    const auto& on_edge = on_edge_[car.edge];
+    return std::any_of(on_edge.begin(), on_edge.end(), [&](int slot) { return goes_in_before(car, slots_[slot]); });
 }
 
 TrafficSim::Gap TrafficSim::_leader_on_edge(const Car& car, int e) const {

@@ -273,6 +273,11 @@ public:
     // `o` stands ahead of the car in another lane of the same edge and goes into the same lane of
     // the same exit: the car goes into the junction after it.
     [[nodiscard]] bool merges_ahead(const Car& car, const Car& o) const;
+    // `o` stands ahead of the car on its edge, not let into the junction at its end, and goes
+    // in first: the car ahead in its lane, or one merging ahead.
+    [[nodiscard]] bool goes_in_before(const Car& car, const Car& o) const;
+    // Some car of the car's edge goes into the junction before it.
+    [[nodiscard]] bool before_in_junction(const Car& car) const;
     [[nodiscard]] Gap _leader_on_move(const Car& car) const;
     [[nodiscard]] LaneEnd _first_on(int edge_id, int lane) const;
     // The car that has just left the edge lane into the junction at its end, on its curve or
@@ -384,6 +389,8 @@ private:
     [[nodiscard]] bool out_of_sight(glm::vec3 p, const HiddenTest& hidden) const { return !hidden || hidden(p); }
     void refuse(SpawnRefusal why) { ++spawn_fail_[static_cast<int>(why)]; }
     void commit(Car& car);
+    // Takes back the car's place in the junction ahead; it must be let in again.
+    void withdraw(Car& car);
     [[nodiscard]] bool blocks_path(const Car& o, glm::vec2 p, glm::vec2 d) const;
     [[nodiscard]] bool holds(const Car& car, uint64_t key) const;
     // The car holds the crossing and its front is past the crossing's stop line.

@@ -33,11 +33,9 @@ bool TrafficSim::_try_commit(Car& car, int e, float to_stop) {
         if (to_stop > STOP_LINE_REACH || car.v >= STOPPED) return false;
         car.stopped_at_sign = true;
     }
-    // A car ahead in the other lane, bound for the same exit lane, goes in first: let in before
-    // it, this one would take its room in the exit.
-    for (int slot : on_edge_[e]) {
-        if (!slots_[slot].committed && merges_ahead(car, slots_[slot])) return false;
-    }
+    // The car ahead in its lane goes in first, and so does a car ahead in the other lane bound
+    // for the same exit lane: let in before it, this one would take its room in the exit.
+    if (before_in_junction(car)) return false;
     if (_starving_rival(car, m, n)) return false;
     if (!_exit_room(car, m)) return false;
     // A guided line joining the exit, unless it already runs along the car.

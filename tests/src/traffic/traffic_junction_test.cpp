@@ -167,6 +167,58 @@ TEST_F(TrafficJunctionTest, ExitRoomForTheWholeCar) {
     EXPECT_FLOAT_EQ(sim->exit_beyond(out), 0.0F);
 }
 
+// A car let into a junction, and a car ahead of it in its lane that is not (it changed lanes or
+// appeared there since): the first cannot go before the second, so it gives its place back
+// rather than hold the junction's crossing stream while it waits behind. A two-lane street from
+// the south into a crossroads, on into a one-lane street north that fills up just after the first
+// car was let in; a car from the east to the west waits for nobody then.
+TEST_F(TrafficJunctionTest, ACarLetInBehindACarThatIsNotGivesItsPlaceBack) {
+    RoadFile f;
+    const int c = f.node(0, 0);
+    f.row({.a = f.node(0, 100), .b = c, .fwd = 2, .bwd = 0});
+    f.row({.a = c, .b = f.node(0, -100), .bwd = 0});
+    f.row({.a = f.node(100, 0), .b = c, .bwd = 0});
+    f.row({.a = c, .b = f.node(-100, 0), .bwd = 0});
+    start(f);
+    const int south = edge({0, 100}, {0, 0}), north = edge({0, 0}, {0, -100}), west = edge({0, 0}, {-100, 0});
+    const int behind = car_on({0, 100}, {0, 0}, 40.0F, 8.0F, {0, -100}).slot;
+    sim->slot(behind).lane = sim->slot(behind).lane_from = 1;
+    for (int i = 0; i < 300 && !sim->slot(behind).committed; ++i) sim->step(TICK, cam);
+    ASSERT_TRUE(sim->slot(behind).committed);
+    ASSERT_EQ(sim->slot(behind).edge, south);
+    // The street north fills: a car stands at its start for 20 s.
+    TrafficSim::Car& full = sim->add_car(north, graph->e_start_at(north) + 4.25F + 0.5F, 0, 0.0F, 1);
+    full.next_move = -1;
+    sim->update_pose(full);
+    const int full_slot = full.slot;
+    const glm::vec2 wall = sim->front_point(full) + sim->heading(full);
+    const float ahead_s = std::min(graph->e_stop_at(south) - 1.0F, sim->slot(behind).s + 12.0F);
+    const int ahead = sim->add_car(south, ahead_s, 1, 0.0F, 1).slot;
+    sim->slot(ahead).next_move = sim->slot(behind).next_move;
+    sim->update_pose(sim->slot(ahead));
+    const int cross = car_on({100, 0}, {0, 0}, 30.0F, 8.0F, {-100, 0}).slot;
+    double crossed_at = -1.0, t = 0.0;
+    bool held_behind = false, removed = false;
+    run(40.0, [&] {
+        t += TICK;
+        sim->clear_obstacles();
+        if (t < 20.0) sim->add_obstacle({wall.x, 0.0F, wall.y}, 0.5F);
+        if (t >= 20.0 && !removed) {
+            sim->remove_car(sim->slot(full_slot));
+            removed = true;
+        }
+        const TrafficSim::Car& b = sim->slot(behind);
+        const TrafficSim::Car& a = sim->slot(ahead);
+        if (t > 0.5 && b.committed && b.edge == south && !b.on_move && a.edge == south && !a.committed) held_behind = true;
+        if (crossed_at < 0.0 && sim->slot(cross).edge == west) crossed_at = t;
+    });
+    EXPECT_FALSE(held_behind) << "let in behind a car that is not";
+    EXPECT_GE(crossed_at, 0.0);
+    EXPECT_LT(crossed_at, 20.0) << "the car from the east waited for the street north to empty";
+    EXPECT_EQ(sim->slot(ahead).edge, north);
+    EXPECT_EQ(sim->slot(behind).edge, north);
+}
+
 // Two junctions 2.2 m apart on a narrow two-way street, each with a side street. A car through
 // the first one stands at the second's line, its rear still in the first, held by a full exit;
 // the car coming the other way waits at the second junction for it to clear the first, and has
