@@ -412,9 +412,7 @@ bool TrafficSim::merges_ahead(const Car& car, const Car& o) const {
 
 bool TrafficSim::goes_in_before(const Car& car, const Car& o) const {
     if (o.slot == car.slot || o.edge != car.edge || o.on_move || o.committed || o.next_move < 0 || car.next_move < 0) return false;
-    if (merges_ahead(car, o)) return true;
-    const bool lane = _same_lane(o, car.lane) || (car.lane_t < 1.0F && _same_lane(o, car.lane_from));
-    return lane && o.s > car.s;
+    return merges_ahead(car, o) || (_shares_lane(car, o) && o.s > car.s);
 }
 
 bool TrafficSim::before_in_junction(const Car& car) const {
@@ -429,8 +427,7 @@ TrafficSim::Gap TrafficSim::_leader_on_edge(const Car& car, int e) const {
     for (int slot : on_edge_[e]) {
         const Car& o = slots_[slot];
         if (slot == car.slot) continue;
-        const bool lane = _same_lane(o, car.lane) || (car.lane_t < 1.0F && _same_lane(o, car.lane_from));
-        if (lane ? o.s <= car.s : !merges_ahead(car, o)) continue;
+        if (_shares_lane(car, o) ? o.s <= car.s : !merges_ahead(car, o)) continue;
         found = true;
         keep_nearer(best, o.s - o.length - car.s, o.v, slot);
     }

@@ -269,6 +269,10 @@ public:
     [[nodiscard]] float decide_distance(const Car& car) const;
     [[nodiscard]] float _turn_speed(const Car& car) const { return car.next_move < 0 ? MIN_TURN_SPEED : turn_speed_[car.next_move]; }
     [[nodiscard]] static bool _same_lane(const Car& o, int lane) { return o.lane == lane || (o.lane_t < 1.0F && o.lane_from == lane); }
+    // `o` is in the car's lane, or in the one it leaves while it changes lanes.
+    [[nodiscard]] static bool _shares_lane(const Car& car, const Car& o) {
+        return _same_lane(o, car.lane) || (car.lane_t < 1.0F && _same_lane(o, car.lane_from));
+    }
     [[nodiscard]] Gap _leader_on_edge(const Car& car, int e) const;
     // `o` stands ahead of the car in another lane of the same edge and goes into the same lane of
     // the same exit: the car goes into the junction after it.
