@@ -15,6 +15,7 @@
 #include "src/socle/startup_profile.h"
 #include "src/systems/furniture_quality.h"
 #include "src/systems/tile_detail.h"
+#include "src/systems/tile_far_watch.h"
 
 namespace game {
 
@@ -245,6 +246,7 @@ void TileChunks::add_stat(std::string_view name, int64_t first, int64_t second) 
 std::shared_ptr<engine::map::MapTileHooks> TileChunks::map_hooks() { return std::make_shared<FinishHooks>(); }
 
 void TileChunks::clear() {
+    TileFarWatch::clear();
     const std::lock_guard<std::mutex> hold(switches_lock);
     state() = State{};
 }

@@ -15,6 +15,7 @@
 #include "engine/scene3d/mesh_instance3d.h"
 #include "src/systems/furniture_quality.h"
 #include "src/systems/tile_cache.h"
+#include "src/systems/tile_far_watch.h"
 
 namespace game {
 
@@ -40,7 +41,10 @@ uint64_t id_of(const TileWorkItem& item) { return item.target.object_id(); }
 
 TileDetail::TileDetail() : engine::Node(TileChunks::DETAIL_NAME) { set_process(true); }
 
-TileDetail::~TileDetail() { join_job(); }
+TileDetail::~TileDetail() {
+    TileFarWatch::forget(*this);
+    join_job();
+}
 
 double TileDetail::camera_distance() const {
     const engine::Camera3D* camera = engine::Camera3D::current();
@@ -312,9 +316,10 @@ void TileDetail::_process(double) {
         TileChunks::spend(usec_since(start), "TileChunks/préparation");
         return;
     }
-    // Only a node near the camera works every frame; the others (most of the map) look around
-    // one frame in eight, spread over the nodes, or as soon as the camera has moved far enough
-    // since their last look to have come within the cutting distance (a jump, a new camera).
+    // Only a node near the camera works every frame. A far one with nothing to do waits in the
+    // far watch (below); one that could not finish its look (no budget, the task slot taken)
+    // looks again one frame in eight, spread over the nodes, or as soon as the camera has moved
+    // far enough since its last look to have come within the cutting distance.
     if (!near_camera_ && !check_frame() && !camera_may_be_near()) return;
     const bool release = releasing();
     if (work_.empty() && !release) {
@@ -326,10 +331,23 @@ void TileDetail::_process(double) {
     near_camera_ = d <= near_ + MARGIN;
     remember_look(d);
     if (!near_camera_) {
-        if (release && d > near_ + MARGIN + RELEASE_MARGIN && TileChunks::has_budget()) {
+        // Far away, the node has nothing to do until the camera comes within the cutting
+        // distance (or, on presets that release, goes past the release distance): it waits in
+        // the far watch, out of the frame's processing. Releasing, it stays while cells remain.
+        const double release_from = near_ + MARGIN + RELEASE_MARGIN;
+        float slack = slack_;
+        if (release && d > release_from) {
+            if (!TileChunks::has_budget()) return;
             const auto start = std::chrono::steady_clock::now();
-            if (release_step(false)) TileChunks::spend(usec_since(start), "TileChunks/libération");
+            if (release_step(false)) {
+                TileChunks::spend(usec_since(start), "TileChunks/libération");
+                return;
+            }
+            if (!TileChunks::task_slot_free()) return;
+        } else if (release) {
+            slack = std::min(slack, static_cast<float>(release_from - d));
         }
+        TileFarWatch::park(*this, looked_from_, slack, looked_camera_);
         return;
     }
     while (!work_.empty() && TileChunks::has_budget()) {
@@ -348,7 +366,10 @@ void TileDetail::_process(double) {
     }
 }
 
-void TileDetail::_exit_tree() { join_job(); }
+void TileDetail::_exit_tree() {
+    TileFarWatch::forget(*this);
+    join_job();
+}
 
 void TileDetail::_parent_changed() { tile_ = dynamic_cast<engine::map::TileNode*>(parent()); }
 

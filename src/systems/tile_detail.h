@@ -5,7 +5,8 @@
 // is near the tile, cuts its layers into cells one work item at a time (the cut on the worker,
 // the cells' nodes on the main thread). On presets that allow it, while the camera is far it
 // releases the cells of its layers one by one, their arrays kept in the tile cache, and reads
-// them back when the camera returns.
+// them back when the camera returns. Far from the camera with nothing left to do there, it
+// waits out of the frame's processing in the TileFarWatch.
 
 #include <cstdint>
 #include <map>

@@ -15,6 +15,7 @@
 #include "src/systems/layer_apply.h"
 #include "src/systems/tile_chunks.h"
 #include "src/systems/tile_detail.h"
+#include "src/systems/tile_far_watch.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/world_idle.h"
 #include "tests/support/tile_fixture.h"
@@ -231,8 +232,13 @@ TEST_F(TileFinishingTest, AFarTileCutsInTheFrameAfterTheCameraJumpsToIt) {
         const auto* detail = dynamic_cast<const TileDetail*>(tile->find_child(TileChunks::DETAIL_NAME));
         ASSERT_NE(detail, nullptr);
         ASSERT_GT(detail->work_left(), 0u) << "nothing is cut while the camera is far";
+        EXPECT_TRUE(TileFarWatch::is_parked(*detail) && !detail->is_processing()) << "a far tile waits out of the frame";
         before.emplace_back(detail, detail->work_left());
     }
+    // A step that cannot bring the camera within the cutting distance leaves them waiting.
+    camera->set_position({7900, 50, 8000});
+    tree_.iteration(1.0 / 60);
+    EXPECT_EQ(TileFarWatch::parked_count(), before.size());
     // Into the middle of the first tile: every tile of the block lies within the cutting distance.
     // A budget no cut overruns, so that each tile that looks round cuts whatever the machine's load.
     TileChunks::set_frame_budget_us(1'000'000);

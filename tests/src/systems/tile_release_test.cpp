@@ -13,6 +13,7 @@
 #include "src/systems/tile_cache_hooks.h"
 #include "src/systems/tile_chunks.h"
 #include "src/systems/tile_detail.h"
+#include "src/systems/tile_far_watch.h"
 #include "tests/support/data_folder_fixture.h"
 #include "tests/support/tile_fixture.h"
 
@@ -119,6 +120,28 @@ TEST_F(TileReleaseTest, FarCellsGoToTheCacheOneByOneAndComeBackTheSameWhenTheCam
     EXPECT_EQ(cells_of("Buildings"), buildings);
     EXPECT_EQ(cells_of("Roads"), roads);
     EXPECT_EQ(far->visibility_range().begin, TileChunks::ranges().near);
+}
+
+// Between the cutting and the release distances a tile has nothing to do: it waits out of the
+// frame's processing, and wakes to release once the camera goes on past the release distance.
+TEST_F(TileReleaseTest, ATileBetweenTheCuttingAndReleaseDistancesWaitsThenReleasesWhenTheCameraGoesOn) {
+    cut_near();
+    const float half = static_cast<float>(MapStreamer::tile_size() / 2.0);
+    const glm::vec3 centre = tile()->global_position() + glm::vec3(half, 50.0f, half);
+    const float cutting = TileChunks::ranges().near + static_cast<float>(TileDetail::MARGIN);
+    const auto release_margin = static_cast<float>(TileDetail::RELEASE_MARGIN);
+    // Nearer the release distance than the cutting one: a short step outwards must wake it.
+    camera_->set_position(centre + glm::vec3(cutting + 0.75f * release_margin, 0.0f, 0.0f));
+    for (int i = 0; i < 4 * TileDetail::CHECK_EVERY; ++i) tree_.iteration(1.0 / 60);
+    EXPECT_TRUE(TileFarWatch::is_parked(*detail()));
+    EXPECT_FALSE(detail()->is_processing());
+    EXPECT_EQ(detail()->released_layers(), 0U) << "nothing is released within the release distance";
+
+    camera_->set_position(centre + glm::vec3(cutting + 1.25f * release_margin, 0.0f, 0.0f));
+    frames_until([&] { return detail()->released_layers() == 2; });
+    EXPECT_EQ(detail()->released_layers(), 2U);
+    frames_until([&] { return TileFarWatch::is_parked(*detail()); }, 200);
+    EXPECT_TRUE(TileFarWatch::is_parked(*detail())) << "released, it waits again";
 }
 
 TEST_F(TileReleaseTest, ALayerWhoseCellsLeftTheCacheStaysToTheFarMesh) {
