@@ -1,13 +1,19 @@
 // The game loop headless on the whole demo city, as a player launches it (the default loading
-// plan builds every tile): the start to "jouable", then frames back to back and frames paced
-// like the game's own loop (a sleep to 60 Hz between them), with the main thread's time broken
-// out into the physics steps, the scene tree and the renderer's frame planning, and the main
-// thread's own CPU time per frame.
+// plan builds every tile): the start to "jouable", then frames back to back, frames paced like
+// the game's own loop (a sleep to 60 Hz between them) and frames run with the caches emptied
+// between them, with the main thread's time broken out into the physics steps, the scene tree
+// and the renderer's frame planning, and the main thread's own CPU time per frame.
+//
+// A paced frame finds what it touches gone from the caches, by as much as the machine's other
+// work during the sleep takes (on a shared virtual machine, from nearly nothing to all of it,
+// so its figure swings from run to run); the frame with the caches emptied is that case made
+// the same every time, the measure to compare two builds by.
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <cstddef>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -29,6 +35,8 @@
 namespace {
 
 constexpr double FRAME = 1.0 / 60.0;   // s
+// Written through between frames to empty the caches: larger than any machine's last level.
+constexpr size_t FLUSH_BYTES = size_t{96} << 20;
 constexpr int SETTLE_FRAMES = 120;     // after "jouable", before measuring
 constexpr int MAX_START_FRAMES = 20000;
 
@@ -55,20 +63,33 @@ double thread_cpu_ms() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
+enum class Between { nothing, sleep, flush };
+
+// Empties the caches: every line of a buffer larger than them written once.
+void flush_caches() {
+    static std::vector<char> junk(FLUSH_BYTES);
+    static char mark = 0;
+    ++mark;
+    for (size_t i = 0; i < junk.size(); i += 64) junk[i] = mark;
+    benchmark::DoNotOptimize(junk.data());
+}
+
 // Frames as the game's own loop runs them: each frame advances by the time the last one took
 // (at least 1/60 s, at most the loop's longest step), so a slow frame brings more physics ticks
-// into the next. When `pace`, a frame shorter than 1/60 s waits out the rest, as on screen.
+// into the next. With `Between::sleep`, a frame shorter than 1/60 s waits out the rest, as on
+// screen; with `Between::flush`, the caches are emptied before the next (not counted).
 class Pacer {
 public:
     // The main thread's CPU time of the frame's own work, in ms (the sleep excluded).
-    double frame(engine::MainLoop& loop, bool pace) {
+    double frame(engine::MainLoop& loop, Between between) {
         const int64_t start = engine::os::Clock::now_usec();
         const double cpu0 = thread_cpu_ms();
         loop.frame(delta_);
         const double cpu = thread_cpu_ms() - cpu0;
         int64_t spent = engine::os::Clock::now_usec() - start;
         const auto frame_usec = static_cast<int64_t>(FRAME * 1e6);
-        if (pace && spent < frame_usec) {
+        if (between == Between::flush) flush_caches();
+        if (between == Between::sleep && spent < frame_usec) {
             std::this_thread::sleep_for(std::chrono::microseconds(frame_usec - spent));
             spent = engine::os::Clock::now_usec() - start;
         }
@@ -85,7 +106,7 @@ double start_to_playable(engine::MainLoop& loop, int64_t t0) {
     game::start_automated_game(loop);
     Pacer pacer;
     for (int i = 0; i < MAX_START_FRAMES && game::StartupProfile::mark_ms("jouable") < 0; ++i) {
-        pacer.frame(loop, true);
+        pacer.frame(loop, Between::sleep);
         if (loop.tree().quit_requested()) break;
     }
     if (game::StartupProfile::mark_ms("jouable") < 0) return -1;
@@ -136,9 +157,10 @@ engine::MainLoop* whole_map_world() {
 }
 
 // One main-thread frame once the whole map stands; the counters are means over the frames.
-// `paced`: each frame sleeps out the rest of its 1/60 s as the game's loop does, so caches go
-// cold and workers run between frames as they do in play; otherwise frames run back to back.
-void BM_WholeMapFrame(benchmark::State& state, bool paced) {
+// `between`: what comes between two frames. A sleep out of the rest of the 1/60 s as the
+// game's loop does, so caches go cold and workers run between frames as they do in play; the
+// caches emptied; or nothing, frames back to back.
+void BM_WholeMapFrame(benchmark::State& state, Between between) {
     engine::MainLoop* world = whole_map_world();
     if (!world) {
         state.SkipWithError("jamais jouable");
@@ -146,12 +168,12 @@ void BM_WholeMapFrame(benchmark::State& state, bool paced) {
     }
     engine::MainLoop& loop = *world;
     Pacer pacer;
-    for (int i = 0; i < SETTLE_FRAMES; ++i) pacer.frame(loop, paced);
+    for (int i = 0; i < SETTLE_FRAMES; ++i) pacer.frame(loop, between);
     engine::FrameTimes sum;
     double worst = 0;
     double cpu = 0;
     for (auto _ : state) {
-        cpu += pacer.frame(loop, paced);
+        cpu += pacer.frame(loop, between);
         const engine::FrameTimes& t = loop.last_frame_times();
         sum.total += t.total;
         sum.queue += t.queue;
@@ -177,7 +199,8 @@ void BM_WholeMapFrame(benchmark::State& state, bool paced) {
     state.counters["objets_vus"] = drawn.visible.objects;
     state.counters["objets_ombre"] = drawn.shadow.objects;
 }
-BENCHMARK_CAPTURE(BM_WholeMapFrame, enchainees, false)->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK_CAPTURE(BM_WholeMapFrame, cadencees, true)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK_CAPTURE(BM_WholeMapFrame, enchainees, Between::nothing)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK_CAPTURE(BM_WholeMapFrame, cadencees, Between::sleep)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK_CAPTURE(BM_WholeMapFrame, caches_vides, Between::flush)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace
