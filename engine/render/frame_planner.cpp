@@ -474,6 +474,18 @@ const CullEntry& FramePlanner::current_entry(SceneState& state, uint32_t index) 
     return entry;
 }
 
+bool FramePlanner::take_bones(SceneState& state, uint32_t index) {
+    if (!state.are_bones_due(index)) return false;
+    state.set_bones_due(index, false);
+    InstanceRecord& record = state.instances.at(index);
+    BoneSource* source = record.bone_source.get();
+    if (!source || !source->write_bones(record.bones)) return false;
+    if (record.bones.size() > MAX_BONES) record.bones.resize(MAX_BONES);
+    record.aabb_dirty = true;
+    state.touch_instance(index);
+    return true;
+}
+
 void FramePlanner::forget_range_bit(uint32_t bit) {
     for (CullEntry& entry : entries_) entry.in_range_mask &= ~bit;
 }
@@ -507,6 +519,8 @@ void FramePlanner::gather(SceneState& state, const ViewportRecord& viewport, Fra
                 continue;
             }
         }
+        // Drawn from here on: a skinned instance takes its due palette now, and its box with it.
+        if (take_bones(state, i) && !current_entry(state, i).drawable) continue;
         const Aabb& box = entry.box;
         const bool seen = (entry.layers & plan.camera.settings.cull_mask) != 0;
         if (seen && entry.cast_shadows != ShadowCasting::shadows_only && frustum_.intersects(box)) {

@@ -155,6 +155,9 @@ public:
     [[nodiscard]] bool refresh_aabb(SceneState& state, InstanceRecord& instance) const;
     // A viewport gave its range bit back: no instance remembers an answer under it.
     void forget_range_bit(uint32_t bit);
+    // Takes a due palette from the instance's bone source; true when the bones changed (the
+    // instance is then marked edited). Nothing when none is due.
+    static bool take_bones(SceneState& state, uint32_t index);
 
 private:
     void setup_camera(const SceneState& state, const ViewportRecord& viewport, FramePlan& plan) const;

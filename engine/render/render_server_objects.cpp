@@ -550,12 +550,26 @@ void RenderServer::instance_set_bone_palette(InstanceId instance, std::span<cons
     record->bones.resize(n);
     std::copy_n(palette.begin(), n, record->bones.begin());
     record->aabb_dirty = true;
+    state_.set_bones_due(instance.index, false);
     state_.touch_instance(instance.index);
+}
+
+void RenderServer::instance_set_bone_source(InstanceId instance, ObjectRef<BoneSource> source) {
+    InstanceRecord* record = state_.instances.get(instance);
+    if (!record) return;
+    record->bone_source = source;
+    state_.set_bones_due(instance.index, source.object_id() != 0);
+}
+
+void RenderServer::instance_bones_changed(InstanceId instance) {
+    if (state_.instances.get(instance)) state_.set_bones_due(instance.index, true);
 }
 
 Aabb RenderServer::instance_get_aabb(InstanceId instance) {
     InstanceRecord* record = state_.instances.get(instance);
-    return record && planner_.refresh_aabb(state_, *record) ? record->world_aabb : Aabb{};
+    if (!record) return Aabb{};
+    (void)FramePlanner::take_bones(state_, instance.index);
+    return planner_.refresh_aabb(state_, *record) ? record->world_aabb : Aabb{};
 }
 
 // Freeing.
@@ -585,6 +599,7 @@ void RenderServer::free(InstanceId id) {
     if (!record) return;
     count_user(state_, *record, -1);
     state_.instances.free(id);
+    state_.set_bones_due(id.index, false);
     state_.touch_instance(id.index);
 }
 

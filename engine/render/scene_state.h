@@ -8,6 +8,8 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/object.h"
+#include "engine/render/bone_source.h"
 #include "engine/render/camera_settings.h"
 #include "engine/render/environment_settings.h"
 #include "engine/render/instance_settings.h"
@@ -93,6 +95,7 @@ struct InstanceRecord {
     InstanceId visibility_parent;
     std::vector<NamedValue> params;   // per-instance shader parameters
     std::vector<glm::mat4> bones;     // skinning palette; empty: bind pose
+    ObjectRef<BoneSource> bone_source;  // works the palette out when it is due (held weakly)
     Aabb world_aabb;                  // cache, rebuilt when the transform or base changes
     Aabb custom_aabb;                 // local bounds set by the owner; empty: the mesh's
     bool aabb_dirty = true;
@@ -188,7 +191,19 @@ struct SceneState {
     EditStamps multimesh_edits;
     uint64_t multimesh_sizes = 0;  // grows when a multimesh is made, allocated or freed
 
+    // Instance slots whose bone source has a palette the instance has not taken yet: taken only
+    // when the instance is about to be drawn. Grows with the pool's slots, never per frame.
+    std::vector<uint8_t> bones_due;
+
     void touch_instance(uint32_t index) { instance_edits.touch(index, ++edits); }
+    void set_bones_due(uint32_t index, bool due) {
+        if (index >= bones_due.size()) {
+            if (!due) return;
+            bones_due.resize(static_cast<size_t>(index) + 1 + index / 4, 0);
+        }
+        bones_due[index] = due ? 1 : 0;
+    }
+    [[nodiscard]] bool are_bones_due(uint32_t index) const { return index < bones_due.size() && bones_due[index] != 0; }
     void touch_mesh(uint32_t index) { mesh_edits.touch(index, ++edits); }
     void touch_multimesh(uint32_t index) { multimesh_edits.touch(index, ++edits); }
 };

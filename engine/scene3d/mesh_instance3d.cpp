@@ -21,6 +21,7 @@ MeshInstance3D::~MeshInstance3D() {
 void MeshInstance3D::set_skin(std::shared_ptr<const Skin> skin) {
     skinning_.set_skin(std::move(skin));
     follow_skeleton();
+    give_bone_source();
 }
 
 void MeshInstance3D::set_skeleton(Skeleton3D* skeleton) {
@@ -28,6 +29,7 @@ void MeshInstance3D::set_skeleton(Skeleton3D* skeleton) {
     followed_ = 0;
     skinning_.set_skeleton(skeleton);
     follow_skeleton();
+    give_bone_source();
 }
 
 // Listens to the skeleton's pose passes while bound (the connection ends with either node).
@@ -39,8 +41,28 @@ void MeshInstance3D::follow_skeleton() {
 }
 
 void MeshInstance3D::pose_changed() {
-    if (!skinning_.update(*this)) return;
-    if (instance_.is_valid() && rs()) rs()->instance_set_bone_palette(instance_, skinning_.palette());
+    if (instance_.is_valid() && rs()) rs()->instance_bones_changed(instance_);
+}
+
+// While bound, the renderer asks this node for the palette it draws the mesh with.
+void MeshInstance3D::give_bone_source() {
+    if (!instance_.is_valid() || !rs() || !skinning_.skeleton() || !skinning_.skin()) return;
+    given_version_ = UINT32_MAX;
+    rs()->instance_set_bone_source(instance_, ObjectRef<render::BoneSource>(this));
+}
+
+std::span<const glm::mat4> MeshInstance3D::bone_palette() const {
+    (void)skinning_.update(*this);
+    return skinning_.palette();
+}
+
+bool MeshInstance3D::write_bones(std::vector<glm::mat4>& bones) {
+    (void)skinning_.update(*this);
+    if (skinning_.palette_version() == given_version_) return false;
+    given_version_ = skinning_.palette_version();
+    const std::span<const glm::mat4> palette = skinning_.palette();
+    bones.assign(palette.begin(), palette.end());
+    return true;
 }
 
 void MeshInstance3D::set_mesh(std::shared_ptr<Mesh> mesh) {
@@ -105,7 +127,7 @@ void MeshInstance3D::push_all() {
     if (const MeshInstance3D* p = vis_parent_.get()) server->instance_set_visibility_parent(instance_, p->instance_id_in_renderer());
     server->instance_set_transform(instance_, global_transform().to_mat4());
     server->instance_set_visible(instance_, is_visible_in_tree());
-    if (skinning_.skeleton() && skinning_.skin()) server->instance_set_bone_palette(instance_, skinning_.palette());
+    give_bone_source();
 }
 
 void MeshInstance3D::_enter_tree() {

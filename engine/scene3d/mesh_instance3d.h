@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/render/bone_source.h"
 #include "engine/render/instance_settings.h"
 #include "engine/render/render_handles.h"
 #include "engine/scene3d/mesh.h"
@@ -12,7 +13,7 @@
 
 namespace engine {
 
-class MeshInstance3D : public Node3D {
+class MeshInstance3D : public Node3D, public render::BoneSource {
 public:
     explicit MeshInstance3D(std::string name = "MeshInstance3D", std::shared_ptr<Mesh> mesh = nullptr);
     ~MeshInstance3D() override;
@@ -40,14 +41,18 @@ public:
     [[nodiscard]] MeshInstance3D* visibility_parent() const { return vis_parent_.get(); }
     [[nodiscard]] render::InstanceId instance_id_in_renderer() const { return instance_; }
 
-    // Skinning: the mesh follows `skeleton`'s bones through `skin` after every pose pass.
+    // Skinning: the mesh follows `skeleton`'s bones through `skin` after every pose pass. The
+    // renderer takes the palette when it is about to draw the mesh (a level of detail out of
+    // range works nothing out while its skeleton moves).
     void set_skin(std::shared_ptr<const Skin> skin);
     [[nodiscard]] const std::shared_ptr<const Skin>& skin() const { return skinning_.skin(); }
     // Held weakly; null unbinds.
     void set_skeleton(Skeleton3D* skeleton);
     [[nodiscard]] Skeleton3D* skeleton() const { return skinning_.skeleton(); }
-    // One matrix per joint of the skin from the last pose pass, in this node's space.
-    [[nodiscard]] std::span<const glm::mat4> bone_palette() const { return skinning_.palette(); }
+    // One matrix per joint of the skin from the last pose pass, in this node's space, worked
+    // out on asking.
+    [[nodiscard]] std::span<const glm::mat4> bone_palette() const;
+    bool write_bones(std::vector<glm::mat4>& bones) override;
 
 protected:
     void _enter_tree() override;
@@ -59,6 +64,7 @@ private:
     void push_all();
     void follow_skeleton();
     void pose_changed();
+    void give_bone_source();
 
     std::shared_ptr<Mesh> shown_;
     std::shared_ptr<Material> material_override_;
@@ -68,8 +74,9 @@ private:
     render::VisibilityRange range_;
     ObjectRef<MeshInstance3D> vis_parent_;
     render::InstanceId instance_;
-    MeshSkinning skinning_;
+    mutable MeshSkinning skinning_;  // a cache of the skeleton's pose: read out when asked
     ObjectId followed_ = 0;  // the skeleton whose pose updates are connected
+    uint32_t given_version_ = UINT32_MAX;  // of the palette the renderer last took
 };
 
 }  // namespace engine

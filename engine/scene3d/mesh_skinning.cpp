@@ -10,6 +10,7 @@ void MeshSkinning::set_skin(std::shared_ptr<const Skin> skin) {
     bones_revision_ = UINT32_MAX;
     pose_revision_ = UINT32_MAX;
     palette_.assign(skin_ ? skin_->binds.size() : 0, glm::mat4(1.0f));
+    ++palette_version_;
 }
 
 void MeshSkinning::set_skeleton(Skeleton3D* skeleton) {
@@ -38,6 +39,7 @@ bool MeshSkinning::update(const Node3D& instance) {
     }
     pose_revision_ = sk->pose_revision();
     to_instance_ = to_instance;
+    ++palette_version_;
     return true;
 }
 

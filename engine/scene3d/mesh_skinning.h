@@ -31,6 +31,8 @@ public:
     // palette (which then still holds).
     bool update(const Node3D& instance);
     [[nodiscard]] std::span<const glm::mat4> palette() const { return palette_; }
+    // Grows each time update() works a new palette out (and when bound again).
+    [[nodiscard]] uint32_t palette_version() const { return palette_version_; }
 
 private:
     std::shared_ptr<const Skin> skin_;
@@ -40,6 +42,7 @@ private:
     uint32_t bones_revision_ = UINT32_MAX;  // of the skeleton when the joints were looked up
     uint32_t pose_revision_ = UINT32_MAX;   // of the skeleton's pose the palette was worked out from
     glm::mat4 to_instance_{1.0f};           // from the skeleton's space to the instance's, then
+    uint32_t palette_version_ = 0;
 };
 
 }  // namespace engine

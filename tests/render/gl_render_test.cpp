@@ -271,6 +271,80 @@ TEST_F(GlScene, SkinnedBoundsFollowThePoseOnBothBackEnds) {
     }
 }
 
+// A bone source for the tests: the bent elbow, counting the times the renderer asks.
+class BentSource : public Object, public BoneSource {
+public:
+    bool write_bones(std::vector<glm::mat4>& bones) override {
+        ++asked;
+        if (given == version) return false;
+        given = version;
+        bones = {glm::mat4(1.0f), bent_elbow()};
+        return true;
+    }
+    int asked = 0;
+    int version = 1;
+    int given = 0;
+};
+
+// An instance that takes its palette from a source asks for it only once it is due and about to
+// be drawn: one out of its visibility range works nothing out, and takes the pose when the
+// camera comes into range; a source gone leaves the last palette.
+TEST_F(GlScene, ASkinnedInstanceAsksItsSourceForThePoseOnlyWhenDrawn) {
+    const CameraId camera = main_camera({0, 0, 6}, {0, 0, 0});
+    plain_environment({0, 0, 1});
+    StandardMaterial white;
+    white.unshaded = true;
+    white.cull = CullMode::disabled;
+    const MeshId bar = server->mesh_create();
+    server->mesh_add_surface(bar, two_bone_bar(), server->material_create(white));
+    const auto make = [&](glm::vec3 at, VisibilityRange range, BentSource& source) {
+        const InstanceId id = server->instance_create();
+        server->instance_set_mesh(id, bar);
+        server->instance_set_transform(id, glm::translate(glm::mat4(1.0f), at));
+        server->instance_set_visibility_range(id, range);
+        server->instance_set_bone_source(id, ObjectRef<BoneSource>(&source));
+        return id;
+    };
+    BentSource near_source;
+    BentSource far_source;
+    auto gone_source = std::make_unique<BentSource>();
+    const InstanceId near_id = make({0, 0, 0}, {}, near_source);
+    const InstanceId far_id = make({40, 0, 0}, {0.0f, 10.0f}, far_source);  // nearer than 10 m only
+    const InstanceId orphan = make({0, 0, -30}, {}, *gone_source);
+    const auto white_at = [&](const Image& image, glm::vec3 p) { return luma(color_at(image, pixel_of(p))) > 0.9f; };
+
+    Image image = frame();
+    EXPECT_TRUE(white_at(image, {-0.9f, 0.0f, 0.2f})) << "drawn in the source's pose";
+    EXPECT_FALSE(white_at(image, {0, 0.8f, 0.2f}));
+    EXPECT_EQ(near_source.asked, 1);
+    EXPECT_EQ(far_source.asked, 0) << "out of range, nothing asks for its pose";
+    (void)frame();
+    EXPECT_EQ(near_source.asked, 1) << "not asked again until the source says its pose changed";
+
+    // The sources tell of a change: the drawn instance asks, the one out of range keeps waiting.
+    server->instance_bones_changed(near_id);
+    server->instance_bones_changed(far_id);
+    (void)frame();
+    EXPECT_EQ(near_source.asked, 2);
+    EXPECT_EQ(far_source.asked, 0);
+
+    // Within its range, the far instance takes the pose once, and its box with it.
+    look(camera, {40, 0, 6}, {40, 0, 0});
+    image = frame();
+    EXPECT_EQ(far_source.asked, 1);
+    EXPECT_TRUE(white_at(image, {39.1f, 0.0f, 0.2f}));
+    EXPECT_FALSE(white_at(image, {40.0f, 0.8f, 0.2f}));
+    EXPECT_LT(server->instance_get_aabb(far_id).min.x, 39.5f);
+
+    // A source freed while due: the instance is drawn as it last was.
+    gone_source.reset();
+    server->instance_bones_changed(orphan);
+    look(camera, {0, 0, -24}, {0, 0, -30});
+    image = frame();
+    EXPECT_TRUE(white_at(image, {-0.9f, 0.0f, -29.8f}));
+    EXPECT_FALSE(white_at(image, {0, 0.8f, -29.8f}));
+}
+
 TEST_F(GlScene, CanvasRectanglesLandOnTheirPixels) {
     // No camera: the 3D image is black, the canvas is drawn over it.
     CanvasImage coverage;
