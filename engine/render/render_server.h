@@ -193,10 +193,10 @@ public:
     // deformed on the GPU by the palette of the instance drawing it: entry b is bone b's
     // skinning matrix, from the mesh's bind space to the instance's model space (the bone's
     // global pose times the inverse of its bind pose), set here or taken from a bone source
-    // (below), as the scene layer's skinned meshes give it; entries past MAX_BONES are ignored, bones past the end of a
-    // short palette stay at identity, an empty palette returns to the bind pose. Copying the
-    // palette allocates only when it grows. Boxes, culling and statistics follow the pose on
-    // both back ends.
+    // (below), as the scene layer's skinned meshes give it. Entries past MAX_BONES are ignored,
+    // bones past the end of a short palette stay at identity, an empty palette returns to the
+    // bind pose. Copying the palette allocates only when it grows. Boxes, culling and
+    // statistics follow the pose on both back ends.
     void instance_set_bone_palette(InstanceId instance, std::span<const glm::mat4> palette);
     // Or the palette is asked of `source` (held weakly; empty: none) whenever it is due and the
     // instance is about to be drawn: in view or casting a shadow, within its visibility range.
