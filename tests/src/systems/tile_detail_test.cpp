@@ -232,7 +232,8 @@ TEST_F(TileFinishingTest, AFarTileCutsInTheFrameAfterTheCameraJumpsToIt) {
         const auto* detail = dynamic_cast<const TileDetail*>(tile->find_child(TileChunks::DETAIL_NAME));
         ASSERT_NE(detail, nullptr);
         ASSERT_GT(detail->work_left(), 0u) << "nothing is cut while the camera is far";
-        EXPECT_TRUE(TileFarWatch::is_parked(*detail) && !detail->is_processing()) << "a far tile waits out of the frame";
+        EXPECT_TRUE(TileFarWatch::is_parked(*detail) && !detail->is_processing())
+            << "a far tile waits out of the frame";
         before.emplace_back(detail, detail->work_left());
     }
     // A step that cannot bring the camera within the cutting distance leaves them waiting.
