@@ -37,8 +37,9 @@ std::unique_ptr<btCollisionObject> make_part_object(BodyKind kind, btCollisionSh
         }
         object = std::move(body);
     }
-    // Areas and moved kinds must stay awake for their pairs and their velocity to be kept.
-    if (kind != BodyKind::static_body) object->forceActivationState(DISABLE_DEACTIVATION);
+    // Areas must stay awake for their pairs to be kept. Moved kinds sleep while they stand still
+    // and wake when placed (PhysicsWorld::Impl::place_parts).
+    if (kind == BodyKind::area) object->forceActivationState(DISABLE_DEACTIVATION);
     object->setFriction(settings.friction);
     object->setRestitution(settings.restitution);
     return object;

@@ -52,6 +52,10 @@ struct BodyRecord {
     float mass = 0.0f;
     btVector3 inertia{0, 0, 0};
     bool frozen = false;
+    // Kinematic and character bodies: awake (in the world's list of them) since placed, and
+    // placed again since the last step.
+    bool awake = false;
+    bool placed = false;
     std::vector<BodyHandle> exceptions;
     int max_contacts = 0;
     std::vector<Contact> contacts;

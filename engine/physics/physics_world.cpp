@@ -47,6 +47,7 @@ void PhysicsWorld::Impl::destroy(BodyHandle handle) {
         if (BodyRecord* partner = store.get(other)) std::erase(partner->exceptions, handle);
     }
     std::erase(reporting_slots, handle.index);
+    if (record->awake) std::erase(awake_slots, handle.index);
     store.release(handle);
 }
 
@@ -82,6 +83,7 @@ void PhysicsWorld::step(float dt) {
     const auto start = std::chrono::steady_clock::now();
     impl_->world->stepSimulation(dt, 0);
     impl_->gather_contacts();
+    impl_->settle_moved_bodies();
     ++steps_;
     last_step_usec_ = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
 }

@@ -152,20 +152,58 @@ void PhysicsWorld::Impl::set_merged_disabled(BodyRecord& record, int part_index,
     }
 }
 
+namespace {
+
+bool moves_by_code(BodyKind kind) { return kind == BodyKind::kinematic || kind == BodyKind::character; }
+
+}  // namespace
+
 void PhysicsWorld::Impl::place_parts(BodyRecord& record, bool teleport) {
     const btTransform body = to_bt(record.pose);
+    const bool wakes = moves_by_code(record.kind);
+    int slot = -1;
+    const auto place = [&](btCollisionObject& object, const btTransform& placed) {
+        object.setWorldTransform(placed);
+        if (teleport) object.setInterpolationWorldTransform(placed);
+        if (object.getBroadphaseHandle()) world->updateSingleAabb(&object);
+        if (wakes) {
+            // Forced: Bullet wakes no kinematic object by itself. The step works its velocity out
+            // from where it stood before.
+            if (object.getActivationState() == ISLAND_SLEEPING) object.activate(true);
+            slot = object.getUserIndex();
+        }
+    };
     for (PartRecord& part : record.parts) {
-        if (!part.object) continue;
-        const btTransform placed = body * to_bt(part.local);
-        part.object->setWorldTransform(placed);
-        if (teleport) part.object->setInterpolationWorldTransform(placed);
-        if (part.object->getBroadphaseHandle()) world->updateSingleAabb(part.object.get());
+        if (part.object) place(*part.object, body * to_bt(part.local));
     }
-    if (record.merged) {
-        record.merged->setWorldTransform(body);
-        if (teleport) record.merged->setInterpolationWorldTransform(body);
-        if (record.merged->getBroadphaseHandle()) world->updateSingleAabb(record.merged.get());
+    if (record.merged) place(*record.merged, body);
+    if (!wakes || slot < 0) return;
+    record.placed = true;
+    if (!record.awake) {
+        record.awake = true;
+        awake_slots.push_back(static_cast<std::uint32_t>(slot));
     }
+}
+
+// A body that moves by code, left where it stands through a whole step, has had its velocity
+// brought to zero by it: asleep, Bullet leaves it out of its per-step work (its motion, its box)
+// until it is placed again, and it still meets what comes to it (a body awake, an area).
+void PhysicsWorld::Impl::settle_moved_bodies() {
+    std::vector<BodyRecord>& records = store.all();
+    size_t kept = 0;
+    for (const std::uint32_t slot : awake_slots) {
+        if (slot >= records.size()) continue;
+        BodyRecord& record = records[slot];
+        if (!record.alive || !record.awake || !moves_by_code(record.kind)) continue;
+        if (record.placed) {
+            record.placed = false;
+            awake_slots[kept++] = slot;
+            continue;
+        }
+        record.awake = false;
+        for_each_object(record, [](btCollisionObject& object) { object.setActivationState(ISLAND_SLEEPING); });
+    }
+    awake_slots.resize(kept);
 }
 
 Pose PhysicsWorld::Impl::rigid_pose(const BodyRecord& record) const {

@@ -54,8 +54,11 @@ struct PhysicsWorld::Impl {
     void refresh(BodyRecord& record);
     // Takes a merged part out of its body's compound, or puts it back.
     void set_merged_disabled(BodyRecord& record, int part, bool disabled);
-    // Moves the objects of a non-rigid body to follow record.pose.
+    // Moves the objects of a non-rigid body to follow record.pose; a kinematic or character body
+    // wakes for the steps that follow.
     void place_parts(BodyRecord& record, bool teleport);
+    // After a step: the kinematic and character bodies that stood still through it sleep.
+    void settle_moved_bodies();
     // Reads the pose of a rigid body from Bullet.
     [[nodiscard]] Pose rigid_pose(const BodyRecord& record) const;
     // After a step: contacts of reporting bodies (one per touching body) and the contents of areas.
@@ -77,6 +80,7 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::vector<std::uint32_t> reporting_slots;   // bodies with contact lists or area lists to refresh
+    std::vector<std::uint32_t> awake_slots;       // kinematic and character bodies awake
     std::vector<btActionInterface*> vehicles;
     std::unique_ptr<MoveNeighbourhood> neighbourhood;   // scratch of the character move under way
 };

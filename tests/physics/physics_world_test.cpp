@@ -498,6 +498,37 @@ TEST(PhysicsWorldKinematic, MovedBodyPushesRigidBodiesWithTheSpeedOfItsMotion) {
     EXPECT_GT(world.linear_velocity(crate).x, 2.0f);
 }
 
+// A kinematic body at rest sleeps out of the steps and wakes when placed: what it carries moves
+// with it and comes to rest when it stops, and an area still finds it standing inside.
+TEST(PhysicsWorldKinematic, ABodyThatStopsLeavesWhatRestsOnItAtRestAndAreasStillFindIt) {
+    PhysicsWorld world;
+    add_ground(world);
+    const BodyHandle deck = world.create_body(box_body(BodyKind::kinematic, {0, 0.25f, 0}, {3, 0.25f, 3}));
+    const BodyHandle crate = world.create_body(crate_at({0, 1.0f, 0}));
+    BodySettings zone = box_body(BodyKind::area, {6, 1, 0}, {1, 1, 1}, layer_bit(5));
+    const BodyHandle area = world.create_body(zone);
+    run(world, 1.0f);
+    ASSERT_NEAR(world.pose(crate).position.y, 1.0f, 0.02f);
+    // The deck carries the crate 2 m east at 2 m/s, then stands.
+    for (int i = 0; i < 60; ++i) {
+        Pose pose = world.pose(deck);
+        pose.position.x += 2.0f * PhysicsWorld::TICK;
+        world.set_pose(deck, pose);
+        world.step(PhysicsWorld::TICK);
+    }
+    EXPECT_GT(world.pose(crate).position.x, 1.0f) << "the deck drags the crate along";
+    run(world, 3.0f);
+    EXPECT_NEAR(world.pose(crate).position.x, 2.0f, 0.4f) << "the deck standing, the crate stops on it";
+    EXPECT_LT(glm::length(world.linear_velocity(crate)), 0.05f);
+    // Placed once in the area, then left there.
+    Pose inside = world.pose(deck);
+    inside.position = {6, 0.5f, 0};
+    world.set_pose(deck, inside);
+    run(world, 1.0f);
+    const auto found = world.bodies_in_area(area);
+    EXPECT_EQ(std::count(found.begin(), found.end(), deck), 1);
+}
+
 TEST(PhysicsWorldAreas, AreaListsEachBodyInsideOnceAndOnlyWhatItsMaskHolds) {
     PhysicsWorld world;
     world.set_gravity({0, 0, 0});
