@@ -34,13 +34,16 @@ State& state() {
     return s;
 }
 
-void wake(size_t index) {
+// Takes the parked node at `index` out of the list (the last one fills its place).
+engine::Node* take(size_t index) {
     std::vector<Parked>& parked = state().parked;
     engine::Node* node = parked[index].node;
     parked[index] = parked.back();
     parked.pop_back();
-    node->set_process(true);
+    return node;
 }
+
+void wake(size_t index) { take(index)->set_process(true); }
 
 // Runs as the frame begins, before the nodes' processing.
 void wake_due() {
@@ -95,9 +98,7 @@ void TileFarWatch::park(engine::Node& node, glm::vec2 from, float slack, const e
 
 void TileFarWatch::forget(const engine::Node& node) {
     const auto it = find(node);
-    if (it == state().parked.end()) return;
-    *it = state().parked.back();
-    state().parked.pop_back();
+    if (it != state().parked.end()) (void)take(static_cast<size_t>(it - state().parked.begin()));
 }
 
 bool TileFarWatch::is_parked(const engine::Node& node) { return find(node) != state().parked.end(); }
