@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -89,7 +90,7 @@ public:
         const Group* g = find_group(group);
         if (!g) return nullptr;
         for (Node* n : g->nodes) {
-            if (T* t = dynamic_cast<T*>(n)) return t;
+            if (T* t = as_kind<T>(n)) return t;
         }
         return nullptr;
     }
@@ -102,7 +103,7 @@ public:
         ++g->iterating;
         const size_t count = g->nodes.size();
         for (size_t i = 0; i < count; ++i) {
-            if (T* t = dynamic_cast<T*>(g->nodes[i])) fn(*t);
+            if (T* t = as_kind<T>(g->nodes[i])) fn(*t);
         }
         --g->iterating;
         compact_group(*g);
@@ -130,6 +131,14 @@ public:
     Signal<Node*> node_removed;
 
 private:
+    // A group member as a T, or null (a member that left while the group was walked is null).
+    // Node3D, the kind most walks ask for, needs no run-time type search.
+    template <class T>
+    static T* as_kind(Node* n) {
+        if constexpr (std::is_same_v<T, Node>) return n;
+        else if constexpr (std::is_same_v<T, Node3D>) return n ? n->as_node3d() : nullptr;
+        else return dynamic_cast<T*>(n);
+    }
     friend class Node;
 
     struct Group {

@@ -69,6 +69,9 @@ PhysicsWorld::Impl::Impl(const WorldSettings& world_settings)
     configuration = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
+    // The tree of resting boxes is tidied one step of rotations per tick, not one per hundred
+    // leaves: a city rests by the thousand, and the tidying walks the tree cold every tick.
+    broadphase->m_fupdates = 0;
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                       configuration.get());
