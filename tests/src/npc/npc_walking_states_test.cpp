@@ -68,6 +68,24 @@ TEST_F(WalkingTest, AStrollerWalksItsLaneAndTurnsBackAtADeadEnd) {
     EXPECT_LT(npc.velocity().x, -1.0f);
 }
 
+TEST_F(WalkingTest, AWalkerJoiningTheNextLineHeadsForItsLaneThereNotTheLinesCentre) {
+    // The next line starts a metre and a half from the end of this one, heading +z: every walker
+    // joining it there used to aim at its very first point, and at a busy corner they all met.
+    const Polyline here = {{0, 0, 0}, {10, 0, 0}};
+    const Polyline next = {{11, 0, 1}, {11, 0, 11}};
+    SidewalkNetwork::register_lines(1, {here, next});
+    NPCBase& npc = stroller(here, 0.3);
+    npc.set_global_position({0, 0, -0.3f});
+    float closest = std::numeric_limits<float>::infinity();
+    const double joined = until([&] {
+        if (npc.route.pts == next) closest = std::min(closest, ground_distance(npc.global_position(), next.front()));
+        return npc.route.pts == next && npc.global_position().z > 3.0f;
+    }, 20.0);
+    ASSERT_LT(joined, 20.0);
+    EXPECT_GT(closest, 0.2f);                          // passed beside the line's first point
+    EXPECT_NEAR(npc.global_position().x, 11.3f, 0.05f);  // on its lane, left of +z travel
+}
+
 TEST_F(WalkingTest, AStrollerReachesAtMostSixPointsInOneTick) {
     Polyline dense = {{0, 0, 0}};
     for (int k = 1; k <= 20; ++k) dense.push_back({0.001f * static_cast<float>(k), 0, 0});
