@@ -124,14 +124,9 @@ bool reference(Agent& a, NPCBase& npc, glm::vec2 P, glm::vec2 C, Frame& fr) {
     } else if (npc.on_route && !r.pts.empty()) {
         fr.mode = Mode::sidewalk;
         const int n = static_cast<int>(r.pts.size());
-        const int i = std::clamp(r.i, 0, n - 1);
-        from = flat(r.pts[static_cast<size_t>(std::clamp(i - r.dir, 0, n - 1))]);
-        to = flat(r.pts[static_cast<size_t>(i)]);
-        // Heading for a line's first point: the line's first segment is the reference.
-        if (glm::length(to - from) < 0.0001f) {
-            from = to;
-            to = flat(r.pts[static_cast<size_t>(std::clamp(i + r.dir, 0, n - 1))]);
-        }
+        const auto [first, second] = r.walked_segment();
+        from = flat(r.pts[static_cast<size_t>(first)]);
+        to = flat(r.pts[static_cast<size_t>(second)]);
         changed = a.seg_i != r.i || a.seg_dir != r.dir || a.seg_n != n || a.seg_first != r.pts.front();
         if (changed) {
             a.seg_i = r.i;

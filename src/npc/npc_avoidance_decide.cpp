@@ -275,13 +275,7 @@ void band(Agent& a, const NPCBase& npc) {
         a.hi = NpcAvoidance::PLAZA_HALF - NpcAvoidance::EDGE;
         return;
     }
-    const int n = static_cast<int>(r.pts.size());
-    int i0 = std::clamp(r.i - r.dir, 0, n - 1), i1 = std::clamp(r.i, 0, n - 1);
-    // Heading for a line's first point: the band of the line's first segment.
-    if (r.pts[static_cast<size_t>(i0)] == r.pts[static_cast<size_t>(i1)]) {
-        i0 = i1;
-        i1 = std::clamp(r.i + r.dir, 0, n - 1);
-    }
+    const auto [i0, i1] = r.walked_segment();
     const glm::vec3 p0 = r.pts[static_cast<size_t>(std::min(i0, i1))], p1 = r.pts[static_cast<size_t>(std::max(i0, i1))];
     const glm::vec3 m = (p0 + p1) * 0.5f;
     std::pair<float, float> extents{0.5f, 0.5f};

@@ -2,6 +2,7 @@
 // The records a pedestrian keeps and is given: its sidewalk walk, its escape path, its profile
 // and its look.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,17 @@ struct NpcRoute {
 
     [[nodiscard]] bool empty() const { return pts.empty(); }
     void clear() { *this = NpcRoute{}; }
+    // The segment walked, as indices of its two points (clamped to the polyline, which is not
+    // empty): from the point before the one walked to. Heading for a line's first point (a line
+    // just joined from another one), the line's first segment: from that point on to the next.
+    [[nodiscard]] std::pair<int, int> walked_segment() const {
+        const int last = static_cast<int>(pts.size()) - 1;
+        const int to = std::clamp(i, 0, last);
+        const int from = std::clamp(i - dir, 0, last);
+        const glm::vec3 d = pts[static_cast<size_t>(to)] - pts[static_cast<size_t>(from)];
+        if (d.x * d.x + d.z * d.z >= 1e-8f) return {from, to};
+        return {to, std::clamp(i + dir, 0, last)};
+    }
 };
 
 // The path followed in "Escape".

@@ -47,11 +47,10 @@ glm::vec3 NpcStrollState::lane_point(const NPCBase& n) {
     const NpcRoute& r = n.route;
     if (r.cross_to) return *r.cross_to;
     const glm::vec3 p = r.pts[static_cast<size_t>(clamped(r.i, r.pts.size()))];
-    const glm::vec3 prev = r.pts[static_cast<size_t>(clamped(r.i - r.dir, r.pts.size()))];
-    glm::vec3 along = ground(p - prev);
-    // Heading for the first point of a line just joined: its lane is that of the line's first
+    // Heading for the first point of a line just joined, the lane is that of the line's first
     // segment, not the line's own centre, where every walker joining there would meet.
-    if (ground_length(along) < 0.0001f) along = ground(r.pts[static_cast<size_t>(clamped(r.i + r.dir, r.pts.size()))] - p);
+    const auto [from, to] = r.walked_segment();
+    const glm::vec3 along = ground(r.pts[static_cast<size_t>(to)] - r.pts[static_cast<size_t>(from)]);
     const float length = ground_length(along);
     if (length < 0.0001f) return p;
     const glm::vec3 left = glm::vec3(along.z, 0.0f, -along.x) / length;
