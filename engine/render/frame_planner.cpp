@@ -481,6 +481,7 @@ bool FramePlanner::take_bones(SceneState& state, uint32_t index) {
     BoneSource* source = record.bone_source.get();
     if (!source || !source->write_bones(record.bones)) return false;
     if (record.bones.size() > MAX_BONES) record.bones.resize(MAX_BONES);
+    record.local_dirty = true;
     record.aabb_dirty = true;
     state.touch_instance(index);
     return true;
@@ -721,13 +722,17 @@ bool FramePlanner::refresh_aabb(SceneState& state, InstanceRecord& instance) con
         if (!mesh) return false;
         version = mesh->version;
     }
-    if (instance.aabb_dirty || instance.base_version_seen != version) {
-        const Aabb local = !instance.custom_aabb.is_empty() ? instance.custom_aabb
-                           : multimesh                      ? multimesh->local_aabb
-                                                            : posed_aabb(*mesh, instance.bones);
-        instance.world_aabb = transform_aabb(instance.transform, local);
-        instance.aabb_dirty = false;
+    if (instance.local_dirty || instance.base_version_seen != version) {
+        instance.local_aabb = !instance.custom_aabb.is_empty() ? instance.custom_aabb
+                              : multimesh                      ? multimesh->local_aabb
+                                                               : posed_aabb(*mesh, instance.bones);
+        instance.local_dirty = false;
         instance.base_version_seen = version;
+        instance.aabb_dirty = true;
+    }
+    if (instance.aabb_dirty) {
+        instance.world_aabb = transform_aabb(instance.transform, instance.local_aabb);
+        instance.aabb_dirty = false;
     }
     return !instance.world_aabb.is_empty();
 }

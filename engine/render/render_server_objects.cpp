@@ -450,6 +450,7 @@ void RenderServer::instance_set_mesh(InstanceId instance, MeshId mesh) {
         record->mesh = mesh;
         record->multimesh = {};
         count_user(state_, *record, 1);
+        record->local_dirty = true;
         record->aabb_dirty = true;
         state_.touch_instance(instance.index);
     }
@@ -461,6 +462,7 @@ void RenderServer::instance_set_multimesh(InstanceId instance, MultimeshId multi
         record->multimesh = multimesh;
         record->mesh = {};
         count_user(state_, *record, 1);
+        record->local_dirty = true;
         record->aabb_dirty = true;
         state_.touch_instance(instance.index);
     }
@@ -522,6 +524,7 @@ void RenderServer::instance_set_custom_aabb(InstanceId instance, const Aabb& box
     InstanceRecord* record = state_.instances.get(instance);
     if (!record) return;
     record->custom_aabb = box;
+    record->local_dirty = true;
     record->aabb_dirty = true;
     state_.touch_instance(instance.index);
 }
@@ -549,6 +552,7 @@ void RenderServer::instance_set_bone_palette(InstanceId instance, std::span<cons
     const size_t n = std::min<size_t>(palette.size(), MAX_BONES);
     record->bones.resize(n);
     std::copy_n(palette.begin(), n, record->bones.begin());
+    record->local_dirty = true;
     record->aabb_dirty = true;
     state_.set_bones_due(instance.index, false);
     state_.touch_instance(instance.index);

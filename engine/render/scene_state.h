@@ -96,8 +96,13 @@ struct InstanceRecord {
     std::vector<NamedValue> params;   // per-instance shader parameters
     std::vector<glm::mat4> bones;     // skinning palette; empty: bind pose
     ObjectRef<BoneSource> bone_source;  // works the palette out when it is due (held weakly)
-    Aabb world_aabb;                  // cache, rebuilt when the transform or base changes
     Aabb custom_aabb;                 // local bounds set by the owner; empty: the mesh's
+    // Caches: the box in the instance's own space (the custom one, the multimesh's or the
+    // mesh's in the pose of `bones`), rebuilt when that base changes; the world box, rebuilt
+    // when the base or the transform does. A skinned body that only moves keeps its posed box.
+    Aabb local_aabb;
+    Aabb world_aabb;
+    bool local_dirty = true;
     bool aabb_dirty = true;
     uint32_t base_version_seen = 0;
 };

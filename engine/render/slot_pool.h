@@ -53,10 +53,12 @@ public:
     [[nodiscard]] uint32_t size() const { return capacity() - static_cast<uint32_t>(free_.size()); }
 
 private:
+    // The id's check first: a lookup then reads the line the record's first fields lie on,
+    // not one more at the end of a large record.
     struct Slot {
-        T value{};
         uint32_t generation = 0;
         bool alive = false;
+        T value{};
     };
 
     static uint32_t next_generation(uint32_t g) { return g + 1 == 0 ? 1 : g + 1; }

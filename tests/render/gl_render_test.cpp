@@ -264,6 +264,14 @@ TEST_F(GlScene, SkinnedBoundsFollowThePoseOnBothBackEnds) {
             s->draw();
             EXPECT_NEAR(s->instance_get_aabb(id).min.x, c.min_x, 1e-4f) << (s->is_gl() ? "gl" : "null");
             EXPECT_EQ(s->viewport_get_stats(s->main_viewport()).visible.objects, c.objects) << (s->is_gl() ? "gl" : "null");
+            // Moved, the box keeps its pose; posed again there, it takes the new one.
+            s->instance_set_transform(id, glm::translate(glm::mat4(1.0f), glm::vec3(3, 0, 0)));
+            s->draw();
+            EXPECT_NEAR(s->instance_get_aabb(id).min.x, c.min_x + 3.0f, 1e-4f) << (s->is_gl() ? "gl" : "null");
+            const glm::mat4 rest[2] = {glm::mat4(1.0f), glm::mat4(1.0f)};
+            s->instance_set_bone_palette(id, rest);
+            s->draw();
+            EXPECT_NEAR(s->instance_get_aabb(id).min.x, 2.8f, 1e-4f) << (s->is_gl() ? "gl" : "null");
             s->free(id);
             s->free(bar);
             s->free(camera);
