@@ -482,7 +482,6 @@ bool FramePlanner::take_bones(SceneState& state, uint32_t index) {
     if (!source || !source->write_bones(record.bones)) return false;
     if (record.bones.size() > MAX_BONES) record.bones.resize(MAX_BONES);
     record.local_dirty = true;
-    record.aabb_dirty = true;
     state.touch_instance(index);
     return true;
 }

@@ -451,7 +451,6 @@ void RenderServer::instance_set_mesh(InstanceId instance, MeshId mesh) {
         record->multimesh = {};
         count_user(state_, *record, 1);
         record->local_dirty = true;
-        record->aabb_dirty = true;
         state_.touch_instance(instance.index);
     }
 }
@@ -463,7 +462,6 @@ void RenderServer::instance_set_multimesh(InstanceId instance, MultimeshId multi
         record->mesh = {};
         count_user(state_, *record, 1);
         record->local_dirty = true;
-        record->aabb_dirty = true;
         state_.touch_instance(instance.index);
     }
 }
@@ -525,7 +523,6 @@ void RenderServer::instance_set_custom_aabb(InstanceId instance, const Aabb& box
     if (!record) return;
     record->custom_aabb = box;
     record->local_dirty = true;
-    record->aabb_dirty = true;
     state_.touch_instance(instance.index);
 }
 
@@ -553,7 +550,6 @@ void RenderServer::instance_set_bone_palette(InstanceId instance, std::span<cons
     record->bones.resize(n);
     std::copy_n(palette.begin(), n, record->bones.begin());
     record->local_dirty = true;
-    record->aabb_dirty = true;
     state_.set_bones_due(instance.index, false);
     state_.touch_instance(instance.index);
 }

@@ -98,8 +98,8 @@ struct InstanceRecord {
     ObjectRef<BoneSource> bone_source;  // works the palette out when it is due (held weakly)
     Aabb custom_aabb;                 // local bounds set by the owner; empty: the mesh's
     // Caches: the box in the instance's own space (the custom one, the multimesh's or the
-    // mesh's in the pose of `bones`), rebuilt when that base changes; the world box, rebuilt
-    // when the base or the transform does. A skinned body that only moves keeps its posed box.
+    // mesh's in the pose of `bones`), rebuilt when that base changes, and with it the world
+    // box, rebuilt alone when only the transform does: a skinned body that moves keeps its pose.
     Aabb local_aabb;
     Aabb world_aabb;
     bool local_dirty = true;
