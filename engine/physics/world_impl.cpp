@@ -72,6 +72,11 @@ PhysicsWorld::Impl::Impl(const WorldSettings& world_settings)
     // The tree of resting boxes is tidied one step of rotations per tick, not one per hundred
     // leaves: a city rests by the thousand, and the tidying walks the tree cold every tick.
     broadphase->m_fupdates = 0;
+    // A box that moves is given room ahead of its motion, half its size: a walker or a vehicle
+    // placed by code every tick then leaves its leaf one tick in a dozen rather than one in two,
+    // and each leaving re-threads the tree and searches both trees for new pairs. The pairs are
+    // only candidates: contacts, areas and queries still test the shapes themselves.
+    broadphase->m_prediction = 1.0f;
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                       configuration.get());
