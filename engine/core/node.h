@@ -22,7 +22,7 @@ class SceneTree;
 template <class T>
 class Task;
 
-enum class ProcessMode {
+enum class ProcessMode : uint8_t {
     inherit,      // as the parent (the root counts as pausable)
     pausable,     // runs unless the tree is paused
     when_paused,  // runs only while the tree is paused
@@ -127,11 +127,6 @@ public:
     // leaves the tree or is freed
     void start(Task<void> task);
 
-    // --- signals
-    Signal<> tree_entered;
-    Signal<> ready;
-    Signal<> tree_exiting;
-
 protected:
     virtual void _enter_tree() {}
     virtual void _ready() {}
@@ -149,27 +144,35 @@ private:
     void propagate_exit_tree();
     void invalidate_mode_cache() const;
 
-    std::string node_name_;
+    // What the tree's walks read of every node they pass (the process lists, a moved node's
+    // children) comes first, on the object's first cache line with its vtable.
     Node* parent_node_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;
-    uint32_t children_revision_ = 0;
     SceneTree* scene_tree_ = nullptr;
-    std::vector<std::string> group_names_;
-    std::string registry_name_;  // empty: not a well-known node
-    std::unique_ptr<nlohmann::ordered_json> meta_;
     ProcessMode mode_ = ProcessMode::inherit;
     mutable ProcessMode cached_mode_ = ProcessMode::inherit;
     mutable bool mode_cache_valid_ = false;  // cache of effective_process_mode()
-    int priority_ = 0;
-    uint16_t branch_tag_ = 0;
     bool process_enabled_ = false;
     bool physics_enabled_ = false;
     bool ready_done_ = false;
     bool queued_for_deletion_ = false;
     bool has_tasks_ = false;  // started a task since it entered the tree
+    std::string node_name_;
+    uint32_t children_revision_ = 0;
+    int priority_ = 0;
+    uint16_t branch_tag_ = 0;
     // Where the tree's process and physics lists hold this node, for removal without a search.
     uint32_t process_slot_ = UINT32_MAX;
     uint32_t physics_slot_ = UINT32_MAX;
+    std::vector<std::string> group_names_;
+    std::string registry_name_;  // empty: not a well-known node
+    std::unique_ptr<nlohmann::ordered_json> meta_;
+
+public:
+    // --- signals
+    Signal<> tree_entered;
+    Signal<> ready;
+    Signal<> tree_exiting;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 // Every engine object carries a 64-bit instance id. Other objects hold an ObjectRef (the id)
-// and ask it whether the object still exists before each use; ids are never reused.
+// and ask it whether the object still exists before each use; ids are never reused (a slot of
+// the registry is, under a new generation).
 
 #include <cstddef>
 #include <cstdint>

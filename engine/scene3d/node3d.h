@@ -68,11 +68,12 @@ private:
     void propagate_visibility();
     [[nodiscard]] Node3D* parent3d() const;
 
-    Transform3D local_;
-    mutable Transform3D global_;
+    // The flags a moved parent's walk reads first, then the place it keeps.
     mutable bool global_dirty_ = true;
     bool visible_ = true;
     bool top_level_ = false;
+    mutable Transform3D global_;
+    Transform3D local_;
 };
 
 }  // namespace engine
