@@ -82,29 +82,30 @@ struct MultimeshRecord {
 };
 
 struct InstanceRecord {
+    // What a move and the planner's reading of the instance touch come first, together.
     MeshId mesh;
     MultimeshId multimesh;
     glm::mat4 transform{1.0f};
     bool visible = true;
-    MaterialId material_override;
-    std::vector<MaterialId> surface_overrides;  // by surface index; the whole-instance override wins
-    MaterialId material_overlay;      // every surface drawn once more with it, over the others
+    bool local_dirty = true;          // local_aabb is to be rebuilt
+    bool aabb_dirty = true;           // world_aabb is
     ShadowCasting cast_shadows = ShadowCasting::on;
     uint32_t layers = 1;              // render layers (bit n - 1: layer n); seen by cameras whose cull mask meets them
     VisibilityRange range;
     InstanceId visibility_parent;
-    std::vector<NamedValue> params;   // per-instance shader parameters
-    std::vector<glm::mat4> bones;     // skinning palette; empty: bind pose
-    ObjectRef<BoneSource> bone_source;  // works the palette out when it is due (held weakly)
+    uint32_t base_version_seen = 0;
     Aabb custom_aabb;                 // local bounds set by the owner; empty: the mesh's
     // Caches: the box in the instance's own space (the custom one, the multimesh's or the
     // mesh's in the pose of `bones`), rebuilt when that base changes, and with it the world
     // box, rebuilt alone when only the transform does: a skinned body that moves keeps its pose.
     Aabb local_aabb;
     Aabb world_aabb;
-    bool local_dirty = true;
-    bool aabb_dirty = true;
-    uint32_t base_version_seen = 0;
+    MaterialId material_override;
+    std::vector<MaterialId> surface_overrides;  // by surface index; the whole-instance override wins
+    MaterialId material_overlay;      // every surface drawn once more with it, over the others
+    std::vector<NamedValue> params;   // per-instance shader parameters
+    std::vector<glm::mat4> bones;     // skinning palette; empty: bind pose
+    ObjectRef<BoneSource> bone_source;  // works the palette out when it is due (held weakly)
 };
 
 struct MaterialRecord {
