@@ -396,8 +396,9 @@ bool TrafficSim::merges_ahead(const Car& car, const Car& o) const {
     // other lane swings its body across the nose of the one standing at its line, still short of
     // its curve and out of every junction check. They go in one after the other, the one ahead
     // first, once it is let in or deciding at its line (a car standing farther back, broken down,
-    // is gone round). Of two standing on their lines side by side, the one on the outside of the
-    // exit's bend goes first: a car swings its rear out of a bend, over the lane beside it there.
+    // is gone round). Of two standing on their lines side by side, the one on the inside of the
+    // exit's bend goes first: the other's curve into the one lane would sweep across its nose,
+    // while its own tighter curve keeps clear of the other's body.
     const RoadGraph& g = *graph_;
     if (car.next_move < 0 || car.on_move || o.on_move || o.edge != car.edge || o.slot == car.slot) return false;
     if (o.next_move != car.next_move || o.next_lane != car.next_lane) return false;
@@ -407,7 +408,7 @@ bool TrafficSim::merges_ahead(const Car& car, const Car& o) const {
     const int out = g.m_to(car.next_move);
     const glm::vec2 din = g.e_direction(car.edge, g.e_stop_at(car.edge)), dout = g.e_direction(out, g.e_start_at(out));
     const bool bends_right = glm::dot(dout, glm::vec2(-din.y, din.x)) > 0.0F;
-    return bends_right ? o.lane > car.lane : o.lane < car.lane;
+    return bends_right ? o.lane < car.lane : o.lane > car.lane;
 }
 
 bool TrafficSim::goes_in_before(const Car& car, const Car& o) const {

@@ -260,6 +260,53 @@ TEST_F(TrafficClosingTest, ACarMergingFromTheOtherLaneGoesInAfterTheCarStandingA
     }
 }
 
+// A two-lane street runs through a junction into a link 2.7 m long (shorter than a car) to a
+// second junction, where a one-lane street turns off, as south of the Pont de Pirmil. Two cars
+// stand side by side at the link's line, rears still in the first junction, both to turn off:
+// the one on the inside of the turn goes first, the other after it, neither sweeping the other.
+// (Sent first, the outer car's curve crossed the inner one's nose, so it waited for a car that
+// waited for it, for good.)
+TEST_F(TrafficClosingTest, TwoCarsSideBySideOnAShortLinkIntoOneLaneGoInOneAfterTheOther) {
+    const glm::vec2 north{0.0F, -200.0F}, j1{0.0F, 0.0F}, j2{0.0F, 2.7F}, south{0.0F, 100.0F};
+    struct Turn {
+        const char* what;
+        glm::vec2 to;
+    };
+    for (const Turn turn : {Turn{"à droite", {-30.0F, 2.7F}}, Turn{"à gauche", {30.0F, 2.7F}}}) {
+        for (const Rate& rate : RATES) {
+            const std::string what = std::string(turn.what) + ", " + rate.what;
+            RoadFile file;
+            const int a = file.node(j1.x, j1.y), b = file.node(j2.x, j2.y);
+            file.row({.a = file.node(north.x, north.y), .b = a, .fwd = 2, .bwd = 0, .cm = 325});
+            file.row({.a = a, .b = b, .fwd = 2, .bwd = 0, .cm = 325});
+            file.row({.a = b, .b = file.node(south.x, south.y), .fwd = 2, .bwd = 0, .cm = 325});
+            file.row({.a = b, .b = file.node(turn.to.x, turn.to.y), .cm = 300});
+            file.row({.a = file.node(60.0F, 0.0F), .b = a, .fwd = 1, .bwd = 0, .cm = 300});
+            start(file);
+            cam = rate.cam;
+            const int in = edge(north, j1), link = edge(j1, j2), out = edge(j2, turn.to);
+            ASSERT_FALSE(graph->node_pass_through(b)) << what;
+            std::vector<int> cars;
+            for (int lane = 0; lane < 2; ++lane) {
+                TrafficSim::Car& c = sim->add_car(link, graph->e_stop_at(link), lane, 0.0F, 1);
+                c.next_move = graph->move_between_id(link, out);
+                c.next_lane = 0;
+                c.leaving = graph->move_between_id(in, link);
+                sim->update_pose(c);
+                cars.push_back(c.slot);
+            }
+            std::string first;
+            bool through[2] = {false, false};
+            run(20.0, [&] {
+                if (first.empty()) first = first_overlap();
+                for (int k = 0; k < 2; ++k) through[k] = through[k] || sim->slot(cars[k]).edge == out;
+            });
+            EXPECT_EQ(first, "") << what;
+            for (int k = 0; k < 2; ++k) EXPECT_TRUE(through[k]) << what << " : " << sim->why(sim->slot(cars[k]));
+        }
+    }
+}
+
 // Where two narrow two-way streets meet end to end at a sharp angle, two cars meeting in the
 // bend, one each way, cut the corner into one another. They take it one at a time, whatever
 // their update rate; over two bends joined by a short link, one at a time through both.
