@@ -67,6 +67,7 @@ struct ModelNode {
     ModelTransform transform;
     int mesh = -1;                        // index into ModelData::meshes shown here, -1 for none
     int bone_parent = -1;                 // a node hanging from a bone: that bone, and `parent` is -1
+    bool to_skeleton = false;             // what the file's node held went to the skeleton (its bones, its skinned meshes)
 };
 
 struct ModelBone {

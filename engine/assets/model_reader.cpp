@@ -192,6 +192,11 @@ void read_hierarchy(ReaderContext& ctx) {
     }
     HierarchyWalk walk{ctx, bones, {}, {}, {}};
     walk.visit_root(root);
+    if (bones.armature) {
+        if (const auto armature = ctx.node_of.find(bones.armature); armature != ctx.node_of.end()) {
+            ctx.out->nodes[static_cast<size_t>(armature->second)].to_skeleton = true;
+        }
+    }
     for (const auto& [source, node] : walk.with_meshes) {
         if (source->mNumMeshes > 0) read_node_meshes(ctx, source, node);
     }

@@ -224,6 +224,7 @@ void read_node_meshes(ReaderContext& ctx, const aiNode* source, int node) {
         out.meshes.push_back(std::move(rigid));
     }
     if (!skinned.surfaces.empty()) {
+        if (node >= 0) out.nodes[static_cast<size_t>(node)].to_skeleton = true;
         skinned.name = name;
         skinned.skin = static_cast<int>(out.skins.size());
         out.skins.push_back(std::move(skin));

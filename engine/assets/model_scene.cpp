@@ -1,8 +1,11 @@
 #include "engine/assets/model_scene.h"
 
 #include <cmath>
+#include <string>
+#include <unordered_set>
 
 #include "engine/anim/animation_player.h"
+#include "engine/anim/track_path.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/bone_attachment3d.h"
 #include "engine/scene3d/mesh.h"
@@ -139,8 +142,40 @@ std::shared_ptr<anim::Animation> make_animation(const ModelClip& clip) {
     return a;
 }
 
+namespace {
+
+// The nodes whose content all went to the skeleton and that are left with nothing: no mesh, no
+// child kept, no clip track on them; a node whose children all went that way went with them.
+// Parents come before their children in the file's order.
+std::vector<bool> emptied_nodes(const ModelData& d) {
+    const size_t count = d.nodes.size();
+    std::vector<std::string> paths(count);
+    for (size_t i = 0; i < count; ++i) {
+        const int parent = d.nodes[i].parent;
+        paths[i] = parent >= 0 ? paths[static_cast<size_t>(parent)] + "/" + d.nodes[i].name : d.nodes[i].name;
+    }
+    std::unordered_set<std::string> animated;
+    for (const ModelClip& clip : d.clips) {
+        for (const ModelTrack& track : clip.tracks) animated.insert(anim::TrackPath::parse(track.path).node);
+    }
+    std::vector<bool> had_child(count, false);
+    std::vector<bool> kept_child(count, false);
+    std::vector<bool> out(count, false);
+    for (size_t i = count; i-- > 0;) {
+        const ModelNode& n = d.nodes[i];
+        out[i] = (n.to_skeleton || had_child[i]) && !kept_child[i] && n.mesh < 0 && !animated.count(paths[i]);
+        if (n.parent < 0) continue;
+        had_child[static_cast<size_t>(n.parent)] = true;
+        if (!out[i]) kept_child[static_cast<size_t>(n.parent)] = true;
+    }
+    return out;
+}
+
+}  // namespace
+
 ModelScene::ModelScene(std::shared_ptr<const ModelData> data) : data_(std::move(data)) {
     if (!data_) data_ = std::make_shared<ModelData>();
+    left_out_ = emptied_nodes(*data_);
     if (data_->clips.empty()) return;
     library_ = std::make_shared<anim::AnimationLibrary>();
     for (const ModelClip& c : data_->clips) library_->add_animation(c.name, make_animation(c));
@@ -160,6 +195,7 @@ std::unique_ptr<Node3D> ModelScene::instantiate() {
             on_bones.push_back(i);
             continue;
         }
+        if (left_out_[i]) continue;
         if (n.parent >= 0 && !made[static_cast<size_t>(n.parent)]) continue;  // below a bone: placed with it
         Node3D* parent = n.parent >= 0 ? made[static_cast<size_t>(n.parent)] : root.get();
         made[i] = static_cast<Node3D*>(parent->add_child(make_node(n, resources_)));
@@ -184,7 +220,7 @@ std::unique_ptr<Node3D> ModelScene::instantiate() {
             made[i] = static_cast<Node3D*>(holder->add_child(make_node(d.nodes[i], resources_)));
         }
         for (size_t i = 0; i < d.nodes.size(); ++i) {
-            if (made[i] || d.nodes[i].parent < 0 || !made[static_cast<size_t>(d.nodes[i].parent)]) continue;
+            if (made[i] || left_out_[i] || d.nodes[i].parent < 0 || !made[static_cast<size_t>(d.nodes[i].parent)]) continue;
             made[i] = static_cast<Node3D*>(made[static_cast<size_t>(d.nodes[i].parent)]->add_child(make_node(d.nodes[i], resources_)));
         }
         root->add_child(std::move(skeleton));

@@ -3,7 +3,8 @@
 // read data on any thread (its clips are converted then); `instantiate` runs on the main
 // thread and gives a fresh node tree each time:
 //   <model name> (Node3D)
-//    ├─ the file's nodes: Node3D, or MeshInstance3D where they show a mesh
+//    ├─ the file's nodes: Node3D, or MeshInstance3D where they show a mesh (not those whose
+//    │   content all went to the skeleton: the armature, the nodes of skinned meshes)
 //    ├─ "Skeleton3D" (when the file has bones): its skinned meshes, and a BoneAttachment3D
 //    │   named after the bone for nodes that hang from a bone
 //    └─ "AnimationPlayer" (when the file has clips): the clips in the library "", in the
@@ -12,6 +13,7 @@
 // and shared by every instance; they are freed with the last instance showing them.
 
 #include <memory>
+#include <vector>
 
 #include "engine/anim/animation_library.h"
 #include "engine/assets/model_data.h"
@@ -41,6 +43,9 @@ public:
 
 private:
     std::shared_ptr<const ModelData> data_;
+    // Nodes of the file left empty once their bones and skinned meshes went to the skeleton,
+    // with nothing below them and no clip moving them: not instantiated.
+    std::vector<bool> left_out_;
     std::shared_ptr<anim::AnimationLibrary> library_;
     std::shared_ptr<ModelResources> resources_;  // made at the first instantiation
     bool keep_arrays_ = false;

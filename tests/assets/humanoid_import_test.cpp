@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <typeinfo>
+#include <vector>
 
 #include "engine/anim/animation_player.h"
 #include "engine/assets/model_reader.h"
@@ -106,6 +110,29 @@ TEST_F(HumanoidImport, TheCharacterHasEveryBoneAndASkinBoundToThem) {
     EXPECT_EQ(d.materials.at(0).name, "Personnage");
     EXPECT_TRUE(d.materials.at(0).vertex_colors);
     EXPECT_EQ(model->find_child("AnimationPlayer"), nullptr);
+}
+
+// What the file's nodes held (the armature's bones, the skinned body) went to the skeleton: the
+// nodes left empty are not instantiated, so a walk over the character meets no empty leaf.
+TEST_F(HumanoidImport, NoNodeIsLeftEmptyWhereTheSkeletonTookTheContent) {
+    const auto r = ModelReader::read_in(DATA, FOLDER + "player.fbx");
+    ASSERT_TRUE(r) << r.error;
+    ASSERT_TRUE(std::any_of(r.model->nodes.begin(), r.model->nodes.end(),
+                            [](const engine::assets::ModelNode& n) { return n.to_skeleton; }));
+    engine::assets::ModelScene scene(r.model);
+    const std::unique_ptr<engine::Node3D> model = scene.instantiate();
+    std::vector<std::string> empty;
+    const std::function<void(const engine::Node&)> visit = [&](const engine::Node& n) {
+        for (const auto& c : n.get_children()) {
+            if (typeid(*c) == typeid(engine::Node3D) && c->child_count() == 0) empty.push_back(c->name());
+            visit(*c);
+        }
+    };
+    visit(*model);
+    EXPECT_TRUE(empty.empty()) << empty.front();
+    auto* sk = dynamic_cast<engine::Skeleton3D*>(model->find_child("Skeleton3D"));
+    ASSERT_NE(sk, nullptr);
+    EXPECT_NE(dynamic_cast<engine::MeshInstance3D*>(sk->find_child("Body")), nullptr);
 }
 
 // The body follows its skeleton: after a pose pass its palette moves the joints of a bent

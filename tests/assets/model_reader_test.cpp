@@ -6,9 +6,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/assets/model_loader.h"
 #include "engine/assets/model_reader.h"
+#include "engine/assets/model_scene.h"
 #include "engine/io/image.h"
 #include "engine/jobs/main_thread_queue.h"
 #include "engine/jobs/worker_pool.h"
@@ -170,6 +174,48 @@ TEST_F(ModelReaderTest, LoadingOnAWorkerHandsTheSceneToTheMainThread) {
     EXPECT_GE(got->data().find_node("Phare_Avant"), 0);
     EXPECT_FALSE(missing_error.empty());
     EXPECT_TRUE(logged.empty());
+}
+
+// Nodes whose content went to the skeleton are left out once empty, and so are the nodes that
+// held only those; one with a node kept below it, or moved by a clip, stays, and so does an
+// empty node the file gave as a marker.
+TEST(ModelSceneTest, NodesEmptiedByTheSkeletonAreLeftOutUnlessSomethingNeedsThem) {
+    const auto node = [](const char* name, int parent, bool to_skeleton) {
+        engine::assets::ModelNode n;
+        n.name = name;
+        n.parent = parent;
+        n.to_skeleton = to_skeleton;
+        return n;
+    };
+    struct Case {
+        const char* animated;  // node path a clip moves, or null
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {nullptr, {"Rig", "Rig/Repere", "Marqueur", "Skeleton3D"}},
+        {"Scene/Armature", {"Scene", "Scene/Armature", "Rig", "Rig/Repere", "Marqueur", "Skeleton3D", "AnimationPlayer"}},
+    };
+    for (const Case& c : cases) {
+        auto d = std::make_shared<engine::assets::ModelData>();
+        d->nodes = {node("Scene", -1, false), node("Armature", 0, true), node("Corps", 1, true),
+                    node("Rig", -1, true),    node("Repere", 3, false),  node("Marqueur", -1, false)};
+        d->skeleton.bones.push_back({"Hips", -1, {}});
+        if (c.animated) {
+            engine::assets::ModelTrack track;
+            track.path = c.animated;
+            track.times = {0.0};
+            track.vectors = {glm::vec3(0.0f)};
+            d->clips.push_back({"bouge", 1.0, {track}});
+        }
+        engine::assets::ModelScene scene(d);
+        const std::unique_ptr<engine::Node3D> model = scene.instantiate();
+        std::vector<std::string> found;
+        for (const auto& child : model->get_children()) {
+            found.push_back(child->name());
+            for (const auto& below : child->get_children()) found.push_back(child->name() + "/" + below->name());
+        }
+        EXPECT_EQ(found, c.kept) << (c.animated ? c.animated : "sans clip");
+    }
 }
 
 }  // namespace
