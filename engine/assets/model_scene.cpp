@@ -151,8 +151,13 @@ std::vector<bool> emptied_nodes(const ModelData& d) {
     const size_t count = d.nodes.size();
     std::vector<std::string> paths(count);
     for (size_t i = 0; i < count; ++i) {
-        const int parent = d.nodes[i].parent;
-        paths[i] = parent >= 0 ? paths[static_cast<size_t>(parent)] + "/" + d.nodes[i].name : d.nodes[i].name;
+        const ModelNode& n = d.nodes[i];
+        const bool on_bone = n.bone_parent >= 0 && n.bone_parent < static_cast<int>(d.skeleton.bones.size());
+        if (on_bone) {
+            paths[i] = std::string(SKELETON_NODE_NAME) + "/" + d.skeleton.bones[static_cast<size_t>(n.bone_parent)].name + "/" + n.name;
+        } else {
+            paths[i] = n.parent >= 0 ? paths[static_cast<size_t>(n.parent)] + "/" + n.name : n.name;
+        }
     }
     std::unordered_set<std::string> animated;
     for (const ModelClip& clip : d.clips) {
