@@ -188,6 +188,9 @@ private:
     [[nodiscard]] bool held_up(const GuidedVehicle& v, const JunctionCluster& c) const;
     [[nodiscard]] const GuidedVehicle* coming_on(const JunctionCluster& c) const;
     [[nodiscard]] bool still_holds(const GuidedVehicle* v, const JunctionCluster& c) const;
+    // Whether a running vehicle is inside one of the cluster's spans, or near enough before it
+    // to ask for it (priority lines left out).
+    [[nodiscard]] bool approached(const JunctionCluster& c) const;
     void reserve(JunctionCluster& c);
     // Calls f(vehicle, from, to) for the body interval on `line` of every vehicle seen from it.
     template <typename F>
@@ -200,6 +203,7 @@ private:
     bool adopted_ = false;
     int intrusions_ = 0;
     std::vector<std::vector<const GuidedVehicle*>> running_;  // per line index, the last one for -1
+    std::vector<std::vector<std::pair<double, double>>> extents_;  // as running_: tail and head, m
     std::vector<std::pair<const GuidedVehicle*, int>> order_;  // by vehicle, its place in the last list
     std::vector<std::vector<int>> neighbours_;                      // per line index
     std::vector<std::vector<std::vector<SharedRun>>> runs_by_pair_;  // [a][b]

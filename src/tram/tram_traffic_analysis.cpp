@@ -157,6 +157,7 @@ void TramTraffic::analyze(std::vector<std::shared_ptr<const TramLine>> given) {
     neighbours_.assign(n, {});
     runs_by_pair_.assign(n, std::vector<std::vector<SharedRun>>(n));
     running_.assign(n + 1, {});
+    extents_.assign(n + 1, {});
     order_.clear();
     adopted_ = false;
 

@@ -47,7 +47,9 @@ double TramTraffic::length_of(const GuidedVehicle& v) { return v.body_length(); 
 
 void TramTraffic::refresh(std::span<const GuidedVehicle* const> vehicles) {
     running_.resize(lines.size() + 1);
+    extents_.resize(lines.size() + 1);
     for (auto& list : running_) list.clear();
+    for (auto& list : extents_) list.clear();
     order_.clear();
     for (size_t k = 0; k < vehicles.size(); ++k) {
         const GuidedVehicle* v = vehicles[k];
@@ -55,7 +57,9 @@ void TramTraffic::refresh(std::span<const GuidedVehicle* const> vehicles) {
         order_.emplace_back(v, static_cast<int>(k));
         if (!running(*v)) continue;
         const int line = line_of(*v);
-        running_[line < 0 ? lines.size() : static_cast<size_t>(line)].push_back(v);
+        const size_t at = line < 0 ? lines.size() : static_cast<size_t>(line);
+        running_[at].push_back(v);
+        extents_[at].emplace_back(v->tail_distance(), v->head_distance());
     }
     std::sort(order_.begin(), order_.end());
 }
@@ -221,7 +225,19 @@ const GuidedVehicle* TramTraffic::priority_coming(int c) const {
     return c >= 0 && static_cast<size_t>(c) < clusters.size() ? coming_on(clusters[static_cast<size_t>(c)]) : nullptr;
 }
 
+bool TramTraffic::approached(const JunctionCluster& c) const {
+    for (const auto& [line, span] : c.spans) {
+        if (line < 0 || static_cast<size_t>(line) >= lines.size() || priority.contains(line)) continue;
+        for (const auto& [tail, head] : extents_[static_cast<size_t>(line)]) {
+            if (head >= span.first - APPROACH && (tail < span.second || head <= span.first)) return true;
+        }
+    }
+    return false;
+}
+
 void TramTraffic::reserve(JunctionCluster& c) {
+    // Nobody holds the cluster or asks for it, nor comes near enough to: nothing to do.
+    if (c.holders.empty() && c.requests.empty() && !approached(c)) return;
     // Release.
     std::erase_if(c.holders, [&](const GuidedVehicle* h) {
         if (still_holds(h, c)) return false;
