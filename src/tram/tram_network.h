@@ -56,14 +56,14 @@ class TramVehicle;
 // What the play area needs of the map: whether there is one with a centre, whether its window
 // follows the player, its window rectangle when it offers one, its window radius when it has
 // one, and its centre tile.
-struct MapWindow {
+struct TramMapWindow {
     bool present = false;
     bool following = false;
     std::optional<TileRect> window;
     std::optional<int> radius;
     glm::ivec2 centre{0};
 
-    [[nodiscard]] static MapWindow of(const engine::map::MapStreamer* map);
+    [[nodiscard]] static TramMapWindow of(const engine::map::MapStreamer* map);
 };
 
 // The meshes of a set of lines, built on the worker: slab (with its bands), rails, side walls,
@@ -174,8 +174,8 @@ public:
 
     // --- class-level: play area and speeds
     // The play rectangle in longitude/latitude; an empty one (no clipping) without a usable map.
-    [[nodiscard]] static GpsRect map_area(const MapWindow& map);
-    [[nodiscard]] static GpsRect map_area(const engine::map::MapStreamer* map) { return map_area(MapWindow::of(map)); }
+    [[nodiscard]] static GpsRect map_area(const TramMapWindow& map);
+    [[nodiscard]] static GpsRect map_area(const engine::map::MapStreamer* map) { return map_area(TramMapWindow::of(map)); }
     // The rectangle of the tiles cx ± size, cy ± size.
     [[nodiscard]] static GpsRect tiles_area(int cx, int cy, int size);
     // Speed profiles on, a 20 km/h zone over every junction span, the profile computed now.

@@ -57,8 +57,8 @@ engine::geom::Rect2 gps_box(const GpsRect& g) {
 
 // --- play area
 
-MapWindow MapWindow::of(const engine::map::MapStreamer* map) {
-    MapWindow w;
+TramMapWindow TramMapWindow::of(const engine::map::MapStreamer* map) {
+    TramMapWindow w;
     if (!map) return w;
     w.present = true;
     w.following = map->settings().following;
@@ -68,7 +68,7 @@ MapWindow MapWindow::of(const engine::map::MapStreamer* map) {
     return w;
 }
 
-GpsRect TramNetwork::map_area(const MapWindow& map) {
+GpsRect TramNetwork::map_area(const TramMapWindow& map) {
     if (!map.present) return {};
     if (map.following && !PlayZone::rects().empty()) return PlayZone::gps_rect();
     if (map.window) return PlayZone::gps_rect(*map.window);

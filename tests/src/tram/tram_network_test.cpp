@@ -183,10 +183,10 @@ protected:
 };
 
 TEST_F(TramNetworkArea, TheMapWindowGivesThePlayArea) {
-    EXPECT_EQ(TramNetwork::map_area(MapWindow{}).width, 0.0);  // no map: no clipping
+    EXPECT_EQ(TramNetwork::map_area(TramMapWindow{}).width, 0.0);  // no map: no clipping
 
     // Without a window rectangle, centred on tile (x, y) with a radius of 5: the 11 × 11 tiles.
-    MapWindow square;
+    TramMapWindow square;
     square.present = true;
     square.radius = 5;
     square.centre = {32400, 23500};
@@ -202,19 +202,19 @@ TEST_F(TramNetworkArea, TheMapWindowGivesThePlayArea) {
     EXPECT_NEAR(r.height, 11.0 * one.height, 1.0e-3 * one.height);  // rows shrink northward
 
     // A window rectangle wins over the radius; no radius and no rectangle: no clipping.
-    MapWindow windowed = square;
+    TramMapWindow windowed = square;
     windowed.window = TileRect{32390, 23490, 3, 2};
     const GpsRect w = TramNetwork::map_area(windowed);
     EXPECT_DOUBLE_EQ(w.west, engine::map::tile_to_lonlat({32390, 23490}).x);
     EXPECT_NEAR(w.width, 3.0 * one.width, 1e-9);
-    MapWindow bare;
+    TramMapWindow bare;
     bare.present = true;
     EXPECT_EQ(TramNetwork::map_area(bare).width, 0.0);
 
     // A following window takes the whole play zone.
     using Json = engine::io::Json;
     PlayZone::set_data({{"tiles", Json{{"min_x", 32398}, {"min_y", 23498}, {"max_x", 32401}, {"max_y", 23499}}}});
-    MapWindow following = windowed;
+    TramMapWindow following = windowed;
     following.following = true;
     const GpsRect z = TramNetwork::map_area(following);
     EXPECT_DOUBLE_EQ(z.west, engine::map::tile_to_lonlat({32398, 23498}).x);
