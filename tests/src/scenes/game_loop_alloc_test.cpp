@@ -27,6 +27,7 @@
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/tile_chunks.h"
 #include "src/systems/tile_cache_writes.h"
+#include "src/temps/fps_journal.h"
 #include "src/ui/loading_screen.h"
 #include "tests/support/allocation_counter.h"
 
@@ -89,6 +90,11 @@ TEST(GameLoopAllocation, WarmFramesOfThePlayableGameAllocateNothing) {
         TileCacheWrites::flush();
         for (int i = 0; i < 30; ++i) loop.frame(FRAME);
         ASSERT_FALSE(tree.quit_requested());
+        // The "Fluidité" line printed every 30 s is an event too: its period starts again here, so
+        // that wherever the wall-clock wait above left the game's time, it falls outside the count.
+        auto* journal = dynamic_cast<FpsJournal*>(tree.root()->find_child(FpsJournal::NODE_NAME, true));
+        ASSERT_NE(journal, nullptr);
+        journal->reset();
 
         const uint64_t ticks = tree.physics_tick_count();
         // Every thread: the frames and the work they hand to workers.
