@@ -10,6 +10,8 @@ class Camera3D;
 
 namespace game {
 
+// The main viewport's width over its height; 16:9 without a renderer or before it has a size.
+[[nodiscard]] float npc_view_aspect();
 [[nodiscard]] bool npc_in_view(const engine::Camera3D& camera, glm::vec3 point);
 
 }  // namespace game

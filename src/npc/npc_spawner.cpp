@@ -6,18 +6,16 @@
 #include <numbers>
 
 #include <glm/geometric.hpp>
-#include <glm/mat4x4.hpp>
-#include <glm/matrix.hpp>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/os/user_args.h"
 #include "engine/physics/physics_world.h"
-#include "engine/render/render_server.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/npc/npc_base.h"
+#include "src/npc/npc_camera_view.h"
 #include "src/npc/npc_population.h"
 #include "src/npc/plaza_walks.h"
 #include "src/npc/sidewalk_network.h"
@@ -122,29 +120,7 @@ bool NPCSpawner::_raining() const {
 
 // --- the view
 
-NPCSpawner::View NPCSpawner::view_of(const engine::Camera3D* camera) const {
-    View v;
-    v.camera = camera;
-    if (!camera) return v;
-    const engine::Transform3D xf = camera->global_transform();
-    v.position = xf.origin;
-    v.forward = -glm::vec3(xf.basis[2]);
-    float aspect = 16.0f / 9.0f;
-    if (const engine::render::RenderServer* rs = engine::World3D::current().render) {
-        const glm::ivec2 size = rs->viewport_get_size(rs->main_viewport());
-        if (size.x > 0 && size.y > 0) aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
-    }
-    v.frustum = engine::render::Frustum(engine::render::camera_projection(camera->settings(), aspect) * glm::inverse(xf.to_mat4()));
-    const double half_v = camera->settings().fov * std::numbers::pi / 360.0;
-    v.half_fov_h = std::atan(std::tan(half_v) * aspect) * 180.0 / std::numbers::pi;
-    return v;
-}
-
-void NPCSpawner::refresh_view() { view_ = view_of(engine::Camera3D::current()); }
-
-bool NPCSpawner::seen_by(const View& v, glm::vec3 p) const { return v.camera && v.frustum.intersects_sphere(p, 0.0f); }
-
-bool NPCSpawner::seen(glm::vec3 p) const { return seen_by(view_, p); }
+void NPCSpawner::refresh_view() { view_ = SpawnerView::of(engine::Camera3D::current(), npc_view_aspect()); }
 
 // A ray from the camera that meets no collider but the player's body and the pedestrians;
 // everything is in sight without a physics world. A pedestrian is no cover: it stands in the line
@@ -167,23 +143,17 @@ bool NPCSpawner::in_sight(glm::vec3 p) const {
     return !world->cast_ray(q).has_value();
 }
 
-double NPCSpawner::beyond_edge(glm::vec3 p) const {
-    const glm::vec3 to = p - view_.position;
-    if (glm::length(glm::vec2(to.x, to.z)) < 1e-6f || glm::length(glm::vec2(view_.forward.x, view_.forward.z)) < 1e-6f) return 0.0;
-    return flat_angle(view_.forward, to) - view_.half_fov_h;
-}
-
 int NPCSpawner::count_in_view(const engine::Camera3D* camera) const { return count_seen(spawned, camera); }
 
 int NPCSpawner::count_seen(const std::vector<engine::ObjectRef<NPCBase>>& list, const engine::Camera3D* camera) const {
     if (!camera) return 0;
-    const View v = camera == view_.camera ? view_ : view_of(camera);
+    const SpawnerView v = camera == view_.camera ? view_ : SpawnerView::of(camera, npc_view_aspect());
     int n = 0;
     for (const auto& ref : list) {
         const NPCBase* npc = ref.get();
         if (!npc || npc->is_queued_for_deletion()) continue;
         const glm::vec3 head = npc->global_position() + glm::vec3(0.0f, 1.0f, 0.0f);
-        if (glm::distance(head, v.position) <= COUNT_RANGE && seen_by(v, head)) ++n;
+        if (glm::distance(head, v.position) <= COUNT_RANGE && v.seen(head)) ++n;
     }
     return n;
 }

@@ -19,13 +19,13 @@
 #include "engine/core/object.h"
 #include "engine/core/rng.h"
 #include "engine/os/clock.h"
-#include "engine/render/view_math.h"
 #include "engine/scene3d/node3d.h"
 #include "src/essais/contracts/capture_contracts.h"
 #include "src/npc/contracts/fleeing_pedestrian.h"
 #include "src/npc/contracts/pedestrian_population.h"
 #include "src/npc/contracts/sidewalk_line.h"
 #include "src/npc/npc_records.h"
+#include "src/npc/npc_spawner_view.h"
 #include "src/npc/plaza_walks.h"
 
 namespace engine {
@@ -61,11 +61,7 @@ public:
     // fills the streets around.
     static constexpr int WARMUP_VIEW_MISSES = 16;
     static constexpr float JUMP = 150.0f;           // m of centre move that starts a warm-up
-    static constexpr float IN_VIEW = 75.0f;         // m: visible spots nearer are under the view rules
-    static constexpr float FADE_MIN = 25.0f;        // m: visible, in-sight spots nearer are never used
-    static constexpr double IN_VIEW_SHARE = 0.5;
-    static constexpr double EDGE_ANGLE = 25.0;      // degrees beyond the view's edge
-    static constexpr double BEHIND_KEEP = 0.25;
+    // The view rules' distances, shares and edge angle are SpawnerView's.
     static constexpr double PLAZA_GROUP = 0.22;
     static constexpr double PLAZA_TALK = 0.3;
     static constexpr float TRACK_CLEAR = 3.2f;      // m; + 1.5 for groups
@@ -212,23 +208,13 @@ protected:
     void _process(double delta) override { update(delta); }
 
 private:
-    // What the camera sees this frame.
-    struct View {
-        const engine::Camera3D* camera = nullptr;
-        glm::vec3 position{0.0f};
-        glm::vec3 forward{0.0f, 0.0f, -1.0f};
-        engine::render::Frustum frustum;
-        double half_fov_h = 0.0;   // degrees
-    };
     void load_scenes();
     void refresh_view();
-    [[nodiscard]] View view_of(const engine::Camera3D* camera) const;
-    [[nodiscard]] bool seen(glm::vec3 p) const;
-    [[nodiscard]] bool seen_by(const View& v, glm::vec3 p) const;
+    [[nodiscard]] bool seen(glm::vec3 p) const { return view_.seen(p); }
     // The live pedestrians of `list` whose point 1 m above is in the camera's view within 60 m.
     [[nodiscard]] int count_seen(const std::vector<engine::ObjectRef<NPCBase>>& list, const engine::Camera3D* camera) const;
+    // The sight ray from the camera to p is free (pedestrians and the player cut none).
     [[nodiscard]] bool in_sight(glm::vec3 p) const;
-    [[nodiscard]] double beyond_edge(glm::vec3 p) const;
     [[nodiscard]] bool crowded(const SidewalkSpot& spot) const;
     [[nodiscard]] bool over_water(glm::vec3 p) const;
     // The physics world and the water the squares' loops keep clear of.
@@ -248,7 +234,7 @@ private:
     void own(NPCBase& npc);
     void free_npc(NPCBase& npc);
 
-    View view_;
+    SpawnerView view_;   // what the camera sees this frame
     int target_ = 0;
     bool target_known_ = false;
     int view_misses_ = 0;             // the warm-up's in-view tries in a row that placed nobody

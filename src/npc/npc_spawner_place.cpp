@@ -34,7 +34,6 @@ namespace game {
 namespace {
 
 constexpr glm::vec3 UP1(0.0f, 1.0f, 0.0f);
-constexpr glm::vec3 UP15(0.0f, 1.5f, 0.0f);
 
 bool busy_behaviour(std::string_view b) { return b == "caddie" || b == "poussette" || b == "chien"; }
 
@@ -116,23 +115,11 @@ NPCBase* NPCSpawner::_try_spawn_npc(glm::vec3 center, int in_view, float r_min, 
             spot = SidewalkNetwork::random_point(rng, center, r_min, r_max);
         }
         if (spot.empty() || crowded(spot)) continue;
-        const bool has_camera = view_.camera != nullptr;
-        const bool is_seen = has_camera && seen(spot.point + UP1);
-        bool fade = false;
-        if (in_view == 0 && has_camera) {
-            const float d = glm::distance(spot.point, view_.position);
-            if (!refill_enabled) {
-                if (is_seen && d < IN_VIEW) continue;
-            } else if (is_seen && d < IN_VIEW && in_sight(spot.point + UP15)) {
-                if (d < FADE_MIN) continue;
-                if (rng.next_double() > IN_VIEW_SHARE) continue;
-                fade = true;
-            } else if (!is_seen && beyond_edge(spot.point) > EDGE_ANGLE) {
-                if (rng.next_double() > BEHIND_KEEP) continue;
-            }
-        } else if (in_view == 2) {
-            if (!is_seen || !(dense_ || in_sight(spot.point + UP15))) continue;
-        }
+        const SpotVerdict verdict = view_.judge(
+            spot.point, static_cast<SpotRule>(in_view), refill_enabled, dense_, [this](glm::vec3 p) { return in_sight(p); },
+            [this] { return rng.next_double(); });
+        if (verdict == SpotVerdict::refuse) continue;
+        const bool fade = verdict == SpotVerdict::fade_in;
         if (!dense_) {
             const glm::dvec2 g = TerrainManager::world_to_gps({spot.point.x, spot.point.z});
             if (rng.next_double() > 0.35 + 0.65 * NpcPopulation::affluence_gps(g.x, g.y)) continue;
@@ -308,7 +295,11 @@ void NPCSpawner::keep_foreground_groups() {
         if (spot.empty()) continue;
         if (!PlazaWalks::is_loop(spot.pts()) && !spot.open) continue;
         if (crowded(spot) || NpcKeepClear::blocked(spot.point, TRACK_CLEAR + GROUP_CLEAR)) continue;
-        if (!seen(spot.point + UP1) || !in_sight(spot.point + UP15) || over_water(spot.point)) continue;
+        if (view_.judge(spot.point, SpotRule::in_view, refill_enabled, false, [this](glm::vec3 p) { return in_sight(p); },
+                        [this] { return rng.next_double(); }) == SpotVerdict::refuse ||
+            over_water(spot.point)) {
+            continue;
+        }
         const double hour = _hour();
         const bool rain = _raining();
         const std::string quartier = NpcPopulation::quartier_at(view_.position).id;

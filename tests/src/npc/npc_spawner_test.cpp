@@ -197,6 +197,64 @@ TEST_F(SpawnerTest, ASquaresLoopGathersChatGroupsWithinTheTarget) {
     }
 }
 
+// The foreground keeper: with the camera south of the square looking across it and no other
+// placement, chat groups appear in view and in sight 8 to 35 m from the camera, one a check, two
+// at most, faded in; none while the player drives or with "--sans-groupes".
+TEST_F(SpawnerTest, ChatGroupsAreKeptInTheForegroundOneACheckTwoAtMost) {
+    struct Case {
+        const char* name;
+        bool driving;
+        std::vector<std::string> args;
+        size_t after_one_check, after_five;
+    };
+    const Case cases[] = {
+        {"à pied", false, {}, 1, 2},
+        {"au volant", true, {}, 0, 0},
+        {"--sans-groupes", false, {"--sans-groupes"}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SidewalkNetwork::clear();
+        SidewalkNetwork::register_lines(1, {square_loop()});
+        if (spawner) {
+            tree.root()->remove_child(spawner);
+            spawner = nullptr;
+        }
+        NPCSpawner& s = make(ONE_PROFILE, c.args);
+        s.looks_enabled = false;
+        s.warmup_enabled = false;
+        s.spawn_per_tick = 0;
+        s.max_npcs = 30;
+        player->driving = c.driving;
+        engine::Camera3D& cam = camera_at({40.0f, 1.7f, 45.0f});
+        const SpawnerView view = SpawnerView::of(&cam, 16.0f / 9.0f);
+        const auto centres = [&] {
+            std::vector<glm::vec3> out;
+            for (NPCBase* npc : owned()) {
+                EXPECT_EQ(npc->wait_reason(), "group");
+                const glm::vec3 g = npc->group_center;
+                if (std::none_of(out.begin(), out.end(), [&](glm::vec3 o) { return glm::distance(o, g) < 0.01f; })) out.push_back(g);
+            }
+            return out;
+        };
+        frames(1);
+        EXPECT_EQ(centres().size(), c.after_one_check);
+        for (NPCBase* npc : owned()) EXPECT_NE(npc->find_child("Fondu"), nullptr) << "a group arriving in view fades in";
+        frames(5 * 60);
+        const std::vector<glm::vec3> groups = centres();
+        EXPECT_EQ(groups.size(), c.after_five);
+        for (const glm::vec3 g : groups) {
+            // The centre stands 1.1 or 1.25 m beside a spot 8 to 35 m from the camera.
+            const float d = glm::distance(glm::vec2(g.x, g.z), glm::vec2(40.0f, 45.0f));
+            EXPECT_GT(d, 8.0f - 1.3f);
+            EXPECT_LT(d, 35.0f + 1.3f);
+            EXPECT_TRUE(view.seen(g + glm::vec3(0.0f, 1.0f, 0.0f)));
+        }
+        player->driving = false;
+        (void)tree.root()->remove_child(&cam);
+    }
+}
+
 TEST_F(SpawnerTest, ADiscussionProfileGetsAPartnerUnlessALaneIsNear) {
     SidewalkNetwork::register_lines(1, {{{-100, 0, 20}, {100, 0, 20}}});
     NPCSpawner& s = make(R"({"profils": [{"id": "cadre", "scene": "scenes/npcs/pnj_cadre", "comportements": {"discussion": 1.0}}]})");
