@@ -312,6 +312,41 @@ TEST_F(BlockageGuardTest, SideSpotsKeepClearOfEveryLine) {
     EXPECT_NEAR(beyond->z, 10.5, 1e-6);  // nearest line is the second, its far side
 }
 
+// The guard's own test of sight, without the hook: a camera 2 m up at (10, 2, 20) looking along
+// −z, vertical field of view 75°. Within 320 m and no more than 4 m outside the view volume a
+// point counts as seen; the cases sit just either side of each bound, measured from the near plane
+// behind the camera and from the top plane ahead of it (which the screen's shape leaves alone).
+TEST_F(BlockageGuardTest, APointIsHiddenBeyond320MetresOrMoreThan4MetresOutsideTheView) {
+    const glm::dvec3 eye(10.0, 2.0, 20.0);
+    auto* camera = tree->root()->emplace_child<engine::Camera3D>();
+    camera->set_global_transform({engine::Transform3D::yaw_basis(0.0f), glm::vec3(eye)});
+    const double near = camera->settings().near;
+    const double half_v = camera->settings().fov * M_PI / 360.0;
+    // `outside` m above the top plane of the view, 100 m ahead.
+    const auto above_top = [&](double outside) {
+        const double ahead = 100.0;
+        return eye + glm::dvec3(0.0, (outside + ahead * std::sin(half_v)) / std::cos(half_v), -ahead);
+    };
+    struct Case {
+        const char* name;
+        glm::dvec3 p;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"319 m ahead", eye + glm::dvec3(0.0, 0.0, -319.0), false},
+        {"321 m ahead", eye + glm::dvec3(0.0, 0.0, -321.0), true},
+        {"3.9 m behind the near plane", eye + glm::dvec3(0.0, 0.0, 3.9 - near), false},
+        {"4.1 m behind the near plane", eye + glm::dvec3(0.0, 0.0, 4.1 - near), true},
+        {"3.9 m above the view", above_top(3.9), false},
+        {"4.1 m above the view", above_top(4.1), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BlockageGuard::hidden_from(camera, c.p), c.hidden);
+    }
+    EXPECT_TRUE(BlockageGuard::hidden_from(nullptr, eye + glm::dvec3(0.0, 0.0, -10.0))) << "no camera: hidden";
+}
+
 // Line 1 runs east along z = 0; line 2 crosses it northward at x = 100, runs east at z = 50 and
 // crosses it southward at x = 500: two junctions 400 m apart.
 class BlockageCycleTest : public BlockageGuardTest {
