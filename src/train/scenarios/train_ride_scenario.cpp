@@ -37,14 +37,14 @@ int chosen_route(const TrainNetwork& net) {
     return best;
 }
 
-bool inside_map(engine::SceneTree& tree, glm::vec3 p) {
+// The map window's area in world coordinates; empty when the map reports none.
+engine::geom::Rect2 map_world_area(engine::SceneTree& tree) {
     const GpsRect gps = TramNetwork::map_area(MapNode::of(tree).get());
-    if (gps.width <= 0.0 || gps.height <= 0.0) return true;
+    if (gps.width <= 0.0 || gps.height <= 0.0) return {};
     engine::geom::Rect2 box;
     box.min = {gps.west, gps.south};
     box.max = {gps.west + gps.width, gps.south + gps.height};
-    const engine::geom::Rect2 world = TramLine::world_area(box);
-    return world.is_empty() || world.contains({p.x, p.z});
+    return TramLine::world_area(box);
 }
 
 }  // namespace
@@ -118,7 +118,13 @@ engine::Task<void> TrainRideScenario::run(ScenarioLauncher& r) {
     }
     engine::log::report(engine::format("train_ride : arrêt à %.0f m (trajet %.0f m, bout pour la conduite %.0f m), annonce « %s »",
                                        train->head_distance(), line->length(), info.end, net->last_announcement.c_str()));
-    r._check(!TrainTracks::in_spans(train->head_distance(), info.tunnels), "arrêt hors tunnel");
+    // The route was chosen without a tunnel: the stop cannot lie in one, and the line says so
+    // rather than pass.
+    if (info.tunnels.empty()) {
+        r._waiting_for("arrêt hors tunnel : sans objet, le trajet choisi n'a aucun tunnel");
+    } else {
+        r._check(!TrainTracks::in_spans(train->head_distance(), info.tunnels), "arrêt hors tunnel");
+    }
 
     r._press_interact();
     r._check(co_await r._wait_until([player] { return player && !player->riding_tram(); }, 10.0), "le joueur est descendu");
@@ -129,7 +135,12 @@ engine::Task<void> TrainRideScenario::run(ScenarioLauncher& r) {
     const double ground = ScenarioLauncher::_drawn_ground(at);
     r._check(at.y > ground - 0.5, engine::format("le joueur est sur le sol, pas dessous (%.2f / %.2f)", at.y, ground));
     r._check(train->distance_to_body(at) > 0.3f, "le joueur n'est pas dans la caisse");
-    r._check(inside_map(tree, at), "le joueur est resté dans la carte");
+    const engine::geom::Rect2 area = map_world_area(tree);
+    if (area.is_empty()) {
+        r._waiting_for("le joueur est resté dans la carte : sans objet, la carte n'indique aucune zone");
+    } else {
+        r._check(area.contains({at.x, at.z}), "le joueur est resté dans la carte");
+    }
     hold.roads_back();
 }
 
