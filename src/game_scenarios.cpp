@@ -65,7 +65,8 @@ void add_game_scenarios() {
     ScenarioTable::add(BusC4Scenario::NAME, BusC4Scenario::run);
     ScenarioTable::add(NavibusPerfScenario::NAME, NavibusPerfScenario::run);
     ScenarioTable::add(TramCommerceScenario::NAME, TramCommerceScenario::run);
-    ScenarioTable::add(TramBlocageScenario::NAME, TramBlocageScenario::run);
+    ScenarioTable::add(TramBlocageScenario::NAME, [](ScenarioLauncher& r) { return TramBlocageScenario::run(r, false); });
+    ScenarioTable::add(TramBlocageScenario::NAME_LIVE, [](ScenarioLauncher& r) { return TramBlocageScenario::run(r, true); });
     ScenarioTable::add(TramCrossingScenario::NAME, TramCrossingScenario::run);
     ScenarioTable::add(NpcLocomotionScenario::NAME, NpcLocomotionScenario::run);
     ScenarioTable::add(NpcPropsScenario::NAME, NpcPropsScenario::run);

@@ -40,6 +40,7 @@ constexpr double FIRST_SHORT = 2.0;     // m the first tram stops before the car
 constexpr double RESTART_PAST = 5.0;    // m past the car of a restarted first tram
 constexpr double SECOND_NEAR = 120.0;   // m before the stop of a restarted second tram
 constexpr float SHOVE_LIMIT = 0.5f;     // m the car may settle before it counts as moved
+constexpr const char* PEDESTRIANS = "npc";  // the group of the street's pedestrians
 
 // The track's right vector, (-d.z, 0, d.x).
 glm::dvec3 right_of(glm::dvec3 d) { return glm::normalize(glm::dvec3(-d.z, 0.0, d.x)); }
@@ -104,20 +105,21 @@ struct TramBlocageScenario::HeldTrams {
     engine::ObjectRef<TramNetwork> network;
     std::vector<std::pair<engine::ObjectRef<TramVehicle>, std::shared_ptr<TramLine>>> trams;
 
-    // Parks every tram but `keep` and takes the network's restart queue, so no other tram comes
-    // onto the track while the scenario runs.
-    void hold(TramNetwork& n, const std::vector<engine::ObjectRef<TramVehicle>>& keep) {
+    // Parks every tram of `held_ones` but `keep` and takes them out of the network's restart
+    // queue, so none of them comes onto the track while the scenario runs.
+    void hold(TramNetwork& n, const std::vector<TramVehicle*>& held_ones, const std::vector<engine::ObjectRef<TramVehicle>>& keep) {
         network = engine::ObjectRef<TramNetwork>(&n);
-        const auto kept = [&keep](const TramVehicle* t) {
-            return std::any_of(keep.begin(), keep.end(), [t](const auto& k) { return k.get() == t; });
+        const auto taken = [&keep, &held_ones](const TramVehicle* t) {
+            return std::find(held_ones.begin(), held_ones.end(), t) != held_ones.end() &&
+                   std::none_of(keep.begin(), keep.end(), [t](const auto& k) { return k.get() == t; });
         };
-        for (TramVehicle* t : n.trams) {
-            if (!kept(t)) n.park_tram(*t);
+        for (TramVehicle* t : held_ones) {
+            if (taken(t)) n.park_tram(*t);
         }
         for (auto& [tram, line] : n.waiting) {
-            if (!kept(tram)) trams.emplace_back(engine::ObjectRef<TramVehicle>(tram), line);
+            if (taken(tram)) trams.emplace_back(engine::ObjectRef<TramVehicle>(tram), line);
         }
-        std::erase_if(n.waiting, [&kept](const auto& w) { return !kept(w.first); });
+        std::erase_if(n.waiting, [&taken](const auto& w) { return taken(w.first); });
     }
 
     // Gives the held trams back to the restart queue.
@@ -180,22 +182,22 @@ engine::Task<bool> TramBlocageScenario::place(ScenarioLauncher& r, engine::Objec
     co_return false;
 }
 
-engine::Task<void> TramBlocageScenario::run(ScenarioLauncher& r) {
+engine::Task<void> TramBlocageScenario::run(ScenarioLauncher& r, bool live) {
     TrafficCars* traffic = TrafficCars::instance();
     const bool traffic_on = traffic && traffic->enabled();
-    if (traffic) traffic->set_enabled(false);
+    if (traffic && !live) traffic->set_enabled(false);
     // The street population too: a pedestrian crossing the track between the tram and the car
     // is the tram's obstacle instead of the car, and where pedestrians walk when the trams come
     // depends on how the spawner's work fell over the frames. The world reset after the
     // scenario starts them again.
-    r._clear_pedestrians();
+    if (!live) r._clear_pedestrians();
     HeldTrams held;
-    co_await steps(r, held);
+    co_await steps(r, held, live);
     held.release();
-    if (TrafficCars* t = TrafficCars::instance(); t && traffic_on) t->set_enabled(true);
+    if (TrafficCars* t = TrafficCars::instance(); t && traffic_on && !live) t->set_enabled(true);
 }
 
-engine::Task<void> TramBlocageScenario::steps(ScenarioLauncher& r, HeldTrams& held) {
+engine::Task<void> TramBlocageScenario::steps(ScenarioLauncher& r, HeldTrams& held, bool live) {
     const engine::ObjectRef<TramNetwork> network = r.tree()->service<TramNetwork>(TramNetwork::NODE_NAME);
     const engine::ObjectRef<Player> player(r.tree()->first_in_group<Player>(Player::GROUP));
     if (!r._check(network && player, "réseau de tram et joueur présents")) co_return;
@@ -216,14 +218,14 @@ engine::Task<void> TramBlocageScenario::steps(ScenarioLauncher& r, HeldTrams& he
     if (!network || !player) co_return r._fail("réseau de tram ou joueur disparu");
 
     // The line's own trams (a scenario before this one may have moved them to other lines): the
-    // first two taken out of service and out of the restart queue to be placed, every other tram
-    // of the network parked and held until the end.
-    std::vector<engine::ObjectRef<TramVehicle>> own;
-    for (TramVehicle* t : network->trams_of(*line)) own.emplace_back(t);
+    // first two taken out of service and out of the restart queue to be placed, the line's other
+    // trams (and, unless live, every other tram of the network) parked and held until the end.
+    const std::vector<TramVehicle*> line_trams = network->trams_of(*line);
+    std::vector<engine::ObjectRef<TramVehicle>> own(line_trams.begin(), line_trams.end());
     if (!r._check(own.size() >= 2, engine::format("deux rames sur le trajet (%d)", static_cast<int>(own.size())))) co_return;
     const engine::ObjectRef<TramVehicle> first = own[0];
     const engine::ObjectRef<TramVehicle> second = own[1];
-    held.hold(*network.get(), {first, second});
+    held.hold(*network.get(), live ? line_trams : network->trams, {first, second});
     for (const auto& t : {first, second}) {
         network->park_tram(*t.get());
         unqueue(*network.get(), t.get());
@@ -246,6 +248,19 @@ engine::Task<void> TramBlocageScenario::steps(ScenarioLauncher& r, HeldTrams& he
 
     r._waiting_for(engine::format("voiture sur la voie du trajet %s à %.0f m (arrêt %s à %.0f m), rames à %.0f et %.0f m",
                                   line->name.c_str(), car_at, STOP, stop_at, first->head_distance(), second->head_distance()));
+    if (live) {
+        // The city runs on round the queue: its cars, its pedestrians and the other lines' trams.
+        const TrafficCars* traffic = TrafficCars::instance();
+        const int cars = traffic && traffic->enabled() ? traffic->active_count() : 0;
+        int walkers = 0;
+        r.tree()->for_each_in_group<engine::Node3D>(PEDESTRIANS, [&walkers](engine::Node3D&) { ++walkers; });
+        const auto others = std::count_if(network->trams.begin(), network->trams.end(), [&line_trams](const TramVehicle* t) {
+            return !t->parked() && std::find(line_trams.begin(), line_trams.end(), t) == line_trams.end();
+        });
+        r._check(cars > 0 && walkers > 0 && others > 0,
+                 engine::format("ville vivante : %d voitures, %d passants, %d rames des autres lignes en service", cars, walkers,
+                                static_cast<int>(others)));
+    }
     const BlockageGuard& guard = network->guard();
     const int honks = guard.stat("honks");
 

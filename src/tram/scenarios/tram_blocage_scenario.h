@@ -41,13 +41,17 @@ public:
     static constexpr double PLACE_BACK = 80.0;          // m behind the wanted head, the last try
     static constexpr double PLACE_STEP = 8.0;           // m
 
-    // Runs the steps with the road traffic switched off, the street emptied and the network's
-    // other trams parked (the other line through Wattignies shares the track): its cars would
-    // queue behind the car or shove it along the track, a pedestrian or another tram would stand
-    // in for it as the obstacle, and where each stands when the scenario starts depends on how
-    // long the loading took. The checks judge the guard against the car alone; the other trams
-    // are queued to start again at the end.
-    [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& r);
+    // The same steps and checks in the living city: road traffic, pedestrians and the trams of
+    // the other lines run on; only the line's own trams are taken out of service.
+    static constexpr const char* NAME_LIVE = "tram_blocage_vivant";
+
+    // Runs the steps. Unless `live`, with the road traffic switched off, the street emptied and
+    // the network's other trams parked (the other line through Wattignies shares the track): its
+    // cars would queue behind the car or shove it along the track, a pedestrian or another tram
+    // would stand in for it as the obstacle, and where each stands when the scenario starts
+    // depends on how long the loading took; the checks then judge the guard against the car
+    // alone. The trams held are queued to start again at the end.
+    [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& r, bool live = false);
     // The tram at the head of the queue behind the car: the tram itself when the car is its
     // blocker, else the root of its guard cause when the car is the cause's node; none otherwise.
     [[nodiscard]] static const TramVehicle* queue_head(const TramNetwork& network, const TramVehicle& tram, const engine::Node* car);
@@ -59,7 +63,7 @@ public:
 
 private:
     struct HeldTrams;
-    [[nodiscard]] static engine::Task<void> steps(ScenarioLauncher& r, HeldTrams& held);
+    [[nodiscard]] static engine::Task<void> steps(ScenarioLauncher& r, HeldTrams& held, bool live);
 };
 
 }  // namespace game
