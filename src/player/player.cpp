@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/anim/animation_player.h"
+#include "engine/anim/animation_tree.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
@@ -171,6 +172,29 @@ void Player::model_files_ready(PlayerModelSource source) {
     } else if (!state.empty() && state != "Fly") {
         play_animation("idle");
     }
+    // While the loading screen holds the body still nothing processes it: without this the
+    // character would show its rest pose until the game starts.
+    pose_now();
+}
+
+void Player::pose_now() {
+    engine::Skeleton3D* sk = clips_.skeleton.get();
+    if (!sk || !animations_loaded) return;
+    if (animator_ && animator_->engaged()) {
+        if (engine::anim::AnimationTree* tree = animator_->tree_node()) tree->advance(0.0);
+    } else if (engine::anim::AnimationPlayer* p = anim_player(); p && p->is_playing()) {
+        p->advance(0.0);
+    }
+    root_motion_reset();
+    sk->run_pose_pass(0.0);
+}
+
+void Player::stand_at(glm::dvec3 feet, double yaw) {
+    place_at(feet + glm::dvec3(0.0, STAND_LIFT, 0.0), yaw);
+    fall_speed_ = 0.0f;
+    change_state("Idle");
+    play_animation("idle");
+    pose_now();
 }
 
 void Player::build_state_machine() {

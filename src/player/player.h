@@ -70,6 +70,7 @@ public:
     static constexpr float PIVOT_HEIGHT = 1.5f;    // m, the camera pivot above the feet
     static constexpr float ARM_LENGTH = 5.0f;      // m, the camera arm on foot
     static constexpr float ARM_PITCH = -0.2618f;   // rad, the arm's own downward tilt (-15°)
+    static constexpr double STAND_LIFT = 0.02;     // m, above the ground where the body is stood
 
     explicit Player(PlayerTuning tuning = {}, PlayerBodyShape shape = {});
     ~Player() override;
@@ -88,6 +89,10 @@ public:
     void enter_vehicle(engine::Node3D& vehicle) override;
     void place_at(glm::dvec3 position, double yaw) override;
     void reset_for_scenario(const std::optional<engine::Transform3D>& at) override;
+    // Stands the body on the ground with its feet at `feet`, in "Idle", and poses the character
+    // at once: the start of the game places it so while the loading screen holds the body still,
+    // so that the first frame shown has it standing, not hanging in its rest pose.
+    void stand_at(glm::dvec3 feet, double yaw);
     // Where the player stands on leaving `vehicle`: the free spot nearest its exit point.
     [[nodiscard]] glm::vec3 vehicle_exit_point(const engine::Node3D& vehicle) const;
 
@@ -247,6 +252,8 @@ private:
     void build_children();
     void set_up_character();
     void build_state_machine();
+    // Runs the clips and the pose pass once now, also while the body does not process.
+    void pose_now();
     void look(const engine::input::InputEvent& event);
     void toggle_fly();
     [[nodiscard]] bool interact_pressed(const engine::input::InputEvent& event) const;
