@@ -32,6 +32,7 @@
 #include "src/player/player_states.h"
 #include "src/player/swim_motion.h"
 #include "src/player/vehicle_entry.h"
+#include "src/player/wall_camera.h"
 #include "src/police/contracts/player_melee.h"
 #include "src/services/default_actions.h"
 #include "src/services/look_motion.h"
@@ -305,7 +306,10 @@ void Player::physics_tick(double delta) {
 
 void Player::frame_update(double delta) {
     const float dt = static_cast<float>(delta);
-    if (riding_.alive() || rider_) return ride_frame(delta);
+    if (riding_.alive() || rider_) {
+        if (spring_arm_) wall_camera_.reset(*spring_arm_, ARM_PITCH);
+        return ride_frame(delta);
+    }
     if (boarding_ride_) {
         if (animator_) animator_->drive(delta);
         root_motion_reset();
@@ -318,6 +322,10 @@ void Player::frame_update(double delta) {
     }
     if (theft_ && theft_->active()) return;
     if (state_machine_) state_machine_->update(delta);
+    // Backed against a wall, the camera arm leans up over the player rather than ending at his head.
+    if (engine::physics::PhysicsWorld* world = physics_world(); world && body_ && camera_pivot_ && spring_arm_ && _on_foot()) {
+        wall_camera_.update(*world, *camera_pivot_, *spring_arm_, ARM_PITCH, pitch_, body_->handle(), delta);
+    }
     if (animator_ && _on_foot()) animator_->drive(delta);
     // The body drive's look around: threats and brushes.
     if (_on_foot()) PlayerAwareness::look_around(*this, delta);
@@ -567,6 +575,8 @@ void Player::enter_vehicle(engine::Node3D& vehicle) {
     current_vehicle_node_ = engine::ObjectRef<engine::Node3D>(&vehicle);
     cancel_deferred_collision();
     if (PlayerPose* pose = pose_.get()) pose->reset();
+    // The driving camera sets its own arm pitch.
+    if (spring_arm_) wall_camera_.reset(*spring_arm_, ARM_PITCH);
     // Hidden in the car, out of the physics, seated.
     if (engine::Node3D* model = model_.get()) model->set_visible(false);
     set_collisions(0, 0);

@@ -24,6 +24,7 @@
 #include "src/player/player_tuning.h"
 #include "src/player/swim_records.h"
 #include "src/player/vehicle_rider.h"
+#include "src/player/wall_camera.h"
 
 namespace engine {
 class Camera3D;
@@ -299,6 +300,7 @@ private:
     bool boarding_ride_ = false;
     // Children: they live as long as the body.
     engine::Node3D* camera_pivot_ = nullptr;
+    WallCamera wall_camera_;
     engine::SpringArm3D* spring_arm_ = nullptr;
     engine::Camera3D* camera_ = nullptr;
     FootstepAudio* footstep_audio_ = nullptr;
