@@ -182,6 +182,16 @@ engine::Task<void> HeadlightsScenario::run(ScenarioLauncher& r) {
         engine::log::report("Scenario: citadine après la marche arrière : " + CarTheftScenario::state_text(*car.get()));
     }
     r._check(top > REVERSE_KMH, engine::format("la marche arrière prend de la vitesse (%.1f km/h)", top));
+    // The player's own camera (under the scenario's) has swung round to look the way the car goes.
+    if (const engine::Camera3D* own = game.get(); own && car) {
+        const glm::vec3 look = -own->global_transform().basis[2];
+        const glm::vec3 v = car->linear_velocity();
+        const glm::vec2 a(look.x, look.z), b(v.x, v.z);
+        const double off = glm::length(a) > 1e-4f && glm::length(b) > 1e-4f
+                               ? std::acos(std::clamp(static_cast<double>(glm::dot(glm::normalize(a), glm::normalize(b))), -1.0, 1.0)) * 180.0 / 3.14159265358979
+                               : 180.0;
+        r._check(off <= REVERSE_VIEW, engine::format("marche arrière : la caméra regarde où va la voiture (%.0f° d'écart)", off));
+    }
     co_await r._capture("phares_4_marche_arriere");
     back_to_game(game, cam);
 

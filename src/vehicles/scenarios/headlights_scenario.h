@@ -21,6 +21,7 @@ public:
     static constexpr double REVERSE_WAIT = 6.0;    // s for reverse gear to engage
     static constexpr double REVERSE_WATCH = 3.0;   // s
     static constexpr double REVERSE_KMH = 15.0;    // km/h wanted while backing
+    static constexpr double REVERSE_VIEW = 25.0;   // degrees at most between the camera's view and the way the car backs
     static constexpr float LAMP_ON = 0.5f;         // a lamp component above it is lit
     static constexpr const char* BEAM_TYPE = "SpotLight3D";
 
