@@ -49,11 +49,7 @@ namespace {
 
 constexpr float PI = 3.14159265358979f;
 
-glm::mat3 rotation_x(float a) {
-    const float c = std::cos(a);
-    const float s = std::sin(a);
-    return glm::mat3(glm::vec3(1, 0, 0), glm::vec3(0, c, s), glm::vec3(0, -s, c));
-}
+glm::mat3 rotation_x(float a) { return WallCamera::pitch_basis(a); }
 
 }  // namespace
 

@@ -8,15 +8,11 @@
 
 namespace game {
 
-namespace {
-
-glm::mat3 rotation_x(float a) {
+glm::mat3 WallCamera::pitch_basis(float a) {
     const float c = std::cos(a);
     const float s = std::sin(a);
     return glm::mat3(glm::vec3(1, 0, 0), glm::vec3(0, c, s), glm::vec3(0, -s, c));
 }
-
-}  // namespace
 
 float WallCamera::free_length(const engine::physics::PhysicsWorld& world, glm::vec3 origin, glm::vec3 direction, float length,
                               float radius, float margin, engine::physics::LayerMask mask, engine::physics::BodyHandle self) {
@@ -43,7 +39,7 @@ void WallCamera::update(engine::physics::PhysicsWorld& world, engine::Node3D& pi
     float best = -1.0f;
     for (int i = 0; i <= STEPS; ++i) {
         const float lean = std::min(static_cast<float>(i) * STEP, room);
-        glm::vec3 dir = g.basis * (rotation_x(base - lean) * glm::vec3(0.0f, 0.0f, 1.0f));
+        glm::vec3 dir = g.basis * (pitch_basis(base - lean) * glm::vec3(0.0f, 0.0f, 1.0f));
         const float scale = glm::length(dir);
         if (scale < 1e-6f) break;
         dir /= scale;
@@ -57,13 +53,13 @@ void WallCamera::update(engine::physics::PhysicsWorld& world, engine::Node3D& pi
     const float rate = target > lean_ ? RISE_RATE : FALL_RATE;
     const float step = rate * static_cast<float>(delta);
     lean_ = target > lean_ ? std::min(target, lean_ + step) : std::max(target, lean_ - step);
-    arm.set_transform({rotation_x(base - lean_), arm.position()});
+    arm.set_transform({pitch_basis(base - lean_), arm.position()});
 }
 
 void WallCamera::reset(engine::SpringArm3D& arm, float base) {
     if (lean_ == 0.0f) return;
     lean_ = 0.0f;
-    arm.set_transform({rotation_x(base), arm.position()});
+    arm.set_transform({pitch_basis(base), arm.position()});
 }
 
 }  // namespace game

@@ -6,6 +6,8 @@
 // over the player) and the arm leans up to the first one that leaves it long enough; it comes
 // back down once the usual pitch is free again.
 
+#include <glm/mat3x3.hpp>
+
 #include "engine/physics/physics_types.h"
 
 namespace engine {
@@ -34,6 +36,8 @@ public:
                 float pivot_pitch, engine::physics::BodyHandle self, double delta);
     // Off foot: the arm back at its usual pitch at once (once), for the other cameras to set.
     void reset(engine::SpringArm3D& arm, float base);
+    // The arm's rotation for a pitch (rad about its x axis; negative puts the camera above).
+    [[nodiscard]] static glm::mat3 pitch_basis(float pitch);
     // rad the arm leans above its usual pitch now.
     [[nodiscard]] float lean() const { return lean_; }
 
