@@ -15,7 +15,9 @@
 #include "src/npc/scenarios/npc_walk_scenario.h"
 #include "src/player/scenarios/car_theft_scenario.h"
 #include "src/player/scenarios/flipped_exit_scenario.h"
+#include "src/player/scenarios/camera_walls_scenario.h"
 #include "src/player/scenarios/player_walk_scenario.h"
+#include "src/player/scenarios/start_pose_scenario.h"
 #include "src/player/scenarios/swim_scenario.h"
 #include "src/player/scenarios/urgences_scenario.h"
 #include "src/temps/scenarios/frame_measure_scenario.h"
@@ -44,6 +46,8 @@ namespace game {
 void add_game_scenarios() {
     ScenarioTable::add(DriveBenchScenario::NAME, DriveBenchScenario::run);
     ScenarioTable::add("player_walk", PlayerWalkScenario::run);
+    ScenarioTable::add(CameraWallsScenario::NAME, CameraWallsScenario::run);
+    ScenarioTable::add(StartPoseScenario::NAME, StartPoseScenario::run);
     ScenarioTable::add("eau_perf", WaterScenario::run);
     ScenarioTable::add(TrafficScenario::NAME, TrafficScenario::run);
     ScenarioTable::add(FlippedExitScenario::NAME, FlippedExitScenario::run);

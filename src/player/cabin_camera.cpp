@@ -8,6 +8,7 @@
 #include "engine/scene3d/spring_arm3d.h"
 #include "src/player/player.h"
 #include "src/player/vehicle_rider.h"
+#include "src/player/wall_camera.h"
 #include "src/tram/ridable_vehicle.h"
 #include "src/tram/vehicle_interior.h"
 
@@ -52,16 +53,41 @@ float CabinCamera::cabin_arm(const VehicleInterior* room, glm::vec3 o, glm::vec3
     return std::max(0.0f, t);
 }
 
-float CabinCamera::cabin_arm(const Player& player, const VehicleRider& rider) {
+float CabinCamera::cabin_arm(const Player& player, const VehicleRider& rider, float swing) {
     const engine::SpringArm3D* arm = player.spring_arm();
-    if (!arm) return 0.0f;
+    const engine::Node3D* pivot = player.camera_pivot();
+    if (!arm || !pivot) return 0.0f;
     const engine::Transform3D to_section = rider.part_transform().inverse();
-    const engine::Transform3D& g = arm->global_transform();
-    glm::vec3 back = to_section.basis * g.basis[2];
+    const engine::Transform3D& g = pivot->global_transform();
+    const glm::mat3 turned = engine::Transform3D::yaw_basis(swing) * WallCamera::pitch_basis(Player::ARM_PITCH);
+    glm::vec3 back = to_section.basis * (g.basis * (turned * glm::vec3(0.0f, 0.0f, 1.0f)));
     const float len = glm::length(back);
     if (len < 1e-6f) return 0.0f;
     back /= len;
-    return cabin_arm(rider.room(), to_section.xform(g.origin), back, rider.on_threshold());
+    return cabin_arm(rider.room(), to_section.xform(g.xform(arm->position())), back, rider.on_threshold());
+}
+
+float CabinCamera::swing_for(const Player& player, const VehicleRider& rider, float wanted) {
+    float best = cabin_arm(player, rider, 0.0f);
+    if (best >= wanted) return 0.0f;
+    float swing = 0.0f;
+    for (int i = 1; i <= SWING_STEPS; ++i) {
+        for (const float side : {1.0f, -1.0f}) {
+            const float s = side * static_cast<float>(i) * SWING_STEP;
+            const float length = cabin_arm(player, rider, s);
+            if (length >= wanted) return s;
+            if (length > best + 0.05f) {
+                best = length;
+                swing = s;
+            }
+        }
+    }
+    return swing;
+}
+
+void CabinCamera::walk(Player& player) {
+    sit(player, STANDING_PIVOT);
+    if (engine::SpringArm3D* arm = player.spring_arm()) arm->set_transform({WallCamera::pitch_basis(Player::ARM_PITCH), arm->position()});
 }
 
 void CabinCamera::follow(Player& player, const VehicleRider& rider) {
@@ -69,17 +95,21 @@ void CabinCamera::follow(Player& player, const VehicleRider& rider) {
     engine::SpringArm3D* arm = player.spring_arm();
     if (!ride || !arm) return;
     float length = 0.0f;
+    float swing = 0.0f;
     if (rider.phase() == VehicleRider::Phase::SEATED) {
         if (rider.seat() == VehicleRider::FIXED_SEAT || ride->is_train()) {
             sit(player, ride->eye_height());
         } else {
             sit(player, SEATED_PIVOT);
-            length = std::min(cabin_arm(player, rider), SEATED_ARM);
+            swing = swing_for(player, rider, MIN_VISIBLE);
+            length = std::min(cabin_arm(player, rider, swing), SEATED_ARM);
         }
     } else {
         stand(player);
-        length = cabin_arm(player, rider);
+        swing = swing_for(player, rider, MIN_VISIBLE);
+        length = cabin_arm(player, rider, swing);
     }
+    arm->set_transform({engine::Transform3D::yaw_basis(swing) * WallCamera::pitch_basis(Player::ARM_PITCH), arm->position()});
     arm->set_length(length);
     if (engine::Node3D* model = player.character_model()) model->set_visible(length >= MIN_VISIBLE);
 }

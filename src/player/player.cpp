@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/anim/animation_player.h"
+#include "engine/anim/animation_tree.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
@@ -31,6 +32,7 @@
 #include "src/player/player_states.h"
 #include "src/player/swim_motion.h"
 #include "src/player/vehicle_entry.h"
+#include "src/player/wall_camera.h"
 #include "src/police/contracts/player_melee.h"
 #include "src/services/default_actions.h"
 #include "src/services/look_motion.h"
@@ -47,11 +49,7 @@ namespace {
 
 constexpr float PI = 3.14159265358979f;
 
-glm::mat3 rotation_x(float a) {
-    const float c = std::cos(a);
-    const float s = std::sin(a);
-    return glm::mat3(glm::vec3(1, 0, 0), glm::vec3(0, c, s), glm::vec3(0, -s, c));
-}
+glm::mat3 rotation_x(float a) { return WallCamera::pitch_basis(a); }
 
 }  // namespace
 
@@ -171,6 +169,29 @@ void Player::model_files_ready(PlayerModelSource source) {
     } else if (!state.empty() && state != "Fly") {
         play_animation("idle");
     }
+    // While the loading screen holds the body still nothing processes it: without this the
+    // character would show its rest pose until the game starts.
+    pose_now();
+}
+
+void Player::pose_now() {
+    engine::Skeleton3D* sk = clips_.skeleton.get();
+    if (!sk || !animations_loaded) return;
+    if (animator_ && animator_->engaged()) {
+        if (engine::anim::AnimationTree* tree = animator_->tree_node()) tree->advance(0.0);
+    } else if (engine::anim::AnimationPlayer* p = anim_player(); p && p->is_playing()) {
+        p->advance(0.0);
+    }
+    root_motion_reset();
+    sk->run_pose_pass(0.0);
+}
+
+void Player::stand_at(glm::dvec3 feet, double yaw) {
+    place_at(feet + glm::dvec3(0.0, STAND_LIFT, 0.0), yaw);
+    fall_speed_ = 0.0f;
+    change_state("Idle");
+    play_animation("idle");
+    pose_now();
 }
 
 void Player::build_state_machine() {
@@ -281,7 +302,10 @@ void Player::physics_tick(double delta) {
 
 void Player::frame_update(double delta) {
     const float dt = static_cast<float>(delta);
-    if (riding_.alive() || rider_) return ride_frame(delta);
+    if (riding_.alive() || rider_) {
+        if (spring_arm_) wall_camera_.reset(*spring_arm_, ARM_PITCH);
+        return ride_frame(delta);
+    }
     if (boarding_ride_) {
         if (animator_) animator_->drive(delta);
         root_motion_reset();
@@ -294,6 +318,10 @@ void Player::frame_update(double delta) {
     }
     if (theft_ && theft_->active()) return;
     if (state_machine_) state_machine_->update(delta);
+    // Backed against a wall, the camera arm leans up over the player rather than ending at his head.
+    if (engine::physics::PhysicsWorld* world = physics_world(); world && body_ && camera_pivot_ && spring_arm_ && _on_foot()) {
+        wall_camera_.update(*world, *camera_pivot_, *spring_arm_, ARM_PITCH, pitch_, body_->handle(), delta);
+    }
     if (animator_ && _on_foot()) animator_->drive(delta);
     // The body drive's look around: threats and brushes.
     if (_on_foot()) PlayerAwareness::look_around(*this, delta);
@@ -543,6 +571,8 @@ void Player::enter_vehicle(engine::Node3D& vehicle) {
     current_vehicle_node_ = engine::ObjectRef<engine::Node3D>(&vehicle);
     cancel_deferred_collision();
     if (PlayerPose* pose = pose_.get()) pose->reset();
+    // The driving camera sets its own arm pitch.
+    if (spring_arm_) wall_camera_.reset(*spring_arm_, ARM_PITCH);
     // Hidden in the car, out of the physics, seated.
     if (engine::Node3D* model = model_.get()) model->set_visible(false);
     set_collisions(0, 0);

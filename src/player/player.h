@@ -24,6 +24,7 @@
 #include "src/player/player_tuning.h"
 #include "src/player/swim_records.h"
 #include "src/player/vehicle_rider.h"
+#include "src/player/wall_camera.h"
 
 namespace engine {
 class Camera3D;
@@ -70,6 +71,7 @@ public:
     static constexpr float PIVOT_HEIGHT = 1.5f;    // m, the camera pivot above the feet
     static constexpr float ARM_LENGTH = 5.0f;      // m, the camera arm on foot
     static constexpr float ARM_PITCH = -0.2618f;   // rad, the arm's own downward tilt (-15°)
+    static constexpr double STAND_LIFT = 0.02;     // m, above the ground where the body is stood
 
     explicit Player(PlayerTuning tuning = {}, PlayerBodyShape shape = {});
     ~Player() override;
@@ -88,6 +90,10 @@ public:
     void enter_vehicle(engine::Node3D& vehicle) override;
     void place_at(glm::dvec3 position, double yaw) override;
     void reset_for_scenario(const std::optional<engine::Transform3D>& at) override;
+    // Stands the body on the ground with its feet at `feet`, in "Idle", and poses the character
+    // at once: the start of the game places it so while the loading screen holds the body still,
+    // so that the first frame shown has it standing, not hanging in its rest pose.
+    void stand_at(glm::dvec3 feet, double yaw);
     // Where the player stands on leaving `vehicle`: the free spot nearest its exit point.
     [[nodiscard]] glm::vec3 vehicle_exit_point(const engine::Node3D& vehicle) const;
 
@@ -247,6 +253,8 @@ private:
     void build_children();
     void set_up_character();
     void build_state_machine();
+    // Runs the clips and the pose pass once now, also while the body does not process.
+    void pose_now();
     void look(const engine::input::InputEvent& event);
     void toggle_fly();
     [[nodiscard]] bool interact_pressed(const engine::input::InputEvent& event) const;
@@ -292,6 +300,7 @@ private:
     bool boarding_ride_ = false;
     // Children: they live as long as the body.
     engine::Node3D* camera_pivot_ = nullptr;
+    WallCamera wall_camera_;
     engine::SpringArm3D* spring_arm_ = nullptr;
     engine::Camera3D* camera_ = nullptr;
     FootstepAudio* footstep_audio_ = nullptr;

@@ -273,9 +273,8 @@ void Main::place_player_at_start() {
     const glm::dvec2 xz = (engine::map::lonlat_to_tile(depart.x, depart.y) - reference_) * engine::map::MapStreamer::tile_size();
     const double x = xz.x + 3.0;
     const double z = xz.y;
-    const double y = SurfaceHeight::at(x, z) + 2.0;
-    p->set_global_position(glm::vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)));
-    p->set_velocity(glm::vec3(0.0f));
+    // Standing on the walkable surface and posed: the loading screen fades onto this very pose.
+    p->stand_at(glm::dvec3(x, SurfaceHeight::at(x, z), z), p->global_transform().yaw());
 }
 
 void Main::respawn_at_start() {

@@ -49,7 +49,7 @@ public:
     static constexpr int INDEX_VERSION = 1;
     static constexpr int WORKER_KEEP = 9;           // neighbour indexes a worker keeps
     static constexpr double GLOBAL_CELL = 32.0;     // m
-    static constexpr int COLLISION_CACHE_VERSION = 13;
+    static constexpr int COLLISION_CACHE_VERSION = 14;
     static constexpr std::string_view FLAG_OFF = "--sans-surface";
     static constexpr std::string_view WORKER_LABEL = "SurfaceHeight index";
 

@@ -22,6 +22,7 @@
 #include "src/systems/surface_height_internal.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/terrain_mesher.h"
+#include "src/systems/tile_ground_shaper.h"
 #include "src/systems/tram_line.h"
 #include "src/systems/underpasses.h"
 #include "src/systems/water_zones.h"
@@ -218,11 +219,16 @@ std::shared_ptr<const SurfaceTileIndex> SurfaceHeight::end_worker() {
     return index;
 }
 
-std::vector<glm::vec3> SurfaceHeight::collision_faces(const engine::map::TileData&, glm::dvec2 origin) {
-    // The map lays no street surfaces of its own beyond its roads, which its ground collider
-    // already carries; the quay walls and their strips stand along deep quay water.
-    const WaterMap* w = water();
-    return w ? QuayWalls::collision_faces(*w, origin, engine::map::TILE_SIZE) : std::vector<glm::vec3>{};
+std::vector<glm::vec3> SurfaceHeight::collision_faces(const engine::map::TileData& data, glm::dvec2 origin) {
+    // The ground collider carries the carriageways; the sidewalks stand a kerb above them, and
+    // the quay walls and their strips stand along deep quay water.
+    std::vector<glm::vec3> faces =
+        TileGroundShaper::kerb_faces(data, glm::dvec3(origin.x, 0.0, origin.y), engine::map::TileMesherSettings{}.road_lift);
+    if (const WaterMap* w = water()) {
+        std::vector<glm::vec3> quays = QuayWalls::collision_faces(*w, origin, engine::map::TILE_SIZE);
+        faces.insert(faces.end(), quays.begin(), quays.end());
+    }
+    return faces;
 }
 
 std::string SurfaceHeight::collision_cache_key(int x, int y) {

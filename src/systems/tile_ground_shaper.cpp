@@ -103,10 +103,42 @@ RoadMeshProfile TileGroundShaper::road_profile(const engine::map::TileRoad& road
     return p;
 }
 
+void TileGroundShaper::add_kerbs(MeshArrays& out, const engine::map::TileRoad& road, const RoadMeshProfile& profile,
+                                 double face_drop, double face_run, glm::vec4 paving) {
+    const std::vector<glm::dvec2>& pts = profile.points;
+    if (pts.size() < 2 || (road.flags & engine::map::ROAD_BRIDGE) != 0) return;
+    const double width = std::max(road.width, 1.0F);
+    const std::vector<glm::dvec2> side_of = RibbonMesher::side_vectors(pts);
+    std::vector<double> tops(pts.size());
+    for (const auto& [flag, side] : {std::pair{engine::map::ROAD_SIDEWALK_LEFT, 1.0}, std::pair{engine::map::ROAD_SIDEWALK_RIGHT, -1.0}}) {
+        if ((road.flags & flag) == 0) continue;
+        const std::vector<double>& edge_heights = side > 0.0 ? profile.left : profile.right;
+        for (size_t j = 0; j < pts.size(); ++j) tops[j] = edge_heights[j] + KERB_HEIGHT;
+        const std::vector<glm::dvec2> walk = RibbonMesher::offset_polyline(pts, side * (width + SIDEWALK_WIDTH) / 2.0);
+        RibbonMesher::add_ribbon_edges(out, walk, SIDEWALK_WIDTH, tops, tops, paving);
+        for (size_t j = 0; j + 1 < pts.size(); ++j) {
+            const glm::dvec2 e1 = pts[j] + side_of[j] * (side * width / 2.0);
+            const glm::dvec2 e2 = pts[j + 1] + side_of[j + 1] * (side * width / 2.0);
+            const glm::dvec2 f1 = pts[j] + side_of[j] * (side * (width / 2.0 - face_run));
+            const glm::dvec2 f2 = pts[j + 1] + side_of[j + 1] * (side * (width / 2.0 - face_run));
+            const glm::vec3 a(f1.x, edge_heights[j] - face_drop, f1.y), b(f2.x, edge_heights[j + 1] - face_drop, f2.y);
+            const glm::vec3 c(e2.x, tops[j + 1], e2.y), d(e1.x, tops[j], e1.y);
+            glm::dvec2 facing = -(side_of[j] + side_of[j + 1]) * side;
+            if (glm::length(facing) > 1e-9) facing = glm::normalize(facing);
+            const glm::vec3 n(static_cast<float>(facing.x), 0.0F, static_cast<float>(facing.y));
+            // Wound so that the face looks at the carriageway once turned for the renderer.
+            if (glm::dot(glm::cross(b - a, c - a), n) > 0.0F) out.vertices.insert(out.vertices.end(), {a, c, b, a, d, c});
+            else out.vertices.insert(out.vertices.end(), {a, b, c, a, c, d});
+            out.normals.insert(out.normals.end(), 6, n);
+            out.uvs.insert(out.uvs.end(), 6, glm::vec2(0.0F));
+            out.colors.insert(out.colors.end(), 6, paving);
+        }
+    }
+}
+
 void TileGroundShaper::road(engine::render::SurfaceArrays& out, const engine::map::TileRoad& road, glm::dvec3 origin,
                             float lift, glm::vec4 colour) const {
     const double width = std::max(road.width, 1.0F);
-    const bool on_bridge = (road.flags & engine::map::ROAD_BRIDGE) != 0;
     MeshArrays arrays;
     RoadMeshProfile profile = road_profile(road, origin);
     for (std::vector<double>* edge : {&profile.left, &profile.right}) {
@@ -115,34 +147,25 @@ void TileGroundShaper::road(engine::render::SurfaceArrays& out, const engine::ma
     RibbonMesher::add_ribbon_edges(arrays, profile.points, width, profile.left, profile.right, colour);
     // Kerbs only off bridges (the deck builder lays its own sidewalks): the sidewalk's top and
     // the kerb face towards the carriageway, on the carriageway's own heights.
-    const glm::vec4 paving(0.74F, 0.71F, 0.66F, 1.0F);
-    const std::vector<glm::dvec2>& pts = profile.points;
-    if (pts.size() < 2 || on_bridge) return append(out, arrays, colour);
-    const std::vector<glm::dvec2> side_of = RibbonMesher::side_vectors(pts);
-    std::vector<double> tops(pts.size());
-    for (const auto& [flag, side] : {std::pair{engine::map::ROAD_SIDEWALK_LEFT, 1.0}, std::pair{engine::map::ROAD_SIDEWALK_RIGHT, -1.0}}) {
-        if ((road.flags & flag) == 0) continue;
-        const std::vector<double>& edge_heights = side > 0.0 ? profile.left : profile.right;
-        for (size_t j = 0; j < pts.size(); ++j) tops[j] = edge_heights[j] + KERB_HEIGHT;
-        const std::vector<glm::dvec2> walk = RibbonMesher::offset_polyline(pts, side * (width + SIDEWALK_WIDTH) / 2.0);
-        RibbonMesher::add_ribbon_edges(arrays, walk, SIDEWALK_WIDTH, tops, tops, paving);
-        for (size_t j = 0; j + 1 < pts.size(); ++j) {
-            const glm::dvec2 e1 = pts[j] + side_of[j] * (side * width / 2.0);
-            const glm::dvec2 e2 = pts[j + 1] + side_of[j + 1] * (side * width / 2.0);
-            const glm::vec3 a(e1.x, edge_heights[j], e1.y), b(e2.x, edge_heights[j + 1], e2.y);
-            const glm::vec3 c(e2.x, tops[j + 1], e2.y), d(e1.x, tops[j], e1.y);
-            glm::dvec2 facing = -(side_of[j] + side_of[j + 1]) * side;
-            if (glm::length(facing) > 1e-9) facing = glm::normalize(facing);
-            const glm::vec3 n(static_cast<float>(facing.x), 0.0F, static_cast<float>(facing.y));
-            // Wound so that the face looks at the carriageway once turned for the renderer.
-            if (glm::dot(glm::cross(b - a, c - a), n) > 0.0F) arrays.vertices.insert(arrays.vertices.end(), {a, c, b, a, d, c});
-            else arrays.vertices.insert(arrays.vertices.end(), {a, b, c, a, c, d});
-            arrays.normals.insert(arrays.normals.end(), 6, n);
-            arrays.uvs.insert(arrays.uvs.end(), 6, glm::vec2(0.0F));
-            arrays.colors.insert(arrays.colors.end(), 6, paving);
-        }
-    }
+    add_kerbs(arrays, road, profile, 0.0, 0.0, PAVING);
     append(out, arrays, colour);
+}
+
+std::vector<glm::vec3> TileGroundShaper::kerb_faces(const engine::map::TileData& data, glm::dvec3 origin, float lift) {
+    MeshArrays arrays;
+    for (const engine::map::TileRoad& road : data.roads) {
+        if (road.points.size() < 2 || (road.flags & (engine::map::ROAD_SIDEWALK_LEFT | engine::map::ROAD_SIDEWALK_RIGHT)) == 0) continue;
+        RoadMeshProfile profile = road_profile(road, origin);
+        for (std::vector<double>* edge : {&profile.left, &profile.right}) {
+            for (double& h : *edge) h += lift;
+        }
+        // The face reaches down to the ground the carriageway is drawn above, so that a wheel
+        // on that ground meets the whole kerb; it leans out into the carriageway, gentle enough
+        // for a walker's capsule to take as a floor and step up, steep enough to jolt a car.
+        add_kerbs(arrays, road, profile, lift, KERB_RUN, PAVING);
+    }
+    arrays.vertices.resize(arrays.vertices.size() - arrays.vertices.size() % 3);
+    return std::move(arrays.vertices);
 }
 
 }  // namespace game

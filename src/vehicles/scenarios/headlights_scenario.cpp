@@ -108,7 +108,26 @@ engine::Task<void> HeadlightsScenario::run(ScenarioLauncher& r) {
     engine::log::report(engine::format("Scenario: nuit %s, phares %s, qualité %s", night ? "oui" : "non",
                                        lit ? "allumés" : "éteints", lights->built_quality().c_str()));
     r._check(!std::isnan(head) && lit == night, "phares allumés seuls la nuit (éteints de jour)");
-    if (!night) lights->set_manual(1);
+    if (!night) {
+        // By day and in the open, no beam lies on the road ahead: a beam shown counts only with
+        // its lamps lit, and lamps lit only where the automatic wish asks for them.
+        int frames = 0, stray = 0;
+        bool covered = false;
+        for (double t = 0.0; t < DAY_WATCH && car && car->lights(); t += 1.0 / 60.0) {
+            const VehicleLights* l = car->lights();
+            const bool wanted = VehicleLights::auto_wanted(false, 0.0, l->covered());
+            covered = covered || l->covered();
+            const bool lamps_lit = drawn_lamps(*car.get()).x > LAMP_ON;
+            if (spot_lights(*car.get(), true) > 0 && (!lamps_lit || !wanted)) ++stray;
+            ++frames;
+            co_await engine::physics_frame();
+        }
+        if (!car || !car->lights()) co_return r._fail("citadine disparue");
+        r._check(stray == 0, engine::format("de jour, pas de faisceau sur la route sans phares voulus (%d images sur %d, abri %s)",
+                                            stray, frames, covered ? "oui" : "non"));
+        lights = car->lights();
+        lights->set_manual(1);
+    }
     co_await r._wait_sim(0.2);
     if (!car || !car->lights()) co_return r._fail("citadine disparue");
     r._check(spot_lights(*car.get(), true) > 0, engine::format("feux de croisement (%s)", BEAM_TYPE));
@@ -163,6 +182,16 @@ engine::Task<void> HeadlightsScenario::run(ScenarioLauncher& r) {
         engine::log::report("Scenario: citadine après la marche arrière : " + CarTheftScenario::state_text(*car.get()));
     }
     r._check(top > REVERSE_KMH, engine::format("la marche arrière prend de la vitesse (%.1f km/h)", top));
+    // The player's own camera (under the scenario's) has swung round to look the way the car goes.
+    if (const engine::Camera3D* own = game.get(); own && car) {
+        const glm::vec3 look = -own->global_transform().basis[2];
+        const glm::vec3 v = car->linear_velocity();
+        const glm::vec2 a(look.x, look.z), b(v.x, v.z);
+        const double off = glm::length(a) > 1e-4f && glm::length(b) > 1e-4f
+                               ? std::acos(std::clamp(static_cast<double>(glm::dot(glm::normalize(a), glm::normalize(b))), -1.0, 1.0)) * 180.0 / 3.14159265358979
+                               : 180.0;
+        r._check(off <= REVERSE_VIEW, engine::format("marche arrière : la caméra regarde où va la voiture (%.0f° d'écart)", off));
+    }
     co_await r._capture("phares_4_marche_arriere");
     back_to_game(game, cam);
 

@@ -1,6 +1,6 @@
 #pragma once
 // The scenario "phares": the test car's lamps. Headlights on by themselves exactly at night
-// (by hand by day), a dipped beam shining, brake lamps when braking, reversing lamps and no
+// (by hand by day), no beam on the road by day with the lamps left automatic, a dipped beam shining, brake lamps when braking, reversing lamps and no
 // brake lamps when backing, and no real light left once the player is on foot; with
 // screenshots from the front and from behind.
 
@@ -17,9 +17,11 @@ class HeadlightsScenario {
 public:
     static constexpr const char* NAME = "phares";
     static constexpr double DRIVE = 2.5;           // s of throttle
+    static constexpr double DAY_WATCH = 2.0;       // s the beams are watched by day, lamps automatic
     static constexpr double REVERSE_WAIT = 6.0;    // s for reverse gear to engage
     static constexpr double REVERSE_WATCH = 3.0;   // s
     static constexpr double REVERSE_KMH = 15.0;    // km/h wanted while backing
+    static constexpr double REVERSE_VIEW = 25.0;   // degrees at most between the camera's view and the way the car backs
     static constexpr float LAMP_ON = 0.5f;         // a lamp component above it is lit
     static constexpr const char* BEAM_TYPE = "SpotLight3D";
 

@@ -1,6 +1,7 @@
 #include "src/vehicles/scenarios/kerbside_scenario.h"
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@
 #include "src/essais/scenario_launcher.h"
 #include "src/player/player.h"
 #include "src/traffic/parked_cars.h"
+#include "src/vehicles/car_handling.h"
+#include "src/vehicles/car_jolts.h"
 #include "src/vehicles/route_driver.h"
 #include "src/vehicles/scenarios/drive_scenario_setup.h"
 #include "src/vehicles/scenarios/roundabout_crossing.h"
@@ -75,15 +78,34 @@ struct Run {
     glm::dvec2 end{0.0};
 };
 
+// How the car's body moves up and down once it has settled on its wheels after being put down
+// (its suspension takes a second to find its height): what a kerb under the wheels gives.
+struct KerbFeel {
+    double from = 0.0;              // s into the drive when the watch starts
+    bool on = false;
+    double start_y = 0.0;           // m, the car's height then
+    double lift_max = 0.0;          // m/s, fastest motion along the car's up axis since
+    double rise = 0.0;              // m, highest the car's origin rose above start_y
+    int bumps = 0;                  // "bosse" jolts since
+};
+
 // Holds `kmh` with the wheel at `steer` (positive: left) for up to `seconds`, until `done`.
 engine::Task<Run> drive(ScenarioLauncher& r, engine::ObjectRef<VehicleBase> car, double kmh, double steer, double seconds,
-                        std::function<bool(const VehicleBase&)> done) {
+                        std::function<bool(const VehicleBase&)> done, std::shared_ptr<KerbFeel> feel = nullptr) {
     using engine::input::Input;
     Run run;
     double still = 0.0;
     bool moving = false;
     const double tick = 1.0 / 60.0;
     for (double t = 0.0; t < seconds && car; t += tick) {
+        if (feel && t >= feel->from) {
+            const double y = car->global_position().y;
+            if (!feel->on) feel->start_y = y;
+            feel->on = true;
+            const glm::vec3 up = glm::normalize(car->global_transform().basis[1]);
+            feel->lift_max = std::max(feel->lift_max, std::abs(static_cast<double>(glm::dot(car->linear_velocity(), up))));
+            feel->rise = std::max(feel->rise, y - feel->start_y);
+        }
         if (done && done(*car.get())) break;
         const double speed = car->speed();
         const double pedal = std::clamp((kmh / KMH - speed) * 0.8 + 0.2, 0.0, 1.0);
@@ -165,8 +187,20 @@ engine::Task<void> KerbsideScenario::run(ScenarioLauncher& r) {
     co_await r._wait_sim(1.0);
     if (!car) co_return r._fail("voiture disparue");
     const glm::dvec2 start = ground(car->global_position());
-    const Run hit = co_await drive(r, car, KERB_KMH, 0.0, KERB_TIME, {});
+    // The kerb is felt: the wheels ride up its step, a bump for the jolt detector.
+    auto feel = std::make_shared<KerbFeel>();
+    feel->from = KERB_SETTLE;
+    if (CarJolts* jolts = car->handling() ? car->handling()->jolts() : nullptr) {
+        jolts->jolt.connect(pilot, [feel](std::string_view kind, double) { feel->bumps += feel->on && kind == "bosse" ? 1 : 0; });
+    }
+    const Run hit = co_await drive(r, car, KERB_KMH, 0.0, KERB_TIME, {}, feel);
     if (!car) co_return r._fail("voiture disparue");
+    engine::log::report(engine::format("Scenario: bordure à 30° : vitesse verticale la plus forte %.2f m/s, montée de %.2f m, %d bosse(s)",
+                                       feel->lift_max, feel->rise, feel->bumps));
+    r._check(feel->lift_max >= KERB_LIFT && feel->bumps >= 1,
+             engine::format("bordure à 30° : la voiture sent la bordure (%.2f m/s le long de son axe vertical, %d bosse(s))",
+                            feel->lift_max, feel->bumps));
+    r._check(feel->rise >= KERB_RISE, engine::format("bordure à 30° : la voiture monte sur le trottoir (%.2f m)", feel->rise));
     const double across = glm::dot(hit.end - kerb, -road);
     engine::log::report(engine::format("Scenario: bordure à 30° : %.1f m au-delà de la bordure, %.1f m parcourus, arrêt le plus long %.2f s (contre %s)",
                                        across, glm::length(hit.end - start), hit.still_max, hit.still_against.c_str()));

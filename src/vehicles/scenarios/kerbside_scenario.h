@@ -3,7 +3,8 @@
 // in front of it, pulls out of its place at walking pace, the wheel turned towards the road, as
 // a player who has just taken it would; then the same car is driven into a free stretch of that
 // kerb at 10 km/h and 30°. Neither the car in front nor the kerb may hold it still for more
-// than a second with the accelerator down: it climbs, glances off or shoves.
+// than a second with the accelerator down: it climbs, glances off or shoves. The kerb is felt:
+// the car's body jumps along its up axis (a bump for the jolt detector) and climbs the step.
 
 #include "engine/core/object.h"
 #include "engine/core/task.h"
@@ -31,6 +32,9 @@ public:
     static constexpr double KERB_CLEAR = 12.0;    // m around the kerb point freed of parked cars
     static constexpr double MAX_STILL = 1.0;      // s held still with the accelerator down
     static constexpr double STILL_SPEED = 0.3;    // m/s
+    static constexpr double KERB_SETTLE = 1.2;    // s into the kerb run before the car's motion is watched
+    static constexpr double KERB_LIFT = 0.3;      // m/s along the car's up axis at least: a bump is felt
+    static constexpr double KERB_RISE = 0.08;     // m at least the car climbs onto the sidewalk
 
     [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& r);
 };

@@ -79,6 +79,35 @@ TEST(PlayerRide, WalksToTheNearestDoorStepsInAndOutAtTheStop) {
     EXPECT_EQ(p.find_child(game::AlightCamera::NAME), nullptr);
 }
 
+TEST(CabinCamera, BackToTheWallTheArmTurnsAlongTheRoomToShowTheRider) {
+    RideWorld w(test_support::two_section_ride());
+    Player& p = w.world.spawn({3.5f, 0.0f, front_z(-1.5f)});
+    ASSERT_TRUE(p.try_board());
+    ASSERT_TRUE(w.until([&] { return p.is_aboard(); }, 5.0));
+    w.world.ticks(2);
+    // Just in at the door, facing across: the side wall stands a metre behind him.
+    const game::VehicleRider* rider = p.rider();
+    ASSERT_NE(rider, nullptr);
+    EXPECT_LT(game::CabinCamera::cabin_arm(p, *rider, 0.0f), game::CabinCamera::MIN_VISIBLE);
+    const float arm = p.spring_arm()->settings().length;
+    EXPECT_GE(arm, game::CabinCamera::MIN_VISIBLE) << "the character is hidden, the view fills with the cabin";
+    // Where the camera hangs: inside the room, clear of its walls, ceiling and floor.
+    const engine::Transform3D& g = p.spring_arm()->global_transform();
+    glm::vec3 along = g.basis[2];
+    along /= glm::length(along);
+    const glm::vec3 eye = rider->part_transform().inverse().xform(g.origin + along * arm);
+    const game::VehicleInterior* room = rider->room();
+    ASSERT_NE(room, nullptr);
+    EXPECT_LE(std::abs(eye.x), room->half_width);
+    EXPECT_GT(eye.y, room->floor_height);
+    EXPECT_LT(eye.y, room->ceiling);
+    EXPECT_GT(eye.z, room->z_min);
+    // Once he turns to face the length of the cabin, the arm comes back straight behind.
+    p.rider()->set_look_yaw(0.0f);
+    w.world.ticks(2);
+    EXPECT_NEAR(p.spring_arm()->transform().basis[2].x, 0.0f, 1e-4f);
+}
+
 TEST(AlightCamera, KeepsNearForAWhileAndTurnsAlongTheAxis) {
     struct Keep {
         float distance;

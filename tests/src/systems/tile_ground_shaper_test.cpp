@@ -1,0 +1,103 @@
+// The kerbs in a tile's collider: a wheel's ray finds the sidewalk a kerb above the carriageway,
+// and a walker's capsule still steps up onto it rather than standing against it.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/physics/character_body.h"
+#include "engine/physics/physics_world.h"
+#include "src/systems/terrain_manager.h"
+#include "src/systems/tile_ground_shaper.h"
+
+namespace {
+
+using engine::physics::BodySettings;
+using engine::physics::Shape;
+using engine::physics::ShapePart;
+using game::TileGroundShaper;
+
+constexpr float LIFT = 0.06F;       // the map's roads above their ground
+constexpr float HALF_ROAD = 4.0F;   // an 8 m carriageway along x at z = 50
+
+engine::map::TileData street(std::uint8_t flags) {
+    engine::map::TileData data;
+    data.tile_size = 100.0F;
+    engine::map::TileRoad road;
+    road.width = 2.0F * HALF_ROAD;
+    road.flags = flags;
+    road.points = {{0.0F, 50.0F}, {100.0F, 50.0F}};
+    data.roads.push_back(road);
+    return data;
+}
+
+// A flat ground at 0 and the kerb faces of `data` as the tile's collider does.
+struct KerbWorld {
+    engine::physics::PhysicsWorld world;
+
+    explicit KerbWorld(const engine::map::TileData& data) {
+        BodySettings ground;
+        ground.shapes.push_back(ShapePart{Shape::box({200.0F, 0.5F, 200.0F}), {{0.0F, -0.5F, 0.0F}}, "Ground"});
+        (void)world.create_body(ground);
+        std::vector<glm::vec3> faces = TileGroundShaper::kerb_faces(data, glm::dvec3(0.0), LIFT);
+        if (faces.size() < 3) return;
+        auto mesh = std::make_shared<engine::physics::TriangleMesh>();
+        mesh->vertices = std::move(faces);
+        for (uint32_t i = 0; i + 2 < mesh->vertices.size(); i += 3) mesh->indices.insert(mesh->indices.end(), {i, i + 1, i + 2});
+        BodySettings kerbs;
+        kerbs.shapes.push_back(ShapePart{Shape::triangle_mesh(std::move(mesh)), {}, "Kerbs"});
+        (void)world.create_body(kerbs);
+    }
+
+    // Height a wheel's ray finds at (x, z).
+    [[nodiscard]] float ground_at(float x, float z) const {
+        engine::physics::RayQuery q;
+        q.from = {x, 5.0F, z};
+        q.to = {x, -5.0F, z};
+        const auto hit = world.cast_ray(q);
+        return hit ? hit->point.y : -100.0F;
+    }
+};
+
+TEST(TileGroundShaper, KerbFacesRaiseTheSidewalksInTheCollider) {
+    game::TerrainManager::clear();
+    const float top = static_cast<float>(TileGroundShaper::KERB_HEIGHT) + LIFT;
+    const KerbWorld both(street(engine::map::ROAD_SIDEWALK_LEFT | engine::map::ROAD_SIDEWALK_RIGHT));
+    struct Case {
+        float across;  // m from the centre line (+ left of the points' direction, towards -z)
+        float height;
+        const char* where;
+    };
+    for (const Case& c : {Case{0.0F, 0.0F, "carriageway centre"}, Case{HALF_ROAD - 0.5F, 0.0F, "carriageway by the kerb"},
+                          Case{HALF_ROAD + 0.5F, top, "left sidewalk"}, Case{-(HALF_ROAD + 1.5F), top, "right sidewalk"},
+                          Case{HALF_ROAD + 3.0F, 0.0F, "beyond the sidewalk"}}) {
+        EXPECT_NEAR(both.ground_at(30.0F, 50.0F - c.across), c.height, 0.01F) << c.where;
+    }
+    // A side without a sidewalk has no kerb; a bridge lays none of its own.
+    const KerbWorld left_only(street(engine::map::ROAD_SIDEWALK_LEFT));
+    EXPECT_NEAR(left_only.ground_at(30.0F, 50.0F + HALF_ROAD + 0.5F), 0.0F, 0.01F);
+    EXPECT_NEAR(left_only.ground_at(30.0F, 50.0F - HALF_ROAD - 0.5F), top, 0.01F);
+    EXPECT_TRUE(TileGroundShaper::kerb_faces(street(engine::map::ROAD_SIDEWALK_LEFT | engine::map::ROAD_BRIDGE), glm::dvec3(0.0), LIFT).empty());
+    EXPECT_TRUE(TileGroundShaper::kerb_faces(street(0), glm::dvec3(0.0), LIFT).empty());
+}
+
+TEST(TileGroundShaper, AWalkerStepsUpTheKerbOntoTheSidewalk) {
+    game::TerrainManager::clear();
+    KerbWorld w(street(engine::map::ROAD_SIDEWALK_LEFT));
+    // The player's capsule, walking at 2 m/s from the carriageway across the kerb (towards -z).
+    engine::physics::CharacterSettings cs;
+    cs.radius = 0.3F;
+    cs.height = 1.8F;
+    cs.floor_snap_length = 0.3F;
+    cs.floor_max_angle = 0.8F;
+    cs.position = {30.0F, 0.02F, 50.0F - (HALF_ROAD - 1.5F)};
+    engine::physics::CharacterBody body(w.world, cs);
+    for (int i = 0; i < 90; ++i) {
+        body.set_velocity({0.0F, -3.0F, -2.0F});
+        body.move_and_slide(1.0F / 60.0F);
+    }
+    EXPECT_LT(body.position().z, 50.0F - HALF_ROAD - 0.5F) << "held at the kerb";
+    EXPECT_NEAR(body.position().y, static_cast<float>(TileGroundShaper::KERB_HEIGHT) + LIFT, 0.03F);
+}
+
+}  // namespace
