@@ -68,7 +68,7 @@ TEST_F(MainSceneTest, WithoutLoadingScreenTheWorldIsPlacedAndPlayable) {
     EXPECT_EQ(printed_starting("Zone de départ prête : "), 1);
     EXPECT_GE(printed_starting("Tuile tile_3d_"), 1);
 
-    // 3 m east of the start point, 2 m above the walkable surface there (the street), at rest.
+    // 3 m east of the start point, standing on the walkable surface there (the street), at rest.
     auto* player = dynamic_cast<Player*>(main->find_child("Player"));
     ASSERT_NE(player, nullptr);
     const glm::dvec2 depart = Lieu::depart_gps();
@@ -76,7 +76,7 @@ TEST_F(MainSceneTest, WithoutLoadingScreenTheWorldIsPlacedAndPlayable) {
     const glm::vec3 p = player->global_position();
     EXPECT_NEAR(p.x, xz.x + 3.0, 1e-3);
     EXPECT_NEAR(p.z, xz.y, 1e-3);
-    EXPECT_NEAR(p.y, SurfaceHeight::at(xz.x + 3.0, xz.y) + 2.0, 1e-3);
+    EXPECT_NEAR(p.y, SurfaceHeight::at(xz.x + 3.0, xz.y) + Player::STAND_LIFT, 1e-3);
     EXPECT_EQ(player->velocity(), glm::vec3(0.0f));
     EXPECT_TRUE(player->can_process()) << "the player is never held without a loading screen";
 

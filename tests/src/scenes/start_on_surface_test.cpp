@@ -18,7 +18,7 @@
 namespace game {
 namespace {
 
-TEST(StartOnSurface, ThePlayerStandsTwoMetresAboveTheWalkableSurface) {
+TEST(StartOnSurface, ThePlayerStandsOnTheWalkableSurface) {
     if (!std::filesystem::exists(BRUMALINE_DATA_DIR "/tiles3d/twm")) GTEST_SKIP() << "demo city not generated";
     const std::filesystem::path user = std::filesystem::temp_directory_path() / ("brumaline_surface_" + std::to_string(getpid()));
     std::filesystem::remove_all(user);
@@ -36,7 +36,7 @@ TEST(StartOnSurface, ThePlayerStandsTwoMetresAboveTheWalkableSurface) {
         ASSERT_NE(player, nullptr);
         const glm::vec3 p = player->global_position();
         ASSERT_TRUE(SurfaceHeight::is_loaded({p.x, p.z}));
-        EXPECT_NEAR(p.y, SurfaceHeight::at(p.x, p.z) + 2.0, 0.05);
+        EXPECT_NEAR(p.y, SurfaceHeight::at(p.x, p.z) + Player::STAND_LIFT, 0.05);
     }
     engine::log::clear_sink();
     engine::os::UserArgs::set_current(engine::os::UserArgs());
