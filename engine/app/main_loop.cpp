@@ -12,6 +12,7 @@
 #include "engine/jobs/main_thread.h"
 #include "engine/jobs/main_thread_queue.h"
 #include "engine/os/clock.h"
+#include "engine/os/heap.h"
 #include "engine/os/machine.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/canvas_draw_list.h"
@@ -23,6 +24,7 @@
 namespace engine {
 
 MainLoop::MainLoop(MainLoopSettings s) : settings_(std::move(s)) {
+    os::Heap::limit_arenas();
     jobs::init_main_thread();
     os::Clock::start();
     render::RenderServerSettings rs;

@@ -30,13 +30,18 @@ std::optional<std::string> header_of(std::string_view bytes, std::size_t* body_s
 
 }  // namespace
 
-bool write_cache_entry(const std::filesystem::path& path, std::string_view header, std::string_view body,
-                       std::string_view warn_as) {
-    if (header.size() > UINT32_MAX) return false;
+std::string cache_entry_file(std::string_view header, std::string_view body) {
+    if (header.size() > UINT32_MAX) return {};
     const std::string head = io::zstd_compress(length_prefix(header.size()) + std::string(header));
     const std::string tail = io::zstd_compress(body);
-    if (head.empty() || tail.empty()) return false;
-    return io::write_file_atomic(path, head + tail, warn_as);
+    if (head.empty() || tail.empty()) return {};
+    return head + tail;
+}
+
+bool write_cache_entry(const std::filesystem::path& path, std::string_view header, std::string_view body,
+                       std::string_view warn_as) {
+    const std::string file = cache_entry_file(header, body);
+    return !file.empty() && io::write_file_atomic(path, file, warn_as);
 }
 
 std::optional<std::string> read_cache_entry_header(const std::filesystem::path& path) {
@@ -59,7 +64,11 @@ std::optional<std::string> read_cache_entry_header(const std::filesystem::path& 
 std::optional<CacheEntry> read_cache_entry(const std::filesystem::path& path) {
     const std::optional<std::string> bytes = io::read_file(path);
     if (!bytes) return std::nullopt;
-    std::optional<std::string> all = io::zstd_decompress(*bytes, "TileCache", path.string(), MAX_CACHE_ENTRY_BYTES);
+    return parse_cache_entry(*bytes, path.string());
+}
+
+std::optional<CacheEntry> parse_cache_entry(std::string_view file, const std::string& source) {
+    std::optional<std::string> all = io::zstd_decompress(file, "TileCache", source, MAX_CACHE_ENTRY_BYTES);
     if (!all) return std::nullopt;
     std::size_t start = 0;
     std::optional<std::string> header = header_of(*all, &start);

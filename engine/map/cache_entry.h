@@ -22,11 +22,15 @@ struct CacheEntry {
 // Largest decompressed entry accepted (bytes); a bigger one is taken as damaged.
 inline constexpr std::size_t MAX_CACHE_ENTRY_BYTES = std::size_t{256} << 20;
 
+// The bytes of an entry file (both frames), empty when the header is too long or compression fails.
+[[nodiscard]] std::string cache_entry_file(std::string_view header, std::string_view body);
 // `warn_as` names the class in the warning of a failed write; false on failure.
 [[nodiscard]] bool write_cache_entry(const std::filesystem::path& path, std::string_view header, std::string_view body,
                                      std::string_view warn_as);
 // The header alone, or nullopt when the file is missing, damaged or not an entry.
 [[nodiscard]] std::optional<std::string> read_cache_entry_header(const std::filesystem::path& path);
 [[nodiscard]] std::optional<CacheEntry> read_cache_entry(const std::filesystem::path& path);
+// The same from an entry file's bytes already in memory; `source` names them in warnings.
+[[nodiscard]] std::optional<CacheEntry> parse_cache_entry(std::string_view file, const std::string& source);
 
 }  // namespace engine::map

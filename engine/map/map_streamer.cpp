@@ -12,6 +12,7 @@
 #include "engine/jobs/worker_pool.h"
 #include "engine/map/map_coords.h"
 #include "engine/os/clock.h"
+#include "engine/os/heap.h"
 #include "engine/scene3d/collision_shape3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
@@ -512,6 +513,8 @@ void MapStreamer::check_complete() {
         complete_reported_ = true;
         for (const auto& h : hooks_) h->all_tiles_built();
         all_tiles_loaded.emit();
+        // The tiles' working memory on the workers is freed by now: its pages go back.
+        os::Heap::give_back();
     }
 }
 

@@ -382,19 +382,23 @@ std::optional<engine::io::Json> TileCache::fetch(std::string_view layer, int x, 
 void TileCache::store(std::string_view layer, int x, int y, std::string_view key, engine::io::Json value) {
     if (disabled() || !safe_layer(layer)) return;
     const fs::path path = user_folder() / entry_path(layer, x, y, key);
-    if (TileCacheWrites::keep(path, header_of(key), std::move(value))) return;
+    if (TileCacheWrites::keep(path, header_of(key), value)) return;
     write_entry(path, header_of(key), value);
 }
 
 void TileCache::write_entry(const fs::path& path, const std::string& header, const engine::io::Json& value) {
+    write_entry_file(path, engine::map::cache_entry_file(header, engine::map::encode_value(value)));
+}
+
+void TileCache::write_entry_file(const fs::path& path, const std::string& file) {
     const fs::path dir = path.parent_path();
     const std::optional<glm::ivec2> cell = cell_of_name(path.filename().string());
-    if (!cell || !engine::io::make_dirs(dir)) {
+    if (file.empty() || !cell || !engine::io::make_dirs(dir)) {
         engine::log::warning_line("TileCache: écriture impossible " + path.string());
         return;
     }
     prune(dir, cell->x, cell->y, path.filename().string());
-    if (!engine::map::write_cache_entry(path, header, engine::map::encode_value(value), "TileCache")) {
+    if (!engine::io::write_file_atomic(path, file, "TileCache")) {
         engine::log::warning_line("TileCache: écriture impossible " + path.string());
     }
 }
@@ -403,10 +407,10 @@ void TileCache::hold_writes() {
     if (!disabled()) TileCacheWrites::hold();
 }
 
-void TileCache::write_held() { TileCacheWrites::release(&TileCache::write_entry); }
+void TileCache::write_held() { TileCacheWrites::release(&TileCache::write_entry_file); }
 
 void TileCache::finish_writes() {
-    TileCacheWrites::release(&TileCache::write_entry);
+    TileCacheWrites::release(&TileCache::write_entry_file);
     TileCacheWrites::flush();
 }
 

@@ -71,8 +71,10 @@ public:
     static void store(std::string_view layer, int x, int y, std::string_view key, engine::io::Json value);
     // Writes one entry file at `path` (a user cache entry path) now, on the calling thread.
     static void write_entry(const std::filesystem::path& path, const std::string& header, const engine::io::Json& value);
-    // While the game loads, fresh entries stay in memory (compressing and writing them would
-    // slow the loading); once it is playable, `write_held` gives them to a low-priority worker
+    // The same with the entry file's bytes already made (engine::map::cache_entry_file).
+    static void write_entry_file(const std::filesystem::path& path, const std::string& file);
+    // While the game loads, fresh entries stay in memory, compressed (writing them would slow the
+    // loading); once it is playable, `write_held` gives them to a low-priority worker
     // task and later entries are written at once again. `finish_writes` writes what is left
     // and waits for it (the game's end). Main thread.
     static void hold_writes();

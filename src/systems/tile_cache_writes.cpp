@@ -6,6 +6,9 @@
 #include <unordered_map>
 
 #include "engine/jobs/worker_pool.h"
+#include "engine/map/cache_entry.h"
+#include "engine/map/packed_values.h"
+#include "engine/os/heap.h"
 
 namespace game {
 
@@ -15,7 +18,7 @@ namespace fs = std::filesystem;
 
 struct Held {
     std::string header;
-    engine::io::Json value;
+    std::string file;         // the entry file's bytes
     uint64_t generation = 0;  // which keep() gave it
 };
 
@@ -39,23 +42,21 @@ void drain(const TileCacheWrites::Writer& write) {
     State& s = state();
     for (;;) {
         fs::path path;
-        std::string header;
-        engine::io::Json value;
+        std::string file;
         uint64_t generation = 0;
         {
             const std::lock_guard hold(s.lock);
-            if (s.order.empty()) return;
+            if (s.order.empty()) break;
             path = s.order.front();
             const auto it = s.held.find(path.string());
             if (it == s.held.end()) {
                 s.order.pop_front();
                 continue;
             }
-            header = it->second.header;
-            value = it->second.value;  // a copy: readers find the entry in memory until its file is whole
+            file = it->second.file;  // a copy: readers find the entry in memory until its file is whole
             generation = it->second.generation;
         }
-        write(path, header, value);
+        write(path, file);
         const std::lock_guard hold(s.lock);
         s.order.pop_front();
         const auto it = s.held.find(path.string());
@@ -67,6 +68,8 @@ void drain(const TileCacheWrites::Writer& write) {
             s.order.push_back(path);
         }
     }
+    // The entries held since the start leave their pages free: back to the system.
+    engine::os::Heap::give_back();
 }
 
 }  // namespace
@@ -100,22 +103,35 @@ void TileCacheWrites::flush() {
     s.task = {};
 }
 
-bool TileCacheWrites::keep(const fs::path& path, std::string header, engine::io::Json&& value) {
+bool TileCacheWrites::keep(const fs::path& path, std::string header, const engine::io::Json& value) {
+    if (!holding()) return false;
+    // Outside the lock: the workers that keep entries compress them side by side.
+    std::string file = engine::map::cache_entry_file(header, engine::map::encode_value(value));
+    if (file.empty()) return false;
     State& s = state();
     const std::lock_guard hold(s.lock);
+    // Released meanwhile: the caller writes it at once, as every entry from now on.
     if (!s.holding) return false;
     auto [it, fresh] = s.held.try_emplace(path.string());
-    it->second = Held{std::move(header), std::move(value), ++s.generation};
+    it->second = Held{std::move(header), std::move(file), ++s.generation};
     if (fresh) s.order.push_back(path);
     return true;
 }
 
 std::optional<std::pair<std::string, engine::io::Json>> TileCacheWrites::find(const fs::path& path) {
-    State& s = state();
-    const std::lock_guard hold(s.lock);
-    const auto it = s.held.find(path.string());
-    if (it == s.held.end()) return std::nullopt;
-    return std::pair{it->second.header, it->second.value};
+    std::string file;
+    {
+        State& s = state();
+        const std::lock_guard hold(s.lock);
+        const auto it = s.held.find(path.string());
+        if (it == s.held.end()) return std::nullopt;
+        file = it->second.file;
+    }
+    const std::optional<engine::map::CacheEntry> entry = engine::map::parse_cache_entry(file, path.string());
+    if (!entry) return std::nullopt;
+    std::optional<engine::io::Json> value = engine::map::decode_value(entry->body());
+    if (!value) return std::nullopt;
+    return std::pair{entry->header, std::move(*value)};
 }
 
 std::optional<std::string> TileCacheWrites::header_of(const fs::path& path) {

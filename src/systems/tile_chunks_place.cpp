@@ -67,11 +67,12 @@ glm::mat4 relative_to(const engine::Node3D& node, const engine::Node& tile) {
 
 FarItem item_of(const MeshInstance3D& m, const engine::Node& tile) { return {m.mesh(), relative_to(m, tile), m.name()}; }
 
-std::shared_ptr<engine::Mesh> mesh_of(std::shared_ptr<engine::render::SurfaceArrays> arrays, const engine::SurfaceDigest& digest,
-                                      bool coloured) {
+// A far mesh is never cut nor merged again: the renderer's copy is its only one.
+std::shared_ptr<engine::Mesh> mesh_of(const std::shared_ptr<engine::render::SurfaceArrays>& arrays,
+                                      const engine::SurfaceDigest& digest, bool coloured) {
     auto mesh = std::make_shared<engine::Mesh>();
     const engine::render::MaterialId material = coloured ? TileChunks::far_material()->id() : engine::render::MaterialId{};
-    mesh->add_kept_surface(std::move(arrays), material, digest);
+    if (arrays) mesh->add_surface(*arrays, material, digest);
     return mesh;
 }
 

@@ -275,6 +275,9 @@ TEST_F(TileCacheTest, HeldEntriesAreReadFromMemoryAndWrittenOnceReleased) {
     std::optional<Json> held = TileCache::fetch("lointain", 4, 5, "clé A");
     ASSERT_TRUE(held);
     EXPECT_EQ((*held)["n"], 2);
+    std::vector<glm::vec3> held_v;
+    ASSERT_TRUE(engine::map::unpack((*held)["v"], held_v)) << "the packed arrays come back from the held bytes";
+    EXPECT_EQ(held_v.back(), glm::vec3(4, 5, 2));
     EXPECT_FALSE(TileCache::fetch("lointain", 4, 5, "clé C"));
     // The far ring lists a layer's newest entries and reads them by path: held ones included.
     const auto newest = TileCache::newest_entries("lointain");

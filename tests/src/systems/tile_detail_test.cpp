@@ -126,23 +126,31 @@ TEST_F(TileFinishingTest, EveryLayerOfTheMapIsHandedToTheFarMeshesInItsOwnColour
     EXPECT_EQ(merged, (std::set<std::string>{"Buildings", "GrassAreas", "Ground"}));
     EXPECT_EQ(ground, (std::set<std::string>{"Pedestrians", "Roads"}));
 
-    const auto colours_of = [](const engine::MeshInstance3D& m) {
+    // The far meshes keep no arrays once the renderer has them: their colours are read from the
+    // same preparation again, whose arrays the meshes' digests must match.
+    PreparedMeshes prepared;
+    TileChunks::prepare_meshes(in, prepared);
+    ASSERT_TRUE(prepared.far && prepared.ground);
+    const auto colours_of = [](const engine::render::SurfaceArrays* arrays) {
         std::set<std::array<float, 4>> out;
-        const auto& arrays = m.mesh()->kept_arrays(0);
         if (arrays) {
             for (const glm::vec4& c : arrays->colors) out.insert({c.r, c.g, c.b, c.a});
         }
         return out;
     };
-    const std::set<std::array<float, 4>> far_colours = colours_of(*far);
-    for (const char* name : {"Ground", "GrassAreas"}) {
-        for (const auto& c : colours_of(*layer(*tile, name))) EXPECT_TRUE(far_colours.contains(c)) << name;
-    }
     const auto* far_ground = layer(*tile, TileChunks::FAR_GROUND_NAME);
     ASSERT_NE(far_ground, nullptr);
-    const std::set<std::array<float, 4>> ground_colours = colours_of(*far_ground);
+    ASSERT_FALSE(far->mesh()->digests().empty());
+    ASSERT_FALSE(far_ground->mesh()->digests().empty());
+    EXPECT_EQ(far->mesh()->digests().front().colors, engine::digest_of(*prepared.far).colors);
+    EXPECT_EQ(far_ground->mesh()->digests().front().colors, engine::digest_of(*prepared.ground).colors);
+    const std::set<std::array<float, 4>> far_colours = colours_of(prepared.far.get());
+    for (const char* name : {"Ground", "GrassAreas"}) {
+        for (const auto& c : colours_of(layer(*tile, name)->mesh()->kept_arrays(0).get())) EXPECT_TRUE(far_colours.contains(c)) << name;
+    }
+    const std::set<std::array<float, 4>> ground_colours = colours_of(prepared.ground.get());
     for (const char* name : {"Roads", "Pedestrians"}) {
-        for (const auto& c : colours_of(*layer(*tile, name))) EXPECT_TRUE(ground_colours.contains(c)) << name;
+        for (const auto& c : colours_of(layer(*tile, name)->mesh()->kept_arrays(0).get())) EXPECT_TRUE(ground_colours.contains(c)) << name;
     }
 }
 
