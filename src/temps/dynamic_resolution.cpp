@@ -73,9 +73,7 @@ void DynamicResolution::_process(double delta) {
         in.performance = settings->performance_mode;
         in.floor = settings->resolution_floor;
     }
-    // The renderer that draws and times the view: ours scales the 3D image and measures its GPU
-    // time whichever family the rest of the game counts it in.
-    in.method = view.present() ? view.server->rendering_method_name() : GraphicsQuality::rendering_method();
+    in.method = GraphicsQuality::rendering_method();
     const double gpu_ms = view.present() ? view.server->viewport_get_render_time_ms(view.viewport) : 0.0;
     if (frame(gpu_ms, delta, in)) GraphicsQuality::apply_performance(view, in.performance);
 }
