@@ -43,8 +43,8 @@ RenderServer::RenderServer(const RenderServerSettings& settings) : method_(setti
     if (!backend_) backend_ = std::make_unique<NullBackend>();
 }
 
-std::string_view RenderServer::rendering_method_name() const {
-    return method_ == RenderingMethod::compatibility ? "gl_compatibility" : "forward_plus";
+std::string_view RenderServer::method_name(RenderingMethod method) {
+    return method == RenderingMethod::compatibility ? "gl_compatibility" : "forward_plus";
 }
 
 RenderServer::~RenderServer() {

@@ -67,8 +67,9 @@ public:
     // Back end and window.
     [[nodiscard]] bool is_gl() const;
     [[nodiscard]] RenderingMethod rendering_method() const { return method_; }
-    // "forward_plus" or "gl_compatibility".
-    [[nodiscard]] std::string_view rendering_method_name() const;
+    // "forward_plus" or "gl_compatibility": the one name the game goes by for what draws.
+    [[nodiscard]] std::string_view rendering_method_name() const { return method_name(method_); }
+    [[nodiscard]] static std::string_view method_name(RenderingMethod method);
     [[nodiscard]] std::string_view display_driver_name() const;  // SDL's driver, or "headless"
     [[nodiscard]] AdapterText adapter() const;  // empty texts on the null back end
     void set_window_title(std::string_view title);

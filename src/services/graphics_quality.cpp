@@ -7,6 +7,8 @@
 #include <span>
 
 #include "engine/core/easing.h"
+#include "engine/render/render_server.h"
+#include "engine/scene3d/world3d.h"
 
 namespace game {
 namespace {
@@ -198,6 +200,13 @@ std::string GraphicsQuality::detect_for_this_machine() {
     const engine::os::AdapterInfo adapter = engine::os::Machine::adapter();
     return std::string(detect(adapter.kind, adapter.name, rendering_method(), adapter.api_version,
                               engine::os::Machine::is_mobile()));
+}
+
+std::string_view GraphicsQuality::rendering_method() {
+    if (const engine::render::RenderServer* server = engine::World3D::current().render) {
+        return server->rendering_method_name();
+    }
+    return engine::render::RenderServer::method_name(engine::render::RenderServerSettings{}.rendering_method);
 }
 
 bool GraphicsQuality::natural_less(std::string_view a, std::string_view b) {

@@ -79,8 +79,8 @@ public:
     static constexpr std::array<std::string_view, 2> UPSCALERS = {"fsr1", "bilineaire"};
     // Density of the volumetric fog at its strongest.
     static constexpr double VOLUMETRIC_DENSITY = 0.012;
-    // The renderers, by name: the full forward one and the reduced compatibility one. Ours, on
-    // OpenGL 3.3, is the compatibility renderer.
+    // The renderers, by name: the full forward one and the reduced compatibility one. Which one
+    // draws is the engine's choice (rendering_method()).
     static constexpr std::string_view FORWARD_METHOD = "forward_plus";
     static constexpr std::string_view COMPATIBILITY_METHOD = "gl_compatibility";
     // Markers of adapter names, matched as case-sensitive parts of the name.
@@ -129,8 +129,9 @@ public:
                                                  bool phone = false);
     // DEFAULT on a headless display; else detect() with what the renderer reported.
     [[nodiscard]] static std::string detect_for_this_machine();
-    // The renderer that draws this run.
-    [[nodiscard]] static std::string_view rendering_method() { return COMPATIBILITY_METHOD; }
+    // The renderer that draws this run, as the engine's renderer names it; without one, the
+    // renderer the engine starts by default.
+    [[nodiscard]] static std::string_view rendering_method();
     // Whether version a sorts before b, case-insensitive, runs of digits compared as numbers.
     [[nodiscard]] static bool natural_less(std::string_view a, std::string_view b);
 

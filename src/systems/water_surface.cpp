@@ -7,6 +7,7 @@
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/world3d.h"
+#include "src/services/graphics_quality.h"
 
 namespace game {
 namespace {
@@ -81,8 +82,8 @@ State* ready() {
 bool WaterSurface::is_light(std::string_view preset) { return listed(LIGHT_PRESETS, preset); }
 
 bool WaterSurface::is_minimal(std::string_view preset, std::string_view method) {
-    if (method.empty()) method = FORWARD_METHOD;  // our renderer draws forward on every machine
-    return listed(MINIMAL_PRESETS, preset) || method == COMPATIBILITY_METHOD;
+    if (method.empty()) method = GraphicsQuality::rendering_method();
+    return listed(MINIMAL_PRESETS, preset) || method == GraphicsQuality::COMPATIBILITY_METHOD;
 }
 
 bool WaterSurface::wake_enabled(std::string_view preset) { return !listed(NO_WAKE_PRESETS, preset); }

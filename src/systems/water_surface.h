@@ -26,12 +26,10 @@ public:
     static constexpr std::string_view LEGACY_ARG = "--eau-avant";
     // Group of the map's water surfaces drawn with the shared material.
     static constexpr std::string_view GROUP = "water_surface";
-    // Rendering method names; the compatibility one draws the water at its plainest.
-    static constexpr std::string_view COMPATIBILITY_METHOD = "gl_compatibility";
-    static constexpr std::string_view FORWARD_METHOD = "forward";
 
     [[nodiscard]] static bool is_light(std::string_view preset);
-    // `method` empty: the renderer's own method.
+    // `method` empty: the renderer that draws this run; the compatibility one draws the water at
+    // its plainest.
     [[nodiscard]] static bool is_minimal(std::string_view preset, std::string_view method = {});
     [[nodiscard]] static bool wake_enabled(std::string_view preset);
 

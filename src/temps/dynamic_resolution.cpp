@@ -5,6 +5,7 @@
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
 #include "engine/os/machine.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/world3d.h"
@@ -18,6 +19,9 @@ namespace {
 double on_steps(double scale) { return std::round(scale / DynamicResolution::STEP) * DynamicResolution::STEP; }
 
 constexpr double TOLERANCE = 1e-6;
+// A window's mean is a sum divided: a steady 29.4 ms comes out an ulp above or below. The
+// thresholds are "over" and "under", so a mean on one of them by rounding counts as on it.
+constexpr double MS_TOLERANCE = 1e-9;
 
 QualityView main_view() {
     engine::render::RenderServer* server = engine::World3D::current().render;
@@ -40,11 +44,11 @@ bool DynamicResolution::applies(std::string_view preset, bool performance, std::
 
 double DynamicResolution::next_scale(double scale, double gpu_ms, double floor_scale) {
     const double floor = std::clamp(floor_scale, MIN_SCALE, 1.0);
-    if (gpu_ms > HIGH_MS) {
-        const int steps = gpu_ms > HIGH_MS * TWO_STEPS_FACTOR ? 2 : 1;
+    if (gpu_ms > HIGH_MS + MS_TOLERANCE) {
+        const int steps = gpu_ms > TWO_STEPS_MS + MS_TOLERANCE ? 2 : 1;
         return std::max(on_steps(scale - STEP * steps), floor);
     }
-    if (gpu_ms < LOW_MS) return std::min(on_steps(scale + STEP), 1.0);
+    if (gpu_ms < LOW_MS - MS_TOLERANCE) return std::min(on_steps(scale + STEP), 1.0);
     return scale;
 }
 
@@ -62,7 +66,7 @@ void DynamicResolution::_ready() {
     set_process(enabled_);
 }
 
-void DynamicResolution::_process(double delta) {
+void DynamicResolution::_process(double) {
     const SettingsManager* settings = SettingsManager::instance();
     const QualityView view = main_view();
     Inputs in;
@@ -73,11 +77,11 @@ void DynamicResolution::_process(double delta) {
         in.performance = settings->performance_mode;
         in.floor = settings->resolution_floor;
     }
-    // The renderer that draws and times the view: ours scales the 3D image and measures its GPU
-    // time whichever family the rest of the game counts it in.
-    in.method = view.present() ? view.server->rendering_method_name() : GraphicsQuality::rendering_method();
+    in.method = GraphicsQuality::rendering_method();
     const double gpu_ms = view.present() ? view.server->viewport_get_render_time_ms(view.viewport) : 0.0;
-    if (frame(gpu_ms, delta, in)) GraphicsQuality::apply_performance(view, in.performance);
+    // A window is a second of wall-clock time: the tree's delta is cut by what the physics-step
+    // cap dropped, and on slow frames the windows would stretch.
+    if (frame(gpu_ms, tree()->real_delta(), in)) GraphicsQuality::apply_performance(view, in.performance);
 }
 
 bool DynamicResolution::frame(double gpu_ms, double delta, const Inputs& in) {

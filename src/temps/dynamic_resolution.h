@@ -21,7 +21,7 @@ public:
     static constexpr double WINDOW = 1.0;      // s of one measurement window
     static constexpr int WINDOWS_DOWN = 2;     // slow windows in a row before going down
     static constexpr int WINDOWS_UP = 4;       // fast windows in a row before going up
-    static constexpr double TWO_STEPS_FACTOR = 1.4;  // a window above HIGH_MS × this asks for two steps
+    static constexpr double TWO_STEPS_MS = 29.4;  // HIGH_MS × 1.4: a window above asks for two steps
 
     // What the node reads of the settings and the renderer each frame.
     struct Inputs {

@@ -33,16 +33,21 @@ void FpsJournal::_enter_tree() {
     ticks_known_ = false;
 }
 
-void FpsJournal::_process(double delta) {
+void FpsJournal::_process(double) {
     const engine::SceneTree& t = *tree();
-    if (frame(delta, t.physics_tick_count(), t.last_physics_tick_ms())) {
+    // The tree's delta is the frame's time less what the tick cap dropped, scaled.
+    const double scale = t.get_time_scale();
+    const double real = t.real_delta();
+    const double lived = scale > 0.0 ? std::min(t.process_delta() / scale, real) : real;
+    if (frame(real, lived, t.physics_tick_count(), t.last_physics_tick_ms())) {
         engine::log::report(line());
         reset();
     }
 }
 
-bool FpsJournal::frame(double delta, uint64_t ticks, double tick_ms) {
+bool FpsJournal::frame(double delta, double lived, uint64_t ticks, double tick_ms) {
     elapsed_ += delta;
+    dropped_ += std::max(0.0, delta - lived);
     ++frames_;
     const double ms = delta * 1000.0;
     worst_ms_ = std::max(worst_ms_, ms);
@@ -62,6 +67,7 @@ void FpsJournal::reset() {
     frames_ = 0;
     slow_ = 0;
     worst_ms_ = 0.0;
+    dropped_ = 0.0;
     physics_sum_ms_ = 0.0;
     physics_samples_ = 0;
 }
@@ -71,11 +77,12 @@ std::string FpsJournal::line() const { return line(settings_in_force()); }
 std::string FpsJournal::line(const Settings& s) const {
     return engine::format(
         "Fluidité (%.0f s) : %.1f i/s, pire image %.0f ms, %d images lentes (> %.0f ms), physique %.1f ms par pas, "
-        "qualité %s%s, %s, %s, %s",
+        "qualité %s%s, %s, %s, %s, temps de jeu perdu %.1f s (%.0f %%)",
         elapsed_, frames_ / std::max(elapsed_, 0.001), worst_ms_, slow_, SLOW_MS,
         physics_sum_ms_ / std::max(physics_samples_, 1), std::string(s.preset).c_str(),
         s.performance ? " + mode performance" : "", s.render_text.c_str(),
-        ("anticrénelage " + std::string(s.antialiasing)).c_str(), std::string(s.renderer).c_str());
+        ("anticrénelage " + std::string(s.antialiasing)).c_str(), std::string(s.renderer).c_str(), dropped_,
+        dropped_ * 100.0 / std::max(elapsed_, 0.001));
 }
 
 FpsJournal::Settings FpsJournal::settings_in_force() {
@@ -87,7 +94,7 @@ FpsJournal::Settings FpsJournal::settings_in_force() {
     }
     s.render_text = render_scale_text(server ? QualityView{server, server->main_viewport()} : QualityView{});
     s.antialiasing = antialiasing_name(GraphicsQuality::session_aa());
-    if (server) s.renderer = server->rendering_method_name();
+    s.renderer = GraphicsQuality::rendering_method();
     return s;
 }
 

@@ -2,8 +2,10 @@
 // FpsJournal: every 30 s of every run, interactive or automated, prints one "Fluidité" line on
 // standard output summing up the last 30 s: the frame rate, the worst frame, the slow frames,
 // the physics time per tick and the graphics settings in force (preset, performance mode, 3D
-// render scale and upscaler, antialiasing, renderer). A child of the main scene; it keeps
-// counting while the game is paused. A few additions per frame; the line is formatted only
+// render scale and upscaler, antialiasing, renderer), and the game time the physics-step cap
+// dropped. Frames are counted in wall-clock time: the tree's process delta is already cut by
+// the dropped time and would hide slow frames. A child of the main scene; it keeps counting
+// while the game is paused. A few additions per frame; the line is formatted only
 // when printed.
 
 #include <cstdint>
@@ -32,9 +34,12 @@ public:
 
     FpsJournal();
 
-    // One frame of `delta` s; `ticks` is the platform's physics tick counter and `tick_ms` its
-    // measured tick time. Returns whether the period is over (the caller prints and resets).
-    bool frame(double delta, uint64_t ticks, double tick_ms);
+    // One frame of `delta` s of wall-clock time, of which the game lived `lived` s (less when the
+    // physics-step cap dropped time); `ticks` is the platform's physics tick counter and
+    // `tick_ms` its measured tick time. Returns whether the period is over (the caller prints
+    // and resets).
+    bool frame(double delta, double lived, uint64_t ticks, double tick_ms);
+    bool frame(double delta, uint64_t ticks, double tick_ms) { return frame(delta, delta, ticks, tick_ms); }
     void reset();
     // The current line with the settings in force, and with the given ones.
     [[nodiscard]] std::string line() const;
@@ -54,6 +59,7 @@ public:
     [[nodiscard]] int frames() const { return frames_; }
     [[nodiscard]] int slow_frames() const { return slow_; }
     [[nodiscard]] double worst_ms() const { return worst_ms_; }
+    [[nodiscard]] double dropped() const { return dropped_; }
 
 protected:
     void _enter_tree() override;
@@ -64,6 +70,7 @@ private:
     int frames_ = 0;
     int slow_ = 0;
     double worst_ms_ = 0.0;
+    double dropped_ = 0.0;  // s of game time the tick cap dropped
     double physics_sum_ms_ = 0.0;
     int physics_samples_ = 0;
     uint64_t last_ticks_ = 0;

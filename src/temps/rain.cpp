@@ -411,10 +411,15 @@ void Rain::apply_active() {
     if (!raining_) remove_vehicle_box();
 }
 
+bool Rain::falling() const {
+    if (!raining_ || !emitting() || warm_up_ > 0) return false;
+    return sheltered_ || is_visible_in_tree();
+}
+
 void Rain::_enter_tree() {
     engine::Particles3D::_enter_tree();
-    // Our renderer is the compatibility one: a dry start draws three frames of empty rain, so
-    // that the first shower shows no hitch.
+    // On the compatibility renderer a dry start draws three frames of empty rain, so that the
+    // first shower shows no hitch.
     if (compatibility_ && !raining_) {
         warm_up_ = WARM_UP_FRAMES;
         set_amount_ratio(0.0f);

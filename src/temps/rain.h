@@ -93,6 +93,9 @@ public:
     void set_raining(bool on);
     [[nodiscard]] bool raining() const { return raining_; }
     [[nodiscard]] bool sheltered() const { return sheltered_; }
+    // What a viewer gets of the rain: it falls and its drops are drawn, unless the camera stands
+    // under a roof (then they are hidden on purpose).
+    [[nodiscard]] bool falling() const;
     [[nodiscard]] double intensity() const { return intensity_; }
     [[nodiscard]] double brightness() const { return brightness_; }
     // Builds the veil when it is missing and refreshes the colours.

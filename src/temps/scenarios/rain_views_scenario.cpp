@@ -253,6 +253,7 @@ engine::Task<void> RainViewsScenario::run_views(ScenarioLauncher& r) {
     freeze_and_hide_hud(*tree, *found);
     const std::optional<std::string> option = views_option();
     CameraRef camera(add_camera(*tree->root()));
+    std::vector<std::string> dry;  // situations filmed without falling rain
     for (const RainSituation& s : SITUATIONS) {
         if (!wanted(option ? &*option : nullptr, s.name)) continue;
         if (!cycle || !camera || !r.tree()) break;
@@ -283,6 +284,9 @@ engine::Task<void> RainViewsScenario::run_views(ScenarioLauncher& r) {
             t += r.tree()->process_delta();
             place();
         }
+        // Every situation is a rainy one: the effect must be there and falling once settled.
+        const Rain* rain = r.tree() ? find_rain(*r.tree()) : nullptr;
+        if (!rain || !rain->falling()) dry.emplace_back(s.name);
         for (int i = 0; i < FRAMES && r.tree(); ++i) {
             co_await r._capture(engine::format("pluie_%s_%02d", std::string(s.name).c_str(), i));
             t += co_await frames_for(r, STEP);
@@ -291,6 +295,9 @@ engine::Task<void> RainViewsScenario::run_views(ScenarioLauncher& r) {
         free_all(lights);
     }
     if (engine::Camera3D* c = camera.get()) c->queue_free();
+    std::string dry_names;
+    for (const std::string& name : dry) dry_names += (dry_names.empty() ? "" : ", ") + name;
+    r._check(dry.empty(), dry.empty() ? "pluie présente et visible" : "pluie absente ou invisible : " + dry_names);
     r._check(true, "séquences de pluie capturées");
 }
 

@@ -4,8 +4,9 @@
 // 12 m/s, oncoming headlights; "--pluie-vues=a,b" runs only those. "pluie_pistes" puts five
 // looks of the drops ("actuel", "nette", "douce", "faible", "refraction") on the rain in three
 // situations, films each and measures the rain's cost on the graphics processor, shown then
-// hidden, in one "PISTE" line each. Both judge only that the clock (and the rain) are there;
-// their output is pictures and measurement lines.
+// hidden, in one "PISTE" line each. Both judge only that the clock and the rain are there, the
+// views also that the rain falls in every situation they film; their output is pictures and
+// measurement lines.
 
 #include <array>
 #include <string>

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "engine/render/render_server.h"
+#include "engine/scene3d/world3d.h"
 
 namespace game {
 namespace {
@@ -95,14 +99,53 @@ TEST_F(GraphicsQualityTest, DetectionByAdapter) {
     }
 }
 
-TEST_F(GraphicsQualityTest, TheMachinesPresetFromWhatTheRendererReported) {
-    engine::os::Machine::set_display_driver("headless");
-    engine::os::Machine::set_adapter({"Intel(R) HD Graphics 4600", AdapterKind::integrated, "Intel", ""});
-    EXPECT_EQ(GraphicsQuality::detect_for_this_machine(), "moyen");
-    engine::os::Machine::set_display_driver("offscreen");
-    EXPECT_EQ(GraphicsQuality::detect_for_this_machine(), "tres_bas");
-    engine::os::Machine::set_adapter({"llvmpipe (LLVM 15.0.6, 256 bits)", AdapterKind::cpu, "Mesa", "4.5"});
-    EXPECT_EQ(GraphicsQuality::detect_for_this_machine(), "bas");
+// The chain the game runs at start: the driver's renderer and vendor texts, the kind read from
+// them, the renderer the engine started and the display, down to the detected preset.
+TEST_F(GraphicsQualityTest, TheMachinesPresetFromWhatTheEngineReported) {
+    using engine::render::RenderingMethod;
+    enum class Renderer { none, forward, compatibility };
+    struct Case {
+        std::string renderer_text;
+        std::string vendor;
+        Renderer renderer;
+        std::string display;
+        std::string preset;
+    };
+    const std::string llvmpipe = "llvmpipe (LLVM 15.0.6, 256 bits)";
+    const std::string weak = "Mesa Intel(R) HD Graphics 4600 (HSW GT2)";
+    const std::string discrete = "NVIDIA GeForce RTX 3060/PCIe/SSE2";
+    for (const Case& c : std::vector<Case>{
+             {llvmpipe, "Mesa", Renderer::forward, "offscreen", "bas"},
+             {llvmpipe, "Mesa", Renderer::compatibility, "offscreen", "bas"},
+             {llvmpipe, "Mesa", Renderer::forward, "headless", "moyen"},
+             {weak, "Intel", Renderer::forward, "x11", "tres_bas"},
+             {weak, "Intel", Renderer::compatibility, "x11", "tres_bas"},
+             {weak, "Intel", Renderer::forward, "headless", "moyen"},
+             {discrete, "NVIDIA Corporation", Renderer::forward, "x11", "moyen"},
+             {discrete, "NVIDIA Corporation", Renderer::none, "wayland", "moyen"},
+             {discrete, "NVIDIA Corporation", Renderer::compatibility, "x11", "bas"},
+             {discrete, "NVIDIA Corporation", Renderer::compatibility, "headless", "moyen"},
+         }) {
+        std::unique_ptr<engine::render::RenderServer> server;
+        if (c.renderer != Renderer::none) {
+            engine::render::RenderServerSettings s;
+            s.backend = engine::render::BackendChoice::null;
+            s.rendering_method =
+                c.renderer == Renderer::forward ? RenderingMethod::forward_plus : RenderingMethod::compatibility;
+            server = std::make_unique<engine::render::RenderServer>(s);
+        }
+        engine::World3D::install(server.get(), nullptr);
+        engine::os::Machine::set_display_driver(c.display);
+        engine::os::Machine::set_adapter({c.renderer_text,
+                                          engine::os::Machine::adapter_kind_from_names(c.renderer_text, c.vendor),
+                                          c.vendor, "4.5 (Core Profile) Mesa 22.3.6"});
+        EXPECT_EQ(GraphicsQuality::rendering_method(), c.renderer == Renderer::compatibility
+                                                           ? GraphicsQuality::COMPATIBILITY_METHOD
+                                                           : GraphicsQuality::FORWARD_METHOD)
+            << c.renderer_text;
+        EXPECT_EQ(GraphicsQuality::detect_for_this_machine(), c.preset) << c.renderer_text << " / " << c.display;
+        engine::World3D::install(nullptr, nullptr);
+    }
 }
 
 TEST_F(GraphicsQualityTest, NaturalOrderOfVersions) {

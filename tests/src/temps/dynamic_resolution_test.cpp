@@ -54,6 +54,45 @@ TEST_F(DynamicResolutionTest, NextScaleTable) {
     }
 }
 
+// Runs of window means, each from full scale on the floor 0.7, and the scale after the last.
+TEST_F(DynamicResolutionTest, SequencesOfWindows) {
+    struct Case {
+        std::vector<double> windows;
+        double start, want;
+        int changes;
+    };
+    const std::vector<Case> cases = {
+        {{25.0}, 1.0, 1.0, 0},                      // one slow window is not enough
+        {{21.0, 21.0}, 1.0, 1.0, 0},                // 21 ms is not over
+        {{21.1, 21.1}, 1.0, 0.95, 1},               // down after 2 windows over 21 ms
+        {{29.4, 29.4}, 1.0, 0.95, 1},               // 29.4 ms still asks for one step
+        {{29.5, 29.5}, 1.0, 0.9, 1},                // two steps over 29.4 ms
+        {{25.0, 35.0}, 1.0, 0.9, 1},                // the second window says how far
+        {{35.0, 25.0}, 1.0, 0.95, 1},
+        {{25.0, 25.0, 25.0, 25.0}, 1.0, 0.9, 2},    // down at most once every 2 windows
+        {{35.0, 35.0}, 0.75, 0.7, 1},               // not below the floor
+        {{35.0, 35.0, 35.0, 35.0}, 0.7, 0.7, 0},
+        {{10.0, 10.0, 10.0}, 0.9, 0.9, 0},          // 3 fast windows are not enough
+        {{10.0, 10.0, 10.0, 10.0}, 0.9, 0.95, 1},   // up after 4 under 14 ms
+        {{14.0, 14.0, 14.0, 14.0}, 0.9, 0.9, 0},    // 14 ms is not under
+        {{10.0, 10.0, 10.0, 18.0, 10.0}, 0.9, 0.9, 0},  // a middle window breaks the run
+        {{10.0, 10.0, 10.0, 10.0}, 1.0, 1.0, 0},    // never above full scale
+        {{10.0, 10.0, 10.0, 10.0, 10.0, 10.0, 10.0, 10.0}, 0.8, 0.9, 2},
+    };
+    for (const Case& c : cases) {
+        GraphicsQuality::set_dynamic_scale(c.start);
+        DR fresh;
+        fresh.configure(UserArgs({"--resolution-auto"}), true);
+        for (const double ms : c.windows) {
+            for (int i = 0; i < 60; ++i) fresh.frame(ms, 1.0 / 60.0 + 1e-9, {});
+        }
+        SCOPED_TRACE(testing::Message() << c.windows.size() << " windows from " << c.start << ", first "
+                                        << c.windows.front() << " ms");
+        EXPECT_NEAR(GraphicsQuality::dynamic_scale(), c.want, 1e-9);
+        EXPECT_EQ(fresh.changes(), c.changes);
+    }
+}
+
 TEST_F(DynamicResolutionTest, TwoSlowWindowsStepDownOnceWithItsLine) {
     EXPECT_FALSE(window(25.0));
     EXPECT_DOUBLE_EQ(GraphicsQuality::dynamic_scale(), 1.0);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/scene_tree.h"
 #include "engine/render/render_server.h"
 #include "src/services/graphics_quality.h"
 #include "src/temps/draw_call_breakdown.h"
@@ -32,13 +33,30 @@ TEST(FpsJournal, ThirtySecondsWithOneHitch) {
     EXPECT_TRUE(journal.frame(0.080, ticks, 99.0));
     EXPECT_EQ(journal.line(moyen()),
               "Fluidité (30 s) : 59.9 i/s, pire image 80 ms, 1 images lentes (> 50 ms), physique 2.0 ms par pas, "
-              "qualité moyen, 3D à 100 %, anticrénelage FXAA, forward_plus");
+              "qualité moyen, 3D à 100 %, anticrénelage FXAA, forward_plus, temps de jeu perdu 0.0 s (0 %)");
     FpsJournal::Settings performance = moyen();
     performance.performance = true;
     EXPECT_NE(journal.line(performance).find("qualité moyen + mode performance, 3D"), std::string::npos);
     journal.reset();
     EXPECT_EQ(journal.frames(), 0);
     EXPECT_EQ(journal.worst_ms(), 0.0);
+}
+
+// On "bas" a frame may run 3 ticks (50 ms of game time): the tree then cuts its delta to 50 ms.
+// The journal in the tree still sees the wall-clock frames and the time the world lost.
+TEST(FpsJournal, SlowFramesInATreeShowTheirRealRate) {
+    engine::SceneTree tree(engine::SceneTreeSettings{60, 3});
+    auto* journal = tree.root()->emplace_child<FpsJournal>();
+    tree.set_time_scale(0.5);  // the game's own slow motion is not time lost
+    for (int i = 0; i < 200; ++i) tree.iteration(0.070);
+    EXPECT_NEAR(journal->frames() / journal->elapsed(), 1.0 / 0.070, 0.01);
+    EXPECT_NEAR(journal->worst_ms(), 70.0, 1e-6);
+    EXPECT_EQ(journal->slow_frames(), 200);
+    // 20 ms of each 70 ms frame were dropped (the first frame's left-over tick time aside).
+    EXPECT_NEAR(journal->dropped(), 200 * 0.020, 0.02);
+    const std::string line = journal->line(moyen());
+    EXPECT_NE(line.find("14.3 i/s, pire image 70 ms, 200 images lentes"), std::string::npos) << line;
+    EXPECT_NE(line.find("temps de jeu perdu 4.0 s (29 %)"), std::string::npos) << line;
 }
 
 TEST(FpsJournal, AFrameOfExactlyFiftyMillisecondsIsNotSlow) {

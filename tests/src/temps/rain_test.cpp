@@ -266,6 +266,7 @@ TEST_F(RainNode, UnderAShelterTheRainHidesAndTheSoundIsMuffled) {
     frame();
     EXPECT_TRUE(rain->sheltered());
     EXPECT_FALSE(rain->is_visible());
+    EXPECT_TRUE(rain->falling());  // hidden on purpose under the roof
     EXPECT_EQ(drawn_objects(), 0U);  // no drop, layer or splash drawn
     EXPECT_EQ(rain->sound().place, Place::SHELTERED);
     for (int i = 0; i < 60; ++i) frame();
@@ -337,11 +338,34 @@ TEST_F(RainNode, TheVehicleThePlayerIsInGetsABoxThatGoesWhenTheyLeaveIt) {
     EXPECT_EQ(rain->vehicle_box(), nullptr);
 }
 
-TEST_F(RainNode, OnOurRendererADryStartWarmsUpForThreeFrames) {
+TEST_F(RainNode, FallingIsWhatAViewerOutsideGets) {
+    make("moyen");
+    frame();
+    EXPECT_FALSE(rain->falling());  // dry
+    rain->set_intensity(1.0);
+    rain->set_raining(true);
+    frame();
+    EXPECT_TRUE(rain->falling());
+    rain->set_emitting(false);
+    EXPECT_FALSE(rain->falling());
+    rain->set_emitting(true);
+    // Hidden by something above it in the tree: raining, yet nothing is drawn.
+    auto* holder = tree.root()->emplace_child<engine::Node3D>("Cache");
+    holder->add_child(tree.root()->remove_child(rain));
+    holder->set_visible(false);
+    frame();
+    EXPECT_FALSE(rain->falling());
+    holder->set_visible(true);
+    EXPECT_TRUE(rain->falling());
+    tree.root()->add_child(holder->remove_child(rain));  // where the fixture frees it
+}
+
+TEST_F(RainNode, OnTheCompatibilityRendererADryStartWarmsUpForThreeFrames) {
     make("moyen", "gl_compatibility");
     EXPECT_EQ(rain->warm_up(), 3);
     EXPECT_TRUE(rain->is_visible());
     EXPECT_TRUE(rain->emitting());
+    EXPECT_FALSE(rain->falling());  // the warm-up draws no drop
     rain->set_intensity(1.0);  // the drop share waits for the warm-up
     frame();
     frame();
