@@ -68,4 +68,4 @@ if(pair EQUAL 2)
   endif()
 endif()
 # A passed run leaves nothing behind (its tile cache is about 180 MB); a failed one is kept for a look.
-file(REMOVE_RECURSE "${USER_DIR}")
+file(REMOVE_RECURSE "${USER_DIR}" "${USER_DIR}.caches")

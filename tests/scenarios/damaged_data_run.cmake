@@ -62,7 +62,7 @@ endif()
 execute_process(
   COMMAND "${GAME}" "--user-dir=${WORK}/user" "--data-dir=${WORK}/data" --quit-after-startup
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${limit_300})
-file(REMOVE_RECURSE "${WORK}")
+file(REMOVE_RECURSE "${WORK}" "${WORK}.caches")
 set(all "${out}${err}")
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "exit code ${code}\n${err}")
