@@ -89,7 +89,9 @@ void SceneTree::tidy_list(ProcessList& list) {
     if (list.iterating > 0 || (!list.dirty && !list.unsorted)) return;
     if (list.dirty) std::erase_if(list.entries, [](const ProcessEntry& e) { return e.node == nullptr; });
     if (list.unsorted) {
-        std::stable_sort(list.entries.begin(), list.entries.end(), [](const ProcessEntry& a, const ProcessEntry& b) {
+        // Every entry's sequence number is its own, so the order is total and a plain sort keeps
+        // it; a stable sort would take a buffer from the heap in the frame a node joins.
+        std::sort(list.entries.begin(), list.entries.end(), [](const ProcessEntry& a, const ProcessEntry& b) {
             return a.priority != b.priority ? a.priority < b.priority : a.seq < b.seq;
         });
     }

@@ -63,6 +63,11 @@ std::size_t WorkerPool::pending() const {
     return queue_.size();
 }
 
+bool WorkerPool::is_idle() const {
+    std::lock_guard guard(lock_);
+    return queue_.empty() && running_ == 0;
+}
+
 void WorkerPool::wait_idle() {
     std::unique_lock guard(lock_);
     idle_.wait(guard, [this] { return queue_.empty() && running_ == 0; });

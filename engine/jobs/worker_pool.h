@@ -36,6 +36,8 @@ public:
     [[nodiscard]] int thread_count() const { return static_cast<int>(workers_.size()); }
     // Tasks queued and not yet started.
     [[nodiscard]] std::size_t pending() const;
+    // Whether no task is queued or running, now.
+    [[nodiscard]] bool is_idle() const;
     // Blocks until no task is queued or running (tests, shutdown).
     void wait_idle();
 

@@ -288,6 +288,8 @@ void BusRoute::build_path(std::span<const glm::dvec2> flat, std::span<const doub
     heights_.assign(cache, UNKNOWN);
     positions_.assign(cache, glm::dvec3(0.0));
     position_known_.assign(cache, 0);
+    // Ahead of the route's first bus, which would otherwise build it in a frame of its drive.
+    build_curve_table();
     NpcKeepClear::set_lane(keep_clear_id(), points);
 }
 

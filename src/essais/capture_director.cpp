@@ -20,6 +20,7 @@
 #include "src/essais/contracts/capture_contracts.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/test_monitor.h"
+#include "src/scenes/world/startup_settled.h"
 #include "src/scenes/world/world_extras.h"
 #include "src/socle/captures_folder.h"
 #include "src/socle/startup_profile.h"
@@ -100,6 +101,9 @@ engine::Task<void> CaptureDirector::_run(std::vector<Json> viewpoints) {
     co_await engine::until([] { return StartupProfile::mark_ms("jouable") >= 0; });
     if (engine::map::MapStreamer* map = MapNode::of(*tree()).get()) map->build_all_now();
     co_await world_extras_built(*tree());
+    // No shot while the start-up still works on the workers or finishes tiles.
+    TestMonitor::progress(*tree(), "attente de la fin du démarrage");
+    co_await StartupSettled::wait(*tree());
     const engine::os::UserArgs& args = engine::os::UserArgs::current();
     if (const auto posters = AfficheRendu::parse_args(args)) {
         // The poster renderer takes the run over and ends it.

@@ -24,6 +24,7 @@
 #include "src/npc/contracts/pedestrian_population.h"
 #include "src/player/contracts/player_character.h"
 #include "src/profiles/wallet.h"
+#include "src/scenes/world/startup_settled.h"
 #include "src/scenes/world/world_extras.h"
 #include "src/socle/captures_folder.h"
 #include "src/socle/startup_profile.h"
@@ -112,6 +113,11 @@ engine::Task<void> ScenarioLauncher::wait_ready() {
     TestMonitor::progress(*tree(), "jouable");
     _waiting_for("attente des ponts, monuments, tram et bus (all_built, all_placed, ready_all)");
     co_await world_extras_built(*tree());
+    // Every task the start-up set going ends first (the networks' analyses and the first start's
+    // cache writes on the workers, the tiles' finishing), so that no scenario counts or times them.
+    _waiting_for("attente de la fin du démarrage (tâches de fond, cache, finition des tuiles)");
+    co_await StartupSettled::wait(*tree());
+    TestMonitor::progress(*tree(), "démarrage fini");
     co_await settle();
 }
 

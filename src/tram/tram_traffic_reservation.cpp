@@ -48,9 +48,18 @@ double TramTraffic::length_of(const GuidedVehicle& v) { return v.body_length(); 
 void TramTraffic::refresh(std::span<const GuidedVehicle* const> vehicles) {
     running_.resize(lines.size() + 1);
     extents_.resize(lines.size() + 1);
-    for (auto& list : running_) list.clear();
-    for (auto& list : extents_) list.clear();
+    // Each line's list may come to hold the whole fleet: sized for it once, so that a vehicle
+    // starting to run on a line where fewer ran before grows no list in a frame.
+    for (auto& list : running_) {
+        list.clear();
+        list.reserve(vehicles.size());
+    }
+    for (auto& list : extents_) {
+        list.clear();
+        list.reserve(vehicles.size());
+    }
     order_.clear();
+    order_.reserve(vehicles.size());
     for (size_t k = 0; k < vehicles.size(); ++k) {
         const GuidedVehicle* v = vehicles[k];
         if (v == nullptr) continue;

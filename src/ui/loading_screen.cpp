@@ -175,8 +175,8 @@ engine::Task<void> LoadingScreen::capture_if_due() {
 
 engine::Task<void> LoadingScreen::run_off() {
     presentation_.finish_runner();
-    const int64_t t0 = now_ms();
-    while (!presentation_.runner_gone() && static_cast<double>(now_ms() - t0) < RUNNER_EXIT_MAX * 1000.0) {
+    const int64_t t0 = wall_clock();
+    while (!presentation_.runner_gone() && static_cast<double>(wall_clock() - t0) < RUNNER_EXIT_MAX * 1000.0) {
         co_await engine::next_frame();
     }
 }
@@ -220,7 +220,7 @@ engine::Task<void> LoadingScreen::run() {
     root->move_child(this, root->child_count());
     StartupProfile::end("chargement/instanciation de la scène principale", make_start);
     complete("donnees", 1.0);
-    best_since_ms_ = stall_clock();
+    best_since_ms_ = wall_clock();
     // The tile finishing gets the frame time while only the loading screen is drawn.
     TileChunks::set_frame_source(tree());
     const int64_t play_budget_us = TileChunks::frame_budget_us();
@@ -313,15 +313,15 @@ void LoadingScreen::stall_guard() {
     const double t = loading_.total();
     if (t > best_seen_) {
         best_seen_ = t;
-        best_since_ms_ = stall_clock();
+        best_since_ms_ = wall_clock();
         return;
     }
-    if (stall_clock() - best_since_ms_ <= STALL_MS) return;
+    if (wall_clock() - best_since_ms_ <= STALL_MS) return;
     const std::string_view stuck = loading_.current();
     engine::log::warning_line(engine::format("LoadingScreen: étape « %.*s » bloquée depuis %d s, on passe",
                                              static_cast<int>(stuck.size()), stuck.data(), STALL_MS / 1000));
     complete(stuck, 1.0);
-    best_since_ms_ = stall_clock();
+    best_since_ms_ = wall_clock();
 }
 
 std::vector<WarmView> LoadingScreen::warm_views() {
@@ -379,10 +379,10 @@ engine::Task<void> LoadingScreen::finish() {
     if (engine::map::MapStreamer* map = MapNode::of(*tree()).get()) map->settings().loading_mode = false;
     if (!headless_) {
         co_await run_off();
-        const int64_t t0 = now_ms();
+        const int64_t t0 = wall_clock();
         while (alpha_ > 0.0f) {
             co_await engine::next_frame();
-            alpha_ = 1.0f - static_cast<float>(static_cast<double>(now_ms() - t0) / 1000.0 / FADE_SECONDS);
+            alpha_ = 1.0f - static_cast<float>(static_cast<double>(wall_clock() - t0) / 1000.0 / FADE_SECONDS);
         }
     }
     state().active = false;

@@ -67,8 +67,9 @@ public:
 
     // --- options, before entering the tree
     std::string main_scene_path = "scenes/main";
-    // The stall guard's clock in milliseconds: the run's own, unless a test drives it.
-    int64_t (*stall_clock)() = &engine::os::Clock::msec_since_launch;
+    // The clock in milliseconds of the screen's waits on real time (the stall guard, the runner's
+    // way out, the fade): the run's own, unless a test drives it.
+    int64_t (*wall_clock)() = &engine::os::Clock::msec_since_launch;
     bool adopt_as_current = true;
     // Builds the presentation only (no posters, no loading, `active` untouched), to show it elsewhere.
     bool preview = false;

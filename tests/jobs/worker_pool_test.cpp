@@ -65,6 +65,23 @@ TEST(WorkerPool, RunsHigherPriorityFirstThenInSubmissionOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"tram", "trains", "bus", "graphe routier", "herbe"}));
 }
 
+// A task running counts as much as one queued: a waiter for the pool's rest must not see it idle
+// between a task's start and its end.
+TEST(WorkerPool, IsIdleOnlyWithNothingQueuedNorRunning) {
+    WorkerPool pool({.thread_count = 1});
+    EXPECT_TRUE(pool.is_idle());
+    Gate gate;
+    const TaskHandle blocker = pool.submit("porte", gate.task());
+    while (pool.pending() != 0) std::this_thread::yield();
+    EXPECT_FALSE(pool.is_idle()) << "running";
+    const TaskHandle queued = pool.submit("suivante", [] {});
+    EXPECT_FALSE(pool.is_idle()) << "running and queued";
+    gate.open();
+    pool.wait_idle();
+    EXPECT_TRUE(pool.is_idle());
+    EXPECT_TRUE(queued.was_run());
+}
+
 TEST(WorkerPool, HandleWaitsAndTellsWhetherTheWorkRan) {
     WorkerPool pool({.thread_count = 2});
     std::atomic<int> value{0};

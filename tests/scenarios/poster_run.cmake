@@ -6,6 +6,7 @@ set(ENV{SDL_AUDIODRIVER} dummy)
 set(ENV{SDL_VIDEODRIVER} offscreen)
 unset(ENV{DISPLAY})
 unset(ENV{WAYLAND_DISPLAY})
+run_private_caches("${USER_DIR}")
 file(REMOVE_RECURSE "${USER_DIR}")
 file(REMOVE "${FILE}")
 execute_process(

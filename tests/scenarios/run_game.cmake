@@ -1,12 +1,18 @@
 # Runs the game once (headless unless VIDEO names a video driver) and checks its exit code and what it printed.
 #   cmake -DGAME=... -DARGS="a;b" -DEXPECT_EXIT=0 -DEXPECT="re1;re2" -DSTDOUT="re" -DREJECT="re" -DUSER_DIR=... [-DVIDEO=offscreen]
+#     [-DLIMIT=seconds]
 #     -P run_game.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/run_limit.cmake)
-run_limit(limit_600 600)
+# LIMIT: the seconds the game may run, 600 unless the run's registration says otherwise.
+if(NOT DEFINED LIMIT OR "${LIMIT}" STREQUAL "")
+  set(LIMIT 600)
+endif()
+run_limit(limit ${LIMIT})
 set(ENV{SDL_AUDIODRIVER} dummy)
 unset(ENV{SDL_VIDEODRIVER})
 unset(ENV{DISPLAY})
 unset(ENV{WAYLAND_DISPLAY})
+run_private_caches("${USER_DIR}")
 # A run that must draw real pictures names its video driver ("offscreen").
 if(DEFINED VIDEO AND NOT "${VIDEO}" STREQUAL "")
   set(ENV{SDL_VIDEODRIVER} "${VIDEO}")
@@ -17,7 +23,7 @@ execute_process(
   RESULT_VARIABLE code
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err
-  TIMEOUT ${limit_600})
+  TIMEOUT ${limit})
 message("${out}")
 if(NOT "${code}" STREQUAL "${EXPECT_EXIT}")
   message("${err}")
@@ -44,4 +50,4 @@ foreach(re IN LISTS REJECT)
 endforeach()
 # A passed run leaves nothing behind: each user folder holds a tile cache of about 180 MB, and a
 # failed one is kept for a look.
-file(REMOVE_RECURSE "${USER_DIR}")
+file(REMOVE_RECURSE "${USER_DIR}" "${USER_DIR}.caches")

@@ -12,8 +12,8 @@
 #include "engine/app/main_loop.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
-#include "engine/map/map_streamer.h"
 #include "engine/os/folders.h"
+#include "engine/os/machine.h"
 #include "engine/os/user_args.h"
 #include "src/essais/automated_start.h"
 #include "src/essais/scenario_launcher.h"
@@ -23,10 +23,8 @@
 #include "src/npc/npc_spawner.h"
 #include "src/npc/terrace_layer.h"
 #include "src/services/settings_manager.h"
+#include "src/scenes/world/startup_settled.h"
 #include "src/socle/startup_profile.h"
-#include "src/systems/contracts/map_node.h"
-#include "src/systems/tile_chunks.h"
-#include "src/systems/tile_cache_writes.h"
 #include "src/temps/fps_journal.h"
 #include "src/ui/loading_screen.h"
 #include "tests/support/allocation_counter.h"
@@ -51,26 +49,25 @@ TEST(GameLoopAllocation, WarmFramesOfThePlayableGameAllocateNothing) {
     engine::os::UserArgs::set_current(engine::os::UserArgs(
         {"--data-dir=" BRUMALINE_DATA_DIR, "--user-dir=" + user.string(), "--scenario=attente"}));
     engine::os::Folders::reset();
+    // The machine of CI and of a scenario run: no display, whatever the environment says.
+    engine::os::Machine::set_display_driver("headless");
     engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
     ScenarioTable::add("attente", waiting);
     {
         engine::MainLoop loop({.platform = false});
         start_automated_game(loop);
         engine::SceneTree& tree = loop.tree();
-        // To "jouable", the whole map built and finished and the scenario under way, then a few
-        // frames more. Tiles load and finish on workers in wall time: on a busy machine that
-        // outlasts any count of fast headless frames, so the wait is on the clock.
-        auto settled = [&tree] {
-            const auto map = MapNode::of(tree);
-            return scenario_running && map && map->is_all_loaded() && TileChunks::all_prepared(*map.get()) && TileChunks::is_idle();
-        };
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
-        while (!settled() && std::chrono::steady_clock::now() < deadline) {
+        // Until the start-up has settled: the whole map built and finished, the scenario under
+        // way, and every task the start-up gave the workers done (the networks' analyses, the
+        // caches a first start writes). Frames keep to the clock while they wait, so that the run's
+        // stall watch, which counts game time, ends a start that never settles.
+        const auto settled = [&tree] { return scenario_running && StartupSettled::is_settled(tree); };
+        while (!settled() && !tree.quit_requested()) {
+            const auto start = std::chrono::steady_clock::now();
             loop.frame(FRAME);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<int64_t>(FRAME * 1e6)));
         }
-        ASSERT_TRUE(settled()) << "the map built and finished";
-        ASSERT_TRUE(scenario_running) << "the runner reached its scenario";
+        ASSERT_TRUE(settled()) << "the start-up still at work: " << StartupSettled::busy_part(tree);
         ASSERT_FALSE(LoadingScreen::active());
         ASSERT_NE(TestMonitor::find(tree), nullptr);
         ASSERT_NE(SettingsManager::instance(), nullptr);
@@ -85,13 +82,10 @@ TEST(GameLoopAllocation, WarmFramesOfThePlayableGameAllocateNothing) {
                 spawner->terraces->set_enabled(false);
             }
         }
-        // A first launch writes the tile cache on a worker once the game is playable: a one-time
-        // job, not a frame's, done before the count so that every thread is counted.
-        TileCacheWrites::flush();
         for (int i = 0; i < 30; ++i) loop.frame(FRAME);
         ASSERT_FALSE(tree.quit_requested());
         // The "Fluidité" line printed every 30 s is an event too: its period starts again here, so
-        // that wherever the wall-clock wait above left the game's time, it falls outside the count.
+        // that wherever the wait above left the game's time, it falls outside the count.
         auto* journal = dynamic_cast<FpsJournal*>(tree.root()->find_child(FpsJournal::NODE_NAME, true));
         ASSERT_NE(journal, nullptr);
         journal->reset();
@@ -111,6 +105,7 @@ TEST(GameLoopAllocation, WarmFramesOfThePlayableGameAllocateNothing) {
     engine::log::clear_sink();
     engine::os::UserArgs::set_current(engine::os::UserArgs());
     engine::os::Folders::reset();
+    engine::os::Machine::reset();
     std::filesystem::remove_all(user);
 }
 

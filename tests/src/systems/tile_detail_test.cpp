@@ -33,6 +33,9 @@ constexpr int Y0 = 22992;
 class TileFinishingTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Headless unless a test says otherwise: a display moves the far meshes and the cuts to
+        // a worker task, whatever machine the tests are started on.
+        engine::os::Machine::set_display_driver("headless");
         StartupProfile::reset();
         TileChunks::clear();
         TileChunks::set_frame_source(&tree_);
@@ -53,6 +56,49 @@ protected:
         FurnitureQuality::clear();
         TileChunks::clear();
         StartupProfile::reset();
+        engine::os::Machine::reset();
+    }
+    // From now on the machine has a display: the finishing hands its meshes to the worker task.
+    void use_display() {
+        engine::os::Machine::set_display_driver("offscreen");
+        TileChunks::clear();
+        TileChunks::set_frame_source(&tree_);
+        ASSERT_TRUE(TileChunks::async_meshes());
+    }
+    // The camera far from the block until every tile is finished and waits out of the frame, then
+    // a step that cannot bring it within the cutting distance, then a jump into the middle of the
+    // first tile, where every tile of the block lies within it. Gives each tile's detail node and
+    // its work before the jump.
+    std::vector<std::pair<const TileDetail*, size_t>> park_then_jump() {
+        StartupProfile::mark("monde posé");
+        auto* camera = tree_.root()->emplace_child<engine::Camera3D>("Camera");
+        camera->set_position({8000, 50, 8000});
+        camera->make_current();
+        frames_until([&] { return map_->is_all_loaded() && TileChunks::all_prepared(*map_); });
+        EXPECT_TRUE(map_->is_all_loaded() && TileChunks::all_prepared(*map_));
+        EXPECT_EQ(map_->tiles().size(), 4u);
+        for (int i = 0; i < 2 * TileDetail::CHECK_EVERY; ++i) tree_.iteration(1.0 / 60);
+        std::vector<std::pair<const TileDetail*, size_t>> before;
+        for (engine::map::TileNode* tile : map_->tiles()) {
+            const auto* detail = dynamic_cast<const TileDetail*>(tile->find_child(TileChunks::DETAIL_NAME));
+            if (!detail) {
+                ADD_FAILURE() << "no detail node on " << tile->name();
+                continue;
+            }
+            EXPECT_GT(detail->work_left(), 0u) << "nothing is cut while the camera is far";
+            EXPECT_TRUE(TileFarWatch::is_parked(*detail) && !detail->is_processing()) << "a far tile waits out of the frame";
+            before.emplace_back(detail, detail->work_left());
+        }
+        camera->set_position({7900, 50, 8000});
+        tree_.iteration(1.0 / 60);
+        EXPECT_EQ(TileFarWatch::parked_count(), before.size()) << "a step that cannot bring the camera near leaves them waiting";
+        // A budget no cut overruns, so that each tile that looks round cuts whatever the machine's load.
+        TileChunks::set_frame_budget_us(1'000'000);
+        const engine::map::TileNode* first = map_->tiles().front();
+        const float half = static_cast<float>(MapStreamer::tile_size() / 2.0);
+        camera->set_position(first->global_position() + glm::vec3(half, 50.0f, half));
+        tree_.iteration(1.0 / 60);
+        return before;
     }
     void frames_until(const std::function<bool()>& done, int max = 3000) {
         for (int i = 0; i < max && !done(); ++i) {
@@ -227,35 +273,35 @@ TEST_F(TileFinishingTest, ANearCameraCutsTheLayersIntoCellsAndAFreshFinishStarts
 // has it cutting in the very next frame, as a capture that moves its camera and waits for the
 // world to rest relies on.
 TEST_F(TileFinishingTest, AFarTileCutsInTheFrameAfterTheCameraJumpsToIt) {
-    StartupProfile::mark("monde posé");
-    auto* camera = tree_.root()->emplace_child<engine::Camera3D>("Camera");
-    camera->set_position({8000, 50, 8000});
-    camera->make_current();
-    frames_until([&] { return map_->is_all_loaded() && TileChunks::all_prepared(*map_); });
-    ASSERT_TRUE(map_->is_all_loaded() && TileChunks::all_prepared(*map_));
-    ASSERT_EQ(map_->tiles().size(), 4u);
-    for (int i = 0; i < 2 * TileDetail::CHECK_EVERY; ++i) tree_.iteration(1.0 / 60);
-    std::vector<std::pair<const TileDetail*, size_t>> before;
-    for (engine::map::TileNode* tile : map_->tiles()) {
-        const auto* detail = dynamic_cast<const TileDetail*>(tile->find_child(TileChunks::DETAIL_NAME));
-        ASSERT_NE(detail, nullptr);
-        ASSERT_GT(detail->work_left(), 0u) << "nothing is cut while the camera is far";
-        EXPECT_TRUE(TileFarWatch::is_parked(*detail) && !detail->is_processing())
-            << "a far tile waits out of the frame";
-        before.emplace_back(detail, detail->work_left());
-    }
-    // A step that cannot bring the camera within the cutting distance leaves them waiting.
-    camera->set_position({7900, 50, 8000});
-    tree_.iteration(1.0 / 60);
-    EXPECT_EQ(TileFarWatch::parked_count(), before.size());
-    // Into the middle of the first tile: every tile of the block lies within the cutting distance.
-    // A budget no cut overruns, so that each tile that looks round cuts whatever the machine's load.
-    TileChunks::set_frame_budget_us(1'000'000);
-    const engine::map::TileNode* first = map_->tiles().front();
-    const float half = static_cast<float>(MapStreamer::tile_size() / 2.0);
-    camera->set_position(first->global_position() + glm::vec3(half, 50.0f, half));
-    tree_.iteration(1.0 / 60);
+    const auto before = park_then_jump();
+    ASSERT_EQ(before.size(), 4u);
     for (const auto& [detail, work] : before) EXPECT_LT(detail->work_left(), work) << detail->parent()->name();
+}
+
+// With a display the cuts go to the one worker task slot: every tile wakes in the frame after the
+// jump and the first cuts at once; the others cut as the slot frees, and the world does not pass
+// for idle meanwhile.
+TEST_F(TileFinishingTest, WithADisplayTheTilesAJumpBringsNearCutOneAfterAnotherOnTheWorker) {
+    use_display();
+    const auto before = park_then_jump();
+    ASSERT_EQ(before.size(), 4u);
+    EXPECT_EQ(TileFarWatch::parked_count(), 0u) << "every tile looked round";
+    int cutting = 0;
+    for (const auto& [detail, work] : before) cutting += detail->work_left() < work ? 1 : 0;
+    EXPECT_GE(cutting, 1);
+    EXPECT_EQ(TileChunks::running_tasks(), 1);
+    bool idle_too_soon = false;
+    const auto all_cut = [&] {
+        bool all = true;
+        for (const auto& [detail, work] : before) all = all && detail->work_left() < work;
+        return all;
+    };
+    frames_until([&] {
+        idle_too_soon = idle_too_soon || TileChunks::is_idle();
+        return all_cut();
+    });
+    EXPECT_TRUE(all_cut());
+    EXPECT_FALSE(idle_too_soon) << "finishing passed for idle with tiles still to cut";
 }
 
 TEST_F(TileFinishingTest, AfterTheWorldStandsTheMapStandsNoMoreThanTheBudgetAllows) {

@@ -7,6 +7,7 @@
 #include "engine/map/map_streamer.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
+#include "engine/os/machine.h"
 #include "src/socle/startup_profile.h"
 #include "src/systems/furniture_quality.h"
 #include "src/systems/tile_cache.h"
@@ -30,6 +31,8 @@ class TileReleaseTest : public DataFolderTest {
 protected:
     void SetUp() override {
         DataFolderTest::SetUp();
+        // Headless unless a test says otherwise: a display moves the cuts to a worker task.
+        engine::os::Machine::set_display_driver("headless");
         start({});
     }
     void start(std::vector<std::string> extra, const char* preset = "bas", bool keep_arrays = true) {
@@ -60,6 +63,7 @@ protected:
         TileChunks::clear();
         TileCache::clear();
         StartupProfile::reset();
+        engine::os::Machine::reset();
         DataFolderTest::TearDown();
     }
     void frames_until(const std::function<bool()>& done, int max = 4000) {
@@ -161,23 +165,34 @@ TEST_F(TileReleaseTest, ALayerWhoseCellsLeftTheCacheStaysToTheFarMesh) {
 }
 
 // Layers whose meshes keep no arrays cannot be cut: far away, each is tried once and then left
-// whole, so that finishing comes to rest instead of cutting them again on every look round.
+// whole, so that finishing comes to rest instead of cutting them again on every look round. With
+// a display each try is a worker task, which spans any number of frames: the count starts once
+// the tile waits out of the frame.
 TEST_F(TileReleaseTest, LayersThatCutIntoNothingAreTriedOnceAndFinishingRests) {
-    tree_.root()->remove_child(map_).reset();
-    tree_.root()->remove_child(camera_).reset();
-    start({}, "bas", false);
-    camera_->set_position({8000, 50, 8000});
-    frames_until([&] { return detail() && detail()->is_prepared() && TileChunks::running_tasks() == 0; });
-    ASSERT_TRUE(detail() && detail()->is_prepared());
-    for (int i = 0; i < 200; ++i) tree_.iteration(1.0 / 60);
-    int busy = 0;
-    for (int i = 0; i < 200; ++i) {
-        tree_.iteration(1.0 / 60);
-        busy += TileChunks::is_idle() ? 0 : 1;
+    for (const char* driver : {"headless", "offscreen"}) {
+        SCOPED_TRACE(driver);
+        engine::os::Machine::set_display_driver(driver);
+        tree_.root()->remove_child(map_).reset();
+        tree_.root()->remove_child(camera_).reset();
+        start({}, "bas", false);
+        ASSERT_EQ(TileChunks::async_meshes(), std::string_view(driver) != "headless");
+        camera_->set_position({8000, 50, 8000});
+        frames_until([&] { return detail() && detail()->is_prepared() && TileChunks::running_tasks() == 0; });
+        ASSERT_TRUE(detail() && detail()->is_prepared());
+        frames_until([&] { return TileFarWatch::is_parked(*detail()) && TileChunks::running_tasks() == 0; });
+        ASSERT_TRUE(TileFarWatch::is_parked(*detail())) << "every layer tried, the tile waits";
+        // Idle is a few frames of rest after the last try; then it must last.
+        for (int i = 0; i < 10; ++i) tree_.iteration(1.0 / 60);
+        int busy = 0;
+        for (int i = 0; i < 200; ++i) {
+            tree_.iteration(1.0 / 60);
+            busy += TileChunks::is_idle() ? 0 : 1;
+        }
+        EXPECT_EQ(busy, 0) << "frames with finishing work once every layer was tried";
+        EXPECT_TRUE(TileFarWatch::is_parked(*detail())) << "nothing woke it";
+        EXPECT_EQ(detail()->released_layers(), 0U);
+        EXPECT_NE(dynamic_cast<engine::MeshInstance3D*>(tile()->find_child("Buildings"))->mesh(), nullptr) << "kept whole";
     }
-    EXPECT_EQ(busy, 0) << "frames with finishing work once every layer was tried";
-    EXPECT_EQ(detail()->released_layers(), 0U);
-    EXPECT_NE(dynamic_cast<engine::MeshInstance3D*>(tile()->find_child("Buildings"))->mesh(), nullptr) << "kept whole";
 }
 
 TEST_F(TileReleaseTest, NothingIsReleasedWhenReleaseIsOff) {
