@@ -151,7 +151,9 @@ void TramNetwork::add_platform(MeshArrays& generator, const TramLine& line, std:
     for (const glm::dvec2& p : polygon) centre += p;
     centre /= static_cast<double>(polygon.size());
     const double d = line.project(centre);
-    const auto [from, to] = platform_window(line, polygon, d - PLATFORM_SEARCH, d + PLATFORM_SEARCH);
+    const auto window = platform_window(line, polygon, d - PLATFORM_SEARCH, d + PLATFORM_SEARCH);
+    const double from = window.first;
+    const double to = window.second;
     const GroundFunction height = [&line, from, to](glm::dvec2 p) { return line.height_near(p, from, to); };
     DrapeOptions options;
     options.height_fn = &height;
