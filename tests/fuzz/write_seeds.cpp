@@ -336,6 +336,12 @@ void transit_and_pedestrian_seeds() {
     seed("weather", "odd.json", R"({"seed": "-1", "rng_state": "99999999999999999999", "state": "storm", "remaining": 1e308})");
     seed("quality", "moyen", std::string("moyen") + sep + "ssao");
     seed("quality", "unknown", std::string("ultra2") + sep + "ombres");
+    // Two lamps with their coloured sources, eight numbers each: x, height, z, colour, reach, half length.
+    std::string lamps;
+    for (const double x : {12.0, 6.0, -30.0, 1.0, 0.8, 0.2, 17.0, 4.0, 40.0, 5.5, 25.0, 0.2, 0.3, 1.0, 60.0, 30.0}) {
+        lamps.append(reinterpret_cast<const char*>(&x), sizeof x);
+    }
+    seed("lamp_map", "two.bin", lamps);
 }
 
 int main(int argc, char** argv) {
