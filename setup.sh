@@ -11,6 +11,7 @@ PACKAGES=(
   libstb-dev libpng-dev libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-dejavu-extra
   libglm-dev libmeshoptimizer-dev libpolyclipping-dev libutf8proc-dev libassimp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -14,6 +14,7 @@
 #include "src/systems/surface_height.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/terrain_mesher.h"
+#include "src/systems/world_json.h"
 
 namespace game {
 namespace {
@@ -72,16 +73,26 @@ std::optional<WayRun> way_run(const Json& w) {
     return r;
 }
 
-// The record's points as world x/z, the unusable ones skipped.
-std::vector<glm::dvec2> world_points(const Json& pts) {
+// The record's points as world x/z, the unusable ones skipped; nullopt when a point lies
+// beyond the play zone's reach.
+std::optional<std::vector<glm::dvec2>> world_points(const Json& pts) {
     std::vector<glm::dvec2> out;
     out.reserve(pts.size());
     for (const Json& p : pts) {
         if (!p.is_array() || p.size() < 2) continue;
         const auto lon = number(p[0]), lat = number(p[1]);
-        if (lon && lat) out.push_back(TerrainManager::gps_to_world(*lon, *lat));
+        if (!lon || !lat) continue;
+        const std::optional<glm::dvec2> xz = world_point_in_play_reach(*lon, *lat);
+        if (!xz) return std::nullopt;
+        out.push_back(*xz);
     }
     return out;
+}
+
+double polyline_length(std::span<const glm::dvec2> pts) {
+    double sum = 0.0;
+    for (size_t i = 0; i + 1 < pts.size(); ++i) sum += glm::length(pts[i + 1] - pts[i]);
+    return sum;
 }
 
 // The mean of values[i - h .. i + h], the window cut at the ends.
@@ -126,7 +137,7 @@ double BusRoute::lane_offset_of(const LaneProfile& p, bool reversed, int lane_si
 std::shared_ptr<BusRoute> BusRoute::from_bus_dict(const Json& d) {
     const std::string relation = d.is_object() ? text_or(d, "relation", "") : "";
     const auto refuse = [&](const char* why) {
-        engine::log::warning(CLASS, engine::format("trajet %s illisible (%s)", relation.c_str(), why));
+        engine::log::warning(CLASS, engine::format("trajet %s illisible (%s) dans %s", relation.c_str(), why, std::string(FILE).c_str()));
         return std::shared_ptr<BusRoute>();
     };
     if (!d.is_object()) return refuse("pas un objet");
@@ -157,8 +168,15 @@ std::shared_ptr<BusRoute> BusRoute::from_bus_dict(const Json& d) {
         const auto lon = s.contains("lon") ? number(s["lon"]) : std::nullopt;
         const auto lat = s.contains("lat") ? number(s["lat"]) : std::nullopt;
         if (!lon || !lat) return refuse("arrêt sans \"lon\" ou \"lat\"");
-        poles.push_back({text_or(s, "name", ""), 0.0, TerrainManager::gps_to_world(*lon, *lat)});
+        const std::optional<glm::dvec2> xz = world_point_in_play_reach(*lon, *lat);
+        if (!xz) return refuse("arrêt hors de la zone de jeu");
+        poles.push_back({text_or(s, "name", ""), 0.0, *xz});
     }
+
+    const std::optional<std::vector<glm::dvec2>> read = world_points(**pts);
+    if (!read) return refuse("point hors de la zone de jeu");
+    const std::vector<glm::dvec2>& flat = *read;
+    if (polyline_length(flat) > MAX_LENGTH) return refuse("plus long que la ville ne peut tenir");
 
     auto route = std::make_shared<BusRoute>();
     route->relation = relation;
@@ -170,7 +188,6 @@ std::shared_ptr<BusRoute> BusRoute::from_bus_dict(const Json& d) {
     route->ends_inside = flag_or(d, "ends_inside");
     route->colour = colour_of(d.contains("colour") ? d["colour"] : Json("#888888"));
 
-    const std::vector<glm::dvec2> flat = world_points(**pts);
     const size_t segments = flat.empty() ? 0 : flat.size() - 1;
     std::vector<double> seg_offsets(segments, 0.0);
     for (const WayRun& r : runs) {
@@ -238,7 +255,7 @@ void BusRoute::build_path(std::span<const glm::dvec2> flat, std::span<const doub
     for (size_t i = 0; i + 1 < flat.size(); ++i) {
         const glm::dvec2 a = flat[i], b = flat[i + 1];
         const double len = glm::length(b - a);
-        if (len < 0.01) continue;
+        if (!(len >= 0.01 && len <= MAX_LENGTH)) continue;  // NaN too
         const double off = i < seg_offsets.size() ? seg_offsets[i] : 0.0;
         if (samples.empty()) {
             samples.push_back(a);

@@ -41,6 +41,8 @@ class BusRoute : public TramLine {
 public:
     static constexpr std::string_view FILE = "bus/bus_lines.json";  // in the data folder
     static constexpr double STEP = 2.0;            // m, resampling step of the path
+    // m, the longest route read (the demo city's longest is 7.5 km): a longer one is skipped.
+    static constexpr double MAX_LENGTH = 60'000.0;
     static constexpr int OFFSET_HALF = 4;          // samples: the offsets' averaging half-window (8 m)
     static constexpr int CORNER_HALF = 2;          // samples: the shifted points' half-window (4 m)
     static constexpr double EDGE = 1.35;           // m kept from the carriageway edge (one-way, bus lanes)

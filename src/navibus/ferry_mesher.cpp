@@ -145,7 +145,9 @@ void FerryMesher::tube(FerryMeshBuilder& b, glm::vec2 at, float radius, float y0
 }
 
 int FerryMesher::post_count(float length, float post_step) {
-    const int n = std::max(1, static_cast<int>(std::ceil(length / std::max(post_step, 0.01f) - 1e-6f)));
+    // Bounded before the cast: a railing of any length gets at most MAX_POSTS posts.
+    const float steps = std::ceil(length / std::max(post_step, 0.01f) - 1e-6f);
+    const int n = steps >= 1.0f ? static_cast<int>(std::min(steps, static_cast<float>(MAX_POSTS - 1))) : 1;
     return n + 1;
 }
 

@@ -35,6 +35,7 @@ public:
     static constexpr float BAR_MIN = 0.01f;        // m, shorter bars are left out
     static constexpr float VERTICAL_BAR = 0.95f;   // |dir.y| from which a bar's sides come from +x
     static constexpr float POST_STEP = 1.5f;       // m between railing posts at most
+    static constexpr int MAX_POSTS = 1000;         // posts of one railing at most
     static constexpr float TOP_RAIL = 0.05f;       // m
     static constexpr float MID_RAIL = 0.035f;      // m
     static constexpr float POST = 0.04f;           // m
@@ -62,6 +63,7 @@ public:
     static void railing(FerryMeshBuilder& b, glm::vec3 from, glm::vec3 to, float height, glm::vec3 colour,
                         float post_step = POST_STEP);
     // The number of posts such a railing stands on.
+    // Posts of a railing, ends included: one every `post_step` m, MAX_POSTS at most.
     [[nodiscard]] static int post_count(float length, float post_step = POST_STEP);
 };
 

@@ -117,6 +117,7 @@ void FerryNetwork::load_data(const Json& data, const FerryRoute::GpsToWorld& to_
     }
     for (auto it = stops_data_.begin(); it != stops_data_.end(); ++it) {
         FerryPontoonPlan plan = FerryPontoonPlan::from_dict(it.key(), *it, to_world);
+        if (plan.skipped) continue;
         const double level = water_level({plan.center.x, 0.0, plan.center.y});
         const double quay = quay_height(plan);
         auto* pontoon = emplace_child<FerryPontoon>();

@@ -169,7 +169,9 @@ void FerryPontoon::build_span(int index) {
     engine::Transform3D floor;
     floor.origin = {0.0f, -FLOOR_THICK / 2.0f, -run / 2.0f};
     FerryMesher::box(b, floor, {width, FLOOR_THICK, run}, DECK);
-    const int bays = std::max(1, static_cast<int>(std::lround(run / 2.0f)));
+    // Bounded before the cast; the plan keeps a walkway to FerryPontoonPlan::MAX_SPAN.
+    const float half_run = std::round(run / 2.0f);
+    const int bays = half_run >= 1.0f ? static_cast<int>(std::min(half_run, 1000.0f)) : 1;
     const float bay = run / static_cast<float>(bays);
     for (const float side : {-1.0f, 1.0f}) {
         const float x = side * (width / 2.0f + TRUSS_OUT);

@@ -5,8 +5,11 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/format.h"
+#include "engine/core/log.h"
 #include "src/navibus/ferry_json.h"
 #include "src/systems/terrain_manager.h"
+#include "src/systems/world_json.h"
 
 namespace game {
 
@@ -71,6 +74,17 @@ FerryPontoonPlan FerryPontoonPlan::from_dict(std::string name, const Json& recor
     plan.axis = world_direction(axis, {1.0, 0.0});
     plan.half_length = ferry_json::number(box, "half_length", 10.0);
     plan.half_width = ferry_json::number(box, "half_width", 3.0);
+    if (!in_play_reach(plan.center) || plan.ring.size() > MAX_ACCESS_POINTS || !std::ranges::all_of(plan.ring, in_play_reach)) {
+        plan.warn("hors de la zone de jeu, ignoré");
+        plan.skipped = true;
+        return plan;
+    }
+    if (!(plan.half_length >= 0.0 && plan.half_length <= MAX_HALF && plan.half_width >= 0.0 && plan.half_width <= MAX_HALF)) {
+        plan.warn("flotteur de plus de 120 m, ramené à 20 × 6 m");
+        plan.half_length = 10.0;
+        plan.half_width = 3.0;
+    }
+
     plan.out = {-plan.axis.y, plan.axis.x};
     for (auto it = berths.begin(); it != berths.end(); ++it) {
         glm::dvec2 out;
@@ -91,6 +105,16 @@ FerryPontoonPlan FerryPontoonPlan::from_dict(std::string name, const Json& recor
 void FerryPontoonPlan::add_access(const Json& access, const FerryRoute::GpsToWorld& to_world) {
     const std::vector<glm::dvec2> pts = points_of(ferry_json::list(access, "points"), to_world);
     if (pts.size() < 2) return;
+    if (pts.size() > MAX_ACCESS_POINTS || !std::ranges::all_of(pts, in_play_reach)) {
+        warn("accès hors de la zone de jeu ou de plus de 200 points, ignoré");
+        return;
+    }
+    for (size_t i = 1; i < pts.size(); ++i) {
+        if (!(glm::length(pts[i] - pts[i - 1]) <= MAX_SPAN)) {
+            warn("passerelle de plus de 200 m, accès ignoré");
+            return;
+        }
+    }
     const Json* b = ferry_json::find(access, "bridge");
     const bool bridge = b && b->is_boolean() && b->get<bool>();
     const Json* g = ferry_json::find(access, "generated");
@@ -121,6 +145,10 @@ std::pair<glm::dvec3, glm::dvec3> FerryPontoonPlan::span_ends(int index, double 
     const FerrySpan& s = spans[static_cast<size_t>(index)];
     const double deck = deck_height(level);
     return {{s.a.x, deck + (quay - deck) * s.ta, s.a.y}, {s.b.x, deck + (quay - deck) * s.tb, s.b.y}};
+}
+
+void FerryPontoonPlan::warn(const char* what) const {
+    engine::log::warning(CLASS, engine::format("ponton %s : %s dans navibus/navibus_lines.json", name.c_str(), what));
 }
 
 glm::dvec2 FerryPontoonPlan::shelter_position() const { return center - out * (half_width - SHELTER_INSET); }

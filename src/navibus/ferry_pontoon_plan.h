@@ -37,6 +37,14 @@ public:
     static constexpr double PILE_ABOVE = 2.0;     // m above the quay
     static constexpr double SHELTER_INSET = 1.1;  // m in from the land edge
     static constexpr double MIN_SPAN = 0.05;      // m, shorter walkway segments add no span
+    // Bounds of a pontoon record, a value past them skipped with a warning: the float's half
+    // length and half width (the demo's are 10 and 3 m), a walkway segment's length (the demo's
+    // longest is some 15 m) and the walkways' points of one pontoon.
+    static constexpr const char* CLASS = "FerryPontoonPlan";
+    bool skipped = false;  // the record lies beyond the play zone's reach: no pontoon
+    static constexpr double MAX_HALF = 60.0;      // m
+    static constexpr double MAX_SPAN = 200.0;     // m
+    static constexpr size_t MAX_ACCESS_POINTS = 200;
 
     // The plan of a stop record; without `to_world` the terrain's conversion is used.
     [[nodiscard]] static FerryPontoonPlan from_dict(std::string name, const engine::io::Json& record,
@@ -65,6 +73,8 @@ public:
 
 private:
     void add_access(const engine::io::Json& access, const FerryRoute::GpsToWorld& to_world);
+    // "FerryPontoonPlan : ponton <name> : <what> dans navibus/navibus_lines.json".
+    void warn(const char* what) const;
 };
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace game {
@@ -65,14 +66,27 @@ void NpcKeepClear::set_lane(uint64_t owner_id, std::span<const glm::vec3> points
     ++s.generation;
     withdraw(s, owner_id);
     std::vector<CellKey> used;
+    std::unordered_set<CellKey, CellHash> seen;
     for (size_t i = 0; i + 1 < points.size(); ++i) {
-        const Segment seg{{points[i].x, points[i].z}, {points[i + 1].x, points[i + 1].z}, owner_id};
-        // Filed in every cell of its bounding box, crossed or not.
-        for (int32_t x = cell_of(std::min(seg.a.x, seg.b.x)); x <= cell_of(std::max(seg.a.x, seg.b.x)); ++x) {
-            for (int32_t z = cell_of(std::min(seg.a.y, seg.b.y)); z <= cell_of(std::max(seg.a.y, seg.b.y)); ++z) {
-                const CellKey key{x, z};
-                s.cells[key].push_back(seg);
-                if (std::find(used.begin(), used.end(), key) == used.end()) used.push_back(key);
+        const glm::vec2 a(points[i].x, points[i].z), b(points[i + 1].x, points[i + 1].z);
+        const glm::vec2 ab = b - a;
+        const float len = std::sqrt(ab.x * ab.x + ab.y * ab.y);
+        const auto near = [](glm::vec2 p) { return std::abs(p.x) <= MAX_REACH && std::abs(p.y) <= MAX_REACH; };
+        if (!near(a) || !near(b) || !(len <= MAX_REACH)) continue;
+        // A long segment is filed as pieces of at most a cell, so that its cells follow it
+        // instead of filling its bounding box.
+        const int pieces = std::max(1, static_cast<int>(std::ceil(len / CELL)));
+        for (int k = 0; k < pieces; ++k) {
+            const Segment seg{a + ab * (static_cast<float>(k) / static_cast<float>(pieces)),
+                              k + 1 == pieces ? b : a + ab * (static_cast<float>(k + 1) / static_cast<float>(pieces)),
+                              owner_id};
+            // Filed in every cell of its bounding box, crossed or not.
+            for (int32_t x = cell_of(std::min(seg.a.x, seg.b.x)); x <= cell_of(std::max(seg.a.x, seg.b.x)); ++x) {
+                for (int32_t z = cell_of(std::min(seg.a.y, seg.b.y)); z <= cell_of(std::max(seg.a.y, seg.b.y)); ++z) {
+                    const CellKey key{x, z};
+                    s.cells[key].push_back(seg);
+                    if (seen.insert(key).second) used.push_back(key);
+                }
             }
         }
     }

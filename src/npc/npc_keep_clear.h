@@ -17,6 +17,9 @@ class NpcKeepClear {
 public:
     static constexpr float CELL = 8.0f;        // m, side of a grid cell
     static constexpr float LANE_CLEAR = 2.0f;  // m, the largest margin used against a registered lane
+    // m: a segment longer than this or with an end farther from the world origin on an axis is
+    // not filed (the play zone's data lie within some 10 km of it).
+    static constexpr float MAX_REACH = 50'000.0f;
 
     // Whether a tram track passes strictly closer than the distance (m) to the ground point.
     using TrackTest = bool (*)(glm::dvec2 point, double dist);

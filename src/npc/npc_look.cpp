@@ -215,8 +215,8 @@ void parse(Data& d) {
     for (size_t k = 0; k < NpcLook::REGIONS.size(); ++k) {
         d.regions[k] = table(j, NpcLook::REGIONS[k]);
         // A category without colours leaves its region untinted.
-        for (const auto& [category, w] : d.regions[k].weights) {
-            (void)w;
+        for (const auto& entry : d.regions[k].weights) {
+            const auto& category = entry.first;
             const auto it = std::find_if(d.palettes[k].begin(), d.palettes[k].end(), [&](const auto& e) { return e.first == category; });
             if (it == d.palettes[k].end() || it->second.empty()) {
                 warn("palettes/" + std::string(NpcLook::REGIONS[k]) + "/" + category, "palette absente");
@@ -435,8 +435,8 @@ LookFactors NpcLook::season_factor(std::string_view section, const SeasonMix& mi
     if (at == SEASON_SECTIONS.end() || mix.empty() || !d.seasons) return out;
     const auto k = static_cast<size_t>(at - SEASON_SECTIONS.begin());
     for (const SeasonTable& s : d.season_list) {
-        for (const auto& [name, v] : s.tables[k]) {
-            (void)v;
+        for (const auto& entry : s.tables[k]) {
+            const auto& name = entry.first;
             if (std::none_of(out.begin(), out.end(), [&](const auto& e) { return e.first == name; })) {
                 out.emplace_back(name, season_value(d, k, name, mix));
             }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <unordered_map>
@@ -59,7 +60,7 @@ State& state() {
     return s;
 }
 
-int64_t cell_key(int64_t i, int64_t j) { return (i << 32) ^ (j & 0xffffffffLL); }
+int64_t cell_key(int64_t i, int64_t j) { return static_cast<int64_t>((static_cast<uint64_t>(i) << 32) ^ (static_cast<uint64_t>(j) & 0xffffffffULL)); }
 
 void warn_key(std::string_view file, std::string_view key, std::string_view why) {
     engine::log::warning(NpcPopulation::CLASS, std::string(file) + " : clé « " + std::string(key) + " » ignorée (" +
@@ -181,7 +182,12 @@ void read_population(State& s) {
         if (it->is_array()) {
             for (const Json& h : *it) {
                 if (h.is_array() && h.size() == 2 && h[0].is_number() && h[1].is_number()) {
-                    s.hours.emplace_back(h[0].get<double>(), h[1].get<double>());
+                    const double hour = h[0].get<double>(), factor = h[1].get<double>();
+                    if (!(hour >= 0.0 && hour <= 24.0 && factor >= 0.0 && factor <= NpcPopulation::MAX_FACTOR)) {
+                        warn_key(file, "heures", "point hors de 0 à 24 h ou de facteur hors de 0 à 10");
+                        continue;
+                    }
+                    s.hours.emplace_back(hour, factor);
                 } else {
                     warn_key(file, "heures", "point qui n'est pas [heure, facteur]");
                 }
@@ -194,6 +200,10 @@ void read_population(State& s) {
     if (const auto it = d.find("pluie"); it != d.end()) {
         if (it->is_object()) {
             s.rain_density = number_at(*it, "densite", 0.6, file);
+            if (!(s.rain_density >= 0.0 && s.rain_density <= NpcPopulation::MAX_FACTOR)) {
+                warn_key(file, "pluie/densite", "hors de 0 à 10");
+                s.rain_density = 0.6;
+            }
             s.umbrella_share = number_at(*it, "parapluie", 0.75, file);
         } else {
             warn_key(file, "pluie", "pas un objet");
@@ -322,6 +332,20 @@ State& affluence() {
     const auto cell = pair_at(*d, "cell", file);
     const auto cells = d->find("cells");
     if (!origin || !cell || cells == d->end() || !cells->is_object()) return s;
+    const auto degrees = [](double v, double most) { return std::isfinite(v) && std::abs(v) <= most; };
+    if (!degrees((*origin)[0], 180.0) || !degrees((*origin)[1], 90.0)) {
+        warn_key(file, "origin", "hors de la carte");
+        return s;
+    }
+    const auto side = [](double v) { return v >= NpcPopulation::MIN_CELL_DEG && v <= NpcPopulation::MAX_CELL_DEG; };
+    if (!side((*cell)[0]) || !side((*cell)[1])) {
+        warn_key(file, "cell", "côté hors de 0,00001 à 180 degrés");
+        return s;
+    }
+    if (cells->size() > NpcPopulation::MAX_CELLS) {
+        warn_key(file, "cells", "plus d'un million de cases");
+        return s;
+    }
     s.origin = {(*origin)[0], (*origin)[1]};
     s.cell = {(*cell)[0], (*cell)[1]};
     for (const auto& [key, v] : cells->items()) {
@@ -331,7 +355,7 @@ State& affluence() {
         const long long i = std::strtoll(key.c_str(), &end, 10);
         if (end != key.c_str() + comma) continue;
         const long long j = std::strtoll(key.c_str() + comma + 1, &end, 10);
-        if (*end != '\0') continue;
+        if (*end != '\0' || i < INT32_MIN || i > INT32_MAX || j < INT32_MIN || j > INT32_MAX || !std::isfinite(v.get<double>())) continue;
         s.cells[cell_key(i, j)] = v.get<double>();
     }
     return s;
@@ -375,9 +399,12 @@ double NpcPopulation::hour_factor(double hour) {
 double NpcPopulation::affluence_gps(double lon, double lat) {
     const State& s = affluence();
     if (s.cells.empty() || s.cell.x <= 0.0 || s.cell.y <= 0.0) return 0.0;
-    const auto i = static_cast<int64_t>(std::floor((lon - s.origin.x) / s.cell.x));
-    const auto j = static_cast<int64_t>(std::floor((lat - s.origin.y) / s.cell.y));
-    const auto it = s.cells.find(cell_key(i, j));
+    const double fi = std::floor((lon - s.origin.x) / s.cell.x);
+    const double fj = std::floor((lat - s.origin.y) / s.cell.y);
+    // Cells are keyed by 32-bit indices: a point past them lies in no cell (NaN too).
+    constexpr double MOST = 2147483647.0;
+    if (!(std::abs(fi) <= MOST && std::abs(fj) <= MOST)) return 0.0;
+    const auto it = s.cells.find(cell_key(static_cast<int64_t>(fi), static_cast<int64_t>(fj)));
     return it == s.cells.end() ? 0.0 : it->second;
 }
 
@@ -399,8 +426,10 @@ double NpcPopulation::density(double affluence, double hour, bool raining) {
 
 int NpcPopulation::target_count(double affluence, double hour, bool raining, int max_npcs) {
     if (max_npcs < 1) return 0;
-    const auto n = static_cast<int>(std::round(max_npcs * density(affluence, hour, raining)));
-    return std::clamp(n, 1, max_npcs);
+    // Clamped before the cast: a damaged factor may make any product (NaN included).
+    const double want = std::round(max_npcs * density(affluence, hour, raining));
+    if (!(want >= 1.0)) return 1;
+    return want >= static_cast<double>(max_npcs) ? max_npcs : static_cast<int>(want);
 }
 
 std::optional<glm::dvec2> NpcPopulation::nearest_shop(glm::vec3 world, double radius) {

@@ -59,6 +59,13 @@ public:
     static constexpr double SAMPLE_LON = 0.0013;   // degrees between affluence samples
     static constexpr double SAMPLE_LAT = 0.0009;
     static constexpr double RETRY_S = 10.0;        // s between two reads of a missing file
+    // Bounds of the files' numbers, a value outside them skipped with a warning: an hour
+    // factor and the rain density (the demo's most is 1.5), an affluence cell's side in degrees
+    // (the demo's is 0.0013 by 0.0009) and the count of affluence cells (555 in the demo).
+    static constexpr double MAX_FACTOR = 10.0;
+    static constexpr double MIN_CELL_DEG = 1e-5;
+    static constexpr double MAX_CELL_DEG = 180.0;
+    static constexpr size_t MAX_CELLS = 1'000'000;
     static constexpr std::array<std::string_view, 4> RIGHT_HAND_BUSY = {"telephone", "poussette", "caddie", "velo"};
     static constexpr std::string_view DEFAULT_DISTRICT = "residentiel";
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/rng.h"
 #include "engine/io/json_file.h"
@@ -19,6 +20,7 @@
 #include "src/systems/ribbon_mesher.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/water_map.h"
+#include "src/systems/world_json.h"
 
 namespace game {
 namespace {
@@ -47,32 +49,52 @@ uint32_t seed_of(const engine::io::Json& osm) {
     return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
-// A point list [[lon, lat], …] in world metres; empty when any point is not a number pair.
-std::vector<glm::dvec2> world_points(const engine::io::Json& list) {
+// A point list [[lon, lat], …] in world metres; empty when any point is not a number pair,
+// `far` set when one lies beyond the play zone's reach (the list is empty then too).
+std::vector<glm::dvec2> world_points(const engine::io::Json& list, bool& far) {
     std::vector<glm::dvec2> out;
-    if (!list.is_array()) return out;
+    if (!list.is_array() || list.size() > PlazaWalks::MAX_POINTS_READ) return out;
     for (const auto& p : list) {
         if (!p.is_array() || p.size() < 2 || !p[0].is_number() || !p[1].is_number()) return {};
-        out.push_back(TerrainManager::gps_to_world(p[0].get<double>(), p[1].get<double>()));
+        const std::optional<glm::dvec2> xz = world_point_in_play_reach(p[0].get<double>(), p[1].get<double>());
+        if (!xz) {
+            far = true;
+            return {};
+        }
+        out.push_back(*xz);
     }
     return out;
 }
 
-std::optional<PlazaSquare> square_of(const engine::io::Json& entry) {
+// The square of a record; nullopt for one it cannot read, with a warning naming the record
+// when it is out of bounds.
+std::optional<PlazaSquare> square_of(const engine::io::Json& entry, size_t index) {
     if (!entry.is_object()) return std::nullopt;
+    const auto skip = [&](const char* why) {
+        const std::string name = entry.contains("nom") && entry["nom"].is_string() ? entry["nom"].get<std::string>() : "";
+        engine::log::warning(PlazaWalks::CLASS, engine::format("place %zu (%s) ignorée (%s) dans %s", index, name.c_str(), why,
+                                                               std::string(PlazaWalks::FILE).c_str()));
+        return std::optional<PlazaSquare>();
+    };
     PlazaSquare sq;
+    bool far = false;
     if (entry.contains("line")) {
         const double buffer = entry.contains("buffer") && entry["buffer"].is_number() ? entry["buffer"].get<double>() : PlazaWalks::BUFFER;
-        const std::vector<engine::geom::Ring> band = engine::geom::band(world_points(entry["line"]), buffer);
+        if (!(buffer >= 0.0 && buffer <= PlazaWalks::MAX_BUFFER)) return skip("demi-largeur hors de 0 à 100 m");
+        const std::vector<glm::dvec2> line = world_points(entry["line"], far);
+        if (far) return skip("point hors de la zone de jeu");
+        const std::vector<engine::geom::Ring> band = engine::geom::band(line, buffer);
         if (band.empty()) return std::nullopt;
         sq.ring = band.front();
     } else if (entry.contains("ring")) {
-        sq.ring = world_points(entry["ring"]);
+        sq.ring = world_points(entry["ring"], far);
+        if (far) return skip("point hors de la zone de jeu");
     }
     if (sq.ring.size() < 3) return std::nullopt;
     for (const glm::dvec2 p : sq.ring) sq.center += p;
     sq.center /= static_cast<double>(sq.ring.size());
     sq.area = std::abs(engine::geom::signed_area(sq.ring));
+    if (!(sq.area <= PlazaWalks::MAX_AREA)) return skip("plus grande que 10 ha");
     sq.seed = seed_of(entry.contains("osm") ? entry["osm"] : engine::io::Json(""));
     return sq;
 }
@@ -87,8 +109,8 @@ std::vector<PlazaSquare> read_squares() {
         engine::log::warning(PlazaWalks::CLASS, shown.string() + " illisible");
         return out;
     }
-    for (const auto& entry : *data) {
-        if (std::optional<PlazaSquare> sq = square_of(entry)) out.push_back(std::move(*sq));
+    for (size_t i = 0; i < data->size(); ++i) {
+        if (std::optional<PlazaSquare> sq = square_of((*data)[i], i)) out.push_back(std::move(*sq));
     }
     return out;
 }
@@ -203,7 +225,9 @@ Loops PlazaWalks::loops_for(const PlazaSquare& square, const PlazaSpace& space) 
     const engine::geom::Ring& inner = inner_rings.front();
     const engine::geom::Rect2 box = engine::geom::bounds_of(inner);
     engine::Rng rng(square.seed);
-    const int count = std::clamp(static_cast<int>(square.area / AREA_PER_LOOP), 1, MAX_LOOPS);
+    // Clamped before the cast: the area of a square given by hand may be anything.
+    const double share = std::clamp(square.area / AREA_PER_LOOP, 1.0, static_cast<double>(MAX_LOOPS));
+    const int count = std::isfinite(share) ? static_cast<int>(share) : 1;
     std::vector<glm::dvec2> drawn;
     for (int l = 0; l < count; ++l) {
         drawn.clear();

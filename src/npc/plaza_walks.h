@@ -9,6 +9,7 @@
 // rebuilt when the world's reference moves; the spawner drives it once per population check,
 // two squares per call. Main thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -58,6 +59,11 @@ public:
     static constexpr int MAX_TRIES = 30;          // draws per loop
     static constexpr double LEG = 4.0;            // m, longest leg between registered points
     static constexpr double BUFFER = 15.0;        // m, default half-width of a "line" square
+    // Bounds of a square of the file, a square past them skipped with a warning: its area (the
+    // demo's largest is 0.4 ha), a "line" square's half-width and the points of an outline.
+    static constexpr double MAX_AREA = 100'000.0;  // m², 10 ha
+    static constexpr double MAX_BUFFER = 100.0;    // m
+    static constexpr size_t MAX_POINTS_READ = 10'000;
     static constexpr float RAY_TOP = 40.0f;       // m above the ground the obstacle ray starts
     static constexpr float RAY_BELOW = 0.5f;      // m below the ground it ends
     static constexpr std::string_view FILE = "npc/places.json";

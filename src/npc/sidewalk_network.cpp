@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/log.h"
 #include "engine/jobs/main_thread.h"
@@ -114,14 +115,17 @@ void erase_width_keys(Registry& r, Owner& o) {
 }
 
 void file_line(Registry& r, Line& line) {
+    std::unordered_set<int64_t> filed;
     for (size_t i = 0; i + 1 < line.pts.size(); ++i) {
         const glm::vec3 a = line.pts[i], b = line.pts[i + 1];
+        const auto near = [](glm::vec3 p) { return std::abs(p.x) <= SidewalkNetwork::MAX_REACH && std::abs(p.z) <= SidewalkNetwork::MAX_REACH; };
+        if (!near(a) || !near(b)) continue;  // NaN too
         const int n = std::max(1, static_cast<int>(std::ceil(planar(a, b) / SidewalkNetwork::SAMPLE_STEP)));
         for (int k = 0; k <= n; ++k) {
             const glm::vec3 q = a + (b - a) * (static_cast<float>(k) / static_cast<float>(n));
             const int64_t key = cell_key(cell_of(q.x), cell_of(q.z));
             // Filed once per cell, however many of its samples fall there.
-            if (std::find(line.cells.begin(), line.cells.end(), key) != line.cells.end()) continue;
+            if (!filed.insert(key).second) continue;
             line.cells.push_back(key);
             r.grid[key].push_back(&line);
         }

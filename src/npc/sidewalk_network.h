@@ -33,6 +33,9 @@ public:
     static constexpr double JOIN_SHARE = 0.7;       // chance of a join when joins and crossings are both there
     static constexpr float MIN_WEIGHT = 0.5f;       // m, the least weight of a line in `random_point`
     static constexpr float SAMPLE_STEP = 25.0f;     // m between the points a segment is filed by
+    // m: a segment with an end farther from the world origin on an axis is not filed (the play
+    // zone's walks lie within some 10 km of it).
+    static constexpr float MAX_REACH = 50'000.0f;
     static constexpr float TRACK_CLEAR = 2.5f;      // m, no crossing wait starts closer to a tram track or bus lane
 
     // --- registration

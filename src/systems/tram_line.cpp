@@ -179,6 +179,10 @@ std::optional<std::vector<RecordStop>> read_stops(const Json& record, std::strin
             why = "arrêt sans \"name\", \"lon\" ou \"lat\" valables";
             return std::nullopt;
         }
+        if (!in_play_reach(*w)) {
+            why = "arrêt hors de la zone de jeu";
+            return std::nullopt;
+        }
         out.push_back({s["name"].get<std::string>(), *w});
     }
     return out;
@@ -192,10 +196,25 @@ std::optional<std::vector<engine::geom::Ring>> read_platforms(const Json& record
         why = "\"platforms\" n'est pas une liste";
         return std::nullopt;
     }
+    if (platforms->size() > TramLine::MAX_PLATFORMS) {
+        why = "plus de 1000 quais";
+        return std::nullopt;
+    }
     for (const Json& p : *platforms) {
         std::optional<engine::geom::Ring> ring = world_ring(p);
         if (!ring) {
             why = "quai dont les points ne sont pas des paires [lon, lat]";
+            return std::nullopt;
+        }
+        if (!std::ranges::all_of(*ring, in_play_reach)) {
+            why = "quai hors de la zone de jeu";
+            return std::nullopt;
+        }
+        const engine::geom::Rect2 box = engine::geom::bounds_of(*ring);
+        const glm::dvec2 span = box.max - box.min;
+        if (!(std::abs(engine::geom::signed_area(*ring)) <= TramLine::MAX_PLATFORM_AREA) ||
+            !(std::max(span.x, span.y) <= TramLine::MAX_PLATFORM_SPAN)) {
+            why = "quai de plus de 2 ha ou de 1 km";
             return std::nullopt;
         }
         out.push_back(std::move(*ring));
@@ -311,6 +330,10 @@ std::shared_ptr<TramLine> TramLine::from_dict(const Json& record, const Json& pr
                                         return read.has_value();
                                     }();
         if (!valid) return refuse("\"points\" n'est pas une liste de paires [lon, lat]");
+        if (!std::ranges::all_of(world, in_play_reach)) return refuse("point hors de la zone de jeu");
+        double length = 0.0;
+        for (size_t i = 0; i + 1 < world.size(); ++i) length += glm::length(world[i + 1] - world[i]);
+        if (!(length <= MAX_LENGTH)) return refuse("plus long que 100 km");
         point_count = pts->size();
     }
     std::string why;

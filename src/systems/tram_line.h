@@ -51,6 +51,14 @@ public:
                                                                       "ballast"};
 
     static constexpr double RESAMPLE_STEP = 5.0;      // m, longest segment after construction
+    // Bounds of a record, one past them refused with a warning (points and stops must also lie
+    // within the play zone's reach): its path's length (the demo's longest line runs 15 km), a
+    // platform's area and its extent on each axis (the demo's largest is 150 m², some 60 m
+    // long) and its platform count (32 at most).
+    static constexpr double MAX_LENGTH = 100'000.0;        // m
+    static constexpr double MAX_PLATFORM_AREA = 20'000.0;  // m²
+    static constexpr double MAX_PLATFORM_SPAN = 1'000.0;   // m
+    static constexpr size_t MAX_PLATFORMS = 1000;
     static constexpr double MIN_POINT_SPACING = 1.0;  // m, closer record points merge
     static constexpr double TERMINUS_GAP = 2.0;       // m: stops closer to an end are terminal stops
     static constexpr float DEFAULT_HALF_WIDTH = 0.7175f;  // m, half the track gauge

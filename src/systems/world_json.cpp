@@ -1,7 +1,9 @@
 #include "src/systems/world_json.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "src/systems/play_zone.h"
 #include "src/systems/terrain_manager.h"
 
 namespace game {
@@ -25,6 +27,24 @@ std::optional<glm::dvec2> world_point_in_reach(double lon, double lat) {
     if (!std::isfinite(lon) || !std::isfinite(lat) || std::abs(lon) > 180.0 || std::abs(lat) > 85.0) return std::nullopt;
     const glm::dvec2 xz = TerrainManager::gps_to_world(lon, lat);
     if (!in_world_reach(xz)) return std::nullopt;
+    return xz;
+}
+
+double play_reach_m() {
+    const double zone = PlayZone::reach_m();
+    return zone > 0.0 ? std::min(zone + PLAY_REACH_MARGIN_M, WORLD_REACH_M) : WORLD_REACH_M;
+}
+
+bool in_play_reach(glm::dvec2 xz) {
+    // Written so that NaN fails too.
+    return std::hypot(xz.x, xz.y) <= play_reach_m();
+}
+
+std::optional<glm::dvec2> world_point_in_play_reach(double lon, double lat) {
+    // The reach alone bounds the point: a world frame may stand at the map's corner (tests).
+    if (!std::isfinite(lon) || !(std::abs(lat) < 90.0)) return std::nullopt;
+    const glm::dvec2 xz = TerrainManager::gps_to_world(lon, lat);
+    if (!in_play_reach(xz)) return std::nullopt;
     return xz;
 }
 

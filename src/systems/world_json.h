@@ -18,6 +18,18 @@ namespace game {
 // in 32-bit reals). A point beyond it is damage, not a far road.
 inline constexpr double WORLD_REACH_M = static_cast<double>(engine::map::TILE_MAX_CM) / 100.0;
 
+// Metres past the play zone's farthest corner that the city's transit and pedestrian data may
+// reach: the demo city's lines run to termini up to a few hundred metres outside the zone.
+inline constexpr double PLAY_REACH_MARGIN_M = 3000.0;
+
+// Metres from the zone's reference within which those data lie: the play zone's reach plus
+// PLAY_REACH_MARGIN_M, or WORLD_REACH_M while the zone has no tiles.
+[[nodiscard]] double play_reach_m();
+// Whether a world x/z point is finite and within play_reach_m() of the reference.
+[[nodiscard]] bool in_play_reach(glm::dvec2 xz);
+// The world x/z point of a longitude and latitude when it lies within play_reach_m().
+[[nodiscard]] std::optional<glm::dvec2> world_point_in_play_reach(double lon, double lat);
+
 // Whether a world x/z point is finite and within WORLD_REACH_M on both axes.
 [[nodiscard]] bool in_world_reach(glm::dvec2 xz);
 // The world x/z point of a longitude and latitude (degrees); nullopt when they are not finite,

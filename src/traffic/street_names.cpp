@@ -32,7 +32,10 @@ void load() {
     const Json& data = *file.value;
     const auto n = data.find("names");
     const auto r = data.find("roads");
-    if (n == data.end() || !n->is_array() || r == data.end() || !r->is_array()) return;
+    if (n == data.end() || !n->is_array() || r == data.end() || !r->is_array()) {
+        engine::log::warning(CLASS, engine::format("%s illisible (\"names\" ou \"roads\" n'est pas une liste)", file.path.c_str()));
+        return;
+    }
     RowWarnings warnings(CLASS, StreetNames::FILE);
     for (size_t i = 0; i < r->size(); ++i) {
         if (i >= StreetNames::MAX_ROWS) {

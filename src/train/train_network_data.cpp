@@ -74,7 +74,8 @@ void drop_unreadable(Json& data, const char* key, const char* what, std::string 
         if (why.empty()) {
             kept.push_back(std::move(record));
         } else {
-            engine::log::warning(TrainNetwork::CLASS, engine::format("%s %d illisible (%s)", what, static_cast<int>(i), why.c_str()));
+            engine::log::warning(TrainNetwork::CLASS, engine::format("%s %d illisible (%s) dans %s", what, static_cast<int>(i), why.c_str(),
+                                                                     TrainNetwork::DATA_FILE));
         }
     }
     *list = std::move(kept);
@@ -210,7 +211,20 @@ void TrainNetwork::compute(TrainComputation& out, const GpsRect& area, const Jso
     if (source && source->is_object()) {
         data = *source;
     } else if (const std::optional<std::filesystem::path> path = engine::os::Folders::data_path(DATA_FILE)) {
-        if (std::optional<Json> read = engine::io::read_json(*path, CLASS)) data = std::move(*read);
+        if (std::optional<Json> read = engine::io::read_json(*path, CLASS)) {
+            data = std::move(*read);
+            // Read, but of the wrong form: said once, naming the file, and no train.
+            if (!data.is_object()) {
+                engine::log::warning(CLASS, engine::format("%s illisible (pas un objet JSON)", path->string().c_str()));
+            } else {
+                for (const char* key : {"tracks", "routes", "services", "stations", "level_crossings", "platforms"}) {
+                    const auto list = data.find(key);
+                    if (list == data.end() || list->is_array()) continue;
+                    engine::log::warning(CLASS, engine::format("%s : \"%s\" n'est pas une liste, ignoré", path->string().c_str(), key));
+                    data.erase(list);
+                }
+            }
+        }
     } else {
         engine::log::warning(CLASS, engine::format("%s introuvable : pas de train", DATA_FILE));
     }

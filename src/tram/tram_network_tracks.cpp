@@ -147,11 +147,19 @@ void TramNetwork::add_track(MeshArrays& slab, MeshArrays& rails, const TramLine&
 
 void TramNetwork::add_platform(MeshArrays& generator, const TramLine& line, std::span<const glm::dvec2> polygon) {
     if (polygon.size() < 3 || line.points.size() < 2) return;
+    // Draped on a grid of PLATFORM_CELL: a platform larger than any line record may hold is left out.
+    const engine::geom::Rect2 box = engine::geom::bounds_of(polygon);
+    if (!(std::abs(engine::geom::signed_area(polygon)) <= TramLine::MAX_PLATFORM_AREA) ||
+        !(std::max(box.max.x - box.min.x, box.max.y - box.min.y) <= TramLine::MAX_PLATFORM_SPAN)) {
+        return;
+    }
     glm::dvec2 centre(0.0);
     for (const glm::dvec2& p : polygon) centre += p;
     centre /= static_cast<double>(polygon.size());
     const double d = line.project(centre);
-    const auto [from, to] = platform_window(line, polygon, d - PLATFORM_SEARCH, d + PLATFORM_SEARCH);
+    const auto window = platform_window(line, polygon, d - PLATFORM_SEARCH, d + PLATFORM_SEARCH);
+    const double from = window.first;
+    const double to = window.second;
     const GroundFunction height = [&line, from, to](glm::dvec2 p) { return line.height_near(p, from, to); };
     DrapeOptions options;
     options.height_fn = &height;

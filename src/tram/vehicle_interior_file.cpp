@@ -1,7 +1,9 @@
 // Reading the vehicle interior files: one room per section model name.
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "engine/core/format.h"
@@ -16,6 +18,18 @@ using engine::io::Json;
 namespace {
 
 constexpr std::string_view CLASS = "VehicleInterior";
+// Bounds of the files' numbers, a value past them read as malformed: metres from a section's
+// origin (the demo's farthest is 20 m) and entries of one list (the demo's longest holds 76).
+constexpr double MAX_EXTENT = 200.0;
+constexpr size_t MAX_ENTRIES = 2000;
+
+// A finite number within MAX_EXTENT; nullopt otherwise, before any cast.
+std::optional<float> extent(const Json& v) {
+    if (!v.is_number()) return std::nullopt;
+    const double x = v.get<double>();
+    if (!(std::abs(x) <= MAX_EXTENT)) return std::nullopt;
+    return static_cast<float>(x);
+}
 
 struct Rooms {
     bool read = false;
@@ -37,8 +51,9 @@ void warn_bad(std::string_view source, std::string_view key) {
 bool numbers(const Json& v, size_t count, float* out) {
     if (!v.is_array() || v.size() != count) return false;
     for (size_t i = 0; i < count; ++i) {
-        if (!v[i].is_number()) return false;
-        out[i] = v[i].get<float>();
+        const std::optional<float> x = extent(v[i]);
+        if (!x) return false;
+        out[i] = *x;
     }
     return true;
 }
@@ -48,7 +63,7 @@ template <size_t N, class Make>
 void tuples(const Json& record, std::string_view key, std::string_view source, Make make) {
     const auto it = record.find(key);
     if (it == record.end()) return;
-    if (!it->is_array()) {
+    if (!it->is_array() || it->size() > MAX_ENTRIES) {
         warn_bad(source, key);
         return;
     }
@@ -64,7 +79,7 @@ void tuples(const Json& record, std::string_view key, std::string_view source, M
 void number(const Json& record, std::string_view key, std::string_view source, float& out) {
     const auto it = record.find(key);
     if (it == record.end()) return;
-    if (it->is_number()) out = it->get<float>();
+    if (const std::optional<float> x = extent(*it)) out = *x;
     else warn_bad(source, key);
 }
 
@@ -109,9 +124,12 @@ VehicleInterior VehicleInterior::from_dict(const Json& record, std::string_view 
     flag(record, "open_z_max", source, room.open_z_max);
     number(record, "floor", source, room.floor_height);
     number(record, "ceiling", source, room.ceiling);
-    float side = static_cast<float>(room.door_side);
-    number(record, "door_side", source, side);
-    room.door_side = static_cast<int>(side);
+    // -1, 0 or 1; anything else is refused before the cast.
+    if (const auto it = record.find("door_side"); it != record.end()) {
+        const double side = it->is_number() ? it->get<double>() : 0.5;
+        if (side == -1.0 || side == 0.0 || side == 1.0) room.door_side = static_cast<int>(side);
+        else warn_bad(source, "door_side");
+    }
     tuples<4>(record, "passengers", source,
               [&](const float* v) { room.passengers.push_back({v[0], v[1], v[2], v[3]}); });
     tuples<4>(record, "screens", source, [&](const float* v) { room.screens.push_back({v[0], v[1], v[2], v[3]}); });

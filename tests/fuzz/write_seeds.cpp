@@ -287,6 +287,63 @@ void viewpoint_and_poster_seeds() {
                                        sep + R"({"lon": -1.55, "lat": 47.21})" + sep + png);
 }
 
+// The demo city's transit, pedestrian and light files, each cut to a few records where it is
+// large, and a small damaged one per target.
+void transit_and_pedestrian_seeds() {
+    const engine::io::JsonWriteStyle compact{.indent = -1};
+    const std::string sep(1, '\0');
+    // The first `count` entries of the list under `key`.
+    const auto first_of = [&](const fs::path& path, const char* key, size_t count) {
+        std::optional<Json> file = engine::io::read_json(data / path, "FuzzSeeds");
+        if (!file || !file->is_object()) return std::string("{}");
+        if (file->contains(key) && (*file)[key].is_array()) {
+            Json kept = Json::array();
+            for (const Json& e : (*file)[key]) {
+                if (kept.size() >= count) break;
+                kept.push_back(e);
+            }
+            (*file)[key] = kept;
+        }
+        return engine::io::dump_json(*file, compact);
+    };
+    seed("bus_route", "demo.json", first_of("bus/bus_lines.json", "routes", 3));
+    seed("bus_route", "far.json", R"({"routes": [{"relation": "b1", "points": [[-1.55, 47.21], [1e300, 89.9999999]],)"
+                                  R"( "stops": [{"name": "a", "lon": -1.55, "lat": 47.21}]}, {"relation": "b2", "points": [[-1.55, 47.21], [-1.549, 47.211]]}]})");
+    seed("tram_lines", "demo.json", first_of("tram/tram_lines.json", "lines", 2));
+    seed("tram_lines", "platform.json", R"({"lines": [{"relation": "t1", "points": [[-1.56, 47.21], [-1.55, 47.21]],)"
+                                        R"( "platforms": [[[-1.56, 47.21], [-1.555, 47.21], [-1.555, 47.2105]]]}]})");
+    seed("train_network", "demo.json", file_or_empty(data / "train" / "train_network.json"));
+    seed("train_network", "wrong.json", R"({"tracks": "voies", "routes": [{"relation": 3, "points": [[0, 0]]}], "services": {}})");
+    for (const char* kind : {"tram", "train", "bus", "navibus"}) {
+        seed("vehicle_interior", std::string(kind) + ".json", file_or_empty(data / "vehicles" / (std::string("interieurs_") + kind + ".json")));
+    }
+    seed("vehicle_interior", "odd.json", R"({"a": {"door_side": 1e30, "seats": [[1, 2, 1e300]], "half_width": -1e39}})");
+    seed("ferry_pontoon", "demo.json", file_or_empty(data / "navibus" / "navibus_lines.json"));
+    seed("ferry_pontoon", "long.json", R"({"stops": {"A": {"lon": -1.57, "lat": 47.205, "pontoon": {"box": {"half_length": 1e9}},)"
+                                       R"( "access": [{"points": [[-1.57, 47.205], [-1.50, 47.25]], "bridge": true}]}}})");
+    seed("npc_population", "demo.json", file_or_empty(data / "npc" / "population.json") + sep +
+                                            file_or_empty(data / "npc" / "commerces.json") + sep +
+                                            file_or_empty(data / "npc" / "affluence.json"));
+    seed("npc_population", "odd.json", std::string(R"({"heures": [[0, 1e20], [24, 1]]})") + sep + "[]" + sep +
+                                           R"({"origin": [-1.6, 47.1], "cell": [1e-300, 0.001], "cells": {"1,2": 0.5}})");
+    seed("plaza_walks", "demo.json", file_or_empty(data / "npc" / "places.json"));
+    seed("plaza_walks", "big.json", R"([{"nom": "x", "ring": [[-1.6, 47.18], [-1.5, 47.18], [-1.5, 47.24], [-1.6, 47.24]]},)"
+                                    R"( {"nom": "y", "line": [[-1.553, 47.214], [-1.552, 47.2145]], "buffer": 12}])");
+    seed("diversity", "demo.json", file_or_empty(data / "npc" / "diversite.json"));
+    seed("diversity", "wrong.json", R"({"palettes": "rouge", "haut": {"poids": {"veste": [1, 2]}}})");
+    seed("light_tables", "demo.json", file_or_empty(data / "ambiance" / "nuit.json") + sep + std::string(24, '\x40'));
+    seed("weather", "record.json", R"({"seed": "16", "rng_state": "12345", "state": "rain", "remaining": 2.5, "wet_spell": 1.0})");
+    seed("weather", "odd.json", R"({"seed": "-1", "rng_state": "99999999999999999999", "state": "storm", "remaining": 1e308})");
+    seed("quality", "moyen", std::string("moyen") + sep + "ssao");
+    seed("quality", "unknown", std::string("ultra2") + sep + "ombres");
+    // Two lamps with their coloured sources, eight numbers each: x, height, z, colour, reach, half length.
+    std::string lamps;
+    for (const double x : {12.0, 6.0, -30.0, 1.0, 0.8, 0.2, 17.0, 4.0, 40.0, 5.5, 25.0, 0.2, 0.3, 1.0, 60.0, 30.0}) {
+        lamps.append(reinterpret_cast<const char*>(&x), sizeof x);
+    }
+    seed("lamp_map", "two.bin", lamps);
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage : fuzz_seeds <dossier des graines> <dossier de données>\n");
@@ -311,5 +368,6 @@ int main(int argc, char** argv) {
     street_and_parking_seeds();
     map_street_seeds();
     viewpoint_and_poster_seeds();
+    transit_and_pedestrian_seeds();
     return 0;
 }

@@ -73,7 +73,9 @@ engine::Task<void> TramCommerceScenario::run(ScenarioLauncher& r) {
     std::vector<Started> started;
     std::vector<int> used;
     size_t next = 0;
-    for (const auto& [li, span] : spans) {
+    for (const auto& entry : spans) {
+        const int li = entry.first;
+        const auto& span = entry.second;
         if (next >= network->trams.size() || li < 0 || li >= static_cast<int>(network->lines.size())) break;
         const std::shared_ptr<TramLine> line = network->lines[static_cast<size_t>(li)];
         double head = span.first - BEFORE_SPAN;

@@ -669,6 +669,23 @@ protected:
     TrainNetwork* network = nullptr;
 };
 
+TEST_F(TrainNetworkStart, AFileOfTheWrongFormIsNamedInAWarningOnceAndGivesNoTrain) {
+    struct Case {
+        const char* text;
+        const char* warning;
+    };
+    for (const Case c : {Case{"[1, 2]", "train_network.json illisible (pas un objet JSON)"},
+                         Case{R"({"tracks": "voies", "routes": {"a": 1}})", "train_network.json : \"tracks\" n'est pas une liste, ignoré"}}) {
+        logged.clear();
+        write("train/train_network.json", c.text);
+        TrainComputation out;
+        TrainNetwork::compute(out, GpsRect{});
+        EXPECT_TRUE(out.tracks.empty() && out.routes.empty()) << c.text;
+        EXPECT_EQ(std::count_if(logged.begin(), logged.end(), [&](const std::string& l) { return l.find(c.warning) != std::string::npos; }), 1)
+            << c.text;
+    }
+}
+
 TEST_F(TrainNetworkStart, ADamagedFileSkipsItsBadRecordsAndTheNetworkStillBecomesReadyOnceTheWorldIsLaid) {
     write("train/train_network.json", R"({"tracks": [{"points": "ici"}, {"points": [[-1.5, 47.2], [-1.49, 47.2]], "structures": [{"from": "0", "to": 1}]}],
         "services": [{"name": 3}, {"name": "TER", "relations": ["a"], "per_hour": {"journee": "souvent"}}],
