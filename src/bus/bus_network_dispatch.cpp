@@ -142,9 +142,11 @@ void BusNetwork::_on_bus_finished(BusVehicle& bus) {
     if (bus.parked()) return;
     const glm::dvec3 at(bus.part_count() > 0 ? bus.part_transform(0).origin : bus.global_position());
     // In sight it stands a layover at the end of its route, not for as long as someone watches:
-    // it stands in the carriageway, and the cars go round it.
+    // it stands in the carriageway, and the cars go round it. A bus the player rides waits for
+    // the player to get off.
     const int i = index_of(bus);
-    const bool stood = i >= 0 && static_cast<size_t>(i) < ended_.size() && ended_[static_cast<size_t>(i)] >= END_STAND;
+    const bool stood = i >= 0 && static_cast<size_t>(i) < ended_.size() && ended_[static_cast<size_t>(i)] >= END_STAND &&
+                       bus.rider_part() < 0;
     if (stood || _is_hidden(at)) _park(bus, pair_of(route_index(bus.route().get())));
 }
 

@@ -269,6 +269,11 @@ TEST_F(BusNetworkTest, ATripEndedInViewStandsALayoverThenQueuesForTheOtherDirect
     const int layover = static_cast<int>(BusNetwork::END_STAND * 60.0);
     for (int i = 0; i < layover - 60 && !bus.parked(); ++i) network->simulate_step(TICK);
     EXPECT_FALSE(bus.parked()) << "still within its layover";
+    // Ridden, it waits for its rider, however long the layover.
+    bus.set_rider_part(0);
+    for (int i = 0; i < static_cast<int>((BusNetwork::SCHEDULE_PERIOD + 62.0) * 60.0) && !bus.parked(); ++i) network->simulate_step(TICK);
+    EXPECT_FALSE(bus.parked()) << "the player is aboard";
+    bus.set_rider_part(-1);
     for (int i = 0; i < static_cast<int>((BusNetwork::SCHEDULE_PERIOD + 2.0) * 60.0) && !bus.parked(); ++i) network->simulate_step(TICK);
     EXPECT_TRUE(bus.parked()) << "in view, but its layover is over";
     ASSERT_FALSE(network->waiting.empty());
