@@ -10,6 +10,7 @@
 #include "src/navibus/scenarios/navibus_scenario.h"
 #include "src/npc/scenarios/npc_locomotion_scenario.h"
 #include "src/npc/scenarios/npc_motion_scenario.h"
+#include "src/npc/scenarios/npc_parked_cars_scenario.h"
 #include "src/npc/scenarios/npc_props_scenario.h"
 #include "src/npc/scenarios/npc_rest_scenario.h"
 #include "src/npc/scenarios/npc_walk_scenario.h"
@@ -27,6 +28,7 @@
 #include "src/train/scenarios/ter_pont_rousseau_scenario.h"
 #include "src/train/scenarios/train_fenetres_scenario.h"
 #include "src/train/scenarios/train_ride_scenario.h"
+#include "src/tram/scenarios/tram_attente_scenario.h"
 #include "src/tram/scenarios/tram_blocage_scenario.h"
 #include "src/tram/scenarios/tram_commerce_scenario.h"
 #include "src/tram/scenarios/tram_girouette_scenario.h"
@@ -71,11 +73,13 @@ void add_game_scenarios() {
     ScenarioTable::add(TramCommerceScenario::NAME, TramCommerceScenario::run);
     ScenarioTable::add(TramBlocageScenario::NAME, [](ScenarioLauncher& r) { return TramBlocageScenario::run(r, false); });
     ScenarioTable::add(TramBlocageScenario::NAME_LIVE, [](ScenarioLauncher& r) { return TramBlocageScenario::run(r, true); });
+    ScenarioTable::add(TramAttenteScenario::NAME, TramAttenteScenario::run);
     ScenarioTable::add(TramCrossingScenario::NAME, TramCrossingScenario::run);
     ScenarioTable::add(NpcLocomotionScenario::NAME, NpcLocomotionScenario::run);
     ScenarioTable::add(NpcPropsScenario::NAME, NpcPropsScenario::run);
     ScenarioTable::add(NpcRestScenario::NAME, NpcRestScenario::run);
     ScenarioTable::add(NpcWalkScenario::NAME, NpcWalkScenario::run);
+    ScenarioTable::add(NpcParkedCarsScenario::NAME, NpcParkedCarsScenario::run);
     ScenarioTable::add(NpcMotionScenario::NAME, [](ScenarioLauncher& r) { return NpcMotionScenario::run(r, false); });
     ScenarioTable::add(NpcMotionScenario::NAME_AVANT, [](ScenarioLauncher& r) { return NpcMotionScenario::run(r, true); });
     ScenarioTable::add(std::string(RainViewsScenario::VIEWS),

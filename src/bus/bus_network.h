@@ -114,6 +114,7 @@ public:
     static constexpr double VIEW_RANGE = 700.0;               // m, counting buses in view
     static constexpr double REASON_REACH = 200.0;             // m ahead the wait reason lists junctions
     static constexpr double WAIT_REPORT = 30.0;               // s: the longest wait is described again each period
+    static constexpr double END_STAND = 40.0;                 // s a bus stands at the end of its route in sight
     static constexpr int PROFILE_STEPS = 120;
     static constexpr float VOICE_UNIT = 8.0f;                 // m, attenuation unit of the voices
     static constexpr double VOICE_LIFT = 1.0;                 // m above the first section
@@ -278,6 +279,7 @@ private:
     std::vector<const GuidedVehicle*> guided_buses_;
     std::vector<std::shared_ptr<TramLine>> guard_lines_;    // routes as guided lines
     std::vector<double> held_;                              // s held, by bus index
+    std::vector<double> ended_;                             // s standing at the end of its route, by bus index
     std::vector<Waiting> queue_copy_;
     std::vector<int> used_;     // routes tried in this release pass (kept allocated)
     std::vector<int> active_;   // running buses per route (kept allocated)

@@ -111,6 +111,7 @@ BusVehicle* BusNetwork::_new_bus(int route) {
     buses.push_back(bus);
     guided_buses_.push_back(bus);
     held_.push_back(0.0);
+    ended_.push_back(0.0);
     // Every bus may wait at once: the passes never grow these lists afterwards.
     waiting.reserve(buses.size() + routes.size());
     queue_copy_.reserve(waiting.capacity());
@@ -140,7 +141,13 @@ bool BusNetwork::queued(const BusVehicle& bus) const {
 void BusNetwork::_on_bus_finished(BusVehicle& bus) {
     if (bus.parked()) return;
     const glm::dvec3 at(bus.part_count() > 0 ? bus.part_transform(0).origin : bus.global_position());
-    if (_is_hidden(at)) _park(bus, pair_of(route_index(bus.route().get())));
+    // In sight it stands a layover at the end of its route, not for as long as someone watches:
+    // it stands in the carriageway, and the cars go round it. A bus the player rides waits for
+    // the player to get off.
+    const int i = index_of(bus);
+    const bool stood = i >= 0 && static_cast<size_t>(i) < ended_.size() && ended_[static_cast<size_t>(i)] >= END_STAND &&
+                       bus.rider_part() < 0;
+    if (stood || _is_hidden(at)) _park(bus, pair_of(route_index(bus.route().get())));
 }
 
 void BusNetwork::_retry_finished() {

@@ -200,6 +200,7 @@ void BusNetwork::update_holds(double delta) {
         const bool held = !b.parked() && b.motion.speed == 0.0 && s != TramMotionState::DWELLING && s != TramMotionState::FINISHED;
         double& h = held_[i];
         h = held ? h + delta : 0.0;
+        if (i < ended_.size()) ended_[i] = !b.parked() && s == TramMotionState::FINISHED ? ended_[i] + delta : 0.0;
         if (h <= max_wait) continue;
         const bool new_period = std::floor(h / WAIT_REPORT) != std::floor(max_wait / WAIT_REPORT);
         max_wait = h;

@@ -158,10 +158,17 @@ void VehicleRider::begin_transition(Phase phase, glm::vec3 from, glm::vec3 to, f
 void VehicleRider::apply_transition(double k) {
     const float e = smooth(static_cast<float>(k));
     pos_ = glm::mix(flat(from_), flat(to_), e);
-    if (on_threshold()) {
-        // The step up or down happens in the middle half.
-        const float h = smooth(std::clamp((static_cast<float>(k) - 0.25f) / 0.5f, 0.0f, 1.0f));
-        height_ = from_.y + (to_.y - from_.y) * h;
+    const RidableVehicle* v = vehicle();
+    if (on_threshold() && v) {
+        // The body stands on what lies under it: the ground outside, the floor once it is over the
+        // sill. It steps up (or down) in the last STEP_REACH before the body's side, so that the
+        // legs never sink into the floor, whatever the clip does with the feet.
+        const bool in = phase_ == Phase::STEP_IN;
+        const float outside = in ? from_.y : to_.y;
+        const float floor = in ? to_.y : from_.y;
+        const float side = v->width() * 0.5f;
+        const float over = smooth(std::clamp((side + STEP_REACH - std::abs(pos_.x)) / STEP_REACH, 0.0f, 1.0f));
+        height_ = outside + (floor - outside) * over;
     } else {
         height_ = from_.y + (to_.y - from_.y) * e;
     }

@@ -37,6 +37,7 @@ public:
     static constexpr double STEP_TIME = 0.7;        // s stepping in or out
     static constexpr double SIT_TIME = 0.6;         // s onto a seat, and of standing up
     static constexpr float OUTSIDE = 0.55f;         // m door points lie beyond the half width
+    static constexpr float STEP_REACH = 0.35f;      // m outside the body's side over which the step up or down is taken
     static constexpr float INSIDE = 0.85f;          // m inside the wall a step and a door path end
     static constexpr int LANDING_STEPS = 5;         // ground probes stepping out, 0.25 m apart
     static constexpr float SEAT_REACH = 1.3f;       // m, a seat this near can be taken

@@ -106,6 +106,8 @@ TrainVehicle::TrainVehicle(std::string_view kind, std::string name)
 }
 
 void TrainVehicle::start_on(std::shared_ptr<TramLine> line, double head) {
+    // The seats are filled as the train is laid and shown, not up to a check later.
+    passengers_checked_ = {};
     TramVehicle::start_on(std::move(line), head);
     if (!guided_line() || (stops && kind_ != "fret")) return;
     motion.setup(no_stops_, guided_line()->length(), head);
@@ -144,10 +146,18 @@ void TrainVehicle::set_passengers(bool on) {
     passengers_ = BusPassengers::update(self, on, passengers_);
 }
 
+bool TrainVehicle::passengers_due() const {
+    return std::chrono::steady_clock::now() - passengers_checked_ >= std::chrono::duration<double>(PASSENGER_CHECK);
+}
+
+void TrainVehicle::_physics_process(double delta) {
+    TramVehicle::_physics_process(delta);
+    if (!parked() && passengers_due()) update_passengers(ridden());
+}
+
 void TrainVehicle::update_passengers(bool riding) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - passengers_checked_ < std::chrono::duration<double>(PASSENGER_CHECK)) return;
-    passengers_checked_ = now;
+    if (!passengers_due()) return;
+    passengers_checked_ = std::chrono::steady_clock::now();
     bool want = false;
     if (has_interior(kind_) && windows_on && is_visible_in_tree()) {
         double d2 = 0.0;  // no camera: near, the view test decides

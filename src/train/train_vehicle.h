@@ -102,6 +102,8 @@ public:
 
 protected:
     void _exit_tree() override;
+    // The base step; a train standing still is not laid again, so its passengers are checked here too.
+    void _physics_process(double delta) override;
     void _build_parts() override;
     void _update_shadows() override;
     // The levels of detail of every section's geometry, its proxies and its shadow casters.
@@ -111,6 +113,8 @@ protected:
 private:
     void apply_shadow_state(bool on);
     [[nodiscard]] bool ridden() const;
+    // Whether PASSENGER_CHECK has passed since the last check.
+    [[nodiscard]] bool passengers_due() const;
     void update_passengers(bool riding);
 
     std::string_view kind_;

@@ -75,6 +75,7 @@ engine::Task<void> TramNetwork::start_sequence() {
 
     int64_t t0 = StartupProfile::begin();
     lines = std::move(computed->lines);
+    take_headways(computed->headways);
     if (computed->traffic) traffic_ = std::move(computed->traffic);
     StartupProfile::add(engine::format("%s%s", on_main ? "" : StartupProfile::WORKER_PREFIX.data(), WORKER_LABEL),
                         computed->usec);
@@ -105,7 +106,32 @@ void TramNetwork::load_lines(const engine::io::Json& data) {
             }
         }
     }
+    take_headways(headways_of(data));
     set_lines(std::move(built));
+}
+
+std::map<std::string, double> TramNetwork::headways_of(const engine::io::Json& data) {
+    std::map<std::string, double> out;
+    if (!data.is_object()) return out;
+    const auto it = data.find("headways");
+    if (it == data.end()) return out;
+    if (!it->is_object()) {
+        engine::log::warning(CLASS, "\"headways\" n'est pas une table : trams répartis sans intervalle");
+        return out;
+    }
+    for (const auto& [ref, value] : it->items()) {
+        const double s = value.is_number() ? value.get<double>() : 0.0;
+        if (std::isfinite(s) && s > 0.0) {
+            out[ref] = s;
+        } else {
+            engine::log::warning(CLASS, engine::format("intervalle illisible pour la ligne %s : ignoré", std::string(ref).c_str()));
+        }
+    }
+    return out;
+}
+
+void TramNetwork::take_headways(const std::map<std::string, double>& headways) {
+    for (const auto& h : headways) headway_by_ref.emplace(h.first, h.second);
 }
 
 void TramNetwork::set_lines(std::vector<std::shared_ptr<TramLine>> new_lines) {

@@ -130,7 +130,8 @@ public:
     // --- settings (before the node enters the scene)
     bool auto_setup = true;
     int trams_per_route = 2;
-    std::map<std::string, double> headway_by_ref;  // line ref -> s between trams
+    // line ref -> s between trams; the tram line file's "headways" fill the refs left unset here
+    std::map<std::string, double> headway_by_ref;
     std::shared_ptr<engine::Material> slab_material;
     std::shared_ptr<engine::Material> rail_material;
     std::shared_ptr<engine::Material> platform_material;
@@ -193,8 +194,14 @@ public:
     static void clear_track_index();
 
     // --- lines and trams
-    // Lines of a parsed tram line file, unclipped and without stored profiles, then set_lines.
+    // Lines of a parsed tram line file, unclipped and without stored profiles, then set_lines;
+    // its headways go to the refs that have none.
     void load_lines(const engine::io::Json& data);
+    // The file's "headways" (ref -> s between trams): a value that is not a positive number is
+    // left out with a warning.
+    [[nodiscard]] static std::map<std::string, double> headways_of(const engine::io::Json& data);
+    // Each headway of `headways` whose ref has none yet.
+    void take_headways(const std::map<std::string, double>& headways);
     // Takes the lines: junctions analysed, speeds prepared, tracks indexed.
     void set_lines(std::vector<std::shared_ptr<TramLine>> new_lines);
     // The return direction: the first other line with the same ref, else the line itself.
@@ -220,6 +227,7 @@ public:
         std::vector<std::shared_ptr<TramLine>> lines;
         std::unique_ptr<TramTraffic> traffic;
         TrackCells cells;
+        std::map<std::string, double> headways;
         int64_t usec = 0;
     };
     // The lines of a parsed tram line file with their stored `profiles` (by relation), clipped to

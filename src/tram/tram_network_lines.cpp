@@ -213,6 +213,7 @@ std::shared_ptr<TramNetwork::Computed> TramNetwork::compute_lines(const engine::
             }
         }
     }
+    out->headways = headways_of(doc);
     out->traffic = std::make_unique<TramTraffic>();
     if (use_cache) out->traffic->cache_name = WORKER;
     out->traffic->analyze({out->lines.begin(), out->lines.end()});

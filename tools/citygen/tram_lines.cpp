@@ -341,7 +341,12 @@ Json tram_lines_json(const std::vector<TramRoute>& routes, const CityModel& city
         record["platforms"] = std::move(platforms);
         lines.push_back(std::move(record));
     }
-    return Json{{"lines", std::move(lines)}};
+    Json headways = Json::object();
+    for (const TramHeadway& h : TRAM_HEADWAYS) {
+        const bool served = std::any_of(routes.begin(), routes.end(), [&](const TramRoute& r) { return r.ref == h.ref; });
+        if (served) headways[h.ref] = h.seconds;
+    }
+    return Json{{"lines", std::move(lines)}, {"headways", std::move(headways)}};
 }
 
 bool write_tram_lines(const CityModel& city, const WaterRaster& water, const OldTown& town,

@@ -20,6 +20,16 @@ namespace citygen {
 
 inline constexpr const char* TRAM_LINES_FILE = "tram/tram_lines.json";
 
+// TAN's daytime weekday interval between two trams of a line, in seconds, by ref: line 1 every
+// 4 minutes. Written under "headways" in the tram line file, from which the game spreads its
+// trams. Lines 2 and 3 (every 5 minutes) are left out for now: with that many trams, those
+// standing near Pirmil keep the buses from their crossing there (see the README).
+struct TramHeadway {
+    const char* ref;
+    double seconds;
+};
+inline constexpr TramHeadway TRAM_HEADWAYS[] = {{"1", 240.0}};
+
 struct TramStopPoint {
     std::string name;  // the stop area's name ("Commerce")
     LonLat pos;        // the stop point the line serves in this direction

@@ -78,6 +78,11 @@ engine::Task<void> TrainRideScenario::run(ScenarioLauncher& r) {
     player->set_global_position(train->exit_position() + glm::vec3(0.0f, 0.5f, 0.0f));
     player->set_velocity(glm::vec3(0.0f));
     co_await r._wait_sim(0.5);
+    // The train stands at the platform: its seats are taken before the player is aboard to see them.
+    co_await r._wait_until([train] { return !train || !train->passengers().empty(); }, SEATED_WAIT);
+    if (!train) co_return r._fail("train disparu");
+    r._check(!train->passengers().empty() && train->motion_state() == TramMotionState::DWELLING,
+             engine::format("voyageurs assis dans le train à quai (%d)", static_cast<int>(train->passengers().size())));
     r._progress("train_ride : à quai à Nantes");
     r.start(r._capture("1_quai_nantes"));
 

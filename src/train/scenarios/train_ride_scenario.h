@@ -1,7 +1,7 @@
 #pragma once
-// The scenario "train_ride": a regional train held at "Nantes" is boarded; the player walks in
-// the car, sits at the window and rides at four times the game speed to the first station where
-// the train stops, then alights onto the ground beside it, inside the map.
+// The scenario "train_ride": a regional train held at "Nantes", its seats taken, is boarded; the
+// player walks in the car, sits at the window and rides at four times the game speed to the first
+// station where the train stops, then alights onto the ground beside it, inside the map.
 
 #include "engine/core/task.h"
 
@@ -19,6 +19,7 @@ public:
     static constexpr double AREA = 200.0;         // m built round the origin
     static constexpr double HOLD_OTHERS = 3600.0;  // s every departure is put off
     static constexpr double PLATFORM_HOLD = 6.0;  // s the train stands at the origin
+    static constexpr double SEATED_WAIT = 1.5;    // s for its seats to be taken, the player beside it
     static constexpr double WALK = 1.5;           // s walking forward in the car
     static constexpr double LEAVE_WAIT = 20.0;    // s for the train to leave
     static constexpr double FIRST_LEG = 32.0;     // s after the start before the picture en route

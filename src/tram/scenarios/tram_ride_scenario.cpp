@@ -1,6 +1,8 @@
 #include "src/tram/scenarios/tram_ride_scenario.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <set>
@@ -8,6 +10,7 @@
 #include "engine/core/format.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
+#include "engine/scene3d/mesh_instance3d.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/player/player.h"
 #include "src/player/vehicle_rider.h"
@@ -49,6 +52,52 @@ engine::Task<void> watch_walk(engine::ObjectRef<Player> player, engine::ObjectRe
             if (const VehicleInterior* room = rider->room();
                 room && room->overlaps(rider->pos(), VehicleInterior::RADIUS - TramRideScenario::ROOM_MARGIN)) {
                 watch->failed = true;
+            }
+        }
+        co_await engine::next_frame();
+    }
+}
+
+// The lowest foot joint as the player's skinned mesh draws it this frame (world height; NaN
+// without such a mesh): the skin palette takes each joint from where it was bound.
+float drawn_foot_height(const engine::Node& n) {
+    float lowest = std::numeric_limits<float>::quiet_NaN();
+    if (const auto* m = dynamic_cast<const engine::MeshInstance3D*>(&n); m && m->skin()) {
+        const auto palette = m->bone_palette();
+        for (size_t j = 0; j < m->skin()->binds.size() && j < palette.size(); ++j) {
+            if (!m->skin()->binds[j].bone.ends_with("Foot")) continue;
+            const glm::vec3 bound(glm::inverse(m->skin()->binds[j].inverse_bind)[3]);
+            const float y = m->global_transform().xform(glm::vec3(palette[j] * glm::vec4(bound, 1.0f))).y;
+            lowest = std::isnan(lowest) ? y : std::min(lowest, y);
+        }
+    }
+    for (const auto& c : n.get_children()) {
+        const float y = drawn_foot_height(*c);
+        if (!std::isnan(y)) lowest = std::isnan(lowest) ? y : std::min(lowest, y);
+    }
+    return lowest;
+}
+
+// Stepping in: the frames in which the body stood over the floor, and in how many a drawn foot
+// sank below it.
+struct StepWatch {
+    int over_floor = 0;
+    int sunk = 0;
+    float deepest = 0.0f;  // m below the floor
+};
+
+engine::Task<void> watch_step(engine::ObjectRef<Player> player, engine::ObjectRef<TramVehicle> tram, std::shared_ptr<StepWatch> watch) {
+    for (int i = 0; i < 600 && player && tram; ++i) {
+        const VehicleRider* rider = player->rider();
+        if (rider && rider->phase() == VehicleRider::Phase::WALK) break;
+        if (rider && rider->phase() == VehicleRider::Phase::STEP_IN && std::abs(rider->pos().x) <= tram->width() / 2.0f) {
+            // The player stands `height` above the floor of its section.
+            const float floor = player->global_position().y - rider->height();
+            const float foot = drawn_foot_height(*player.get());
+            ++watch->over_floor;
+            if (!std::isnan(foot) && foot < floor - TramRideScenario::FOOT_SINK) {
+                ++watch->sunk;
+                watch->deepest = std::max(watch->deepest, floor - foot);
             }
         }
         co_await engine::next_frame();
@@ -131,7 +180,9 @@ engine::Task<void> TramRideScenario::run(ScenarioLauncher& r) {
     co_await r._capture("1_quai_commerce");
     r._press_interact();
     const auto stepping_in = [player] { return player && player->rider() && player->rider()->on_threshold(); };
+    auto step = std::make_shared<StepWatch>();
     if (co_await r._wait_until(stepping_in, 8.0)) {
+        r.start(watch_step(player, tram, step));
         co_await r._wait_sim(0.3);
         co_await r._capture("1b_montee");
     }
@@ -142,6 +193,11 @@ engine::Task<void> TramRideScenario::run(ScenarioLauncher& r) {
         overlaps->on = false;
         co_return;
     }
+    co_await r._wait_until([player] { return !player || !player->rider() || !player->rider()->on_threshold(); }, 3.0);
+    r._check(step->over_floor > 0 && step->sunk == 0,
+             engine::format("montée : pieds dessinés sur le plancher dès qu'il est sous le corps (%d images sur %d, %.2f m sous "
+                            "le plancher au plus)",
+                            step->sunk, step->over_floor, step->deepest));
 
     const auto running = [tram] { return tram && tram->motion_state() == TramMotionState::RUNNING; };
     if (!co_await r._wait_until(running, 20.0)) {

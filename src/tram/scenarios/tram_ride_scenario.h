@@ -1,8 +1,8 @@
 #pragma once
 // The scenario "tram_ride": a tram of the line from Commerce to Bouffay is put before Commerce,
-// stops there exactly; the player boards it, walks aboard toward the rear without leaving the
-// sections, rides to Bouffay and gets off onto the platform. No tram of the network overlaps
-// another meanwhile.
+// stops there exactly; the player boards it (its drawn feet never below the floor once the body
+// is over it), walks aboard toward the rear without leaving the sections, rides to Bouffay and
+// gets off onto the platform. No tram of the network overlaps another meanwhile.
 
 #include "engine/core/task.h"
 
@@ -23,6 +23,7 @@ public:
     static constexpr double STOP_TOLERANCE = 1.0;  // m from the stop's distance
     static constexpr double WALK_TIME = 3.0;      // s walking aboard toward the rear
     static constexpr float ROOM_MARGIN = 0.02f;   // m under the walking radius
+    static constexpr float FOOT_SINK = 0.05f;     // m a drawn foot joint may sit below the floor (it stands 0.09 m above the sole)
 
     [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& r);
 };

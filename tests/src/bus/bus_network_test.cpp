@@ -257,6 +257,29 @@ TEST_F(BusNetworkTest, ATripEndedInViewWaitsUntilHiddenThenQueuesForTheOtherDire
     EXPECT_EQ(network->waiting[0].route, 1) << "the same ref the other way";
 }
 
+// Watched at the end of its route, a bus stands a layover there, then leaves service all the
+// same: it stands in the carriageway, and a player looking on would see it stand for ever.
+TEST_F(BusNetworkTest, ATripEndedInViewStandsALayoverThenQueuesForTheOtherDirection) {
+    network->set_routes({northward(300.0, 0.0, "A", "aller"), northward(300.0, 30.0, "A", "retour")});
+    network->wanted = {1, 1};
+    BusVehicle& bus = running_bus(0, 290.0);
+    camera_at({0.0f, 2.0f, -250.0f}, {0.0f, 1.0f, -300.0f});
+    for (int i = 0; i < 60 * 60 && bus.motion.state != TramMotionState::FINISHED; ++i) network->simulate_step(TICK);
+    ASSERT_EQ(bus.motion.state, TramMotionState::FINISHED);
+    const int layover = static_cast<int>(BusNetwork::END_STAND * 60.0);
+    for (int i = 0; i < layover - 60 && !bus.parked(); ++i) network->simulate_step(TICK);
+    EXPECT_FALSE(bus.parked()) << "still within its layover";
+    // Ridden, it waits for its rider, however long the layover.
+    bus.set_rider_part(0);
+    for (int i = 0; i < static_cast<int>((BusNetwork::SCHEDULE_PERIOD + 62.0) * 60.0) && !bus.parked(); ++i) network->simulate_step(TICK);
+    EXPECT_FALSE(bus.parked()) << "the player is aboard";
+    bus.set_rider_part(-1);
+    for (int i = 0; i < static_cast<int>((BusNetwork::SCHEDULE_PERIOD + 2.0) * 60.0) && !bus.parked(); ++i) network->simulate_step(TICK);
+    EXPECT_TRUE(bus.parked()) << "in view, but its layover is over";
+    ASSERT_FALSE(network->waiting.empty());
+    EXPECT_EQ(network->waiting.back().route, 1);
+}
+
 TEST_F(BusNetworkTest, AnArticulatedBusIsNeverSentToARouteOfAnotherKind) {
     auto standard = northward(600.0, 0.0, "A");
     auto articulated = northward(600.0, 50.0, "B");

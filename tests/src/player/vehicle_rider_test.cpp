@@ -110,6 +110,48 @@ TEST(VehicleRider, StepsInThroughTheDoorHoldingItOpen) {
     EXPECT_NEAR(r.world_position().y, 0.35f, 1e-4f);
 }
 
+// Stepping in and out the body stands on the ground while it is beyond the vehicle's side by the
+// step's reach, and on the floor once over it: the trailing leg never sinks into the floor.
+TEST(VehicleRider, StepsUpAndDownWhereTheFloorBegins) {
+    auto ride = test_support::two_section_ride();
+    const float side = ride->width() * 0.5f;
+    int over_floor = 0, outside = 0;
+    const auto look = [&](const VehicleRider& r, float ground) {
+        const float across = std::abs(r.pos().x);
+        if (across <= side) {
+            ++over_floor;
+            EXPECT_NEAR(r.height(), 0.0f, 1e-4f) << across;
+        } else if (across >= side + VehicleRider::STEP_REACH) {
+            ++outside;
+            EXPECT_NEAR(r.height(), ground, 1e-4f) << across;
+        }
+    };
+    const auto plan = VehicleRider::plan_boarding(*ride, {3.0f, 0.0f, front_z(-2.0f)});
+    ASSERT_TRUE(plan);
+    VehicleRider in(*ride);
+    in.begin_step_in(*plan, plan->outside + glm::vec3(0.0f, 0.15f, 0.0f));  // the floor 0.2 m up
+    for (int i = 0; i < 120 && in.phase() == Phase::STEP_IN; ++i) {
+        look(in, -0.2f);
+        in.update(1.0 / 60.0, {0.0f, 0.0f}, false);
+    }
+    EXPECT_EQ(in.phase(), Phase::WALK);
+    EXPECT_GT(over_floor, 5);
+    EXPECT_GT(outside, 2);
+
+    // Out onto the ground the probe gives, 0.35 m below the floor.
+    over_floor = outside = 0;
+    auto out = walking_at(*ride, {0.0f, -1.5f});
+    ASSERT_TRUE(out->request_exit());
+    ASSERT_TRUE(frames_until(*out, Phase::STEP_OUT, 5.0));
+    for (int i = 0; i < 120 && out->phase() == Phase::STEP_OUT; ++i) {
+        look(*out, -0.35f);
+        out->update(1.0 / 60.0, {0.0f, 0.0f}, false);
+    }
+    EXPECT_TRUE(out->landed());
+    EXPECT_GT(over_floor, 2);
+    EXPECT_GT(outside, 2);
+}
+
 TEST(VehicleRider, PlacedAboard) {
     struct Case {
         const char* name;

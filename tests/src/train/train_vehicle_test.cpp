@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
 #include "engine/render/render_server.h"
+#include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/collision_shape3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
@@ -328,6 +331,38 @@ TEST_F(TrainVehicleTest, ARiddenRegionalTrainSeatsPassengersAndPartsWithThemWhen
     t.park();
     EXPECT_TRUE(t.passengers().empty());
     EXPECT_EQ(BusPassengers::peopled(), 0);
+    BusPassengers::reset();
+}
+
+// A train held at a platform stands still and is not laid again: the player walking up to it in
+// view still finds its seats filled, and a train started in view is filled as it is shown.
+TEST_F(TrainVehicleTest, AStandingTrainSeatsItsPassengersOnceTheCameraComesNear) {
+    if (!demo_models() || !std::filesystem::exists(BRUMALINE_DATA_DIR "/vehicles/interieurs_train.json")) {
+        GTEST_SKIP() << "demo city not generated";
+    }
+    use_demo_data();
+    BusPassengers::reset();
+    PedestrianScenes::register_scenes();
+    auto* camera = tree->root()->emplace_child<engine::Camera3D>("Camera");
+    camera->set_transform(engine::Transform3D::looking_at(glm::vec3(600.0f, 4.0f, 600.0f), glm::vec3(600.0f, 0.0f, 0.0f)));
+    camera->make_current();
+    TrainVehicle& t = add_train("regiolis");
+    t.start_on(straight(1000.0), 300.0);
+    t.hold(60.0);
+    ticks(2);
+    ASSERT_TRUE(t.passengers().empty());  // nobody near: no figures
+    const glm::vec3 side = t.part_transform(t.seat_part()).origin;
+    camera->set_transform(engine::Transform3D::looking_at(side + glm::vec3(0.0f, 1.7f, 8.0f), side));
+    std::this_thread::sleep_for(std::chrono::duration<double>(TrainVehicle::PASSENGER_CHECK * 1.2));
+    ticks(2);
+    EXPECT_EQ(t.motion_state(), State::DWELLING);
+    EXPECT_FALSE(t.passengers().empty());
+
+    // Parked and started again in view: seated at once, whatever the last check's time.
+    t.park();
+    EXPECT_TRUE(t.passengers().empty());
+    t.start_on(straight(1000.0), 300.0);
+    EXPECT_FALSE(t.passengers().empty());
     BusPassengers::reset();
 }
 

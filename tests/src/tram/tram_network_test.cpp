@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,31 @@ TEST(TramNetworkClass, TramsPerLineFollowTheHeadwayOfTheirRef) {
     network.headway_by_ref["2"] = 30.0;  // another ref
     network.trams_per_route = 3;
     EXPECT_EQ(network.trams_for(*line), 3);
+}
+
+// The line file's headways reach the refs the node leaves unset; a value that is no positive
+// number is left out, and a file without a table leaves the default of two trams a direction.
+TEST(TramNetworkClass, TheLineFileHeadwaysFillTheRefsLeftUnset) {
+    using Json = engine::io::Json;
+    const Json doc = Json::parse(R"({"lines": [], "headways": {"1": 240, "2": 300, "3": -5, "4": "vite", "5": 0}})");
+    const std::map<std::string, double> read = TramNetwork::headways_of(doc);
+    EXPECT_EQ(read, (std::map<std::string, double>{{"1", 240.0}, {"2", 300.0}}));
+    EXPECT_TRUE(TramNetwork::headways_of(Json::parse(R"({"lines": [], "headways": [240]})")).empty());
+    EXPECT_TRUE(TramNetwork::headways_of(Json::parse(R"({"lines": []})")).empty());
+
+    TramSpeed::install();
+    TramNetwork network;
+    network.headway_by_ref["2"] = 30.0;  // set on the node: kept
+    network.take_headways(read);
+    EXPECT_EQ(network.headway_by_ref.at("1"), 240.0);
+    EXPECT_EQ(network.headway_by_ref.at("2"), 30.0);
+    // A 1 km line at a 240 s headway needs one tram, at the node's 30 s more than two.
+    auto one = straight(1000.0, {0, 0}, {1, 0}, {{"Milieu", 500.0}}, "1");
+    auto two = straight(1000.0, {0, 0}, {1, 0}, {{"Milieu", 500.0}}, "2");
+    one->speed_profile_enabled = two->speed_profile_enabled = true;
+    EXPECT_EQ(network.trams_for(*one), 1);
+    EXPECT_EQ(network.trams_for(*two), static_cast<int>(std::ceil(TramNetwork::run_time(*two) / 30.0)));
+    EXPECT_GT(network.trams_for(*two), 2);
 }
 
 TEST(TramNetworkClass, TheRunTimeEndsAtTheLineEndWithoutATerminusDwell) {
