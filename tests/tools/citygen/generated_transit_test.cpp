@@ -4,8 +4,8 @@
 
 #include "tests/tools/citygen/generated_city_fixture.h"
 
-#include <iostream>
 
+#include "src/train/scenarios/train_fenetres_scenario.h"
 #include "tools/citygen/bus_lines.h"
 #include "tools/citygen/navibus_lines.h"
 #include "tools/citygen/train_network.h"
@@ -427,12 +427,11 @@ TEST_F(GeneratedCity, TheTrainToPontRousseauLeavesNantesOverTheRealRailDecks) {
         crossed += on > 0 ? 1 : 0;
     }
     EXPECT_EQ(crossed, 2U);
-    // How near the two window views of the ride it passes: the viaduct's within 40 m; the Loire's
-    // lies on the river 250 m west of the city's Pirmil rail deck, out of reach of the track.
-    for (const auto& [view, p] : {std::pair{"viaduc Mangin", LonLat{-1.547, 47.202}}, std::pair{"Loire à Pirmil", LonLat{-1.5497, 47.1985}}}) {
-        std::cout << "vue « " << view << " » : " << distance_to(ride.path, to_map(p)) << " m de la voie\n";
+    // The window views of the ride "train_fenetres" lie within its reach of the track: the Mangin
+    // viaduct's, and the Loire's on the Pirmil rail deck.
+    for (const game::TrainFenetresScenario::View& v : game::TrainFenetresScenario::VIEWS) {
+        EXPECT_LT(distance_to(ride.path, to_map({v.lon, v.lat})), game::TrainFenetresScenario::VIEW_REACH) << v.name;
     }
-    EXPECT_LT(distance_to(ride.path, to_map({-1.547, 47.202})), 40.0);
     // Every service of the four kinds runs by generated hourly figures on routes of the file.
     std::set<std::string> kinds, relations;
     for (const Json& r : doc["routes"]) relations.insert(r["relation"]);
