@@ -1228,7 +1228,8 @@ TEST_F(GeneratedCity, ThePedestriansHandWrittenDataHoldsEveryTableItsReadersNeed
     }
     const engine::assets::ModelReadResult library = engine::assets::ModelReader::read_in(many, PEDESTRIAN_CLIPS);
     ASSERT_TRUE(library);
-    for (const auto& [from, to] : gaits["clips_remplaces"].items()) {
+    for (const auto& replaced : gaits["clips_remplaces"].items()) {
+        const Json& to = replaced.value();
         EXPECT_TRUE(std::any_of(library.model->clips.begin(), library.model->clips.end(), [&](const auto& c) { return c.name == to; })) << to;
     }
     for (const char* key : {"glissement", "glissement_avant", "rotation_max", "a_coups_par_min", "demi_tours", "reculons_s", "blocage_max",
