@@ -308,6 +308,8 @@ public:
     [[nodiscard]] bool _exit_room(const Car& car, int m) const;
     [[nodiscard]] float exit_beyond(int to) const;
     [[nodiscard]] bool _path_clear(const Car& car, int e, int m) const;
+    // A tram or bus near where its line joins the car's exit, the car's own line aside.
+    [[nodiscard]] bool _line_at_exit(int e, int m) const;
     [[nodiscard]] bool _has_priority(const Car& o, const Car& me, int n) const;
 
     // --- crossings

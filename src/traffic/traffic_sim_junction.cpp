@@ -38,12 +38,7 @@ bool TrafficSim::_try_commit(Car& car, int e, float to_stop) {
     if (before_in_junction(car)) return false;
     if (_starving_rival(car, m, n)) return false;
     if (!_exit_room(car, m)) return false;
-    // A guided line joining the exit, unless it already runs along the car.
-    const auto own = g.e_joins(e);
-    for (const LineJoin& j : g.e_joins(g.m_to(m))) {
-        const bool along = std::any_of(own.begin(), own.end(), [&](const LineJoin& o) { return o.line == j.line; });
-        if (!along && _priority_near(j.line, j.s, j.tram)) return false;
-    }
+    if (_line_at_exit(e, m)) return false;
     if (g.node_pass_through(n)) return true;
     if (_conflict_held(car, m, n)) return false;
     if (!_path_clear(car, e, m)) return false;
@@ -59,6 +54,17 @@ bool TrafficSim::_try_commit(Car& car, int e, float to_stop) {
         }
     }
     return true;
+}
+
+bool TrafficSim::_line_at_exit(int e, int m) const {
+    const RoadGraph& g = *graph_;
+    // A guided line joining the exit, unless it already runs along the car.
+    const auto own = g.e_joins(e);
+    for (const LineJoin& j : g.e_joins(g.m_to(m))) {
+        const bool along = std::any_of(own.begin(), own.end(), [&](const LineJoin& o) { return o.line == j.line; });
+        if (!along && _priority_near(j.line, j.s, j.tram)) return true;
+    }
+    return false;
 }
 
 int TrafficSim::held_move(const Car& o, int node_id, const RoadGraph& g) {

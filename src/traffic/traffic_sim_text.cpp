@@ -34,6 +34,9 @@ std::string TrafficSim::why(const Car& car) const {
     if (g.e_control(e) == EdgeControl::SIGNAL) light = std::to_string(static_cast<int>(signals_->light(e, time_)));
     append(out, " ; carrefour %d (feu %s, contrôle %d)", n, light.c_str(), static_cast<int>(g.e_control(e)));
     append(out, " place en sortie %s", yes_no(_exit_room(car, m)));
+    // The other holds of a car at the mouth of a junction, each of which lets it in or not.
+    append(out, " devant dans le carrefour %s rival qui attend %s ligne guidée à la sortie %s chemin %s", yes_no(before_in_junction(car)),
+           yes_no(_starving_rival(car, m, n)), yes_no(_line_at_exit(e, m)), _path_clear(car, e, m) ? "libre" : "occupé");
     auto holders_at = [&](int node) {
         for (int slot : in_node_[node]) {
             if (slot == car.slot) continue;

@@ -24,12 +24,18 @@ constexpr double COVER_MARGIN = 100.0;  // m
 // when another pass of the path comes within STOP_TIE of the nearest.
 constexpr double STOP_SLIP = 5.0;  // m
 constexpr double STOP_TIE = 1.0;   // m
+// A stop pole tells which side of the street the bus stops on when it stands at least this near
+// the kerb, and this far from the middle of the street.
+constexpr double STOP_SIDE = 1.0;  // m
 // A platform stands this far beyond the kerb of the street, at most.
 constexpr double PLATFORM_PAVEMENT = 1.5;  // m
 
+Rect zone_area(const Zone& z) {
+    return {z.min_x * TILE_SIZE_M, z.min_y * TILE_SIZE_M, (z.max_x + 1) * TILE_SIZE_M, (z.max_y + 1) * TILE_SIZE_M};
+}
+
 Rect inside_area(const CityModel& city, const RoadNetwork& net) {
-    const Zone& z = city.zone;
-    const Rect zone{z.min_x * TILE_SIZE_M, z.min_y * TILE_SIZE_M, (z.max_x + 1) * TILE_SIZE_M, (z.max_y + 1) * TILE_SIZE_M};
+    const Rect zone = zone_area(city.zone);
     const Vec2 nw = to_map({net.west, net.north});
     const Vec2 se = to_map({net.east, net.south});
     const Rect cover = Rect{nw.x, nw.z, se.x, se.z}.grown(-COVER_MARGIN);
@@ -37,8 +43,16 @@ Rect inside_area(const CityModel& city, const RoadNetwork& net) {
             std::min(zone.max_z, cover.max_z)};
 }
 
-// The longest run of consecutive stops inside the area: [first, last), empty when none.
-std::pair<std::size_t, std::size_t> inside_run(const std::vector<TransitStop>& stops, const Rect& area) {
+// Where a line's stops are kept: inside the area where the network has its roads, and in the
+// rest of the play zone along the bus streets laid beyond it.
+struct ServedGround {
+    Rect area, zone;
+    const BusRoads* roads = nullptr;
+    [[nodiscard]] bool contains(Vec2 p) const { return area.contains(p) || (zone.contains(p) && roads->beyond_network(p)); }
+};
+
+// The longest run of consecutive stops on the served ground: [first, last), empty when none.
+std::pair<std::size_t, std::size_t> inside_run(const std::vector<TransitStop>& stops, const ServedGround& area) {
     std::pair<std::size_t, std::size_t> best{0, 0};
     for (std::size_t i = 0; i < stops.size();) {
         if (!area.contains(to_map(stops[i].pos))) {
@@ -79,8 +93,8 @@ Json band_minutes(const std::array<double, 4>& m) {
     return out;
 }
 
-Json route_record(const TransitRoute& route, const BusRoads& roads, const Rect& area,
-                  const std::map<std::uint64_t, double>& widths) {
+Json route_record(const TransitRoute& route, const BusRoads& roads, const ServedGround& area,
+                  const std::map<std::uint64_t, const TileRoad*>& ways_laid) {
     const auto [first, last] = inside_run(route.stops, area);
     if (last - first < 2) return {};
     std::vector<Vec2> poles;
@@ -103,14 +117,14 @@ Json route_record(const TransitRoute& route, const BusRoads& roads, const Rect& 
     for (const BusPathSegment& s : path.segments) points.push_back(lonlat_json(to_lonlat(s.b)));
     record["points"] = std::move(points);
     // Runs of segments along one way in one direction, and the runs over bus-only links.
-    Json ways = Json::array();
+    std::vector<std::array<std::size_t, 2>> runs;
     Json reserved = Json::array();
     const std::size_t n = path.segments.size();
     for (std::size_t i = 0; i < n;) {
         const BusRoads::Link& l = links[path.segments[i].link];
         std::size_t j = i + 1;
         while (j < n && links[path.segments[j].link].way == l.way && links[path.segments[j].link].reversed == l.reversed) ++j;
-        ways.push_back(Json::array({i, j, l.way, l.reversed, 0}));
+        runs.push_back({i, j});
         i = j;
     }
     for (std::size_t i = 0; i < n;) {
@@ -123,7 +137,6 @@ Json route_record(const TransitRoute& route, const BusRoads& roads, const Rect& 
         reserved.push_back(Json::array({i, j}));
         i = j;
     }
-    record["ways"] = std::move(ways);
     record["reserved"] = std::move(reserved);
     // The game finds a stop by projecting its pole onto the whole path: where the path comes back
     // past a stop (a terminal loop, out and back along one street), the projection could fall on
@@ -164,19 +177,45 @@ Json route_record(const TransitRoute& route, const BusRoads& roads, const Rect& 
                 link = g.link;
             }
         }
-        const auto width = widths.find(links[link].way);
-        const double kerb = (width != widths.end() ? width->second : 0.0) / 2.0 + PLATFORM_PAVEMENT;
+        const auto way = ways_laid.find(links[link].way);
+        const double kerb = (way != ways_laid.end() ? way->second->width : 0.0) / 2.0 + PLATFORM_PAVEMENT;
         return best > kerb ? std::optional<Vec2>(q + (p - q) * (kerb / best)) : std::nullopt;
     };
     Json stops = Json::array();
+    // Per run of the path along one way, the served stops whose pole stands on the left of
+    // travel and those on the right.
+    std::vector<std::array<int, 2>> sides(runs.size(), {0, 0});
     for (std::size_t k = 0; k < path.stops.size(); ++k) {
         const TransitStop& stop = route.stops[first + path.stops[k]];
         if (ambiguous(to_map(stop.pos), along[path.stop_segment[k]])) continue;
         const std::optional<Vec2> kerb = platform(to_map(stop.pos));
         const LonLat at = kerb ? to_lonlat(*kerb) : stop.pos;
         stops.push_back({{"name", stop.name}, {"lon", round_to(at.lon, 1e-7)}, {"lat", round_to(at.lat, 1e-7)}});
+        const std::size_t seg = std::min(path.stop_segment[k], n - 1);
+        const BusPathSegment& g = path.segments[seg];
+        const Vec2 d = g.b - g.a, v = to_map(stop.pos) - g.a;
+        // Signed metres right of travel (z runs south); a pole nearer the middle of the street
+        // than its kerb, less STOP_SIDE, tells no side: TAN's stop points are not that precise.
+        const double right = (d.x * v.z - d.z * v.x) / std::max(d.length(), 1e-9);
+        const auto way = ways_laid.find(links[g.link].way);
+        const double half = way != ways_laid.end() ? way->second->width / 2.0 : 0.0;
+        if (std::abs(right) < std::max(half - STOP_SIDE, STOP_SIDE)) continue;
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            if (seg >= runs[r][0] && seg < runs[r][1]) ++sides[r][right > 0.0 ? 1 : 0];
+        }
     }
     record["stops"] = std::move(stops);
+    // The lane a bus keeps to on a one-way street: the left one where the line's stops along
+    // that stretch stand on the left of travel (as on a contraflow bus lane), else the right.
+    Json ways = Json::array();
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const BusRoads::Link& l = links[path.segments[runs[r][0]].link];
+        const auto way = ways_laid.find(l.way);
+        const bool oneway = way != ways_laid.end() && way->second->oneway != 0;
+        const int side = oneway && sides[r][0] > 0 && sides[r][1] == 0 ? -1 : 0;
+        ways.push_back(Json::array({runs[r][0], runs[r][1], l.way, l.reversed, side}));
+    }
+    record["ways"] = std::move(ways);
     return record;
 }
 
@@ -190,14 +229,14 @@ std::string bus_vehicle(std::string_view ref) {
 
 Json bus_lines_json(const std::vector<TransitRoute>& routes, const BusRoads& roads, const CityModel& city,
                     const RoadNetwork& net) {
-    const Rect area = inside_area(city, net);
-    // The drawn carriageway of every way, for the kerbs the platforms stand on.
-    std::map<std::uint64_t, double> widths;
-    for (const Road& r : city.roads) widths.try_emplace(r.info.id, r.info.width);
+    const ServedGround area{inside_area(city, net), zone_area(city.zone), &roads};
+    // The drawn carriageway of every way, for the kerbs the platforms stand on and its one-way.
+    std::map<std::uint64_t, const TileRoad*> ways_laid;
+    for (const Road& r : city.roads) ways_laid.try_emplace(r.info.id, &r.info);
     Json list = Json::array();
     for (const TransitRoute& route : routes) {
         if (route.mode != "bus" && route.mode != "busway") continue;
-        Json record = route_record(route, roads, area, widths);
+        Json record = route_record(route, roads, area, ways_laid);
         if (!record.is_null()) list.push_back(std::move(record));
     }
     return Json{{"routes", std::move(list)}};

@@ -27,6 +27,9 @@ constexpr double DETOUR_MARGIN = 600.0;  // m
 // At most this many links are tried for one stop (the two directions of the nearest streets).
 constexpr std::size_t SNAPS = 6;
 
+// A bus street's end this near a node of the network is laid on it.
+constexpr double NODE_SNAP = 0.5;  // m
+
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
 
@@ -79,6 +82,87 @@ BusRoads::BusRoads(const RoadNetwork& net, const CityModel& city) {
         out_[k.from].push_back(links_.size());
         links_.push_back(k);
     }
+    add_bus_streets(city);
+}
+
+void BusRoads::add_bus_streets(const CityModel& city) {
+    // Where the nodes stand: those of the network's links, then those of the bus streets.
+    std::vector<Vec2> at(out_.size());
+    for (const Link& l : links_) {
+        at[l.from] = l.a;
+        at[l.to] = l.b;
+    }
+    const auto link = [&](std::size_t from, std::size_t to, std::uint64_t way, bool reversed) {
+        Link k;
+        k.a = at[from];
+        k.b = at[to];
+        k.length = (k.b - k.a).length();
+        if (k.length < 0.01) return;
+        k.way = way;
+        k.reversed = reversed;
+        k.cost = COST_BUS;
+        k.beyond = true;
+        k.from = from;
+        k.to = to;
+        out_[from].push_back(links_.size());
+        links_.push_back(k);
+    };
+    const std::size_t network_nodes = at.size();
+    // A network node under the point (within NODE_SNAP), or none.
+    const auto node_at = [&](Vec2 p) {
+        for (std::size_t n = 0; n < network_nodes; ++n) {
+            if ((at[n] - p).length() < NODE_SNAP) return n;
+        }
+        return NONE;
+    };
+    std::vector<std::pair<const Road*, std::vector<std::size_t>>> streets;
+    for (const Road& r : city.roads) {
+        if (!r.bus || r.line.size() < 2) continue;
+        std::vector<std::size_t> nodes;
+        for (std::size_t i = 0; i < r.line.size(); ++i) {
+            // An end laid on a node of the network is that node.
+            const std::size_t shared = i == 0 || i + 1 == r.line.size() ? node_at(r.line[i]) : NONE;
+            if (shared != NONE) {
+                nodes.push_back(shared);
+                continue;
+            }
+            nodes.push_back(out_.size());
+            out_.emplace_back();
+            at.push_back(r.line[i]);
+        }
+        for (std::size_t i = 1; i < nodes.size(); ++i) {
+            link(nodes[i - 1], nodes[i], r.info.id, false);
+            if (r.info.oneway == 0) link(nodes[i], nodes[i - 1], r.info.id, true);
+        }
+        streets.emplace_back(&r, std::move(nodes));
+    }
+    // Each end of a piece is joined, both ways, to the nearest node of any other piece or of
+    // the network in reach: the layout stops a street short of the network's last node.
+    for (const auto& [road, nodes] : streets) {
+        const std::vector<std::size_t>& own = nodes;
+        for (const std::size_t end : {nodes.front(), nodes.back()}) {
+            if (end < network_nodes) continue;
+            std::size_t best = NONE;
+            double best_d = BUS_JOIN;
+            for (std::size_t n = 0; n < at.size(); ++n) {
+                if (std::find(own.begin(), own.end(), n) != own.end()) continue;
+                const double d = (at[n] - at[end]).length();
+                if (d < best_d) {
+                    best_d = d;
+                    best = n;
+                }
+            }
+            if (best == NONE) continue;
+            link(end, best, road->info.id, end == nodes.front());
+            link(best, end, road->info.id, end != nodes.front());
+        }
+    }
+}
+
+bool BusRoads::beyond_network(Vec2 p) const {
+    return std::any_of(links_.begin(), links_.end(), [&](const Link& l) {
+        return l.beyond && distance_to_segment(p, l.a, l.b) <= BUS_STOP_REACH;
+    });
 }
 
 std::vector<BusRoads::Snap> BusRoads::snaps(Vec2 p) const {

@@ -16,6 +16,8 @@ namespace citygen {
 
 // A stop's reach: a stop pole farther than this from every road link is not served.
 inline constexpr double BUS_STOP_REACH = 25.0;  // m
+// A bus street beyond the network is joined to the nearest node within this distance.
+inline constexpr double BUS_JOIN = 30.0;  // m
 
 // One piece of a bus path: a straight run along one directed link.
 struct BusPathSegment {
@@ -38,13 +40,17 @@ public:
         bool bus_only = false;
         bool reversed = false;     // runs against the drawing direction of its way's city road
         double cost = 1.0;         // per metre
+        bool beyond = false;       // along a bus street beyond the network
         std::size_t from = 0, to = 0;  // node indices
     };
 
-    // The links of the network open to road vehicles whose way is laid in the city.
+    // The links of the network open to road vehicles whose way is laid in the city, and those
+    // of the city's bus streets beyond it (`Road::bus`), joined to the network.
     BusRoads(const RoadNetwork& net, const CityModel& city);
 
     [[nodiscard]] const std::vector<Link>& links() const { return links_; }
+    // Whether a bus street beyond the network passes within BUS_STOP_REACH of the point.
+    [[nodiscard]] bool beyond_network(Vec2 p) const;
 
     // The path through the stops in order: each stop is taken onto one of the links within
     // BUS_STOP_REACH and the legs between them routed. A stop with no link in reach is passed
@@ -53,6 +59,7 @@ public:
     [[nodiscard]] BusPath route(const std::vector<Vec2>& stops) const;
 
 private:
+    void add_bus_streets(const CityModel& city);
     struct Snap {
         std::size_t link = 0;
         double t = 0.0;      // 0 at the link's start, 1 at its end

@@ -83,6 +83,8 @@ Layout lay_out(const Zone& zone, std::uint64_t seed, int threads, const RoadNetw
     lay_frontages(out.city, ctx, net);
     lay_dressing(out.city, ctx, courtyards);
     clear_railway_corridors(out.city);
+    // Last: the layout above reads the names it gave (the quays by theirs).
+    clear_astray_names(out.city, net, town);
     return out;
 }
 

@@ -33,6 +33,7 @@ struct Road {
     TileRoad info;       // attributes; info.points stays empty
     Polyline line;
     bool trees = false;  // tree alignments along both sides
+    bool bus = false;    // beyond the network, a real bus line runs along it
 };
 
 struct Building {
@@ -138,6 +139,14 @@ void lay_bridges_and_underpasses(CityModel& city, LayoutContext& ctx, const Road
                                  const std::vector<NetworkBridge>& bridges);
 // The hand-placed streets and quays, where the network has none.
 void lay_streets(CityModel& city, LayoutContext& ctx, const RoadNetwork& net);
+// A street name as compared between sources: letters in lower case, hyphens, apostrophes and
+// runs of spaces as one space ("Rue Jean-Jacques-Rousseau" is "Rue Jean Jacques Rousseau").
+[[nodiscard]] std::string street_name_key(std::string_view name);
+// Takes its name from every generated road (not a way of the network or of the old town's
+// survey) that bears the name of a real street and strays farther than ASTRAY_NAME from it: a
+// real name is worn only along its real street.
+inline constexpr double ASTRAY_NAME = 50.0;  // m
+void clear_astray_names(CityModel& city, const RoadNetwork& net, const OldTown& town);
 // Returns the courtyards left inside the blocks (for the trees).
 [[nodiscard]] std::vector<Ring> lay_districts(CityModel& city, LayoutContext& ctx, const RoadNetwork& net, int threads);
 // Roads of the generated districts joined to the network's dead ends at its edge.

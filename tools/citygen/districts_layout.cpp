@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <set>
 
 #include "engine/core/rng.h"
 #include "tools/citygen/city_model.h"
@@ -84,14 +85,31 @@ void lay_grid_line(CityModel& city, LayoutContext& ctx, const Grid& g, Vec2 p, V
     add_road_pieces(city, ctx, proto, {p, q}, 12.0, id, [&](Vec2 s) { return g.inside(s) && ctx.street_free(s); });
 }
 
-void lay_grid_streets(CityModel& city, LayoutContext& ctx, const Grid& g, std::uint64_t seed, std::uint64_t& id) {
-    const auto& names = street_names();
+// The names a generated street may take: those of the list that no real street of the city
+// bears (the network's, the old town's, the hand-placed streets and quays already laid), so a
+// player never meets a real name away from its real street.
+std::vector<std::string> free_street_names(const CityModel& city, const LayoutContext& ctx, const RoadNetwork& net) {
+    std::set<std::string> taken;
+    for (const NetworkStreet& s : net.streets) taken.insert(street_name_key(s.name));
+    for (const Road& r : city.roads) taken.insert(street_name_key(r.info.name));
+    for (const StreetDef& s : named_streets()) taken.insert(street_name_key(s.name));
+    for (const std::string& n : ctx.surveyed_streets) taken.insert(street_name_key(n));
+    std::vector<std::string> free;
+    for (const std::string& n : street_names()) {
+        if (!taken.contains(street_name_key(n))) free.push_back(n);
+    }
+    return free;
+}
+
+void lay_grid_streets(CityModel& city, LayoutContext& ctx, const Grid& g, const std::vector<std::string>& names,
+                      std::uint64_t seed, std::uint64_t& id) {
     for (int axis = 0; axis < 2; ++axis) {
         const int lines = axis == 0 ? g.na : g.nb;
         const int cells = axis == 0 ? g.nb : g.na;
         for (int k = 0; k <= lines; ++k) {
             engine::Rng rng(engine::mix_seed(engine::mix_seed(engine::mix_seed(seed, g.index), static_cast<std::uint64_t>(axis)), static_cast<std::uint64_t>(k)));
-            const std::string& name = names[static_cast<std::size_t>(rng.range_int(0, static_cast<int>(names.size()) - 1))];
+            const auto pick = rng.range_int(0, std::max<int64_t>(static_cast<int64_t>(names.size()) - 1, 0));
+            const std::string name = names.empty() ? std::string() : names[static_cast<std::size_t>(pick)];
             const std::int8_t oneway = g.def->old_town && rng.chance(0.5) ? 1 : 0;
             const Road proto = grid_road(*g.def, name, oneway);
             for (int l = 0; l < cells; ++l) {
@@ -283,7 +301,8 @@ std::vector<Ring> lay_districts(CityModel& city, LayoutContext& ctx, const RoadN
     std::vector<Grid> grids;
     for (std::size_t i = 0; i < defs.size(); ++i) grids.push_back(make_grid(defs[i], net, i, city.seed));
     std::uint64_t id = 600000001;
-    for (const Grid& g : grids) lay_grid_streets(city, ctx, g, city.seed, id);
+    const std::vector<std::string> names = free_street_names(city, ctx, net);
+    for (const Grid& g : grids) lay_grid_streets(city, ctx, g, names, city.seed, id);
     for (const Grid& g : grids) lay_alleys(city, ctx, g, city.seed, id);
 
     std::vector<BlockTask> tasks;

@@ -135,6 +135,8 @@ class ShoreFit;
 // The waters, their shores fitted to the roads.
 [[nodiscard]] std::vector<WaterBodyDef> water_bodies(const ShoreFit& fit);
 [[nodiscard]] std::vector<StreetDef> named_streets();
+// Roads beyond the network that real bus lines run along, laid as the other streets.
+[[nodiscard]] std::vector<StreetDef> bus_streets();
 [[nodiscard]] std::vector<BridgeDef> bridges();
 [[nodiscard]] std::vector<UnderpassDef> underpasses();
 [[nodiscard]] std::vector<AreaDef> areas();

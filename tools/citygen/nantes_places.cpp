@@ -90,11 +90,22 @@ std::vector<StreetDef> named_streets() {
         {"Boulevard Babin-Chevaye", RK::tertiary, 12.0, 2, 0, 50, true, {{-1.5660, 47.2003}, {-1.5560, 47.2011}, {-1.5460, 47.2018}}},
         {"Boulevard de l'Estuaire", RK::secondary, 18.0, 2, 0, 50, false, {{-1.5661, 47.1984}, {-1.5658, 47.2003}, {-1.5654, 47.2033}}},
         {"Boulevard Gustave-Roch", RK::tertiary, 12.0, 2, 0, 50, false, {{-1.5437, 47.2007}, {-1.5400, 47.2017}, {-1.5330, 47.2030}}},
-        {"Avenue de la Libération", RK::primary, 18.0, 4, 0, 50, true, {{-1.5436, 47.1977}, {-1.5450, 47.1945}, {-1.5470, 47.1910}, {-1.5485, 47.1850}, {-1.5500, 47.1740}, {-1.5505, 47.1650}}},
         {"Route de Pornic", RK::secondary, 14.0, 2, 0, 50, false, {{-1.5664, 47.1953}, {-1.5700, 47.1900}, {-1.5800, 47.1840}, {-1.5928, 47.1778}, {-1.6150, 47.1690}}},
         {"Rue Jean-Jaurès", RK::tertiary, 11.0, 2, 0, 50, false, {{-1.5800, 47.1880}, {-1.5650, 47.1900}, {-1.5480, 47.1895}, {-1.5420, 47.1915}}},
         {"Rue Félix-Faure", RK::tertiary, 11.0, 2, 0, 50, false, {{-1.5420, 47.1915}, {-1.5392, 47.1929}, {-1.5376, 47.1931}, {-1.5300, 47.1940}, {-1.5200, 47.1950}}},
         {"Rue de Saint-Nazaire", RK::tertiary, 10.0, 2, 0, 50, false, {{-1.5940, 47.1985}, {-1.5960, 47.2030}, {-1.6002, 47.2069}}},
+    };
+}
+
+std::vector<StreetDef> bus_streets() {
+    // The road south from Pont-Rousseau the C4 runs along to Les Sorinières, on the middle of its
+    // stop points in both directions (TAN's stops; the road network ends at Avenue Jean Jaurès).
+    // Its name along this stretch is not in the data: it is left unnamed.
+    return {
+        {"", RK::secondary, 14.0, 2, 0, 50, true,
+         {{-1.5475682, 47.1900428}, {-1.546882, 47.187445}, {-1.546166, 47.184857}, {-1.545443, 47.182179},
+          {-1.544303, 47.178300}, {-1.543811, 47.176065}, {-1.543215, 47.171492}, {-1.542954, 47.168798},
+          {-1.542499, 47.165256}}},
     };
 }
 

@@ -141,15 +141,29 @@ void lay_buildings(CityModel& city, LayoutContext& ctx, const OldTown& town) {
     }
 }
 
+// The kind of ground a surveyed area lays: the paved squares, and the parks, lawns and car
+// parks of the places; nothing for the others.
+std::optional<AreaKind> ground_of(const OldTownArea& a) {
+    if (a.kind == "highway_area" && (a.highway == "pedestrian" || a.highway == "footway")) return AreaKind::pedestrian;
+    if (a.kind != "place") return std::nullopt;
+    if (a.use == "park") return AreaKind::park;
+    if (a.use == "grass") return AreaKind::grass;
+    if (a.use == "parking") return AreaKind::parking;
+    return std::nullopt;
+}
+
 void lay_squares(CityModel& city, LayoutContext& ctx, const OldTown& town) {
     for (const OldTownArea& a : town.areas) {
-        if (a.kind != "highway_area" || (a.highway != "pedestrian" && a.highway != "footway")) continue;
+        const std::optional<AreaKind> kind = ground_of(a);
+        if (!kind) continue;
         Area area;
         area.info.id = element_id(a);
-        area.info.kind = AreaKind::pedestrian;
+        area.info.kind = *kind;
         area.info.name = a.name;
         area.rings = rings_of(a);
-        ctx.plazas.add(area.rings.front());
+        // The squares are walked; the parks, lawns and car park lie among the real buildings
+        // and walks, which the survey already places.
+        if (*kind == AreaKind::pedestrian) ctx.plazas.add(area.rings.front());
         city.areas.push_back(std::move(area));
     }
 }

@@ -1,8 +1,13 @@
-// The hand-placed streets and the quays along the four banks of the Loire, where the real
-// network has none: outside its cover, and for the old town's pedestrian streets and the
-// quays' promenades inside it.
+// The hand-placed streets, the roads of the bus lines beyond the network and the quays along
+// the four banks of the Loire, where the real network has none: outside its cover, and for the
+// old town's pedestrian streets and the quays' promenades inside it.
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 #include "tools/citygen/city_model.h"
+#include "tools/citygen/old_town.h"
 
 namespace citygen {
 
@@ -10,6 +15,7 @@ namespace {
 
 constexpr double QUAY_INLAND = 22.0;  // m from the water's edge to the quay's centre line
 constexpr double QUAY_WIDTH = 12.0;   // m
+constexpr double BUS_STREET_JOIN = 20.0;  // m from a bus street's first piece to the network's node
 
 // Where a street of the network runs along, within `gap` metres.
 bool network_along(const LayoutContext& ctx, const RoadNetwork& net, Vec2 p, Vec2 dir, double gap) {
@@ -80,6 +86,47 @@ void lay_quay(CityModel& city, LayoutContext& ctx, const RoadNetwork& net, int b
 
 }  // namespace
 
+std::string street_name_key(std::string_view name) {
+    std::string key;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (name.compare(i, 3, "\u2019") == 0) {
+            i += 2;
+            c = ' ';
+        }
+        if (c == '-' || c == '\'') c = ' ';
+        if (c == ' ' && (key.empty() || key.back() == ' ')) continue;
+        key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    while (!key.empty() && key.back() == ' ') key.pop_back();
+    return key;
+}
+
+void clear_astray_names(CityModel& city, const RoadNetwork& net, const OldTown& town) {
+    std::set<std::uint64_t> real_ways;
+    std::map<std::string, std::vector<std::pair<Vec2, Vec2>>> courses;  // by name key
+    const auto add = [&](std::uint64_t id, const std::string& name, const std::vector<LonLat>& points) {
+        real_ways.insert(id);
+        if (name.empty()) return;
+        auto& c = courses[street_name_key(name)];
+        for (std::size_t i = 1; i < points.size(); ++i) c.emplace_back(to_map(points[i - 1]), to_map(points[i]));
+    };
+    for (const NetworkStreet& s : net.streets) add(s.way, s.name, s.points);
+    for (const OldTownWay& w : town.ways) add(w.id, w.name, w.points);
+    for (Road& r : city.roads) {
+        if (r.info.name.empty() || real_ways.contains(r.info.id)) continue;
+        const auto it = courses.find(street_name_key(r.info.name));
+        if (it == courses.end()) continue;
+        Polyline samples = resample(r.line, 10.0);
+        samples.push_back(r.line.back());
+        const bool astray = std::any_of(samples.begin(), samples.end(), [&](Vec2 p) {
+            return std::none_of(it->second.begin(), it->second.end(),
+                                [&](const auto& s) { return distance_to_segment(p, s.first, s.second) <= ASTRAY_NAME; });
+        });
+        if (astray) r.info.name.clear();
+    }
+}
+
 void lay_streets(CityModel& city, LayoutContext& ctx, const RoadNetwork& net) {
     std::uint64_t id = 700000001;
     for (const StreetDef& s : named_streets()) {
@@ -95,6 +142,24 @@ void lay_streets(CityModel& city, LayoutContext& ctx, const RoadNetwork& net) {
     lay_quay(city, ctx, net, 1, city.banks.island_north, -1.0, id);
     lay_quay(city, ctx, net, 2, city.banks.island_south, 1.0, id);
     lay_quay(city, ctx, net, 3, city.banks.south, -1.0, id);
+    // The bus streets number on their own: the other streets keep their numbers.
+    std::uint64_t bus_id = 710000001;
+    // A bus street starts on the network's last node, inside its cover: the piece laid nearest
+    // it is drawn on to it.
+    for (const StreetDef& s : bus_streets()) {
+        Road r = street_road(s);
+        r.bus = true;
+        const std::size_t first = city.roads.size();
+        lay_where_free(city, ctx, net, r, to_map(s.points), 0.5 * s.width + 3.0, bus_id, [&](Vec2 p) {
+            return ctx.dry(p, 1.0) && !ctx.landmarks.contains(p) && !net.covers(to_lonlat(p));
+        });
+        const Vec2 start = to_map(s.points.front());
+        for (std::size_t i = first; i < city.roads.size(); ++i) {
+            Polyline& line = city.roads[i].line;
+            const double gap = (line.front() - start).length();
+            if (gap > 0.01 && gap < BUS_STREET_JOIN) line.insert(line.begin(), start);
+        }
+    }
 }
 
 }  // namespace citygen

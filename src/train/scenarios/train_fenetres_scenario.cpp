@@ -23,8 +23,11 @@ namespace {
 
 using Scn = TrainFenetresScenario;
 
-// The window views: the Mangin viaduct, and the Loire from the Pirmil rail bridge.
-std::vector<WindowView> window_views() { return {{"3_viaduc_mangin", -1.547, 47.202}, {"4_loire_pirmil", -1.5464, 47.1985}}; }
+std::vector<WindowView> window_views() {
+    std::vector<WindowView> views;
+    for (const Scn::View& v : Scn::VIEWS) views.push_back({v.name, v.lon, v.lat});
+    return views;
+}
 
 bool rides(const Player* player, const TrainVehicle* train) { return player && train && player->riding_tram() == train; }
 

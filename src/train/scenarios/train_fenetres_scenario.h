@@ -35,6 +35,13 @@ public:
     static constexpr double DAY_HOUR = 11.0, NIGHT_HOUR = 21.5;
     static constexpr double HOLD_OTHERS = 3600.0;  // s every departure is put off
     static constexpr float CAMERA_FAR = 4000.0f;  // m
+    // The window views: the capture's name and the point of the line it is taken at, on the
+    // Mangin viaduct and on the Pirmil rail bridge over the Loire.
+    struct View {
+        const char* name;
+        double lon, lat;
+    };
+    static constexpr std::array<View, 2> VIEWS = {{{"3_viaduc_mangin", -1.547, 47.202}, {"4_loire_pirmil", -1.5464, 47.1985}}};
 
     [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& r);
     [[nodiscard]] static engine::Task<void> perf_ab(ScenarioLauncher& r, engine::Camera3D& camera,

@@ -783,6 +783,80 @@ TEST_F(GeneratedCity, TheOldTownNamesItsStreetsOnTheirRealCourses) {
     EXPECT_EQ(astray, (std::vector<std::string>{"Cour de Versailles"}));
 }
 
+// The quarter's parks, lawns and car park are the surveyed ones, of their own kind, where they
+// are; the hand-drawn ones of those kinds there are gone.
+TEST_F(GeneratedCity, TheOldTownHasItsRealParksLawnsAndCarPark) {
+    std::map<std::uint64_t, std::pair<AreaKind, Vec2>> laid;  // kind, a point of its outline
+    for (const auto& [key, tile] : city->tiles) {
+        const Vec2 o{key.first * TILE_SIZE_M, key.second * TILE_SIZE_M};
+        for (const TileArea& a : tile.areas) {
+            if (!a.rings.empty() && !a.rings[0].empty()) laid.try_emplace(a.id, a.kind, o + Vec2{a.rings[0][0].x, a.rings[0][0].z});
+        }
+    }
+    const std::map<std::string, AreaKind> kinds = {{"park", AreaKind::park}, {"grass", AreaKind::grass}, {"parking", AreaKind::parking}};
+    std::size_t places = 0;
+    for (const std::vector<std::string>& f : survey_rows("bouffay_areas.tsv.zst")) {
+        if (f.size() != 12 || f[2] != "place") continue;
+        ++places;
+        SCOPED_TRACE(f[1] + " " + f[9]);
+        const auto it = laid.find(std::stoull(f[1]));
+        ASSERT_NE(it, laid.end());
+        EXPECT_EQ(it->second.first, kinds.at(f[9]));
+        // Its outline, clipped to a tile, keeps within the surveyed one.
+        const Polyline ring = survey_points(f[10]);
+        double best = 1e9;
+        for (std::size_t i = 1; i < ring.size(); ++i) best = std::min(best, distance_to_segment(it->second.second, ring[i - 1], ring[i]));
+        EXPECT_TRUE(best < 1.0 || point_in_ring(Ring(ring.begin(), ring.end()), it->second.second)) << best;
+    }
+    EXPECT_EQ(places, 12U);
+    const Rect quarter = bounds_of({to_map({-1.5569, 47.2156}), to_map({-1.5508, 47.2132})});
+    for (const auto& [id, a] : laid) {
+        if (id >= 810000000 && id < 820000000 && quarter.contains(a.second)) {
+            EXPECT_TRUE(a.first != AreaKind::park && a.first != AreaKind::grass && a.first != AreaKind::parking) << id;
+        }
+    }
+}
+
+// A street name as two sources spell it alike: lower case, hyphens and apostrophes as spaces.
+std::string name_key(const std::string& name) {
+    std::string key;
+    for (char c : name) {
+        if (c == '-' || c == '\'') c = ' ';
+        if (c == ' ' && (key.empty() || key.back() == ' ')) continue;
+        key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return key;
+}
+
+// A name the real data gives a street is worn only along that street: every named piece of road
+// whose name a real way bears (the network's, the old town's) lies within 60 m of such a way.
+TEST_F(GeneratedCity, ARealStreetNameIsWornOnlyAlongItsRealStreet) {
+    std::map<std::string, std::vector<std::pair<Vec2, Vec2>>> real;
+    for (const NetLink& l : network_links()) {
+        if (!l.name.empty()) real[name_key(l.name)].emplace_back(to_map(l.a), to_map(l.b));
+    }
+    for (const SurveyWay& w : survey_ways()) {
+        for (std::size_t i = 1; i < w.line.size() && !w.name.empty(); ++i) real[name_key(w.name)].emplace_back(w.line[i - 1], w.line[i]);
+    }
+    ASSERT_GT(real.size(), 300U);
+    std::map<std::string, double> astray;  // name, farthest metres
+    std::size_t checked = 0;
+    city->for_each_road([&](const TileRoad& r, const Polyline& line) {
+        const auto it = real.find(name_key(r.name));
+        if (r.name.empty() || it == real.end()) return;
+        ++checked;
+        for (const Vec2& p : resample(line, 10.0)) {
+            double best = 1e9;
+            for (const auto& [a, b] : it->second) best = std::min(best, distance_to_segment(p, a, b));
+            if (best > 60.0) astray[r.name + " (" + std::to_string(r.id) + ")"] = std::max(astray[r.name + " (" + std::to_string(r.id) + ")"], best);
+        }
+    });
+    EXPECT_GT(checked, 1000U);
+    std::string list;
+    for (const auto& [name, d] : astray) list += engine::format("%s %.0f m; ", name.c_str(), d);
+    EXPECT_TRUE(astray.empty()) << astray.size() << " roads: " << list;
+}
+
 TEST_F(GeneratedCity, TheOldTownsWalksMeetTheCarRoadsButStayOutOfTheirGraph) {
     const Json traffic = read(many / "roads" / "traffic.json");
     const Json streets = read(many / "roads" / "streets.json");
@@ -1154,7 +1228,8 @@ TEST_F(GeneratedCity, ThePedestriansHandWrittenDataHoldsEveryTableItsReadersNeed
     }
     const engine::assets::ModelReadResult library = engine::assets::ModelReader::read_in(many, PEDESTRIAN_CLIPS);
     ASSERT_TRUE(library);
-    for (const auto& [from, to] : gaits["clips_remplaces"].items()) {
+    for (const auto& replaced : gaits["clips_remplaces"].items()) {
+        const Json& to = replaced.value();
         EXPECT_TRUE(std::any_of(library.model->clips.begin(), library.model->clips.end(), [&](const auto& c) { return c.name == to; })) << to;
     }
     for (const char* key : {"glissement", "glissement_avant", "rotation_max", "a_coups_par_min", "demi_tours", "reculons_s", "blocage_max",

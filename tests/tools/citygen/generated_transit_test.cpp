@@ -4,8 +4,8 @@
 
 #include "tests/tools/citygen/generated_city_fixture.h"
 
-#include <iostream>
 
+#include "src/train/scenarios/train_fenetres_scenario.h"
 #include "tools/citygen/bus_lines.h"
 #include "tools/citygen/navibus_lines.h"
 #include "tools/citygen/train_network.h"
@@ -148,6 +148,60 @@ TEST_F(GeneratedCity, EveryBusRouteRunsOverTheCityRoadsPastItsRealStops) {
     }
     EXPECT_GT(served, 400U);  // of some 550 real stops in the zone
     EXPECT_GT(reserved_segments, 100U);
+}
+
+// No real stop is passed over: between a route's first and last served stops, each stop of the
+// real line is served within 30 m of its real point, under its real name. The C4 runs on beyond
+// the road network to the zone's edge: every real stop of it inside the zone, eleven toward Les
+// Sorinières (Gréneraie to La Carrée), ten back (no Châtelets that way).
+TEST_F(GeneratedCity, EveryBusRouteServesEachRealStopOnItsCourse) {
+    const BusFile bus(many);
+    const auto table = read_transit_routes();
+    ASSERT_TRUE(table);
+    std::vector<std::string> missed;
+    for (const LineRecord& r : bus.records) {
+        const Json& j = *r.json;
+        const TransitRoute* t = table_route(*table, j);
+        ASSERT_TRUE(t);
+        ASSERT_GE(r.stops.size(), 2U);
+        const auto index_of = [&](const std::string& name, std::size_t from) {
+            for (std::size_t k = from; k < t->stops.size(); ++k) {
+                if (t->stops[k].name == name) return k;
+            }
+            return t->stops.size();
+        };
+        const std::size_t first = index_of(r.stops.front().first, 0);
+        const std::size_t last = index_of(r.stops.back().first, first);
+        ASSERT_LT(last, t->stops.size()) << j["name"];
+        for (std::size_t k = first; k <= last; ++k) {
+            bool found = false;
+            for (const Json& s : j["stops"]) {
+                found = found || (s["name"] == t->stops[k].name && metres(t->stops[k].pos, {s["lon"].get<double>(), s["lat"].get<double>()}) <= 30.0);
+            }
+            if (!found) missed.push_back(j["relation"].get<std::string>() + " " + t->stops[k].name);
+        }
+    }
+    // The stops the network's roads cannot serve at their place: the route passes the pole twice
+    // (round the Place du Cirque, the Luciole's loop at Gustave Roch), or keeps to a street more
+    // than a stop's reach from it (Camus, 85 m; Gare SNCF Nord, 25.1 m).
+    const std::vector<std::string> unserved = {"bus12_1 Gare SNCF Nord", "bus23_1 Place du Cirque", "busC1_1 Place du Cirque",
+                                               "busC6_0 Camus", "busC6_1 Place du Cirque", "busLU_0 Gustave Roch"};
+    std::sort(missed.begin(), missed.end());
+    EXPECT_EQ(missed, unserved);
+
+    const std::vector<const LineRecord*> c4 = bus.of_ref("C4");
+    ASSERT_EQ(c4.size(), 2U);
+    for (const LineRecord* r : c4) {
+        const TransitRoute* t = table_route(*table, *r->json);
+        ASSERT_TRUE(t);
+        std::vector<std::string> inside, served;
+        for (const TransitStop& s : t->stops) {
+            if (city->in_zone(s.pos)) inside.push_back(s.name);
+        }
+        for (const auto& [name, at] : r->stops) served.push_back(name);
+        EXPECT_EQ(inside.size(), t->direction == 0 ? 11U : 10U);
+        EXPECT_EQ(served, inside) << (*r->json)["name"];
+    }
 }
 
 TEST_F(GeneratedCity, EveryBusLineHasPlausibleHeadwaysBusierOnTheBuswayAndTheChronobus) {
@@ -373,12 +427,11 @@ TEST_F(GeneratedCity, TheTrainToPontRousseauLeavesNantesOverTheRealRailDecks) {
         crossed += on > 0 ? 1 : 0;
     }
     EXPECT_EQ(crossed, 2U);
-    // How near the two window views of the ride it passes: the viaduct's within 40 m; the Loire's
-    // lies on the river 250 m west of the city's Pirmil rail deck, out of reach of the track.
-    for (const auto& [view, p] : {std::pair{"viaduc Mangin", LonLat{-1.547, 47.202}}, std::pair{"Loire à Pirmil", LonLat{-1.5497, 47.1985}}}) {
-        std::cout << "vue « " << view << " » : " << distance_to(ride.path, to_map(p)) << " m de la voie\n";
+    // The window views of the ride "train_fenetres" lie within its reach of the track: the Mangin
+    // viaduct's, and the Loire's on the Pirmil rail deck.
+    for (const game::TrainFenetresScenario::View& v : game::TrainFenetresScenario::VIEWS) {
+        EXPECT_LT(distance_to(ride.path, to_map({v.lon, v.lat})), game::TrainFenetresScenario::VIEW_REACH) << v.name;
     }
-    EXPECT_LT(distance_to(ride.path, to_map({-1.547, 47.202})), 40.0);
     // Every service of the four kinds runs by generated hourly figures on routes of the file.
     std::set<std::string> kinds, relations;
     for (const Json& r : doc["routes"]) relations.insert(r["relation"]);
