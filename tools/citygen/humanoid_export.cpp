@@ -72,9 +72,11 @@ aiMesh* skinned_mesh(const HumanoidRig& rig, const HumanoidMesh& body, const std
     for (const glm::vec3& p : body.positions) positions.push_back(place(p, figure));
     for (const glm::vec3& n : body.normals) normals.push_back(turn(n, figure));
     aiMesh* m = triangle_mesh(name, positions, normals, body.indices, material);
-    m->mColors[0] = new aiColor4D[m->mNumVertices];
-    for (unsigned v = 0; v < m->mNumVertices; ++v) {
-        m->mColors[0][v] = {body.colors[v].r, body.colors[v].g, body.colors[v].b, body.colors[v].a};
+    if (body.colors.size() == body.positions.size()) {
+        m->mColors[0] = new aiColor4D[m->mNumVertices];
+        for (unsigned v = 0; v < m->mNumVertices; ++v) {
+            m->mColors[0][v] = {body.colors[v].r, body.colors[v].g, body.colors[v].b, body.colors[v].a};
+        }
     }
     std::vector<std::string> names;
     std::vector<glm::vec3> rest;

@@ -33,7 +33,8 @@ void add_skeleton(const HumanoidRig& rig, aiNode* armature, const Figure& figure
 void bind_vertices(aiMesh* mesh, const std::vector<int>& vertex_bone, const std::vector<std::string>& names,
                    const std::vector<glm::vec3>& rest);
 
-// A mesh bound to the rig, one skin bone per rig bone its vertices follow, vertex colours kept.
+// A mesh bound to the rig, one skin bone per rig bone its vertices follow, vertex colours kept
+// (none when the body has none: its material alone colours it).
 [[nodiscard]] aiMesh* skinned_mesh(const HumanoidRig& rig, const HumanoidMesh& body, const std::string& name, const Figure& figure,
                                    unsigned material = 0);
 

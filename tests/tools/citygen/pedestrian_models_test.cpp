@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -153,6 +155,86 @@ TEST_F(PedestrianModels, EverySceneIsRiggedFacingPlusZWithThreeLevels) {
             EXPECT_NEAR(top, adult_top * CHILD_SCALE, 0.01f);
         }
     }
+}
+
+// Each level draws the five body parts with their own materials, the part's colour on the
+// material and no vertex colours to darken it; the near level is a rounded body of 1,500 to
+// 4,000 triangles; the scenes dress as their names say (a coat's hem, a skirt).
+TEST_F(PedestrianModels, EveryLevelDrawsTheBodyPartsWithTheirOwnMaterials) {
+    ASSERT_TRUE(written);
+    struct Case {
+        const char* silhouette;
+        float top_low;      // m: the lowest point of the top part is under it
+        float bottom_wide;  // m: the bottom part is at least that wide at its hem, 0.56 m from the ground
+    };
+    for (const Case& c : {Case{"cadre", 1.1f, 0.0f}, Case{"trench", 0.55f, 0.0f}, Case{"manteau_camel", 0.5f, 0.0f},
+                          Case{"jeune_femme", 1.1f, 0.36f}, Case{"doudoune", 1.0f, 0.0f}, Case{"enfant", 0.8f, 0.0f}}) {
+        SCOPED_TRACE(c.silhouette);
+        const ModelData m = read(std::string(PEDESTRIAN_SCENE_DIR) + "/pnj_" + c.silhouette + ".glb");
+        std::map<std::string, size_t> triangles;
+        for (const engine::assets::ModelMesh& mesh : m.meshes) {
+            std::vector<std::string> parts;
+            for (const engine::assets::ModelSurface& s : mesh.surfaces) {
+                ASSERT_GE(s.material, 0);
+                const engine::assets::ModelMaterial& material = m.materials[static_cast<size_t>(s.material)];
+                parts.push_back(material.name);
+                EXPECT_FALSE(material.vertex_colors) << material.name;
+                EXPECT_TRUE(s.arrays.colors.empty()) << material.name;
+                triangles[mesh.name] += s.arrays.indices.size() / 3;
+                if (mesh.name != "LOD0") continue;
+                float low = 9.0f, wide_lo = 9.0f, wide_hi = -9.0f;
+                for (const glm::vec3& p : s.arrays.positions) {
+                    low = std::min(low, p.y);
+                    if (std::abs(p.y - 0.57f) < 0.03f) {
+                        wide_lo = std::min(wide_lo, p.x);
+                        wide_hi = std::max(wide_hi, p.x);
+                    }
+                }
+                if (material.name == "pnj_haut") {
+                    EXPECT_LT(low, c.top_low);
+                }
+                if (material.name == "pnj_bas" && c.bottom_wide > 0.0f) {
+                    EXPECT_GE(wide_hi - wide_lo, c.bottom_wide);
+                }
+            }
+            const std::vector<std::string> expected(PEDESTRIAN_BODY_MATERIALS.begin(), PEDESTRIAN_BODY_MATERIALS.end());
+            EXPECT_EQ(parts, expected) << mesh.name;
+        }
+        EXPECT_GE(triangles["LOD0"], 1500U);
+        EXPECT_LE(triangles["LOD0"], 4000U);
+        EXPECT_LT(triangles["LOD1"], triangles["LOD0"]);
+        EXPECT_LT(triangles["LOD2"], 200U);
+    }
+    // The silhouettes differ in their clothes' colours where no look tints them.
+    const auto top_colour = [&](const char* silhouette) {
+        const ModelData m = read(std::string(PEDESTRIAN_SCENE_DIR) + "/pnj_" + silhouette + ".glb");
+        for (const engine::assets::ModelMaterial& material : m.materials) {
+            if (material.name == "pnj_haut") return material.base_color;
+        }
+        return glm::vec4(-1.0f);
+    };
+    EXPECT_NE(top_colour("trench"), top_colour("manteau_camel"));
+}
+
+// Written twice, every file is the same to the byte.
+TEST_F(PedestrianModels, TheFilesAreTheSameOnEveryRun) {
+    ASSERT_TRUE(written);
+    const fs::path again = dir.string() + "_encore";
+    ASSERT_TRUE(write_pedestrian_models(again));
+    size_t compared = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
+        const fs::path other = again / fs::relative(e.path(), dir);
+        const auto bytes = [](const fs::path& p) {
+            std::ifstream in(p, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        EXPECT_EQ(bytes(e.path()), bytes(other)) << e.path();
+        ++compared;
+    }
+    EXPECT_GT(compared, PEDESTRIAN_SILHOUETTES.size());
+    std::error_code ec;
+    fs::remove_all(again, ec);
 }
 
 TEST_F(PedestrianModels, TheClipLibraryPlantsItsFeetAndTellsItsHipsHeight) {
