@@ -213,8 +213,8 @@ void body(Builder& b, const HumanoidRig& rig, int detail) {
     }
 
     for (const std::string side : {"Left", "Right"}) {
-        const float s = side == "Left" ? 1.0f : -1.0f;
         const int arm = bone(side + "Arm"), fore = bone(side + "ForeArm"), hand = bone(side + "Hand");
+        const float s = rig.rest_position(arm).x > 0.0f ? 1.0f : -1.0f;  // the side the arm lies on
         const float y = rig.rest_position(arm).y;
         // The sleeve from inside the shoulder to the cuff, the hand and its thumb (palm down).
         b.loft({{{0.11f * s, y - 0.01f, 0}, across_y(0.06f * top), across_z(0.06f * top), arm},

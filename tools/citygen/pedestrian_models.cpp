@@ -148,7 +148,7 @@ std::unique_ptr<aiScene> pedestrian_scene(const HumanoidRig& rig, const Figure& 
             if (piece.indices.empty()) continue;
             piece.colors.clear();  // the part's material colours it
             ids.push_back(static_cast<unsigned>(meshes.size()));
-            meshes.push_back(skinned_mesh(rig, piece, name, figure, static_cast<unsigned>(part)));
+            meshes.push_back(skinned_mesh(rig, piece, name, figure, static_cast<unsigned>(part), true));
         }
         n->mNumMeshes = static_cast<unsigned>(ids.size());
         n->mMeshes = new unsigned[ids.size()];

@@ -216,6 +216,53 @@ TEST_F(PedestrianModels, EveryLevelDrawsTheBodyPartsWithTheirOwnMaterials) {
     EXPECT_NE(top_colour("trench"), top_colour("manteau_camel"));
 }
 
+// Each part's vertices follow the bones under them, in every level: the sleeves the arms,
+// the shoes the feet, the face the head, each on its own side (the parts of one level share
+// one skin in the file).
+TEST_F(PedestrianModels, EveryPartFollowsTheBonesUnderIt) {
+    ASSERT_TRUE(written);
+    const ModelData m = read(std::string(PEDESTRIAN_SCENE_DIR) + "/pnj_etudiante.glb");
+    struct Rule {
+        const char* material;
+        bool (*applies)(glm::vec3);
+        std::array<const char*, 2> bones;  // parts of the followed bone's name, either
+        bool sided;                        // the bone is the side's the vertex lies on (left at +x)
+    };
+    const Rule rules[] = {
+        {"pnj_haut", [](glm::vec3 p) { return std::abs(p.x) > 0.3f; }, {"Arm", "Arm"}, true},
+        {"pnj_peau", [](glm::vec3 p) { return std::abs(p.x) > 0.72f; }, {"Hand", "Hand"}, true},
+        {"pnj_peau", [](glm::vec3 p) { return p.y > 1.62f; }, {"Head", "Head"}, false},
+        {"pnj_chaussures", [](glm::vec3) { return true; }, {"Foot", "ToeBase"}, true},
+        {"pnj_bas", [](glm::vec3 p) { return p.y < 0.45f; }, {"Leg", "Leg"}, true},
+    };
+    for (const engine::assets::ModelMesh& mesh : m.meshes) {
+        ASSERT_GE(mesh.skin, 0);
+        const engine::assets::ModelSkin& skin = m.skins[static_cast<size_t>(mesh.skin)];
+        for (const engine::assets::ModelSurface& s : mesh.surfaces) {
+            const std::string& material = m.materials[static_cast<size_t>(s.material)].name;
+            ASSERT_EQ(s.arrays.bones.size(), s.arrays.positions.size());
+            for (const Rule& rule : rules) {
+                if (material != rule.material) continue;
+                int wrong = 0, seen = 0;
+                for (size_t v = 0; v < s.arrays.positions.size(); ++v) {
+                    if (!rule.applies(s.arrays.positions[v])) continue;
+                    const glm::vec4 w = s.arrays.weights[v];
+                    const int k = w.x >= w.y && w.x >= w.z && w.x >= w.w ? 0 : w.y >= w.z && w.y >= w.w ? 1 : w.z >= w.w ? 2 : 3;
+                    const std::string& joint = skin.joints[s.arrays.bones[v][k]];
+                    ++seen;
+                    const bool named = joint.find(rule.bones[0]) != std::string::npos || joint.find(rule.bones[1]) != std::string::npos;
+                    const bool sided = !rule.sided || joint.find(s.arrays.positions[v].x > 0.0f ? "Left" : "Right") != std::string::npos;
+                    if (!named || !sided) ++wrong;
+                }
+                if (mesh.name == "LOD0") {
+                    EXPECT_GT(seen, 0) << material;
+                }
+                EXPECT_EQ(wrong, 0) << mesh.name << " " << material << " " << rule.bones[0];
+            }
+        }
+    }
+}
+
 // Written twice, every file is the same to the byte.
 TEST_F(PedestrianModels, TheFilesAreTheSameOnEveryRun) {
     ASSERT_TRUE(written);
