@@ -40,11 +40,14 @@ StandardMaterial glass_settings(Glass state) {
 
 std::shared_ptr<Material> make(const StandardMaterial& m) { return std::make_shared<Material>(m); }
 
+// The models' vertex colours (white paint, dark glass, trim and tyres) times the body colour.
 StandardMaterial paint_settings(glm::vec3 color) {
     StandardMaterial m;
     m.albedo_color = glm::vec4(color, 1.0f);
     m.roughness = 0.35f;
     m.metallic = 0.4f;
+    m.use_vertex_color = true;
+    m.vertex_color_is_srgb = true;
     return m;
 }
 
@@ -67,12 +70,7 @@ const std::shared_ptr<Material>& glass_of(bool parked) {
 }
 
 // The paint shared by many instanced cars: each instance brings its own body colour (sRGB).
-StandardMaterial instanced_paint() {
-    StandardMaterial m = paint_settings(glm::vec3(1.0f));
-    m.use_vertex_color = true;
-    m.vertex_color_is_srgb = true;
-    return m;
-}
+StandardMaterial instanced_paint() { return paint_settings(glm::vec3(1.0f)); }
 
 std::shared_ptr<Material> variant(std::shared_ptr<Material>& far, std::shared_ptr<Material>& near, bool want_near,
                                   bool parked_glass) {

@@ -105,8 +105,13 @@ aiNode* SceneBuild::node(const std::string& name, glm::vec3 at, const std::vecto
     return n;
 }
 
-unsigned SceneBuild::mesh(const MeshBuild& b, const std::string& name, unsigned material) {
-    meshes_.push_back(triangle_mesh(name, b.positions, b.normals, b.indices, material));
+unsigned SceneBuild::mesh(const MeshBuild& b, const std::string& name, unsigned material, std::span<const glm::vec4> colors) {
+    aiMesh* m = triangle_mesh(name, b.positions, b.normals, b.indices, material);
+    if (!colors.empty() && colors.size() == b.positions.size()) {
+        m->mColors[0] = new aiColor4D[m->mNumVertices];
+        for (unsigned v = 0; v < m->mNumVertices; ++v) m->mColors[0][v] = {colors[v].r, colors[v].g, colors[v].b, colors[v].a};
+    }
+    meshes_.push_back(m);
     return static_cast<unsigned>(meshes_.size() - 1);
 }
 

@@ -12,6 +12,7 @@
 #include <assimp/mesh.h>
 #include <assimp/scene.h>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 namespace citygen {
 
@@ -44,8 +45,9 @@ public:
 
     // A node translated to `at`, drawing the meshes given; under the root, or under `parent`.
     aiNode* node(const std::string& name, glm::vec3 at, const std::vector<unsigned>& mesh_ids = {}, aiNode* parent = nullptr);
-    // A mesh of the material at that index; its index in the scene.
-    unsigned mesh(const MeshBuild& b, const std::string& name, unsigned material);
+    // A mesh of the material at that index, with one vertex colour per vertex when given; its
+    // index in the scene.
+    unsigned mesh(const MeshBuild& b, const std::string& name, unsigned material, std::span<const glm::vec4> colors = {});
     [[nodiscard]] std::unique_ptr<aiScene> finish();
 
 private:
