@@ -1,5 +1,8 @@
 #include "tools/citygen/model_mesh.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -71,6 +74,84 @@ aiMesh* triangle_mesh(const std::string& name, std::span<const glm::vec3> positi
         m->mFaces[f].mIndices = new unsigned[3]{indices[f * 3], indices[f * 3 + 1], indices[f * 3 + 2]};
     }
     return m;
+}
+
+void Part::quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3 inside, glm::vec4 colour) {
+    glm::vec3 n = glm::cross(b - a, c - a);
+    if (glm::dot(n, n) < 1e-14f) n = glm::cross(c - a, d - a);
+    if (glm::dot(n, n) < 1e-14f) return;
+    n = glm::normalize(n);
+    if (glm::dot(n, (a + b + c + d) * 0.25f - inside) < 0.0f) {
+        std::swap(b, d);
+        n = -n;
+    }
+    mesh.quad(a, b, c, d, n);
+    paint(colour);
+}
+
+void Part::tri(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 inside, glm::vec4 colour) {
+    glm::vec3 n = glm::cross(b - a, c - a);
+    if (glm::dot(n, n) < 1e-14f) return;
+    n = glm::normalize(n);
+    if (glm::dot(n, (a + b + c) / 3.0f - inside) < 0.0f) {
+        std::swap(b, c);
+        n = -n;
+    }
+    const auto base = static_cast<unsigned>(mesh.positions.size());
+    for (const glm::vec3& p : {a, b, c}) {
+        mesh.positions.push_back(p);
+        mesh.normals.push_back(n);
+    }
+    mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2});
+    paint(colour);
+}
+
+void Part::box(glm::vec3 lo, glm::vec3 hi, glm::vec4 colour) {
+    mesh.box(lo, hi);
+    paint(colour);
+}
+
+void loft(Part& part, const std::vector<Section>& sections, bool ring, glm::vec4 colour) {
+    for (size_t i = 0; i + 1 < sections.size(); ++i) {
+        const Section& a = sections[i];
+        const Section& b = sections[i + 1];
+        glm::vec2 centre(0.0f);
+        for (const glm::vec2& p : a.points) centre += p / static_cast<float>(a.points.size());
+        const glm::vec3 inside(centre.x, centre.y - (ring ? 0.0f : 1.0f), (a.z + b.z) * 0.5f);
+        const size_t n = a.points.size();
+        for (size_t k = 0; k < (ring ? n : n - 1); ++k) {
+            const size_t l = (k + 1) % n;
+            part.quad({a.points[k], a.z}, {b.points[k], b.z}, {b.points[l], b.z}, {a.points[l], a.z}, inside, colour);
+        }
+    }
+    if (!ring) return;
+    for (const Section* end : {&sections.front(), &sections.back()}) {
+        glm::vec2 centre(0.0f);
+        for (const glm::vec2& p : end->points) centre += p / static_cast<float>(end->points.size());
+        const float in = end == &sections.front() ? 1.0f : -1.0f;
+        const float toward = sections.back().z >= sections.front().z ? in : -in;
+        const glm::vec3 inside(centre, end->z + toward);
+        for (size_t k = 0; k < end->points.size(); ++k) {
+            const glm::vec2 p = end->points[k], q = end->points[(k + 1) % end->points.size()];
+            part.tri({centre, end->z}, {p, end->z}, {q, end->z}, inside, colour);
+        }
+    }
+}
+
+std::vector<glm::vec2> rounded(float half, float bottom, float top, float r, int steps) {
+    std::vector<glm::vec2> out;
+    r = std::min({r, half * 0.5f, (top - bottom) * 0.45f});
+    const std::array<glm::vec2, 4> centres = {glm::vec2(half - r, bottom + r), glm::vec2(half - r, top - r),
+                                              glm::vec2(-half + r, top - r), glm::vec2(-half + r, bottom + r)};
+    const int n = std::max(steps, 1);
+    for (int c = 0; c < 4; ++c) {
+        const float from = -1.5707963f + 1.5707963f * static_cast<float>(c);
+        for (int k = 0; k <= n; ++k) {
+            const float a = from + 1.5707963f * static_cast<float>(k) / static_cast<float>(n);
+            out.push_back(centres[static_cast<size_t>(c)] + r * glm::vec2(std::cos(a), std::sin(a)));
+        }
+    }
+    return out;
 }
 
 void MeshBuild::quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3 n) {

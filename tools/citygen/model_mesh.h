@@ -11,6 +11,7 @@
 
 #include <assimp/mesh.h>
 #include <assimp/scene.h>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
@@ -32,6 +33,32 @@ struct MeshBuild {
     void box(glm::vec3 lo, glm::vec3 hi);
     [[nodiscard]] bool empty() const { return positions.empty(); }
 };
+
+// Triangles of one material with a colour per vertex, built face by face; each face turns away
+// from the point given as inside it.
+struct Part {
+    MeshBuild mesh;
+    std::vector<glm::vec4> colors;
+
+    void paint(glm::vec4 c) { colors.resize(mesh.positions.size(), c); }
+    void quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3 inside, glm::vec4 colour);
+    void tri(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 inside, glm::vec4 colour);
+    void box(glm::vec3 lo, glm::vec3 hi, glm::vec4 colour);
+};
+
+// One cross-section of a lofted piece: points in x and y at one z.
+struct Section {
+    float z;
+    std::vector<glm::vec2> points;
+};
+
+// The skin through the sections, flat-faced; `ring` joins the last point to the first and
+// closes both ends.
+void loft(Part& part, const std::vector<Section>& sections, bool ring, glm::vec4 colour);
+
+// A rounded rectangle from `bottom` to `top`, `half` wide, its corners of radius `r` in `steps`
+// (1: chamfered), counter-clockwise from the bottom right.
+[[nodiscard]] std::vector<glm::vec2> rounded(float half, float bottom, float top, float r, int steps);
 
 struct NamedMaterial {
     std::string name;
