@@ -68,23 +68,7 @@ using Parts = std::array<Part, SURFACES>;
 
 // A tyre along x around `at`, its hub on the outer face (toward `outward`, ±1).
 void wheel(Parts& p, glm::vec3 at, float radius, float outward, int sides) {
-    const float w = 0.11f;
-    for (int i = 0; i < sides; ++i) {
-        const float a0 = 6.2831853f * static_cast<float>(i) / static_cast<float>(sides);
-        const float a1 = 6.2831853f * static_cast<float>(i + 1) / static_cast<float>(sides);
-        const glm::vec3 p0 = at + glm::vec3(0, std::sin(a0) * radius, std::cos(a0) * radius);
-        const glm::vec3 p1 = at + glm::vec3(0, std::sin(a1) * radius, std::cos(a1) * radius);
-        const glm::vec3 x(w, 0, 0);
-        p[TYRE].quad(p0 + x, p1 + x, p1 - x, p0 - x, at, RUBBER);
-        for (const float side : {1.0f, -1.0f}) {
-            const glm::vec3 face = at + side * x;
-            const bool hub = side == outward;
-            // The hub: an inner disc of the outer face.
-            const glm::vec3 h0 = face + (p0 - at) * 0.6f, h1 = face + (p1 - at) * 0.6f;
-            p[TYRE].quad(h0, p0 + side * x, p1 + side * x, h1, at, RUBBER);
-            p[TYRE].tri(face, h0, h1, at, hub ? HUB : RUBBER);
-        }
-    }
+    tyre(p[TYRE], at, radius, 0.11f, outward, sides, RUBBER, HUB);
 }
 
 // Where a body level puts its wheels: centres x = ±wx, z = ±wz, y = the radius.

@@ -138,6 +138,24 @@ void loft(Part& part, const std::vector<Section>& sections, bool ring, glm::vec4
     }
 }
 
+void tyre(Part& part, glm::vec3 at, float radius, float half_width, float outward, int sides, glm::vec4 rubber, glm::vec4 hub) {
+    const glm::vec3 x(half_width, 0, 0);
+    for (int i = 0; i < sides; ++i) {
+        const float a0 = 6.2831853f * static_cast<float>(i) / static_cast<float>(sides);
+        const float a1 = 6.2831853f * static_cast<float>(i + 1) / static_cast<float>(sides);
+        const glm::vec3 p0 = at + glm::vec3(0, std::sin(a0) * radius, std::cos(a0) * radius);
+        const glm::vec3 p1 = at + glm::vec3(0, std::sin(a1) * radius, std::cos(a1) * radius);
+        part.quad(p0 + x, p1 + x, p1 - x, p0 - x, at, rubber);
+        for (const float side : {1.0f, -1.0f}) {
+            const glm::vec3 face = at + side * x;
+            // The hub: an inner disc of the face.
+            const glm::vec3 h0 = face + (p0 - at) * 0.6f, h1 = face + (p1 - at) * 0.6f;
+            part.quad(h0, p0 + side * x, p1 + side * x, h1, at, rubber);
+            part.tri(face, h0, h1, at, side == outward ? hub : rubber);
+        }
+    }
+}
+
 std::vector<glm::vec2> rounded(float half, float bottom, float top, float r, int steps) {
     std::vector<glm::vec2> out;
     r = std::min({r, half * 0.5f, (top - bottom) * 0.45f});

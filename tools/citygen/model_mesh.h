@@ -56,6 +56,10 @@ struct Section {
 // closes both ends.
 void loft(Part& part, const std::vector<Section>& sections, bool ring, glm::vec4 colour);
 
+// A wheel's tyre along x around `at`, `half_width` either side, in `sides` facets, its hub in
+// `hub` on the face toward `outward` (±1 along x).
+void tyre(Part& part, glm::vec3 at, float radius, float half_width, float outward, int sides, glm::vec4 rubber, glm::vec4 hub);
+
 // A rounded rectangle from `bottom` to `top`, `half` wide, its corners of radius `r` in `steps`
 // (1: chamfered), counter-clockwise from the bottom right.
 [[nodiscard]] std::vector<glm::vec2> rounded(float half, float bottom, float top, float r, int steps);
