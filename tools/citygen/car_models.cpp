@@ -48,11 +48,12 @@ constexpr std::array<CarShape, 6> PARKED = {{
     {"ludospace", 1.85f, 1.8f, 4.4f, 0.17f, 0.32f, 0.05f, 0.78f},
 }};
 
-enum Surface { PAINT, LIGHT, TAIL, GLASS, TYRE, SURFACES };
-constexpr std::array<const char*, SURFACES> MATERIAL_NAMES = {"paint", "light", "tail", "glass", "tyre"};
+// The game draws the paint in the body colour of each car and every other surface in its own.
+enum Surface { PAINT, LIGHT, TAIL, GLASS, TYRE, TRIM_PART, SURFACES };
+constexpr std::array<const char*, SURFACES> MATERIAL_NAMES = {"paint", "light", "tail", "glass", "tyre", "trim"};
 
-// Vertex colours, multiplied on the screen by the body colour each car brings: the paint white,
-// the rest as dark or light as it reads on a car of any colour.
+// Vertex colours: on the paint white, multiplied by the body colour; on the other parts, the tone
+// the game's own material for that part gives.
 const glm::vec4 WHITE{1.0f, 1.0f, 1.0f, 1.0f};
 const glm::vec4 GLASS_TONE{0.12f, 0.15f, 0.19f, 1.0f};
 const glm::vec4 TRIM{0.13f, 0.13f, 0.14f, 1.0f};
@@ -140,13 +141,13 @@ Parts body_parts(const CarShape& s, Level level) {
         return Section{z, {{wt + 0.005f, glass_top - 0.01f}, {wt - 0.03f, roof}, {-wt + 0.03f, roof}, {-wt - 0.005f, glass_top - 0.01f}}};
     };
     loft(parts[PAINT], {cap(cz0 + rear_run - 0.04f), cap(cz1 - front_run + 0.04f)}, true, WHITE);
-    if (level == Level::far) return parts;
 
-    // Bumpers, lamps, mirrors and the wheels.
+    // Bumpers (not on the far level), lamps, mirrors and the wheels.
     const float by = floor + 0.02f;
     for (const float end : {1.0f, -1.0f}) {
+        if (level == Level::far) break;
         const float z = end * hz;
-        parts[PAINT].box({-hx + 0.04f, by, std::min(z, z - end * 0.12f)}, {hx - 0.04f, by + 0.16f, std::max(z + end * 0.04f, z - end * 0.12f)}, TRIM);
+        parts[TRIM_PART].box({-hx + 0.04f, by, std::min(z, z - end * 0.12f)}, {hx - 0.04f, by + 0.16f, std::max(z + end * 0.04f, z - end * 0.12f)}, TRIM);
     }
     // The lamps on the end faces, under the rounded top of each end.
     const auto top_of = [](const Section& section) {
@@ -157,15 +158,25 @@ Parts body_parts(const CarShape& s, Level level) {
     const float head_top = top_of(shell.back()), tail_top = top_of(shell.front());
     for (const float side : {1.0f, -1.0f}) {
         const float x0 = side * (hx - 0.16f), x1 = side * (hx - 0.46f);
-        parts[LIGHT].box({std::min(x0, x1), head_top - 0.14f, hz - 0.01f}, {std::max(x0, x1), head_top - 0.04f, hz + 0.015f}, LAMP);
-        parts[TAIL].box({std::min(x0, x1), tail_top - 0.14f, -hz - 0.015f}, {std::max(x0, x1), tail_top - 0.04f, -hz + 0.01f}, TAIL_TONE);
+        const float lx = std::min(x0, x1), hx1 = std::max(x0, x1);
+        if (level == Level::far) {
+            // Far away, a lamp is its outer face alone.
+            const float zh = hz + 0.015f, zt = -hz - 0.015f;
+            parts[LIGHT].quad({lx, head_top - 0.14f, zh}, {hx1, head_top - 0.14f, zh}, {hx1, head_top - 0.04f, zh}, {lx, head_top - 0.04f, zh},
+                              {0.0f, head_top, 0.0f}, LAMP);
+            parts[TAIL].quad({lx, tail_top - 0.14f, zt}, {hx1, tail_top - 0.14f, zt}, {hx1, tail_top - 0.04f, zt}, {lx, tail_top - 0.04f, zt},
+                             {0.0f, tail_top, 0.0f}, TAIL_TONE);
+            continue;
+        }
+        parts[LIGHT].box({lx, head_top - 0.14f, hz - 0.01f}, {hx1, head_top - 0.04f, hz + 0.015f}, LAMP);
+        parts[TAIL].box({lx, tail_top - 0.14f, -hz - 0.015f}, {hx1, tail_top - 0.04f, -hz + 0.01f}, TAIL_TONE);
         if (fine) {
             const float mx = side * (hx + 0.09f);
             parts[PAINT].box({std::min(side * (hx - 0.04f), mx), belt + 0.04f, cz1 - 0.2f}, {std::max(side * (hx - 0.04f), mx), belt + 0.15f, cz1 - 0.1f},
                              WHITE);
         }
     }
-    if (level != Level::drive) {
+    if (level == Level::near || level == Level::mid) {
         const float wx = wheel_x(s);
         for (const float x : {wx, -wx}) {
             for (const float z : {wz, -wz}) wheel(parts, {x, r, z}, r, x > 0.0f ? 1.0f : -1.0f, fine ? 16 : 8);
@@ -186,7 +197,8 @@ SceneBuild car_scene() {
                        {MATERIAL_NAMES[LIGHT], {1.0f, 0.95f, 0.85f, 1}},
                        {MATERIAL_NAMES[TAIL], {0.7f, 0.02f, 0.02f, 1}},
                        {MATERIAL_NAMES[GLASS], {0.3f, 0.38f, 0.45f, 0.5f}},
-                       {MATERIAL_NAMES[TYRE], {0.06f, 0.06f, 0.06f, 1}}});
+                       {MATERIAL_NAMES[TYRE], {0.06f, 0.06f, 0.06f, 1}},
+                       {MATERIAL_NAMES[TRIM_PART], {0.13f, 0.13f, 0.14f, 1}}});
 }
 
 // The meshes of a body's surfaces, one per material that has triangles.

@@ -90,14 +90,19 @@ TEST_F(CarModels, ParkedLevelsKeepTheirBudgetsAndColourTheirParts) {
         EXPECT_GE(near.total, 600U);
         EXPECT_LE(near.total, 3000U);
         EXPECT_LT(mid.total, near.total);
-        // Instanced cars multiply these by their body colour: the paint white, the glass and
-        // tyres dark, the rear lamps red (the mean colour of each part).
-        EXPECT_GT(near.colour.at("paint").g, 0.9f);  // the bumpers apart
+        // Only the paint takes the body colour, and its vertex colours are white: the bumpers
+        // are trim of their own, the glass, trim and tyres dark, the rear lamps red.
+        EXPECT_GT(near.colour.at("paint").g, 0.99f);
+        EXPECT_LT(near.colour.at("trim").g, 0.3f);
         EXPECT_LT(near.colour.at("glass").g, 0.3f);
         EXPECT_LT(near.colour.at("tyre").g, 0.3f);
         EXPECT_GT(near.colour.at("tail").r, 3.0f * near.colour.at("tail").g);
     }
-    EXPECT_LT(census(read("parked/parked_far.glb")).total, 150U);
+    // The far level: paint and the lamps that glow on the traffic at night.
+    const Census far = census(read("parked/parked_far.glb"));
+    EXPECT_LT(far.total, 150U);
+    EXPECT_GT(far.triangles.count("light"), 0U);
+    EXPECT_GT(far.triangles.count("tail"), 0U);
 }
 
 TEST_F(CarModels, TheFilesAreTheSameOnEveryRun) {
