@@ -8,6 +8,7 @@
 // models are measured by one program in one session.
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,25 +105,32 @@ void BM_StreetWithModels(benchmark::State& state) {
         server->instance_set_mesh(walker, body);
         server->instance_set_transform(walker, placed(static_cast<float>(i % 5) * 2.0f - 4.0f, z, static_cast<float>(i)));
     }
+    // The cars of one file share one instanced mesh, as the game's parked cars do.
+    std::map<std::string, std::vector<glm::mat4>> cars_of;
     for (int i = 0; state.range(1) && i < CARS; ++i) {
-        uint32_t t = 0;
         const float z = CAMERA_Z - 6.0f - static_cast<float>(i / 2) * 10.0f;
         const float distance = CAMERA_Z - z;
         const std::string dir = "assets/models/vehicles/parked/";
         const std::string file = distance < CAR_LOD[0]   ? dir + CAR_FILES[i % 6] + ".glb"
                                  : distance < CAR_LOD[1] ? dir + CAR_FILES[i % 6] + "_lod1.glb"
                                                          : dir + "parked_far.glb";
+        cars_of[file].push_back(placed(i % 2 ? 6.5f : -6.5f, z, 0.0f));
+    }
+    for (const auto& [file, places] : cars_of) {
+        uint32_t t = 0;
         const MeshId body = mesh_of(*server, file, {}, t);
         if (!body.is_valid() || t == 0) {
             state.SkipWithError("pas de modèle de voiture");
             return;
         }
-        model_triangles += t;
+        model_triangles += t * static_cast<uint32_t>(places.size());
         const MultimeshId cars = server->multimesh_create();
         server->multimesh_set_mesh(cars, body);
-        server->multimesh_allocate(cars, 1);
-        server->multimesh_instance_set_transform(cars, 0, placed(i % 2 ? 6.5f : -6.5f, z, 0.0f));
-        server->multimesh_instance_set_color(cars, 0, {0.7f, 0.1f + 0.05f * static_cast<float>(i % 6), 0.2f, 1.0f});
+        server->multimesh_allocate(cars, static_cast<uint32_t>(places.size()));
+        for (uint32_t k = 0; k < places.size(); ++k) {
+            server->multimesh_instance_set_transform(cars, k, places[k]);
+            server->multimesh_instance_set_color(cars, k, {0.7f, 0.1f + 0.05f * static_cast<float>(k % 6), 0.2f, 1.0f});
+        }
         const InstanceId drawn = server->instance_create();
         server->instance_set_multimesh(drawn, cars);
     }
