@@ -2,8 +2,9 @@
 // benchmark's street of about 50,000 triangles seen from eye height with the default effects,
 // with 24 pedestrians (eight silhouettes, every part with its material) from 6 to 59 m and 24
 // parked cars (one instanced mesh each, as the game draws them) from 6 to 116 m along it, each
-// at the level of detail the "bas" preset draws at its distance; the pedestrians alone, the
-// cars alone, or both. The models are read from the data folder the environment's
+// at the level of detail the "bas" preset draws at its distance and casting shadows as the game
+// sets them up (the pedestrians' far level and the cars' mid and far levels cast none); the
+// pedestrians alone, the cars alone, or both. The models are read from the data folder the environment's
 // BRUMALINE_BENCH_DATA names (the demo city's by default), so that two generations of the
 // models are measured by one program in one session.
 #include <chrono>
@@ -104,6 +105,8 @@ void BM_StreetWithModels(benchmark::State& state) {
         const InstanceId walker = server->instance_create();
         server->instance_set_mesh(walker, body);
         server->instance_set_transform(walker, placed(static_cast<float>(i % 5) * 2.0f - 4.0f, z, static_cast<float>(i)));
+        // As the game sets them up: the far level casts no shadow.
+        if (distance >= PEDESTRIAN_LOD[1]) server->instance_set_cast_shadows(walker, ShadowCasting::off);
     }
     // The cars of one file share one instanced mesh, as the game's parked cars do.
     std::map<std::string, std::vector<glm::mat4>> cars_of;
@@ -133,6 +136,10 @@ void BM_StreetWithModels(benchmark::State& state) {
         }
         const InstanceId drawn = server->instance_create();
         server->instance_set_multimesh(drawn, cars);
+        // Only the near level of the parked cars casts shadows in the game.
+        if (file.find("_lod1") != std::string::npos || file.find("parked_far") != std::string::npos) {
+            server->instance_set_cast_shadows(drawn, ShadowCasting::off);
+        }
     }
     for (int i = 0; i < 5; ++i) server->draw();
     glFinish();
