@@ -24,6 +24,7 @@ namespace {
 
 constexpr const char* LOG = "CityGen";
 constexpr float PI = 3.14159265358979f;
+constexpr int FAR_DETAIL = 2;  // the level drawn as one surface
 
 struct LibraryClip {
     const char* name;   // in the library
@@ -129,7 +130,8 @@ Outfit outfit_of(std::string_view silhouette) {
 }
 
 // A pedestrian scene: "Model" holding the skeleton and the three levels of the body, each
-// level one surface per body part drawn with that part's material.
+// level one surface per body part drawn with that part's material, but the far one: a single
+// surface whose vertices carry the outfit's colours.
 std::unique_ptr<aiScene> pedestrian_scene(const HumanoidRig& rig, const Figure& figure, const Outfit& outfit = {}) {
     auto scene = std::make_unique<aiScene>();
     scene->mRootNode = new aiNode("RootNode");
@@ -143,7 +145,13 @@ std::unique_ptr<aiScene> pedestrian_scene(const HumanoidRig& rig, const Figure& 
         const HumanoidMesh whole = humanoid_mesh(rig, detail, outfit);
         aiNode* n = new_node(name, model, glm::vec3(0.0f));
         std::vector<unsigned> ids;
-        for (size_t part = 0; part < BODY_PARTS; ++part) {
+        if (detail == FAR_DETAIL) {
+            // Far off, the parts are a few pixels: one surface coloured by its vertices costs
+            // one draw call instead of five.
+            ids.push_back(static_cast<unsigned>(meshes.size()));
+            meshes.push_back(skinned_mesh(rig, whole, name, figure, static_cast<unsigned>(BODY_PARTS), true));
+        }
+        for (size_t part = 0; detail != FAR_DETAIL && part < BODY_PARTS; ++part) {
             HumanoidMesh piece = whole.only(static_cast<BodyPart>(part));
             if (piece.indices.empty()) continue;
             piece.colors.clear();  // the part's material colours it
@@ -157,12 +165,13 @@ std::unique_ptr<aiScene> pedestrian_scene(const HumanoidRig& rig, const Figure& 
     }
     set_children(model, children);
     set_children(scene->mRootNode, {model});
-    scene->mNumMaterials = static_cast<unsigned>(BODY_PARTS);
-    scene->mMaterials = new aiMaterial*[BODY_PARTS];
+    scene->mNumMaterials = static_cast<unsigned>(BODY_PARTS) + 1;
+    scene->mMaterials = new aiMaterial*[BODY_PARTS + 1];
     for (size_t part = 0; part < BODY_PARTS; ++part) {
         const glm::vec4 c = outfit.colours[part];
         scene->mMaterials[part] = named_material(std::string(PEDESTRIAN_BODY_MATERIALS[part]), {c.r, c.g, c.b, c.a});
     }
+    scene->mMaterials[BODY_PARTS] = named_material("pnj_material", {1.0f, 1.0f, 1.0f, 1.0f});
     set_meshes(*scene, meshes);
     return scene;
 }

@@ -157,8 +157,8 @@ TEST_F(PedestrianModels, EverySceneIsRiggedFacingPlusZWithThreeLevels) {
     }
 }
 
-// Each level draws the five body parts with their own materials, the part's colour on the
-// material and no vertex colours to darken it; the near level is a rounded body of 1,500 to
+// The near and middle levels draw the five body parts with their own materials, the part's
+// colour on the material and no vertex colours to darken it; the near level is a rounded body of 1,500 to
 // 4,000 triangles; the scenes dress as their names say (a coat's hem, a skirt).
 TEST_F(PedestrianModels, EveryLevelDrawsTheBodyPartsWithTheirOwnMaterials) {
     ASSERT_TRUE(written);
@@ -172,7 +172,25 @@ TEST_F(PedestrianModels, EveryLevelDrawsTheBodyPartsWithTheirOwnMaterials) {
         SCOPED_TRACE(c.silhouette);
         const ModelData m = read(std::string(PEDESTRIAN_SCENE_DIR) + "/pnj_" + c.silhouette + ".glb");
         std::map<std::string, size_t> triangles;
+        glm::vec4 top(-1.0f);
+        for (const engine::assets::ModelMaterial& material : m.materials) {
+            if (material.name == "pnj_haut") top = material.base_color;
+        }
         for (const engine::assets::ModelMesh& mesh : m.meshes) {
+            if (mesh.name == "LOD2") {
+                // The far level is one surface, its parts coloured by its vertices: the top's
+                // colour is the near levels' top material's.
+                ASSERT_EQ(mesh.surfaces.size(), 1U);
+                const engine::assets::ModelSurface& s = mesh.surfaces.front();
+                ASSERT_GE(s.material, 0);
+                const engine::assets::ModelMaterial& material = m.materials[static_cast<size_t>(s.material)];
+                EXPECT_EQ(material.name, "pnj_material");
+                EXPECT_TRUE(material.vertex_colors);
+                ASSERT_EQ(s.arrays.colors.size(), s.arrays.positions.size());
+                EXPECT_NE(std::find(s.arrays.colors.begin(), s.arrays.colors.end(), top), s.arrays.colors.end());
+                triangles[mesh.name] += s.arrays.indices.size() / 3;
+                continue;
+            }
             std::vector<std::string> parts;
             for (const engine::assets::ModelSurface& s : mesh.surfaces) {
                 ASSERT_GE(s.material, 0);
