@@ -76,9 +76,22 @@ void wheel(Parts& p, glm::vec3 at, float radius, float outward, int sides) {
 float wheel_x(const CarShape& s) { return s.width * 0.5f - 0.2f; }
 float wheel_z(const CarShape& s) { return s.length * 0.5f - 0.8f; }
 
+// Appends `from`'s triangles to `to` in the trim's tone, leaving `from` empty.
+void move_into(Part& to, Part& from) {
+    to.paint(TRIM);
+    from.colors.assign(from.mesh.positions.size(), TRIM);  // the trim's tone, hubs and panes alike
+    const auto base = static_cast<unsigned>(to.mesh.positions.size());
+    to.mesh.positions.insert(to.mesh.positions.end(), from.mesh.positions.begin(), from.mesh.positions.end());
+    to.mesh.normals.insert(to.mesh.normals.end(), from.mesh.normals.begin(), from.mesh.normals.end());
+    for (const unsigned i : from.mesh.indices) to.mesh.indices.push_back(base + i);
+    to.colors.insert(to.colors.end(), from.colors.begin(), from.colors.end());
+    from = Part{};
+}
+
 // The body of a level: a rounded lower shell with its bonnet and boot and, near, its wheel
 // arches; the window band and the roof; bumpers, mirrors and the lamps front (+z) and back;
-// the wheels except on the driven body (its wheels are nodes of their own) and the far one.
+// the wheels except on the driven body (its wheels are nodes of their own) and the far one; the
+// middle level's glass and tyres are part of its trim.
 Parts body_parts(const CarShape& s, Level level) {
     Parts parts;
     const float hx = s.width * 0.5f;
@@ -180,6 +193,13 @@ Parts body_parts(const CarShape& s, Level level) {
         const float wx = wheel_x(s);
         for (const float x : {wx, -wx}) {
             for (const float z : {wz, -wz}) wheel(parts, {x, r, z}, r, x > 0.0f ? 1.0f : -1.0f, fine ? 16 : 8);
+        }
+    }
+    if (level == Level::mid) {
+        // From 35 m on, the dark parts look alike: drawn as the trim, they cost one draw call
+        // instead of three.
+        for (const Surface dark : {GLASS, TYRE}) {
+            move_into(parts[TRIM_PART], parts[static_cast<size_t>(dark)]);
         }
     }
     return parts;

@@ -97,7 +97,7 @@ TEST_F(CarLookTest, InstancedCarsPaintOnlyTheirPaint) {
         bool traffic;
         size_t parts;  // at least this many surfaces
     };
-    for (const Row& r : {Row{"parked/compacte.glb", false, 6}, Row{"parked/suv_lod1.glb", false, 5}, Row{"parked/citadine.glb", true, 6},
+    for (const Row& r : {Row{"parked/compacte.glb", false, 6}, Row{"parked/suv_lod1.glb", false, 4}, Row{"parked/citadine.glb", true, 6},
                          Row{"parked/parked_far.glb", true, 3}}) {
         const std::shared_ptr<engine::Mesh> mesh = CarVisual::first_mesh(std::string(DIR) + r.file);
         ASSERT_NE(mesh, nullptr) << r.file;

@@ -1,6 +1,7 @@
 // The demo cars read back as the game reads them: the driven models with the nodes the car
 // reads ("Body", "Door", "Wheel", the wheel markers, "DriverWindow") and the lamp surfaces the
-// lights look for; every body with its glass, lamps and tyres coloured apart from the paint; the
+// lights look for; every body with its lamps, and the near ones their glass and tyres, coloured
+// apart from the paint (the middle level's glass and tyres are its trim); the
 // near bodies between 600 and 3,000 triangles, the far one under 150; the files the same on
 // every run.
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <vector>
 #include <string>
 #include <unistd.h>
 
@@ -97,6 +99,10 @@ TEST_F(CarModels, ParkedLevelsKeepTheirBudgetsAndColourTheirParts) {
         EXPECT_LT(near.colour.at("glass").g, 0.3f);
         EXPECT_LT(near.colour.at("tyre").g, 0.3f);
         EXPECT_GT(near.colour.at("tail").r, 3.0f * near.colour.at("tail").g);
+        // The middle level draws its glass and tyres as trim, keeping its lamps apart.
+        std::vector<std::string> mid_parts;
+        for (const auto& [name, n] : mid.triangles) mid_parts.push_back(name);
+        EXPECT_EQ(mid_parts, (std::vector<std::string>{"light", "paint", "tail", "trim"}));
     }
     // The far level: paint and the lamps that glow on the traffic at night.
     const Census far = census(read("parked/parked_far.glb"));
