@@ -10,6 +10,7 @@
 #include "src/navibus/scenarios/navibus_scenario.h"
 #include "src/npc/scenarios/npc_locomotion_scenario.h"
 #include "src/npc/scenarios/npc_motion_scenario.h"
+#include "src/npc/scenarios/npc_outfits_scenario.h"
 #include "src/npc/scenarios/npc_parked_cars_scenario.h"
 #include "src/npc/scenarios/npc_props_scenario.h"
 #include "src/npc/scenarios/npc_rest_scenario.h"
@@ -77,6 +78,7 @@ void add_game_scenarios() {
     ScenarioTable::add(TramCrossingScenario::NAME, TramCrossingScenario::run);
     ScenarioTable::add(NpcLocomotionScenario::NAME, NpcLocomotionScenario::run);
     ScenarioTable::add(NpcPropsScenario::NAME, NpcPropsScenario::run);
+    ScenarioTable::add(NpcOutfitsScenario::NAME, NpcOutfitsScenario::run);
     ScenarioTable::add(NpcRestScenario::NAME, NpcRestScenario::run);
     ScenarioTable::add(NpcWalkScenario::NAME, NpcWalkScenario::run);
     ScenarioTable::add(NpcParkedCarsScenario::NAME, NpcParkedCarsScenario::run);

@@ -173,6 +173,10 @@ public:
     void instance_set_material_override(InstanceId instance, MaterialId material);
     // Surface `surface` drawn with `material` instead of its own (an empty id gives its own back).
     void instance_set_surface_override_material(InstanceId instance, int surface, MaterialId material);
+    // The material surface `surface` of the instance's mesh (or multimesh's) is drawn with, as the
+    // planner picks it: the whole override, the surface's override, else the mesh's own; empty
+    // when none is live (the default material).
+    [[nodiscard]] MaterialId instance_get_surface_material(InstanceId instance, int surface) const;
     // Every surface of the instance is drawn once more with `material`, over its own (a
     // see-through highlight); with that material's next passes. None: off.
     void instance_set_material_overlay(InstanceId instance, MaterialId material);

@@ -493,6 +493,21 @@ void RenderServer::instance_set_surface_override_material(InstanceId instance, i
     slots[static_cast<size_t>(surface)] = material;
 }
 
+MaterialId RenderServer::instance_get_surface_material(InstanceId instance, int surface) const {
+    const InstanceRecord* record = state_.instances.get(instance);
+    if (!record || surface < 0) return {};
+    if (state_.materials.get(record->material_override)) return record->material_override;
+    const auto index = static_cast<size_t>(surface);
+    if (index < record->surface_overrides.size() && state_.materials.get(record->surface_overrides[index])) {
+        return record->surface_overrides[index];
+    }
+    MeshId mesh = record->mesh;
+    if (const MultimeshRecord* multimesh = state_.multimeshes.get(record->multimesh)) mesh = multimesh->mesh;
+    const MeshRecord* drawn = state_.meshes.get(mesh);
+    if (!drawn || index >= drawn->surfaces.size() || !state_.materials.get(drawn->surfaces[index].material)) return {};
+    return drawn->surfaces[index].material;
+}
+
 void RenderServer::instance_set_material_overlay(InstanceId instance, MaterialId material) {
     if (InstanceRecord* record = state_.instances.get(instance)) record->material_overlay = material;
 }

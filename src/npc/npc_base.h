@@ -37,6 +37,7 @@
 #include "src/rides/contracts/ride_passenger.h"
 
 namespace engine {
+class MeshInstance3D;
 class Skeleton3D;
 namespace assets {
 class ModelScene;
@@ -310,6 +311,9 @@ protected:
 
 private:
     void set_up_model();
+    // Each body part of the levels drawn in the colour of the look's region (the model's own
+    // where the look leaves it untinted).
+    void dress_parts(const std::vector<engine::MeshInstance3D*>& lods, const LookRecord& look);
     void build_state_machine();
     [[nodiscard]] bool drowning_step(double delta);
     void check_tier();

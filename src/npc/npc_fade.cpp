@@ -31,14 +31,27 @@ void NpcFade::begin(NPCBase& npc, double duration) {
     elapsed_ = 0.0;
     const std::string_view file = npc.settings().atlas_material.empty() ? NPCBase::MATERIAL : npc.settings().atlas_material;
     const std::shared_ptr<engine::Material> body = NpcModelSetup::material(file);
-    settings_ = NpcModelSetup::material_settings(file);
-    settings_.transparency = engine::render::Transparency::alpha_blend;
+    const auto blended = [](engine::render::StandardMaterial s) {
+        s.transparency = engine::render::Transparency::alpha_blend;
+        return s;
+    };
     NpcModelSetup::each_mesh(npc, [&](engine::MeshInstance3D& m) {
         if (!m.is_visible()) return;
         if (body && m.material_override() == body) {
-            auto copy = std::make_shared<engine::Material>(settings_);
+            const engine::render::StandardMaterial s = blended(NpcModelSetup::material_settings(file));
+            auto copy = std::make_shared<engine::Material>(s);
             m.set_material_override(copy);
-            faded_.push_back({engine::ObjectRef<engine::MeshInstance3D>(&m), body, std::move(copy)});
+            faded_.push_back({engine::ObjectRef<engine::MeshInstance3D>(&m), body, std::move(copy), s, -1});
+        } else if (!m.material_override() && NpcModelSetup::has_body_parts(m)) {
+            for (int i = 0; i < m.surface_count(); ++i) {
+                const auto drawn = NpcModelSetup::drawn_settings(m, i);
+                if (!drawn) continue;
+                const engine::render::StandardMaterial s = blended(*drawn);
+                auto copy = std::make_shared<engine::Material>(s);
+                std::shared_ptr<engine::Material> own = m.surface_override_material(i);
+                m.set_surface_override_material(i, copy);
+                faded_.push_back({engine::ObjectRef<engine::MeshInstance3D>(&m), std::move(own), std::move(copy), s, i});
+            }
         } else {
             m.set_visible(false);
             hidden_.emplace_back(&m);
@@ -49,9 +62,11 @@ void NpcFade::begin(NPCBase& npc, double duration) {
 }
 
 void NpcFade::apply() {
-    engine::render::StandardMaterial s = settings_;
-    s.albedo_color.a = settings_.albedo_color.a * static_cast<float>(opacity());
-    for (const Faded& f : faded_) f.copy->set(s);
+    for (const Faded& f : faded_) {
+        engine::render::StandardMaterial s = f.settings;
+        s.albedo_color.a = f.settings.albedo_color.a * static_cast<float>(opacity());
+        f.copy->set(s);
+    }
 }
 
 void NpcFade::step(double delta) {
@@ -66,7 +81,13 @@ void NpcFade::step(double delta) {
 
 void NpcFade::finish() {
     for (const Faded& f : faded_) {
-        if (engine::MeshInstance3D* m = f.mesh.get()) m->set_material_override(f.shared);
+        engine::MeshInstance3D* m = f.mesh.get();
+        if (!m) continue;
+        if (f.surface < 0) {
+            m->set_material_override(f.shared);
+        } else {
+            m->set_surface_override_material(f.surface, f.shared);
+        }
     }
     for (const auto& h : hidden_) {
         if (engine::Node3D* n = h.get()) n->set_visible(true);

@@ -44,12 +44,13 @@ private:
 
     struct Faded {
         engine::ObjectRef<engine::MeshInstance3D> mesh;
-        std::shared_ptr<engine::Material> shared;   // the material it goes back to
+        std::shared_ptr<engine::Material> shared;   // the material it goes back to (none: the model's)
         std::shared_ptr<engine::Material> copy;
+        engine::render::StandardMaterial settings;  // opaque
+        int surface = -1;                           // -1: the whole-mesh override
     };
     std::vector<Faded> faded_;
     std::vector<engine::ObjectRef<engine::Node3D>> hidden_;
-    engine::render::StandardMaterial settings_;
     double duration_ = 0.0;
     double elapsed_ = 0.0;
 };

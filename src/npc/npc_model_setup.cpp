@@ -7,9 +7,11 @@
 #include "engine/anim/animation_player.h"
 #include "engine/assets/model_loader.h"
 #include "engine/core/log.h"
+#include "engine/render/render_server.h"
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/skeleton3d.h"
+#include "engine/scene3d/world3d.h"
 #include "src/npc/npc_base.h"
 #include "src/systems/furniture_quality.h"
 
@@ -43,6 +45,39 @@ std::map<std::string, MadeMaterial, std::less<>>& materials() {
 }
 
 }  // namespace
+
+std::string_view NpcModelSetup::region_of(std::string_view material_name) {
+    for (const auto& [region, material] : REGION_MATERIALS) {
+        if (material == material_name) return region;
+    }
+    return {};
+}
+
+std::string_view NpcModelSetup::surface_name(const engine::MeshInstance3D& mesh, int surface) {
+    const std::shared_ptr<engine::Mesh>& source = mesh.mesh();
+    if (!source || surface < 0 || surface >= source->surface_count()) return {};
+    return source->surface_name(surface);
+}
+
+bool NpcModelSetup::has_body_parts(const engine::MeshInstance3D& mesh) {
+    const std::shared_ptr<engine::Mesh>& source = mesh.mesh();
+    if (!source) return false;
+    for (int i = 0; i < source->surface_count(); ++i) {
+        const std::string& name = source->surface_name(i);
+        if (name == SKIN_MATERIAL || !region_of(name).empty()) return true;
+    }
+    return false;
+}
+
+std::optional<engine::render::StandardMaterial> NpcModelSetup::drawn_settings(const engine::MeshInstance3D& mesh, int surface) {
+    const engine::render::RenderServer* rs = engine::World3D::current().render;
+    const std::shared_ptr<engine::Mesh>& source = mesh.mesh();
+    if (!rs || !source || surface < 0 || surface >= source->surface_count()) return std::nullopt;
+    const std::shared_ptr<engine::Material> own = mesh.surface_override_material(surface);
+    const engine::render::StandardMaterial* s = rs->material_get_standard(own ? own->id() : source->surface_material(surface));
+    if (!s) return std::nullopt;
+    return *s;
+}
 
 void NpcModelSetup::each_mesh(engine::Node& node, const std::function<void(engine::MeshInstance3D&)>& fn) {
     for (size_t i = 0; i < node.child_count(); ++i) {
@@ -103,7 +138,7 @@ void NpcModelSetup::set_up_levels_of_detail(engine::Node& model, std::string_vie
     const float near_end = NPCBase::LOD_DISTANCES[0];
     const float mid_end = NPCBase::LOD_DISTANCES[1];
     each_mesh(model, [&](engine::MeshInstance3D& mesh) {
-        if (mat) mesh.set_material_override(mat);
+        if (mat && !has_body_parts(mesh)) mesh.set_material_override(mat);
         const std::string& name = mesh.name();
         if (name == "LOD0") {
             mesh.set_visibility_range({0.0f, near_end, m, m});

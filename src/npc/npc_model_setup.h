@@ -1,7 +1,13 @@
 #pragma once
 // NpcModelSetup: what a pedestrian body does to its visible person when it enters the scene:
 // finds the skeleton and the animation player, gives every mesh the pedestrians' material and
-// the three levels of detail their ranges. Main thread.
+// the three levels of detail their ranges. A body drawn in parts (one surface per part, its
+// material named after the part: "pnj_peau", "pnj_cheveux", "pnj_haut", "pnj_bas",
+// "pnj_chaussures") keeps its own materials, so that a look can dress each part. Main thread.
+
+#include <array>
+#include <optional>
+#include <utility>
 
 #include <functional>
 #include <memory>
@@ -25,6 +31,21 @@ namespace game {
 
 class NpcModelSetup {
 public:
+    // The look's regions and the body materials they colour.
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> REGION_MATERIALS = {
+        {{"haut", "pnj_haut"}, {"bas", "pnj_bas"}, {"chaussures", "pnj_chaussures"}, {"cheveux", "pnj_cheveux"}}};
+    static constexpr std::string_view SKIN_MATERIAL = "pnj_peau";
+
+    // The region a body surface's material dresses; "" for the skin or a surface of no part.
+    [[nodiscard]] static std::string_view region_of(std::string_view material_name);
+    // Whether the mesh is a body drawn in parts.
+    [[nodiscard]] static bool has_body_parts(const engine::MeshInstance3D& mesh);
+    // The name of the material a surface of the mesh's model carries ("" when none).
+    [[nodiscard]] static std::string_view surface_name(const engine::MeshInstance3D& mesh, int surface);
+    // The settings of the material surface `surface` is drawn with now (its own override, else
+    // the model's); none without a renderer or for a material of a shader.
+    [[nodiscard]] static std::optional<engine::render::StandardMaterial> drawn_settings(const engine::MeshInstance3D& mesh,
+                                                                                          int surface);
     // The first skeleton under `model`, depth first; nullptr when none.
     [[nodiscard]] static engine::Skeleton3D* first_skeleton(engine::Node& model);
     [[nodiscard]] static engine::anim::AnimationPlayer* first_player(engine::Node& model);

@@ -80,10 +80,18 @@ float reach_of(const engine::Skeleton3D& s, int upper, int lower, int end) {
 
 glm::vec3 mirrored(glm::vec3 v) { return {-v.x, v.y, v.z}; }
 
+// The accessories' shared material in the accessory's own colour; nullptr when unreadable.
+std::shared_ptr<engine::Material> coloured(glm::vec4 colour) {
+    if (!NpcModelSetup::material(NpcProps::MATERIAL)) return nullptr;
+    engine::render::StandardMaterial s = NpcModelSetup::material_settings(NpcProps::MATERIAL);
+    s.albedo_color = {colour.r, colour.g, colour.b, s.albedo_color.a * colour.a};
+    return std::make_shared<engine::Material>(s);
+}
+
 // An accessory mesh node under `parent`, drawn with the shared material and its colour.
 engine::MeshInstance3D* make_mesh(engine::Node3D& parent, std::string_view name, glm::vec4 colour, bool big) {
     auto* mi = parent.emplace_child<engine::MeshInstance3D>(std::string(name), NpcProps::mesh(name));
-    if (const std::shared_ptr<engine::Material> material = NpcModelSetup::material(NpcProps::MATERIAL)) mi->set_material_override(material);
+    if (const std::shared_ptr<engine::Material> material = coloured(colour)) mi->set_material_override(material);
     InstanceParams::set_param(*mi, "tint", colour);
     mi->set_visibility_range({0.0f, big ? NpcProps::BIG_RANGE : NpcProps::SMALL_RANGE, 0.0f, NpcProps::RANGE_MARGIN});
     mi->set_cast_shadows(big ? engine::render::ShadowCasting::on : engine::render::ShadowCasting::off);
@@ -123,7 +131,7 @@ engine::Node3D* make_dog(engine::Node3D& model, glm::vec4 colour) {
     dog->set_name(std::string(NpcProps::DOG));
     dog->set_transform({glm::mat3(1.0f), NpcProps::DOG_OFFSET});
     engine::Node3D* d = model.add(std::move(dog));
-    const std::shared_ptr<engine::Material> material = NpcModelSetup::material(NpcProps::MATERIAL);
+    const std::shared_ptr<engine::Material> material = coloured(colour);
     NpcModelSetup::each_mesh(*d, [&](engine::MeshInstance3D& m) {
         if (material) m.set_material_override(material);
         InstanceParams::set_param(m, "tint", colour);

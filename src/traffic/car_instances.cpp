@@ -5,6 +5,7 @@
 #include "engine/render/render_server.h"
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/world3d.h"
+#include "src/vehicles/car_look.h"
 
 namespace game {
 
@@ -23,7 +24,13 @@ CarInstances::CarInstances(std::string key, std::shared_ptr<engine::Mesh> mesh, 
     server->multimesh_set_visible_instances(multimesh_, 0);
     instance_ = server->instance_create();
     server->instance_set_multimesh(instance_, multimesh_);
-    if (material_) server->instance_set_material_override(instance_, material_->id());
+    // The paint alone takes each car's colour: every other part keeps a material of its own.
+    for (int i = 0; i < mesh_->surface_count(); ++i) {
+        if (const auto m = CarLook::surface(mesh_->surface_name(i), material_)) {
+            parts_.push_back(m);
+            server->instance_set_surface_override_material(instance_, i, m->id());
+        }
+    }
     server->instance_set_cast_shadows(instance_, shadows ? engine::render::ShadowCasting::on : engine::render::ShadowCasting::off);
     server->instance_set_visible(instance_, false);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
@@ -58,6 +59,7 @@ private:
     std::string key_;
     std::shared_ptr<engine::Mesh> mesh_;
     std::shared_ptr<engine::Material> material_;
+    std::vector<std::shared_ptr<engine::Material>> parts_;  // each surface's, kept alive while drawn
     RoomGrowth growth_;
     engine::render::MultimeshId multimesh_;
     engine::render::InstanceId instance_;

@@ -1,6 +1,7 @@
 #include "src/vehicles/car_look.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "engine/render/render_server.h"
@@ -15,8 +16,26 @@ namespace {
 using engine::Material;
 using engine::render::StandardMaterial;
 
+// The parts of a car model drawn in their own colour: neither the body colour each instance
+// brings nor a driven car's paint reaches them.
+struct PartLook {
+    const char* surface;
+    glm::vec4 albedo;  // sRGB
+    float roughness, metallic;
+    glm::vec3 night_glow;  // emission of the traffic's part with its lamps fully lit
+};
+constexpr std::array<PartLook, 5> PARTS = {{
+    {"light", {1.0f, 0.97f, 0.88f, 1.0f}, 0.2f, 0.1f, {1.0f, 0.9f, 0.7f}},
+    {"tail", {0.75f, 0.05f, 0.04f, 1.0f}, 0.3f, 0.1f, {0.8f, 0.04f, 0.02f}},
+    {"glass", {0.12f, 0.15f, 0.19f, 1.0f}, 0.08f, 0.3f, {}},
+    {"tyre", {0.05f, 0.05f, 0.055f, 1.0f}, 0.9f, 0.0f, {}},
+    {"trim", {0.13f, 0.13f, 0.14f, 1.0f}, 0.6f, 0.0f, {}},
+}};
+using PartMaterials = std::array<std::shared_ptr<engine::Material>, PARTS.size()>;
+
 struct Shared {
     std::shared_ptr<Material> parked_far, parked_near, traffic_far, traffic_near, wheel;
+    PartMaterials parts, traffic_parts;
     std::shared_ptr<Material> glass, parked_glass;
     std::vector<std::weak_ptr<CarPaint>> live;
     bool see_through = true;
@@ -40,11 +59,24 @@ StandardMaterial glass_settings(Glass state) {
 
 std::shared_ptr<Material> make(const StandardMaterial& m) { return std::make_shared<Material>(m); }
 
+StandardMaterial part_settings(const PartLook& part, float night) {
+    StandardMaterial m;
+    m.albedo_color = part.albedo;
+    m.roughness = part.roughness;
+    m.metallic = part.metallic;
+    m.emission = part.night_glow * night;
+    return m;
+}
+
+// The paint's vertex colours (white, dark where the far levels draw windows in the paint) times
+// the body colour.
 StandardMaterial paint_settings(glm::vec3 color) {
     StandardMaterial m;
     m.albedo_color = glm::vec4(color, 1.0f);
     m.roughness = 0.35f;
     m.metallic = 0.4f;
+    m.use_vertex_color = true;
+    m.vertex_color_is_srgb = true;
     return m;
 }
 
@@ -67,12 +99,7 @@ const std::shared_ptr<Material>& glass_of(bool parked) {
 }
 
 // The paint shared by many instanced cars: each instance brings its own body colour (sRGB).
-StandardMaterial instanced_paint() {
-    StandardMaterial m = paint_settings(glm::vec3(1.0f));
-    m.use_vertex_color = true;
-    m.vertex_color_is_srgb = true;
-    return m;
-}
+StandardMaterial instanced_paint() { return paint_settings(glm::vec3(1.0f)); }
 
 std::shared_ptr<Material> variant(std::shared_ptr<Material>& far, std::shared_ptr<Material>& near, bool want_near,
                                   bool parked_glass) {
@@ -106,6 +133,16 @@ std::shared_ptr<Material> CarLook::wheel() {
         s.wheel = make(m);
     }
     return s.wheel;
+}
+
+std::shared_ptr<Material> CarLook::surface(std::string_view name, const std::shared_ptr<Material>& paint) {
+    const auto* part = std::find_if(PARTS.begin(), PARTS.end(), [name](const PartLook& p) { return name == p.surface; });
+    if (part == PARTS.end()) return paint;
+    Shared& s = shared();
+    const bool traffic = paint && (paint == s.traffic_near || paint == s.traffic_far);
+    std::shared_ptr<Material>& m = (traffic ? s.traffic_parts : s.parts)[static_cast<size_t>(part - PARTS.begin())];
+    if (!m) m = make(part_settings(*part, traffic ? s.traffic_lights : 0.0f));
+    return m;
 }
 
 std::shared_ptr<CarPaint> CarLook::driven(glm::vec3 color, bool with_driver) {
@@ -148,13 +185,9 @@ int CarLook::live_paints() {
 void CarLook::set_traffic_lights(float night) {
     Shared& s = shared();
     s.traffic_lights = std::clamp(night, 0.0f, 1.0f);
-    // Lit lamps glow on the traffic paints, the far one at half strength.
-    const glm::vec3 glow = glm::vec3(1.0f, 0.85f, 0.6f) * (0.25f * s.traffic_lights);
-    for (auto* m : {&s.traffic_near, &s.traffic_far}) {
-        if (!*m) continue;
-        engine::render::StandardMaterial st = instanced_paint();
-        st.emission = m == &s.traffic_far ? glow * 0.5f : glow;
-        (*m)->set(st);
+    // Lit lamps glow on the traffic's head and tail lamps.
+    for (size_t i = 0; i < PARTS.size(); ++i) {
+        if (s.traffic_parts[i]) s.traffic_parts[i]->set(part_settings(PARTS[i], s.traffic_lights));
     }
 }
 

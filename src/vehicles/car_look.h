@@ -35,6 +35,11 @@ public:
     [[nodiscard]] static std::shared_ptr<engine::Material> parked(bool near);
     [[nodiscard]] static std::shared_ptr<engine::Material> traffic(bool near);
     [[nodiscard]] static std::shared_ptr<engine::Material> wheel();
+    // What a car model's surface is drawn with when its body is drawn with `paint`: `paint` for
+    // the "paint" surface (and any surface it does not know), else the part's own material, whose
+    // colour no body colour changes: "light", "tail", "glass", "tyre", "trim". The traffic's
+    // paints get parts of their own, whose lamps glow at night.
+    [[nodiscard]] static std::shared_ptr<engine::Material> surface(std::string_view name, const std::shared_ptr<engine::Material>& paint);
     // A new paint for one real car (colour in sRGB), recorded among the live paints.
     [[nodiscard]] static std::shared_ptr<CarPaint> driven(glm::vec3 color, bool with_driver = false);
     // Closed, open (no glass) or broken, on that car's paint and glass only.

@@ -83,6 +83,12 @@ std::shared_ptr<engine::Mesh> CarVisual::first_mesh(const std::string& relative)
     return mesh;
 }
 
+void CarVisual::paint_surfaces(engine::MeshInstance3D& body, const std::shared_ptr<engine::Material>& paint) {
+    // Surface by surface: the paint alone takes the body colour, the lamps, glass, tyres and
+    // trim keep their own (and the lamps can be lit).
+    for (int i = 0; i < body.surface_count(); ++i) body.set_surface_override_material(i, CarLook::surface(body.mesh()->surface_name(i), paint));
+}
+
 void CarVisual::add_body(engine::Node3D& holder, const engine::Node3D* model, std::string_view base,
                          const std::shared_ptr<engine::Material>& material) {
     const float s = range_scale();
@@ -90,11 +96,7 @@ void CarVisual::add_body(engine::Node3D& holder, const engine::Node3D* model, st
         if (const auto* body = mesh_node(*model, "Body")) {
             auto fine = copy_of(*model, *body, "Body");
             set_range(*fine, 0.0f, FINE_RANGE * s);
-            // Painted surface by surface, so that the lamps keep materials of their own.
-            for (int i = 0; i < fine->surface_count(); ++i) {
-                const std::string& name = fine->mesh()->surface_name(i);
-                if (name != "light" && name != "tail") fine->set_surface_override_material(i, material);
-            }
+            paint_surfaces(*fine, material);
             holder.add(std::move(fine));
         }
     }
@@ -107,7 +109,7 @@ void CarVisual::add_body(engine::Node3D& holder, const engine::Node3D* model, st
         if (!mesh) continue;
         auto lod = std::make_unique<engine::MeshInstance3D>("Lod", mesh);
         set_range(*lod, range[0] * s, range[1] * s);
-        lod->set_material_override(material);
+        paint_surfaces(*lod, material);
         holder.add(std::move(lod));
     }
 }

@@ -38,6 +38,8 @@ public:
     [[nodiscard]] static std::unique_ptr<engine::Node3D> load_model(std::string_view base);
     // The first mesh of a file, nullptr when the file does not exist or has none.
     [[nodiscard]] static std::shared_ptr<engine::Mesh> first_mesh(const std::string& relative);
+    // Gives each surface of a car body its material: `paint` to the paint, their own to the rest.
+    static void paint_surfaces(engine::MeshInstance3D& body, const std::shared_ptr<engine::Material>& paint);
     // The body and its levels of detail under `holder`.
     static void add_body(engine::Node3D& holder, const engine::Node3D* model, std::string_view base,
                          const std::shared_ptr<engine::Material>& material);

@@ -45,20 +45,22 @@ void add_skeleton(const HumanoidRig& rig, aiNode* armature, const Figure& figure
 }
 
 void bind_vertices(aiMesh* mesh, const std::vector<int>& vertex_bone, const std::vector<std::string>& names,
-                   const std::vector<glm::vec3>& rest) {
+                   const std::vector<glm::vec3>& rest, bool every_bone) {
     std::vector<aiBone*> bones;
     for (size_t b = 0; b < names.size(); ++b) {
         std::vector<aiVertexWeight> weights;
         for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
             if (vertex_bone[v] == static_cast<int>(b)) weights.emplace_back(v, 1.0f);
         }
-        if (weights.empty()) continue;
+        if (weights.empty() && !every_bone) continue;
         auto* bone = new aiBone();
         bone->mName = names[b];
         aiMatrix4x4::Translation(aiVector3D(-rest[b].x, -rest[b].y, -rest[b].z), bone->mOffsetMatrix);
         bone->mNumWeights = static_cast<unsigned>(weights.size());
-        bone->mWeights = new aiVertexWeight[weights.size()];
-        std::copy(weights.begin(), weights.end(), bone->mWeights);
+        if (!weights.empty()) {
+            bone->mWeights = new aiVertexWeight[weights.size()];
+            std::copy(weights.begin(), weights.end(), bone->mWeights);
+        }
         bones.push_back(bone);
     }
     mesh->mNumBones = static_cast<unsigned>(bones.size());
@@ -67,14 +69,16 @@ void bind_vertices(aiMesh* mesh, const std::vector<int>& vertex_bone, const std:
 }
 
 aiMesh* skinned_mesh(const HumanoidRig& rig, const HumanoidMesh& body, const std::string& name, const Figure& figure,
-                     unsigned material) {
+                     unsigned material, bool every_bone) {
     std::vector<glm::vec3> positions, normals;
     for (const glm::vec3& p : body.positions) positions.push_back(place(p, figure));
     for (const glm::vec3& n : body.normals) normals.push_back(turn(n, figure));
     aiMesh* m = triangle_mesh(name, positions, normals, body.indices, material);
-    m->mColors[0] = new aiColor4D[m->mNumVertices];
-    for (unsigned v = 0; v < m->mNumVertices; ++v) {
-        m->mColors[0][v] = {body.colors[v].r, body.colors[v].g, body.colors[v].b, body.colors[v].a};
+    if (body.colors.size() == body.positions.size()) {
+        m->mColors[0] = new aiColor4D[m->mNumVertices];
+        for (unsigned v = 0; v < m->mNumVertices; ++v) {
+            m->mColors[0][v] = {body.colors[v].r, body.colors[v].g, body.colors[v].b, body.colors[v].a};
+        }
     }
     std::vector<std::string> names;
     std::vector<glm::vec3> rest;
@@ -82,7 +86,7 @@ aiMesh* skinned_mesh(const HumanoidRig& rig, const HumanoidMesh& body, const std
         names.push_back(rig.bones()[b].name);
         rest.push_back(place(rig.rest_position(static_cast<int>(b)), figure));
     }
-    bind_vertices(m, body.bone, names, rest);
+    bind_vertices(m, body.bone, names, rest, every_bone);
     return m;
 }
 

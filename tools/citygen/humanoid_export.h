@@ -30,12 +30,16 @@ void add_skeleton(const HumanoidRig& rig, aiNode* armature, const Figure& figure
 
 // Binds each vertex of `mesh` wholly to the bone `vertex_bone[v]`: one skin bone per bone that
 // vertices follow (named `names[b]`), whose offset takes the rest pose to the bone at `rest[b]`.
+// With `every_bone`, every bone named gets its skin bone, weighted or not: the meshes of one
+// node then share one list of joints, as the glTF writer, which gives them the first's skin,
+// needs.
 void bind_vertices(aiMesh* mesh, const std::vector<int>& vertex_bone, const std::vector<std::string>& names,
-                   const std::vector<glm::vec3>& rest);
+                   const std::vector<glm::vec3>& rest, bool every_bone = false);
 
-// A mesh bound to the rig, one skin bone per rig bone its vertices follow, vertex colours kept.
+// A mesh bound to the rig, one skin bone per rig bone its vertices follow, vertex colours kept
+// (none when the body has none: its material alone colours it).
 [[nodiscard]] aiMesh* skinned_mesh(const HumanoidRig& rig, const HumanoidMesh& body, const std::string& name, const Figure& figure,
-                                   unsigned material = 0);
+                                   unsigned material = 0, bool every_bone = false);
 
 // A clip sampled `key_rate` times a second from `pose`; bones that hold one rotation get one key.
 [[nodiscard]] aiAnimation* pose_animation(const HumanoidRig& rig, const std::string& name, double length, int key_rate,

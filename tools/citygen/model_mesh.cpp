@@ -1,5 +1,8 @@
 #include "tools/citygen/model_mesh.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -73,6 +76,102 @@ aiMesh* triangle_mesh(const std::string& name, std::span<const glm::vec3> positi
     return m;
 }
 
+void Part::quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3 inside, glm::vec4 colour) {
+    glm::vec3 n = glm::cross(b - a, c - a);
+    if (glm::dot(n, n) < 1e-14f) n = glm::cross(c - a, d - a);
+    if (glm::dot(n, n) < 1e-14f) return;
+    n = glm::normalize(n);
+    if (glm::dot(n, (a + b + c + d) * 0.25f - inside) < 0.0f) {
+        std::swap(b, d);
+        n = -n;
+    }
+    mesh.quad(a, b, c, d, n);
+    paint(colour);
+}
+
+void Part::tri(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 inside, glm::vec4 colour) {
+    glm::vec3 n = glm::cross(b - a, c - a);
+    if (glm::dot(n, n) < 1e-14f) return;
+    n = glm::normalize(n);
+    if (glm::dot(n, (a + b + c) / 3.0f - inside) < 0.0f) {
+        std::swap(b, c);
+        n = -n;
+    }
+    const auto base = static_cast<unsigned>(mesh.positions.size());
+    for (const glm::vec3& p : {a, b, c}) {
+        mesh.positions.push_back(p);
+        mesh.normals.push_back(n);
+    }
+    mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2});
+    paint(colour);
+}
+
+void Part::box(glm::vec3 lo, glm::vec3 hi, glm::vec4 colour) {
+    mesh.box(lo, hi);
+    paint(colour);
+}
+
+void loft(Part& part, const std::vector<Section>& sections, bool ring, glm::vec4 colour) {
+    for (size_t i = 0; i + 1 < sections.size(); ++i) {
+        const Section& a = sections[i];
+        const Section& b = sections[i + 1];
+        glm::vec2 centre(0.0f);
+        for (const glm::vec2& p : a.points) centre += p / static_cast<float>(a.points.size());
+        const glm::vec3 inside(centre.x, centre.y - (ring ? 0.0f : 1.0f), (a.z + b.z) * 0.5f);
+        const size_t n = a.points.size();
+        for (size_t k = 0; k < (ring ? n : n - 1); ++k) {
+            const size_t l = (k + 1) % n;
+            part.quad({a.points[k], a.z}, {b.points[k], b.z}, {b.points[l], b.z}, {a.points[l], a.z}, inside, colour);
+        }
+    }
+    if (!ring) return;
+    for (const Section* end : {&sections.front(), &sections.back()}) {
+        glm::vec2 centre(0.0f);
+        for (const glm::vec2& p : end->points) centre += p / static_cast<float>(end->points.size());
+        const float in = end == &sections.front() ? 1.0f : -1.0f;
+        const float toward = sections.back().z >= sections.front().z ? in : -in;
+        const glm::vec3 inside(centre, end->z + toward);
+        for (size_t k = 0; k < end->points.size(); ++k) {
+            const glm::vec2 p = end->points[k], q = end->points[(k + 1) % end->points.size()];
+            part.tri({centre, end->z}, {p, end->z}, {q, end->z}, inside, colour);
+        }
+    }
+}
+
+void tyre(Part& part, glm::vec3 at, float radius, float half_width, float outward, int sides, glm::vec4 rubber, glm::vec4 hub) {
+    const glm::vec3 x(half_width, 0, 0);
+    for (int i = 0; i < sides; ++i) {
+        const float a0 = 6.2831853f * static_cast<float>(i) / static_cast<float>(sides);
+        const float a1 = 6.2831853f * static_cast<float>(i + 1) / static_cast<float>(sides);
+        const glm::vec3 p0 = at + glm::vec3(0, std::sin(a0) * radius, std::cos(a0) * radius);
+        const glm::vec3 p1 = at + glm::vec3(0, std::sin(a1) * radius, std::cos(a1) * radius);
+        part.quad(p0 + x, p1 + x, p1 - x, p0 - x, at, rubber);
+        for (const float side : {1.0f, -1.0f}) {
+            const glm::vec3 face = at + side * x;
+            // The hub: an inner disc of the face.
+            const glm::vec3 h0 = face + (p0 - at) * 0.6f, h1 = face + (p1 - at) * 0.6f;
+            part.quad(h0, p0 + side * x, p1 + side * x, h1, at, rubber);
+            part.tri(face, h0, h1, at, side == outward ? hub : rubber);
+        }
+    }
+}
+
+std::vector<glm::vec2> rounded(float half, float bottom, float top, float r, int steps) {
+    std::vector<glm::vec2> out;
+    r = std::min({r, half * 0.5f, (top - bottom) * 0.45f});
+    const std::array<glm::vec2, 4> centres = {glm::vec2(half - r, bottom + r), glm::vec2(half - r, top - r),
+                                              glm::vec2(-half + r, top - r), glm::vec2(-half + r, bottom + r)};
+    const int n = std::max(steps, 1);
+    for (int c = 0; c < 4; ++c) {
+        const float from = -1.5707963f + 1.5707963f * static_cast<float>(c);
+        for (int k = 0; k <= n; ++k) {
+            const float a = from + 1.5707963f * static_cast<float>(k) / static_cast<float>(n);
+            out.push_back(centres[static_cast<size_t>(c)] + r * glm::vec2(std::cos(a), std::sin(a)));
+        }
+    }
+    return out;
+}
+
 void MeshBuild::quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3 n) {
     const auto base = static_cast<unsigned>(positions.size());
     for (const glm::vec3& p : {a, b, c, d}) {
@@ -105,8 +204,13 @@ aiNode* SceneBuild::node(const std::string& name, glm::vec3 at, const std::vecto
     return n;
 }
 
-unsigned SceneBuild::mesh(const MeshBuild& b, const std::string& name, unsigned material) {
-    meshes_.push_back(triangle_mesh(name, b.positions, b.normals, b.indices, material));
+unsigned SceneBuild::mesh(const MeshBuild& b, const std::string& name, unsigned material, std::span<const glm::vec4> colors) {
+    aiMesh* m = triangle_mesh(name, b.positions, b.normals, b.indices, material);
+    if (!colors.empty() && colors.size() == b.positions.size()) {
+        m->mColors[0] = new aiColor4D[m->mNumVertices];
+        for (unsigned v = 0; v < m->mNumVertices; ++v) m->mColors[0][v] = {colors[v].r, colors[v].g, colors[v].b, colors[v].a};
+    }
+    meshes_.push_back(m);
     return static_cast<unsigned>(meshes_.size() - 1);
 }
 

@@ -11,7 +11,9 @@
 
 #include <assimp/mesh.h>
 #include <assimp/scene.h>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 namespace citygen {
 
@@ -32,6 +34,36 @@ struct MeshBuild {
     [[nodiscard]] bool empty() const { return positions.empty(); }
 };
 
+// Triangles of one material with a colour per vertex, built face by face; each face turns away
+// from the point given as inside it.
+struct Part {
+    MeshBuild mesh;
+    std::vector<glm::vec4> colors;
+
+    void paint(glm::vec4 c) { colors.resize(mesh.positions.size(), c); }
+    void quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3 inside, glm::vec4 colour);
+    void tri(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 inside, glm::vec4 colour);
+    void box(glm::vec3 lo, glm::vec3 hi, glm::vec4 colour);
+};
+
+// One cross-section of a lofted piece: points in x and y at one z.
+struct Section {
+    float z;
+    std::vector<glm::vec2> points;
+};
+
+// The skin through the sections, flat-faced; `ring` joins the last point to the first and
+// closes both ends.
+void loft(Part& part, const std::vector<Section>& sections, bool ring, glm::vec4 colour);
+
+// A wheel's tyre along x around `at`, `half_width` either side, in `sides` facets, its hub in
+// `hub` on the face toward `outward` (±1 along x).
+void tyre(Part& part, glm::vec3 at, float radius, float half_width, float outward, int sides, glm::vec4 rubber, glm::vec4 hub);
+
+// A rounded rectangle from `bottom` to `top`, `half` wide, its corners of radius `r` in `steps`
+// (1: chamfered), counter-clockwise from the bottom right.
+[[nodiscard]] std::vector<glm::vec2> rounded(float half, float bottom, float top, float r, int steps);
+
 struct NamedMaterial {
     std::string name;
     aiColor4D colour;
@@ -44,8 +76,9 @@ public:
 
     // A node translated to `at`, drawing the meshes given; under the root, or under `parent`.
     aiNode* node(const std::string& name, glm::vec3 at, const std::vector<unsigned>& mesh_ids = {}, aiNode* parent = nullptr);
-    // A mesh of the material at that index; its index in the scene.
-    unsigned mesh(const MeshBuild& b, const std::string& name, unsigned material);
+    // A mesh of the material at that index, with one vertex colour per vertex when given; its
+    // index in the scene.
+    unsigned mesh(const MeshBuild& b, const std::string& name, unsigned material, std::span<const glm::vec4> colors = {});
     [[nodiscard]] std::unique_ptr<aiScene> finish();
 
 private:

@@ -1,5 +1,6 @@
 #include "tools/citygen/pedestrian_models.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@ namespace {
 
 constexpr const char* LOG = "CityGen";
 constexpr float PI = 3.14159265358979f;
+constexpr int FAR_DETAIL = 2;  // the level drawn as one surface
 
 struct LibraryClip {
     const char* name;   // in the library
@@ -70,8 +72,67 @@ aiNode* mesh_node(const std::string& name, aiNode* parent, unsigned mesh) {
     return n;
 }
 
-// A pedestrian scene: "Model" holding the skeleton and the three levels of the body.
-std::unique_ptr<aiScene> pedestrian_scene(const HumanoidRig& rig, const Figure& figure) {
+glm::vec4 linear(unsigned rgb) {
+    const auto channel = [](unsigned v) {
+        const float c = static_cast<float>(v & 0xffU) / 255.0f;
+        return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    };
+    return {channel(rgb >> 16), channel(rgb >> 8), channel(rgb), 1.0f};
+}
+
+struct Dress {
+    std::string_view silhouette;
+    bool woman;
+    float coat;            // m below the hips joint
+    float girth, puffy;
+    bool skirt;
+    unsigned skin, hair, top, bottom, shoes;  // sRGB
+};
+
+// Each silhouette's build and clothes, as its name says; the colours are those worn where a
+// look leaves a part untinted.
+constexpr std::array<Dress, PEDESTRIAN_SILHOUETTES.size()> DRESSES = {{
+    {"etudiante", true, 0.0f, 0.95f, 1.0f, false, 0xe0b49a, 0x4a2c1a, 0x8a3a4a, 0x3a4a6a, 0xe8e8e8},
+    {"cadre", false, 0.0f, 1.0f, 1.0f, false, 0xd9a78a, 0x2a2420, 0x2c3340, 0x2c3340, 0x1a1410},
+    {"retraitee", true, 0.42f, 1.05f, 1.0f, false, 0xe6bca6, 0xb8b4b0, 0x6a5a6e, 0x4a4a50, 0x3a2a22},
+    {"retraite", false, 0.3f, 1.05f, 1.0f, false, 0xd7a386, 0xc8c6c2, 0x5a5a48, 0x5e5a52, 0x2a1e16},
+    {"lyceen", false, 0.0f, 0.92f, 1.05f, false, 0xc08a66, 0x1e1612, 0x3a6a3a, 0x33405a, 0xf0f0f0},
+    {"mere", true, 0.0f, 1.0f, 1.0f, false, 0xe3b096, 0x6a3a1e, 0xa04a3a, 0x2e3a52, 0x5a3a28},
+    {"enfant", false, 0.0f, 1.08f, 1.05f, false, 0xe8be9e, 0x8a5a2a, 0xd8a020, 0x3a5a8a, 0xc02a2a},
+    {"parka", false, 0.32f, 1.05f, 1.12f, false, 0xc89878, 0x2a1e16, 0x4a5a3a, 0x2e3440, 0x3a2e24},
+    {"pere", false, 0.0f, 1.08f, 1.0f, false, 0x8a5a3e, 0x141010, 0x5a6a7a, 0x3a3a42, 0x2a2420},
+    {"retraitee_bordeaux", true, 0.4f, 1.05f, 1.0f, true, 0xe8c2ac, 0xd0ccc8, 0x6e1e2e, 0x3a3038, 0x2a1a1a},
+    {"jeune_femme", true, 0.0f, 0.92f, 1.0f, true, 0x6a4230, 0x1a1210, 0xe0d0b0, 0x2a2a30, 0x1a1a1a},
+    {"etudiant", false, 0.0f, 0.97f, 1.0f, false, 0xd0a080, 0x5a3a20, 0x7a7c80, 0x3a4a6a, 0x2a2a2e},
+    {"trench", true, 0.5f, 1.0f, 1.0f, false, 0xe2b69c, 0x8a6a3a, 0xc2a878, 0x2a2a30, 0x2a1e18},
+    {"manteau_camel", false, 0.55f, 1.02f, 1.02f, false, 0xd2a282, 0x3a2a1e, 0xb8864a, 0x2e2e36, 0x1e1610},
+    {"homme_grand", false, 0.0f, 1.06f, 1.0f, false, 0xb88262, 0x201814, 0x2a3a5a, 0x4a4a4a, 0x222222},
+    {"femme_forte", true, 0.0f, 1.24f, 1.0f, false, 0xd8a488, 0x3a2418, 0x5a7a8a, 0x2a2e3a, 0x3a2a2a},
+    {"lyceenne", true, 0.0f, 0.9f, 1.0f, true, 0xf0c8b0, 0xa06a30, 0x2a2a30, 0x4a3a5a, 0xe8e8e8},
+    {"doudoune", false, 0.12f, 1.0f, 1.3f, false, 0xcc9a7a, 0x1a1410, 0x1a2a4a, 0x2a2a2e, 0x3a3a3a},
+}};
+
+Outfit outfit_of(std::string_view silhouette) {
+    Outfit o;
+    for (const Dress& d : DRESSES) {
+        if (d.silhouette != silhouette) continue;
+        o.shoulders = d.woman ? 0.9f : 1.02f;
+        o.hips = d.woman ? 1.08f : 1.0f;
+        o.girth = d.girth;
+        o.puffy = d.puffy;
+        o.coat = d.coat;
+        o.skirt = d.skirt;
+        o.long_hair = d.woman;
+        o.head = silhouette == "enfant" ? 1.18f : 1.0f;
+        o.colours = {linear(d.skin), linear(d.hair), linear(d.top), linear(d.bottom), linear(d.shoes)};
+    }
+    return o;
+}
+
+// A pedestrian scene: "Model" holding the skeleton and the three levels of the body, each
+// level one surface per body part drawn with that part's material, but the far one: a single
+// surface whose vertices carry the outfit's colours.
+std::unique_ptr<aiScene> pedestrian_scene(const HumanoidRig& rig, const Figure& figure, const Outfit& outfit = {}) {
     auto scene = std::make_unique<aiScene>();
     scene->mRootNode = new aiNode("RootNode");
     aiNode* model = new_node("Model", scene->mRootNode, glm::vec3(0.0f));
@@ -81,13 +142,36 @@ std::unique_ptr<aiScene> pedestrian_scene(const HumanoidRig& rig, const Figure& 
     std::vector<aiMesh*> meshes;
     for (int detail = 0; detail < 3; ++detail) {
         const std::string name = "LOD" + std::to_string(detail);
-        meshes.push_back(skinned_mesh(rig, humanoid_mesh(rig, detail), name, figure));
-        children.push_back(mesh_node(name, model, static_cast<unsigned>(detail)));
+        const HumanoidMesh whole = humanoid_mesh(rig, detail, outfit);
+        aiNode* n = new_node(name, model, glm::vec3(0.0f));
+        std::vector<unsigned> ids;
+        if (detail == FAR_DETAIL) {
+            // Far off, the parts are a few pixels: one surface coloured by its vertices costs
+            // one draw call instead of five.
+            ids.push_back(static_cast<unsigned>(meshes.size()));
+            meshes.push_back(skinned_mesh(rig, whole, name, figure, static_cast<unsigned>(BODY_PARTS), true));
+        }
+        for (size_t part = 0; detail != FAR_DETAIL && part < BODY_PARTS; ++part) {
+            HumanoidMesh piece = whole.only(static_cast<BodyPart>(part));
+            if (piece.indices.empty()) continue;
+            piece.colors.clear();  // the part's material colours it
+            ids.push_back(static_cast<unsigned>(meshes.size()));
+            meshes.push_back(skinned_mesh(rig, piece, name, figure, static_cast<unsigned>(part), true));
+        }
+        n->mNumMeshes = static_cast<unsigned>(ids.size());
+        n->mMeshes = new unsigned[ids.size()];
+        std::copy(ids.begin(), ids.end(), n->mMeshes);
+        children.push_back(n);
     }
     set_children(model, children);
     set_children(scene->mRootNode, {model});
-    scene->mNumMaterials = 1;
-    scene->mMaterials = new aiMaterial*[1]{named_material("pnj_material", {1.0f, 1.0f, 1.0f, 1.0f})};
+    scene->mNumMaterials = static_cast<unsigned>(BODY_PARTS) + 1;
+    scene->mMaterials = new aiMaterial*[BODY_PARTS + 1];
+    for (size_t part = 0; part < BODY_PARTS; ++part) {
+        const glm::vec4 c = outfit.colours[part];
+        scene->mMaterials[part] = named_material(std::string(PEDESTRIAN_BODY_MATERIALS[part]), {c.r, c.g, c.b, c.a});
+    }
+    scene->mMaterials[BODY_PARTS] = named_material("pnj_material", {1.0f, 1.0f, 1.0f, 1.0f});
     set_meshes(*scene, meshes);
     return scene;
 }
@@ -346,7 +430,7 @@ bool write_pedestrian_models(const std::filesystem::path& data_dir) {
     for (const std::string_view silhouette : PEDESTRIAN_SILHOUETTES) {
         const Figure figure{true, silhouette == "enfant" ? CHILD_SCALE : 1.0f};
         const std::string relative = std::string(PEDESTRIAN_SCENE_DIR) + "/pnj_" + std::string(silhouette) + ".glb";
-        if (!write_checked(*pedestrian_scene(rig, figure), data_dir, relative,
+        if (!write_checked(*pedestrian_scene(rig, figure, outfit_of(silhouette)), data_dir, relative,
                            [&](const engine::assets::ModelData& m) { return rig_problem(m, rig, true); })) {
             return false;
         }

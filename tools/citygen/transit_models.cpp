@@ -9,7 +9,7 @@ namespace citygen {
 
 namespace {
 
-enum Part : unsigned { BODY, GLASS, INSIDE, LIGHTS, PARTS };
+enum Surface : unsigned { BODY, GLASS, INSIDE, LIGHTS, SIGN, TYRE, PARTS };
 using Parts = std::array<MeshBuild, PARTS>;
 
 constexpr float WALL = 0.12f;
@@ -32,7 +32,7 @@ void add_section(Parts& p, const VehicleModelPlan& v, const VehicleSectionPlan& 
     p[BODY].box({-hw, window_top + 0.25f, -hz}, {hw, top, hz});       // roof
     for (const float side : {-1.0f, 1.0f}) {
         const float x0 = side > 0 ? in : -hw, x1 = side > 0 ? hw : -in;
-        std::vector<float> cuts = s.doors;
+        std::vector<float> cuts = v.doors_right_only && side < 0 ? std::vector<float>{} : s.doors;
         std::sort(cuts.begin(), cuts.end());
         cuts.push_back(hz + DOOR_WIDTH * 0.5f);
         float z = -hz;
@@ -52,10 +52,29 @@ void add_section(Parts& p, const VehicleModelPlan& v, const VehicleSectionPlan& 
             z = door + DOOR_WIDTH * 0.5f;
         }
     }
-    if (s.cab) {
+    if (s.cab && v.wheel_radius > 0.0f) {
+        // A bus front: a windscreen down to the bumper, the sign face over it, the lamps low.
+        p[BODY].box({-hw, 0.3f, -hz - 0.15f}, {hw, floor + 0.45f, -hz});
+        p[GLASS].box({-in, floor + 0.45f, -hz - 0.12f}, {in, window_top + 0.1f, -hz});
+        p[SIGN].box({-in + 0.15f, window_top + 0.15f, -hz - 0.13f}, {in - 0.15f, top - 0.12f, -hz});
+        for (const float x : {-hw + 0.35f, hw - 0.35f}) p[LIGHTS].box({x - 0.15f, floor + 0.05f, -hz - 0.17f}, {x + 0.15f, floor + 0.2f, -hz - 0.15f});
+    } else if (s.cab) {
         p[BODY].box({-hw, 0.3f, -hz - 0.15f}, {hw, belt, -hz});
         p[GLASS].box({-in, belt, -hz - 0.12f}, {in, window_top, -hz});
         for (const float x : {-hw + 0.35f, hw - 0.35f}) p[LIGHTS].box({x - 0.15f, floor + 0.2f, -hz - 0.17f}, {x + 0.15f, floor + 0.35f, -hz - 0.15f});
+    }
+    if (v.wheel_radius > 0.0f && detail < 2) {
+        // Two wheels a side: under the cab's front and near the rear of each section.
+        Part tyres;
+        const float r = v.wheel_radius;
+        const std::vector<float> axles = s.cab ? std::vector<float>{-hz + 2.6f, hz - 2.8f} : std::vector<float>{hz - 2.2f};
+        for (const float z : axles) {
+            for (const float x : {-hw + 0.32f, hw - 0.32f}) tyre(tyres, {x, r, z}, r, 0.16f, x > 0.0f ? 1.0f : -1.0f, detail == 0 ? 16 : 8, glm::vec4(1.0f), glm::vec4(1.0f));
+        }
+        const auto base = static_cast<unsigned>(p[TYRE].positions.size());
+        p[TYRE].positions.insert(p[TYRE].positions.end(), tyres.mesh.positions.begin(), tyres.mesh.positions.end());
+        p[TYRE].normals.insert(p[TYRE].normals.end(), tyres.mesh.normals.begin(), tyres.mesh.normals.end());
+        for (const unsigned k : tyres.mesh.indices) p[TYRE].indices.push_back(base + k);
     }
     if (detail > 0) return;
     // Inside: the floor, seat rows on both sides between the doors, the ceiling lamps.
@@ -76,7 +95,9 @@ std::unique_ptr<aiScene> vehicle_scene(const VehicleModelPlan& v) {
     SceneBuild b({{v.body_material, {0.86f, 0.87f, 0.88f, 1}},
                   {v.glass_material, {0.12f, 0.16f, 0.2f, 0.45f}},
                   {"interieur", {0.35f, 0.36f, 0.4f, 1}},
-                  {"feu", {1.0f, 0.96f, 0.85f, 1}}});
+                  {"feu", {1.0f, 0.96f, 0.85f, 1}},
+                  {"bus_girouette", {0.02f, 0.02f, 0.025f, 1}},
+                  {"pneu", {0.03f, 0.03f, 0.035f, 1}}});
     for (const VehicleSectionPlan& s : v.sections) {
         aiNode* holder = v.nested ? b.node(s.name, {0.0f, 0.0f, 0.0f}) : nullptr;
         for (int level = 0; level < 3; ++level) {
@@ -85,7 +106,7 @@ std::unique_ptr<aiScene> vehicle_scene(const VehicleModelPlan& v) {
             const std::string name = std::string(s.name) + "_lod" + std::to_string(level);
             std::vector<unsigned> ids;
             for (unsigned m = 0; m < PARTS; ++m) {
-                if (!parts[m].empty()) ids.push_back(b.mesh(parts[m], name, std::min(m, 3u)));
+                if (!parts[m].empty()) ids.push_back(b.mesh(parts[m], name, m));
             }
             b.node(name, {0.0f, 0.0f, 0.0f}, ids, holder);
         }
@@ -159,11 +180,12 @@ std::vector<const char*> node_names(const VehicleModelPlan& v, std::vector<std::
 
 const std::vector<VehicleModelPlan>& bus_model_plans() {
     static const std::vector<VehicleModelPlan> plans = {
-        {"assets/models/bus/bus_standard.glb", 2.55f, 3.2f, 0.34f, "bus_body", "bus_glass", {{"Std", 12.0f, {-4.6f, 0.4f, 3.9f}, true}}},
+        {"assets/models/bus/bus_standard.glb", 2.55f, 3.2f, 0.34f, "bus_body", "bus_glass", {{"Std", 12.0f, {-4.6f, 0.4f, 3.9f}, true}},
+         nullptr, false, true, 0.5f},
         {"assets/models/bus/bus_articule.glb", 2.55f, 3.2f, 0.34f, "bus_body", "bus_glass",
-         {{"ArtFront", 11.6f, {-4.4f, 1.0f}, true}, {"ArtRear", 6.4f, {-1.4f}, false}}},
+         {{"ArtFront", 11.6f, {-4.4f, 1.0f}, true}, {"ArtRear", 6.4f, {-1.4f}, false}}, nullptr, false, true, 0.5f},
         {"assets/models/bus/bus_busway.glb", 2.55f, 3.2f, 0.34f, "bus_body", "bus_glass",
-         {{"BwFront", 9.6f, {-3.4f, 2.6f}, true}, {"BwMid", 7.2f, {0.0f}, false}, {"BwRear", 7.6f, {-1.6f}, false}}},
+         {{"BwFront", 9.6f, {-3.4f, 2.6f}, true}, {"BwMid", 7.2f, {0.0f}, false}, {"BwRear", 7.6f, {-1.6f}, false}}, nullptr, false, true, 0.5f},
     };
     return plans;
 }

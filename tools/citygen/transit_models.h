@@ -1,6 +1,7 @@
 #pragma once
-// The demo city's placeholder models of the buses, trains and the Navibus: box bodies with their
-// windows, doors and seats, one model file per kind, each section in its own frame (origin on the
+// The demo city's models of the buses, trains and the Navibus: bodies with their windows, doors
+// and seats (the buses' doors on their right, a rounded roof, a windscreen, a sign face above it
+// ("bus_girouette") and their wheels ("pneu")), one model file per kind, each section in its own frame (origin on the
 // road or the rail top at the section's centre, front toward -z, right side +x), with the node
 // names the vehicles look for: "<section>_lod0" to "<section>_lod2" (the buses' meshes; under a
 // node "<section>" for the trains, with "<section>_shadow" and, in the seat section,
@@ -32,6 +33,8 @@ struct VehicleModelPlan {
     std::vector<VehicleSectionPlan> sections;
     const char* seat_section = nullptr;  // holds the rider's window seat
     bool nested = false;                 // level nodes under a node named after the section (trains)
+    bool doors_right_only = false;       // doors on the right side alone (+x; the buses)
+    float wheel_radius = 0.0f;           // m; 0: no wheels drawn
 };
 
 // The bus kinds and the train kinds as the vehicles assemble them.

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -153,6 +155,151 @@ TEST_F(PedestrianModels, EverySceneIsRiggedFacingPlusZWithThreeLevels) {
             EXPECT_NEAR(top, adult_top * CHILD_SCALE, 0.01f);
         }
     }
+}
+
+// The near and middle levels draw the five body parts with their own materials, the part's
+// colour on the material and no vertex colours to darken it; the near level is a rounded body of 1,500 to
+// 4,000 triangles; the scenes dress as their names say (a coat's hem, a skirt).
+TEST_F(PedestrianModels, EveryLevelDrawsTheBodyPartsWithTheirOwnMaterials) {
+    ASSERT_TRUE(written);
+    struct Case {
+        const char* silhouette;
+        float top_low;      // m: the lowest point of the top part is under it
+        float bottom_wide;  // m: the bottom part is at least that wide at its hem, 0.56 m from the ground
+    };
+    for (const Case& c : {Case{"cadre", 1.1f, 0.0f}, Case{"trench", 0.55f, 0.0f}, Case{"manteau_camel", 0.5f, 0.0f},
+                          Case{"jeune_femme", 1.1f, 0.36f}, Case{"doudoune", 1.0f, 0.0f}, Case{"enfant", 0.8f, 0.0f}}) {
+        SCOPED_TRACE(c.silhouette);
+        const ModelData m = read(std::string(PEDESTRIAN_SCENE_DIR) + "/pnj_" + c.silhouette + ".glb");
+        std::map<std::string, size_t> triangles;
+        glm::vec4 top(-1.0f);
+        for (const engine::assets::ModelMaterial& material : m.materials) {
+            if (material.name == "pnj_haut") top = material.base_color;
+        }
+        for (const engine::assets::ModelMesh& mesh : m.meshes) {
+            if (mesh.name == "LOD2") {
+                // The far level is one surface, its parts coloured by its vertices: the top's
+                // colour is the near levels' top material's.
+                ASSERT_EQ(mesh.surfaces.size(), 1U);
+                const engine::assets::ModelSurface& s = mesh.surfaces.front();
+                ASSERT_GE(s.material, 0);
+                const engine::assets::ModelMaterial& material = m.materials[static_cast<size_t>(s.material)];
+                EXPECT_EQ(material.name, "pnj_material");
+                EXPECT_TRUE(material.vertex_colors);
+                ASSERT_EQ(s.arrays.colors.size(), s.arrays.positions.size());
+                EXPECT_NE(std::find(s.arrays.colors.begin(), s.arrays.colors.end(), top), s.arrays.colors.end());
+                triangles[mesh.name] += s.arrays.indices.size() / 3;
+                continue;
+            }
+            std::vector<std::string> parts;
+            for (const engine::assets::ModelSurface& s : mesh.surfaces) {
+                ASSERT_GE(s.material, 0);
+                const engine::assets::ModelMaterial& material = m.materials[static_cast<size_t>(s.material)];
+                parts.push_back(material.name);
+                EXPECT_FALSE(material.vertex_colors) << material.name;
+                EXPECT_TRUE(s.arrays.colors.empty()) << material.name;
+                triangles[mesh.name] += s.arrays.indices.size() / 3;
+                if (mesh.name != "LOD0") continue;
+                float low = 9.0f, wide_lo = 9.0f, wide_hi = -9.0f;
+                for (const glm::vec3& p : s.arrays.positions) {
+                    low = std::min(low, p.y);
+                    if (std::abs(p.y - 0.57f) < 0.03f) {
+                        wide_lo = std::min(wide_lo, p.x);
+                        wide_hi = std::max(wide_hi, p.x);
+                    }
+                }
+                if (material.name == "pnj_haut") {
+                    EXPECT_LT(low, c.top_low);
+                }
+                if (material.name == "pnj_bas" && c.bottom_wide > 0.0f) {
+                    EXPECT_GE(wide_hi - wide_lo, c.bottom_wide);
+                }
+            }
+            const std::vector<std::string> expected(PEDESTRIAN_BODY_MATERIALS.begin(), PEDESTRIAN_BODY_MATERIALS.end());
+            EXPECT_EQ(parts, expected) << mesh.name;
+        }
+        EXPECT_GE(triangles["LOD0"], 1500U);
+        EXPECT_LE(triangles["LOD0"], 4000U);
+        EXPECT_LT(triangles["LOD1"], triangles["LOD0"]);
+        EXPECT_LT(triangles["LOD2"], 200U);
+    }
+    // The silhouettes differ in their clothes' colours where no look tints them.
+    const auto top_colour = [&](const char* silhouette) {
+        const ModelData m = read(std::string(PEDESTRIAN_SCENE_DIR) + "/pnj_" + silhouette + ".glb");
+        for (const engine::assets::ModelMaterial& material : m.materials) {
+            if (material.name == "pnj_haut") return material.base_color;
+        }
+        return glm::vec4(-1.0f);
+    };
+    EXPECT_NE(top_colour("trench"), top_colour("manteau_camel"));
+}
+
+// Each part's vertices follow the bones under them, in every level: the sleeves the arms,
+// the shoes the feet, the face the head, each on its own side (the parts of one level share
+// one skin in the file).
+TEST_F(PedestrianModels, EveryPartFollowsTheBonesUnderIt) {
+    ASSERT_TRUE(written);
+    const ModelData m = read(std::string(PEDESTRIAN_SCENE_DIR) + "/pnj_etudiante.glb");
+    struct Rule {
+        const char* material;
+        bool (*applies)(glm::vec3);
+        std::array<const char*, 2> bones;  // parts of the followed bone's name, either
+        bool sided;                        // the bone is the side's the vertex lies on (left at +x)
+    };
+    const Rule rules[] = {
+        {"pnj_haut", [](glm::vec3 p) { return std::abs(p.x) > 0.3f; }, {"Arm", "Arm"}, true},
+        {"pnj_peau", [](glm::vec3 p) { return std::abs(p.x) > 0.72f; }, {"Hand", "Hand"}, true},
+        {"pnj_peau", [](glm::vec3 p) { return p.y > 1.62f; }, {"Head", "Head"}, false},
+        {"pnj_chaussures", [](glm::vec3) { return true; }, {"Foot", "ToeBase"}, true},
+        {"pnj_bas", [](glm::vec3 p) { return p.y < 0.45f; }, {"Leg", "Leg"}, true},
+    };
+    for (const engine::assets::ModelMesh& mesh : m.meshes) {
+        ASSERT_GE(mesh.skin, 0);
+        const engine::assets::ModelSkin& skin = m.skins[static_cast<size_t>(mesh.skin)];
+        for (const engine::assets::ModelSurface& s : mesh.surfaces) {
+            const std::string& material = m.materials[static_cast<size_t>(s.material)].name;
+            ASSERT_EQ(s.arrays.bones.size(), s.arrays.positions.size());
+            for (const Rule& rule : rules) {
+                if (material != rule.material) continue;
+                int wrong = 0, seen = 0;
+                for (size_t v = 0; v < s.arrays.positions.size(); ++v) {
+                    if (!rule.applies(s.arrays.positions[v])) continue;
+                    const glm::vec4 w = s.arrays.weights[v];
+                    const int k = w.x >= w.y && w.x >= w.z && w.x >= w.w ? 0 : w.y >= w.z && w.y >= w.w ? 1 : w.z >= w.w ? 2 : 3;
+                    const std::string& joint = skin.joints[s.arrays.bones[v][k]];
+                    ++seen;
+                    const bool named = joint.find(rule.bones[0]) != std::string::npos || joint.find(rule.bones[1]) != std::string::npos;
+                    const bool sided = !rule.sided || joint.find(s.arrays.positions[v].x > 0.0f ? "Left" : "Right") != std::string::npos;
+                    if (!named || !sided) ++wrong;
+                }
+                if (mesh.name == "LOD0") {
+                    EXPECT_GT(seen, 0) << material;
+                }
+                EXPECT_EQ(wrong, 0) << mesh.name << " " << material << " " << rule.bones[0];
+            }
+        }
+    }
+}
+
+// Written twice, every file is the same to the byte.
+TEST_F(PedestrianModels, TheFilesAreTheSameOnEveryRun) {
+    ASSERT_TRUE(written);
+    const fs::path again = dir.string() + "_encore";
+    ASSERT_TRUE(write_pedestrian_models(again));
+    size_t compared = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
+        const fs::path other = again / fs::relative(e.path(), dir);
+        const auto bytes = [](const fs::path& p) {
+            std::ifstream in(p, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        EXPECT_EQ(bytes(e.path()), bytes(other)) << e.path();
+        ++compared;
+    }
+    EXPECT_GT(compared, PEDESTRIAN_SILHOUETTES.size());
+    std::error_code ec;
+    fs::remove_all(again, ec);
 }
 
 TEST_F(PedestrianModels, TheClipLibraryPlantsItsFeetAndTellsItsHipsHeight) {

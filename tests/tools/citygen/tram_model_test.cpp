@@ -1,5 +1,6 @@
 // The demo tram model read back as the game reads it, against the vehicle interior file: three
-// section nodes with their origin on the track at the section's centre, the interior materials
+// section nodes with their origin on the track at the section's centre, the cab's rounded nose,
+// the green band and the pantograph, the interior materials
 // the night lighting looks for, and rooms that fit inside the bodies with their doors where the
 // model has them.
 
@@ -40,15 +41,29 @@ TEST(TramModel, SectionsStandOnTheTrackAndTheirRoomsFitInside) {
         const int node = r.model->find_node(name);
         ASSERT_GE(node, 0);
         const std::map<std::string, Bounds> parts = section_parts(*r.model, node);
-        ASSERT_TRUE(parts.contains("*"));
-        const Bounds& all = parts.at("*");
-        // On the track at the section's centre: 2.4 m wide, its length along z, from the rail up.
+        // The body without what stands on its roof.
+        Bounds all;
+        for (const auto& [material, b] : parts) {
+            if (material == "*" || material == "equipement") continue;
+            all.add(b.lo);
+            all.add(b.hi);
+        }
+        // On the track at the section's centre: 2.4 m wide, its length along z (the cab's
+        // rounded nose beyond it), from the rail up.
         EXPECT_NEAR(all.lo.x, -1.2f, 0.01f);
         EXPECT_NEAR(all.hi.x, 1.2f, 0.01f);
         EXPECT_NEAR(all.hi.z, length / 2.0f, 0.01f);
-        EXPECT_NEAR(all.lo.z, -length / 2.0f, name == "Cab" ? 0.15f : 0.01f);
+        EXPECT_NEAR(all.lo.z, -length / 2.0f - (name == "Cab" ? 0.55f : 0.0f), name == "Cab" ? 0.1f : 0.01f);
         EXPECT_GE(all.lo.y, 0.0f);
         EXPECT_NEAR(all.hi.y, 3.3f, 0.01f);
+        // The network's green band along the foot, and on the middle car's roof the pantograph
+        // reaching up toward the line.
+        ASSERT_TRUE(parts.contains("livree"));
+        EXPECT_LT(parts.at("livree").hi.y, 1.0f);
+        if (name == "Middle") {
+            ASSERT_TRUE(parts.contains("equipement"));
+            EXPECT_GT(parts.at("equipement").hi.y, 4.2f);
+        }
 
         ASSERT_TRUE(rooms->contains(name));
         const engine::io::Json& room = (*rooms)[name];

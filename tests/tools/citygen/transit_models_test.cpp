@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -98,6 +100,36 @@ TEST_F(TransitModels, EveryBusSectionHasItsLevelsItsGlazingAndARoomThatFits) {
         EXPECT_EQ(rooms[name].value("door_side", 0), 1) << name;  // bus doors are on the right
     }
     check(bus_model_plans(), rooms);
+}
+
+// A bus shows its doors on the right alone (the door's lower panel stands 3 cm inside the side),
+// its wheels on the road, and its front the sign face over the windscreen.
+TEST_F(TransitModels, BusesHaveTheirDoorsOnTheRightTheirWheelsAndASignFace) {
+    ASSERT_TRUE(written);
+    for (const VehicleModelPlan& v : bus_model_plans()) {
+        SCOPED_TRACE(v.file);
+        const engine::assets::ModelReadResult r = engine::assets::ModelReader::read_in(dir, v.file);
+        ASSERT_TRUE(r) << r.error;
+        const float hw = v.width / 2.0f;
+        for (const VehicleSectionPlan& s : v.sections) {
+            SCOPED_TRACE(s.name);
+            const std::map<std::string, Bounds> parts = section_parts(*r.model, r.model->find_node(std::string(s.name) + "_lod0"));
+            int left = 0, right = 0;
+            const int node = r.model->find_node(std::string(s.name) + "_lod0");
+            for (const engine::assets::ModelSurface& surface : r.model->meshes[static_cast<size_t>(r.model->nodes[static_cast<size_t>(node)].mesh)].surfaces) {
+                if (r.model->materials[static_cast<size_t>(surface.material)].name != "bus_body") continue;
+                for (const glm::vec3& p : surface.arrays.positions) {
+                    if (std::abs(p.x + hw - 0.03f) < 1e-3f) ++left;
+                    if (std::abs(p.x - hw + 0.03f) < 1e-3f) ++right;
+                }
+            }
+            EXPECT_EQ(left, 0);
+            EXPECT_GT(right, 0);
+            ASSERT_TRUE(parts.contains("pneu"));
+            EXPECT_NEAR(parts.at("pneu").lo.y, 0.0f, 0.01f);
+            EXPECT_EQ(parts.contains("bus_girouette"), s.cab);
+        }
+    }
 }
 
 TEST_F(TransitModels, EveryTrainSectionHasItsLevelsAShadowAWindowSeatAndARoom) {

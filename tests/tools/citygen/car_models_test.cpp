@@ -1,0 +1,134 @@
+// The demo cars read back as the game reads them: the driven models with the nodes the car
+// reads ("Body", "Door", "Wheel", the wheel markers, "DriverWindow") and the lamp surfaces the
+// lights look for; every body with its lamps, and the near ones their glass and tyres, coloured
+// apart from the paint (the middle level's glass and tyres are its trim); the
+// near bodies between 600 and 3,000 triangles, the far one under 150; the files the same on
+// every run.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <vector>
+#include <string>
+#include <unistd.h>
+
+#include "engine/assets/model_reader.h"
+#include "tools/citygen/car_models.h"
+
+namespace citygen {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::assets::ModelData;
+
+class CarModels : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = fs::temp_directory_path() / ("citygen_cars_" + std::to_string(::getpid()));
+        written = write_car_models(dir);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    static ModelData read(const std::string& relative) {
+        const engine::assets::ModelReadResult r = engine::assets::ModelReader::read_in(dir, std::string(CAR_MODEL_DIR) + "/" + relative);
+        EXPECT_TRUE(r) << relative << ": " << r.error;
+        return r ? *r.model : ModelData{};
+    }
+    static inline fs::path dir;
+    static inline bool written = false;
+};
+
+// Triangles by material name, and the mean vertex colour of each.
+struct Census {
+    std::map<std::string, size_t> triangles;
+    std::map<std::string, glm::vec4> colour;
+    size_t total = 0;
+};
+
+Census census(const ModelData& m, std::string_view node = {}) {
+    Census c;
+    for (const engine::assets::ModelNode& n : m.nodes) {
+        if (n.mesh < 0 || (!node.empty() && n.name != node)) continue;
+        for (const engine::assets::ModelSurface& s : m.meshes[static_cast<size_t>(n.mesh)].surfaces) {
+            const std::string name = s.material >= 0 ? m.materials[static_cast<size_t>(s.material)].name : "";
+            c.triangles[name] += s.arrays.indices.size() / 3;
+            c.total += s.arrays.indices.size() / 3;
+            glm::vec4 sum(0.0f);
+            for (const glm::vec4& col : s.arrays.colors) sum += col;
+            if (!s.arrays.colors.empty()) c.colour[name] = sum / static_cast<float>(s.arrays.colors.size());
+        }
+    }
+    return c;
+}
+
+TEST_F(CarModels, TheDrivenCarsHaveTheirNodesLampsAndGlass) {
+    ASSERT_TRUE(written);
+    for (const char* kind : {"citadine", "berline", "utilitaire", "police"}) {
+        SCOPED_TRACE(kind);
+        const ModelData m = read(std::string(kind) + "/" + kind + "_drive.glb");
+        for (const char* node : {"Body", "Door", "Wheel", "Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR", "DriverWindow"}) {
+            EXPECT_GE(m.find_node(node), 0) << node;
+        }
+        const Census body = census(m, "Body");
+        for (const char* material : {"paint", "light", "tail", "glass"}) EXPECT_GT(body.triangles.count(material), 0U) << material;
+        EXPECT_EQ(body.triangles.count("tyre"), 0U);  // its wheels are the "Wheel" node's, four times
+        const size_t near = body.total + 4 * census(m, "Wheel").total;
+        EXPECT_GE(near, 600U);
+        EXPECT_LE(near, 3000U);
+    }
+}
+
+TEST_F(CarModels, ParkedLevelsKeepTheirBudgetsAndColourTheirParts) {
+    ASSERT_TRUE(written);
+    for (const char* kind : {"citadine", "compacte", "mini", "suv", "berline", "ludospace"}) {
+        SCOPED_TRACE(kind);
+        const Census near = census(read(std::string("parked/") + kind + ".glb"));
+        const Census mid = census(read(std::string("parked/") + kind + "_lod1.glb"));
+        EXPECT_GE(near.total, 600U);
+        EXPECT_LE(near.total, 3000U);
+        EXPECT_LT(mid.total, near.total);
+        // Only the paint takes the body colour, and its vertex colours are white: the bumpers
+        // are trim of their own, the glass, trim and tyres dark, the rear lamps red.
+        EXPECT_GT(near.colour.at("paint").g, 0.99f);
+        EXPECT_LT(near.colour.at("trim").g, 0.3f);
+        EXPECT_LT(near.colour.at("glass").g, 0.3f);
+        EXPECT_LT(near.colour.at("tyre").g, 0.3f);
+        EXPECT_GT(near.colour.at("tail").r, 3.0f * near.colour.at("tail").g);
+        // The middle level draws its glass and tyres as trim, keeping its lamps apart.
+        std::vector<std::string> mid_parts;
+        for (const auto& [name, n] : mid.triangles) mid_parts.push_back(name);
+        EXPECT_EQ(mid_parts, (std::vector<std::string>{"light", "paint", "tail", "trim"}));
+    }
+    // The far level: paint and the lamps that glow on the traffic at night.
+    const Census far = census(read("parked/parked_far.glb"));
+    EXPECT_LT(far.total, 150U);
+    EXPECT_GT(far.triangles.count("light"), 0U);
+    EXPECT_GT(far.triangles.count("tail"), 0U);
+}
+
+TEST_F(CarModels, TheFilesAreTheSameOnEveryRun) {
+    ASSERT_TRUE(written);
+    const fs::path again = dir.string() + "_encore";
+    ASSERT_TRUE(write_car_models(again));
+    size_t compared = 0;
+    const auto bytes = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
+        EXPECT_EQ(bytes(e.path()), bytes(again / fs::relative(e.path(), dir))) << e.path();
+        ++compared;
+    }
+    EXPECT_GT(compared, 20U);
+    std::error_code ec;
+    fs::remove_all(again, ec);
+}
+
+}  // namespace
+}  // namespace citygen
