@@ -79,6 +79,12 @@ bool Rect2::intersects(const Rect2& o) const {
     return min.x < o.max.x && o.min.x < max.x && min.y < o.max.y && o.min.y < max.y;
 }
 
+double line_length(std::span<const glm::dvec2> line) {
+    double sum = 0.0;
+    for (size_t i = 0; i + 1 < line.size(); ++i) sum += glm::length(line[i + 1] - line[i]);
+    return sum;
+}
+
 double signed_area(std::span<const glm::dvec2> ring) {
     double sum = 0.0;
     for (size_t i = 0, n = ring.size(); i < n; ++i) {

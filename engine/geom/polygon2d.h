@@ -30,6 +30,8 @@ struct Rect2 {
 
 // Shoelace area in (x, z): positive for outer outlines.
 [[nodiscard]] double signed_area(std::span<const glm::dvec2> ring);
+// m along the open line through the points in order; 0 for fewer than two.
+[[nodiscard]] double line_length(std::span<const glm::dvec2> line);
 // Even-odd test; points on an edge may fall either way.
 [[nodiscard]] bool point_in_polygon(std::span<const glm::dvec2> ring, glm::dvec2 p);
 // m from the point to the segment a–b (to a when the segment is a point).

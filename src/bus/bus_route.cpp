@@ -9,6 +9,7 @@
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/geom/polygon2d.h"
 #include "src/npc/npc_keep_clear.h"
 #include "src/systems/data_rows.h"
 #include "src/systems/surface_height.h"
@@ -87,12 +88,6 @@ std::optional<std::vector<glm::dvec2>> world_points(const Json& pts) {
         out.push_back(*xz);
     }
     return out;
-}
-
-double polyline_length(std::span<const glm::dvec2> pts) {
-    double sum = 0.0;
-    for (size_t i = 0; i + 1 < pts.size(); ++i) sum += glm::length(pts[i + 1] - pts[i]);
-    return sum;
 }
 
 // The mean of values[i - h .. i + h], the window cut at the ends.
@@ -176,7 +171,7 @@ std::shared_ptr<BusRoute> BusRoute::from_bus_dict(const Json& d) {
     const std::optional<std::vector<glm::dvec2>> read = world_points(**pts);
     if (!read) return refuse("point hors de la zone de jeu");
     const std::vector<glm::dvec2>& flat = *read;
-    if (polyline_length(flat) > MAX_LENGTH) return refuse("plus long que la ville ne peut tenir");
+    if (engine::geom::line_length(flat) > MAX_LENGTH) return refuse("plus long que la ville ne peut tenir");
 
     auto route = std::make_shared<BusRoute>();
     route->relation = relation;

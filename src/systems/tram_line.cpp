@@ -11,6 +11,7 @@
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/geom/polygon2d.h"
 #include "engine/io/hashing.h"
 #include "src/systems/compact_json.h"
 #include "src/systems/play_zone.h"
@@ -331,9 +332,7 @@ std::shared_ptr<TramLine> TramLine::from_dict(const Json& record, const Json& pr
                                     }();
         if (!valid) return refuse("\"points\" n'est pas une liste de paires [lon, lat]");
         if (!std::ranges::all_of(world, in_play_reach)) return refuse("point hors de la zone de jeu");
-        double length = 0.0;
-        for (size_t i = 0; i + 1 < world.size(); ++i) length += glm::length(world[i + 1] - world[i]);
-        if (!(length <= MAX_LENGTH)) return refuse("plus long que 100 km");
+        if (!(engine::geom::line_length(world) <= MAX_LENGTH)) return refuse("plus long que 100 km");
         point_count = pts->size();
     }
     std::string why;

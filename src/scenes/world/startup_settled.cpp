@@ -9,9 +9,8 @@
 #include "engine/os/clock.h"
 #include "engine/jobs/worker_pool.h"
 #include "src/scenes/world/map_config.h"
+#include "src/scenes/world/world_extras.h"
 #include "src/socle/startup_profile.h"
-#include "src/systems/contracts/bridges_progress.h"
-#include "src/systems/contracts/landmarks_progress.h"
 #include "src/systems/tile_cache_writes.h"
 #include "src/systems/world_idle.h"
 #include "src/traffic/contracts/road_traffic.h"
@@ -27,13 +26,10 @@ double seconds() { return static_cast<double>(engine::os::Clock::msec_since_laun
 
 const char* StartupSettled::busy_part(const engine::SceneTree& tree) {
     if (StartupProfile::mark_ms("jouable") < 0) return "jouable";
+    if (const char* extra = world_extra_building(tree)) return extra;
     if (tree.registered(MapConfig::NODE_NAME)) {
-        if (const auto* b = tree.service<BridgesProgress>(BridgesProgress::NODE_NAME).get(); b && !b->all_built()) return "ponts";
-        if (const auto* l = tree.service<LandmarksProgress>(LandmarksProgress::NODE_NAME).get(); l && !l->all_placed()) {
-            return "monuments";
-        }
-        for (const char* name : {GuidedNetwork::TRAM_NODE, GuidedNetwork::BUS_NODE, GuidedNetwork::TRAIN_NODE}) {
-            if (const auto* n = tree.service<GuidedNetwork>(name).get(); n && !n->ready_all()) return name;
+        if (const auto* n = tree.service<GuidedNetwork>(GuidedNetwork::TRAIN_NODE).get(); n && !n->ready_all()) {
+            return GuidedNetwork::TRAIN_NODE;
         }
         if (const auto* traffic = tree.service<RoadTraffic>(RoadTraffic::NODE_NAME).get(); traffic && !traffic->ready_all()) {
             return "circulation";

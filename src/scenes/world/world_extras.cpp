@@ -8,30 +8,22 @@
 
 namespace game {
 
+const char* world_extra_building(const engine::SceneTree& tree) {
+    if (!tree.registered(MapConfig::NODE_NAME)) return nullptr;
+    if (const auto* b = tree.service<BridgesProgress>(BridgesProgress::NODE_NAME).get(); b && !b->all_built()) return "ponts";
+    if (const auto* l = tree.service<LandmarksProgress>(LandmarksProgress::NODE_NAME).get(); l && !l->all_placed()) return "monuments";
+    for (const char* name : {GuidedNetwork::TRAM_NODE, GuidedNetwork::BUS_NODE}) {
+        if (const auto* n = tree.service<GuidedNetwork>(name).get(); n && !n->ready_all()) return name;
+    }
+    return nullptr;
+}
+
 engine::Task<void> world_extras_built(engine::SceneTree& tree) {
     // Without the city node there is no world to wait for.
     if (!tree.registered(MapConfig::NODE_NAME)) co_return;
-    // Each wait reads its node again at every frame: a builder that leaves ends its wait.
+    // The builders are read again at every frame: a builder that leaves ends its wait.
     const engine::SceneTree* t = &tree;
-    if (tree.service<BridgesProgress>(BridgesProgress::NODE_NAME)) {
-        co_await engine::until([t] {
-            auto* b = t->service<BridgesProgress>(BridgesProgress::NODE_NAME).get();
-            return !b || b->all_built();
-        });
-    }
-    if (tree.service<LandmarksProgress>(LandmarksProgress::NODE_NAME)) {
-        co_await engine::until([t] {
-            auto* l = t->service<LandmarksProgress>(LandmarksProgress::NODE_NAME).get();
-            return !l || l->all_placed();
-        });
-    }
-    for (const char* name : {GuidedNetwork::TRAM_NODE, GuidedNetwork::BUS_NODE}) {
-        if (!tree.service<GuidedNetwork>(name)) continue;
-        co_await engine::until([t, name] {
-            auto* n = t->service<GuidedNetwork>(name).get();
-            return !n || n->ready_all();
-        });
-    }
+    co_await engine::until([t] { return world_extra_building(*t) == nullptr; });
 }
 
 }  // namespace game
