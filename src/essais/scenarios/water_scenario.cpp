@@ -118,6 +118,26 @@ engine::Task<WaterMeasurement> WaterScenario::measure(ScenarioLauncher& runner, 
     co_return m;
 }
 
+engine::Task<std::array<WaterStillFrame, WaterScenario::STATES.size()>> WaterScenario::still_frames(
+    engine::SceneTree& tree, engine::render::ViewportId viewport) {
+    std::array<WaterStillFrame, STATES.size()> frames{};
+    engine::render::RenderServer* rs = engine::World3D::current().render;
+    if (!rs) co_return frames;
+    const bool was_paused = tree.is_paused();
+    tree.set_pause(true);
+    for (size_t s = 0; s < STATES.size(); ++s) {
+        set_state(tree, STATES[s]);
+        // The first frame after the change may have been started before it.
+        const uint64_t drawn = rs->frames_drawn();
+        co_await engine::until([rs, drawn] { return rs->frames_drawn() >= drawn + 2; });
+        const engine::render::RenderStats stats = rs->viewport_get_stats(viewport);
+        frames[s].calls = stats.visible.draw_calls + stats.shadow.draw_calls;
+        frames[s].prims = stats.visible.primitives + stats.shadow.primitives;
+    }
+    tree.set_pause(was_paused);
+    co_return frames;
+}
+
 engine::Task<void> WaterScenario::settle(ScenarioLauncher& runner) {
     // The tiles about the camera are cut in cells and the far ring fills in once it stands: the
     // measure waits until nothing of the world changes any more, so that its three states draw
@@ -254,9 +274,13 @@ engine::Task<void> WaterScenario::cost_measure(ScenarioLauncher& runner) {
                 sums[s].gpu += m.gpu;
                 sums[s].fps += m.fps;
                 ++sums[s].count;
-                sums[s].calls = m.calls;
-                sums[s].prims = m.prims;
             }
+        }
+        if (!runner.tree()) co_return;
+        const std::array<WaterStillFrame, STATES.size()> still = co_await still_frames(*runner.tree(), viewport);
+        for (size_t s = 0; s < STATES.size(); ++s) {
+            sums[s].calls = still[s].calls;
+            sums[s].prims = still[s].prims;
         }
         std::string line = engine::format("EAU_COUT %.*s :", static_cast<int>(view.id.size()), view.id.data());
         for (size_t s = 0; s < STATES.size(); ++s) {
@@ -272,7 +296,8 @@ engine::Task<void> WaterScenario::cost_measure(ScenarioLauncher& runner) {
                                mean(sums[2].gpu, sums[2].count) - hidden);
         engine::log::report(line);
         // The three states must draw three different frames: hiding the water takes its
-        // triangles away from both looks.
+        // triangles away from both looks (counted with the world standing, the traffic's
+        // models weigh more than the water).
         runner._check(sums[0].prims < sums[1].prims && sums[0].prims < sums[2].prims,
                       engine::format("%.*s : l'eau cachée dessine moins de triangles", static_cast<int>(view.id.size()),
                                      view.id.data()));

@@ -45,6 +45,12 @@ struct WaterMeasurement {
     uint64_t prims = 0;  // triangles of the last frame
 };
 
+// What one frame of a state draws, the world standing still.
+struct WaterStillFrame {
+    uint32_t calls = 0;
+    uint64_t prims = 0;
+};
+
 class WaterScenario {
 public:
     static constexpr std::array<WaterPerfView, 4> VIEWS{{
@@ -83,6 +89,10 @@ public:
     // frame rate); the frame rate and the worst frame are of the wall clock.
     [[nodiscard]] static engine::Task<WaterMeasurement> measure(ScenarioLauncher& runner,
                                                                 engine::render::ViewportId viewport, double seconds);
+    // Pauses the world and draws each state in turn from the current camera, so that what
+    // the frames differ by is the water alone, not the traffic moving between the measures.
+    [[nodiscard]] static engine::Task<std::array<WaterStillFrame, STATES.size()>> still_frames(
+        engine::SceneTree& tree, engine::render::ViewportId viewport);
     // Eye at `eye`, looking along a compass bearing and a pitch (degrees).
     [[nodiscard]] static engine::Transform3D view_transform(glm::vec3 eye, double yaw, double pitch);
 
