@@ -15,6 +15,7 @@
 #include "engine/io/file_system.h"
 #include "engine/io/json_file.h"
 #include "tools/citygen/city_export.h"
+#include "tools/citygen/building_export.h"
 #include "tools/citygen/bus_lines.h"
 #include "tools/citygen/car_models.h"
 #include "tools/citygen/humanoid_model.h"
@@ -151,7 +152,7 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
                     write_navibus(city, *layout.raster, *layout.terrain, dir) && write_train_network(city, *layout.raster, *net, dir) &&
                     write_transit_models(dir) && write_npc_data(city, *net, *town, dir) &&
                     write_pedestrian_models(dir) && write_sky_visibility(city, dir, settings.threads) &&
-                    write_grading_luts(dir) &&
+                    write_grading_luts(dir) && write_building_data(city, *town, *layout.terrain, dir) &&
                     write_car_models(dir);
     if (!ok) return std::nullopt;
     CityReport report;
@@ -170,6 +171,7 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
         stamp += "file=" + file + "\n";
     }
     stamp += std::string("file=") + TERRACE_MODEL + "\n";
+    for (const char* file : {BUILDING_INDEX_FILE, FACADES_FILE, LIDAR_ROOFS_FILE, PASSAGES_FILE}) stamp += std::string("file=") + file + "\n";
     if (!engine::io::write_file_atomic(dir / ".generated", stamp, "CityGen")) return std::nullopt;
     return report;
 }

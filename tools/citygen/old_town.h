@@ -51,6 +51,10 @@ struct OldTown {
     [[nodiscard]] static bool covers(LonLat p) { return p.lon >= WEST && p.lon <= EAST && p.lat >= SOUTH && p.lat <= NORTH; }
 };
 
+// The tiles' element number of a surveyed area: its way id, or its relation id past this.
+inline constexpr std::uint64_t OLD_TOWN_RELATION_IDS = 1000000000000ULL;
+[[nodiscard]] inline std::uint64_t element_id(const OldTownArea& a) { return a.relation ? OLD_TOWN_RELATION_IDS + a.id : a.id; }
+
 // Whether a hand-placed outline stands in the quarter, where the extract's real features
 // replace it (its centre inside the quarter).
 [[nodiscard]] bool left_to_old_town(const std::vector<LonLat>& ring);

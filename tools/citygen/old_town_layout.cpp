@@ -37,7 +37,6 @@ constexpr double MOST_SHIFT = 1.0;         // m, the farthest a walk steps off i
 constexpr double JOIN_REACH = 3.0;         // m beyond a car road's edge within which a walk's end meets it
 constexpr double CANOPY_UNDERSIDE = 2.6;   // m, a shelter's roof above the ground
 constexpr double CANOPY_TOP = 3.0;         // m
-constexpr std::uint64_t RELATION_IDS = 1000000000000ULL;  // added to a multipolygon's relation id
 
 const WalkClass* walk_class(std::string_view highway) {
     for (const WalkClass& w : WALKS) {
@@ -80,8 +79,6 @@ double roof_rise(RoofShape shape, engine::Rng& rng) {
         default: return 0.0;
     }
 }
-
-std::uint64_t element_id(const OldTownArea& a) { return a.relation ? RELATION_IDS + a.id : a.id; }
 
 std::vector<Ring> rings_of(const OldTownArea& a) {
     std::vector<Ring> rings{oriented(to_map(a.outer), true)};
