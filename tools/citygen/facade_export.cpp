@@ -23,14 +23,16 @@ constexpr double SHOP_STEP = 9.0;     // m between shop points along a street si
 constexpr double SHOP_REACH = 5.5;    // m, farthest façade from the street's edge
 constexpr double SHOP_INSET = 0.4;    // m, a shop point stands this far inside its building
 
-// The city's shopping streets, with shops on both sides.
+// The city's shopping streets that the road network and the survey carry, with shops on both
+// sides (the pedestrian streets have theirs too).
 const char* const SHOPPING_STREETS[] = {
-    "Rue Crébillon", "Rue de la Marne", "Rue du Calvaire", "Rue d'Orléans", "Rue de la Barillerie",
-    "Rue des Carmes", "Rue de la Juiverie", "Rue Kervégan", "Rue du Château", "Rue de Verdun",
-    "Rue de la Fosse", "Rue Santeuil", "Rue Boileau", "Rue Franklin", "Rue Contrescarpe",
-    "Rue de Strasbourg", "Rue Léon-Blum", "Rue de Feltre", "Rue de la Paix", "Rue Scribe",
-    "Rue du Moulin", "Rue de la Clavurerie", "Rue des Halles", "Rue Beauregard", "Rue Saint-Pierre",
-    "Rue de Budapest", "Rue du Général-Leclerc", "Rue Paul-Bellamy", "Rue de Gorges", "Rue Racine",
+    "Rue de la Marne", "Rue du Calvaire", "Rue d'Orléans", "Rue de la Barillerie", "Rue de la Juiverie",
+    "Rue Kervégan", "Rue du Château", "Rue de Verdun", "Rue Boileau", "Rue Franklin",
+    "Rue de Strasbourg", "Rue Léon Blum", "Rue de Feltre", "Rue de la Paix", "Rue du Moulin",
+    "Rue de la Clavurerie", "Rue Beauregard", "Rue Saint-Pierre", "Rue de Budapest", "Rue Général Leclerc",
+    "Rue Paul Bellamy", "Rue Racine", "Rue Jean Jaurès", "Rue Mercœur", "Rue Copernic", "Rue Lafayette",
+    "Rue des Hauts Pavés", "Rue Maréchal Joffre", "Rue Saint-Jacques", "Rue Fouré", "Rue de l'Hôtel de Ville",
+    "Rue Voltaire", "Rue Gresset",
 };
 
 // Attribute sets of each quarter: [material, roof material, year, wall colour], "" or 0 when unset.

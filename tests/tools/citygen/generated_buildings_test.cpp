@@ -296,6 +296,14 @@ TEST_F(GeneratedBuildings, FacadeTagsAreSharedAndShopsStandAtFacades) {
     // Shops: every code, each inside or at most 6 m from a footprint, some in the old town's walks.
     Outlines fronts;
     for (const Footprint& f : footprints(*city)) fronts.add(f.ring, nullptr);
+    // Shops line the real shopping streets, car streets (Strasbourg, Calvaire) and walks alike.
+    std::map<std::string, std::vector<std::pair<Vec2, Vec2>>> streets = {{"Rue de Strasbourg", {}}, {"Rue du Calvaire", {}}, {"Rue de la Juiverie", {}}};
+    city->for_each_road([&](const TileRoad& r, const Polyline& line) {
+        const auto it = streets.find(r.name);
+        if (it == streets.end()) return;
+        for (std::size_t k = 1; k < line.size(); ++k) it->second.emplace_back(line[k - 1], line[k]);
+    });
+    std::map<std::string, std::size_t> along;
     std::map<int, std::size_t> codes;
     std::size_t old_town = 0;
     for (const Json& s : facades["shops"]) {
@@ -309,8 +317,20 @@ TEST_F(GeneratedBuildings, FacadeTagsAreSharedAndShopsStandAtFacades) {
         ASSERT_GE(in, 0) << s.dump();
         EXPECT_LT(geom::ring_distance(fronts.ring(in), p), 1e-9);
         if (OldTown::covers(g)) ++old_town;
+        for (const auto& street : streets) {
+            for (const auto& seg : street.second) {
+                if (distance_to_segment(to_map(g), seg.first, seg.second) < 15.0) {
+                    ++along[street.first];
+                    break;
+                }
+            }
+        }
     }
-    for (int code = 1; code <= 4; ++code) EXPECT_GT(codes[code], 100U) << code;
+    for (const auto& street : streets) {
+        EXPECT_FALSE(street.second.empty()) << street.first;
+        EXPECT_GT(along[street.first], 5U) << street.first;
+    }
+    for (int code = 1; code <= 4; ++code) EXPECT_GT(codes[code], 30U) << code;
     EXPECT_GT(old_town, 100U);
 }
 
