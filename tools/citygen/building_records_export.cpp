@@ -23,8 +23,6 @@ constexpr double MERGE_GAP = 0.5;   // m, the farthest two footprints may stand 
 
 bool pitched(RoofShape r) { return r == RoofShape::gabled || r == RoofShape::hipped || r == RoofShape::mansard || r == RoofShape::dome; }
 
-bool industrial(BuildingKind k) { return k == BuildingKind::industrial; }
-
 const char* usage_of(BuildingKind k) {
     switch (k) {
         case BuildingKind::industrial: return "Industriel";
@@ -59,7 +57,7 @@ Json attributes(const BuildingFacts& f, std::uint64_t seed) {
     const bool house = b.kind == BuildingKind::house;
     int year = 0;
     std::string wall, roof;
-    if (industrial(b.kind)) {
+    if (b.kind == BuildingKind::industrial) {
         year = year_between(rng, 1880, 1970);
         wall = "4";
         roof = sloped ? "3" : "4";
