@@ -151,7 +151,8 @@ public:
         }
     }
 
-    // The band of `half` metres about a polyline: a box along each segment, a disc at each joint.
+    // The band of `half` metres about a polyline: a box along each segment, a disc at each joint
+    // and at both ends, which the walkable surface caps with half discs.
     void band(const Polyline& line, double half, MapClass cls) {
         std::vector<Ring> quad(1);
         for (std::size_t k = 0; k + 1 < line.size(); ++k) {
@@ -159,7 +160,7 @@ public:
             quad[0] = segment_box(line[k], line[k + 1], half);
             fill(quad, cls);
         }
-        for (std::size_t k = 1; k + 1 < line.size(); ++k) disc(line[k], half, cls);
+        for (const Vec2& p : line) disc(p, half, cls);
     }
 
 private:
