@@ -1,8 +1,8 @@
 #pragma once
 // The map index texture: one 8-bit value a texel, laid over the prepared map tiles' grid, that
 // tells the map shaders which two kinds of ground share the texel and how. The demo-city
-// generator writes it; the minimap and the city map pass it to their shaders. The class
-// numbers and their colours are listed in docs/map_index.md.
+// generator writes it; the minimap and the city map pass it to their shaders, which choose each
+// class's colours. docs/map_index.md lists what each class holds.
 
 #include <cstdint>
 
@@ -10,6 +10,10 @@ namespace engine::map {
 
 // Name of the texel layout below, as the placement file states it.
 inline constexpr const char* MAP_INDEX_ENCODING = "pair_coverage_v1";
+
+// The texture and its placement file ("tile_min", "px_per_tile"), in the data folder.
+inline constexpr const char* MAP_INDEX_IMAGE = "minimap/nantes_minimap.png";
+inline constexpr const char* MAP_INDEX_PLACEMENT = "minimap/nantes_minimap.json";
 
 // Kinds of ground a texel can show (the numbers are those stored in the texture).
 enum class MapClass : std::uint8_t {

@@ -8,12 +8,13 @@
 #include <filesystem>
 
 #include "engine/io/image.h"
+#include "engine/map/map_index.h"
 #include "tools/citygen/city_model.h"
 
 namespace citygen {
 
-inline constexpr const char* MINIMAP_IMAGE = "minimap/nantes_minimap.png";       // in the data folder
-inline constexpr const char* MINIMAP_PLACEMENT = "minimap/nantes_minimap.json";  // in the data folder
+inline constexpr const char* MINIMAP_IMAGE = engine::map::MAP_INDEX_IMAGE;          // in the data folder
+inline constexpr const char* MINIMAP_PLACEMENT = engine::map::MAP_INDEX_PLACEMENT;  // in the data folder
 inline constexpr int MINIMAP_PX_PER_TILE = 256;  // about 1.6 m a texel
 inline constexpr double MINIMAP_SIDEWALK_M = 2.0;  // a sidewalk's width beyond the carriageway, as the tiles lay it
 
