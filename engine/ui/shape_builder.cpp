@@ -47,6 +47,21 @@ uint32_t ShapeBuilder::add_vertex(glm::vec2 p, uint32_t rgba, glm::vec2 uv) {
     return static_cast<uint32_t>(vertices_.size() - 1);
 }
 
+void ShapeBuilder::triangles(std::span<const glm::vec2> points, std::span<const uint32_t> rgba,
+                             std::span<const glm::vec2> texels, std::span<const uint32_t> indices) {
+    if (rgba.empty()) return;
+    const auto base = static_cast<uint32_t>(vertices_.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        const uint32_t colour = rgba.size() == points.size() ? rgba[i] : rgba[0];
+        add_vertex(points[i], colour, i < texels.size() ? texels[i] : glm::vec2(0.0f));
+    }
+    const auto count = static_cast<uint32_t>(points.size());
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+        if (indices[i] >= count || indices[i + 1] >= count || indices[i + 2] >= count) continue;
+        indices_.insert(indices_.end(), {base + indices[i], base + indices[i + 1], base + indices[i + 2]});
+    }
+}
+
 uint32_t ShapeBuilder::add_contour(std::span<const glm::vec2> points, uint32_t rgba) {
     const auto base = static_cast<uint32_t>(vertices_.size());
     for (const glm::vec2 p : points) add_vertex(p, rgba);
