@@ -96,8 +96,6 @@ void Minimap::_enter_tree() {
     files_read_ = true;
     placement_ = MinimapIndex::read_placement(data_file(MinimapIndex::MAP_META_PATH));
     texels_per_m_ = placement_.px_per_tile / engine::map::TILE_SIZE;
-    map_origin_ = MinimapMath::map_origin_world(placement_.tile_min, TerrainManager::reference_position(),
-                                                engine::map::TILE_SIZE);
     if (const std::optional<engine::io::Image> index = MinimapIndex::read_index(data_file(MinimapIndex::MAP_TEXTURE))) {
         map_size_ = {index->width, index->height};
         MinimapIndex::colorize(*index, map_rgba_);
@@ -195,7 +193,10 @@ void Minimap::draw_map(engine::ui::Canvas& canvas, glm::vec2 c, float r) {
     const float night = static_cast<float>(std::max(night_, 0.0));
     const engine::ui::Color tint = mix({1, 1, 1, 1}, NIGHT_TINT, night);
     fan_[0] = c;
-    const glm::dvec2 centre_texel = MinimapMath::world_to_map(view_.center_world, map_origin_, texels_per_m_);
+    // The world's reference is placed once the map is read, after this node entered the scene.
+    const glm::dvec2 map_origin = MinimapMath::map_origin_world(placement_.tile_min, TerrainManager::reference_position(),
+                                                                engine::map::TILE_SIZE);
+    const glm::dvec2 centre_texel = MinimapMath::world_to_map(view_.center_world, map_origin, texels_per_m_);
     const double radius_texels = view_.radius_m * texels_per_m_;
     const glm::dvec2 size(std::max(map_size_.x, 1), std::max(map_size_.y, 1));
     fan_uv_[0] = glm::vec2(centre_texel / size);

@@ -96,7 +96,6 @@ private:
     int forced_ = 0;
     MinimapPlacement placement_;
     double texels_per_m_ = 0.0;
-    glm::dvec2 map_origin_{0.0};  // m, world point of texel (0, 0)
     glm::ivec2 map_size_{0, 0};   // texels
     std::vector<uint8_t> map_rgba_;  // until the canvas takes it
     engine::ui::ImageId map_image_ = 0;
