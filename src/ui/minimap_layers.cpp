@@ -190,10 +190,14 @@ void MinimapTargets::layout(std::span<const MinimapTarget> targets, const Minima
     }
     // Inside first, done before flags, so that flags lie over grey discs; then the nearest arrows.
     const auto rank = [](const TargetItem& i) { return i.kind == TargetItem::Kind::done ? 0 : i.kind == TargetItem::Kind::flag ? 1 : 2; };
-    std::stable_sort(out.begin(), out.end(), [&](const TargetItem& a, const TargetItem& b) {
+    const auto before = [&](const TargetItem& a, const TargetItem& b) {
         if (rank(a) != rank(b)) return rank(a) < rank(b);
         return rank(a) == 2 && a.distance_px < b.distance_px;
-    });
+    };
+    // A stable insertion sort: a mission has a handful of targets, and std::stable_sort allocates.
+    for (size_t i = 1; i < out.size(); ++i) {
+        for (size_t j = i; j > 0 && before(out[j], out[j - 1]); --j) std::swap(out[j], out[j - 1]);
+    }
     const auto first_arrow = std::find_if(out.begin(), out.end(), [](const TargetItem& i) { return i.kind == TargetItem::Kind::arrow; });
     const size_t arrows = static_cast<size_t>(out.end() - first_arrow);
     if (arrows > max_arrows) out.resize(out.size() - (arrows - max_arrows));
