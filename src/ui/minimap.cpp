@@ -6,8 +6,11 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/scene_tree.h"
+#include "engine/jobs/main_thread_queue.h"
+#include "engine/jobs/worker_pool.h"
 #include "engine/map/map_coords.h"
 #include "engine/os/folders.h"
+#include "engine/os/machine.h"
 #include "engine/os/user_args.h"
 #include "engine/scene3d/camera3d.h"
 #include "src/player/contracts/player_character.h"
@@ -96,10 +99,27 @@ void Minimap::_enter_tree() {
     files_read_ = true;
     placement_ = MinimapIndex::read_placement(data_file(MinimapIndex::MAP_META_PATH));
     texels_per_m_ = placement_.px_per_tile / engine::map::TILE_SIZE;
-    if (const std::optional<engine::io::Image> index = MinimapIndex::read_index(data_file(MinimapIndex::MAP_TEXTURE))) {
-        map_size_ = {index->width, index->height};
-        MinimapIndex::colorize(*index, map_rgba_);
-    }
+    load_map();
+}
+
+void Minimap::load_map() {
+    // Read and coloured on a worker: the image is large. A run without a screen only checks it.
+    const std::filesystem::path path = data_file(MinimapIndex::MAP_TEXTURE);
+    const bool drawn = !engine::os::Machine::is_headless();
+    const engine::ObjectRef<Minimap> self(this);
+    (void)engine::jobs::WorkerPool::shared().submit("Minimap : carte", [path, drawn, self] {
+        const std::optional<engine::io::Image> index = MinimapIndex::read_index(path);
+        if (!index || !drawn) return;
+        auto colours = std::make_shared<std::vector<uint8_t>>();
+        MinimapIndex::colorize(*index, *colours);
+        const glm::ivec2 size(index->width, index->height);
+        engine::jobs::post_to_main([self, colours, size] {
+            if (Minimap* minimap = self.get()) {
+                minimap->map_size_ = size;
+                minimap->map_rgba_ = std::move(*colours);
+            }
+        });
+    });
 }
 
 bool Minimap::allowed() const {

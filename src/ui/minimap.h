@@ -80,6 +80,7 @@ protected:
     void _process(double delta) override;
 
 private:
+    void load_map();
     [[nodiscard]] bool allowed() const;
     void update_view(double delta);
     void poll_night(double delta);

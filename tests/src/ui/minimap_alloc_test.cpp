@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/scene_tree.h"
+#include "engine/jobs/worker_pool.h"
 #include "engine/render/canvas_draw_list.h"
 #include "engine/ui/canvas.h"
 #include "src/ui/minimap.h"
@@ -19,6 +20,7 @@ TEST(MinimapAllocation, WarmFramesDoNotAllocate) {
     auto* minimap = tree.root()->emplace_child<Minimap>();
     minimap->set_forced_visible(true);
     test_support::load_minimap(*minimap);
+    engine::jobs::WorkerPool::shared().wait_idle();  // the map's reading, done with
     engine::ui::Canvas canvas;
     engine::render::CanvasDrawList list;
     int step = 0;

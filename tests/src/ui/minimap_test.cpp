@@ -7,6 +7,9 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/io/image.h"
+#include "engine/jobs/main_thread_queue.h"
+#include "engine/jobs/worker_pool.h"
+#include "engine/os/machine.h"
 #include "engine/render/canvas_draw_list.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/camera3d.h"
@@ -26,9 +29,13 @@ protected:
         settings.backend = engine::render::BackendChoice::null;
         server_ = std::make_unique<engine::render::RenderServer>(settings);
         engine::World3D::install(server_.get(), nullptr);
+        // As a run with a screen: the map is coloured for drawing.
+        engine::os::Machine::set_display_driver("offscreen");
     }
     void TearDown() override {
+        settle();
         tree_.reset();
+        engine::os::Machine::reset();
         engine::World3D::install(nullptr, nullptr);
         DataFolderTest::TearDown();
     }
@@ -43,6 +50,11 @@ protected:
         return *minimap;
     }
     void frame(double dt = 1.0 / 60.0) { tree_->iteration(dt); }
+    // The map read on its worker and handed back.
+    static void settle() {
+        engine::jobs::WorkerPool::shared().wait_idle();
+        engine::jobs::run_main_thread_queue();
+    }
 
     // The triangles the minimap draws on an 800 × 600 screen.
     engine::render::CanvasDrawList draw(Minimap& minimap) {
@@ -163,6 +175,7 @@ TEST_F(MinimapTest, TheViewFollowsThePlayerAndWidensAtTheWheel) {
 TEST_F(MinimapTest, TheMapIndexIsDrawnInTheDiskOrAnEmptyDiskWithOneWarning) {
     {
         Minimap& minimap = start();
+        settle();
         engine::render::CanvasDrawList list = draw(minimap);
         EXPECT_FALSE(minimap.has_map());
         EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
@@ -190,6 +203,7 @@ TEST_F(MinimapTest, TheMapIndexIsDrawnInTheDiskOrAnEmptyDiskWithOneWarning) {
     write("minimap/nantes_minimap.png", engine::io::encode_png(index).value());
     write("minimap/nantes_minimap.json", R"({"tile_min": [0, 0], "px_per_tile": 256})");
     Minimap& minimap = start();
+    settle();
     engine::render::CanvasDrawList list = draw(minimap);
     EXPECT_TRUE(minimap.has_map());
     EXPECT_TRUE(logged.empty());
