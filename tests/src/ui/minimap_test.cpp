@@ -15,11 +15,29 @@
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/ui/death_screen.h"
+#include "src/vehicles/contracts/drivable_car.h"
 #include "tests/support/data_folder_fixture.h"
 #include "tests/support/player_stand_in.h"
 
 namespace game {
 namespace {
+
+// A car at a steady speed, and a player who drives it when told.
+class SpeedingCar : public engine::Node3D, public DrivableCar {
+public:
+    SpeedingCar() : Node3D("Voiture") {}
+    [[nodiscard]] bool is_occupied() const override { return true; }
+    void set_driver(engine::Node3D*) override {}
+    void place_at(glm::dvec3, double) override {}
+    [[nodiscard]] glm::vec3 linear_velocity() const override { return velocity; }
+    glm::vec3 velocity{0.0f, 0.0f, -25.0f};  // m/s
+};
+
+class DrivingPlayer : public PlayerStandIn {
+public:
+    [[nodiscard]] engine::Node3D* current_vehicle() const override { return driving ? car : nullptr; }
+    engine::Node3D* car = nullptr;
+};
 
 class MinimapTest : public DataFolderTest {
 protected:
@@ -142,7 +160,9 @@ TEST_F(MinimapTest, ItHidesWhilePausedOrUnderTheDeathScreen) {
 
 TEST_F(MinimapTest, TheViewFollowsThePlayerAndWidensAtTheWheel) {
     Minimap& minimap = start();
-    auto* player = tree_->root()->emplace_child<PlayerStandIn>();
+    auto* player = tree_->root()->emplace_child<DrivingPlayer>();
+    auto* car = tree_->root()->emplace_child<SpeedingCar>();
+    player->car = car;
     // Turned a quarter clockwise seen from above: facing east.
     player->set_transform({engine::Transform3D::yaw_basis(static_cast<float>(-M_PI / 2)), {40, 0, -25}});
     auto* camera = player->emplace_child<engine::Camera3D>("Camera");
@@ -153,9 +173,18 @@ TEST_F(MinimapTest, TheViewFollowsThePlayerAndWidensAtTheWheel) {
     EXPECT_NEAR(minimap.view_heading(), M_PI / 2, 1e-4);
     EXPECT_NEAR(minimap.radius_m(), 120, 1e-9);
     EXPECT_GT(minimap.night(), -0.5) << "polled at the first frame";
+    // At 25 m/s the view nears its widest within 2 s, and narrows back once on foot.
     player->driving = true;
-    for (int i = 0; i < 120; ++i) frame();  // 2 s
-    EXPECT_NEAR(minimap.radius_m(), 230, 230 * 0.01);
+    for (int i = 0; i < 120; ++i) frame();
+    EXPECT_GT(minimap.radius_m(), 375);
+    EXPECT_LE(minimap.radius_m(), 380);
+    player->driving = false;
+    for (int i = 0; i < 120; ++i) frame();
+    EXPECT_LT(minimap.radius_m(), 123);
+    player->driving = true;
+    car->velocity = {};
+    for (int i = 0; i < 240; ++i) frame();
+    EXPECT_NEAR(minimap.radius_m(), 230, 0.5) << "at rest in the car";
 
     // A free camera of its own: centred on it, the on-foot radius, the arrow along it.
     auto* free_camera = tree_->root()->emplace_child<engine::Camera3D>("Libre");
