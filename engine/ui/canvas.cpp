@@ -89,6 +89,11 @@ void Canvas::polyline(std::span<const glm::vec2> points, const LineStyle& style)
     shapes_.polyline(points, style);
 }
 
+void Canvas::polyline(std::span<const glm::vec2> points, std::span<const Color> colors, const LineStyle& style) {
+    use(nullptr);
+    shapes_.polyline(points, colors, style);
+}
+
 void Canvas::polygon(std::span<const glm::vec2> points, Color color, bool anti_aliased) {
     use(nullptr);
     shapes_.polygon(points, color, anti_aliased);

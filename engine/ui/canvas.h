@@ -54,6 +54,8 @@ public:
     void rect(const Rect& rect, const RectStyle& style);
     void line(glm::vec2 from, glm::vec2 to, const LineStyle& style);
     void polyline(std::span<const glm::vec2> points, const LineStyle& style);
+    // A colour per point, blended along each segment, in place of the style's colour.
+    void polyline(std::span<const glm::vec2> points, std::span<const Color> colors, const LineStyle& style);
     // Convex or simple concave outline, either winding.
     void polygon(std::span<const glm::vec2> points, Color color, bool anti_aliased = true);
     void circle(glm::vec2 centre, float radius, Color color, bool anti_aliased = true);

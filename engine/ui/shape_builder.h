@@ -24,6 +24,8 @@ public:
 
     void rect(const Rect& rect, const RectStyle& style);
     void polyline(std::span<const glm::vec2> points, const LineStyle& style);
+    // With a colour per point, in place of the style's, when `colors` has one for each point.
+    void polyline(std::span<const glm::vec2> points, std::span<const Color> colors, const LineStyle& style);
     void polygon(std::span<const glm::vec2> points, Color color, bool anti_aliased);
     void circle(glm::vec2 centre, float radius, Color color, bool anti_aliased);
     // An upright quad in local coordinates showing the texel rectangle `texels`.

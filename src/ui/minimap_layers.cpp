@@ -120,15 +120,48 @@ void MinimapGps::add_flag(MinimapShapes& shapes, glm::dvec2 at, double s) {
                         ROUTE_COLOR);
 }
 
-void MinimapGps::draw_route(engine::ui::Canvas& canvas, const RoutePieces& pieces, glm::vec2 c,
-                            std::vector<glm::vec2>& line) {
-    // Each piece in two strokes, outline under gold; the gaps between pieces stay empty.
+void MinimapGps::join_pieces(const RoutePieces& pieces, engine::ui::Color color, std::vector<glm::vec2>& points,
+                             std::vector<engine::ui::Color>& colors) {
+    points.clear();
+    colors.clear();
+    const engine::ui::Color clear = color.with_alpha(0.0f);
+    const auto add = [&](glm::dvec2 p, engine::ui::Color c) {
+        points.emplace_back(p);
+        colors.push_back(c);
+    };
+    const auto along = [](glm::dvec2 from, glm::dvec2 to) {
+        const glm::dvec2 d = to - from;
+        const double length = glm::length(d);
+        return length > 0.0 ? d / length : glm::dvec2(0.0);
+    };
     for (size_t i = 0; i < pieces.count(); ++i) {
-        line.clear();
-        for (const glm::dvec2& p : pieces.piece(i)) line.push_back(c + glm::vec2(p));
-        canvas.polyline(line, {.width = OUTLINE_WIDTH, .color = OUTLINE_COLOR});
-        canvas.polyline(line, {.width = ROUTE_WIDTH, .color = ROUTE_COLOR});
+        const std::span<const glm::dvec2> piece = pieces.piece(i);
+        if (i > 0) add(piece[0] - along(piece[0], piece[1]) * JOIN_EPS, clear);
+        for (const glm::dvec2& p : piece) add(p, color);
+        const size_t n = piece.size();
+        if (i + 1 < pieces.count()) add(piece[n - 1] + along(piece[n - 2], piece[n - 1]) * JOIN_EPS, clear);
     }
+}
+
+void MinimapGps::draw_route(engine::ui::Canvas& canvas, const RoutePieces& pieces, glm::vec2 c,
+                            MinimapLayerScratch& scratch) {
+    if (pieces.count() == 0) return;
+    if (pieces.count() == 1) {
+        scratch.line.clear();
+        for (const glm::dvec2& p : pieces.piece(0)) scratch.line.push_back(c + glm::vec2(p));
+        canvas.polyline(scratch.line, {.width = OUTLINE_WIDTH, .color = OUTLINE_COLOR});
+        canvas.polyline(scratch.line, {.width = ROUTE_WIDTH, .color = ROUTE_COLOR});
+        return;
+    }
+    // Several pieces: still one outline and one gold line, joined where they do not show.
+    join_pieces(pieces, ROUTE_COLOR, scratch.line, scratch.line_colors);
+    scratch.outline_colors.clear();
+    for (size_t i = 0; i < scratch.line.size(); ++i) {
+        scratch.line[i] += c;
+        scratch.outline_colors.push_back(OUTLINE_COLOR.with_alpha(OUTLINE_COLOR.a * scratch.line_colors[i].a));
+    }
+    canvas.polyline(scratch.line, scratch.outline_colors, {.width = OUTLINE_WIDTH});
+    canvas.polyline(scratch.line, scratch.line_colors, {.width = ROUTE_WIDTH});
 }
 
 void MinimapGps::draw(const MinimapView& view, const MinimapRegistry& markers, std::span<const glm::dvec2> route,
@@ -139,7 +172,7 @@ void MinimapGps::draw(const MinimapView& view, const MinimapRegistry& markers, s
     if (route.size() >= 2) {
         to_screen(route, view, ppm, scratch.screen);
         route_pieces(scratch.screen, inner, scratch.pieces);
-        draw_route(canvas, scratch.pieces, c, scratch.line);
+        draw_route(canvas, scratch.pieces, c, scratch);
     }
     giver_markers(markers, scratch.givers);
     ride_markers(markers, scratch.pins);

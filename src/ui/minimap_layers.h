@@ -65,6 +65,7 @@ struct MinimapLayerScratch {
     std::vector<glm::dvec2> screen;
     RoutePieces pieces;
     std::vector<glm::vec2> line;
+    std::vector<engine::ui::Color> line_colors, outline_colors;
     std::vector<RidePin> pins;
     std::vector<glm::dvec2> givers;
     std::vector<MinimapTarget> targets;
@@ -87,6 +88,7 @@ public:
     static constexpr engine::ui::Color LIGHT{1.0f, 1.0f, 1.0f, 1.0f};
     static constexpr double MARKER_SHARE = 0.11;
     static constexpr double MIN_MARKER_PX = 9.0;
+    static constexpr double JOIN_EPS = 0.01;  // px, length of the invisible joints between pieces
 
     // The route, the givers' dots and the ride pins, about the disk's centre c (px) of radius r.
     static void draw(const MinimapView& view, const MinimapRegistry& markers, std::span<const glm::dvec2> route,
@@ -101,6 +103,10 @@ public:
     static void to_screen(std::span<const glm::dvec2> route, const MinimapView& view, double px_per_m,
                           std::vector<glm::dvec2>& out);
     static void route_pieces(std::span<const glm::dvec2> screen, double radius, RoutePieces& out);
+    // The pieces as one line, each point in `color`, with a clear point just past every piece's end
+    // and just before the next one's start, so that the joints between pieces do not show.
+    static void join_pieces(const RoutePieces& pieces, engine::ui::Color color, std::vector<glm::vec2>& points,
+                            std::vector<engine::ui::Color>& colors);
     // An offset longer than max(inner − 1.3 size, 0) is brought back to that length.
     [[nodiscard]] static glm::dvec2 pin_position(glm::dvec2 offset, double inner, double size);
 
@@ -110,7 +116,7 @@ public:
 
 private:
     static void draw_route(engine::ui::Canvas& canvas, const RoutePieces& pieces, glm::vec2 c,
-                           std::vector<glm::vec2>& line);
+                           MinimapLayerScratch& scratch);
 };
 
 class MinimapTargets {

@@ -61,6 +61,40 @@ TEST(MinimapGpsTest, ARouteIsCutIntoThePiecesThatStayInsideTheDisk) {
     EXPECT_EQ(pieces.piece(1).back(), glm::dvec2(5, 0));
 }
 
+TEST(MinimapGpsTest, PiecesAreJoinedIntoOneLineWhoseJointsDoNotShow) {
+    RoutePieces pieces;
+    MinimapGps::route_pieces(std::vector<glm::dvec2>{{-5, 0}, {0, 50}, {5, 0}}, 10.0, pieces);
+    ASSERT_EQ(pieces.count(), 2u);
+    std::vector<glm::vec2> points;
+    std::vector<engine::ui::Color> colours;
+    MinimapGps::join_pieces(pieces, MinimapGps::ROUTE_COLOR, points, colours);
+    ASSERT_EQ(points.size(), 2u + 1u + 1u + 2u);
+    ASSERT_EQ(colours.size(), points.size());
+    EXPECT_EQ(colours[2].a, 0.0f);
+    EXPECT_EQ(colours[3].a, 0.0f);
+    EXPECT_NEAR(glm::length(points[2] - points[1]), MinimapGps::JOIN_EPS, 1e-4);
+    EXPECT_NEAR(glm::length(points[3] - points[4]), MinimapGps::JOIN_EPS, 1e-4);
+    for (size_t i : {0u, 1u, 4u, 5u}) EXPECT_EQ(colours[i].rgba(), MinimapGps::ROUTE_COLOR.rgba()) << i;
+
+    // Drawn about a disk of radius 100 px: two strokes, nothing seen across the gap outside it.
+    const MinimapView view{{0, 0}, 0.0, 100.0};
+    const std::vector<glm::dvec2> route{{-50, 0}, {0, 500}, {50, 0}};
+    MinimapLayerScratch scratch;
+    engine::ui::Canvas canvas;
+    canvas.begin_frame();
+    MinimapGps::draw(view, {}, route, canvas, {100, 100}, 100, scratch);
+    engine::render::CanvasDrawList list;
+    canvas.build(list);
+    const float reach = static_cast<float>(MinimapGps::inner_radius(100)) + MinimapGps::OUTLINE_WIDTH;
+    size_t gold = 0;
+    for (const auto& v : list.vertices) {
+        if ((v.rgba & 0xff) == 0) continue;
+        EXPECT_LE(glm::length(glm::vec2(v.x, v.y) - glm::vec2(100, 100)), reach);
+        gold += v.rgba == MinimapGps::ROUTE_COLOR.rgba() ? 1 : 0;
+    }
+    EXPECT_GT(gold, 0u);
+}
+
 TEST(MinimapGpsTest, PinsAreHeldInsideTheRimInTheirTrueDirection) {
     EXPECT_DOUBLE_EQ(MinimapGps::marker_size(50), 9.0);
     EXPECT_NEAR(MinimapGps::marker_size(130), 14.3, 1e-12);
