@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -18,6 +19,7 @@
 #include "src/socle/captures_folder.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/ui/minimap.h"
+#include "src/ui/minimap_layers.h"
 #include "src/ui/minimap_math.h"
 
 namespace game {
@@ -60,14 +62,21 @@ float badge_radius(const Minimap& minimap) { return std::max(0.11f * minimap.dis
 
 }  // namespace
 
-int MinimapScenario::red_pixels(const engine::render::Image& image, glm::vec2 centre, float radius) {
+int MinimapScenario::pixels_of(const engine::render::Image& image, glm::vec2 centre, float radius, Hue hue) {
+    const auto matches = [hue](const uint8_t* p) {
+        switch (hue) {
+        case Hue::red: return p[0] > 170 && p[1] < 120 && p[2] < 110;
+        case Hue::gold: return p[0] > 200 && p[1] > 150 && p[1] < 225 && p[2] < 100;
+        case Hue::teal: return p[0] < 90 && p[1] > 140 && p[2] > 140;
+        }
+        return false;
+    };
     int n = 0;
     for (int y = static_cast<int>(centre.y - radius); y <= static_cast<int>(centre.y + radius); ++y) {
         for (int x = static_cast<int>(centre.x - radius); x <= static_cast<int>(centre.x + radius); ++x) {
             if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
             if (glm::length(glm::vec2(x, y) - centre) > radius) continue;
-            const uint8_t* p = pixel(image, x, y);
-            n += p[0] > 170 && p[1] < 120 && p[2] < 110 ? 1 : 0;
+            n += matches(pixel(image, x, y)) ? 1 : 0;
         }
     }
     return n;
@@ -134,6 +143,10 @@ engine::Task<void> MinimapScenario::run(ScenarioLauncher& r) {
     camera->set_global_transform({glm::mat3(1.0f), at});
     camera->make_current();
     minimap->set_forced_visible(true);
+    const std::vector<glm::dvec2> route{{at.x, at.z}, {at.x, at.z - ROUTE_M * 0.5}, {at.x, at.z - ROUTE_M}};
+    minimap->set_route(route);
+    minimap->add_marker(MinimapDestination::KIND, {at.x + DESTINATION_M, at.z}, MinimapDestination::KIND,
+                        {{"label", "Destination de la minicarte"}});
     clock_found->freeze();
     clock_found->set_time(DAY_HOUR);
     co_await r._wait_sim(SETTLE);
@@ -172,22 +185,38 @@ engine::Task<void> MinimapScenario::run(ScenarioLauncher& r) {
     if (!day.is_empty() && !east.is_empty() && !night.is_empty() && !without.is_empty()) {
         const Minimap& shown = *minimap.get();
         const float badge = badge_radius(shown);
-        const int top_day = red_pixels(day, badge_centre(shown, 0.0), badge);
-        const int left_day = red_pixels(day, badge_centre(shown, M_PI / 2), badge);
-        const int top_east = red_pixels(east, badge_centre(shown, 0.0), badge);
-        const int left_east = red_pixels(east, badge_centre(shown, M_PI / 2), badge);
+        const int top_day = pixels_of(day, badge_centre(shown, 0.0), badge, Hue::red);
+        const int left_day = pixels_of(day, badge_centre(shown, M_PI / 2), badge, Hue::red);
+        const int top_east = pixels_of(east, badge_centre(shown, 0.0), badge, Hue::red);
+        const int left_east = pixels_of(east, badge_centre(shown, M_PI / 2), badge, Hue::red);
         r._check(top_day > 3 && left_day == 0, engine::format("face au nord, le « N » en haut (%d px rouges, %d à gauche)", top_day, left_day));
         r._check(left_east > 3 && top_east == 0, engine::format("face à l'est, le « N » à gauche (%d px rouges, %d en haut)", left_east, top_east));
-        const double lum_day = ring_luminance(east, minimap->disk());
-        const double lum_night = ring_luminance(night, minimap->disk());
+        // The route runs from the centre towards north: up, then to the left.
+        const engine::ui::Rect disk = shown.disk();
+        const float rd = disk.width * 0.5f;
+        const glm::vec2 c(disk.x + rd, disk.y + rd);
+        const glm::vec2 up = c + glm::vec2(0.0f, -0.5f * rd), left = c + glm::vec2(-0.5f * rd, 0.0f);
+        const int route_up = pixels_of(day, up, 0.3f * rd, Hue::gold);
+        const int route_left = pixels_of(day, left, 0.3f * rd, Hue::gold);
+        const int east_up = pixels_of(east, up, 0.3f * rd, Hue::gold);
+        const int east_left = pixels_of(east, left, 0.3f * rd, Hue::gold);
+        r._check(route_up > 10 && route_left == 0, engine::format("face au nord, l'itinéraire monte (%d px dorés, %d à gauche)", route_up, route_left));
+        r._check(east_left > 10 && east_up == 0, engine::format("face à l'est, l'itinéraire part à gauche (%d px dorés, %d en haut)", east_left, east_up));
+        const int pin_day = pixels_of(day, c, rd, Hue::teal);
+        const int pin_east = pixels_of(east, c, rd, Hue::teal);
+        r._check(pin_day > 10 && pin_east > 10, engine::format("la destination lointaine tenue dans le disque (%d et %d px)", pin_day, pin_east));
+        const double lum_day = ring_luminance(east, disk);
+        const double lum_night = ring_luminance(night, disk);
         r._check(lum_night < lum_day * DIMMER, engine::format("disque assombri la nuit (%.0f contre %.0f le jour)", lum_night, lum_day));
-        const Changed c = changed(night, without, minimap->disk());
-        r._check(c.inside > INSIDE_CHANGED && c.outside < OUTSIDE_CHANGED,
-                 engine::format("la minicarte ne change que son disque (%.0f %% dedans, %.1f %% dehors)", c.inside * 100.0,
-                                c.outside * 100.0));
+        const Changed diff = changed(night, without, disk);
+        r._check(diff.inside > INSIDE_CHANGED && diff.outside < OUTSIDE_CHANGED,
+                 engine::format("la minicarte ne change que son disque (%.0f %% dedans, %.1f %% dehors)", diff.inside * 100.0,
+                                diff.outside * 100.0));
     }
 
     minimap->set_forced_visible(true);
+    if (minimap->get_route() == route) minimap->clear_route();
+    minimap->remove_marker(MinimapDestination::KIND);
     if (previous) previous->make_current();
     if (view) view->queue_free();
 }

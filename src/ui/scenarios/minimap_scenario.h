@@ -1,8 +1,9 @@
 #pragma once
 // The scenario "minicarte": the minimap in the bottom-left corner, seen from a camera of the
-// scenario's own. It turns with the view (north badge on the rim, opposite the view), keeps the
-// on-foot radius, dims at night, and draws inside its disk alone; drawn, all of it is read from
-// the picture on screen.
+// scenario's own, with a route due north and a destination far east. It turns with the view (the
+// north badge and the route up when facing north, to the left when facing east, the destination
+// held on the rim), keeps the on-foot radius, dims at night, and draws inside its disk alone;
+// drawn, all of it is read from the picture on screen.
 
 #include <cstdint>
 
@@ -26,8 +27,13 @@ public:
 
     [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& r);
 
-    // Pixels of the badge's red letter in the disk of radius `radius` about `centre` (px).
-    [[nodiscard]] static int red_pixels(const engine::render::Image& image, glm::vec2 centre, float radius);
+    static constexpr double ROUTE_M = 300.0;         // m, the route's length, due north
+    static constexpr double DESTINATION_M = 2000.0;  // m, the destination's distance, due east
+
+    // The badge's red letter, the route's gold and the destination pin's teal.
+    enum class Hue { red, gold, teal };
+    // Pixels of that hue in the disk of radius `radius` about `centre` (px).
+    [[nodiscard]] static int pixels_of(const engine::render::Image& image, glm::vec2 centre, float radius, Hue hue);
     // Mean luminance (0..255) of the ring from 0.3 to 0.8 of the disk's radius: the map, clear of
     // the arrow at the centre and of the rim.
     [[nodiscard]] static double ring_luminance(const engine::render::Image& image, const engine::ui::Rect& disk);
