@@ -186,7 +186,7 @@ void Minimap::layout(glm::vec2 screen, double scale) {
 
 void Minimap::_draw(engine::ui::Canvas& canvas, glm::vec2 screen) {
     const SettingsManager* settings = SettingsManager::instance();
-    layout(screen, settings ? std::clamp(settings->minimap_scale, 0.6, 1.6) : 1.0);
+    layout(screen, settings ? settings->minimap_scale : 1.0);  // kept within its range by the settings
     const float r = disk_.width * 0.5f;
     const glm::vec2 c(disk_.x + r, disk_.y + r);
     draw_map(canvas, c, r);
