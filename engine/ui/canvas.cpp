@@ -89,6 +89,11 @@ void Canvas::polyline(std::span<const glm::vec2> points, const LineStyle& style)
     shapes_.polyline(points, style);
 }
 
+void Canvas::polyline(std::span<const glm::vec2> points, std::span<const Color> colors, const LineStyle& style) {
+    use(nullptr);
+    shapes_.polyline(points, colors, style);
+}
+
 void Canvas::polygon(std::span<const glm::vec2> points, Color color, bool anti_aliased) {
     use(nullptr);
     shapes_.polygon(points, color, anti_aliased);
@@ -97,6 +102,25 @@ void Canvas::polygon(std::span<const glm::vec2> points, Color color, bool anti_a
 void Canvas::circle(glm::vec2 centre, float radius, Color color, bool anti_aliased) {
     use(nullptr);
     shapes_.circle(centre, radius, color, anti_aliased);
+}
+
+void Canvas::triangles(std::span<const glm::vec2> points, std::span<const uint32_t> rgba,
+                       std::span<const uint32_t> indices) {
+    use(nullptr);
+    shapes_.triangles(points, rgba, {}, indices);
+}
+
+void Canvas::image_triangles(ImageId id, std::span<const glm::vec2> points, std::span<const glm::vec2> uv,
+                             Color modulate, std::span<const uint32_t> indices) {
+    const render::CanvasImage* img = find_image(id);
+    if (!img || uv.size() != points.size()) return;
+    use(img);
+    // Texels, as every textured shape is recorded: build() scales them back with the image's size.
+    uv_scratch_.clear();
+    const glm::vec2 size(static_cast<float>(img->width), static_cast<float>(img->height));
+    for (const glm::vec2 t : uv) uv_scratch_.push_back(t * size);
+    const uint32_t colour = modulate.rgba();
+    shapes_.triangles(points, std::span<const uint32_t>(&colour, 1), uv_scratch_, indices);
 }
 
 void Canvas::image(ImageId id, const Rect& rect, const Rect& uv, Color modulate) {

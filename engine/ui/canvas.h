@@ -54,9 +54,17 @@ public:
     void rect(const Rect& rect, const RectStyle& style);
     void line(glm::vec2 from, glm::vec2 to, const LineStyle& style);
     void polyline(std::span<const glm::vec2> points, const LineStyle& style);
+    // A colour per point, blended along each segment, in place of the style's colour.
+    void polyline(std::span<const glm::vec2> points, std::span<const Color> colors, const LineStyle& style);
     // Convex or simple concave outline, either winding.
     void polygon(std::span<const glm::vec2> points, Color color, bool anti_aliased = true);
     void circle(glm::vec2 centre, float radius, Color color, bool anti_aliased = true);
+    // Indexed triangles without soft edges: a colour per point, or one colour for all.
+    void triangles(std::span<const glm::vec2> points, std::span<const uint32_t> rgba,
+                   std::span<const uint32_t> indices);
+    // Indexed triangles of an image: `uv` per point in 0..1, the texels multiplied by `modulate`.
+    void image_triangles(ImageId id, std::span<const glm::vec2> points, std::span<const glm::vec2> uv,
+                         Color modulate, std::span<const uint32_t> indices);
     // `uv` is the part of the image shown, in 0..1; the texels are multiplied by `modulate`.
     void image(ImageId id, const Rect& rect, const Rect& uv = {0, 0, 1, 1}, Color modulate = {});
     // `origin` is on the first line's baseline; '\n' breaks lines.
@@ -94,6 +102,7 @@ private:
     TextLayout layout_;
     std::vector<Item> items_;
     std::vector<uint32_t> order_;
+    std::vector<glm::vec2> uv_scratch_;  // texel coordinates of image_triangles()
     std::vector<render::CanvasClip> clips_;
     std::vector<Transform2D> transforms_;
     std::unordered_map<ImageId, std::unique_ptr<render::CanvasImage>> images_;

@@ -47,6 +47,21 @@ uint32_t ShapeBuilder::add_vertex(glm::vec2 p, uint32_t rgba, glm::vec2 uv) {
     return static_cast<uint32_t>(vertices_.size() - 1);
 }
 
+void ShapeBuilder::triangles(std::span<const glm::vec2> points, std::span<const uint32_t> rgba,
+                             std::span<const glm::vec2> texels, std::span<const uint32_t> indices) {
+    if (rgba.empty()) return;
+    const auto base = static_cast<uint32_t>(vertices_.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        const uint32_t colour = rgba.size() == points.size() ? rgba[i] : rgba[0];
+        add_vertex(points[i], colour, i < texels.size() ? texels[i] : glm::vec2(0.0f));
+    }
+    const auto count = static_cast<uint32_t>(points.size());
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+        if (indices[i] >= count || indices[i + 1] >= count || indices[i + 2] >= count) continue;
+        indices_.insert(indices_.end(), {base + indices[i], base + indices[i + 1], base + indices[i + 2]});
+    }
+}
+
 uint32_t ShapeBuilder::add_contour(std::span<const glm::vec2> points, uint32_t rgba) {
     const auto base = static_cast<uint32_t>(vertices_.size());
     for (const glm::vec2 p : points) add_vertex(p, rgba);
@@ -223,21 +238,30 @@ void ShapeBuilder::circle(glm::vec2 centre, float radius, Color color, bool anti
 }
 
 void ShapeBuilder::polyline(std::span<const glm::vec2> points, const LineStyle& style) {
+    polyline(points, {}, style);
+}
+
+void ShapeBuilder::polyline(std::span<const glm::vec2> points, std::span<const Color> colors, const LineStyle& style) {
     const size_t n = points.size();
-    if (n < 2 || !(style.color.a > 0) || !(style.width > 0)) return;
+    const bool per_point = colors.size() == n;
+    if (n < 2 || !(style.width > 0) || (!per_point && !(style.color.a > 0))) return;
     const bool closed = style.closed && n > 2;
-    Color color = style.color;
     float half = style.width / 2;
+    float fade = 1.0f;
     if (style.anti_aliased && style.width < FRINGE) {
-        color.a *= style.width / FRINGE;  // a hairline: fainter rather than thinner
+        fade = style.width / FRINGE;  // a hairline: fainter rather than thinner
         half = FRINGE / 2;
     }
+    const auto color_at = [&](size_t i) {
+        const Color c = per_point ? colors[i] : style.color;
+        return c.with_alpha(c.a * fade);
+    };
     compute_miters(points, closed, 1.0f);
-    const uint32_t rgba = color.rgba();
     const auto count = static_cast<uint32_t>(n);
     if (!style.anti_aliased) {
         const auto base = static_cast<uint32_t>(vertices_.size());
         for (size_t i = 0; i < n; ++i) {
+            const uint32_t rgba = color_at(i).rgba();
             add_vertex(points[i] + miters_[i] * half, rgba);
             add_vertex(points[i] - miters_[i] * half, rgba);
         }
@@ -249,9 +273,10 @@ void ShapeBuilder::polyline(std::span<const glm::vec2> points, const LineStyle& 
     }
     // Four vertices a point: soft edge, core, core, soft edge.
     const float core = half - FRINGE / 2;
-    const uint32_t clear = clear_of(color);
     const auto base = static_cast<uint32_t>(vertices_.size());
     for (size_t i = 0; i < n; ++i) {
+        const Color c = color_at(i);
+        const uint32_t rgba = c.rgba(), clear = clear_of(c);
         add_vertex(points[i] + miters_[i] * (core + FRINGE), clear);
         add_vertex(points[i] + miters_[i] * core, rgba);
         add_vertex(points[i] - miters_[i] * core, rgba);
@@ -267,8 +292,9 @@ void ShapeBuilder::polyline(std::span<const glm::vec2> points, const LineStyle& 
         const float length = glm::length(d);
         return length < 1e-6f ? glm::vec2(0) : d / length;
     };
-    stroke_cap(points[0], miters_[0], outward(points[1], points[0]), base, core, clear);
-    stroke_cap(points[n - 1], miters_[n - 1], outward(points[n - 2], points[n - 1]), base + 4 * (count - 1), core, clear);
+    stroke_cap(points[0], miters_[0], outward(points[1], points[0]), base, core, clear_of(color_at(0)));
+    stroke_cap(points[n - 1], miters_[n - 1], outward(points[n - 2], points[n - 1]), base + 4 * (count - 1), core,
+               clear_of(color_at(n - 1)));
 }
 
 // Soft edge beyond an open end, so that butt ends are smoothed like the sides.

@@ -24,10 +24,17 @@ public:
 
     void rect(const Rect& rect, const RectStyle& style);
     void polyline(std::span<const glm::vec2> points, const LineStyle& style);
+    // With a colour per point, in place of the style's, when `colors` has one for each point.
+    void polyline(std::span<const glm::vec2> points, std::span<const Color> colors, const LineStyle& style);
     void polygon(std::span<const glm::vec2> points, Color color, bool anti_aliased);
     void circle(glm::vec2 centre, float radius, Color color, bool anti_aliased);
     // An upright quad in local coordinates showing the texel rectangle `texels`.
     void quad(const Rect& rect, const Rect& texels, uint32_t rgba);
+    // Indexed triangles as given, without soft edges: a colour per point (0xRRGGBBAA), or one for
+    // all when `rgba` holds one; texel coordinates per point, or none. Indices count from the
+    // first point; triples that name a point beyond the list are dropped.
+    void triangles(std::span<const glm::vec2> points, std::span<const uint32_t> rgba,
+                   std::span<const glm::vec2> texels, std::span<const uint32_t> indices);
 
 private:
     uint32_t add_vertex(glm::vec2 p, uint32_t rgba, glm::vec2 uv = {0, 0});

@@ -8,6 +8,7 @@
 #include "engine/map/map_streamer.h"
 #include "engine/os/clock.h"
 #include "engine/os/folders.h"
+#include "engine/os/machine.h"
 #include "engine/os/user_args.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/world3d.h"
@@ -64,6 +65,7 @@
 #include "src/train/train_network.h"
 #include "src/train/train_sound.h"
 #include "src/tram/tram_network.h"
+#include "src/ui/cab_fade.h"
 #include "src/ui/death_screen.h"
 #include "src/ui/loading_screen.h"
 #include "src/ui/minimap.h"
@@ -194,6 +196,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     main->emplace_child<PlayerRespawn>();
     main->emplace_child<PauseMenu>();
     main->emplace_child<Speedometer>();
+    main->emplace_child<CabFade>(engine::os::Machine::is_headless());
     return main;
 }
 

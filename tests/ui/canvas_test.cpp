@@ -297,6 +297,37 @@ TEST(Canvas, ImagesKeepTheirPixelsAndShowTheirPart) {
     EXPECT_TRUE(frame_of(canvas).commands.empty());
 }
 
+TEST(Canvas, IndexedTrianglesKeepTheirColoursAndImageCoordinates) {
+    Canvas canvas;
+    canvas.begin_frame();
+    const std::vector<glm::vec2> square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const std::vector<uint32_t> colours{RED.rgba(), GREEN.rgba(), BLUE.rgba(), WHITE.rgba()};
+    // The last triple names a point beyond the list: dropped.
+    const std::vector<uint32_t> indices{0, 1, 2, 0, 2, 3, 0, 3, 4};
+    canvas.push_transform(Transform2D::translation({100, 50}));
+    canvas.triangles(square, colours, indices);
+    canvas.pop_transform();
+    const std::vector<uint8_t> pixels(4 * 2 * 4, 255);
+    const ImageId image = canvas.add_image(4, 2, pixels);
+    const std::vector<glm::vec2> uv{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    canvas.image_triangles(image, square, uv, GREEN, indices);
+    canvas.image_triangles(image, square, {uv.data(), 3}, GREEN, indices);  // one uv short: nothing
+    CanvasDrawList list;
+    canvas.build(list);
+    ASSERT_EQ(list.commands.size(), 2u);
+    EXPECT_EQ(list.commands[0].image, nullptr);
+    EXPECT_EQ(list.commands[0].index_count, 6u);
+    EXPECT_FLOAT_EQ(area_of(list, list.commands[0]), 100);
+    EXPECT_EQ(list.vertices[list.indices[1]].rgba, GREEN.rgba());
+    EXPECT_EQ(position(list, 2), glm::vec2(110, 60));
+    EXPECT_EQ(list.commands[1].image, canvas.find_image(image));
+    EXPECT_EQ(list.commands[1].index_count, 6u);
+    const CanvasVertex& corner = list.vertices[list.indices[list.commands[1].first_index + 2]];
+    EXPECT_FLOAT_EQ(corner.u, 1);
+    EXPECT_FLOAT_EQ(corner.v, 1);
+    EXPECT_EQ(corner.rgba, GREEN.rgba());
+}
+
 TEST(Canvas, TransformsApplyInnermostFirst) {
     Canvas canvas;
     canvas.begin_frame();
