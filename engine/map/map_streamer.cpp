@@ -249,7 +249,10 @@ void MapStreamer::submit_builds() {
         for (const auto& h : hooks_) h->warm_up();
     }
     const int cap = config_.max_in_flight > 0 ? config_.max_in_flight : std::max(1, loading_threads());
-    while (!queue_.empty() && static_cast<int>(in_flight_.size()) < cap) {
+    // A built tile waits to stand with all its arrays: the workers keep at most as many waiting
+    // as they build at once, rather than running ahead of the frames that stand them.
+    const auto waiting = [this] { return in_flight_.size() + ready_.size(); };
+    while (!queue_.empty() && static_cast<int>(in_flight_.size()) < cap && static_cast<int>(waiting()) < 2 * cap) {
         const Key key = queue_.front();
         queue_.pop_front();
         if (underway(key)) continue;

@@ -70,6 +70,7 @@ struct MapStreamerSettings {
     // cuts its layers reads them back from the cache (TileNode::layers_held).
     bool reread_layer_arrays = true;
     int max_in_flight = 0;                      // worker builds at once; 0: the pool's thread count
+                                                // (as many built tiles again may wait to stand)
     // Whether tile (x, y) should have a file (the playable city); a window tile it expects but
     // that has no readable file is reported as missing. Empty: only the files found count.
     std::function<bool(int x, int y)> expected_tile;
