@@ -69,6 +69,8 @@ public:
     // The results stored for tile (x, y) under `key`, or nullopt.
     virtual std::optional<io::Json> fetch(int x, int y, const std::string& key) = 0;
     virtual void store(int x, int y, const std::string& key, io::Json value) = 0;
+    // Whether results stored under `key` can be read back now (false when unknown).
+    virtual bool holds(int /*x*/, int /*y*/, const std::string& /*key*/) { return false; }
 };
 
 class MapTileHooks {

@@ -46,13 +46,17 @@ TileBuild fetch_or_mesh(std::shared_ptr<const TileData> data, glm::dvec3 origin,
                 build.y = data->y;
                 build.origin = origin;
                 build.data = std::move(data);
+                build.results_held = true;
                 from_cache = true;
                 return build;
             }
         }
     }
     TileBuild build = mesh_tile(data, origin, height, mesher);
-    if (cache && !key.empty()) cache->store(build.x, build.y, key, encode_tile_results(build));
+    if (cache && !key.empty()) {
+        cache->store(build.x, build.y, key, encode_tile_results(build));
+        build.results_held = cache->holds(build.x, build.y, key);
+    }
     return build;
 }
 
@@ -245,7 +249,10 @@ void MapStreamer::submit_builds() {
         for (const auto& h : hooks_) h->warm_up();
     }
     const int cap = config_.max_in_flight > 0 ? config_.max_in_flight : std::max(1, loading_threads());
-    while (!queue_.empty() && static_cast<int>(in_flight_.size()) < cap) {
+    // A built tile waits to stand with all its arrays: the workers keep at most as many waiting
+    // as they build at once, rather than running ahead of the frames that stand them.
+    const auto waiting = [this] { return in_flight_.size() + ready_.size(); };
+    while (!queue_.empty() && static_cast<int>(in_flight_.size()) < cap && static_cast<int>(waiting()) < 2 * cap) {
         const Key key = queue_.front();
         queue_.pop_front();
         if (underway(key)) continue;
@@ -387,6 +394,10 @@ void MapStreamer::apply_finished(int budget, bool at_once) {
     }
 }
 
+bool MapStreamer::is_map_layer(std::string_view name) {
+    return std::find(std::begin(LAYER_NAMES), std::end(LAYER_NAMES), name) != std::end(LAYER_NAMES);
+}
+
 void MapStreamer::make_materials() {
     if (!layer_materials_.empty()) return;
     for (size_t i = 0; i < std::size(LAYER_NAMES); ++i) {
@@ -403,12 +414,15 @@ void MapStreamer::apply(TileBuild b, bool at_once) {
     for (const auto& h : hooks_) h->prepare(b.data, b.origin);
     auto node = std::make_unique<TileNode>(b.x, b.y, b.data);
     node->key_ = b.results_key;
+    // Layers whose results the cache holds are read back from there by whoever reshapes them.
+    const bool keep = config_.keep_layer_arrays && !(config_.reread_layer_arrays && b.results_held);
+    node->layers_held_ = config_.keep_layer_arrays && !keep;
     node->set_position(glm::vec3(b.origin));
     Standing s{{b.x, b.y}, nullptr, {}, std::move(b.hook_results)};
     for (TileLayer& layer : b.layers) {
         auto mesh = std::make_shared<Mesh>();
         const render::MaterialId material = layer_materials_[static_cast<size_t>(layer_index(layer.name))]->id();
-        if (config_.keep_layer_arrays) {
+        if (keep) {
             mesh->add_kept_surface(std::make_shared<const render::SurfaceArrays>(std::move(layer.arrays)), material, layer.digest);
         } else {
             mesh->add_surface(layer.arrays, material, layer.digest);

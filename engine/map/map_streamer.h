@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -65,7 +66,11 @@ struct MapStreamerSettings {
     int apply_per_frame = 2;                    // tiles stood in the tree per frame, normally (without a budget)
     int apply_per_frame_fast = 16;              // in loading mode or during a build boost (without a budget)
     bool keep_layer_arrays = false;             // layer meshes keep their arrays (to be cut into cells later)
+    // With keep_layer_arrays, a tile whose results the results cache holds keeps none: whoever
+    // cuts its layers reads them back from the cache (TileNode::layers_held).
+    bool reread_layer_arrays = true;
     int max_in_flight = 0;                      // worker builds at once; 0: the pool's thread count
+                                                // (as many built tiles again may wait to stand)
     // Whether tile (x, y) should have a file (the playable city); a window tile it expects but
     // that has no readable file is reported as missing. Empty: only the files found count.
     std::function<bool(int x, int y)> expected_tile;
@@ -78,6 +83,9 @@ public:
 
     // --- static services
     [[nodiscard]] static double tile_size();
+    // Whether `name` is one of the layers the map meshes itself ("Ground", "Roads", ...), those
+    // of a tile's results; hooks add others.
+    [[nodiscard]] static bool is_map_layer(std::string_view name);
     [[nodiscard]] static std::optional<TileData> decode_tile_body(std::string_view body);
     [[nodiscard]] static std::filesystem::path tile_file(const std::filesystem::path& dir, int x, int y);
 

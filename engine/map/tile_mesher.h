@@ -68,6 +68,7 @@ struct TileBuild {
     std::vector<TileLayer> layers;            // only layers with triangles
     std::vector<TileCollider> colliders;
     std::string results_key;
+    bool results_held = false;                // the results cache holds them under the key (read back or stored)
     std::string collision_key;                // under which the colliders may be cached, "" for none
     std::vector<std::shared_ptr<void>> hook_results;  // one per hook, in hook order
     int64_t build_usec = 0;                   // time spent on the worker

@@ -23,6 +23,9 @@ public:
     [[nodiscard]] const TileData& data() const { return *tile_data_; }
     [[nodiscard]] const std::shared_ptr<const TileData>& shared_data() const { return tile_data_; }
     [[nodiscard]] const std::string& results_key() const { return key_; }
+    // The map's own layers keep no arrays: the results cache holds them under results_key()
+    // (engine::map::decode_tile_layer reads one back).
+    [[nodiscard]] bool layers_held() const { return layers_held_; }
     // Mesh children that hold at least one surface, anywhere below the tile.
     [[nodiscard]] int meshed_layer_count() const;
 
@@ -33,6 +36,7 @@ private:
     int y_ = 0;
     std::shared_ptr<const TileData> tile_data_;
     std::string key_;
+    bool layers_held_ = false;
     bool loaded_ = false;
 };
 

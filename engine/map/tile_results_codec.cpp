@@ -61,6 +61,19 @@ io::Json encode_tile_results(const TileBuild& build) {
     return {{"layers", std::move(layers)}, {"colliders", std::move(colliders)}};
 }
 
+bool decode_tile_layer(const io::Json& value, std::string_view name, render::SurfaceArrays& arrays) {
+    if (!value.is_object() || !value.contains("layers") || !value["layers"].is_array()) return false;
+    for (const io::Json& l : value["layers"]) {
+        if (!l.is_object() || !l.contains("name") || !l["name"].is_string() || !l.contains("arrays")) continue;
+        if (l["name"].get_ref<const std::string&>() != name) continue;
+        render::SurfaceArrays out;
+        if (!decode_arrays(l["arrays"], out)) return false;
+        arrays = std::move(out);
+        return true;
+    }
+    return false;
+}
+
 bool decode_tile_results(const io::Json& value, TileBuild& build) {
     if (!value.is_object() || !value.contains("layers") || !value.contains("colliders")) return false;
     const io::Json& layers = value["layers"];

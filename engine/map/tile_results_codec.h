@@ -4,6 +4,7 @@
 // Hook results are not part of it: the hooks keep their own caches.
 
 #include <optional>
+#include <string_view>
 
 #include "engine/io/json_file.h"
 #include "engine/map/tile_mesher.h"
@@ -18,5 +19,8 @@ namespace engine::map {
 // Fills `build`'s layers and colliders (digests recomputed, collision trees prepared); false,
 // with `build` untouched, when the value is not a whole set of results.
 [[nodiscard]] bool decode_tile_results(const io::Json& value, TileBuild& build);
+// The arrays of the layer named `name` in a tile's results (false, `arrays` untouched, when the
+// value holds no such readable layer).
+[[nodiscard]] bool decode_tile_layer(const io::Json& value, std::string_view name, render::SurfaceArrays& arrays);
 
 }  // namespace engine::map

@@ -114,7 +114,7 @@ MergedArrays FarRingMesh::merged_arrays(const std::vector<FarItem>& items, bool 
     for (const FarItem& item : items) {
         if (!item.mesh) continue;
         for (int si = 0; si < item.mesh->surface_count(); ++si) {
-            if (const auto& kept = item.mesh->kept_arrays(si)) room += kept->indices.empty() ? kept->positions.size() : kept->indices.size();
+            if (const auto& kept = item.arrays(si)) room += kept->indices.empty() ? kept->positions.size() : kept->indices.size();
         }
     }
     out.vertices.reserve(room);
@@ -126,7 +126,7 @@ MergedArrays FarRingMesh::merged_arrays(const std::vector<FarItem>& items, bool 
         const glm::mat3 turn(item.transform);
         const bool turned = !is_identity(turn);
         for (int si = 0; si < item.mesh->surface_count(); ++si) {
-            const auto& kept = item.mesh->kept_arrays(si);
+            const auto& kept = item.arrays(si);
             if (!kept) continue;
             const engine::render::SurfaceArrays& a = *kept;
             const size_t n = a.positions.size();

@@ -18,4 +18,8 @@ void TileCacheHooks::store(int x, int y, const std::string& key, engine::io::Jso
     TileCache::store(TileCache::RESULTS_LAYER, x, y, key, std::move(value));
 }
 
+bool TileCacheHooks::holds(int x, int y, const std::string& key) {
+    return TileCache::has_entry(TileCache::RESULTS_LAYER, x, y, key);
+}
+
 }  // namespace game

@@ -17,6 +17,7 @@ public:
     std::string results_key(const engine::map::TileData& data, const std::filesystem::path& tile_file) override;
     std::optional<engine::io::Json> fetch(int x, int y, const std::string& key) override;
     void store(int x, int y, const std::string& key, engine::io::Json value) override;
+    bool holds(int x, int y, const std::string& key) override;
 };
 
 }  // namespace game

@@ -88,6 +88,17 @@ struct FarItem {
     std::shared_ptr<const engine::Mesh> mesh;
     glm::mat4 transform{1.0f};
     std::string layer;
+    // The mesh's surfaces read back from the tile cache when the mesh keeps none.
+    std::vector<std::shared_ptr<const engine::render::SurfaceArrays>> read_back{};
+
+    // The arrays of surface `i`: read back, else the mesh's kept ones; null when neither.
+    [[nodiscard]] const std::shared_ptr<const engine::render::SurfaceArrays>& arrays(int i) const;
+};
+
+// Where the arrays of a tile's own layers are read back from when their meshes keep none.
+struct LayerSource {
+    glm::ivec2 tile{0, 0};
+    std::string key;  // the tile's results key; "" when the layers keep their arrays
 };
 
 // What the far meshes of a tile are made from, read on the main thread.
@@ -96,6 +107,7 @@ struct FarInputs {
     std::vector<FarItem> ground;   // merged into "TileFarSol"
     std::vector<FarItem> casters;  // merged into the shadow proxies
     TileRanges r;
+    LayerSource source;            // of the items' meshes that keep no arrays
     // The far ring's entry of the tile, when the cache lacks it (FarRingMesh).
     std::vector<FarItem> ring;
     std::string ring_key;          // "" for no entry to write
@@ -177,8 +189,8 @@ public:
 
     // --- placement and cuts (main thread)
     [[nodiscard]] static FarInputs prepare_inputs(engine::map::TileNode& tile);
-    // Any thread.
-    static void prepare_meshes(const FarInputs& inputs, PreparedMeshes& out);
+    // Any thread: reads back the items' arrays that their meshes do not keep, then merges them.
+    static void prepare_meshes(FarInputs& inputs, PreparedMeshes& out);
     // Places the tile's far meshes (built now when `meshes` is null), hands its layers over to
     // them and returns its work list.
     [[nodiscard]] static std::vector<TileWorkItem> prepare(engine::map::TileNode& tile, const PreparedMeshes* meshes = nullptr);
@@ -186,8 +198,20 @@ public:
     // cells take `materials` when given, else the layer mesh's own.
     static void split_item(const TileWorkItem& item, const CellArrays* parts = nullptr,
                            const std::vector<engine::render::MaterialId>* materials = nullptr);
-    // The cut of a layer node's mesh into the tile's cells (any thread, on a mesh kept alive).
-    [[nodiscard]] static CellArrays cut_of(const engine::Mesh& mesh, glm::vec3 node_position);
+    // The cut of a layer node's mesh into the tile's cells (any thread, on a mesh kept alive);
+    // the arrays come from layer_arrays.
+    [[nodiscard]] static CellArrays cut_of(const engine::Mesh& mesh, glm::vec3 node_position, std::string_view layer = {},
+                                           const LayerSource& source = {});
+    // Reads back, from the tile's results entry, the arrays of the items whose meshes keep none.
+    static void read_back(FarInputs& inputs);
+    // Where the layers of `tile` are read back from (main thread).
+    [[nodiscard]] static LayerSource layer_source(const engine::map::TileNode& tile);
+    // The arrays of a layer mesh's surfaces: its kept ones, else the tile's layer `layer` read
+    // back from the tile cache (from `results` when given, the tile's results already read),
+    // checked against the mesh's sizes. Empty when neither is there. Any thread.
+    [[nodiscard]] static std::vector<std::shared_ptr<const engine::render::SurfaceArrays>> layer_arrays(
+        const engine::Mesh& mesh, std::string_view layer, const LayerSource& source,
+        const engine::io::Json* results = nullptr);
     // Prepares the tile's detail node and runs all its work at once.
     static void split_now(engine::map::TileNode& tile);
     // Cuts a mesh node's kept arrays into squares of `cell` m beside it (no grid limit): a holder

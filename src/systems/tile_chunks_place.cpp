@@ -171,10 +171,12 @@ FarInputs TileChunks::prepare_inputs(engine::map::TileNode& tile) {
         }
     }
     FarRingMesh::add_inputs(tile, in);
+    in.source = layer_source(tile);
     return in;
 }
 
-void TileChunks::prepare_meshes(const FarInputs& in, PreparedMeshes& out) {
+void TileChunks::prepare_meshes(FarInputs& in, PreparedMeshes& out) {
+    read_back(in);
     FarRingMesh::store(in);
     // With facades, the buildings' own surfaces go into the far mesh unchanged.
     std::vector<FarItem> merged;
@@ -184,8 +186,8 @@ void TileChunks::prepare_meshes(const FarInputs& in, PreparedMeshes& out) {
             continue;
         }
         for (int s = 0; s < item.mesh->surface_count(); ++s) {
-            if (const auto& kept = item.mesh->kept_arrays(s)) {
-                out.facades.push_back({kept, item.mesh->surface_material(s), item.mesh->digests().at(static_cast<size_t>(s))});
+            if (const auto& arrays = item.arrays(s)) {
+                out.facades.push_back({arrays, item.mesh->surface_material(s), item.mesh->digests().at(static_cast<size_t>(s))});
             }
         }
     }
@@ -208,7 +210,8 @@ std::vector<TileWorkItem> TileChunks::prepare(engine::map::TileNode& tile, const
     const auto start = std::chrono::steady_clock::now();
     PreparedMeshes now;
     if (!meshes) {
-        prepare_meshes(prepare_inputs(tile), now);
+        FarInputs inputs = prepare_inputs(tile);
+        prepare_meshes(inputs, now);
         meshes = &now;
     }
     const TileRanges& r = ranges();
@@ -216,7 +219,9 @@ std::vector<TileWorkItem> TileChunks::prepare(engine::map::TileNode& tile, const
     classify(tile, r, layers);
 
     std::shared_ptr<engine::Mesh> far_mesh = mesh_of(meshes->far, meshes->far_digest, true);
-    for (const PreparedMeshes::Facade& f : meshes->facades) far_mesh->add_kept_surface(f.arrays, f.material, f.digest);
+    // The far mesh keeps no arrays: the buildings' own, read back or shared with their layer,
+    // go to the renderer only.
+    for (const PreparedMeshes::Facade& f : meshes->facades) far_mesh->add_surface(*f.arrays, f.material, f.digest);
     MeshInstance3D* tile_far = add_far_node(tile, FAR_NAME, std::move(far_mesh), ShadowCasting::off, r.near, r.far);
     if (meshes->ground) {
         add_far_node(tile, FAR_GROUND_NAME, mesh_of(meshes->ground, meshes->ground_digest, true), ShadowCasting::off, r.near, r.far_ground);
@@ -241,11 +246,6 @@ std::vector<TileWorkItem> TileChunks::prepare(engine::map::TileNode& tile, const
     return work;
 }
 
-CellArrays TileChunks::cut_of(const engine::Mesh& mesh, glm::vec3 p) {
-    const double side = engine::map::MapStreamer::tile_size() / CELLS;
-    return split_arrays(mesh, side, {p.x, p.z}, CELLS);
-}
-
 void TileChunks::split_item(const TileWorkItem& item, const CellArrays* parts,
                             const std::vector<engine::render::MaterialId>* materials) {
     MeshInstance3D* node = item.target.get();
@@ -257,7 +257,14 @@ void TileChunks::split_item(const TileWorkItem& item, const CellArrays* parts,
         cut_mesh_layer(item, *node, *parts, use);
         return;
     }
-    cut_mesh_layer(item, *node, cut_of(*node->mesh(), node->position()), use);
+    LayerSource source;
+    for (const engine::Node* p = node->parent(); p; p = p->parent()) {
+        if (const auto* tile = dynamic_cast<const engine::map::TileNode*>(p)) {
+            source = layer_source(*tile);
+            break;
+        }
+    }
+    cut_mesh_layer(item, *node, cut_of(*node->mesh(), node->position(), node->name(), source), use);
 }
 
 void TileChunks::split_in_place(MeshInstance3D& node, double cell, float range_end) {

@@ -120,6 +120,8 @@ std::unique_ptr<TileDetail::Job> TileDetail::make_job(const TileWorkItem& item) 
         job->materials = TileChunks::materials_of(*target->mesh());
         job->mesh = target->mesh();
         job->position = target->position();
+        job->layer = target->name();
+        if (tile_) job->source = TileChunks::layer_source(*tile_);
     } else {
         job->materials = materials_[id_of(item)];
     }
@@ -136,7 +138,7 @@ void TileDetail::run_job(Job& job) {
         return;
     }
     if (!job.mesh) return;
-    job.cells = TileChunks::cut_of(*job.mesh, job.position);
+    job.cells = TileChunks::cut_of(*job.mesh, job.position, job.layer, job.source);
     job.mesh.reset();
     if (!job.key.empty() && !job.cells.empty()) {
         TileCache::store(job.dir, job.tile.x, job.tile.y, job.key, TileChunks::cells_value(job.cells));

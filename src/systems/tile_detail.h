@@ -74,6 +74,8 @@ private:
         bool release = false;                             // cut and store, no cells placed
         std::shared_ptr<const engine::Mesh> mesh;         // kept alive for the cut
         glm::vec3 position{0.0f};
+        std::string layer;                                // the layer node's name
+        LayerSource source;                               // where its arrays are read back from
         bool stored = false;                              // the cells are in the cache
         bool missing = false;                             // a read-back found nothing usable
         CellArrays cells;

@@ -307,6 +307,36 @@ struct ReadyChildren : MapTileHooks {
 
 }  // namespace
 
+// While the frames stand no tile, the workers stop once as many built tiles wait to stand as
+// they build at once: a built tile holds all its arrays until it stands.
+TEST_F(MapStreamerTest, BuiltTilesWaitingToStandAreBoundedAndAllStandOnceFramesAllowIt) {
+    struct Gate : TileApplyBudget {
+        bool may_apply(int, int64_t) override { return open; }
+        void spent(int64_t) override {}
+        bool open = false;
+    };
+    MapStreamer* map = make_map([](MapStreamerSettings& s) {
+        s.fixed_rect = TileRect{X0, Y0, 5, 3};
+        s.deferred_start = true;
+        s.max_in_flight = 2;
+    });
+    auto gate = std::make_shared<Gate>();
+    map->set_apply_budget(gate);
+    map->request_centre({0, 0}, centre_of(0, 0));
+    frames_until([&] { return map->meshed_tiles() >= 4; });
+    for (int i = 0; i < 60; ++i) {
+        tree_.iteration(1.0 / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(map->meshed_tiles(), 4) << "two building and two waiting, none standing";
+    EXPECT_TRUE(map->tiles().empty());
+    gate->open = true;
+    frames_until([&] { return map->is_all_loaded(); });
+    EXPECT_TRUE(map->is_all_loaded());
+    EXPECT_EQ(map->tiles().size(), 15u);
+    EXPECT_EQ(map->meshed_tiles(), 15);
+}
+
 TEST_F(MapStreamerTest, ATileStandsItsNodesAFewPerFrameAndIsLoadedOnceAllOfThemStand) {
     MapStreamer* map = make_map([](MapStreamerSettings& s) {
         s.fixed_rect = TileRect{X0, Y0, 1, 1};

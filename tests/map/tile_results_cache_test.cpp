@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <tuple>
 
 #include "engine/core/scene_tree.h"
 #include "engine/map/map_streamer.h"
@@ -37,9 +38,15 @@ public:
         const std::lock_guard hold(lock);
         entries[{x, y}] = {key, encode_value(value)};
     }
+    bool holds(int x, int y, const std::string& key) override {
+        const std::lock_guard hold(lock);
+        auto it = entries.find({x, y});
+        return says_held && it != entries.end() && it->second.first == key;
+    }
     std::mutex lock;
     std::map<std::pair<int, int>, std::pair<std::string, std::string>> entries;
     std::string generation;
+    bool says_held = true;  // false: a cache that cannot tell (or lost the entry)
 };
 
 // What a built tile shows: its layers' digests and its colliders' sizes.
@@ -119,6 +126,90 @@ TEST_F(TileResultsCacheTest, DamagedResultsAreMeshedAgain) {
     (void)build_once();
     EXPECT_EQ(meshed, 4) << "an index past the vertices is not drawn";
     EXPECT_EQ(cached, 0);
+}
+
+// A tile whose results the cache holds keeps no copy of its map layers' arrays beside the
+// renderer's; whoever cuts them reads each back from the entry, as the mesh was made of it.
+TEST_F(TileResultsCacheTest, LayersKeepTheirArraysOnlyWhenTheCacheCannotGiveThemBack) {
+    struct Case {
+        bool keep, reread, held;  // the settings, and what the cache says it holds
+        bool kept[2];             // the layer meshes keep their arrays, meshed then read back
+    };
+    const Case cases[] = {
+        {true, true, true, {false, false}},
+        {true, true, false, {true, false}},  // read back from the cache, it certainly holds them
+        {true, false, true, {true, true}},
+        {false, true, true, {false, false}},
+    };
+    for (const Case& c : cases) {
+        cache_->entries.clear();
+        cache_->says_held = c.held;
+        // Meshed and stored, then read back from the cache.
+        for (const int pass : {0, 1}) {
+            const bool kept = c.kept[pass];
+            SCOPED_TRACE(testing::Message() << "keep " << c.keep << " reread " << c.reread << " held " << c.held << (pass ? " read back" : " meshed"));
+            SceneTree tree;
+            MapStreamerSettings s;
+            s.tiles_dir = tiles_;
+            s.reference_tile = glm::dvec2(X0, Y0);
+            s.fixed_rect = TileRect{X0, Y0, 1, 1};
+            s.keep_layer_arrays = c.keep;
+            s.reread_layer_arrays = c.reread;
+            auto* map = tree.root()->add(std::make_unique<MapStreamer>(s));
+            map->add_hooks(cache_);
+            map->set_results_cache(cache_);
+            map->request_centre({0, 0}, {0, 0});
+            map->build_all_now();
+            ASSERT_EQ(map->tiles().size(), 1U);
+            TileNode& tile = *map->tiles().front();
+            EXPECT_EQ(tile.layers_held(), c.keep && !kept);
+            const io::Json entry = *decode_value(cache_->entries.at({X0, Y0}).second);
+            int layers = 0;
+            for (size_t i = 0; i < tile.child_count(); ++i) {
+                auto* m = dynamic_cast<MeshInstance3D*>(tile.child(i));
+                if (!m || !m->mesh() || !MapStreamer::is_map_layer(m->name())) continue;
+                ++layers;
+                EXPECT_EQ(m->mesh()->kept_arrays(0) != nullptr, kept) << m->name();
+                render::SurfaceArrays back;
+                ASSERT_TRUE(decode_tile_layer(entry, m->name(), back)) << m->name();
+                const SurfaceDigest got = digest_of(back);
+                const SurfaceDigest& want = m->mesh()->digests().at(0);
+                EXPECT_EQ(std::tie(got.vertex_count, got.index_count, got.positions, got.indices, got.normals, got.uvs),
+                          std::tie(want.vertex_count, want.index_count, want.positions, want.indices, want.normals, want.uvs))
+                    << m->name();
+            }
+            EXPECT_GE(layers, 3);
+        }
+    }
+}
+
+TEST(TileResultsCodec, ALayerIsReadBackByNameAndNothingElseIsTakenForIt) {
+    render::SurfaceArrays ground;
+    ground.positions = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    ground.normals.assign(3, glm::vec3(0, 1, 0));
+    ground.indices = {0, 1, 2};
+    TileBuild build;
+    build.layers.push_back({"Roads", ground, {}});
+    build.layers.push_back({"Ground", ground, {}});
+    build.layers.back().arrays.positions[1].x = 7.0f;
+    const io::Json value = encode_tile_results(build);
+
+    render::SurfaceArrays out;
+    ASSERT_TRUE(decode_tile_layer(value, "Ground", out));
+    EXPECT_EQ(out.positions[1].x, 7.0f) << "the named layer, not the first";
+    EXPECT_EQ(out.indices, ground.indices);
+
+    io::Json broken = value;
+    broken["layers"][1]["arrays"]["i"] = pack(std::vector<uint32_t>{0, 1, 9});
+    const std::pair<const io::Json*, const char*> refused[] = {
+        {&value, "Water"}, {&broken, "Ground"}, {nullptr, "Ground"},
+    };
+    const io::Json empty;
+    for (const auto& [v, name] : refused) {
+        render::SurfaceArrays kept = ground;
+        EXPECT_FALSE(decode_tile_layer(v ? *v : empty, name, kept)) << name;
+        EXPECT_EQ(kept.positions, ground.positions) << "left untouched";
+    }
 }
 
 TEST(TileResultsCodec, RefusesWhatIsNotAWholeSetOfResults) {

@@ -164,7 +164,7 @@ TEST_F(TileFinishingTest, EveryLayerOfTheMapIsHandedToTheFarMeshesInItsOwnColour
         EXPECT_EQ(layer(*tile, name.c_str())->visibility_parent(), far) << name;
     }
 
-    const FarInputs in = TileChunks::prepare_inputs(*tile);
+    FarInputs in = TileChunks::prepare_inputs(*tile);
     std::set<std::string> merged;
     std::set<std::string> ground;
     for (const FarItem& item : in.far) merged.insert(item.layer);

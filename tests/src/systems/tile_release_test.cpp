@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "engine/core/scene_tree.h"
 #include "engine/map/map_streamer.h"
@@ -35,7 +36,9 @@ protected:
         engine::os::Machine::set_display_driver("headless");
         start({});
     }
-    void start(std::vector<std::string> extra, const char* preset = "bas", bool keep_arrays = true) {
+    // `results`: the tiles' results go to the tile cache, from which the finishing reads the
+    // layers back instead of their meshes keeping them.
+    void start(std::vector<std::string> extra, const char* preset = "bas", bool keep_arrays = true, bool results = false) {
         extra.push_back("--user-dir=" + (data / "user").string());
         use_args(std::move(extra));
         StartupProfile::reset();
@@ -49,7 +52,9 @@ protected:
         s.fixed_rect = engine::map::TileRect{X0, Y0, 1, 1};
         s.keep_layer_arrays = keep_arrays;
         map_ = tree_.root()->add(std::make_unique<MapStreamer>(s));
-        map_->add_hooks(std::make_shared<TileCacheHooks>());
+        auto cache = std::make_shared<TileCacheHooks>();
+        map_->add_hooks(cache);
+        if (results) map_->set_results_cache(cache);
         map_->add_hooks(TileChunks::map_hooks());
         map_->set_apply_budget(TileChunks::map_budget());
         camera_ = tree_.root()->emplace_child<engine::Camera3D>("Camera");
@@ -86,6 +91,14 @@ protected:
             for (const engine::SurfaceDigest& d : m->mesh()->digests()) triangles += (d.index_count ? d.index_count : d.vertex_count) / 3;
         }
         return {holder->child_count(), triangles};
+    }
+    void restart(const char* preset, bool results) {
+        tree_.root()->remove_child(map_).reset();
+        tree_.root()->remove_child(camera_).reset();
+        start({}, preset, true, results);
+    }
+    engine::MeshInstance3D* layer(const char* name) const {
+        return dynamic_cast<engine::MeshInstance3D*>(tile()->find_child(name));
     }
     void cut_near() {
         frames_until([&] { return detail() && detail()->is_prepared() && detail()->work_left() == 0 && TileChunks::running_tasks() == 0; });
@@ -227,10 +240,80 @@ TEST_F(TileReleaseTest, BuildingFacadesEnterTheFarMeshWholeOnDesktopPresets) {
         const engine::Mesh& own = *buildings->mesh();
         if (std::string_view(preset) == "moyen") {
             ASSERT_EQ(far->mesh()->surface_count(), 1 + own.surface_count());
-            EXPECT_EQ(far->mesh()->kept_arrays(1), own.kept_arrays(0)) << "the same arrays, unchanged";
+            const engine::SurfaceDigest& a = far->mesh()->digests().at(1);
+            const engine::SurfaceDigest& b = own.digests().at(0);
+            EXPECT_EQ(std::tie(a.vertex_count, a.index_count, a.positions, a.indices, a.colors),
+                      std::tie(b.vertex_count, b.index_count, b.positions, b.indices, b.colors))
+                << "the same arrays, unchanged";
             EXPECT_EQ(far->mesh()->surface_material(1), own.surface_material(0));
+            EXPECT_EQ(far->mesh()->kept_arrays(1), nullptr) << "the renderer holds the far mesh's only copy";
         } else {
             EXPECT_EQ(far->mesh()->surface_count(), 1);
         }
     }
+}
+
+// A tile whose results the tile cache holds keeps no copy of its layers' arrays: the finishing
+// reads each layer back from the cache entry to merge the far meshes and to cut the cells, which
+// come out as those of a tile that keeps its arrays.
+TEST_F(TileReleaseTest, LayersReadBackFromTheCacheGiveTheCellsAndFarMeshesOfKeptOnes) {
+    struct Seen {
+        std::pair<size_t, uint32_t> buildings, roads;
+        uint32_t far_triangles = 0;
+        uint32_t far_vertices = 0;
+    };
+    const auto finish = [&](bool results) {
+        restart("bas", results);
+        cut_near();
+        Seen s;
+        s.buildings = cells_of("Buildings");
+        s.roads = cells_of("Roads");
+        for (const engine::SurfaceDigest& d : layer(TileChunks::FAR_NAME)->mesh()->digests()) s.far_vertices += d.vertex_count;
+        s.far_triangles = layer(TileChunks::FAR_NAME)->mesh()->triangle_count();
+        return s;
+    };
+    const Seen kept = finish(false);
+    EXPECT_FALSE(tile()->layers_held());
+    const Seen read = finish(true);
+    ASSERT_TRUE(tile()->layers_held());
+    for (const char* name : {"Ground", "Water"}) {
+        const engine::MeshInstance3D* m = layer(name);
+        if (!m || !m->mesh()) continue;
+        EXPECT_EQ(m->mesh()->kept_arrays(0), nullptr) << name << ": no copy beside the renderer's";
+    }
+    EXPECT_EQ(read.buildings, kept.buildings);
+    EXPECT_EQ(read.roads, kept.roads);
+    EXPECT_GT(read.far_triangles, 1U) << "the far mesh holds the merged layers, not the empty stand-in";
+    EXPECT_EQ(read.far_triangles, kept.far_triangles);
+    EXPECT_EQ(read.far_vertices, kept.far_vertices);
+    for (const std::string& line : logged) EXPECT_EQ(line.find("illisible"), std::string::npos) << line;
+
+    // Released and brought back, the cells are those of the first cut.
+    camera_->set_position({8000, 50, 8000});
+    frames_until([&] { return detail()->released_layers() == 2; });
+    ASSERT_EQ(detail()->released_layers(), 2U);
+    camera_->set_position({300, 50, 300});
+    frames_until([&] { return detail()->released_layers() == 0 && detail()->work_left() == 0 && TileChunks::running_tasks() == 0; });
+    EXPECT_EQ(cells_of("Buildings"), kept.buildings);
+    EXPECT_EQ(cells_of("Roads"), kept.roads);
+}
+
+// A layer whose results left the cache before it was cut stays whole, drawn as it stood, with a
+// warning: nothing of it is lost.
+TEST_F(TileReleaseTest, ALayerWhoseResultsLeftTheCacheStaysWhole) {
+    restart("bas", true);
+    camera_->set_position({8000, 50, 8000});
+    frames_until([&] { return detail() && detail()->is_prepared() && TileChunks::running_tasks() == 0; });
+    ASSERT_TRUE(detail() && detail()->is_prepared());
+    ASSERT_TRUE(tile()->layers_held());
+    std::filesystem::remove_all(data / "user" / TileCache::FOLDER / TileCache::RESULTS_LAYER);
+    camera_->set_position({300, 50, 300});
+    frames_until([&] { return detail()->work_left() == 0 && TileChunks::running_tasks() == 0; });
+    ASSERT_EQ(detail()->work_left(), 0U);
+    EXPECT_EQ(tile()->find_child("ChunksRoads"), nullptr);
+    ASSERT_NE(layer("Roads"), nullptr);
+    EXPECT_NE(layer("Roads")->mesh(), nullptr) << "kept whole";
+    bool warned = false;
+    for (const std::string& line : logged) warned |= line.starts_with("TileChunks : couche Roads de la tuile") && line.ends_with("laissée entière");
+    EXPECT_TRUE(warned);
 }
