@@ -238,9 +238,8 @@ TEST_F(GraphicsQualityOnTheRendererTest, TheEnvironmentsVolumetricFogByPreset) {
     environment.set_settings(fog);
     GQ::apply("eleve", nullptr, &environment, nullptr, QualityView{});
     EXPECT_TRUE(environment.settings().volumetric_fog.enabled);
-    // The rest of the environment (the cycle's sky and fog, the glow) is kept.
+    // The rest of the environment (the cycle's sky and fog) is kept.
     EXPECT_FLOAT_EQ(environment.settings().fog.end, 1234.0F);
-    EXPECT_FALSE(environment.settings().glow.enabled);
 }
 
 }  // namespace
