@@ -81,9 +81,11 @@ struct ApplicationState {
     std::atomic<int> native_3d_off{-1};     // -1 until the command line is read
     std::atomic<int> reference_render{-1};  // -1 until the command line is read
     std::atomic<int> integrated{-1};        // -1 until the adapter is asked
-    // The renderer whose window size changes fit the 3D again (its signal holds the call).
+    // The renderer whose window size changes fit the 3D again (its signal holds the call; a
+    // renderer made later at the same address does not hold the connection).
     std::mutex watch_lock;
     const engine::render::RenderServer* watched = nullptr;
+    engine::ConnectionId watch = 0;
 };
 
 ApplicationState& state() {
@@ -292,10 +294,10 @@ void GraphicsQuality::apply_stretch(const QualityView& view) {
     server->viewport_set_3d_size(viewport, size_3d(server->viewport_get_size(viewport), base, native_3d_off()));
     ApplicationState& s = state();
     const std::lock_guard<std::mutex> lock(s.watch_lock);
-    if (s.watched == server) return;
+    if (s.watched == server && server->window_resized.is_connected(s.watch)) return;
     s.watched = server;
     // The signal belongs to the renderer: the call ends with it.
-    server->window_resized.connect([server, viewport, base](glm::ivec2 size) {
+    s.watch = server->window_resized.connect([server, viewport, base](glm::ivec2 size) {
         server->viewport_set_3d_size(viewport, size_3d(size, base, native_3d_off()));
     });
 }
@@ -347,6 +349,7 @@ void GraphicsQuality::reset_application() {
     state().integrated.store(-1);
     const std::lock_guard<std::mutex> lock(state().watch_lock);
     state().watched = nullptr;
+    state().watch = 0;
 }
 
 }  // namespace game
