@@ -347,9 +347,7 @@ void GraphicsQuality::reset_application() {
     state().native_3d_off.store(-1);
     state().reference_render.store(-1);
     state().integrated.store(-1);
-    const std::lock_guard<std::mutex> lock(state().watch_lock);
-    state().watched = nullptr;
-    state().watch = 0;
+    // The window watch stays: it ends with its renderer, and a renderer is watched once.
 }
 
 }  // namespace game

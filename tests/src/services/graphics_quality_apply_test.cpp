@@ -308,6 +308,9 @@ TEST_F(GraphicsQualityOnTheRendererTest, TheThreeDIsDrawnAtTheSizeTheStretchGive
     small->draw();
     const engine::render::RenderStats stats = small->viewport_get_stats(small->main_viewport());
     EXPECT_EQ(glm::ivec2(stats.width_3d, stats.height_3d), glm::ivec2(1920, 1080));
+    // Applied again (a preset chosen in the menu), the window is still watched once.
+    GQ::apply("bas", nullptr, nullptr, nullptr, {small.get(), small->main_viewport()});
+    EXPECT_EQ(small->window_resized.connection_count(), 1U);
 
     // "--3d-base": the base size in a small window too, the render scale still applied after it.
     GQ::reset();
