@@ -156,6 +156,29 @@ void BM_CityPlanningOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_CityPlanningOnly)->Unit(benchmark::kMicrosecond);
 
+// The city with its sun's shadows filtered at each level (the argument: hard 0 .. soft ultra 5),
+// and with a sun 0.5 degree across at the widest: what each level costs the frame.
+void BM_CityShadowFilter(benchmark::State& state) {
+    const BenchScene scene = bench::city_scene();
+    auto server = make_server(BackendChoice::gl);
+    if (!server->is_gl()) {
+        state.SkipWithError("OpenGL indisponible");
+        return;
+    }
+    feed(*server, scene);
+    const LightId sun = light_and_view(*server, scene, Effects::defaults);
+    LightSettings s;
+    s.shadows = true;
+    s.directional_shadow.splits = 4;
+    s.directional_shadow.max_distance = scene.shadow_distance;
+    s.directional_shadow.atlas_size = scene.shadow_size;
+    s.directional_shadow.filter = static_cast<ShadowFilter>(std::min<int64_t>(state.range(0), 5));
+    s.directional_shadow.sun_angle = state.range(0) > 5 ? 0.5f : 0.0f;
+    server->light_set(sun, s);
+    run_frames(state, *server);
+}
+BENCHMARK(BM_CityShadowFilter)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // A car-sized box of 300 triangles: five by five quads on each face.
 SurfaceArrays car_arrays() {
     SurfaceArrays a;

@@ -304,8 +304,13 @@ void FramePlanner::setup_camera(const SceneState& state, const ViewportRecord& v
     plan.output_width = std::max(viewport.width, 1);
     plan.output_height = std::max(viewport.height, 1);
     const float scale = std::clamp(viewport.render_scale, 0.25f, 1.0f);
-    plan.width = std::max(1, static_cast<int>(std::lround(plan.output_width * scale)));
-    plan.height = std::max(1, static_cast<int>(std::lround(plan.output_height * scale)));
+    const glm::ivec2 base = viewport.size_3d.x > 0 && viewport.size_3d.y > 0
+                                ? viewport.size_3d
+                                : glm::ivec2(plan.output_width, plan.output_height);
+    plan.width = std::max(1, static_cast<int>(std::lround(base.x * scale)));
+    plan.height = std::max(1, static_cast<int>(std::lround(base.y * scale)));
+    plan.stats.width_3d = plan.width;
+    plan.stats.height_3d = plan.height;
     const CameraRecord* camera = state.cameras.get(viewport.camera);
     plan.has_camera = camera != nullptr;
     if (!camera) return;
@@ -742,7 +747,7 @@ uint8_t FramePlanner::range_state(uint32_t index, const ViewportRecord& viewport
     uint8_t result = IN_RANGE;
     if (entry.ranged) {
         const VisibilityRange& range = entry.range;
-        const float d = glm::length(entry.range_center - camera_position_);
+        const float d = glm::length(entry.range_center - camera_position_) * viewport.lod_distance_scale;
         const bool was_in = viewport.range_bit != 0 && (entry.in_range_mask & viewport.range_bit) != 0;
         const float begin = was_in ? range.begin - range.begin_margin : range.begin;
         const float end = was_in ? range.end + range.end_margin : range.end;

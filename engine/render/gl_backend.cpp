@@ -45,6 +45,13 @@ bool GlBackend::init() {
         for (int r = 0; r < 3; ++r) bone_rows_[b * 3 + r] = glm::vec4(r == 0, r == 1, r == 2, 0.0f);
     }
     glBufferData(GL_UNIFORM_BUFFER, sizeof(bone_rows_), bone_rows_.data(), GL_DYNAMIC_DRAW);
+    // The sun's atlas read as plain depths, for the blockers' search of soft penumbrae.
+    glGenSamplers(1, &depth_sampler_);
+    glSamplerParameteri(depth_sampler_, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+    glSamplerParameteri(depth_sampler_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(depth_sampler_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(depth_sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(depth_sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glGenBuffers(1, &light_ubo_);
     glBindBuffer(GL_UNIFORM_BUFFER, light_ubo_);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(LightUniforms), nullptr, GL_DYNAMIC_DRAW);
@@ -71,6 +78,7 @@ GlBackend::~GlBackend() {
     if (atlas_) glDeleteTextures(1, &atlas_);
     if (spot_atlas_fbo_) glDeleteFramebuffers(1, &spot_atlas_fbo_);
     if (spot_atlas_) glDeleteTextures(1, &spot_atlas_);
+    if (depth_sampler_) glDeleteSamplers(1, &depth_sampler_);
 }
 
 void GlBackend::mesh_surface_added(MeshId mesh, uint32_t surface, const SurfaceArrays& arrays) {
@@ -255,6 +263,9 @@ uint32_t GlBackend::frame_shading(const SceneState& state, const FramePlan& plan
     if (plan.sun != NO_INDEX) out |= shading::SUN;
     if (plan.cascade_count > 0) out |= shading::SHADOWS;
     if (plan.cascade_count > 1) out |= shading::SHADOW_CASCADES;
+    if (plan.cascade_count > 0 && wide_shadow_filter(state.lights.at(plan.sun).settings.directional_shadow)) {
+        out |= shading::SOFT_SHADOWS;
+    }
     if (state.environment.fog.enabled) out |= shading::FOG;
     return out;
 }

@@ -57,6 +57,7 @@ public:
         glm::vec4 shadow_splits, shadow_params;
         std::array<glm::vec4, MAX_CASCADES> shadow_rects;
         glm::vec4 shadow_texel, shadow_misc, screen;
+        glm::vec4 shadow_soft, shadow_depth;
     };
     struct LightUniforms {
         std::array<glm::vec4, MAX_FRAME_LIGHTS> position, color, direction, params;  // params.z: spot shadow slot, -1 none
@@ -157,6 +158,7 @@ private:
     uint64_t texture_changes_ = 0;
     GLuint depth_fill_ = 0;         // writes the far plane's depth, nothing else  // textures replaced or updated, which alpha-scissored casters read
     GLuint atlas_ = 0, atlas_fbo_ = 0;
+    GLuint depth_sampler_ = 0;  // the atlas without comparison
     GLuint spot_atlas_ = 0, spot_atlas_fbo_ = 0;
     glm::ivec2 atlas_size_{0};
     FrameUniforms frame_{};

@@ -44,6 +44,7 @@ std::string defines(uint32_t bits, bool depth) {
                  {shading::SUN << SHADING_SHIFT, "SHADE_SUN"}, {shading::FOG << SHADING_SHIFT, "SHADE_FOG"},
                  {shading::SHADOWS << SHADING_SHIFT, "SHADE_SHADOWS"},
                  {shading::SHADOW_CASCADES << SHADING_SHIFT, "SHADE_CASCADES"},
+                 {shading::SOFT_SHADOWS << SHADING_SHIFT, "SHADE_SOFT_SHADOWS"},
                  {shading::LIGHTS << SHADING_SHIFT, "SHADE_LIGHTS"}};
     for (const auto& entry : table) {
         if (bits & entry.bit) out += std::string("#define ") + entry.name + "\n";

@@ -23,7 +23,8 @@ constexpr uint32_t FOG = 1u << 1;
 constexpr uint32_t SHADOWS = 1u << 2;          // the sun casts shadows, in one cascade
 constexpr uint32_t SHADOW_CASCADES = 1u << 3;  // in several (with SHADOWS)
 constexpr uint32_t LIGHTS = 1u << 4;           // lights other than the sun reach the surface
-constexpr uint32_t FRAME = SUN | FOG | SHADOWS | SHADOW_CASCADES;
+constexpr uint32_t SOFT_SHADOWS = 1u << 5;     // a wide filter or a sun's angle (with SHADOWS)
+constexpr uint32_t FRAME = SUN | FOG | SHADOWS | SHADOW_CASCADES | SOFT_SHADOWS;
 }  // namespace shading
 
 struct MaterialPrograms {

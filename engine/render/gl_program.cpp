@@ -99,9 +99,10 @@ void introspect_scene_program(GlSceneProgram& program) {
     glUseProgram(id);
     glUniform1i(glGetUniformLocation(id, "u_shadow_atlas"), 0);
     glUniform1i(glGetUniformLocation(id, "u_spot_shadow_atlas"), 1);
+    glUniform1i(glGetUniformLocation(id, "u_shadow_depth_atlas"), SHADOW_DEPTH_UNIT);
     GLint count = 0;
     glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &count);
-    int next_unit = 2;  // 0 and 1: the shadow atlases
+    int next_unit = SHADOW_DEPTH_UNIT + 1;  // 0 and 1: the shadow atlases, 2: the sun's as depths
     for (GLint i = 0; i < count; ++i) {
         char name[256];
         GLsizei length = 0;

@@ -13,6 +13,10 @@
 
 namespace engine::render {
 
+// Texture units of a scene program: 0 the sun's atlas compared, 1 the spot lights', 2 the sun's
+// read as depths; the material's textures from 3 on.
+constexpr int SHADOW_DEPTH_UNIT = 2;
+
 [[nodiscard]] GLuint build_program(const std::string& vertex, const std::string& fragment, std::string_view label);
 
 // A user-visible uniform of a scene program: matched by name against instance, material and

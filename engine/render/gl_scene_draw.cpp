@@ -105,7 +105,16 @@ void GlBackend::fill_shadows(const SceneState& state, const FramePlan& plan) {
     const float max_distance = plan.cascades[plan.cascade_count - 1].split_far;
     f.shadow_params = glm::vec4(static_cast<float>(plan.cascade_count), std::clamp(sun.shadow_opacity, 0.0f, 1.0f),
                                 max_distance, std::clamp(sun.directional_shadow.fade_start, 0.0f, 1.0f) * max_distance);
+    const ShadowFilterTaps taps = shadow_filter_taps(sun.directional_shadow);
     f.shadow_misc = glm::vec4(sun.directional_shadow.bias, 1.0f / atlas.x, 1.0f / atlas.y, 0.0f);
+    const float angle = glm::radians(std::clamp(sun.directional_shadow.sun_angle, 0.0f, 10.0f));
+    f.shadow_soft = glm::vec4(static_cast<float>(taps.count), taps.radius, 2.0f * std::tan(0.5f * angle), taps.spread);
+    for (int c = 0; c < plan.cascade_count; ++c) {
+        // An orthographic cascade: depth 0..1 spans 2 / |z row| metres along the light.
+        const glm::mat4& m = plan.cascades[c].view_projection;
+        const float z_row = glm::length(glm::vec3(m[0][2], m[1][2], m[2][2]));
+        f.shadow_depth[c] = z_row > 0.0f ? 2.0f / z_row : 0.0f;
+    }
 }
 
 void GlBackend::fill_lights(const SceneState& state, const FramePlan& plan) {
@@ -311,6 +320,9 @@ void GlBackend::scene_pass(const SceneState& state, const FramePlan& plan, const
     glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, plan.spot_shadow_count > 0 ? spot_atlas_ : 0);
+    glActiveTexture(GL_TEXTURE0 + SHADOW_DEPTH_UNIT);
+    glBindTexture(GL_TEXTURE_2D, plan.cascade_count > 0 ? atlas_ : 0);
+    glBindSampler(SHADOW_DEPTH_UNIT, depth_sampler_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, plan.cascade_count > 0 ? atlas_ : 0);
     draw_items(state, plan.opaque, 0, static_cast<uint32_t>(plan.opaque.size()), Pass::color, nullptr);
@@ -324,6 +336,11 @@ void GlBackend::scene_pass(const SceneState& state, const FramePlan& plan, const
         glDisable(GL_BLEND);
     }
     glDepthMask(GL_TRUE);
+    // The glow and the canvas bind their own textures there, filtered as their own.
+    glBindSampler(SHADOW_DEPTH_UNIT, 0);
+    glActiveTexture(GL_TEXTURE0 + SHADOW_DEPTH_UNIT);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
 }
 
 void GlBackend::draw_sky(const SceneState& state, const FramePlan& plan) {

@@ -25,6 +25,8 @@ layout(std140) uniform FrameData {
     vec4 u_shadow_texel;     // metres per texel of each cascade
     vec4 u_shadow_misc;      // bias in texels, 1 / atlas width, 1 / atlas height
     vec4 u_screen;           // width, height, 1 / width, 1 / height
+    vec4 u_shadow_soft;      // wide filter's taps and radius in texels, the sun's diameter (tangent), four taps' spread
+    vec4 u_shadow_depth;     // metres of each cascade's depth range
 };
 layout(std140) uniform LightData {
     vec4 u_light_position[MAX_LIGHTS];   // position, range
@@ -188,6 +190,16 @@ vec3 srgb_to_linear(vec3 c) {
 // SHADE_FOG) and the draw (SHADE_LIGHTS): a rasterizer shading pixels in lockstep runs both sides
 // of a branch, so what is not there is left out rather than branched around.
 #ifdef SHADE_SHADOWS
+#ifdef SHADE_SOFT_SHADOWS
+uniform sampler2D u_shadow_depth_atlas;  // the sun's atlas again, read as depths
+#define MAX_PENUMBRA 8.0
+// Tap i of n over the unit disc (a golden-angle spiral: even at every count).
+vec2 shadow_disc(int i, float n) {
+    float r = sqrt((float(i) + 0.5) / n);
+    float a = float(i) * 2.399963;
+    return r * vec2(cos(a), sin(a));
+}
+#endif
 float sun_shadow(vec3 world, vec3 normal) {
     float depth = dot(world - u_camera_time.xyz, u_camera_forward.xyz);
     if (depth > u_shadow_params.z) return 1.0;
@@ -202,11 +214,45 @@ float sun_shadow(vec3 world, vec3 normal) {
     if (ndc.z >= 1.0) return 1.0;
     vec2 uv = u_shadow_rects[c].xy + clamp(ndc.xy, 0.0, 1.0) * u_shadow_rects[c].zw;
     vec2 texel = u_shadow_misc.yz;
-    // Four filtered comparisons half a texel apart: a soft 3x3 footprint for four fetches.
-    float lit = 0.25 * (texture(u_shadow_atlas, vec3(uv + vec2(-0.5, -0.5) * texel, ndc.z)) +
-                        texture(u_shadow_atlas, vec3(uv + vec2(0.5, -0.5) * texel, ndc.z)) +
-                        texture(u_shadow_atlas, vec3(uv + vec2(-0.5, 0.5) * texel, ndc.z)) +
-                        texture(u_shadow_atlas, vec3(uv + vec2(0.5, 0.5) * texel, ndc.z)));
+#ifdef SHADE_SOFT_SHADOWS
+    // The cascade's square in atlas texels, which no tap may leave for a neighbour's.
+    vec2 lo = u_shadow_rects[c].xy + texel;
+    vec2 hi = u_shadow_rects[c].xy + u_shadow_rects[c].zw - texel;
+    float radius = u_shadow_soft.y;
+    if (u_shadow_soft.z > 0.0) {
+        // The sun's disc: how far the receiver lies behind the casters near it widens the edge.
+        float blockers = 0.0;
+        float blocker_depth = 0.0;
+        for (int i = 0; i < 8; ++i) {
+            vec2 at = clamp(uv + shadow_disc(i, 8.0) * (MAX_PENUMBRA * texel), lo, hi);
+            float d = texture(u_shadow_depth_atlas, at).r;
+            if (d < ndc.z) {
+                blockers += 1.0;
+                blocker_depth += d;
+            }
+        }
+        if (blockers > 0.0) {
+            float behind = (ndc.z - blocker_depth / blockers) * u_shadow_depth[c];
+            radius += clamp(0.5 * behind * u_shadow_soft.z / u_shadow_texel[c], 0.0, MAX_PENUMBRA);
+        }
+    }
+    float lit = 0.0;
+    int taps = int(u_shadow_soft.x);
+    for (int i = 0; i < 16; ++i) {
+        if (i >= taps) break;
+        vec2 at = clamp(uv + shadow_disc(i, float(taps)) * (radius * texel), lo, hi);
+        lit += texture(u_shadow_atlas, vec3(at, ndc.z));
+    }
+    lit /= float(taps);
+#else
+    // Four filtered comparisons apart by the filter's spread (half a texel: a soft 3x3 footprint
+    // for four fetches; none for hard edges).
+    vec2 s = u_shadow_soft.w * texel;
+    float lit = 0.25 * (texture(u_shadow_atlas, vec3(uv + vec2(-s.x, -s.y), ndc.z)) +
+                        texture(u_shadow_atlas, vec3(uv + vec2(s.x, -s.y), ndc.z)) +
+                        texture(u_shadow_atlas, vec3(uv + vec2(-s.x, s.y), ndc.z)) +
+                        texture(u_shadow_atlas, vec3(uv + vec2(s.x, s.y), ndc.z)));
+#endif
     float fade = smoothstep(u_shadow_params.w, u_shadow_params.z, depth);
     return mix(1.0, mix(lit, 1.0, fade), u_shadow_params.y);
 }

@@ -1,6 +1,7 @@
 #include "engine/render/render_server.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -73,8 +74,10 @@ void RenderServer::start_gl(const RenderServerSettings& settings) {
     }
     const glm::ivec2 size = window_->drawable_size();
     ViewportRecord& main = *state_.viewports.get(main_viewport_);
+    const bool changed = main.width != size.x || main.height != size.y;
     main.width = size.x;
     main.height = size.y;
+    if (changed) window_resized.emit(size);
 }
 
 bool RenderServer::is_gl() const { return backend_->is_gl(); }
@@ -256,6 +259,20 @@ void RenderServer::viewport_set_screen_aa(ViewportId viewport, ScreenAa aa) {
 
 void RenderServer::viewport_set_light_shadows(ViewportId viewport, bool enabled) {
     if (ViewportRecord* record = state_.viewports.get(viewport)) record->light_shadows = enabled;
+}
+
+void RenderServer::viewport_set_lod_distance_scale(ViewportId viewport, float scale) {
+    if (ViewportRecord* record = state_.viewports.get(viewport)) {
+        record->lod_distance_scale = std::isfinite(scale) && scale > 0.0f ? std::clamp(scale, 0.1f, 10.0f) : 1.0f;
+    }
+}
+
+void RenderServer::viewport_set_3d_size(ViewportId viewport, glm::ivec2 size) {
+    ViewportRecord* record = state_.viewports.get(viewport);
+    if (!record) return;
+    // GL's own bound on a target is checked where the targets are made.
+    const bool own = size.x <= 0 || size.y <= 0;
+    record->size_3d = own ? glm::ivec2(0) : glm::min(size, glm::ivec2(16384));
 }
 
 bool RenderServer::viewport_get_light_shadows(ViewportId viewport) const {

@@ -89,6 +89,8 @@ public:
     // Emitted at the start and at the end of each draw().
     Signal<> frame_pre_draw;
     Signal<> frame_post_draw;
+    // Emitted by pump_events() when the window's drawable size changed, with the new size.
+    Signal<glm::ivec2> window_resized;
     // Shader pipelines compiled since start (the first use of a material and mesh layout).
     [[nodiscard]] uint64_t pipeline_compilations() const;
     // Compiles and primes every pipeline the viewport's passes need from its camera as it is
@@ -263,6 +265,12 @@ public:
     // Off: no spot light casts shadows in this view (the sun's cascades are not concerned).
     void viewport_set_light_shadows(ViewportId viewport, bool enabled);
     [[nodiscard]] bool viewport_get_light_shadows(ViewportId viewport) const;
+    // The viewport's visibility ranges read distances `scale` times the camera's (0.1 .. 10; 1
+    // for no scale at all): above 1 coarser levels of detail are drawn nearer.
+    void viewport_set_lod_distance_scale(ViewportId viewport, float scale);
+    // The size the 3D is drawn at (before the render scale), then fitted to the viewport's;
+    // {0, 0}: the viewport's own size.
+    void viewport_set_3d_size(ViewportId viewport, glm::ivec2 size);
     // What the viewport draws with (1 and off for an unknown viewport).
     [[nodiscard]] float viewport_get_render_scale(ViewportId viewport) const;
     [[nodiscard]] ScreenAa viewport_get_screen_aa(ViewportId viewport) const;

@@ -18,6 +18,7 @@ struct RenderStats {
     PassStats visible;
     PassStats shadow;
     PassStats canvas;          // the 2D overlay (interface), drawn over the main viewport only
+    int width_3d = 0, height_3d = 0;  // pixels the 3D was drawn at, before it fills the viewport
 
     friend bool operator==(const RenderStats&, const RenderStats&) = default;
 };

@@ -149,6 +149,10 @@ struct ViewportRecord {
     bool main = false;
     bool measure_render_time = false;  // GPU timer queries cost a little on some drivers
     bool light_shadows = true;       // spot lights may draw their shadow maps in this view
+    // Visibility ranges read the camera's distance this many times over: above 1 the coarser
+    // levels of detail come nearer, below 1 they go further.
+    float lod_distance_scale = 1.0f;
+    glm::ivec2 size_3d{0};           // the 3D's size before render scale; 0: the viewport's own
     uint32_t range_bit = 0;          // bit of the planner's range answers (CullEntry), 0: no hysteresis
     RenderStats stats;               // last frame
 };

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <variant>
 
+#include <glm/glm.hpp>
+
 #include "engine/os/machine.h"
 #include "engine/render/render_handles.h"
 #include "engine/os/user_args.h"
@@ -20,6 +22,7 @@ class Light3D;
 class SceneTree;
 class WorldEnvironment;
 namespace render {
+enum class ShadowFilter;
 class RenderServer;
 struct EnvironmentSettings;
 struct LightSettings;
@@ -169,28 +172,42 @@ public:
     // Native 3D for a window of smaller area than the base, unless `native_off`.
     [[nodiscard]] static StretchMode stretch_mode(int window_w, int window_h, int base_w, int base_h,
                                                   bool native_off);
+    // The size the 3D is drawn at in a window: {0, 0} (the window's own) in the native mode, else
+    // the base size with the window's shape, as large as fits in the base.
+    [[nodiscard]] static glm::ivec2 size_3d(glm::ivec2 window, glm::ivec2 base, bool native_off);
+    // How much further the view's levels of detail read the camera's distance: the square root
+    // of the preset's screen-error threshold (the ranges are set for 1 pixel, and they also end
+    // whole objects, which the full threshold would cut too short).
+    [[nodiscard]] static double lod_distance_scale(std::string_view preset);
+    // The sun's soft-shadow filter level of a preset.
+    [[nodiscard]] static engine::render::ShadowFilter shadow_filter(std::string_view preset);
 
     // Applying to the renderer. Our renderer draws the 3D image at a reduced scale enlarged
     // bilinearly and has one screen-space filter (FXAA): every antialiasing mode falls back to
     // FXAA and FSR 1 and FSR 2 to the bilinear enlargement.
-    // The physics-step cap on `tree`, the environment's volumetric fog, the sun's
-    // shadows, then the view's antialiasing, render scale and spot-light shadows; each of the
-    // tree, the environment, the sun and the view may be absent.
+    // The physics-step cap on `tree`, the environment's volumetric fog and glow, the sun's
+    // shadows, then the view's antialiasing, render scale, stretch (the main view's), level of
+    // detail distances and spot-light shadows; each of the tree, the environment, the sun and
+    // the view may be absent.
     static void apply(std::string_view preset, engine::SceneTree* tree, engine::WorldEnvironment* environment,
                       engine::Light3D* sun, const QualityView& view, bool performance = false);
     // The environment's effects for a preset: volumetric fog switched off where the preset
-    // allows none (where it does, the day and night cycle switches it). Glow stays as the
-    // environment has it: at its default levels it washes out the cycle's day exposure.
+    // allows none (where it does, the day and night cycle switches it); the preset's glow, on
+    // what the tone curve clips only.
     static void environment_settings(std::string_view preset, engine::render::EnvironmentSettings& env);
     // The sun's shadows for a preset: off where the row has none (never switched on here: the
     // day and night cycle does that), the distance, the cascades (2 with the first at 0.3 of
-    // the distance, else 4 at the renderer's own splits) and the atlas size.
+    // the distance, else 4 at the renderer's own splits), the atlas size, the soft-shadow
+    // filter and the sun's angular size.
     static void sun_shadow_settings(std::string_view preset, engine::render::LightSettings& sun);
     // The view's antialiasing for the preset ("" for the run's) and the player's choice.
     static void apply_antialiasing(const QualityView& view, std::string_view preset = "");
     // The view's render scale and upscaler for the preset ("" for the run's), the performance
     // mode, the dynamic scale and the player's upscaler choice.
     static void apply_performance(const QualityView& view, bool on, std::string_view preset = "");
+    // The view's 3D size for its window's and the stretch mode, and again at each change of
+    // the window's size (the renderer is watched once).
+    static void apply_stretch(const QualityView& view);
     // The id in force for the preset ("" for the run's) and the player's saved choice.
     [[nodiscard]] static std::string session_aa(std::string_view preset = "");
     // Whether the adapter is an integrated GPU or a CPU device; asked once.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cmath>
+#include <mutex>
 
 #include "src/services/graphics_quality.h"
 
@@ -44,6 +46,27 @@ constexpr std::array<ReferenceAa, 1> REFERENCE_AA = {{{"moyen", "msaa2x"}}};
 
 constexpr std::string_view PHYSICS_OPTION = "--pas-physique=";
 
+// The presets' glow blooms only what the tone curve already clips (from 0.8 of its white
+// point), at half the renderer's usual strength: the sun's disc and glints, the lamps at night,
+// never a sunlit square.
+constexpr float GLOW_WHITE_SHARE = 0.8f;
+constexpr float GLOW_INTENSITY = 0.4f;
+constexpr float GLOW_HDR_SCALE = 1.0f;
+
+// The soft-shadow levels by name, cheapest first.
+struct FilterName {
+    std::string_view name;
+    engine::render::ShadowFilter filter;
+};
+constexpr std::array<FilterName, 6> SHADOW_FILTERS = {{
+    {"hard", engine::render::ShadowFilter::hard},
+    {"soft_very_low", engine::render::ShadowFilter::soft_very_low},
+    {"soft_low", engine::render::ShadowFilter::soft_low},
+    {"soft_medium", engine::render::ShadowFilter::soft_medium},
+    {"soft_high", engine::render::ShadowFilter::soft_high},
+    {"soft_ultra", engine::render::ShadowFilter::soft_ultra},
+}};
+
 // The preset's own pair, read from its row.
 AaPair row_pair(std::string_view preset) {
     const QualityValue filter = GraphicsQuality::value(preset, "aa");
@@ -58,6 +81,11 @@ struct ApplicationState {
     std::atomic<int> native_3d_off{-1};     // -1 until the command line is read
     std::atomic<int> reference_render{-1};  // -1 until the command line is read
     std::atomic<int> integrated{-1};        // -1 until the adapter is asked
+    // The renderer whose window size changes fit the 3D again (its signal holds the call; a
+    // renderer made later at the same address does not hold the connection).
+    std::mutex watch_lock;
+    const engine::render::RenderServer* watched = nullptr;
+    engine::ConnectionId watch = 0;
 };
 
 ApplicationState& state() {
@@ -198,12 +226,36 @@ void GraphicsQuality::apply(std::string_view preset, engine::SceneTree* tree, en
     if (!view.present()) return;
     apply_antialiasing(view, preset);
     apply_performance(view, performance, preset);
+    if (view.viewport == view.server->main_viewport()) apply_stretch(view);
+    view.server->viewport_set_lod_distance_scale(view.viewport, static_cast<float>(lod_distance_scale(preset)));
     // The presets without a light atlas let no spot light cast shadows.
     view.server->viewport_set_light_shadows(view.viewport, number(preset, "light_atlas") > 0.0);
 }
 
+double GraphicsQuality::lod_distance_scale(std::string_view preset) {
+    const double threshold = number(preset, "mesh_lod");
+    return threshold > 0.0 ? std::sqrt(threshold) : 1.0;
+}
+
 void GraphicsQuality::environment_settings(std::string_view preset, engine::render::EnvironmentSettings& env) {
     if (!flag(preset, "volumetric_fog")) env.volumetric_fog.enabled = false;
+    env.glow.enabled = flag(preset, "glow");
+    if (env.glow.enabled) {
+        env.glow.hdr_threshold = GLOW_WHITE_SHARE * std::max(env.white, 1.0f);
+        env.glow.hdr_scale = GLOW_HDR_SCALE;
+        env.glow.intensity = GLOW_INTENSITY;
+        env.glow.bloom = 0.0f;
+    }
+}
+
+engine::render::ShadowFilter GraphicsQuality::shadow_filter(std::string_view preset) {
+    const QualityValue level = value(preset, "soft_shadows");
+    if (const auto* name = std::get_if<std::string_view>(&level)) {
+        for (const FilterName& f : SHADOW_FILTERS) {
+            if (f.name == *name) return f.filter;
+        }
+    }
+    return engine::render::ShadowFilter::soft_low;
 }
 
 void GraphicsQuality::sun_shadow_settings(std::string_view preset, engine::render::LightSettings& sun) {
@@ -221,6 +273,33 @@ void GraphicsQuality::sun_shadow_settings(std::string_view preset, engine::rende
     d.split_2 = own.split_2;
     d.split_3 = own.split_3;
     d.atlas_size = static_cast<int>(number(preset, "shadow_atlas"));
+    d.filter = shadow_filter(preset);
+    d.sun_angle = static_cast<float>(number(preset, "sun_angle"));
+}
+
+glm::ivec2 GraphicsQuality::size_3d(glm::ivec2 window, glm::ivec2 base, bool native_off) {
+    if (window.x <= 0 || window.y <= 0) return {0, 0};
+    if (stretch_mode(window.x, window.y, base.x, base.y, native_off) == StretchMode::native_3d) return {0, 0};
+    // The base size, the window's shape kept: as large as fits in the base both ways.
+    const double k = std::min(static_cast<double>(base.x) / window.x, static_cast<double>(base.y) / window.y);
+    return {std::max(1, static_cast<int>(std::lround(window.x * k))),
+            std::max(1, static_cast<int>(std::lround(window.y * k)))};
+}
+
+void GraphicsQuality::apply_stretch(const QualityView& view) {
+    if (!view.present()) return;
+    engine::render::RenderServer* server = view.server;
+    const engine::render::ViewportId viewport = view.viewport;
+    const glm::ivec2 base{BASE_WIDTH, BASE_HEIGHT};
+    server->viewport_set_3d_size(viewport, size_3d(server->viewport_get_size(viewport), base, native_3d_off()));
+    ApplicationState& s = state();
+    const std::lock_guard<std::mutex> lock(s.watch_lock);
+    if (s.watched == server && server->window_resized.is_connected(s.watch)) return;
+    s.watched = server;
+    // The signal belongs to the renderer: the call ends with it.
+    s.watch = server->window_resized.connect([server, viewport, base](glm::ivec2 size) {
+        server->viewport_set_3d_size(viewport, size_3d(size, base, native_3d_off()));
+    });
 }
 
 void GraphicsQuality::apply_antialiasing(const QualityView& view, std::string_view preset) {
@@ -268,6 +347,7 @@ void GraphicsQuality::reset_application() {
     state().native_3d_off.store(-1);
     state().reference_render.store(-1);
     state().integrated.store(-1);
+    // The window watch stays: it ends with its renderer, and a renderer is watched once.
 }
 
 }  // namespace game

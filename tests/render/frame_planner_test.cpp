@@ -137,6 +137,56 @@ TEST_F(NullScene, VisibilityParentHandsOverAtItsBeginDistance) {
     }
 }
 
+TEST_F(NullScene, TheViewsLevelOfDetailScaleMovesTheHandOver) {
+    // A near level (one box) to 40 m, a coarse one (two boxes' worth of triangles) past it.
+    const InstanceId near_level = place({0, 0, -30});
+    server_.instance_set_visibility_range(near_level, {.end = 40});
+    const MeshId coarse_mesh = server_.mesh_create();
+    server_.mesh_add_surface(coarse_mesh, box_arrays(glm::vec3(0.5f)));
+    server_.mesh_add_surface(coarse_mesh, box_arrays(glm::vec3(0.4f)));
+    const InstanceId coarse = server_.instance_create();
+    server_.instance_set_mesh(coarse, coarse_mesh);
+    server_.instance_set_transform(coarse, at({0, 0, -30}));
+    server_.instance_set_visibility_range(coarse, {.begin = 40});
+    const struct {
+        float scale;
+        uint64_t primitives;  // 12: the near level, 24: the coarse one
+    } cases[] = {{1.0f, 12}, {2.0f, 24}, {1.0f, 12}, {0.5f, 12}, {1.5f, 24}, {0.0f, 12}};
+    for (const auto& c : cases) {
+        server_.viewport_set_lod_distance_scale(server_.main_viewport(), c.scale);
+        EXPECT_EQ(frame().visible.primitives, c.primitives) << "scale " << c.scale;
+    }
+    // At 70 m the coarse level shows (a scale of 0 reads as none); read half as far it is the
+    // near one again.
+    server_.camera_set_transform(camera_, at({0, 0, 40}));
+    EXPECT_EQ(frame().visible.primitives, 24u);
+    server_.viewport_set_lod_distance_scale(server_.main_viewport(), 0.5f);
+    EXPECT_EQ(frame().visible.primitives, 12u);
+}
+
+TEST_F(NullScene, TheViewDrawsItsThreeDAtTheSizeAskedThenFillsTheViewport) {
+    const ViewportId main = server_.main_viewport();
+    const glm::ivec2 own = server_.viewport_get_size(main);
+    const struct {
+        glm::ivec2 size_3d;
+        float render_scale;
+        glm::ivec2 drawn;
+    } cases[] = {
+        {{0, 0}, 1.0f, own},
+        {{1920, 1080}, 1.0f, {1920, 1080}},
+        {{1920, 1080}, 0.5f, {960, 540}},
+        {{-1, 1080}, 1.0f, own},  // not a size: the viewport's own
+        {{0, 0}, 0.5f, own / 2},
+    };
+    for (const auto& c : cases) {
+        server_.viewport_set_3d_size(main, c.size_3d);
+        server_.viewport_set_render_scale(main, c.render_scale);
+        const RenderStats stats = frame();
+        EXPECT_EQ(glm::ivec2(stats.width_3d, stats.height_3d), c.drawn) << c.size_3d.x << " at " << c.render_scale;
+        EXPECT_EQ(server_.viewport_get_size(main), own) << "the final image keeps the viewport's size";
+    }
+}
+
 // The planner keeps what it read of each instance from frame to frame: every edit made after a
 // frame, of the instance, of its mesh or of its multimesh, must reach the next one.
 TEST_F(NullScene, EditsAfterAFrameReachTheNextOne) {

@@ -91,6 +91,70 @@ TEST_F(GlScene, SunlitGroundIsBrighterThanTheSameGroundInShadow) {
     EXPECT_EQ(server->viewport_get_stats(server->main_viewport()).visible.objects, 1u);
 }
 
+class GlShadowEdges : public GlScene {
+protected:
+    // Metres of ground along z = 0, from `from_x` in the shadow to `to_x` in the sun, whose light
+    // lies clearly between the two: the width of the penumbra as drawn.
+    [[nodiscard]] float penumbra_width(const Image& image, float from_x, float to_x) const {
+        constexpr int SAMPLES = 240;
+        const float step = (to_x - from_x) / SAMPLES;
+        std::vector<float> light;
+        light.reserve(SAMPLES + 1);
+        for (int i = 0; i <= SAMPLES; ++i) light.push_back(luma(color_at(image, pixel_of({from_x + step * float(i), 0, 0}))));
+        const float margin = 0.1f * (light.back() - light.front());
+        int between = 0;
+        for (const float l : light) between += l > light.front() + margin && l < light.back() - margin ? 1 : 0;
+        return float(between) * step;
+    }
+};
+
+TEST_F(GlShadowEdges, EdgesWidenWithTheFilterLevel) {
+    ShadowScene scene(*server);
+    // Coarse cascade texels, so that a texel spans several pixels.
+    scene.sun_settings.directional_shadow.atlas_size = 512;
+    const struct {
+        ShadowFilter filter;
+        const char* name;
+    } levels[] = {{ShadowFilter::hard, "hard"},
+                  {ShadowFilter::soft_low, "soft_low"},
+                  {ShadowFilter::soft_medium, "soft_medium"},
+                  {ShadowFilter::soft_ultra, "soft_ultra"}};
+    float previous = -1.0f;
+    for (const auto& level : levels) {
+        SCOPED_TRACE(level.name);
+        scene.sun_settings.directional_shadow.filter = level.filter;
+        server->light_set(scene.sun, scene.sun_settings);
+        look(scene.camera, {0, 6, 10}, {0, 0, 0});
+        const Image image = frame();
+        // Still a shadow under the slab, whatever the filter.
+        EXPECT_GT(luma(color_at(image, pixel_of(ShadowScene::LIT))),
+                  luma(color_at(image, pixel_of(ShadowScene::SHADOWED))) + 0.15f);
+        const float width = penumbra_width(image, 2.2f, 4.6f);
+        EXPECT_GT(width, previous) << "each level softer than the one below";
+        previous = width;
+    }
+    EXPECT_GT(previous, 0.5f) << "the widest filter spreads the edge over half a metre at least";
+}
+
+TEST_F(GlShadowEdges, TheSunsSizeWidensPenumbraeWithTheCastersHeight) {
+    ShadowScene scene(*server);
+    const auto width_at = [&](float height, float angle) {
+        server->instance_set_transform(scene.slab, at({0, height, 0}));
+        scene.sun_settings.directional_shadow.sun_angle = angle;
+        server->light_set(scene.sun, scene.sun_settings);
+        look(scene.camera, {0, 6, 10}, {0, 0, 0});
+        // The edge of the shadow of a slab `height` above the ground, cast by a sun 0.4 m across
+        // for each metre down.
+        const float edge = 2.0f + 0.4f * height;
+        return penumbra_width(frame(), edge - 1.0f, edge + 1.2f);
+    };
+    const float sharp_high = width_at(3.0f, 0.0f);
+    const float wide_high = width_at(3.0f, 8.0f);
+    const float wide_higher = width_at(6.0f, 8.0f);
+    EXPECT_GT(wide_high, sharp_high + 0.1f) << "sharp " << sharp_high << " with the sun's size " << wide_high;
+    EXPECT_GT(wide_higher, wide_high + 0.1f) << "3 m above " << wide_high << ", 6 m above " << wide_higher;
+}
+
 TEST_F(GlScene, FogThickensWithDistance) {
     const CameraId camera = server->camera_create();
     look(camera, {0, 0, 0}, {0, 0, -1});

@@ -5,6 +5,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/scene3d/light3d.h"
+#include "tests/render/test_scene.h"
 #include "src/services/graphics_quality.h"
 #include "tests/support/null_renderer_fixture.h"
 
@@ -238,9 +239,88 @@ TEST_F(GraphicsQualityOnTheRendererTest, TheEnvironmentsVolumetricFogByPreset) {
     environment.set_settings(fog);
     GQ::apply("eleve", nullptr, &environment, nullptr, QualityView{});
     EXPECT_TRUE(environment.settings().volumetric_fog.enabled);
-    // The rest of the environment (the cycle's sky and fog, the glow) is kept.
+    // The rest of the environment (the cycle's sky and fog) is kept.
     EXPECT_FLOAT_EQ(environment.settings().fog.end, 1234.0F);
-    EXPECT_FALSE(environment.settings().glow.enabled);
+}
+
+TEST_F(GraphicsQualityOnTheRendererTest, TheLevelsOfDetailDrawnFollowThePreset) {
+    // A near level to 40 m, a coarse one (twice the triangles, to tell them apart) past it, 30 m
+    // ahead of the camera.
+    namespace rt = engine::render::testing;
+    const engine::render::MeshId near_mesh = server->mesh_create();
+    server->mesh_add_surface(near_mesh, rt::box_arrays(glm::vec3(0.5f)));
+    const engine::render::MeshId coarse_mesh = server->mesh_create();
+    server->mesh_add_surface(coarse_mesh, rt::box_arrays(glm::vec3(0.5f)));
+    server->mesh_add_surface(coarse_mesh, rt::box_arrays(glm::vec3(0.4f)));
+    const auto place = [&](engine::render::MeshId mesh, engine::render::VisibilityRange range) {
+        const engine::render::InstanceId id = server->instance_create();
+        server->instance_set_mesh(id, mesh);
+        server->instance_set_transform(id, rt::at({0, 0, -30}));
+        server->instance_set_visibility_range(id, range);
+    };
+    place(near_mesh, {.end = 40});
+    place(coarse_mesh, {.begin = 40});
+    const engine::render::CameraId camera = server->camera_create();
+    server->viewport_set_camera(server->main_viewport(), camera);
+    const auto drawn = [&](float camera_z) {
+        server->camera_set_transform(camera, rt::at({0, 0, camera_z}));
+        server->draw();
+        return server->viewport_get_stats(server->main_viewport()).visible.primitives == 24u ? "coarse" : "near";
+    };
+    const struct {
+        std::string_view preset;
+        float camera_z;  // 30 m from the level pair at 0, 50 m at 20
+        std::string_view level;
+    } cases[] = {
+        {"moyen", 0, "near"},    {"bas", 0, "coarse"},      {"tres_bas", 0, "coarse"},
+        {"moyen", 20, "coarse"}, {"ultra", 20, "near"},     {"eleve", 20, "coarse"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + " at " + std::to_string(c.camera_z));
+        GQ::apply(c.preset, nullptr, nullptr, nullptr, view());
+        EXPECT_EQ(drawn(c.camera_z), c.level);
+    }
+}
+
+TEST_F(GraphicsQualityOnTheRendererTest, TheThreeDIsDrawnAtTheSizeTheStretchGives) {
+    const auto drawn_3d = [](engine::render::RenderServer& s) {
+        s.viewport_set_camera(s.main_viewport(), s.camera_create());
+        GQ::apply("moyen", nullptr, nullptr, nullptr, {&s, s.main_viewport()});
+        s.draw();
+        const engine::render::RenderStats stats = s.viewport_get_stats(s.main_viewport());
+        return glm::ivec2(stats.width_3d, stats.height_3d);
+    };
+    const auto window = [](int w, int h) {
+        engine::render::RenderServerSettings settings;
+        settings.backend = engine::render::BackendChoice::null;
+        settings.width = w;
+        settings.height = h;
+        return std::make_unique<engine::render::RenderServer>(settings);
+    };
+    // Smaller than the base: the window's own size; larger: the base size, its shape kept.
+    EXPECT_EQ(drawn_3d(*window(1280, 720)), glm::ivec2(1280, 720));
+    EXPECT_EQ(drawn_3d(*window(3840, 2160)), glm::ivec2(1920, 1080));
+    EXPECT_EQ(drawn_3d(*window(2560, 1600)), glm::ivec2(1728, 1080));
+    // Each size change of the window fits the 3D again.
+    auto small = window(1280, 720);
+    EXPECT_EQ(drawn_3d(*small), glm::ivec2(1280, 720));
+    small->window_resized.emit(glm::ivec2(3840, 2160));
+    small->draw();
+    const engine::render::RenderStats stats = small->viewport_get_stats(small->main_viewport());
+    EXPECT_EQ(glm::ivec2(stats.width_3d, stats.height_3d), glm::ivec2(1920, 1080));
+    // Applied again (a preset chosen in the menu), the window is still watched once.
+    GQ::apply("bas", nullptr, nullptr, nullptr, {small.get(), small->main_viewport()});
+    EXPECT_EQ(small->window_resized.connection_count(), 1U);
+
+    // "--3d-base": the base size in a small window too, the render scale still applied after it.
+    GQ::reset();
+    engine::os::UserArgs::set_current(engine::os::UserArgs({"--3d-base"}));
+    EXPECT_EQ(drawn_3d(*window(1280, 720)), glm::ivec2(1920, 1080));
+    auto reduced = window(1280, 720);
+    reduced->viewport_set_camera(reduced->main_viewport(), reduced->camera_create());
+    GQ::apply("bas", nullptr, nullptr, nullptr, {reduced.get(), reduced->main_viewport()});
+    reduced->draw();
+    EXPECT_EQ(reduced->viewport_get_stats(reduced->main_viewport()).height_3d, 918) << "1080 at 85 %";
 }
 
 }  // namespace
