@@ -20,6 +20,7 @@
 #include "src/npc/npc_state_machine.h"
 #include "src/npc/npc_trace.h"
 #include "src/npc/sidewalk_network.h"
+#include "src/services/instance_params.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/temps/day_night_cycle.h"
 #include "tests/src/npc/npc_fixture.h"
@@ -440,6 +441,50 @@ TEST_F(LookTest, TheLookColoursTheDrawnBody) {
         EXPECT_EQ(NpcModelSetup::drawn_tint(m, "haut"), none);
         EXPECT_EQ(NpcModelSetup::drawn_tint(m, "chaussures"), navy);
     }
+}
+
+// On the compatibility renderer, which draws no per-object values, each walker draws its own
+// copy of the body material carrying its look, and the fade's copy keeps it; the shared body
+// material takes no walker's colour.
+TEST_F(LookTest, OnTheCompatibilityRendererEachWalkerDrawsItsOwnColours) {
+    engine::render::RenderServer compat{engine::render::RenderServerSettings{
+        .backend = engine::render::BackendChoice::null, .rendering_method = engine::render::RenderingMethod::compatibility}};
+    engine::World3D::install(&compat, &physics);
+    NpcModelSetup::clear();
+    InstanceParams::clear();
+    InstanceParams::watch(tree);
+    const glm::vec4 red(0.8f, 0.1f, 0.1f, 1.0f), navy(0.1f, 0.1f, 0.4f, 1.0f);
+    std::vector<NPCBase*> walkers;
+    for (const glm::vec4& top : {red, navy}) {
+        auto node = std::make_unique<NPCBase>();
+        node->set_model(body_figure());
+        NPCBase& npc = *tree.root()->add(std::move(node));
+        PedestrianProfile p;
+        p.look.emplace();
+        p.look->tints = {{"haut", top}};
+        npc.configure(p);
+        walkers.push_back(&npc);
+    }
+    tree.iteration(TICK);
+    const std::shared_ptr<engine::Material> shared = NpcModelSetup::body_material();
+    ASSERT_NE(shared, nullptr);
+    for (const char* name : {"LOD0", "LOD2"}) {
+        SCOPED_TRACE(name);
+        const engine::MeshInstance3D& a = *lod(*walkers[0], name);
+        const engine::MeshInstance3D& b = *lod(*walkers[1], name);
+        EXPECT_NE(a.material_override(), shared);
+        EXPECT_NE(a.material_override(), b.material_override());
+        EXPECT_EQ(NpcModelSetup::drawn_tint(a, "haut"), red);
+        EXPECT_EQ(NpcModelSetup::drawn_tint(b, "haut"), navy);
+    }
+    EXPECT_EQ(compat.material_get_param(shared->id(), "tint_top"), nullptr);
+    walkers[0]->fade_in(1.0);
+    EXPECT_EQ(NpcModelSetup::drawn_tint(*lod(*walkers[0], "LOD0"), "haut"), red);
+    // The walkers and the renderer's materials go before this renderer does.
+    for (NPCBase* npc : walkers) (void)tree.root()->remove_child(npc);
+    NpcModelSetup::clear();
+    InstanceParams::clear();
+    engine::World3D::install(&render, &physics);
 }
 
 TEST_F(LookTest, ABodyMovedToAnotherParentKeepsItsOneModelAndStartsAgain) {
