@@ -311,9 +311,6 @@ protected:
 
 private:
     void set_up_model();
-    // Each body part of the levels drawn in the colour of the look's region (the model's own
-    // where the look leaves it untinted).
-    void dress_parts(const std::vector<engine::MeshInstance3D*>& lods, const LookRecord& look);
     void build_state_machine();
     [[nodiscard]] bool drowning_step(double delta);
     void check_tier();

@@ -1,7 +1,6 @@
 // NPCBase: the profile, the look, the props with the umbrella, and the arm mode.
 
 #include <algorithm>
-#include <array>
 #include <numbers>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -14,6 +13,7 @@
 #include "src/npc/npc_base.h"
 #include "src/npc/npc_body_view.h"
 #include "src/npc/npc_fade.h"
+#include "src/npc/npc_look.h"
 #include "src/npc/npc_model_setup.h"
 #include "src/npc/npc_props.h"
 #include "src/services/instance_params.h"
@@ -71,14 +71,16 @@ void NPCBase::configure(const PedestrianProfile& p) {
 
 void NPCBase::apply_look(const LookRecord& look) {
     if (!model) return;
-    static constexpr std::pair<std::string_view, std::string_view> REGIONS[] = {
-        {"haut", "tint_top"}, {"bas", "tint_bottom"}, {"chaussures", "tint_shoes"}, {"cheveux", "tint_hair"}};
+    // A fade under way draws copies of the body's material: it ends first, so that the look
+    // reaches the material the body keeps.
+    NpcFade::end(*this);
     std::vector<engine::MeshInstance3D*> lods;
     NpcModelSetup::each_mesh(*model, [&](engine::MeshInstance3D& m) {
         if (m.name() == "LOD0" || m.name() == "LOD1" || m.name() == "LOD2") lods.push_back(&m);
     });
+    // The body shader reads the tints per object: every level, one material for all.
     for (engine::MeshInstance3D* mesh : lods) {
-        for (const auto& [region, param] : REGIONS) {
+        for (const auto& [region, param] : NpcLook::TINT_PARAMS) {
             glm::vec4 tint(0.0f);
             for (const auto& [name, colour] : look.tints) {
                 if (name == region) tint = colour;
@@ -86,7 +88,6 @@ void NPCBase::apply_look(const LookRecord& look) {
             InstanceParams::set_param(*mesh, param, tint);
         }
     }
-    dress_parts(lods, look);
     const auto w = static_cast<float>(look.width.value_or(1.0));
     const auto h = static_cast<float>(look.height.value_or(1.0));
     // The models face their own +z: a half turn makes them face the body's forward −z.
@@ -94,35 +95,6 @@ void NPCBase::apply_look(const LookRecord& look) {
     t.basis = engine::Transform3D::yaw_basis(std::numbers::pi_v<float>) * glm::mat3(glm::scale(glm::mat4(1.0f), {w, h, w}));
     model->set_transform(t);
     body_scale = h;
-}
-
-void NPCBase::dress_parts(const std::vector<engine::MeshInstance3D*>& lods, const LookRecord& look) {
-    // A fade under way holds copies of the parts' materials: it ends first, so that what it
-    // puts back is not the old look.
-    NpcFade::end(*this);
-    // One material per tinted region, shared by the three levels.
-    std::array<std::shared_ptr<engine::Material>, NpcModelSetup::REGION_MATERIALS.size()> made;
-    for (engine::MeshInstance3D* mesh : lods) {
-        for (int i = 0; i < mesh->surface_count(); ++i) {
-            const std::string_view region = NpcModelSetup::region_of(NpcModelSetup::surface_name(*mesh, i));
-            if (region.empty()) continue;
-            const std::optional<glm::vec4> tint = look.tint(region);
-            if (!tint) {
-                mesh->set_surface_override_material(i, nullptr);
-                continue;
-            }
-            size_t k = 0;
-            while (NpcModelSetup::REGION_MATERIALS[k].first != region) ++k;
-            if (!made[k]) {
-                // The model's own settings for that part (the first level's), its colour the tint.
-                mesh->set_surface_override_material(i, nullptr);
-                engine::render::StandardMaterial s = NpcModelSetup::drawn_settings(*mesh, i).value_or(engine::render::StandardMaterial{});
-                s.albedo_color = {tint->r, tint->g, tint->b, s.albedo_color.a};
-                made[k] = std::make_shared<engine::Material>(s);
-            }
-            mesh->set_surface_override_material(i, made[k]);
-        }
-    }
 }
 
 NpcArmPose* NPCBase::ensure_arm_pose() {

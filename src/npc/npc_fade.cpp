@@ -6,6 +6,7 @@
 #include "engine/scene3d/mesh_instance3d.h"
 #include "src/npc/npc_base.h"
 #include "src/npc/npc_model_setup.h"
+#include "src/services/instance_params.h"
 
 namespace game {
 
@@ -42,16 +43,16 @@ void NpcFade::begin(NPCBase& npc, double duration) {
             auto copy = std::make_shared<engine::Material>(s);
             m.set_material_override(copy);
             faded_.push_back({engine::ObjectRef<engine::MeshInstance3D>(&m), body, std::move(copy), s, -1});
-        } else if (!m.material_override() && NpcModelSetup::has_body_parts(m)) {
-            for (int i = 0; i < m.surface_count(); ++i) {
-                const auto drawn = NpcModelSetup::drawn_settings(m, i);
-                if (!drawn) continue;
-                const engine::render::StandardMaterial s = blended(*drawn);
-                auto copy = std::make_shared<engine::Material>(s);
-                std::shared_ptr<engine::Material> own = m.surface_override_material(i);
-                m.set_surface_override_material(i, copy);
-                faded_.push_back({engine::ObjectRef<engine::MeshInstance3D>(&m), std::move(own), std::move(copy), s, i});
-            }
+        } else if (NpcModelSetup::drawn_as_body(m)) {
+            // The body's blended twin, its parameters (the tints, where the renderer draws no
+            // per-object values) copied; the object's own values still apply.
+            engine::render::ShaderId twin = NpcModelSetup::body_shader(true);
+            if (InstanceParams::use_materials()) twin = InstanceParams::plain_shader(twin);
+            std::shared_ptr<engine::Material> own = m.material_override();
+            auto copy = engine::Material::copy_with_shader(*own, twin);
+            if (!copy) return;
+            m.set_material_override(copy);
+            faded_.push_back({engine::ObjectRef<engine::MeshInstance3D>(&m), std::move(own), std::move(copy), {}, -1, true});
         } else {
             m.set_visible(false);
             hidden_.emplace_back(&m);
@@ -63,6 +64,10 @@ void NpcFade::begin(NPCBase& npc, double duration) {
 
 void NpcFade::apply() {
     for (const Faded& f : faded_) {
+        if (f.body) {
+            f.copy->set_param(NpcModelSetup::OPACITY, static_cast<float>(opacity()));
+            continue;
+        }
         engine::render::StandardMaterial s = f.settings;
         s.albedo_color.a = f.settings.albedo_color.a * static_cast<float>(opacity());
         f.copy->set(s);

@@ -1,7 +1,7 @@
 #pragma once
 // NpcFade: a pedestrian appearing in view, from fully transparent back to opaque. The child
-// "Fondu" gives each mesh drawn with the pedestrians' material a private blended copy whose
-// alpha rises with the fade, hides the other meshes (props) until the end, then puts everything
+// "Fondu" gives each mesh drawn with the pedestrians' material or the body shader a private
+// blended copy whose alpha rises with the fade, hides the other meshes (props) until the end, then puts everything
 // back and leaves. A second fade restarts the running one.
 
 #include <algorithm>
@@ -48,6 +48,7 @@ private:
         std::shared_ptr<engine::Material> copy;
         engine::render::StandardMaterial settings;  // opaque
         int surface = -1;                           // -1: the whole-mesh override
+        bool body = false;                          // the body shader's twin: its "fondu" fades
     };
     std::vector<Faded> faded_;
     std::vector<engine::ObjectRef<engine::Node3D>> hidden_;

@@ -13,6 +13,9 @@
 #include "engine/scene3d/skeleton3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/npc/npc_base.h"
+#include "src/npc/npc_body_shader.h"
+#include "src/npc/npc_look.h"
+#include "src/services/instance_params.h"
 #include "src/systems/furniture_quality.h"
 
 namespace game {
@@ -44,39 +47,73 @@ std::map<std::string, MadeMaterial, std::less<>>& materials() {
     return m;
 }
 
+// The body shaders and material of one renderer.
+struct BodyShaders {
+    engine::render::RenderServer* server = nullptr;
+    engine::render::ShaderId opaque, blended;
+    std::shared_ptr<engine::Material> material;
+};
+
+BodyShaders& body_shaders() {
+    static BodyShaders b;
+    return b;
+}
+
 }  // namespace
-
-std::string_view NpcModelSetup::region_of(std::string_view material_name) {
-    for (const auto& [region, material] : REGION_MATERIALS) {
-        if (material == material_name) return region;
-    }
-    return {};
-}
-
-std::string_view NpcModelSetup::surface_name(const engine::MeshInstance3D& mesh, int surface) {
-    const std::shared_ptr<engine::Mesh>& source = mesh.mesh();
-    if (!source || surface < 0 || surface >= source->surface_count()) return {};
-    return source->surface_name(surface);
-}
 
 bool NpcModelSetup::has_body_parts(const engine::MeshInstance3D& mesh) {
     const std::shared_ptr<engine::Mesh>& source = mesh.mesh();
     if (!source) return false;
     for (int i = 0; i < source->surface_count(); ++i) {
-        const std::string& name = source->surface_name(i);
-        if (name == SKIN_MATERIAL || !region_of(name).empty()) return true;
+        if (source->surface_name(i) == BODY_MATERIAL) return true;
     }
     return false;
 }
 
-std::optional<engine::render::StandardMaterial> NpcModelSetup::drawn_settings(const engine::MeshInstance3D& mesh, int surface) {
+engine::render::ShaderId NpcModelSetup::body_shader(bool blended) {
+    engine::render::RenderServer* rs = engine::World3D::current().render;
+    BodyShaders& b = body_shaders();
+    if (b.server != rs) {
+        b = BodyShaders{};
+        b.server = rs;
+    }
+    if (!rs) return {};
+    engine::render::ShaderId& id = blended ? b.blended : b.opaque;
+    if (!id.is_valid()) id = rs->shader_create(NpcBodyShader::code(blended));
+    return id;
+}
+
+std::shared_ptr<engine::Material> NpcModelSetup::body_material() {
+    const engine::render::ShaderId shader = body_shader(false);
+    if (!shader.is_valid()) return nullptr;
+    BodyShaders& b = body_shaders();
+    if (!b.material) b.material = std::make_shared<engine::Material>(shader);
+    return b.material;
+}
+
+bool NpcModelSetup::drawn_as_body(const engine::MeshInstance3D& mesh) {
+    const std::shared_ptr<engine::Material>& over = mesh.material_override();
+    if (!over || !engine::World3D::current().render) return false;
+    const engine::render::ShaderId shader = over->shader();
+    for (const bool blended : {false, true}) {
+        const engine::render::ShaderId body = body_shader(blended);
+        if (shader == body || (InstanceParams::use_materials() && shader == InstanceParams::plain_shader(body))) return true;
+    }
+    return false;
+}
+
+std::optional<glm::vec4> NpcModelSetup::drawn_tint(const engine::MeshInstance3D& mesh, std::string_view region) {
     const engine::render::RenderServer* rs = engine::World3D::current().render;
-    const std::shared_ptr<engine::Mesh>& source = mesh.mesh();
-    if (!rs || !source || surface < 0 || surface >= source->surface_count()) return std::nullopt;
-    const std::shared_ptr<engine::Material> own = mesh.surface_override_material(surface);
-    const engine::render::StandardMaterial* s = rs->material_get_standard(own ? own->id() : source->surface_material(surface));
-    if (!s) return std::nullopt;
-    return *s;
+    if (!rs || !drawn_as_body(mesh)) return std::nullopt;
+    for (const auto& [name, param] : NpcLook::TINT_PARAMS) {
+        if (name != region) continue;
+        const engine::render::ShaderValue* value = nullptr;
+        if (mesh.instance_id_in_renderer().is_valid()) value = rs->instance_get_shader_parameter(mesh.instance_id_in_renderer(), param);
+        if (!value) value = rs->material_get_param(mesh.material_override()->id(), param);
+        const auto* colour = value ? std::get_if<glm::vec4>(value) : nullptr;
+        return colour ? *colour : glm::vec4(0.0f);
+    }
+    return std::nullopt;
 }
 
 void NpcModelSetup::each_mesh(engine::Node& node, const std::function<void(engine::MeshInstance3D&)>& fn) {
@@ -138,7 +175,11 @@ void NpcModelSetup::set_up_levels_of_detail(engine::Node& model, std::string_vie
     const float near_end = NPCBase::LOD_DISTANCES[0];
     const float mid_end = NPCBase::LOD_DISTANCES[1];
     each_mesh(model, [&](engine::MeshInstance3D& mesh) {
-        if (mat && !has_body_parts(mesh)) mesh.set_material_override(mat);
+        if (has_body_parts(mesh)) {
+            if (!mesh.material_override()) mesh.set_material_override(body_material());
+        } else if (mat) {
+            mesh.set_material_override(mat);
+        }
         const std::string& name = mesh.name();
         if (name == "LOD0") {
             mesh.set_visibility_range({0.0f, near_end, m, m});
@@ -151,6 +192,9 @@ void NpcModelSetup::set_up_levels_of_detail(engine::Node& model, std::string_vie
     });
 }
 
-void NpcModelSetup::clear() { materials().clear(); }
+void NpcModelSetup::clear() {
+    materials().clear();
+    body_shaders() = BodyShaders{};
+}
 
 }  // namespace game

@@ -1,9 +1,9 @@
 #pragma once
 // NpcModelSetup: what a pedestrian body does to its visible person when it enters the scene:
 // finds the skeleton and the animation player, gives every mesh the pedestrians' material and
-// the three levels of detail their ranges. A body drawn in parts (one surface per part, its
-// material named after the part: "pnj_peau", "pnj_cheveux", "pnj_haut", "pnj_bas",
-// "pnj_chaussures") keeps its own materials, so that a look can dress each part. Main thread.
+// the three levels of detail their ranges. A body whose surface is of the material "pnj_corps"
+// is drawn with the one shared body shader (`NpcBodyShader`), whose per-object tints dress each
+// part as the look says: one draw call a level, one material for every pedestrian. Main thread.
 
 #include <array>
 #include <optional>
@@ -14,7 +14,10 @@
 #include <string>
 #include <string_view>
 
+#include <glm/vec4.hpp>
+
 #include "engine/render/material_settings.h"
+#include "engine/render/render_handles.h"
 
 namespace engine {
 class Material;
@@ -31,21 +34,24 @@ namespace game {
 
 class NpcModelSetup {
 public:
-    // The look's regions and the body materials they colour.
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> REGION_MATERIALS = {
-        {{"haut", "pnj_haut"}, {"bas", "pnj_bas"}, {"chaussures", "pnj_chaussures"}, {"cheveux", "pnj_cheveux"}}};
-    static constexpr std::string_view SKIN_MATERIAL = "pnj_peau";
+    static constexpr std::string_view BODY_MATERIAL = "pnj_corps";
+    // The body shader's opacity, on its blended twin (a fade).
+    static constexpr std::string_view OPACITY = "fondu";
 
-    // The region a body surface's material dresses; "" for the skin or a surface of no part.
-    [[nodiscard]] static std::string_view region_of(std::string_view material_name);
-    // Whether the mesh is a body drawn in parts.
+    // Whether the mesh is a body whose vertices name their parts.
     [[nodiscard]] static bool has_body_parts(const engine::MeshInstance3D& mesh);
-    // The name of the material a surface of the mesh's model carries ("" when none).
-    [[nodiscard]] static std::string_view surface_name(const engine::MeshInstance3D& mesh, int surface);
-    // The settings of the material surface `surface` is drawn with now (its own override, else
-    // the model's); none without a renderer or for a material of a shader.
-    [[nodiscard]] static std::optional<engine::render::StandardMaterial> drawn_settings(const engine::MeshInstance3D& mesh,
-                                                                                          int surface);
+    // The body shader of the current renderer, opaque or blended, made once per renderer; none
+    // without a renderer.
+    [[nodiscard]] static engine::render::ShaderId body_shader(bool blended = false);
+    // The material every body is drawn with (the opaque shader), shared; nullptr without a renderer.
+    [[nodiscard]] static std::shared_ptr<engine::Material> body_material();
+    // Whether the mesh is drawn now with the body shader (either twin, or a per-object copy).
+    [[nodiscard]] static bool drawn_as_body(const engine::MeshInstance3D& mesh);
+    // The tint the renderer draws a region of the look ("haut", "bas", "chaussures", "cheveux")
+    // with on that mesh: the object's own value of the region's parameter, else its material's;
+    // none when the mesh is not drawn as a body or the region has no parameter. Alpha 0: the
+    // model's own colour shows.
+    [[nodiscard]] static std::optional<glm::vec4> drawn_tint(const engine::MeshInstance3D& mesh, std::string_view region);
     // The first skeleton under `model`, depth first; nullptr when none.
     [[nodiscard]] static engine::Skeleton3D* first_skeleton(engine::Node& model);
     [[nodiscard]] static engine::anim::AnimationPlayer* first_player(engine::Node& model);

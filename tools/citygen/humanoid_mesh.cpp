@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <string>
-#include <unordered_map>
 
 #include <glm/geometric.hpp>
 
@@ -257,27 +256,6 @@ void body(Builder& b, const HumanoidRig& rig, int detail) {
 }
 
 }  // namespace
-
-HumanoidMesh HumanoidMesh::only(BodyPart p) const {
-    HumanoidMesh out;
-    std::unordered_map<unsigned, unsigned> renumbered;
-    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
-        if (part[indices[t]] != p) continue;
-        for (size_t k = t; k < t + 3; ++k) {
-            const unsigned v = indices[k];
-            auto [it, added] = renumbered.try_emplace(v, static_cast<unsigned>(out.positions.size()));
-            if (added) {
-                out.positions.push_back(positions[v]);
-                out.normals.push_back(normals[v]);
-                out.colors.push_back(colors[v]);
-                out.bone.push_back(bone[v]);
-                out.part.push_back(part[v]);
-            }
-            out.indices.push_back(it->second);
-        }
-    }
-    return out;
-}
 
 HumanoidMesh humanoid_mesh(const HumanoidRig& rig, int detail, const Outfit& outfit) {
     HumanoidMesh m;

@@ -3,8 +3,7 @@
 // ring by ring, a head with its nose and hair, hands and shoes, every vertex bound to one bone
 // and tagged with the body part it dresses (skin, hair, top, bottom, shoes), at three levels
 // of detail. An outfit gives the build (shoulders, hips, girth) and the clothes (coat, skirt,
-// long hair) with each part's colour; the vertex colours carry those colours for the files
-// drawn with one material.
+// long hair) with each part's colour, which the vertex colours carry.
 
 #include <array>
 #include <vector>
@@ -16,7 +15,8 @@
 
 namespace citygen {
 
-// The parts a pedestrian scene draws each with a material of its own, in this order.
+// The parts a pedestrian's look dresses each in a colour of its own, in this order (a
+// pedestrian scene's vertices carry the part's number).
 enum class BodyPart { skin, hair, top, bottom, shoes };
 inline constexpr size_t BODY_PARTS = 5;
 
@@ -28,8 +28,6 @@ struct HumanoidMesh {
     std::vector<int> bone;          // the one bone each vertex follows
     std::vector<BodyPart> part;     // the part each vertex dresses
 
-    // The triangles of one part alone, vertices renumbered.
-    [[nodiscard]] HumanoidMesh only(BodyPart p) const;
     [[nodiscard]] size_t triangles() const { return indices.size() / 3; }
 };
 

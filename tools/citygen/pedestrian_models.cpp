@@ -24,7 +24,6 @@ namespace {
 
 constexpr const char* LOG = "CityGen";
 constexpr float PI = 3.14159265358979f;
-constexpr int FAR_DETAIL = 2;  // the level drawn as one surface
 
 struct LibraryClip {
     const char* name;   // in the library
@@ -129,9 +128,17 @@ Outfit outfit_of(std::string_view silhouette) {
     return o;
 }
 
+// The body part of each vertex in its first texture coordinate (u; v stays 0), which the
+// game's body shader reads to put the look's colour of that part.
+void add_part_channel(aiMesh& m, const HumanoidMesh& body) {
+    m.mNumUVComponents[0] = 2;
+    m.mTextureCoords[0] = new aiVector3D[m.mNumVertices];
+    for (unsigned v = 0; v < m.mNumVertices; ++v) m.mTextureCoords[0][v] = {static_cast<float>(body.part[v]), 0.0f, 0.0f};
+}
+
 // A pedestrian scene: "Model" holding the skeleton and the three levels of the body, each
-// level one surface per body part drawn with that part's material, but the far one: a single
-// surface whose vertices carry the outfit's colours.
+// level one surface drawn with the body material, its vertices carrying the outfit's colours
+// and naming their part: one draw call a level, whatever look dresses it.
 std::unique_ptr<aiScene> pedestrian_scene(const HumanoidRig& rig, const Figure& figure, const Outfit& outfit = {}) {
     auto scene = std::make_unique<aiScene>();
     scene->mRootNode = new aiNode("RootNode");
@@ -143,35 +150,15 @@ std::unique_ptr<aiScene> pedestrian_scene(const HumanoidRig& rig, const Figure& 
     for (int detail = 0; detail < 3; ++detail) {
         const std::string name = "LOD" + std::to_string(detail);
         const HumanoidMesh whole = humanoid_mesh(rig, detail, outfit);
-        aiNode* n = new_node(name, model, glm::vec3(0.0f));
-        std::vector<unsigned> ids;
-        if (detail == FAR_DETAIL) {
-            // Far off, the parts are a few pixels: one surface coloured by its vertices costs
-            // one draw call instead of five.
-            ids.push_back(static_cast<unsigned>(meshes.size()));
-            meshes.push_back(skinned_mesh(rig, whole, name, figure, static_cast<unsigned>(BODY_PARTS), true));
-        }
-        for (size_t part = 0; detail != FAR_DETAIL && part < BODY_PARTS; ++part) {
-            HumanoidMesh piece = whole.only(static_cast<BodyPart>(part));
-            if (piece.indices.empty()) continue;
-            piece.colors.clear();  // the part's material colours it
-            ids.push_back(static_cast<unsigned>(meshes.size()));
-            meshes.push_back(skinned_mesh(rig, piece, name, figure, static_cast<unsigned>(part), true));
-        }
-        n->mNumMeshes = static_cast<unsigned>(ids.size());
-        n->mMeshes = new unsigned[ids.size()];
-        std::copy(ids.begin(), ids.end(), n->mMeshes);
-        children.push_back(n);
+        aiMesh* mesh = skinned_mesh(rig, whole, name, figure, 0, true);
+        add_part_channel(*mesh, whole);
+        children.push_back(mesh_node(name, model, static_cast<unsigned>(meshes.size())));
+        meshes.push_back(mesh);
     }
     set_children(model, children);
     set_children(scene->mRootNode, {model});
-    scene->mNumMaterials = static_cast<unsigned>(BODY_PARTS) + 1;
-    scene->mMaterials = new aiMaterial*[BODY_PARTS + 1];
-    for (size_t part = 0; part < BODY_PARTS; ++part) {
-        const glm::vec4 c = outfit.colours[part];
-        scene->mMaterials[part] = named_material(std::string(PEDESTRIAN_BODY_MATERIALS[part]), {c.r, c.g, c.b, c.a});
-    }
-    scene->mMaterials[BODY_PARTS] = named_material("pnj_material", {1.0f, 1.0f, 1.0f, 1.0f});
+    scene->mNumMaterials = 1;
+    scene->mMaterials = new aiMaterial*[1]{named_material(PEDESTRIAN_BODY_MATERIAL, {1.0f, 1.0f, 1.0f, 1.0f})};
     set_meshes(*scene, meshes);
     return scene;
 }

@@ -3,8 +3,8 @@
 // - one scene per silhouette, "scenes/npcs/pnj_<silhouette>.glb": a node "Model" holding the
 //   skeleton (the "mixamorig_" bones, metres, the figure on y = 0 facing +z, its left toward +x)
 //   and the body skinned to it at three levels of detail, meshes "LOD0", "LOD1" and "LOD2",
-//   each with one surface per body part, its material named after the part
-//   (`PEDESTRIAN_BODY_MATERIALS`) and coloured as the silhouette dresses;
+//   each one surface of the material `PEDESTRIAN_BODY_MATERIAL`, its vertex colours the
+//   silhouette's clothes and its first texture coordinate's u the `BodyPart` of each vertex;
 // - the shared clip library, "assets/models/characters/pnj/pnj_animations.glb": the same
 //   skeleton with the clips "idle_m", "walking_m", "fleeing_m" and "dead_m" (on the walking
 //   and fleeing clips each foot stands flat on the ground for its stance and slides back under
@@ -36,9 +36,8 @@ inline constexpr std::array<std::string_view, 18> PEDESTRIAN_SILHOUETTES = {
     "parka",     "pere",    "retraitee_bordeaux", "jeune_femme", "etudiant", "trench",     "manteau_camel",
     "homme_grand", "femme_forte", "lyceenne", "doudoune"};
 
-// The body parts' materials, in the order of `BodyPart`: skin, hair, top, bottom, shoes.
-inline constexpr std::array<std::string_view, 5> PEDESTRIAN_BODY_MATERIALS = {"pnj_peau", "pnj_cheveux", "pnj_haut", "pnj_bas",
-                                                                              "pnj_chaussures"};
+// The material of the pedestrians' bodies, every level.
+inline constexpr const char* PEDESTRIAN_BODY_MATERIAL = "pnj_corps";
 
 // The accessories of the accessories model, by node name.
 inline constexpr std::array<std::string_view, 14> PEDESTRIAN_ACCESSORIES = {

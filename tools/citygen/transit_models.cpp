@@ -14,9 +14,19 @@ using Parts = std::array<MeshBuild, PARTS>;
 
 constexpr float WALL = 0.12f;
 constexpr float DOOR_WIDTH = 1.3f;
+constexpr float PANTOGRAPH = 0.35f;  // m: the depth of a train cab's roof well
+
+// The triangles of `from` added to `into`.
+void append(MeshBuild& into, const MeshBuild& from) {
+    const auto base = static_cast<unsigned>(into.positions.size());
+    into.positions.insert(into.positions.end(), from.positions.begin(), from.positions.end());
+    into.normals.insert(into.normals.end(), from.normals.begin(), from.normals.end());
+    for (const unsigned k : from.indices) into.indices.push_back(base + k);
+}
 
 // The body of one section: sills, window band, roof, doors cut through the sides, a nose at a
-// driving end. `detail` 0 adds the floor and the seats, 2 is a plain box with a window band.
+// driving end; a bus's wheels, a train's bogies and its cab's pantograph. `detail` 0 adds the
+// floor and the seats, 2 is a plain box with a window band.
 void add_section(Parts& p, const VehicleModelPlan& v, const VehicleSectionPlan& s, int detail) {
     const float hw = v.width * 0.5f, hz = s.length * 0.5f;
     const float floor = v.floor, top = v.height;
@@ -28,8 +38,34 @@ void add_section(Parts& p, const VehicleModelPlan& v, const VehicleSectionPlan& 
         return;
     }
     const float in = hw - WALL;
-    p[BODY].box({-hw, 0.3f, -hz}, {hw, floor, hz});                   // underframe
-    p[BODY].box({-hw, window_top + 0.25f, -hz}, {hw, top, hz});       // roof
+    const bool train = v.wheel_radius <= 0.0f;
+    const float eaves = window_top + 0.25f;
+    // A train's cab roof falls toward its nose in steps, over the cab's first metres.
+    const float nose = train && s.cab ? 2.4f : 0.0f;
+    if (train) {
+        // The skirt under the floor at full width, a narrower frame between the bogies, which
+        // stand clear under it.
+        p[BODY].box({-hw, floor - 0.25f, -hz}, {hw, floor, hz});
+        p[BODY].box({-hw + 0.7f, 0.5f, -hz + 1.0f}, {hw - 0.7f, floor - 0.25f, hz - 1.0f});
+    } else {
+        p[BODY].box({-hw, 0.3f, -hz}, {hw, floor, hz});  // underframe
+    }
+    // The roof; a train cab's holds a well behind the nose, where its pantograph lies folded.
+    const float well = -hz + nose + 1.6f;
+    if (nose > 0.0f && detail < 2) {
+        p[BODY].box({-hw, eaves, -hz + nose}, {hw, top, well - 1.1f});
+        p[BODY].box({-hw, eaves, well - 1.1f}, {hw, top - PANTOGRAPH, well + 1.1f});
+        p[BODY].box({-hw, eaves, well + 1.1f}, {hw, top, hz});
+    } else {
+        p[BODY].box({-hw, eaves, -hz + nose}, {hw, top, hz});
+    }
+    constexpr int NOSE_STEPS = 4;
+    for (int k = 0; nose > 0.0f && k < NOSE_STEPS; ++k) {
+        const float z0 = -hz + nose * static_cast<float>(k) / NOSE_STEPS, z1 = -hz + nose * static_cast<float>(k + 1) / NOSE_STEPS;
+        const float y = eaves + (top - eaves) * static_cast<float>(k + 1) / (NOSE_STEPS + 1);
+        const float narrow = 0.18f * static_cast<float>(NOSE_STEPS - k) / NOSE_STEPS;
+        p[BODY].box({-hw + narrow, eaves, z0}, {hw - narrow, y, z1});
+    }
     for (const float side : {-1.0f, 1.0f}) {
         const float x0 = side > 0 ? in : -hw, x1 = side > 0 ? hw : -in;
         std::vector<float> cuts = v.doors_right_only && side < 0 ? std::vector<float>{} : s.doors;
@@ -59,9 +95,31 @@ void add_section(Parts& p, const VehicleModelPlan& v, const VehicleSectionPlan& 
         p[SIGN].box({-in + 0.15f, window_top + 0.15f, -hz - 0.13f}, {in - 0.15f, top - 0.12f, -hz});
         for (const float x : {-hw + 0.35f, hw - 0.35f}) p[LIGHTS].box({x - 0.15f, floor + 0.05f, -hz - 0.17f}, {x + 0.15f, floor + 0.2f, -hz - 0.15f});
     } else if (s.cab) {
-        p[BODY].box({-hw, 0.3f, -hz - 0.15f}, {hw, belt, -hz});
+        // A train front: the buffer beam low, the windscreen wide over it, the lamps either
+        // side under it; a pantograph folded on the roof behind the nose, its head at the roof's
+        // height.
+        p[BODY].box({-hw, floor - 0.25f, -hz - 0.15f}, {hw, belt, -hz});
         p[GLASS].box({-in, belt, -hz - 0.12f}, {in, window_top, -hz});
         for (const float x : {-hw + 0.35f, hw - 0.35f}) p[LIGHTS].box({x - 0.15f, floor + 0.2f, -hz - 0.17f}, {x + 0.15f, floor + 0.35f, -hz - 0.15f});
+        if (detail == 0) {
+            for (const float x : {-0.35f, 0.35f}) p[TYRE].box({x - 0.04f, top - PANTOGRAPH, well - 0.9f}, {x + 0.04f, top - PANTOGRAPH + 0.08f, well + 0.9f});
+            p[TYRE].box({-0.1f, top - PANTOGRAPH, well - 0.1f}, {0.1f, top - 0.08f, well + 0.1f});   // the mast
+            p[TYRE].box({-0.55f, top - 0.08f, well - 0.12f}, {0.55f, top, well + 0.12f});          // the head
+        }
+    }
+    if (train && detail < 2) {
+        // Two bogies a section, two axles each: the frame and the wheels standing on the rail.
+        Part wheels;
+        constexpr float R = 0.45f;
+        for (const float bogie : {-hz + 2.6f, hz - 2.6f}) {
+            p[BODY].box({-hw + 0.55f, 0.35f, bogie - 1.5f}, {hw - 0.55f, 0.75f, bogie + 1.5f});
+            for (const float axle : {bogie - 1.1f, bogie + 1.1f}) {
+                for (const float x : {-hw + 0.62f, hw - 0.62f}) {
+                    tyre(wheels, {x, R, axle}, R, 0.07f, x > 0.0f ? 1.0f : -1.0f, detail == 0 ? 16 : 8, glm::vec4(1.0f), glm::vec4(1.0f));
+                }
+            }
+        }
+        append(p[TYRE], wheels.mesh);
     }
     if (v.wheel_radius > 0.0f && detail < 2) {
         // Two wheels a side: under the cab's front and near the rear of each section.
@@ -71,10 +129,7 @@ void add_section(Parts& p, const VehicleModelPlan& v, const VehicleSectionPlan& 
         for (const float z : axles) {
             for (const float x : {-hw + 0.32f, hw - 0.32f}) tyre(tyres, {x, r, z}, r, 0.16f, x > 0.0f ? 1.0f : -1.0f, detail == 0 ? 16 : 8, glm::vec4(1.0f), glm::vec4(1.0f));
         }
-        const auto base = static_cast<unsigned>(p[TYRE].positions.size());
-        p[TYRE].positions.insert(p[TYRE].positions.end(), tyres.mesh.positions.begin(), tyres.mesh.positions.end());
-        p[TYRE].normals.insert(p[TYRE].normals.end(), tyres.mesh.normals.begin(), tyres.mesh.normals.end());
-        for (const unsigned k : tyres.mesh.indices) p[TYRE].indices.push_back(base + k);
+        append(p[TYRE], tyres.mesh);
     }
     if (detail > 0) return;
     // Inside: the floor, seat rows on both sides between the doors, the ceiling lamps.
@@ -121,8 +176,9 @@ std::unique_ptr<aiScene> vehicle_scene(const VehicleModelPlan& v) {
     return b.finish();
 }
 
-// The boat in hull coordinates: a hull down to 0.8 m under the water line, the deck at 1.0 m, a
-// glazed saloon from the wheelhouse at the bow to the open stern, navigation and cabin lights.
+// The boat in hull coordinates: a hull down to 0.8 m under the water line narrowing to its stem
+// at the bow, the deck at 1.0 m, a glazed saloon under a glazed wheelhouse at its fore end, the
+// open stern railed, navigation and cabin lights.
 std::unique_ptr<aiScene> navibus_scene() {
     SceneBuild b({{"coque", {0.93f, 0.94f, 0.95f, 1}},
                   {"vitrage", {0.12f, 0.16f, 0.2f, 0.45f}},
@@ -133,9 +189,24 @@ std::unique_ptr<aiScene> navibus_scene() {
     constexpr float HW = 2.6f, HL = 10.0f, DECK = 1.0f, ROOF = 3.3f;
     for (int level = 0; level < 3; ++level) {
         MeshBuild hull, glass, deck;
-        hull.box({-HW, -0.8f, -HL + 1.0f}, {HW, DECK, HL});
-        hull.box({-HW + 0.6f, -0.8f, -HL}, {HW - 0.6f, DECK, -HL + 1.0f});  // the bow
+        hull.box({-HW, -0.8f, -HL + 3.0f}, {HW, DECK, HL});
+        // The bow narrows to its stem over 3 m, and rises a little.
+        constexpr int BOW_STEPS = 4;
+        for (int k = 0; k < BOW_STEPS; ++k) {
+            const float z0 = -HL + 3.0f * static_cast<float>(k) / BOW_STEPS, z1 = -HL + 3.0f * static_cast<float>(k + 1) / BOW_STEPS;
+            const float half = HW * (0.35f + 0.65f * static_cast<float>(k + 1) / BOW_STEPS);
+            hull.box({-half, -0.8f + 0.15f * static_cast<float>(BOW_STEPS - k), z0}, {half, DECK + 0.1f * static_cast<float>(BOW_STEPS - k), z1});
+        }
         hull.box({-HW + 0.1f, ROOF - 0.15f, -7.6f}, {HW - 0.1f, ROOF, 6.5f});  // saloon roof
+        if (level < 2) {
+            // The wheelhouse over the saloon's fore end, glazed all round, and the stern's rails.
+            hull.box({-1.2f, ROOF, -7.4f}, {1.2f, ROOF + 0.3f, -5.4f});
+            glass.box({-1.15f, ROOF + 0.3f, -7.35f}, {1.15f, ROOF + 0.85f, -5.45f});
+            hull.box({-1.25f, ROOF + 0.85f, -7.5f}, {1.25f, ROOF + 0.95f, -5.3f});
+            hull.box({-HW, DECK + 0.9f, 6.5f}, {-HW + 0.1f, DECK + 1.0f, HL});
+            hull.box({HW - 0.1f, DECK + 0.9f, 6.5f}, {HW, DECK + 1.0f, HL});
+            hull.box({-HW, DECK + 0.9f, HL - 0.1f}, {HW, DECK + 1.0f, HL});
+        }
         if (level == 2) {
             glass.box({-HW + 0.1f, DECK, -7.6f}, {HW - 0.1f, ROOF - 0.15f, 6.5f});
         } else {

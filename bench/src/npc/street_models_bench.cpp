@@ -1,6 +1,7 @@
 // Frame cost of the demo city's generated street models on SDL's off-screen driver: the render
 // benchmark's street of about 50,000 triangles seen from eye height with the default effects,
-// with 24 pedestrians (eight silhouettes, every part with its material) from 6 to 59 m and 24
+// with 24 pedestrians (eight silhouettes; a body of the material "pnj_corps" drawn as the game
+// draws it, with the shared body shader and the walker's own tints) from 6 to 59 m and 24
 // parked cars (one instanced mesh each, as the game draws them) from 6 to 116 m along it, each
 // at the level of detail the "bas" preset draws at its distance and casting shadows as the game
 // sets them up (the pedestrians' far level and the cars' mid and far levels cast none); the
@@ -21,6 +22,7 @@
 #include "bench/render/bench_scene.h"
 #include "engine/assets/model_reader.h"
 #include "engine/render/render_server.h"
+#include "src/npc/npc_body_shader.h"
 
 namespace engine::render {
 namespace {
@@ -42,7 +44,19 @@ std::string data_dir() {
     return chosen && *chosen ? chosen : BRUMALINE_DATA_DIR;
 }
 
+// The pedestrians' body material: one shader material shared by every walker.
+MaterialId body_material(RenderServer& server) {
+    static RenderServer* made_on = nullptr;
+    static MaterialId made;
+    if (made_on != &server) {
+        made = server.material_create_custom(server.shader_create(game::NpcBodyShader::code(false)));
+        made_on = &server;
+    }
+    return made;
+}
+
 MaterialId material_of(RenderServer& server, const assets::ModelMaterial& m) {
+    if (m.name == "pnj_corps") return body_material(server);
     StandardMaterial s;
     s.albedo_color = m.base_color;
     s.roughness = m.roughness;
@@ -105,6 +119,12 @@ void BM_StreetWithModels(benchmark::State& state) {
         const InstanceId walker = server->instance_create();
         server->instance_set_mesh(walker, body);
         server->instance_set_transform(walker, placed(static_cast<float>(i % 5) * 2.0f - 4.0f, z, static_cast<float>(i)));
+        // A look's colours, as the game gives each walker its own.
+        const auto shade = static_cast<float>(i % 7) / 7.0f;
+        server->instance_set_shader_parameter(walker, "tint_top", glm::vec4(0.8f, shade, 0.2f, 1.0f));
+        server->instance_set_shader_parameter(walker, "tint_bottom", glm::vec4(0.1f, 0.1f, shade, 1.0f));
+        server->instance_set_shader_parameter(walker, "tint_shoes", glm::vec4(shade, 0.1f, 0.1f, 1.0f));
+        server->instance_set_shader_parameter(walker, "tint_hair", glm::vec4(0.2f, 0.1f, 0.05f, 1.0f));
         // As the game sets them up: the far level casts no shadow.
         if (distance >= PEDESTRIAN_LOD[1]) server->instance_set_cast_shadows(walker, ShadowCasting::off);
     }

@@ -48,16 +48,6 @@ engine::MeshInstance3D* near_level(NPCBase& npc) {
     return found;
 }
 
-// The colour the surface of that material is drawn with; none when the level has no such part.
-std::optional<glm::vec4> drawn_colour(const engine::MeshInstance3D& m, std::string_view material) {
-    for (int i = 0; i < m.surface_count(); ++i) {
-        if (NpcModelSetup::surface_name(m, i) != material) continue;
-        const auto s = NpcModelSetup::drawn_settings(m, i);
-        if (s) return s->albedo_color;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 engine::Task<void> NpcOutfitsScenario::run(ScenarioLauncher& r) {
@@ -118,17 +108,17 @@ engine::Task<void> NpcOutfitsScenario::run(ScenarioLauncher& r) {
         NPCBase* npc = ref.get();
         if (!npc || !npc->profile.look) continue;
         const engine::MeshInstance3D* lod = near_level(*npc);
-        if (!r._check(lod && NpcModelSetup::has_body_parts(*lod), engine::format("%s dessiné par parties", npc->name().c_str()))) continue;
+        if (!r._check(lod && NpcModelSetup::drawn_as_body(*lod), engine::format("%s dessiné par parties", npc->name().c_str()))) continue;
         ++checked;
         bool same = true;
-        for (const auto& [region, material] : NpcModelSetup::REGION_MATERIALS) {
+        for (const std::string_view region : NpcLook::REGIONS) {
             const std::optional<glm::vec4> tint = npc->profile.look->tint(region);
-            const std::optional<glm::vec4> drawn = drawn_colour(*lod, material);
-            if (!tint || !drawn) continue;
-            same = same && glm::length(glm::vec3(*tint) - glm::vec3(*drawn)) < SAME;
+            const std::optional<glm::vec4> drawn = NpcModelSetup::drawn_tint(*lod, region);
+            // A region the look leaves untinted shows the model's colour (alpha 0).
+            same = same && drawn && (tint ? drawn->a > 0.0f && glm::length(glm::vec3(*tint) - glm::vec3(*drawn)) < SAME : drawn->a == 0.0f);
         }
         if (same) ++matching;
-        if (const std::optional<glm::vec4> top = drawn_colour(*lod, "pnj_haut")) {
+        if (const std::optional<glm::vec4> top = NpcModelSetup::drawn_tint(*lod, "haut"); top && top->a > 0.0f) {
             bool known = false;
             for (const glm::vec4& t : tops) known = known || glm::length(glm::vec3(t) - glm::vec3(*top)) < SAME;
             if (!known) tops.push_back(*top);

@@ -12,6 +12,7 @@
 #include "engine/render/render_server.h"
 #include "engine/scene3d/world3d.h"
 #include "src/npc/npc_base.h"
+#include "src/npc/npc_model_setup.h"
 #include "src/npc/npc_states.h"
 
 namespace game {
@@ -31,6 +32,8 @@ protected:
     void TearDown() override {
         bodies.clear();
         physics.remove_body(floor_);
+        // The body shader belongs to this renderer: the next test's may sit at the same address.
+        NpcModelSetup::clear();
         engine::World3D::install(nullptr, nullptr);
     }
 

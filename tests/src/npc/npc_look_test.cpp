@@ -20,6 +20,7 @@
 #include "src/npc/npc_state_machine.h"
 #include "src/npc/npc_trace.h"
 #include "src/npc/sidewalk_network.h"
+#include "src/services/instance_params.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/temps/day_night_cycle.h"
 #include "tests/src/npc/npc_fixture.h"
@@ -354,9 +355,9 @@ TEST_F(LookTest, AFadeInShowsTheWholeBodyAgainWhenItEnds) {
     EXPECT_TRUE(fade->is_queued_for_deletion());
 }
 
-// A figure drawn in parts as the generated scenes are: each level one surface per part, its
-// material named after the part and of its own colour.
-std::unique_ptr<engine::Node3D> figure_in_parts(std::vector<std::shared_ptr<engine::Material>>& keep) {
+// A figure as the generated scenes are: each level one surface of the body material, its
+// vertices naming their part.
+std::unique_ptr<engine::Node3D> body_figure() {
     auto model = std::make_unique<engine::Node3D>("Model");
     auto* skeleton = model->emplace_child<engine::Skeleton3D>("Skeleton3D");
     skeleton->add_bone("mixamorig_Hips");
@@ -364,56 +365,54 @@ std::unique_ptr<engine::Node3D> figure_in_parts(std::vector<std::shared_ptr<engi
     engine::render::SurfaceArrays arrays;
     arrays.positions = {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
     arrays.normals = {{0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}};
+    arrays.colors = {glm::vec4(0.5f), glm::vec4(0.5f), glm::vec4(0.5f)};
+    arrays.uvs = {{2.0f, 0.0f}, {2.0f, 0.0f}, {2.0f, 0.0f}};
     arrays.indices = {0, 1, 2};
-    const char* parts[] = {"pnj_peau", "pnj_cheveux", "pnj_haut", "pnj_bas", "pnj_chaussures"};
-    for (int i = 0; i < 5; ++i) {
-        engine::render::StandardMaterial s;
-        s.albedo_color = {0.1f * static_cast<float>(i + 1), 0.5f, 0.5f, 1.0f};
-        s.roughness = 0.8f;
-        keep.push_back(std::make_shared<engine::Material>(s));
-        mesh->add_surface(arrays, keep.back()->id());
-        mesh->set_surface_name(i, parts[i]);
-    }
+    mesh->add_surface(arrays);
+    mesh->set_surface_name(0, std::string(NpcModelSetup::BODY_MATERIAL));
     for (const char* lod : {"LOD0", "LOD1", "LOD2"}) skeleton->emplace_child<engine::MeshInstance3D>(lod, mesh);
     return model;
 }
 
-// What a part of a level is drawn with: its own material, else the model's.
-glm::vec4 drawn_colour(engine::render::RenderServer& render, const engine::MeshInstance3D& m, int surface) {
-    const std::shared_ptr<engine::Material> own = m.surface_override_material(surface);
-    const engine::render::StandardMaterial* s = render.material_get_standard(own ? own->id() : m.mesh()->surface_material(surface));
-    return s ? s->albedo_color : glm::vec4(-1.0f);
-}
-
-// The look's colours reach the drawn parts of every level: a tinted region in its tint, the
-// skin and an untinted region in the model's colour; a second look replaces the first, and a
-// fade in blends the parts and gives them back as the look left them.
-TEST_F(LookTest, TheLookColoursTheDrawnBodyParts) {
-    std::vector<std::shared_ptr<engine::Material>> keep;
-    auto node = std::make_unique<NPCBase>();
-    node->set_model(figure_in_parts(keep));
-    NPCBase& npc = *tree.root()->add(std::move(node));
-    bodies.push_back(&npc);
-    enum Part { SKIN, HAIR, TOP, BOTTOM, SHOES };
-    const auto model_colour = [](int part) { return glm::vec4(0.1f * static_cast<float>(part + 1), 0.5f, 0.5f, 1.0f); };
+// The look's colours reach what every level is drawn with: one body material shared by all
+// pedestrians, the tints the object's own; a region the look leaves untinted draws the
+// model's colour (alpha 0). A fade in blends the body through a copy that keeps the tints and
+// gives the shared material back; a second look replaces the first.
+TEST_F(LookTest, TheLookColoursTheDrawnBody) {
+    const auto body = [&] {
+        auto node = std::make_unique<NPCBase>();
+        node->set_model(body_figure());
+        NPCBase& npc = *tree.root()->add(std::move(node));
+        bodies.push_back(&npc);
+        return &npc;
+    };
+    NPCBase& npc = *body();
+    NPCBase& other = *body();
     const glm::vec4 red(0.8f, 0.1f, 0.1f, 1.0f), brown(0.3f, 0.2f, 0.1f, 1.0f), navy(0.1f, 0.1f, 0.4f, 1.0f);
+    const glm::vec4 none(0.0f);
 
     LookRecord look;
     look.tints = {{"haut", red}, {"cheveux", brown}, {"bas", navy}};
     PedestrianProfile p;
     p.look = look;
     npc.configure(p);
+    LookRecord plain;
+    plain.tints = {{"haut", navy}};
+    PedestrianProfile q;
+    q.look = plain;
+    other.configure(q);
+    const std::shared_ptr<engine::Material> shared = NpcModelSetup::body_material();
+    ASSERT_NE(shared, nullptr);
     for (const char* name : {"LOD0", "LOD1", "LOD2"}) {
         SCOPED_TRACE(name);
         const engine::MeshInstance3D& m = *lod(npc, name);
-        EXPECT_EQ(m.material_override(), nullptr);
-        EXPECT_EQ(drawn_colour(render, m, TOP), red);
-        EXPECT_EQ(drawn_colour(render, m, HAIR), brown);
-        EXPECT_EQ(drawn_colour(render, m, BOTTOM), navy);
-        EXPECT_EQ(drawn_colour(render, m, SHOES), model_colour(SHOES));
-        EXPECT_EQ(drawn_colour(render, m, SKIN), model_colour(SKIN));
-        const engine::render::StandardMaterial* top = render.material_get_standard(m.surface_override_material(TOP)->id());
-        EXPECT_FLOAT_EQ(top->roughness, 0.8f);  // the part's own settings, only the colour changed
+        EXPECT_EQ(m.material_override(), shared);
+        EXPECT_EQ(lod(other, name)->material_override(), shared);
+        EXPECT_EQ(NpcModelSetup::drawn_tint(m, "haut"), red);
+        EXPECT_EQ(NpcModelSetup::drawn_tint(m, "cheveux"), brown);
+        EXPECT_EQ(NpcModelSetup::drawn_tint(m, "bas"), navy);
+        EXPECT_EQ(NpcModelSetup::drawn_tint(m, "chaussures"), none);
+        EXPECT_EQ(NpcModelSetup::drawn_tint(*lod(other, name), "haut"), navy);
     }
 
     npc.fade_in(1.0);
@@ -421,13 +420,17 @@ TEST_F(LookTest, TheLookColoursTheDrawnBodyParts) {
     ASSERT_NE(fade, nullptr);
     EXPECT_TRUE(lod(npc, "LOD0")->is_visible());
     fade->step(0.5);
-    const engine::render::StandardMaterial* halfway = render.material_get_standard(lod(npc, "LOD0")->surface_override_material(TOP)->id());
-    EXPECT_EQ(halfway->transparency, engine::render::Transparency::alpha_blend);
-    EXPECT_NEAR(halfway->albedo_color.a, 0.5f, 1e-6);
-    EXPECT_EQ(glm::vec3(halfway->albedo_color), glm::vec3(red));
+    const engine::MeshInstance3D& near = *lod(npc, "LOD0");
+    ASSERT_NE(near.material_override(), shared);
+    EXPECT_EQ(render.material_get_shader_code(near.material_override()->id())->transparency, engine::render::Transparency::alpha_blend);
+    const auto* alpha = render.material_get_param(near.material_override()->id(), NpcModelSetup::OPACITY);
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_NEAR(std::get<float>(*alpha), 0.5f, 1e-6);
+    EXPECT_EQ(NpcModelSetup::drawn_tint(near, "haut"), red);
+    EXPECT_EQ(lod(other, "LOD0")->material_override(), shared);  // the other body is not faded
     fade->step(0.6);
-    EXPECT_EQ(drawn_colour(render, *lod(npc, "LOD0"), TOP), red);
-    EXPECT_EQ(drawn_colour(render, *lod(npc, "LOD0"), SHOES), model_colour(SHOES));
+    EXPECT_EQ(near.material_override(), shared);
+    EXPECT_EQ(NpcModelSetup::drawn_tint(near, "haut"), red);
 
     LookRecord second;
     second.tints = {{"chaussures", navy}};
@@ -435,9 +438,53 @@ TEST_F(LookTest, TheLookColoursTheDrawnBodyParts) {
     for (const char* name : {"LOD0", "LOD1", "LOD2"}) {
         SCOPED_TRACE(name);
         const engine::MeshInstance3D& m = *lod(npc, name);
-        EXPECT_EQ(drawn_colour(render, m, TOP), model_colour(TOP));
-        EXPECT_EQ(drawn_colour(render, m, SHOES), navy);
+        EXPECT_EQ(NpcModelSetup::drawn_tint(m, "haut"), none);
+        EXPECT_EQ(NpcModelSetup::drawn_tint(m, "chaussures"), navy);
     }
+}
+
+// On the compatibility renderer, which draws no per-object values, each walker draws its own
+// copy of the body material carrying its look, and the fade's copy keeps it; the shared body
+// material takes no walker's colour.
+TEST_F(LookTest, OnTheCompatibilityRendererEachWalkerDrawsItsOwnColours) {
+    engine::render::RenderServer compat{engine::render::RenderServerSettings{
+        .backend = engine::render::BackendChoice::null, .rendering_method = engine::render::RenderingMethod::compatibility}};
+    engine::World3D::install(&compat, &physics);
+    NpcModelSetup::clear();
+    InstanceParams::clear();
+    InstanceParams::watch(tree);
+    const glm::vec4 red(0.8f, 0.1f, 0.1f, 1.0f), navy(0.1f, 0.1f, 0.4f, 1.0f);
+    std::vector<NPCBase*> walkers;
+    for (const glm::vec4& top : {red, navy}) {
+        auto node = std::make_unique<NPCBase>();
+        node->set_model(body_figure());
+        NPCBase& npc = *tree.root()->add(std::move(node));
+        PedestrianProfile p;
+        p.look.emplace();
+        p.look->tints = {{"haut", top}};
+        npc.configure(p);
+        walkers.push_back(&npc);
+    }
+    tree.iteration(TICK);
+    const std::shared_ptr<engine::Material> shared = NpcModelSetup::body_material();
+    ASSERT_NE(shared, nullptr);
+    for (const char* name : {"LOD0", "LOD2"}) {
+        SCOPED_TRACE(name);
+        const engine::MeshInstance3D& a = *lod(*walkers[0], name);
+        const engine::MeshInstance3D& b = *lod(*walkers[1], name);
+        EXPECT_NE(a.material_override(), shared);
+        EXPECT_NE(a.material_override(), b.material_override());
+        EXPECT_EQ(NpcModelSetup::drawn_tint(a, "haut"), red);
+        EXPECT_EQ(NpcModelSetup::drawn_tint(b, "haut"), navy);
+    }
+    EXPECT_EQ(compat.material_get_param(shared->id(), "tint_top"), nullptr);
+    walkers[0]->fade_in(1.0);
+    EXPECT_EQ(NpcModelSetup::drawn_tint(*lod(*walkers[0], "LOD0"), "haut"), red);
+    // The walkers and the renderer's materials go before this renderer does.
+    for (NPCBase* npc : walkers) (void)tree.root()->remove_child(npc);
+    NpcModelSetup::clear();
+    InstanceParams::clear();
+    engine::World3D::install(&render, &physics);
 }
 
 TEST_F(LookTest, ABodyMovedToAnotherParentKeepsItsOneModelAndStartsAgain) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +21,7 @@
 
 #include "engine/assets/model_reader.h"
 #include "engine/io/json_file.h"
+#include "tools/citygen/humanoid_mesh.h"
 #include "tools/citygen/pedestrian_models.h"
 
 namespace citygen {
@@ -157,10 +160,33 @@ TEST_F(PedestrianModels, EverySceneIsRiggedFacingPlusZWithThreeLevels) {
     }
 }
 
-// The near and middle levels draw the five body parts with their own materials, the part's
-// colour on the material and no vertex colours to darken it; the near level is a rounded body of 1,500 to
-// 4,000 triangles; the scenes dress as their names say (a coat's hem, a skirt).
-TEST_F(PedestrianModels, EveryLevelDrawsTheBodyPartsWithTheirOwnMaterials) {
+// The body part a vertex of a pedestrian level names (its first texture coordinate's u); -1
+// when it names none.
+int part_of(const engine::assets::ModelSurface& s, size_t v) {
+    if (v >= s.arrays.uvs.size()) return -1;
+    const float u = s.arrays.uvs[v].x;
+    const int part = static_cast<int>(std::lround(u));
+    return std::abs(u - static_cast<float>(part)) < 1e-4f && part >= 0 && part < static_cast<int>(BODY_PARTS) ? part : -1;
+}
+
+// The colour a silhouette's vertices give a part at a level (the first found); -1 when none.
+glm::vec4 part_colour(const ModelData& m, const char* level, BodyPart part) {
+    for (const engine::assets::ModelMesh& mesh : m.meshes) {
+        if (mesh.name != level) continue;
+        for (const engine::assets::ModelSurface& s : mesh.surfaces) {
+            for (size_t v = 0; v < s.arrays.colors.size(); ++v) {
+                if (part_of(s, v) == static_cast<int>(part)) return s.arrays.colors[v];
+            }
+        }
+    }
+    return glm::vec4(-1.0f);
+}
+
+// Every level is one surface of the body material, each vertex naming its part and carrying
+// the silhouette's colour of it, one colour a part; the near and middle levels hold all five
+// parts and the far one at least the skin and clothes; the near level is a rounded body of
+// 1,500 to 4,000 triangles; the scenes dress as their names say (a coat's hem, a skirt).
+TEST_F(PedestrianModels, EveryLevelIsOneSurfaceWhoseVerticesNameTheirPart) {
     ASSERT_TRUE(written);
     struct Case {
         const char* silhouette;
@@ -172,98 +198,94 @@ TEST_F(PedestrianModels, EveryLevelDrawsTheBodyPartsWithTheirOwnMaterials) {
         SCOPED_TRACE(c.silhouette);
         const ModelData m = read(std::string(PEDESTRIAN_SCENE_DIR) + "/pnj_" + c.silhouette + ".glb");
         std::map<std::string, size_t> triangles;
-        glm::vec4 top(-1.0f);
-        for (const engine::assets::ModelMaterial& material : m.materials) {
-            if (material.name == "pnj_haut") top = material.base_color;
-        }
         for (const engine::assets::ModelMesh& mesh : m.meshes) {
-            if (mesh.name == "LOD2") {
-                // The far level is one surface, its parts coloured by its vertices: the top's
-                // colour is the near levels' top material's.
-                ASSERT_EQ(mesh.surfaces.size(), 1U);
-                const engine::assets::ModelSurface& s = mesh.surfaces.front();
-                ASSERT_GE(s.material, 0);
-                const engine::assets::ModelMaterial& material = m.materials[static_cast<size_t>(s.material)];
-                EXPECT_EQ(material.name, "pnj_material");
-                EXPECT_TRUE(material.vertex_colors);
-                ASSERT_EQ(s.arrays.colors.size(), s.arrays.positions.size());
-                EXPECT_NE(std::find(s.arrays.colors.begin(), s.arrays.colors.end(), top), s.arrays.colors.end());
-                triangles[mesh.name] += s.arrays.indices.size() / 3;
-                continue;
+            SCOPED_TRACE(mesh.name);
+            ASSERT_EQ(mesh.surfaces.size(), 1U);
+            const engine::assets::ModelSurface& s = mesh.surfaces.front();
+            ASSERT_GE(s.material, 0);
+            const engine::assets::ModelMaterial& material = m.materials[static_cast<size_t>(s.material)];
+            EXPECT_EQ(material.name, PEDESTRIAN_BODY_MATERIAL);
+            ASSERT_EQ(s.arrays.colors.size(), s.arrays.positions.size());
+            ASSERT_EQ(s.arrays.uvs.size(), s.arrays.positions.size());
+            triangles[mesh.name] += s.arrays.indices.size() / 3;
+            std::array<std::vector<glm::vec4>, BODY_PARTS> colours;
+            std::array<float, BODY_PARTS> low{9.0f, 9.0f, 9.0f, 9.0f, 9.0f};
+            float wide_lo = 9.0f, wide_hi = -9.0f;
+            for (size_t v = 0; v < s.arrays.positions.size(); ++v) {
+                const int part = part_of(s, v);
+                ASSERT_GE(part, 0) << "vertex " << v << " u " << s.arrays.uvs[v].x;
+                auto& seen = colours[static_cast<size_t>(part)];
+                if (std::find(seen.begin(), seen.end(), s.arrays.colors[v]) == seen.end()) seen.push_back(s.arrays.colors[v]);
+                const glm::vec3 p = s.arrays.positions[v];
+                low[static_cast<size_t>(part)] = std::min(low[static_cast<size_t>(part)], p.y);
+                if (part == static_cast<int>(BodyPart::bottom) && std::abs(p.y - 0.57f) < 0.03f) {
+                    wide_lo = std::min(wide_lo, p.x);
+                    wide_hi = std::max(wide_hi, p.x);
+                }
             }
-            std::vector<std::string> parts;
-            for (const engine::assets::ModelSurface& s : mesh.surfaces) {
-                ASSERT_GE(s.material, 0);
-                const engine::assets::ModelMaterial& material = m.materials[static_cast<size_t>(s.material)];
-                parts.push_back(material.name);
-                EXPECT_FALSE(material.vertex_colors) << material.name;
-                EXPECT_TRUE(s.arrays.colors.empty()) << material.name;
-                triangles[mesh.name] += s.arrays.indices.size() / 3;
-                if (mesh.name != "LOD0") continue;
-                float low = 9.0f, wide_lo = 9.0f, wide_hi = -9.0f;
-                for (const glm::vec3& p : s.arrays.positions) {
-                    low = std::min(low, p.y);
-                    if (std::abs(p.y - 0.57f) < 0.03f) {
-                        wide_lo = std::min(wide_lo, p.x);
-                        wide_hi = std::max(wide_hi, p.x);
-                    }
+            // A triangle lies in one part: the shader's part never blends across it.
+            for (size_t t = 0; t + 2 < s.arrays.indices.size(); t += 3) {
+                const int a = part_of(s, s.arrays.indices[t]);
+                ASSERT_EQ(part_of(s, s.arrays.indices[t + 1]), a);
+                ASSERT_EQ(part_of(s, s.arrays.indices[t + 2]), a);
+            }
+            for (const BodyPart part : {BodyPart::skin, BodyPart::hair, BodyPart::top, BodyPart::bottom, BodyPart::shoes}) {
+                const auto& seen = colours[static_cast<size_t>(part)];
+                EXPECT_LE(seen.size(), 1U) << "part " << static_cast<int>(part);
+                const bool needed = mesh.name != "LOD2" || part == BodyPart::skin || part == BodyPart::top || part == BodyPart::bottom;
+                if (needed) {
+                    EXPECT_EQ(seen.size(), 1U) << "part " << static_cast<int>(part);
                 }
-                if (material.name == "pnj_haut") {
-                    EXPECT_LT(low, c.top_low);
-                }
-                if (material.name == "pnj_bas" && c.bottom_wide > 0.0f) {
+            }
+            if (mesh.name == "LOD0") {
+                EXPECT_LT(low[static_cast<size_t>(BodyPart::top)], c.top_low);
+                if (c.bottom_wide > 0.0f) {
                     EXPECT_GE(wide_hi - wide_lo, c.bottom_wide);
                 }
             }
-            const std::vector<std::string> expected(PEDESTRIAN_BODY_MATERIALS.begin(), PEDESTRIAN_BODY_MATERIALS.end());
-            EXPECT_EQ(parts, expected) << mesh.name;
         }
         EXPECT_GE(triangles["LOD0"], 1500U);
         EXPECT_LE(triangles["LOD0"], 4000U);
         EXPECT_LT(triangles["LOD1"], triangles["LOD0"]);
         EXPECT_LT(triangles["LOD2"], 200U);
+        // The far level wears the near one's colours.
+        EXPECT_EQ(part_colour(m, "LOD2", BodyPart::top), part_colour(m, "LOD0", BodyPart::top));
     }
     // The silhouettes differ in their clothes' colours where no look tints them.
     const auto top_colour = [&](const char* silhouette) {
-        const ModelData m = read(std::string(PEDESTRIAN_SCENE_DIR) + "/pnj_" + silhouette + ".glb");
-        for (const engine::assets::ModelMaterial& material : m.materials) {
-            if (material.name == "pnj_haut") return material.base_color;
-        }
-        return glm::vec4(-1.0f);
+        return part_colour(read(std::string(PEDESTRIAN_SCENE_DIR) + "/pnj_" + silhouette + ".glb"), "LOD0", BodyPart::top);
     };
     EXPECT_NE(top_colour("trench"), top_colour("manteau_camel"));
 }
 
 // Each part's vertices follow the bones under them, in every level: the sleeves the arms,
-// the shoes the feet, the face the head, each on its own side (the parts of one level share
-// one skin in the file).
+// the shoes the feet, the face the head, each on its own side.
 TEST_F(PedestrianModels, EveryPartFollowsTheBonesUnderIt) {
     ASSERT_TRUE(written);
     const ModelData m = read(std::string(PEDESTRIAN_SCENE_DIR) + "/pnj_etudiante.glb");
     struct Rule {
-        const char* material;
+        BodyPart part;
         bool (*applies)(glm::vec3);
         std::array<const char*, 2> bones;  // parts of the followed bone's name, either
         bool sided;                        // the bone is the side's the vertex lies on (left at +x)
     };
     const Rule rules[] = {
-        {"pnj_haut", [](glm::vec3 p) { return std::abs(p.x) > 0.3f; }, {"Arm", "Arm"}, true},
-        {"pnj_peau", [](glm::vec3 p) { return std::abs(p.x) > 0.72f; }, {"Hand", "Hand"}, true},
-        {"pnj_peau", [](glm::vec3 p) { return p.y > 1.62f; }, {"Head", "Head"}, false},
-        {"pnj_chaussures", [](glm::vec3) { return true; }, {"Foot", "ToeBase"}, true},
-        {"pnj_bas", [](glm::vec3 p) { return p.y < 0.45f; }, {"Leg", "Leg"}, true},
+        {BodyPart::top, [](glm::vec3 p) { return std::abs(p.x) > 0.3f; }, {"Arm", "Arm"}, true},
+        {BodyPart::skin, [](glm::vec3 p) { return std::abs(p.x) > 0.72f; }, {"Hand", "Hand"}, true},
+        {BodyPart::skin, [](glm::vec3 p) { return p.y > 1.62f; }, {"Head", "Head"}, false},
+        {BodyPart::shoes, [](glm::vec3) { return true; }, {"Foot", "ToeBase"}, true},
+        {BodyPart::bottom, [](glm::vec3 p) { return p.y < 0.45f; }, {"Leg", "Leg"}, true},
     };
     for (const engine::assets::ModelMesh& mesh : m.meshes) {
         ASSERT_GE(mesh.skin, 0);
         const engine::assets::ModelSkin& skin = m.skins[static_cast<size_t>(mesh.skin)];
         for (const engine::assets::ModelSurface& s : mesh.surfaces) {
-            const std::string& material = m.materials[static_cast<size_t>(s.material)].name;
             ASSERT_EQ(s.arrays.bones.size(), s.arrays.positions.size());
             for (const Rule& rule : rules) {
-                if (material != rule.material) continue;
+                const int part = static_cast<int>(rule.part);
                 int wrong = 0, seen = 0;
                 for (size_t v = 0; v < s.arrays.positions.size(); ++v) {
-                    if (!rule.applies(s.arrays.positions[v])) continue;
+                    if (part_of(s, v) != part || !rule.applies(s.arrays.positions[v])) continue;
                     const glm::vec4 w = s.arrays.weights[v];
                     const int k = w.x >= w.y && w.x >= w.z && w.x >= w.w ? 0 : w.y >= w.z && w.y >= w.w ? 1 : w.z >= w.w ? 2 : 3;
                     const std::string& joint = skin.joints[s.arrays.bones[v][k]];
@@ -273,9 +295,9 @@ TEST_F(PedestrianModels, EveryPartFollowsTheBonesUnderIt) {
                     if (!named || !sided) ++wrong;
                 }
                 if (mesh.name == "LOD0") {
-                    EXPECT_GT(seen, 0) << material;
+                    EXPECT_GT(seen, 0) << "part " << part;
                 }
-                EXPECT_EQ(wrong, 0) << mesh.name << " " << material << " " << rule.bones[0];
+                EXPECT_EQ(wrong, 0) << mesh.name << " part " << part << " " << rule.bones[0];
             }
         }
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -142,6 +143,44 @@ TEST_F(TransitModels, EveryTrainSectionHasItsLevelsAShadowAWindowSeatAndARoom) {
         EXPECT_LT(std::abs(TRAIN_WINDOW_SEAT[0]), room.value("half_width", 0.0) - 0.2);
         EXPECT_GT(std::abs(TRAIN_WINDOW_SEAT[0]), room.value("half_width", 0.0) - 0.5);
         EXPECT_LT(std::abs(TRAIN_WINDOW_SEAT[1]), 8.0);  // within a metre of the car's walls' ends
+    }
+}
+
+// A train section stands on its bogies' wheels at its near and middle levels; a cab's roof
+// falls toward its nose, and the near cab carries its pantograph folded in the roof's well,
+// its head at the roof's height.
+TEST_F(TransitModels, TrainsStandOnTheirBogiesAndTheirCabsCarryTheirNoseAndPantograph) {
+    ASSERT_TRUE(written);
+    for (const VehicleModelPlan& v : train_model_plans()) {
+        SCOPED_TRACE(v.file);
+        const engine::assets::ModelReadResult r = engine::assets::ModelReader::read_in(dir, v.file);
+        ASSERT_TRUE(r) << r.error;
+        for (const VehicleSectionPlan& s : v.sections) {
+            SCOPED_TRACE(s.name);
+            const float hz = s.length / 2.0f;
+            for (int level = 0; level < 3; ++level) {
+                const int node = r.model->find_node(std::string(s.name) + "_lod" + std::to_string(level));
+                const std::map<std::string, Bounds> parts = section_parts(*r.model, node);
+                EXPECT_EQ(parts.contains("pneu"), level < 2) << level;
+                if (level == 2 || !parts.contains("pneu")) continue;
+                EXPECT_NEAR(parts.at("pneu").lo.y, 0.0f, 0.01f) << level;
+                EXPECT_NEAR(parts.at("pneu").hi.y, s.cab && level == 0 ? v.height : 0.9f, 0.01f) << level;
+                // The body's highest point over the cab's first half metre.
+                float nose_top = -1.0f;
+                const auto& n = r.model->nodes[static_cast<size_t>(node)];
+                for (const engine::assets::ModelSurface& surface : r.model->meshes[static_cast<size_t>(n.mesh)].surfaces) {
+                    if (r.model->materials[static_cast<size_t>(surface.material)].name != v.body_material) continue;
+                    for (const glm::vec3& p : surface.arrays.positions) {
+                        if (p.z < -hz + 0.5f) nose_top = std::max(nose_top, p.y);
+                    }
+                }
+                if (s.cab) {
+                    EXPECT_LT(nose_top, v.height - 0.5f) << level;
+                } else {
+                    EXPECT_NEAR(nose_top, v.height, 0.01f) << level;
+                }
+            }
+        }
     }
 }
 
