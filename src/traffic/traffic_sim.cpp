@@ -403,6 +403,11 @@ bool TrafficSim::merges_ahead(const Car& car, const Car& o) const {
     if (car.next_move < 0 || car.on_move || o.on_move || o.edge != car.edge || o.slot == car.slot) return false;
     if (o.next_move != car.next_move || o.next_lane != car.next_lane) return false;
     if (!o.committed && !waits_on_link(o)) return false;
+    // With its rear still in the junction behind (a link shorter than a car), this car's body
+    // stands in the other's curve, so the other is not let in before this one has gone: waiting
+    // for it, the two would stand for good, the one a few centimetres ahead on the outside of
+    // the bend. This one goes first.
+    if (!o.committed && blocks_curve(car, o)) return false;
     if (o.s != car.s) return o.s > car.s;
     if (o.lane == car.lane) return o.id < car.id;
     const int out = g.m_to(car.next_move);

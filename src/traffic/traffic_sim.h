@@ -308,6 +308,9 @@ public:
     [[nodiscard]] bool _exit_room(const Car& car, int m) const;
     [[nodiscard]] float exit_beyond(int to) const;
     [[nodiscard]] bool _path_clear(const Car& car, int e, int m) const;
+    // `o`'s body stands in the curve of the car's planned move, as the path test sees it: the
+    // car is not let in while `o` stands there.
+    [[nodiscard]] bool blocks_curve(const Car& o, const Car& car) const;
     // A tram or bus near where its line joins the car's exit, the car's own line aside.
     [[nodiscard]] bool _line_at_exit(int e, int m) const;
     [[nodiscard]] bool _has_priority(const Car& o, const Car& me, int n) const;
@@ -398,6 +401,10 @@ private:
     // Takes back the car's place in the junction ahead; it must be let in again.
     void withdraw(Car& car);
     [[nodiscard]] bool blocks_path(const Car& o, glm::vec2 p, glm::vec2 d) const;
+    // The points of the curve of move m from the car's lane of edge e into its next lane, at
+    // t = k / PATH_SAMPLES, each with its unit direction.
+    using CurveSamples = std::array<std::pair<glm::vec2, glm::vec2>, PATH_SAMPLES + 1>;
+    [[nodiscard]] CurveSamples curve_samples(const Car& car, int e, int m) const;
     [[nodiscard]] bool holds(const Car& car, uint64_t key) const;
     // The car holds the crossing and its front is past the crossing's stop line.
     [[nodiscard]] bool stands_across(const Car& car, uint64_t key) const;

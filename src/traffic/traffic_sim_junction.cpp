@@ -167,15 +167,21 @@ bool TrafficSim::blocks_path(const Car& o, glm::vec2 p, glm::vec2 d) const {
     return false;
 }
 
-bool TrafficSim::_path_clear(const Car& car, int e, int m) const {
+TrafficSim::CurveSamples TrafficSim::curve_samples(const Car& car, int e, int m) const {
     const RoadGraph& g = *graph_;
     const auto c = g.move_curve_ids(e, static_cast<float>(car.lane), g.m_to(m), static_cast<float>(car.next_lane));
+    CurveSamples out{};
     for (int k = 0; k <= PATH_SAMPLES; ++k) {
         const float t = static_cast<float>(k) / PATH_SAMPLES;
-        const glm::vec2 p = RoadGraph::bezier(c[0], c[1], c[2], t);
         glm::vec2 d = RoadGraph::bezier_dir(c[0], c[1], c[2], t);
         const float dl = glm::length(d);
-        d = dl > 1e-6F ? d / dl : glm::vec2(0.0F);
+        out[static_cast<size_t>(k)] = {RoadGraph::bezier(c[0], c[1], c[2], t), dl > 1e-6F ? d / dl : glm::vec2(0.0F)};
+    }
+    return out;
+}
+
+bool TrafficSim::_path_clear(const Car& car, int e, int m) const {
+    for (const auto& [p, d] : curve_samples(car, e, m)) {
         const auto cx = static_cast<int64_t>(std::floor(p.x / CAR_CELL));
         const auto cz = static_cast<int64_t>(std::floor(p.y / CAR_CELL));
         for (int64_t ix = cx - 1; ix <= cx + 1; ++ix) {
@@ -190,6 +196,14 @@ bool TrafficSim::_path_clear(const Car& car, int e, int m) const {
         }
     }
     return true;
+}
+
+bool TrafficSim::blocks_curve(const Car& o, const Car& car) const {
+    if (car.next_move < 0 || car.on_move || o.slot == car.slot) return false;
+    for (const auto& [p, d] : curve_samples(car, car.edge, car.next_move)) {
+        if (blocks_path(o, p, d)) return true;
+    }
+    return false;
 }
 
 bool TrafficSim::_has_priority(const Car& o, const Car& me, int n) const {

@@ -1,6 +1,8 @@
 // Cars never close up into one another, whatever their update rate: near the camera a car moves
 // in 1/30 s steps, far from it in steps of a quarter second, several metres at town speed. The
 // footprints are judged as the traffic scenario judges them.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -262,47 +264,74 @@ TEST_F(TrafficClosingTest, ACarMergingFromTheOtherLaneGoesInAfterTheCarStandingA
 
 // A two-lane street runs through a junction into a link 2.7 m long (shorter than a car) to a
 // second junction, where a one-lane street turns off, as south of the Pont de Pirmil. Two cars
-// stand side by side at the link's line, rears still in the first junction, both to turn off:
-// the one on the inside of the turn goes first, the other after it, neither sweeping the other.
+// stand side by side at the link's line, rears still in the first junction, both to turn off,
+// and a bus waits behind them in the street, the car of its lane flagged in its way: one goes,
+// then the other, neither sweeping the other, the flagged one well before it would be removed.
 // (Sent first, the outer car's curve crossed the inner one's nose, so it waited for a car that
-// waited for it, for good.)
+// waited for it, for good; and so did the inner one when the outer stood a few centimetres
+// ahead, the bus behind them too.)
 TEST_F(TrafficClosingTest, TwoCarsSideBySideOnAShortLinkIntoOneLaneGoInOneAfterTheOther) {
     const glm::vec2 north{0.0F, -200.0F}, j1{0.0F, 0.0F}, j2{0.0F, 2.7F}, south{0.0F, 100.0F};
     struct Turn {
         const char* what;
         glm::vec2 to;
     };
+    // m each lane's car stands short of the line.
+    struct Abreast {
+        const char* what;
+        std::array<float, 2> back;
+    };
+    const Abreast abreast[] = {{"côte à côte", {0.0F, 0.0F}},
+                               {"voie 1 devant de 5 cm", {0.05F, 0.0F}},
+                               {"voie 1 devant de 30 cm", {0.3F, 0.0F}},
+                               {"voie 0 devant de 5 cm", {0.0F, 0.05F}},
+                               {"voie 0 devant de 30 cm", {0.0F, 0.3F}}};
     for (const Turn turn : {Turn{"à droite", {-30.0F, 2.7F}}, Turn{"à gauche", {30.0F, 2.7F}}}) {
-        for (const Rate& rate : RATES) {
-            const std::string what = std::string(turn.what) + ", " + rate.what;
-            RoadFile file;
-            const int a = file.node(j1.x, j1.y), b = file.node(j2.x, j2.y);
-            file.row({.a = file.node(north.x, north.y), .b = a, .fwd = 2, .bwd = 0, .cm = 325});
-            file.row({.a = a, .b = b, .fwd = 2, .bwd = 0, .cm = 325});
-            file.row({.a = b, .b = file.node(south.x, south.y), .fwd = 2, .bwd = 0, .cm = 325});
-            file.row({.a = b, .b = file.node(turn.to.x, turn.to.y), .cm = 300});
-            file.row({.a = file.node(60.0F, 0.0F), .b = a, .fwd = 1, .bwd = 0, .cm = 300});
-            start(file);
-            cam = rate.cam;
-            const int in = edge(north, j1), link = edge(j1, j2), out = edge(j2, turn.to);
-            ASSERT_FALSE(graph->node_pass_through(b)) << what;
-            std::vector<int> cars;
-            for (int lane = 0; lane < 2; ++lane) {
-                TrafficSim::Car& c = sim->add_car(link, graph->e_stop_at(link), lane, 0.0F, 1);
-                c.next_move = graph->move_between_id(link, out);
-                c.next_lane = 0;
-                c.leaving = graph->move_between_id(in, link);
-                sim->update_pose(c);
-                cars.push_back(c.slot);
+        for (const Abreast& at : abreast) {
+            for (const Rate& rate : RATES) {
+                const std::string what = std::string(turn.what) + ", " + at.what + ", " + rate.what;
+                RoadFile file;
+                const int a = file.node(j1.x, j1.y), b = file.node(j2.x, j2.y);
+                file.row({.a = file.node(north.x, north.y), .b = a, .fwd = 2, .bwd = 0, .cm = 325});
+                file.row({.a = a, .b = b, .fwd = 2, .bwd = 0, .cm = 325});
+                file.row({.a = b, .b = file.node(south.x, south.y), .fwd = 2, .bwd = 0, .cm = 325});
+                file.row({.a = b, .b = file.node(turn.to.x, turn.to.y), .cm = 300});
+                file.row({.a = file.node(60.0F, 0.0F), .b = a, .fwd = 1, .bwd = 0, .cm = 300});
+                start(file);
+                cam = rate.cam;
+                const int in = edge(north, j1), link = edge(j1, j2), out = edge(j2, turn.to);
+                ASSERT_FALSE(graph->node_pass_through(b)) << what;
+                std::vector<int> cars;
+                for (int lane = 0; lane < 2; ++lane) {
+                    TrafficSim::Car& c = sim->add_car(link, graph->e_stop_at(link) - at.back[lane], lane, 0.0F, 1);
+                    c.next_move = graph->move_between_id(link, out);
+                    c.next_lane = 0;
+                    c.leaving = graph->move_between_id(in, link);
+                    sim->update_pose(c);
+                    cars.push_back(c.slot);
+                }
+                // The bus's body, 12 m long, its front 6 m behind the lane 0 car's rear.
+                const glm::vec2 bus_dir = graph->e_direction(in, graph->e_stop_at(in));
+                const glm::vec2 bus_at = sim->front_point(sim->slot(cars[0])) - bus_dir * (sim->slot(cars[0]).length + 12.0F);
+                for (const float along : {-6.0F, 0.0F, 6.0F}) {
+                    const glm::vec2 p = bus_at + bus_dir * along;
+                    sim->add_obstacle({p.x, 0.0F, p.y}, 1.4F, false, false, true);
+                }
+                std::string first;
+                bool through[2] = {false, false};
+                float flagged_for = 0.0F;
+                run(20.0, [&] {
+                    if (first.empty()) first = first_overlap();
+                    if (sim->is_live(cars[0]) && sim->slot(cars[0]).edge == link) {
+                        sim->flag_in_way(sim->slot(cars[0]));
+                        flagged_for = std::max(flagged_for, sim->slot(cars[0]).in_way);
+                    }
+                    for (int k = 0; k < 2; ++k) through[k] = through[k] || sim->slot(cars[k]).edge == out;
+                });
+                EXPECT_EQ(first, "") << what;
+                for (int k = 0; k < 2; ++k) EXPECT_TRUE(through[k]) << what << " : " << sim->why(sim->slot(cars[k]));
+                EXPECT_LT(flagged_for, TrafficSim::IN_WAY_CLEAR) << what << " : la voiture devant le bus s'en va d'elle-même";
             }
-            std::string first;
-            bool through[2] = {false, false};
-            run(20.0, [&] {
-                if (first.empty()) first = first_overlap();
-                for (int k = 0; k < 2; ++k) through[k] = through[k] || sim->slot(cars[k]).edge == out;
-            });
-            EXPECT_EQ(first, "") << what;
-            for (int k = 0; k < 2; ++k) EXPECT_TRUE(through[k]) << what << " : " << sim->why(sim->slot(cars[k]));
         }
     }
 }
