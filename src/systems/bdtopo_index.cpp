@@ -209,25 +209,23 @@ BdTopoAttributes BdTopoIndex::lookup_footprint(std::span<const glm::dvec2> footp
     thread_local std::vector<glm::dvec2> outline;
     double best_area = 0.0;
     int64_t best = -1;
-    for (int x = x0; x <= x1; ++x) {
-        for (int z = z0; z <= z1; ++z) {
-            for (const uint32_t i : t.grid.cell(x, z)) {
-                const Box& b = t.boxes[i];
-                // Each building once: in the first visited cell its box covers.
-                if (std::max(t.grid.coord(b.min_x), x0) != x || std::max(t.grid.coord(b.min_z), z0) != z) continue;
-                if (!(b.min_x < fb.max.x && fb.min.x < b.max_x && b.min_z < fb.max.y && fb.min.y < b.max_z)) continue;
-                outline.assign(t.outline(i).begin(), t.outline(i).end());
-                double area = 0.0;
-                for (const engine::geom::Ring& piece : engine::geom::intersection(outline, footprint)) {
-                    area += std::abs(engine::geom::signed_area(piece));
-                }
-                if (area > best_area) {
-                    best_area = area;
-                    best = i;
-                }
+    t.grid.for_each_in(x0, z0, x1, z1, [&](int x, int z, std::span<const uint32_t> in) {
+        for (const uint32_t i : in) {
+            const Box& b = t.boxes[i];
+            // Each building once: in the first visited cell its box covers.
+            if (std::max(t.grid.coord(b.min_x), x0) != x || std::max(t.grid.coord(b.min_z), z0) != z) continue;
+            if (!(b.min_x < fb.max.x && fb.min.x < b.max_x && b.min_z < fb.max.y && fb.min.y < b.max_z)) continue;
+            outline.assign(t.outline(i).begin(), t.outline(i).end());
+            double area = 0.0;
+            for (const engine::geom::Ring& piece : engine::geom::intersection(outline, footprint)) {
+                area += std::abs(engine::geom::signed_area(piece));
+            }
+            if (area > best_area) {
+                best_area = area;
+                best = i;
             }
         }
-    }
+    });
     return best >= 0 ? t.attributes(static_cast<uint32_t>(best)) : point_lookup(t, inner);
 }
 

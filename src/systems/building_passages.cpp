@@ -275,50 +275,48 @@ std::vector<BuildingPassages::Opening> BuildingPassages::openings_for(std::span<
     const engine::geom::Rect2 box = engine::geom::bounds_of(polygon).moved(origin);
     const int x0 = t.grid.coord(box.min.x), x1 = t.grid.coord(box.max.x);
     const int z0 = t.grid.coord(box.min.y), z1 = t.grid.coord(box.max.y);
-    for (int x = x0; x <= x1; ++x) {
-        for (int z = z0; z <= z1; ++z) {
-            for (const uint32_t i : t.grid.cell(x, z)) {
-                const Entry& e = t.entries[i];
-                // Each entry once: in the first visited cell its box covers.
-                if (std::max(t.grid.coord(e.box.min.x), x0) != x || std::max(t.grid.coord(e.box.min.y), z0) != z) continue;
-                if (is_whole(e.kind) || !e.box.intersects(box)) continue;
-                std::vector<Ring> shapes;
-                if (e.kind == Kind::WAY) {
-                    const Ring line = moved(e.line, -origin);
-                    if (length_inside(line, polygon) >= MIN_INSIDE) {
-                        Ring band = widened(line, 0.5 * e.width);
-                        if (!band.empty()) shapes.push_back(std::move(band));
-                    }
-                } else {
-                    shapes.push_back(moved(e.poly, -origin));
-                    if (engine::geom::signed_area(shapes.back()) < 0.0) std::reverse(shapes.back().begin(), shapes.back().end());
-                    for (const Ring& solid : e.solid) {
-                        const Ring cut = moved(solid, -origin);
-                        std::vector<Ring> next;
-                        for (const Ring& piece : shapes) {
-                            for (Ring& left : engine::geom::difference(piece, cut)) {
-                                // A hole left by a solid wholly inside removes nothing.
-                                if (engine::geom::signed_area(left) > 0.0) next.push_back(std::move(left));
-                            }
-                        }
-                        shapes = std::move(next);
-                    }
+    t.grid.for_each_in(x0, z0, x1, z1, [&](int x, int z, std::span<const uint32_t> in) {
+        for (const uint32_t i : in) {
+            const Entry& e = t.entries[i];
+            // Each entry once: in the first visited cell its box covers.
+            if (std::max(t.grid.coord(e.box.min.x), x0) != x || std::max(t.grid.coord(e.box.min.y), z0) != z) continue;
+            if (is_whole(e.kind) || !e.box.intersects(box)) continue;
+            std::vector<Ring> shapes;
+            if (e.kind == Kind::WAY) {
+                const Ring line = moved(e.line, -origin);
+                if (length_inside(line, polygon) >= MIN_INSIDE) {
+                    Ring band = widened(line, 0.5 * e.width);
+                    if (!band.empty()) shapes.push_back(std::move(band));
                 }
-                for (const Ring& shape : shapes) {
-                    for (Ring& region : engine::geom::intersection(shape, polygon)) {
-                        if (engine::geom::signed_area(region) < MIN_AREA || !touches_facade(region, polygon)) continue;
-                        Opening o;
-                        o.poly = std::move(region);
-                        o.kind = e.kind;
-                        o.mh = e.mh;
-                        o.ml = e.ml;
-                        o.c = e.c;
-                        out.push_back(std::move(o));
+            } else {
+                shapes.push_back(moved(e.poly, -origin));
+                if (engine::geom::signed_area(shapes.back()) < 0.0) std::reverse(shapes.back().begin(), shapes.back().end());
+                for (const Ring& solid : e.solid) {
+                    const Ring cut = moved(solid, -origin);
+                    std::vector<Ring> next;
+                    for (const Ring& piece : shapes) {
+                        for (Ring& left : engine::geom::difference(piece, cut)) {
+                            // A hole left by a solid wholly inside removes nothing.
+                            if (engine::geom::signed_area(left) > 0.0) next.push_back(std::move(left));
+                        }
                     }
+                    shapes = std::move(next);
+                }
+            }
+            for (const Ring& shape : shapes) {
+                for (Ring& region : engine::geom::intersection(shape, polygon)) {
+                    if (engine::geom::signed_area(region) < MIN_AREA || !touches_facade(region, polygon)) continue;
+                    Opening o;
+                    o.poly = std::move(region);
+                    o.kind = e.kind;
+                    o.mh = e.mh;
+                    o.ml = e.ml;
+                    o.c = e.c;
+                    out.push_back(std::move(o));
                 }
             }
         }
-    }
+    });
     return out;
 }
 

@@ -122,16 +122,12 @@ std::vector<BuildingTags::Shop> BuildingTags::shops_in(const engine::geom::Rect2
     if (area.is_empty()) return out;
     const int x0 = t.shop_grid.coord(area.min.x), x1 = t.shop_grid.coord(area.max.x);
     const int z0 = t.shop_grid.coord(area.min.y), z1 = t.shop_grid.coord(area.max.y);
-    for (int x = x0; x <= x1; ++x) {
-        for (int z = z0; z <= z1; ++z) {
-            for (const uint32_t i : t.shop_grid.cell(x, z)) {
-                const glm::dvec2 p = t.shop_points[i];
-                if (p.x >= area.min.x && p.x < area.max.x && p.y >= area.min.y && p.y < area.max.y) {
-                    out.push_back({t.shop_kinds[i], p});
-                }
-            }
+    t.shop_grid.for_each_in(x0, z0, x1, z1, [&](int, int, std::span<const uint32_t> in) {
+        for (const uint32_t i : in) {
+            const glm::dvec2 p = t.shop_points[i];
+            if (p.x >= area.min.x && p.x < area.max.x && p.y >= area.min.y && p.y < area.max.y) out.push_back({t.shop_kinds[i], p});
         }
-    }
+    });
     return out;
 }
 

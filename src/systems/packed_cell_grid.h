@@ -61,6 +61,29 @@ public:
         return std::span<const uint32_t>(items_).subspan(starts_[c], starts_[c + 1] - starts_[c]);
     }
     [[nodiscard]] std::span<const uint32_t> at(double x, double z) const { return cell(coord(x), coord(z)); }
+    // Calls visit(x, z, indices) for every occupied cell of [x0, x1] × [z0, z1], by column (x
+    // ascending), then row (z ascending). A range wider than the occupied cells walks those
+    // instead, in the same order, so that a huge rectangle costs no more than the grid.
+    template <class Visit>
+    void for_each_in(int x0, int z0, int x1, int z1, Visit&& visit) const {
+        if (x1 < x0 || z1 < z0) return;
+        const int64_t span = (static_cast<int64_t>(x1) - x0 + 1) * (static_cast<int64_t>(z1) - z0 + 1);
+        if (span <= static_cast<int64_t>(keys_.size())) {
+            for (int x = x0; x <= x1; ++x) {
+                for (int z = z0; z <= z1; ++z) {
+                    const std::span<const uint32_t> in = cell(x, z);
+                    if (!in.empty()) visit(x, z, in);
+                }
+            }
+            return;
+        }
+        for (std::size_t c = 0; c < keys_.size(); ++c) {
+            const int x = static_cast<int>(static_cast<uint32_t>(keys_[c] >> 32) ^ 0x80000000U);
+            const int z = static_cast<int>(static_cast<uint32_t>(keys_[c]) ^ 0x80000000U);
+            if (x < x0 || x > x1 || z < z0 || z > z1) continue;
+            visit(x, z, std::span<const uint32_t>(items_).subspan(starts_[c], starts_[c + 1] - starts_[c]));
+        }
+    }
     [[nodiscard]] std::size_t cell_count() const { return keys_.size(); }
     [[nodiscard]] std::size_t memory_bytes() const {
         return keys_.capacity() * sizeof(uint64_t) + starts_.capacity() * sizeof(uint32_t) +
