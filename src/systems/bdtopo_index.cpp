@@ -206,26 +206,50 @@ BdTopoAttributes BdTopoIndex::lookup_footprint(std::span<const glm::dvec2> footp
     const engine::geom::Rect2 fb = engine::geom::bounds_of(footprint);
     const int x0 = t.grid.coord(fb.min.x), x1 = t.grid.coord(fb.max.x);
     const int z0 = t.grid.coord(fb.min.y), z1 = t.grid.coord(fb.max.y);
+    // The candidates, each with its box overlap: an upper bound of its overlap with the
+    // footprint. Taken largest bound first, a candidate whose bound cannot reach the best area
+    // found ends the search, so that the neighbours a footprint touches are seldom clipped.
+    struct Candidate {
+        uint32_t building;
+        uint32_t order;  // visiting order, for ties
+        double bound;
+    };
+    thread_local std::vector<Candidate> candidates;
     thread_local std::vector<glm::dvec2> outline;
-    double best_area = 0.0;
-    int64_t best = -1;
+    candidates.clear();
     t.grid.for_each_in(x0, z0, x1, z1, [&](int x, int z, std::span<const uint32_t> in) {
         for (const uint32_t i : in) {
             const Box& b = t.boxes[i];
             // Each building once: in the first visited cell its box covers.
             if (std::max(t.grid.coord(b.min_x), x0) != x || std::max(t.grid.coord(b.min_z), z0) != z) continue;
-            if (!(b.min_x < fb.max.x && fb.min.x < b.max_x && b.min_z < fb.max.y && fb.min.y < b.max_z)) continue;
-            outline.assign(t.outline(i).begin(), t.outline(i).end());
-            double area = 0.0;
-            for (const engine::geom::Ring& piece : engine::geom::intersection(outline, footprint)) {
-                area += std::abs(engine::geom::signed_area(piece));
-            }
-            if (area > best_area) {
-                best_area = area;
-                best = i;
-            }
+            const double w = std::min<double>(b.max_x, fb.max.x) - std::max<double>(b.min_x, fb.min.x);
+            const double d = std::min<double>(b.max_z, fb.max.y) - std::max<double>(b.min_z, fb.min.y);
+            if (!(w > 0.0 && d > 0.0)) continue;  // boxes that only touch do not overlap
+            candidates.push_back({i, static_cast<uint32_t>(candidates.size()), w * d});
         }
     });
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.bound > b.bound || (a.bound == b.bound && a.order < b.order);
+    });
+    // m², more than the clipper's rounding can add to an overlap.
+    constexpr double SLACK = 0.05;
+    double best_area = 0.0;
+    int64_t best = -1;
+    uint32_t best_order = 0;
+    for (const Candidate& c : candidates) {
+        if (c.bound + SLACK < best_area) break;
+        outline.assign(t.outline(c.building).begin(), t.outline(c.building).end());
+        double area = 0.0;
+        for (const engine::geom::Ring& piece : engine::geom::intersection(outline, footprint)) {
+            area += std::abs(engine::geom::signed_area(piece));
+        }
+        // The largest overlap; on equal areas the building met first.
+        if (area > best_area || (best >= 0 && area == best_area && c.order < best_order)) {
+            best_area = area;
+            best = c.building;
+            best_order = c.order;
+        }
+    }
     return best >= 0 ? t.attributes(static_cast<uint32_t>(best)) : point_lookup(t, inner);
 }
 

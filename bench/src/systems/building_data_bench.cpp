@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "engine/core/log.h"
 #include "engine/io/json_file.h"
 #include "engine/map/map_coords.h"
+#include "engine/map/map_streamer.h"
+#include "engine/map/tile_mesher.h"
+#include "engine/map/tile_reader.h"
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
 #include "src/systems/bdtopo_index.h"
@@ -18,6 +22,7 @@
 #include "src/systems/building_tags.h"
 #include "src/systems/lidar_roofs.h"
 #include "src/systems/terrain_manager.h"
+#include "src/systems/tile_ground_shaper.h"
 #include "tests/support/allocation_counter.h"
 
 namespace {
@@ -134,5 +139,67 @@ void BM_DemoCityLoad(benchmark::State& state) {
     BdTopoIndex::clear();
 }
 BENCHMARK(BM_DemoCityLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The lookups a building layer makes for every footprint of the demo city's densest tile (place
+// du Commerce): the time per iteration is the lookups of the whole tile, "mesh_us" the worker
+// time of meshing that tile; their ratio is the goal's share (≤ 15 %).
+void BM_DenseTileLookups(benchmark::State& state) {
+    constexpr int CX = 32484, CY = 22993;
+    const std::filesystem::path data = BRUMALINE_DATA_DIR;
+    const auto tile = engine::map::read_tile_file(engine::map::MapStreamer::tile_file(data / "tiles3d/twm", CX, CY));
+    if (!tile || !std::filesystem::exists(data / BdTopoIndex::FILE)) {
+        state.SkipWithError("ville de démonstration non générée");
+        return;
+    }
+    engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" + data.string()}));
+    engine::os::Folders::reset();
+    set_reference();
+    TerrainManager::start();
+    const glm::dvec2 ref = TerrainManager::reference_position();
+    const glm::dvec3 origin((CX - ref.x) * engine::map::TILE_SIZE, 0.0, (CY - ref.y) * engine::map::TILE_SIZE);
+    const glm::dvec2 o2(origin.x, origin.z);
+    std::vector<std::vector<glm::dvec2>> local, world;
+    for (const engine::map::TileBuilding& b : tile->buildings) {
+        if (b.rings.empty() || b.rings[0].size() < 3) continue;
+        std::vector<glm::dvec2> l, w;
+        for (const engine::map::TilePoint& p : b.rings[0]) {
+            l.emplace_back(p.x, p.z);
+            w.push_back(l.back() + o2);
+        }
+        local.push_back(std::move(l));
+        world.push_back(std::move(w));
+    }
+    // Loaded before timing, as the first tile of a run pays the load alone.
+    (void)(BdTopoIndex::count() + game::BuildingTags::building_count() + game::LidarRoofs::count() + game::BuildingPassages::count());
+    const auto shared = std::make_shared<const engine::map::TileData>(*tile);
+    engine::map::TileMesherSettings settings;
+    settings.shaper = std::make_shared<game::TileGroundShaper>();
+    const engine::map::HeightFunction height = [](double x, double z) { return TerrainManager::get_height_at({x, 0.0, z}); };
+    const auto m0 = std::chrono::steady_clock::now();
+    constexpr int MESH_RUNS = 5;
+    for (int r = 0; r < MESH_RUNS; ++r) benchmark::DoNotOptimize(engine::map::mesh_tile(shared, origin, height, settings));
+    const double mesh_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - m0).count() / MESH_RUNS;
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < world.size(); ++i) {
+            glm::dvec2 c(0.0);
+            for (const glm::dvec2 p : world[i]) c += p;
+            c /= static_cast<double>(world[i].size());
+            const int64_t only = state.range(0);
+            if (only == 0 || only == 1) hits += BdTopoIndex::lookup_footprint(world[i], c).found ? 1 : 0;
+            if (only == 0 || only == 2) hits += game::BuildingTags::lookup(c).empty() ? 0 : 1;
+            if (only == 0 || only == 3) hits += game::LidarRoofs::lookup(c) != nullptr ? 1 : 0;
+            if (only == 0 || only == 4) hits += game::BuildingPassages::whole_for(local[i], o2) != nullptr ? 1 : 0;
+            if (only == 0 || only == 5) hits += game::BuildingPassages::openings_for(local[i], o2).size();
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["footprints"] = static_cast<double>(world.size());
+    state.counters["hits_per_footprint"] = static_cast<double>(hits) / static_cast<double>(state.iterations() * world.size());
+    state.counters["mesh_us"] = mesh_us;
+}
+// 0: every lookup; 1 to 5: only the BD TOPO match, the façade tags, the lidar roof, the whole
+// passage, the openings.
+BENCHMARK(BM_DenseTileLookups)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
