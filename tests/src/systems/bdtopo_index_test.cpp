@@ -28,7 +28,11 @@ TEST_F(BdTopoIndexTest, FootprintTakesTheLargestOverlapElseTheInnerPoint) {
                      // Two equal overlaps: the building of the lower cell column is met first,
                      // though it comes later in the file.
                      {rect(110, 0, 120, 10), R"("a": 1800)"},
-                     {rect(90, 0, 100, 10), R"("a": 1700)"}});
+                     {rect(90, 0, 100, 10), R"("a": 1700)"},
+                     // An L whose box holds the footprint but whose arms miss it, and a small
+                     // building inside the footprint.
+                     {{{200, 0}, {230, 0}, {230, 2}, {202, 2}, {202, 30}, {200, 30}}, R"("a": 1600)"},
+                     {rect(208, 8, 212, 12), R"("a": 1650)"}});
     struct Case {
         const char* name;
         std::vector<glm::dvec2> footprint;
@@ -42,11 +46,12 @@ TEST_F(BdTopoIndexTest, FootprintTakesTheLargestOverlapElseTheInnerPoint) {
         {"no overlap, inner point nowhere", rect(30, 0, 40, 10), {35, 5}, 0},
         {"only touching an edge", rect(20, 0, 30, 10), {25, 5}, 0},
         {"equal overlaps across cells", rect(95, 0, 115, 10), {105, 5}, 1700},
+        {"the largest box is not the largest overlap", rect(205, 5, 215, 15), {206, 6}, 1650},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(year(BdTopoIndex::lookup_footprint(c.footprint, c.inner)), c.year) << c.name;
     }
-    EXPECT_EQ(BdTopoIndex::count(), 4U);
+    EXPECT_EQ(BdTopoIndex::count(), 6U);
 }
 
 TEST_F(BdTopoIndexTest, AttributeMapsHoldOnlyTheKeysGiven) {
