@@ -107,7 +107,7 @@ std::optional<std::vector<glm::dvec2>> outline_of(const Json& b) {
     return out;
 }
 
-Table build(const Json& buildings) {
+Table build(const Json& buildings, std::string_view source) {
     Table t;
     std::unordered_map<std::string, int32_t> interned;
     const auto intern = [&t, &interned](const std::optional<std::string>& text) -> int32_t {
@@ -148,7 +148,7 @@ Table build(const Json& buildings) {
             t.grid.add(t.grid.coord(box.min_x), t.grid.coord(box.min_z), t.grid.coord(box.max_x), t.grid.coord(box.max_z), i);
         }
     }
-    if (skipped > 0) engine::log::warning(OWNER, engine::format("%zu bâtiments illisibles ignorés", skipped));
+    if (skipped > 0) engine::log::warning(OWNER, engine::format("%s illisible (%zu bâtiments ignorés)", std::string(source).c_str(), skipped));
     t.grid.finish();
     t.points.shrink_to_fit();
     return t;
@@ -157,14 +157,15 @@ Table build(const Json& buildings) {
 const Table& loaded() {
     return tables().get(TerrainManager::reference_position(), [] {
         const std::optional<Json> doc = read_world_document(BdTopoIndex::FILE, OWNER, "BdTopoIndex: %s introuvable");
-        if (!doc) return build(Json::array());
+        const std::string path = shown_data_path(BdTopoIndex::FILE);
+        if (!doc) return build(Json::array(), path);
         const auto it = doc->find("batiments");
-        if (it == doc->end()) return build(Json::array());
+        if (it == doc->end()) return build(Json::array(), path);
         if (!it->is_array()) {
-            engine::log::warning(OWNER, "\"batiments\" illisible (pas une liste)");
-            return build(Json::array());
+            engine::log::warning(OWNER, engine::format("%s illisible (« batiments » n'est pas une liste)", path.c_str()));
+            return build(Json::array(), path);
         }
-        return build(*it);
+        return build(*it, path);
     });
 }
 
@@ -275,7 +276,7 @@ BdTopoIndex::Box BdTopoIndex::box_of(uint32_t i) {
 BdTopoAttributes BdTopoIndex::attributes(uint32_t i) { return latest().attributes(i); }
 
 void BdTopoIndex::load_buildings(const Json& buildings) {
-    (void)tables().publish(TerrainManager::reference_position(), build(buildings));
+    (void)tables().publish(TerrainManager::reference_position(), build(buildings, LOADED_DATA));
 }
 
 void BdTopoIndex::clear() { tables().clear(); }

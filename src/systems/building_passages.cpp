@@ -77,7 +77,7 @@ std::optional<Entry> outlined(const Json& o, Kind kind) {
     return e;
 }
 
-Table build(const Json& data) {
+Table build(const Json& data, std::string_view source) {
     Table t;
     std::size_t skipped = 0;
     const auto list = [&data](const char* key) -> const Json* {
@@ -138,7 +138,7 @@ Table build(const Json& data) {
             t.entries.push_back(std::move(e));
         }
     }
-    if (skipped > 0) engine::log::warning(OWNER, engine::format("%zu passages illisibles ignorés", skipped));
+    if (skipped > 0) engine::log::warning(OWNER, engine::format("%s illisible (%zu passages ignorés)", std::string(source).c_str(), skipped));
     for (std::size_t i = 0; i < t.entries.size(); ++i) {
         const engine::geom::Rect2& b = t.entries[i].box;
         t.grid.add(t.grid.coord(b.min.x), t.grid.coord(b.min.y), t.grid.coord(b.max.x), t.grid.coord(b.max.y),
@@ -151,7 +151,7 @@ Table build(const Json& data) {
 const Table& loaded() {
     return tables().get(TerrainManager::reference_position(), [] {
         const std::optional<Json> doc = read_world_document(BuildingPassages::FILE, OWNER, "BuildingPassages: %s introuvable");
-        return build(doc ? *doc : Json::object());
+        return build(doc ? *doc : Json::object(), shown_data_path(BuildingPassages::FILE));
     });
 }
 
@@ -329,7 +329,7 @@ double BuildingPassages::distance_to_outline(glm::dvec2 p, std::span<const glm::
     return best;
 }
 
-void BuildingPassages::load_data(const Json& data) { (void)tables().publish(TerrainManager::reference_position(), build(data)); }
+void BuildingPassages::load_data(const Json& data) { (void)tables().publish(TerrainManager::reference_position(), build(data, LOADED_DATA)); }
 
 std::size_t BuildingPassages::count() { return loaded().entries.size(); }
 

@@ -41,7 +41,7 @@ WorldTable<Table>& tables() {
     return instance;
 }
 
-Table build(const Json& data) {
+Table build(const Json& data, std::string_view source) {
     Table t;
     std::unordered_map<std::string, uint32_t> known;  // attributes as JSON with sorted keys
     std::size_t skipped = 0;
@@ -92,7 +92,7 @@ Table build(const Json& data) {
             t.shop_points.push_back(*at);
         }
     }
-    if (skipped > 0) engine::log::warning(OWNER, engine::format("%zu entrées illisibles ignorées", skipped));
+    if (skipped > 0) engine::log::warning(OWNER, engine::format("%s illisible (%zu entrées ignorées)", std::string(source).c_str(), skipped));
     t.grid.finish();
     t.shop_grid.finish();
     return t;
@@ -101,7 +101,7 @@ Table build(const Json& data) {
 const Table& loaded() {
     return tables().get(TerrainManager::reference_position(), [] {
         const std::optional<Json> doc = read_world_document(BuildingTags::FILE, OWNER, "BuildingTags: %s introuvable");
-        return build(doc ? *doc : Json::object());
+        return build(doc ? *doc : Json::object(), shown_data_path(BuildingTags::FILE));
     });
 }
 
@@ -131,7 +131,7 @@ std::vector<BuildingTags::Shop> BuildingTags::shops_in(const engine::geom::Rect2
     return out;
 }
 
-void BuildingTags::load_data(const Json& data) { (void)tables().publish(TerrainManager::reference_position(), build(data)); }
+void BuildingTags::load_data(const Json& data) { (void)tables().publish(TerrainManager::reference_position(), build(data, LOADED_DATA)); }
 
 std::size_t BuildingTags::building_count() { return loaded().set_of.size(); }
 

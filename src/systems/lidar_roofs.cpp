@@ -44,7 +44,7 @@ std::optional<glm::dvec2> key_point(const std::string& key) {
     return world_point_in_reach(lon, lat);
 }
 
-Table build(const Json& data) {
+Table build(const Json& data, std::string_view source) {
     Table t;
     std::size_t skipped = 0;
     const auto roofs = data.is_object() ? data.find("roofs") : data.end();
@@ -83,7 +83,7 @@ Table build(const Json& data) {
             t.roofs.push_back(std::move(roof));
         }
     }
-    if (skipped > 0) engine::log::warning(OWNER, engine::format("%zu toits illisibles ignorés", skipped));
+    if (skipped > 0) engine::log::warning(OWNER, engine::format("%s illisible (%zu toits ignorés)", std::string(source).c_str(), skipped));
     t.grid.finish();
     return t;
 }
@@ -92,7 +92,7 @@ Table build(const Json& data) {
 const Table& loaded() {
     return tables().get(glm::dvec2(0.0), [] {
         const std::optional<Json> doc = read_world_document(LidarRoofs::FILE, OWNER, "");
-        return build(doc ? *doc : Json::object());
+        return build(doc ? *doc : Json::object(), shown_data_path(LidarRoofs::FILE));
     });
 }
 
@@ -140,7 +140,7 @@ void LidarRoofs::add_roof_mesh(MeshArrays& out, std::span<const glm::dvec3> tris
     }
 }
 
-void LidarRoofs::load_data(const Json& data) { (void)tables().publish(glm::dvec2(0.0), build(data)); }
+void LidarRoofs::load_data(const Json& data) { (void)tables().publish(glm::dvec2(0.0), build(data, LOADED_DATA)); }
 
 void LidarRoofs::clear() { tables().clear(); }
 

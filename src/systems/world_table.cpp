@@ -49,9 +49,14 @@ std::optional<Json> decode_world_document(std::string_view bytes, std::string_vi
     return std::move(parsed.value);
 }
 
+std::string shown_data_path(std::string_view relative) {
+    const std::optional<std::filesystem::path> path = engine::os::Folders::data_path(relative);
+    return path ? path->string() : std::string(relative);
+}
+
 std::optional<Json> read_world_document(std::string_view relative, std::string_view owner, std::string_view missing_line) {
     const std::optional<std::filesystem::path> path = engine::os::Folders::data_path(relative);
-    const std::string shown = path ? path->string() : std::string(relative);
+    const std::string shown = shown_data_path(relative);
     std::error_code ec;
     if (!path || !std::filesystem::is_regular_file(*path, ec) || std::filesystem::file_size(*path, ec) == 0 || ec) {
         warn_missing(missing_line, shown);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -71,6 +72,10 @@ private:
 // not an object, gives nullopt and "<owner> : <path> illisible (<why>)".
 [[nodiscard]] std::optional<engine::io::Json> read_world_document(std::string_view relative, std::string_view owner,
                                                                   std::string_view missing_line);
+// The path of a data file as warnings show it.
+[[nodiscard]] std::string shown_data_path(std::string_view relative);
+// What the warnings of skipped records name when a table is built from a parsed document.
+inline constexpr std::string_view LOADED_DATA = "données chargées";
 // Parses the bytes of such a file (already read): the same refusals, warned the same way.
 [[nodiscard]] std::optional<engine::io::Json> decode_world_document(std::string_view bytes, std::string_view owner,
                                                                     std::string_view path);

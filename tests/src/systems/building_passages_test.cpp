@@ -142,7 +142,7 @@ TEST_F(BuildingPassagesTest, DistanceToOutlineAndAMissingFile) {
     write_gz(std::string(BuildingPassages::FILE), R"({"whole": [{"k": "bridge"}], "parts": [{"p": 3}], "ways": [{"l": [)" +
                                                        flat({{0, 0}, {10, 0}}) + R"(], "w": 2}]})");
     EXPECT_EQ(BuildingPassages::count(), 0U);
-    EXPECT_EQ(count_logged("BuildingPassages : 3 passages illisibles"), 1);
+    EXPECT_EQ(count_logged("BuildingPassages : " + (data / BuildingPassages::FILE).string() + " illisible (3 passages ignorés)"), 1);
 }
 
 }  // namespace

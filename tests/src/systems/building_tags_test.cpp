@@ -70,7 +70,7 @@ TEST_F(BuildingTagsTest, ShopsBelongToTheRectangleHalfOpen) {
         EXPECT_EQ(kinds, c.kinds) << c.name;
     }
     // The code out of range and the malformed entries are skipped, and said once.
-    EXPECT_EQ(count_logged("BuildingTags : 3 entrées illisibles"), 1);
+    EXPECT_EQ(count_logged("BuildingTags : " + (data / BuildingTags::FILE).string() + " illisible (3 entrées ignorées)"), 1);
 }
 
 TEST_F(BuildingTagsTest, AMissingFileWarnsOnceAndLeavesNoTags) {

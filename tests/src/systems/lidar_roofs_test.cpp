@@ -81,7 +81,7 @@ TEST_F(LidarRoofsTest, WithoutTheFileThereAreNoRoofsAndNoMessage) {
     write_gz(std::string(LidarRoofs::FILE), "{\"roofs\": {" + roof(0, 0, 7) + R"(, "x,y": {}, ")" + key(50, 0) +
                                                 R"(": {"t": [1, 2]}}})");
     EXPECT_EQ(LidarRoofs::count(), 1U);
-    EXPECT_EQ(count_logged("LidarRoofs : 2 toits illisibles"), 1);
+    EXPECT_EQ(count_logged("LidarRoofs : " + (data / LidarRoofs::FILE).string() + " illisible (2 toits ignorés)"), 1);
 }
 
 }  // namespace
