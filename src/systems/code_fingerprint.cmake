@@ -17,7 +17,9 @@ set(CODE_ENTRIES
   src/systems/tile_cache src/systems/tile_chunks src/systems/tile_chunks_place src/systems/tile_chunks_split
   src/systems/tile_detail src/systems/tile_ground_shaper src/systems/underpass_mesher src/systems/underpasses
   src/systems/water_map src/systems/water_zones src/systems/world_json
-  src/systems/tram_line src/systems/tram_line_profile)
+  src/systems/tram_line src/systems/tram_line_profile
+  src/systems/bdtopo_index src/systems/building_tags src/systems/lidar_roofs src/systems/building_passages
+  src/systems/world_table src/systems/packed_cell_grid)
 # What only steers the streaming and does not shape the results.
 set(CODE_SKIP engine/map/map_streamer.cpp engine/map/map_streamer.h src/scenes/world/map_config.cpp
   src/scenes/world/map_config.h)
