@@ -274,7 +274,10 @@ engine::Task<void> TramCrossingScenario::run(ScenarioLauncher& r) {
         } else if (!claimed) {
             drove_on = true;  // on to the next road
         }
-        if (drove_on && !claimed) break;
+        // A walker on the track may hold the tram short of the crossing after the car has gone
+        // on: the watch lasts until the tram is over it too, so that its speed there is measured.
+        const bool tram_past = !w || w->tail_distance() > p.s;
+        if (drove_on && !claimed && tram_past) break;
     }
     r._check(!gone, "la voiture envoyée reste en circulation");
     r._check(stood, engine::format("la voiture s'arrête avant les rails pour la rame (au plus loin %.1f m, ligne d'arrêt %.1f m)",
