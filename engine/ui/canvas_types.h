@@ -82,6 +82,9 @@ struct LineStyle {
 // Identifies a canvas image for the whole run; 0 means none.
 using ImageId = uint64_t;
 
+// Identifies a canvas shader for the whole run; 0 means none.
+using ShaderId = uint64_t;
+
 // Ids shared by every image the canvas makes (glyph atlas pages and images), unique for the run.
 [[nodiscard]] inline ImageId next_image_id() {
     static std::atomic<ImageId> last{0};
