@@ -87,12 +87,43 @@ void Canvas::line(glm::vec2 from, glm::vec2 to, const LineStyle& style) {
 
 void Canvas::polyline(std::span<const glm::vec2> points, const LineStyle& style) {
     use(nullptr);
+    if (style.outline_width > 0 && style.outline_color.a > 0) {
+        LineStyle under = style;
+        under.width = style.width + 2 * style.outline_width;
+        under.color = style.outline_color;
+        shapes_.polyline(points, under);
+    }
     shapes_.polyline(points, style);
 }
 
 void Canvas::polyline(std::span<const glm::vec2> points, std::span<const Color> colors, const LineStyle& style) {
     use(nullptr);
+    if (style.outline_width > 0 && style.outline_color.a > 0 && colors.size() == points.size()) {
+        outline_colors_.clear();
+        for (const Color& c : colors) outline_colors_.push_back(style.outline_color.with_alpha(style.outline_color.a * c.a));
+        LineStyle under = style;
+        under.width = style.width + 2 * style.outline_width;
+        shapes_.polyline(points, outline_colors_, under);
+    }
     shapes_.polyline(points, colors, style);
+}
+
+void Canvas::arc(glm::vec2 centre, float radius, float from, float to, const LineStyle& style) {
+    constexpr float TURN = 6.283185307f;
+    const float sweep = std::min(std::abs(to - from), TURN);
+    if (!(radius > 0) || !(sweep > 0)) return;
+    const bool whole = sweep >= TURN;
+    // Segments no longer than about 2 px, and at least one per 15 degrees.
+    const int segments = std::clamp(static_cast<int>(std::ceil(std::max(sweep * radius / 2.0f, sweep * 24.0f / TURN))), 1, 512);
+    const float step = (to >= from ? sweep : -sweep) / static_cast<float>(segments);
+    arc_points_.clear();
+    for (int k = 0; k < segments + (whole ? 0 : 1); ++k) {
+        const float a = from + step * static_cast<float>(k);
+        arc_points_.push_back(centre + radius * glm::vec2(std::cos(a), std::sin(a)));
+    }
+    LineStyle stroke = style;
+    stroke.closed = whole;
+    polyline(arc_points_, stroke);
 }
 
 void Canvas::polygon(std::span<const glm::vec2> points, Color color, bool anti_aliased) {
@@ -150,7 +181,7 @@ void Canvas::shader_rect(ShaderId id, const Rect& rect, Color modulate) {
 
 void Canvas::text(const Font& font, glm::vec2 origin, std::string_view text, const TextStyle& style) {
     if (!font.valid() || text.empty()) return;
-    layout_.compute(font, text, {style.size, style.wrap_width, style.align});
+    layout_.compute(font, text, {style.size, style.wrap_width, style.align, style.tabular_digits});
     // Every outline goes first, so that no outline covers the fill of the glyph before it.
     if (style.outline_width > 0 && style.outline_color.a > 0) {
         glyph_quads(origin, style.outline_width, style.outline_color);

@@ -29,6 +29,7 @@ struct TextStyle {
     Color outline_color{0, 0, 0, 1};
     float wrap_width = 0;               // px; above 0, lines also break at ordinary spaces
     TextAlign align = TextAlign::left;  // each line about the origin's x
+    bool tabular_digits = false;        // digits 0-9 as wide as each other: figures that change stay put
 };
 
 struct CanvasSettings {
@@ -53,9 +54,15 @@ public:
     // Drawing, in the current layer, clip and transform.
     void rect(const Rect& rect, const RectStyle& style);
     void line(glm::vec2 from, glm::vec2 to, const LineStyle& style);
+    // With an outline, the whole outline goes under the whole stroke, so that a line crossing
+    // itself stays one line.
     void polyline(std::span<const glm::vec2> points, const LineStyle& style);
-    // A colour per point, blended along each segment, in place of the style's colour.
+    // A colour per point, blended along each segment, in place of the style's colour; the
+    // outline's opacity is multiplied by each point's.
     void polyline(std::span<const glm::vec2> points, std::span<const Color> colors, const LineStyle& style);
+    // A stroked arc of a circle from angle `from` to `to` (radians from +x, growing clockwise on
+    // the screen as y grows downwards; either way round); a whole turn or more is a closed ring.
+    void arc(glm::vec2 centre, float radius, float from, float to, const LineStyle& style);
     // Convex or simple concave outline, either winding.
     void polygon(std::span<const glm::vec2> points, Color color, bool anti_aliased = true);
     void circle(glm::vec2 centre, float radius, Color color, bool anti_aliased = true);
@@ -127,6 +134,8 @@ private:
     std::vector<Item> items_;
     std::vector<uint32_t> order_;
     std::vector<glm::vec2> uv_scratch_;  // texel coordinates of image_triangles()
+    std::vector<Color> outline_colors_;  // of a polyline with a colour per point
+    std::vector<glm::vec2> arc_points_;
     std::vector<render::CanvasClip> clips_;
     std::vector<Transform2D> transforms_;
     std::unordered_map<ImageId, std::unique_ptr<render::CanvasImage>> images_;

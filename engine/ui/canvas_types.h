@@ -77,6 +77,8 @@ struct LineStyle {
     Color color{};                   // stroke colour
     bool closed = false;             // joins the last point back to the first
     bool anti_aliased = true;        // soft 1 px edges
+    float outline_width = 0;         // px on each side, drawn under the whole stroke; 0 for none
+    Color outline_color{0, 0, 0, 1};
 };
 
 // Identifies a canvas image for the whole run; 0 means none.
