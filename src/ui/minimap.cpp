@@ -41,6 +41,12 @@ std::filesystem::path data_file(const char* relative) {
 
 Minimap::Minimap() : CanvasItem(NODE_NAME, LAYER) { set_visible(false); }
 
+const engine::ui::Font& Minimap::hud_font() {
+    // A missing face warns once ("Font : ...") and leaves the default UI font to draw.
+    static const engine::ui::Font face(data_file(HUD_FONT).string());
+    return face.valid() ? face : default_font();
+}
+
 void Minimap::add_marker(const std::string& id, glm::dvec2 world_xz, std::string_view kind,
                          const engine::io::Json& data) {
     registry_.set(id, world_xz, kind, data);
@@ -215,7 +221,7 @@ void Minimap::draw_badge_and_arrow(engine::ui::Canvas& canvas, glm::vec2 c, floa
     const glm::vec2 at = c + glm::vec2(MinimapMath::north_on_screen(view_.view_heading)) * (r * (1.0f - static_cast<float>(BORDER) * 0.5f));
     canvas.circle(at, badge, {0.07f, 0.08f, 0.09f, 1.0f});
     const float size = std::floor(1.3f * badge);
-    canvas.text(default_font(), {at.x, at.y + 0.36f * size}, "N",
+    canvas.text(hud_font(), {at.x, at.y + 0.36f * size}, "N",
                 {.size = size, .color = {0.95f, 0.3f, 0.25f, 1.0f}, .align = engine::ui::TextAlign::centre});
 
     const float a = 0.09f * r;

@@ -33,6 +33,8 @@ public:
     static constexpr double ZOOM_SMOOTHING = 2.5;     // per second
     static constexpr double BORDER = MINIMAP_BORDER;  // share of the disk radius taken by the rim
     static constexpr double NIGHT_UPDATE_MS = 1000.0;
+    // The HUD's face, in the data folder; the default UI font stands in when it is missing.
+    static constexpr const char* HUD_FONT = "assets/fonts/BarlowCondensed-ExtraBold.ttf";
 
     Minimap();
 
@@ -63,6 +65,8 @@ public:
     [[nodiscard]] double night() const { return night_; }  // −1 before the first poll
     // The disk's square on the screen at the last layout (px).
     [[nodiscard]] engine::ui::Rect disk() const { return disk_; }
+    // The face of the HUD's text, loaded on first use.
+    [[nodiscard]] static const engine::ui::Font& hud_font();
     // Whether the map index texture was read and handed to the map shader.
     [[nodiscard]] bool has_map() const { return map_ready_; }
 
