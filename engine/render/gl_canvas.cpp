@@ -1,6 +1,9 @@
 #include "engine/render/gl_canvas.h"
 
 #include <algorithm>
+#include <string>
+
+#include "engine/core/log.h"
 
 #include "engine/render/gl_program.h"
 #include "engine/render/gl_shader_sources.h"
@@ -14,6 +17,27 @@ void grow(GLenum target, size_t bytes, size_t& capacity) {
     if (bytes <= capacity) return;
     capacity = std::max(bytes, capacity * 2);
     glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+}
+
+const char* const SHADED_HEADER = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 o_color;
+)";
+
+// The game's fragment with its parameters declared, ending in the call to its shade().
+std::string shaded_fragment(const CanvasShader& shader) {
+    static const char* const TYPES[5] = {"sampler2D", "float", "vec2", "vec3", "vec4"};
+    std::string text = SHADED_HEADER;
+    for (const CanvasShaderParam& p : shader.params) {
+        text += "uniform ";
+        text += TYPES[std::clamp(p.size, 0, 4)];
+        text += " " + p.name + ";\n";
+    }
+    text += "#line 1\n";
+    text += shader.fragment;
+    text += "\nvoid main() { o_color = shade(v_uv, v_color); }\n";
+    return text;
 }
 
 }  // namespace
@@ -44,6 +68,9 @@ GlCanvas::GlCanvas() {
 
 GlCanvas::~GlCanvas() {
     for (auto& [id, cached] : images_) glDeleteTextures(1, &cached.texture);
+    for (auto& [id, cached] : shaders_) {
+        if (cached.program) glDeleteProgram(cached.program);
+    }
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (ibo_) glDeleteBuffers(1, &ibo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
@@ -72,6 +99,7 @@ void GlCanvas::draw(const CanvasDrawList& list, glm::ivec2 size) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glActiveTexture(GL_TEXTURE0);
     const uint32_t index_total = static_cast<uint32_t>(list.indices.size());
+    bool shaded = false;  // a game shader's program is bound
     for (const CanvasCommand& command : list.commands) {
         if (command.first_index >= index_total) continue;
         const uint32_t count = std::min(command.index_count, index_total - command.first_index);
@@ -83,7 +111,13 @@ void GlCanvas::draw(const CanvasDrawList& list, glm::ivec2 size) {
             glDisable(GL_SCISSOR_TEST);
         }
         const GLuint texture = command.image ? image_texture(*command.image) : 0;
-        glUniform1i(mode_at_, texture == 0 ? 0 : (command.image->channels == 1 ? 2 : 1));
+        if (command.shader) {
+            if (!use_shader(command, list, size)) continue;
+        } else {
+            if (shaded) glUseProgram(program_);
+            glUniform1i(mode_at_, texture == 0 ? 0 : (command.image->channels == 1 ? 2 : 1));
+        }
+        shaded = command.shader != nullptr;
         glBindTexture(GL_TEXTURE_2D, texture);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(static_cast<size_t>(command.first_index) * sizeof(uint32_t)));
@@ -91,6 +125,43 @@ void GlCanvas::draw(const CanvasDrawList& list, glm::ivec2 size) {
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
+}
+
+bool GlCanvas::use_shader(const CanvasCommand& command, const CanvasDrawList& list, glm::ivec2 size) {
+    const CanvasShader& shader = *command.shader;
+    const CachedShader& cached = shader_program(shader);
+    if (!cached.program || command.first_value + shader.params.size() * 4 > list.shader_values.size()) return false;
+    glUseProgram(cached.program);
+    glUniform2f(cached.size_at, static_cast<float>(size.x), static_cast<float>(size.y));
+    for (size_t i = 0; i < shader.params.size(); ++i) {
+        const GLint at = cached.params_at[i];
+        const float* v = list.shader_values.data() + command.first_value + i * 4;
+        switch (shader.params[i].size) {
+            case 0: glUniform1i(at, 0); break;
+            case 1: glUniform1f(at, v[0]); break;
+            case 2: glUniform2f(at, v[0], v[1]); break;
+            case 3: glUniform3f(at, v[0], v[1], v[2]); break;
+            default: glUniform4f(at, v[0], v[1], v[2], v[3]); break;
+        }
+    }
+    return true;
+}
+
+GlCanvas::CachedShader& GlCanvas::shader_program(const CanvasShader& shader) {
+    const auto found = shaders_.find(shader.id);
+    if (found != shaders_.end()) return found->second;
+    CachedShader& cached = shaders_[shader.id];
+    // A shader that does not build is reported once by build_program and then left out.
+    cached.program = build_program(glsl::CANVAS_VERTEX, shaded_fragment(shader), shader.name);
+    if (!cached.program) {
+        log::warning("GlCanvas", "shader " + shader.name + " inutilisable : ses formes ne sont pas dessinées");
+        return cached;
+    }
+    cached.size_at = glGetUniformLocation(cached.program, "u_size");
+    for (const CanvasShaderParam& p : shader.params) {
+        cached.params_at.push_back(glGetUniformLocation(cached.program, p.name.c_str()));
+    }
+    return cached;
 }
 
 GLuint GlCanvas::image_texture(const CanvasImage& image) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include <epoxy/gl.h>
 #include <glm/glm.hpp>
@@ -31,6 +32,15 @@ private:
         uint64_t last_used = 0;
     };
 
+    struct CachedShader {
+        GLuint program = 0;            // 0 when it did not build: its triangles are left out
+        GLint size_at = -1;
+        std::vector<GLint> params_at;  // per parameter
+    };
+
+    // Binds the command's program and parameters; false when it has none that works.
+    bool use_shader(const CanvasCommand& command, const CanvasDrawList& list, glm::ivec2 size);
+    [[nodiscard]] CachedShader& shader_program(const CanvasShader& shader);
     [[nodiscard]] GLuint image_texture(const CanvasImage& image);
     void upload(CachedImage& cached, const CanvasImage& image) const;
     void forget_unused();
@@ -41,6 +51,7 @@ private:
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
     size_t vbo_capacity_ = 0, ibo_capacity_ = 0;  // bytes
     std::unordered_map<uint64_t, CachedImage> images_;
+    std::unordered_map<uint64_t, CachedShader> shaders_;
     uint64_t frame_ = 0;
 };
 

@@ -34,6 +34,7 @@ void Canvas::begin_frame() {
     clips_.clear();
     transforms_.clear();
     retired_.clear();
+    shader_values_.clear();
     layer_ = 0;
 }
 
@@ -66,7 +67,7 @@ void Canvas::use(const render::CanvasImage* image) {
     const render::CanvasClip clip = clips_.empty() ? render::CanvasClip{} : clips_.back();
     if (!items_.empty()) {
         const Item& last = items_.back();
-        if (last.layer == layer_ && last.image == image && same_clip(last.clip, clip)) return;
+        if (last.layer == layer_ && last.image == image && !last.shader && same_clip(last.clip, clip)) return;
     }
     items_.push_back({layer_, image, clip, static_cast<uint32_t>(shapes_.vertices().size()),
                       static_cast<uint32_t>(shapes_.indices().size())});
@@ -86,12 +87,43 @@ void Canvas::line(glm::vec2 from, glm::vec2 to, const LineStyle& style) {
 
 void Canvas::polyline(std::span<const glm::vec2> points, const LineStyle& style) {
     use(nullptr);
+    if (style.outline_width > 0 && style.outline_color.a > 0) {
+        LineStyle under = style;
+        under.width = style.width + 2 * style.outline_width;
+        under.color = style.outline_color;
+        shapes_.polyline(points, under);
+    }
     shapes_.polyline(points, style);
 }
 
 void Canvas::polyline(std::span<const glm::vec2> points, std::span<const Color> colors, const LineStyle& style) {
     use(nullptr);
+    if (style.outline_width > 0 && style.outline_color.a > 0 && colors.size() == points.size()) {
+        outline_colors_.clear();
+        for (const Color& c : colors) outline_colors_.push_back(style.outline_color.with_alpha(style.outline_color.a * c.a));
+        LineStyle under = style;
+        under.width = style.width + 2 * style.outline_width;
+        shapes_.polyline(points, outline_colors_, under);
+    }
     shapes_.polyline(points, colors, style);
+}
+
+void Canvas::arc(glm::vec2 centre, float radius, float from, float to, const LineStyle& style) {
+    constexpr float TURN = 6.283185307f;
+    const float sweep = std::min(std::abs(to - from), TURN);
+    if (!(radius > 0) || !(sweep > 0)) return;
+    const bool whole = sweep >= TURN;
+    // Segments no longer than about 2 px, and at least one per 15 degrees.
+    const int segments = std::clamp(static_cast<int>(std::ceil(std::max(sweep * radius / 2.0f, sweep * 24.0f / TURN))), 1, 512);
+    const float step = (to >= from ? sweep : -sweep) / static_cast<float>(segments);
+    arc_points_.clear();
+    for (int k = 0; k < segments + (whole ? 0 : 1); ++k) {
+        const float a = from + step * static_cast<float>(k);
+        arc_points_.push_back(centre + radius * glm::vec2(std::cos(a), std::sin(a)));
+    }
+    LineStyle stroke = style;
+    stroke.closed = whole;
+    polyline(arc_points_, stroke);
 }
 
 void Canvas::polygon(std::span<const glm::vec2> points, Color color, bool anti_aliased) {
@@ -132,9 +164,24 @@ void Canvas::image(ImageId id, const Rect& rect, const Rect& uv, Color modulate)
     shapes_.quad(rect, {uv.x * w, uv.y * h, uv.width * w, uv.height * h}, modulate.rgba());
 }
 
+void Canvas::shader_rect(ShaderId id, const Rect& rect, Color modulate) {
+    const auto it = shaders_.find(id);
+    if (it == shaders_.end() || rect.width <= 0 || rect.height <= 0) return;
+    const KeptShader& kept = *it->second;
+    const render::CanvasImage* image = kept.image ? find_image(kept.image) : nullptr;
+    // A shaded run of its own: its parameters are this call's.
+    const render::CanvasClip clip = clips_.empty() ? render::CanvasClip{} : clips_.back();
+    items_.push_back({layer_, image, clip, static_cast<uint32_t>(shapes_.vertices().size()),
+                      static_cast<uint32_t>(shapes_.indices().size()), &kept.shader,
+                      static_cast<uint32_t>(shader_values_.size())});
+    shader_values_.insert(shader_values_.end(), kept.values.begin(), kept.values.end());
+    // Image coordinates in 0..1 whatever the image: build() scales only the canvas's own images.
+    shapes_.quad(rect, {0, 0, 1, 1}, modulate.rgba());
+}
+
 void Canvas::text(const Font& font, glm::vec2 origin, std::string_view text, const TextStyle& style) {
     if (!font.valid() || text.empty()) return;
-    layout_.compute(font, text, {style.size, style.wrap_width, style.align});
+    layout_.compute(font, text, {style.size, style.wrap_width, style.align, style.tabular_digits});
     // Every outline goes first, so that no outline covers the fill of the glyph before it.
     if (style.outline_width > 0 && style.outline_color.a > 0) {
         glyph_quads(origin, style.outline_width, style.outline_color);
@@ -172,6 +219,7 @@ void Canvas::build(render::CanvasDrawList& out) {
     out.clear();
     const std::vector<render::CanvasVertex>& vertices = shapes_.vertices();
     out.vertices.insert(out.vertices.end(), vertices.begin(), vertices.end());
+    out.shader_values.insert(out.shader_values.end(), shader_values_.begin(), shader_values_.end());
     order_.resize(items_.size());
     std::iota(order_.begin(), order_.end(), 0u);
     // The item's position breaks ties, so the unstable sort keeps the order of the calls.
@@ -185,7 +233,7 @@ void Canvas::emit(size_t index, render::CanvasDrawList& out) const {
     const Item& item = items_[index];
     const uint32_t index_end = item_end(index, true);
     if (index_end == item.first_index) return;
-    if (item.image && item.image->width > 0 && item.image->height > 0) {
+    if (!item.shader && item.image && item.image->width > 0 && item.image->height > 0) {
         // Texels to 0..1 with the image's size now, after every glyph of the frame was packed.
         const float inv_w = 1.0f / static_cast<float>(item.image->width);
         const float inv_h = 1.0f / static_cast<float>(item.image->height);
@@ -195,10 +243,12 @@ void Canvas::emit(size_t index, render::CanvasDrawList& out) const {
         }
     }
     const uint32_t count = index_end - item.first_index;
-    if (!out.commands.empty() && out.commands.back().image == item.image && same_clip(out.commands.back().clip, item.clip)) {
+    if (!item.shader && !out.commands.empty() && !out.commands.back().shader && out.commands.back().image == item.image &&
+        same_clip(out.commands.back().clip, item.clip)) {
         out.commands.back().index_count += count;
     } else {
-        out.commands.push_back({static_cast<uint32_t>(out.indices.size()), count, item.image, item.clip});
+        out.commands.push_back(
+            {static_cast<uint32_t>(out.indices.size()), count, item.image, item.clip, item.shader, item.first_value});
     }
     const auto first = shapes_.indices().begin() + item.first_index;
     out.indices.insert(out.indices.end(), first, first + count);
@@ -241,6 +291,75 @@ void Canvas::remove_image(ImageId id) {
     if (it == images_.end()) return;
     retired_.push_back(std::move(it->second));
     images_.erase(it);
+}
+
+ImageId Canvas::add_index_image(int width, int height, std::vector<uint8_t> texels) {
+    if (width <= 0 || height <= 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE ||
+        texels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+        log::warning("Canvas", format("image d'index refusée : %d x %d px pour %zu octets", width, height, texels.size()));
+        return 0;
+    }
+    auto image = std::make_unique<render::CanvasImage>();
+    image->id = next_image_id();
+    image->width = width;
+    image->height = height;
+    image->channels = 1;
+    image->pixels = std::move(texels);
+    image->version = 1;
+    const ImageId id = image->id;
+    images_.emplace(id, std::move(image));
+    return id;
+}
+
+ShaderId Canvas::add_shader(std::string_view name, std::string_view fragment,
+                            std::span<const render::CanvasShaderParam> params) {
+    int images = 0;
+    for (size_t i = 0; i < params.size(); ++i) {
+        const render::CanvasShaderParam& p = params[i];
+        const bool repeated = std::any_of(params.begin(), params.begin() + static_cast<std::ptrdiff_t>(i),
+                                          [&](const render::CanvasShaderParam& q) { return q.name == p.name; });
+        images += p.size == 0 ? 1 : 0;
+        if (p.name.empty() || repeated || p.size < 0 || p.size > 4 || images > 1) {
+            log::warning("Canvas", format("shader %.*s refusé : paramètre « %s »", static_cast<int>(name.size()),
+                                          name.data(), p.name.c_str()));
+            return 0;
+        }
+    }
+    auto kept = std::make_unique<KeptShader>();
+    kept->shader.id = next_image_id();
+    kept->shader.name = std::string(name);
+    kept->shader.fragment = std::string(fragment);
+    kept->shader.params.assign(params.begin(), params.end());
+    kept->values.assign(params.size() * 4, 0.0f);
+    const ShaderId id = kept->shader.id;
+    shaders_.emplace(id, std::move(kept));
+    return id;
+}
+
+bool Canvas::set_shader_param(ShaderId id, std::string_view name, std::span<const float> value) {
+    const auto it = shaders_.find(id);
+    if (it == shaders_.end()) return false;
+    KeptShader& kept = *it->second;
+    for (size_t i = 0; i < kept.shader.params.size(); ++i) {
+        const render::CanvasShaderParam& p = kept.shader.params[i];
+        if (p.name != name) continue;
+        if (p.size == 0 || value.size() != static_cast<size_t>(p.size)) return false;
+        std::copy(value.begin(), value.end(), kept.values.begin() + static_cast<std::ptrdiff_t>(i * 4));
+        return true;
+    }
+    return false;
+}
+
+bool Canvas::set_shader_image(ShaderId id, std::string_view name, ImageId image) {
+    const auto it = shaders_.find(id);
+    if (it == shaders_.end() || !find_image(image)) return false;
+    for (const render::CanvasShaderParam& p : it->second->shader.params) {
+        if (p.name == name && p.size == 0) {
+            it->second->image = image;
+            return true;
+        }
+    }
+    return false;
 }
 
 const render::CanvasImage* Canvas::find_image(ImageId id) const {

@@ -29,6 +29,7 @@ struct TextStyle {
     Color outline_color{0, 0, 0, 1};
     float wrap_width = 0;               // px; above 0, lines also break at ordinary spaces
     TextAlign align = TextAlign::left;  // each line about the origin's x
+    bool tabular_digits = false;        // digits 0-9 as wide as each other: figures that change stay put
 };
 
 struct CanvasSettings {
@@ -53,9 +54,15 @@ public:
     // Drawing, in the current layer, clip and transform.
     void rect(const Rect& rect, const RectStyle& style);
     void line(glm::vec2 from, glm::vec2 to, const LineStyle& style);
+    // With an outline, the whole outline goes under the whole stroke, so that a line crossing
+    // itself stays one line.
     void polyline(std::span<const glm::vec2> points, const LineStyle& style);
-    // A colour per point, blended along each segment, in place of the style's colour.
+    // A colour per point, blended along each segment, in place of the style's colour; the
+    // outline's opacity is multiplied by each point's.
     void polyline(std::span<const glm::vec2> points, std::span<const Color> colors, const LineStyle& style);
+    // A stroked arc of a circle from angle `from` to `to` (radians from +x, growing clockwise on
+    // the screen as y grows downwards; either way round); a whole turn or more is a closed ring.
+    void arc(glm::vec2 centre, float radius, float from, float to, const LineStyle& style);
     // Convex or simple concave outline, either winding.
     void polygon(std::span<const glm::vec2> points, Color color, bool anti_aliased = true);
     void circle(glm::vec2 centre, float radius, Color color, bool anti_aliased = true);
@@ -67,6 +74,10 @@ public:
                          Color modulate, std::span<const uint32_t> indices);
     // `uv` is the part of the image shown, in 0..1; the texels are multiplied by `modulate`.
     void image(ImageId id, const Rect& rect, const Rect& uv = {0, 0, 1, 1}, Color modulate = {});
+    // A rectangle drawn by a shader of the game's own (add_shader): its image coordinates run
+    // from (0, 0) at the top left to (1, 1), its colour is `modulate`, and the shader's
+    // parameters are taken as they stand now.
+    void shader_rect(ShaderId id, const Rect& rect, Color modulate = {});
     // `origin` is on the first line's baseline; '\n' breaks lines.
     void text(const Font& font, glm::vec2 origin, std::string_view text, const TextStyle& style);
 
@@ -79,6 +90,19 @@ public:
     // The image stays valid for the frame already built; it is freed at the next begin_frame().
     void remove_image(ImageId id);
     [[nodiscard]] const render::CanvasImage* find_image(ImageId id) const;
+    // Index images (one byte per texel) for shaders: kept as they are, never drawn as a picture.
+    [[nodiscard]] ImageId add_index_image(int width, int height, std::vector<uint8_t> texels);
+
+    // Shaders the canvas keeps for the game (see render::CanvasShader); 0 when the parameters
+    // are not valid (a size outside 0..4, two images, an empty or repeated name).
+    [[nodiscard]] ShaderId add_shader(std::string_view name, std::string_view fragment,
+                                      std::span<const render::CanvasShaderParam> params);
+    // False, with nothing changed, for an unknown shader or parameter or a value of another size.
+    bool set_shader_param(ShaderId id, std::string_view name, std::span<const float> value);
+    bool set_shader_param(ShaderId id, std::string_view name, float value) {
+        return set_shader_param(id, name, std::span<const float>(&value, 1));
+    }
+    bool set_shader_image(ShaderId id, std::string_view name, ImageId image);
 
     [[nodiscard]] const GlyphAtlas& atlas() const { return atlas_; }
 
@@ -89,6 +113,13 @@ private:
         render::CanvasClip clip;
         uint32_t first_vertex = 0;  // runs to the next item's first vertex
         uint32_t first_index = 0;   // runs to the next item's first index
+        const render::CanvasShader* shader = nullptr;
+        uint32_t first_value = 0;   // in shader_values_
+    };
+    struct KeptShader {
+        render::CanvasShader shader;
+        std::vector<float> values;  // 4 per parameter
+        ImageId image = 0;
     };
 
     void use(const render::CanvasImage* image);
@@ -103,9 +134,13 @@ private:
     std::vector<Item> items_;
     std::vector<uint32_t> order_;
     std::vector<glm::vec2> uv_scratch_;  // texel coordinates of image_triangles()
+    std::vector<Color> outline_colors_;  // of a polyline with a colour per point
+    std::vector<glm::vec2> arc_points_;
     std::vector<render::CanvasClip> clips_;
     std::vector<Transform2D> transforms_;
     std::unordered_map<ImageId, std::unique_ptr<render::CanvasImage>> images_;
+    std::unordered_map<ShaderId, std::unique_ptr<KeptShader>> shaders_;
+    std::vector<float> shader_values_;  // the frame's snapshots of shader parameters
     std::vector<std::unique_ptr<render::CanvasImage>> retired_;  // removed, freed next frame
     int layer_ = 0;
 };

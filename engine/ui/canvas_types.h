@@ -77,10 +77,15 @@ struct LineStyle {
     Color color{};                   // stroke colour
     bool closed = false;             // joins the last point back to the first
     bool anti_aliased = true;        // soft 1 px edges
+    float outline_width = 0;         // px on each side, drawn under the whole stroke; 0 for none
+    Color outline_color{0, 0, 0, 1};
 };
 
 // Identifies a canvas image for the whole run; 0 means none.
 using ImageId = uint64_t;
+
+// Identifies a canvas shader for the whole run; 0 means none.
+using ShaderId = uint64_t;
 
 // Ids shared by every image the canvas makes (glyph atlas pages and images), unique for the run.
 [[nodiscard]] inline ImageId next_image_id() {

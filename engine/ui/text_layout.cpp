@@ -49,6 +49,7 @@ void TextLayout::compute(const Font& font, std::string_view text, const TextLayo
         const size_t stop = end > begin && text[end - 1] == '\r' ? end - 1 : end;
         const size_t first = glyphs_.size();
         shape_paragraph(font, text, begin, stop);
+        if (settings.tabular_digits) tabulate_digits(text, first);
         break_paragraph(text, first, settings.wrap_width);
         if (newline == std::string_view::npos) break;
         begin = newline + 1;
@@ -80,6 +81,33 @@ void TextLayout::shape_paragraph(const Font& font, std::string_view text, size_t
         run_font = f;
     }
     if (run_font) run_font->shape_run(text, run_start, end, pixel_size_, pen, glyphs_, advances_);
+}
+
+float TextLayout::digit_cell(const Font& font) {
+    if (&font == cell_font_ && pixel_size_ == cell_size_) return cell_width_;
+    static constexpr std::string_view DIGITS = "0123456789";
+    cell_glyphs_.clear();
+    cell_advances_.clear();
+    font.shape_run(DIGITS, 0, DIGITS.size(), pixel_size_, 0, cell_glyphs_, cell_advances_);
+    cell_font_ = &font;
+    cell_size_ = pixel_size_;
+    cell_width_ = 0;
+    for (const float a : cell_advances_) cell_width_ = std::max(cell_width_, a);
+    return cell_width_;
+}
+
+void TextLayout::tabulate_digits(std::string_view text, size_t first) {
+    float shift = 0;  // px, what the cells before added
+    for (size_t i = first; i < glyphs_.size(); ++i) {
+        PlacedGlyph& g = glyphs_[i];
+        g.x += shift;
+        const char c = text[g.cluster];
+        if (c < '0' || c > '9' || !g.font) continue;
+        const float cell = std::max(digit_cell(*g.font), advances_[i]);
+        g.x += (cell - advances_[i]) / 2;
+        shift += cell - advances_[i];
+        advances_[i] = cell;
+    }
 }
 
 void TextLayout::break_paragraph(std::string_view text, size_t first, float wrap_width) {

@@ -16,6 +16,7 @@ struct TextLayoutSettings {
     float size = 16;                    // px, the font's em size (rounded to whole pixels)
     float wrap_width = 0;               // px; above 0, lines also break at ordinary spaces
     TextAlign align = TextAlign::left;  // each line about the origin's x
+    bool tabular_digits = false;        // each digit 0-9 in a cell as wide as the widest, so figures line up
 };
 
 struct TextMetrics {
@@ -51,6 +52,9 @@ public:
 
 private:
     void shape_paragraph(const Font& font, std::string_view text, size_t begin, size_t end);
+    // Widens each digit's advance to its font's widest digit, the glyph in the middle of its cell.
+    void tabulate_digits(std::string_view text, size_t first);
+    [[nodiscard]] float digit_cell(const Font& font);
     void break_paragraph(std::string_view text, size_t first_glyph, float wrap_width);
     void close_line(size_t first, size_t end, float start_x, float width);
     void place_lines(TextAlign align, float line_height);
@@ -60,6 +64,12 @@ private:
     std::vector<TextLine> lines_;
     TextMetrics metrics_;
     int pixel_size_ = 0;
+    // The last digit cell measured, and the scratch of its measure.
+    const Font* cell_font_ = nullptr;
+    int cell_size_ = 0;
+    float cell_width_ = 0;
+    std::vector<PlacedGlyph> cell_glyphs_;
+    std::vector<float> cell_advances_;
 };
 
 }  // namespace engine::ui

@@ -19,19 +19,11 @@
 #include "src/systems/terrain_manager.h"
 #include "src/ui/contracts/death_notice.h"
 #include "src/ui/minimap_math.h"
+#include "src/ui/minimap_shader.h"
 #include "src/vehicles/contracts/drivable_car.h"
 
 namespace game {
 namespace {
-
-constexpr int DISK_SEGMENTS = 48;
-constexpr engine::ui::Color EMPTY_GROUND{0.87f, 0.85f, 0.78f, 1.0f};   // the disk without its map
-constexpr engine::ui::Color RIM{0.09f, 0.1f, 0.12f, 0.95f};
-constexpr engine::ui::Color NIGHT_TINT{0.3f, 0.34f, 0.48f, 1.0f};      // multiplies the map at night
-
-engine::ui::Color mix(engine::ui::Color a, engine::ui::Color b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
 
 // Forward axis (−z) flattened, or the up axis when looking straight down or up.
 glm::dvec3 flat_forward(const glm::mat3& basis) {
@@ -48,6 +40,12 @@ std::filesystem::path data_file(const char* relative) {
 }  // namespace
 
 Minimap::Minimap() : CanvasItem(NODE_NAME, LAYER) { set_visible(false); }
+
+const engine::ui::Font& Minimap::hud_font() {
+    // A missing face warns once ("Font : ...") and leaves the default UI font to draw.
+    static const engine::ui::Font face(data_file(HUD_FONT).string());
+    return face.valid() ? face : default_font();
+}
 
 void Minimap::add_marker(const std::string& id, glm::dvec2 world_xz, std::string_view kind,
                          const engine::io::Json& data) {
@@ -103,21 +101,16 @@ void Minimap::_enter_tree() {
 }
 
 void Minimap::load_map() {
-    // Read and coloured on a worker: the image is large. A run without a screen only checks it.
+    // Read on a worker: the image is large. A run without a screen only checks it.
     const std::filesystem::path path = data_file(MinimapIndex::MAP_TEXTURE);
     const bool drawn = !engine::os::Machine::is_headless();
     const engine::ObjectRef<Minimap> self(this);
     (void)engine::jobs::WorkerPool::shared().submit("Minimap : carte", [path, drawn, self] {
-        const std::optional<engine::io::Image> index = MinimapIndex::read_index(path);
-        if (!index || !drawn) return;
-        auto colours = std::make_shared<std::vector<uint8_t>>();
-        MinimapIndex::colorize(*index, *colours);
-        const glm::ivec2 size(index->width, index->height);
-        engine::jobs::post_to_main([self, colours, size] {
-            if (Minimap* minimap = self.get()) {
-                minimap->map_size_ = size;
-                minimap->map_rgba_ = std::move(*colours);
-            }
+        std::optional<engine::io::Image> read = MinimapIndex::read_index(path);
+        if (!read || !drawn) return;
+        auto index = std::make_shared<engine::io::Image>(std::move(*read));
+        engine::jobs::post_to_main([self, index] {
+            if (Minimap* minimap = self.get()) minimap->map_index_ = std::move(*index);
         });
     });
 }
@@ -174,7 +167,7 @@ void Minimap::poll_night(double delta) {
     const WorldClock* clock = tree()->first_in_group<WorldClock>(WorldClock::GROUP);
     const std::optional<double> sun = clock ? clock->sun_elevation() : std::nullopt;
     const double factor = sun ? MinimapMath::night_factor(*sun) : 0.0;
-    if (night_ < 0.0 || std::abs(factor - night_) > 0.005) night_ = factor;
+    if (night_ < 0.0 || std::abs(factor - night_) > 0.005) night_ = factor;  // sent at the next draw
 }
 
 void Minimap::layout(glm::vec2 screen, double scale) {
@@ -189,54 +182,38 @@ void Minimap::_draw(engine::ui::Canvas& canvas, glm::vec2 screen) {
     layout(screen, settings ? settings->minimap_scale : 1.0);  // kept within its range by the settings
     const float r = disk_.width * 0.5f;
     const glm::vec2 c(disk_.x + r, disk_.y + r);
-    draw_map(canvas, c, r);
+    draw_map(canvas);
     MinimapGps::draw(view_, registry_, route_, canvas, c, r, scratch_);
     MinimapTargets::draw(view_, registry_, canvas, c, r, scratch_);
     MinimapDestination::draw(view_, registry_, canvas, c, r, scratch_.shapes);
     draw_badge_and_arrow(canvas, c, r);
 }
 
-void Minimap::draw_map(engine::ui::Canvas& canvas, glm::vec2 c, float r) {
-    if (!map_rgba_.empty()) {
-        map_image_ = canvas.add_image(map_size_.x, map_size_.y, map_rgba_);
-        map_ready_ = map_image_ != 0;
-        map_rgba_ = {};
+void Minimap::draw_map(engine::ui::Canvas& canvas) {
+    if (!map_shader_) {
+        map_shader_ = canvas.add_shader(MinimapShader::NAME, MinimapShader::fragment(), MinimapShader::params());
+        (void)canvas.set_shader_param(map_shader_, "border", static_cast<float>(BORDER));
+        // Until the map is read, or without it, the disk shows open ground: one texel of class 0.
+        (void)canvas.set_shader_image(map_shader_, "map_index", canvas.add_index_image(1, 1, {0}));
     }
-    if (fan_.empty()) {
-        fan_.resize(DISK_SEGMENTS + 1);
-        fan_uv_.resize(DISK_SEGMENTS + 1);
-        ring_.resize(DISK_SEGMENTS);
-        for (uint32_t k = 0; k < DISK_SEGMENTS; ++k) {
-            fan_indices_.insert(fan_indices_.end(), {0u, k + 1, (k + 1) % DISK_SEGMENTS + 1});
-        }
+    if (map_index_) {
+        const engine::ui::ImageId image =
+            canvas.add_index_image(map_index_->width, map_index_->height, std::move(map_index_->bytes));
+        map_ready_ = image != 0 && canvas.set_shader_image(map_shader_, "map_index", image);
+        map_index_.reset();
     }
-    const float night = static_cast<float>(std::max(night_, 0.0));
-    const engine::ui::Color tint = mix({1, 1, 1, 1}, NIGHT_TINT, night);
-    fan_[0] = c;
+    if (night_ >= 0.0 && night_ != night_sent_) {
+        night_sent_ = night_;
+        (void)canvas.set_shader_param(map_shader_, "night", static_cast<float>(night_));
+    }
     // The world's reference is placed once the map is read, after this node entered the scene.
     const glm::dvec2 map_origin = MinimapMath::map_origin_world(placement_.tile_min, TerrainManager::reference_position(),
                                                                 engine::map::TILE_SIZE);
-    const glm::dvec2 centre_texel = MinimapMath::world_to_map(view_.center_world, map_origin, texels_per_m_);
-    const double radius_texels = view_.radius_m * texels_per_m_;
-    const glm::dvec2 size(std::max(map_size_.x, 1), std::max(map_size_.y, 1));
-    fan_uv_[0] = glm::vec2(centre_texel / size);
-    for (int k = 0; k < DISK_SEGMENTS; ++k) {
-        const double angle = 2.0 * M_PI * k / DISK_SEGMENTS;
-        const glm::dvec2 u(std::cos(angle), std::sin(angle));
-        fan_[static_cast<size_t>(k) + 1] = c + glm::vec2(u) * r;
-        ring_[static_cast<size_t>(k)] = c + glm::vec2(u) * (r * (1.0f - static_cast<float>(BORDER) * 0.5f));
-        // The point at unit offset u shows the texel at centre + (u turned by +heading) × radius.
-        const glm::dvec2 texel = centre_texel + MinimapMath::screen_to_world_offset(u, view_.view_heading, 1.0) * radius_texels;
-        fan_uv_[static_cast<size_t>(k) + 1] = glm::vec2(texel / size);
-    }
-    if (map_ready_) {
-        canvas.image_triangles(map_image_, fan_, fan_uv_, tint, fan_indices_);
-    } else {
-        const engine::ui::Color ground{EMPTY_GROUND.r * tint.r, EMPTY_GROUND.g * tint.g, EMPTY_GROUND.b * tint.b, 1.0f};
-        const uint32_t rgba = ground.rgba();
-        canvas.triangles(fan_, std::span<const uint32_t>(&rgba, 1), fan_indices_);
-    }
-    canvas.polyline(ring_, {.width = r * static_cast<float>(BORDER), .color = RIM, .closed = true});
+    const glm::vec2 centre_texel(MinimapMath::world_to_map(view_.center_world, map_origin, texels_per_m_));
+    (void)canvas.set_shader_param(map_shader_, "center_texel", std::span<const float>(&centre_texel.x, 2));
+    (void)canvas.set_shader_param(map_shader_, "heading", static_cast<float>(view_.view_heading));
+    (void)canvas.set_shader_param(map_shader_, "radius_texels", static_cast<float>(view_.radius_m * texels_per_m_));
+    canvas.shader_rect(map_shader_, disk_);
 }
 
 void Minimap::draw_badge_and_arrow(engine::ui::Canvas& canvas, glm::vec2 c, float r) {
@@ -244,7 +221,7 @@ void Minimap::draw_badge_and_arrow(engine::ui::Canvas& canvas, glm::vec2 c, floa
     const glm::vec2 at = c + glm::vec2(MinimapMath::north_on_screen(view_.view_heading)) * (r * (1.0f - static_cast<float>(BORDER) * 0.5f));
     canvas.circle(at, badge, {0.07f, 0.08f, 0.09f, 1.0f});
     const float size = std::floor(1.3f * badge);
-    canvas.text(default_font(), {at.x, at.y + 0.36f * size}, "N",
+    canvas.text(hud_font(), {at.x, at.y + 0.36f * size}, "N",
                 {.size = size, .color = {0.95f, 0.3f, 0.25f, 1.0f}, .align = engine::ui::TextAlign::centre});
 
     const float a = 0.09f * r;

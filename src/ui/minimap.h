@@ -33,6 +33,8 @@ public:
     static constexpr double ZOOM_SMOOTHING = 2.5;     // per second
     static constexpr double BORDER = MINIMAP_BORDER;  // share of the disk radius taken by the rim
     static constexpr double NIGHT_UPDATE_MS = 1000.0;
+    // The HUD's face, in the data folder; the default UI font stands in when it is missing.
+    static constexpr const char* HUD_FONT = "assets/fonts/BarlowCondensed-ExtraBold.ttf";
 
     Minimap();
 
@@ -63,7 +65,9 @@ public:
     [[nodiscard]] double night() const { return night_; }  // −1 before the first poll
     // The disk's square on the screen at the last layout (px).
     [[nodiscard]] engine::ui::Rect disk() const { return disk_; }
-    // Whether the map index texture was read.
+    // The face of the HUD's text, loaded on first use.
+    [[nodiscard]] static const engine::ui::Font& hud_font();
+    // Whether the map index texture was read and handed to the map shader.
     [[nodiscard]] bool has_map() const { return map_ready_; }
 
     // --- visibility
@@ -85,7 +89,7 @@ private:
     void update_view(double delta);
     void poll_night(double delta);
     void layout(glm::vec2 screen, double scale);
-    void draw_map(engine::ui::Canvas& canvas, glm::vec2 c, float r);
+    void draw_map(engine::ui::Canvas& canvas);
     void draw_badge_and_arrow(engine::ui::Canvas& canvas, glm::vec2 c, float r);
 
     MinimapRegistry registry_;
@@ -97,16 +101,14 @@ private:
     int forced_ = 0;
     MinimapPlacement placement_;
     double texels_per_m_ = 0.0;
-    glm::ivec2 map_size_{0, 0};   // texels
-    std::vector<uint8_t> map_rgba_;  // until the canvas takes it
-    engine::ui::ImageId map_image_ = 0;
+    std::optional<engine::io::Image> map_index_;  // read, until the canvas takes it
+    engine::ui::ShaderId map_shader_ = 0;
     bool map_ready_ = false;
+    double night_sent_ = -1.0;                   // last night factor given to the shader
     bool files_read_ = false;  // once, however often the node enters
     glm::vec3 layout_key_{-1.0f};
     engine::ui::Rect disk_{};
     MinimapLayerScratch scratch_;
-    std::vector<glm::vec2> fan_, fan_uv_, ring_;
-    std::vector<uint32_t> fan_indices_;
 };
 
 }  // namespace game

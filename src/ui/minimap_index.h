@@ -1,11 +1,10 @@
 #pragma once
 // MinimapIndex: reads the map index texture (data/minimap/nantes_minimap.png, one 8-bit value per
 // texel in the "pair_coverage_v1" encoding, carried by the image's first channel) and its
-// placement file (nantes_minimap.json), and turns the texels into the colours the disk shows.
+// placement file (nantes_minimap.json); the minimap's shader (MinimapShader) colours the texels.
 // An unreadable file warns "Minimap : <path> illisible" once and gives nothing (the image) or the
 // default placement (the file).
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -42,13 +41,6 @@ public:
     [[nodiscard]] static std::optional<engine::io::Image> decode_index(std::string_view png_bytes);
     // The same from a file, with the warning on failure.
     [[nodiscard]] static std::optional<engine::io::Image> read_index(const std::filesystem::path& path);
-
-    // Day colour of a ground class (RGBA, opaque).
-    [[nodiscard]] static std::array<uint8_t, 4> class_color(int ground_class);
-    // The colour of one index value: its two classes blended by coverage.
-    [[nodiscard]] static std::array<uint8_t, 4> texel_color(int v);
-    // RGBA pixels (width × height × 4) of a one-channel index image.
-    static void colorize(const engine::io::Image& index, std::vector<uint8_t>& rgba);
 
 private:
     static void warn_unreadable(const std::filesystem::path& path);

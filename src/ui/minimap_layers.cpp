@@ -146,22 +146,19 @@ void MinimapGps::join_pieces(const RoutePieces& pieces, engine::ui::Color color,
 void MinimapGps::draw_route(engine::ui::Canvas& canvas, const RoutePieces& pieces, glm::vec2 c,
                             MinimapLayerScratch& scratch) {
     if (pieces.count() == 0) return;
+    // The dark outline, under the whole gold line, takes the rest of OUTLINE_WIDTH on each side.
+    const engine::ui::LineStyle style{.width = ROUTE_WIDTH, .color = ROUTE_COLOR,
+                                      .outline_width = (OUTLINE_WIDTH - ROUTE_WIDTH) / 2, .outline_color = OUTLINE_COLOR};
     if (pieces.count() == 1) {
         scratch.line.clear();
         for (const glm::dvec2& p : pieces.piece(0)) scratch.line.push_back(c + glm::vec2(p));
-        canvas.polyline(scratch.line, {.width = OUTLINE_WIDTH, .color = OUTLINE_COLOR});
-        canvas.polyline(scratch.line, {.width = ROUTE_WIDTH, .color = ROUTE_COLOR});
+        canvas.polyline(scratch.line, style);
         return;
     }
-    // Several pieces: still one outline and one gold line, joined where they do not show.
+    // Several pieces: still one outlined line, joined where they do not show.
     join_pieces(pieces, ROUTE_COLOR, scratch.line, scratch.line_colors);
-    scratch.outline_colors.clear();
-    for (size_t i = 0; i < scratch.line.size(); ++i) {
-        scratch.line[i] += c;
-        scratch.outline_colors.push_back(OUTLINE_COLOR.with_alpha(OUTLINE_COLOR.a * scratch.line_colors[i].a));
-    }
-    canvas.polyline(scratch.line, scratch.outline_colors, {.width = OUTLINE_WIDTH});
-    canvas.polyline(scratch.line, scratch.line_colors, {.width = ROUTE_WIDTH});
+    for (glm::vec2& p : scratch.line) p += c;
+    canvas.polyline(scratch.line, scratch.line_colors, style);
 }
 
 void MinimapGps::draw(const MinimapView& view, const MinimapRegistry& markers, std::span<const glm::dvec2> route,

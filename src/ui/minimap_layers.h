@@ -65,7 +65,7 @@ struct MinimapLayerScratch {
     std::vector<glm::dvec2> screen;
     RoutePieces pieces;
     std::vector<glm::vec2> line;
-    std::vector<engine::ui::Color> line_colors, outline_colors;
+    std::vector<engine::ui::Color> line_colors;
     std::vector<RidePin> pins;
     std::vector<glm::dvec2> givers;
     std::vector<MinimapTarget> targets;

@@ -460,6 +460,38 @@ TEST_F(GlScene, CanvasRectanglesLandOnTheirPixels) {
     server->set_canvas(nullptr);
 }
 
+TEST_F(GlScene, CanvasShadersShadeWithEachCommandsParametersAndABrokenOneDrawsNothing) {
+    CanvasShader tint{901, "essai", "vec4 shade(vec2 uv, vec4 c) { return vec4(level, uv.x, 0.0, 1.0) * c; }",
+                      {{"level", 1}}};
+    CanvasShader broken{902, "cassé", "vec4 shade(vec2 uv, vec4 c) { return nothing; }", {}};
+    CanvasDrawList list;
+    const auto rect = [&](float x0, float x1, const CanvasShader* shader, float level) {
+        const uint32_t base = static_cast<uint32_t>(list.vertices.size());
+        list.vertices.push_back({x0, 10, 0, 0, 0xffffffffu});
+        list.vertices.push_back({x1, 10, 1, 0, 0xffffffffu});
+        list.vertices.push_back({x1, 40, 1, 1, 0xffffffffu});
+        list.vertices.push_back({x0, 40, 0, 1, 0xffffffffu});
+        const uint32_t first = static_cast<uint32_t>(list.indices.size());
+        for (const uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) list.indices.push_back(base + i);
+        list.commands.push_back({first, 6, nullptr, {}, shader, static_cast<uint32_t>(list.shader_values.size())});
+        list.shader_values.insert(list.shader_values.end(), {level, 0, 0, 0});
+    };
+    rect(10, 50, &tint, 1.0f);
+    rect(60, 100, &tint, 0.5f);
+    rect(110, 150, &broken, 0.0f);
+    rect(160, 200, nullptr, 0.0f);  // the canvas's own program again: plain white
+    server->set_canvas(&list);
+    const Image image = frame();
+    const auto rgb = [&](int x, int y) { return glm::ivec3(glm::round(color_at(image, {x, y}) * 255.0f)); };
+    EXPECT_NEAR(rgb(11, 25).r, 255, 1);
+    EXPECT_LT(rgb(11, 25).g, 12);
+    EXPECT_GT(rgb(48, 25).g, 240) << "the image coordinates reach the shader";
+    EXPECT_NEAR(rgb(80, 25).r, 128, 2) << "each command has its own parameters";
+    EXPECT_EQ(rgb(130, 25), glm::ivec3(0, 0, 0));
+    EXPECT_EQ(rgb(180, 25), glm::ivec3(255, 255, 255));
+    server->set_canvas(nullptr);
+}
+
 TEST_F(GlScene, CustomShadersReadInstanceMaterialAndGlobalParameters) {
     const CameraId camera = server->camera_create();
     look(camera, {0, 0, 5}, {0, 0, 0});

@@ -22,6 +22,7 @@
 #include "engine/map/map_streamer.h"
 #include "src/essais/viewpoints_data.h"
 #include "src/systems/water_map.h"
+#include "src/ui/minimap_math.h"
 
 namespace {
 
@@ -190,10 +191,43 @@ int check_streaks(const char* dry_path, const char* rainy_path, int count) {
     return b >= a + count || fail("la pluie ne se voit pas sur la seconde image") ? 0 : 1;
 }
 
+// Two shots of one view, with the minimap and without it: they must differ inside the disk the
+// HUD places at the picture's size, and hardly anywhere beyond it and its north badge.
+int check_minimap(const char* with_path, const char* without_path) {
+    const auto with = engine::io::read_png(with_path, "capture_check", 3);
+    const auto without = engine::io::read_png(without_path, "capture_check", 3);
+    if (!with || !without) return fail("image illisible") ? 0 : 1;
+    if (with->width != without->width || with->height != without->height) return fail("tailles différentes") ? 0 : 1;
+    const engine::ui::Rect disk = game::MinimapMath::disk_rect({with->width, with->height}, 1.0);
+    const double r = disk.width * 0.5;
+    const double cx = disk.x + r, cy = disk.y + r;
+    int inside = 0, inside_changed = 0, outside = 0, outside_changed = 0;
+    for (int y = 0; y < with->height; ++y) {
+        for (int x = 0; x < with->width; ++x) {
+            const Rgb a = pixel(*with, x, y), b = pixel(*without, x, y);
+            const bool changed = std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30;
+            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+            if (d < r * 0.95) {
+                ++inside;
+                inside_changed += changed ? 1 : 0;
+            } else if (d > r * 1.12) {  // past the rim and the badge astride it
+                ++outside;
+                outside_changed += changed ? 1 : 0;
+            }
+        }
+    }
+    const double in = inside > 0 ? double(inside_changed) / inside : 0.0;
+    const double out = outside > 0 ? double(outside_changed) / outside : 1.0;
+    std::printf("minicarte : %.1f %% des pixels changés dans le disque, %.2f %% hors du disque\n", in * 100.0, out * 100.0);
+    if (in < 0.5) return fail("le disque de la minicarte n'apparaît pas") ? 0 : 1;
+    return out <= 0.01 || fail("la minicarte change l'image hors de son disque") ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--stries") return check_streaks(argv[2], argv[3], std::atoi(argv[4]));
     if (argc == 5 && std::string(argv[1]) == "--plus-sombre") return check_darker(argv[2], argv[3], std::atof(argv[4]));
     if (argc == 5 && std::string(argv[1]) == "--plus-bleu") return check_bluer(argv[2], argv[3], std::atof(argv[4]));
+    if (argc == 4 && std::string(argv[1]) == "--minicarte") return check_minimap(argv[2], argv[3]);
     if (argc != 4 && argc != 6) {
         std::fprintf(stderr, "capture_check PNG LARGEUR HAUTEUR [POINT_DE_VUE DOSSIER_DONNEES]\n");
         return 2;

@@ -10,8 +10,9 @@
 namespace engine::ui {
 namespace {
 
-void draw_frame(Canvas& canvas, const Font& font, ImageId picture, render::CanvasDrawList& list) {
+void draw_frame(Canvas& canvas, const Font& font, ImageId picture, ShaderId map, render::CanvasDrawList& list) {
     static const glm::vec2 notch[] = {{0, 0}, {40, 0}, {40, 30}, {20, 15}, {0, 30}};
+    static const Color fading[] = {{1, 1, 0, 1}, {1, 1, 0, 1}, {1, 1, 0, 0}, {1, 1, 0, 1}};
     static const glm::vec2 runner[] = {{100, 100}, {110, 120}, {104, 135}, {108, 137}};
     canvas.begin_frame();
     canvas.set_layer(100);
@@ -25,6 +26,12 @@ void draw_frame(Canvas& canvas, const Font& font, ImageId picture, render::Canva
     canvas.polyline(runner, {.width = 3.6f, .color = {0.96f, 0.76f, 0.19f, 1}});
     canvas.circle({104, 95}, 4.6f, {0.96f, 0.76f, 0.19f, 1});
     canvas.polygon(notch, {0.2f, 0.4f, 0.8f, 1});
+    (void)canvas.set_shader_param(map, "night", 0.4f);
+    canvas.shader_rect(map, {20, 500, 200, 200});
+    canvas.polyline(runner, {.width = 4, .color = {0.96f, 0.76f, 0.19f, 1}, .outline_width = 1.5f});
+    canvas.polyline(runner, fading, {.width = 4, .outline_width = 1.5f});
+    canvas.arc({120, 600}, 90, -1.0f, 2.5f, {.width = 3, .color = {1, 1, 1, 1}});
+    canvas.text(font, {300, 300}, "88:01", {.size = 30, .tabular_digits = true});
     canvas.set_layer(101);
     canvas.push_transform(Transform2D::scaling({1.14f, 1.14f}, {1050, 50}));
     canvas.text(font, {920, 65}, "12\u202f345,67\u00a0€", {.size = 48, .outline_width = 4, .outline_color = {0, 0, 0, 0.9f}});
@@ -41,13 +48,16 @@ TEST(CanvasAllocation, WarmFramesDoNotAllocate) {
     Canvas canvas;
     const std::vector<uint8_t> pixels(64 * 32 * 4, 128);
     const ImageId picture = canvas.add_image(64, 32, pixels);
+    const render::CanvasShaderParam params[] = {{"index", 0}, {"night", 1}};
+    const ShaderId map = canvas.add_shader("carte", "vec4 shade(vec2 uv, vec4 c) { return c; }", params);
+    (void)canvas.set_shader_image(map, "index", canvas.add_index_image(4, 4, std::vector<uint8_t>(16, 0)));
     render::CanvasDrawList list;
-    draw_frame(canvas, font, picture, list);
-    draw_frame(canvas, font, picture, list);
+    draw_frame(canvas, font, picture, map, list);
+    draw_frame(canvas, font, picture, map, list);
     const size_t indices = list.indices.size();
 
     const long before = test_support::allocation_count();
-    draw_frame(canvas, font, picture, list);
+    draw_frame(canvas, font, picture, map, list);
     EXPECT_EQ(test_support::allocation_count(), before);
     EXPECT_EQ(list.indices.size(), indices);
     EXPECT_GE(list.commands.size(), 3u);

@@ -355,6 +355,68 @@ TEST(Canvas, TransformsApplyInnermostFirst) {
     EXPECT_EQ(list.vertices[10].y, 1);
 }
 
+TEST(Canvas, ShadedRectanglesCarryTheirParametersAsTheyStoodAtEachDraw) {
+    Canvas canvas;
+    const render::CanvasShaderParam params[] = {{"index", 0}, {"tint", 1}, {"centre", 2}};
+    const ShaderId shader = canvas.add_shader("essai", "vec4 shade(vec2 uv, vec4 c) { return c; }", params);
+    ASSERT_NE(shader, 0u);
+    const ImageId index = canvas.add_index_image(2, 1, {3, 4});
+    ASSERT_NE(index, 0u);
+    EXPECT_TRUE(canvas.set_shader_image(shader, "index", index));
+    // Unknown names, sizes that do not match, the image as a number: refused, nothing changed.
+    const float pair[2] = {5, 6};
+    EXPECT_FALSE(canvas.set_shader_param(shader, "tint", pair));
+    EXPECT_FALSE(canvas.set_shader_param(shader, "index", 1.0f));
+    EXPECT_FALSE(canvas.set_shader_param(shader, "absent", 1.0f));
+    EXPECT_FALSE(canvas.set_shader_image(shader, "tint", index));
+    EXPECT_FALSE(canvas.set_shader_param(shader + 1000, "tint", 1.0f));
+
+    canvas.begin_frame();
+    EXPECT_TRUE(canvas.set_shader_param(shader, "tint", 0.25f));
+    EXPECT_TRUE(canvas.set_shader_param(shader, "centre", pair));
+    canvas.shader_rect(shader, {10, 20, 30, 40});
+    EXPECT_TRUE(canvas.set_shader_param(shader, "tint", 0.75f));
+    canvas.shader_rect(shader, {50, 20, 30, 40});
+    canvas.rect({0, 0, 5, 5}, {.fill = RED, .anti_aliased = false});
+    const CanvasDrawList list = frame_of(canvas);
+    // Two shaded runs never merge, even side by side; the plain rectangle is a run of its own.
+    ASSERT_EQ(list.commands.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        const CanvasCommand& c = list.commands[i];
+        ASSERT_NE(c.shader, nullptr);
+        EXPECT_EQ(c.shader->name, "essai");
+        ASSERT_NE(c.image, nullptr);
+        EXPECT_EQ(c.image->channels, 1);
+        EXPECT_EQ(c.image->pixels, (std::vector<uint8_t>{3, 4}));
+        EXPECT_EQ(c.index_count, 6u);
+        EXPECT_FLOAT_EQ(list.shader_values[c.first_value + 4], i == 0 ? 0.25f : 0.75f) << i;
+        EXPECT_FLOAT_EQ(list.shader_values[c.first_value + 8], 5.0f);
+        EXPECT_FLOAT_EQ(list.shader_values[c.first_value + 9], 6.0f);
+    }
+    EXPECT_EQ(list.commands[2].shader, nullptr);
+    // The shaded square's image coordinates run over 0..1, whatever its image's size.
+    float max_u = 0, max_v = 0;
+    for (uint32_t k = list.commands[0].first_index; k < list.commands[0].first_index + 6; ++k) {
+        max_u = std::max(max_u, list.vertices[list.indices[k]].u);
+        max_v = std::max(max_v, list.vertices[list.indices[k]].v);
+    }
+    EXPECT_FLOAT_EQ(max_u, 1.0f);
+    EXPECT_FLOAT_EQ(max_v, 1.0f);
+
+    // Parameters that cannot be declared are refused, each with a warning.
+    std::vector<std::string> warnings;
+    log::set_sink([&](log::Level, bool, std::string_view line) { warnings.emplace_back(line); });
+    const render::CanvasShaderParam twice[] = {{"a", 1}, {"a", 2}};
+    const render::CanvasShaderParam two_images[] = {{"a", 0}, {"b", 0}};
+    const render::CanvasShaderParam too_wide[] = {{"a", 5}};
+    EXPECT_EQ(canvas.add_shader("x", "", twice), 0u);
+    EXPECT_EQ(canvas.add_shader("x", "", two_images), 0u);
+    EXPECT_EQ(canvas.add_shader("x", "", too_wide), 0u);
+    EXPECT_EQ(canvas.add_index_image(2, 2, {1, 2, 3}), 0u);
+    log::clear_sink();
+    EXPECT_EQ(warnings.size(), 4u);
+}
+
 // Paints the frame's glyph quads (upright, a texel a pixel) into a coverage image of w x h.
 std::vector<uint8_t> coverage(const CanvasDrawList& list, int w, int h) {
     std::vector<uint8_t> out(static_cast<size_t>(w * h), 0);

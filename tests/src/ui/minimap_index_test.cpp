@@ -22,7 +22,7 @@ std::string png_of(const engine::io::Image& image) {
     return bytes.value_or("");
 }
 
-TEST(MinimapIndexTest, TheIndexIsReadTexelForTexelAndColouredByItsClasses) {
+TEST(MinimapIndexTest, TheIndexIsReadTexelForTexel) {
     const engine::io::Image index = fixture_index();
     const std::optional<engine::io::Image> read = MinimapIndex::decode_index(png_of(index));
     ASSERT_TRUE(read);
@@ -30,21 +30,6 @@ TEST(MinimapIndexTest, TheIndexIsReadTexelForTexelAndColouredByItsClasses) {
     EXPECT_EQ(read->height, 2);
     EXPECT_EQ(read->bytes, index.bytes);
 
-    std::vector<uint8_t> rgba;
-    MinimapIndex::colorize(*read, rgba);
-    ASSERT_EQ(rgba.size(), 4u * 2u * 4u);
-    const auto texel = [&](size_t i) {
-        return std::array<uint8_t, 4>{rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2], rgba[i * 4 + 3]};
-    };
-    EXPECT_EQ(texel(1), MinimapIndex::class_color(1));
-    EXPECT_EQ(texel(3), MinimapIndex::class_color(4));
-    EXPECT_NE(texel(1), texel(3)) << "road and water share a colour";
-    // Half road half open ground lies between both; the step of 0.625 leans further to the road.
-    const std::array<uint8_t, 4> ground = MinimapIndex::class_color(0), road = MinimapIndex::class_color(1);
-    for (size_t c = 0; c < 3; ++c) {
-        EXPECT_NEAR(texel(4)[c], (ground[c] + road[c]) / 2.0, 1.0) << c;
-        EXPECT_NEAR(texel(5)[c], road[c] * 0.625 + ground[c] * 0.375, 1.0) << c;
-    }
 }
 
 TEST(MinimapIndexTest, TheValueRidesInTheFirstChannelOfAColourImage) {

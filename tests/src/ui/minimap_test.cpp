@@ -15,6 +15,7 @@
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/ui/death_screen.h"
+#include "src/ui/minimap_shader.h"
 #include "src/vehicles/contracts/drivable_car.h"
 #include "tests/support/data_folder_fixture.h"
 #include "tests/support/player_stand_in.h"
@@ -212,8 +213,12 @@ TEST_F(MinimapTest, TheMapIndexIsDrawnInTheDiskOrAnEmptyDiskWithOneWarning) {
                                     return l.find("Minimap : ") != std::string::npos && l.find("illisible") != std::string::npos;
                                 }),
                   2) << "one for the image, one for its placement";
-        // No colour image: only the text's glyph pages.
+        // No colour image: the text's glyph pages, and the shader's one texel of open ground.
         for (const auto& command : list.commands) EXPECT_TRUE(command.image == nullptr || command.image->channels == 1);
+        const auto empty = std::find_if(list.commands.begin(), list.commands.end(), [](const auto& c) { return c.shader; });
+        ASSERT_NE(empty, list.commands.end());
+        ASSERT_TRUE(empty->image);
+        EXPECT_EQ(empty->image->pixels, std::vector<uint8_t>{0});
         EXPECT_FALSE(list.commands.empty());
         // Whatever is drawn lies in the bottom-left disk, the north badge astride its rim.
         const engine::ui::Rect disk = minimap.disk();
@@ -236,12 +241,15 @@ TEST_F(MinimapTest, TheMapIndexIsDrawnInTheDiskOrAnEmptyDiskWithOneWarning) {
     engine::render::CanvasDrawList list = draw(minimap);
     EXPECT_TRUE(minimap.has_map());
     EXPECT_TRUE(logged.empty());
-    const auto map = std::find_if(list.commands.begin(), list.commands.end(),
-                                  [](const auto& c) { return c.image && c.image->width == 64; });
+    // The disk's square goes to the map shader with the index itself, one byte a texel.
+    const auto map = std::find_if(list.commands.begin(), list.commands.end(), [](const auto& c) { return c.shader; });
     ASSERT_NE(map, list.commands.end());
-    const auto& water = map->image->pixels;
-    EXPECT_EQ(water[0], MinimapIndex::class_color(4)[0]);
-    EXPECT_EQ(map->index_count, 48u * 3u);
+    EXPECT_EQ(map->shader->name, MinimapShader::NAME);
+    ASSERT_TRUE(map->image);
+    EXPECT_EQ(map->image->width, 64);
+    EXPECT_EQ(map->image->channels, 1);
+    EXPECT_EQ(map->image->pixels, index.bytes);
+    EXPECT_EQ(map->index_count, 6u);
 }
 
 }  // namespace
