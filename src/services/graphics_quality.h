@@ -176,8 +176,10 @@ public:
     // the base size with the window's shape, as large as fits in the base.
     [[nodiscard]] static glm::ivec2 size_3d(glm::ivec2 window, glm::ivec2 base, bool native_off);
     // How much further the view's levels of detail read the camera's distance: the square root
-    // of the preset's screen-error threshold (the ranges are set for 1 pixel, and they also end
-    // whole objects, which the full threshold would cut too short).
+    // of the preset's screen-error threshold (the ranges are set for 1 pixel), never above 1.
+    // The ranges also end whole objects with no coarser level after them (a tile's layers,
+    // which the far ring only takes over past the map window), so a cheap preset reading them
+    // further would leave holes in the ground; only the finer presets draw levels further.
     [[nodiscard]] static double lod_distance_scale(std::string_view preset);
     // The sun's soft-shadow filter level of a preset.
     [[nodiscard]] static engine::render::ShadowFilter shadow_filter(std::string_view preset);

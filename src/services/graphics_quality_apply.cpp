@@ -234,7 +234,7 @@ void GraphicsQuality::apply(std::string_view preset, engine::SceneTree* tree, en
 
 double GraphicsQuality::lod_distance_scale(std::string_view preset) {
     const double threshold = number(preset, "mesh_lod");
-    return threshold > 0.0 ? std::sqrt(threshold) : 1.0;
+    return threshold > 0.0 ? std::min(std::sqrt(threshold), 1.0) : 1.0;
 }
 
 void GraphicsQuality::environment_settings(std::string_view preset, engine::render::EnvironmentSettings& env) {

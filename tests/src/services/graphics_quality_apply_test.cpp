@@ -272,7 +272,9 @@ TEST_F(GraphicsQualityOnTheRendererTest, TheLevelsOfDetailDrawnFollowThePreset) 
         float camera_z;  // 30 m from the level pair at 0, 50 m at 20
         std::string_view level;
     } cases[] = {
-        {"moyen", 0, "near"},    {"bas", 0, "coarse"},      {"tres_bas", 0, "coarse"},
+        // The cheap presets read no further than "moyen": a range ending an object with no
+        // coarser level would end it sooner and leave a hole.
+        {"moyen", 0, "near"},    {"bas", 0, "near"},        {"tres_bas", 0, "near"},
         {"moyen", 20, "coarse"}, {"ultra", 20, "near"},     {"eleve", 20, "coarse"},
     };
     for (const auto& c : cases) {
