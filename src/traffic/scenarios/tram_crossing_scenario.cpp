@@ -166,6 +166,10 @@ engine::Task<void> TramCrossingScenario::run(ScenarioLauncher& r) {
     engine::ObjectRef<Player> player(t.first_in_group<Player>(Player::GROUP));
     if (!player) co_return r._fail("joueur introuvable");
 
+    // The walkers, who spawn about the player, would gather at the very crossing it watches
+    // and hold the tram short of it: what is measured here is the tram and the car alone.
+    r._clear_pedestrians();
+
     // A tram far enough from the crossing for the player to get there first.
     std::optional<Pick> chosen;
     for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
