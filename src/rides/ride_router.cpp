@@ -237,23 +237,25 @@ double RideRouter::polyline_length(std::span<const glm::vec2> pts) {
 double RideRouter::remaining_m(std::span<const glm::vec2> pts, glm::vec2 at) {
     if (pts.empty()) return 0.0;
     if (pts.size() == 1) return glm::length(pts[0] - at);
-    size_t best_k = 0;
-    float best_d = -1.0F;
-    glm::vec2 best_q(0.0F);
+    const PolylineHit hit = nearest_on_polyline(pts, at);
+    double rest = glm::length(pts[hit.segment + 1] - hit.point);
+    for (size_t k = hit.segment + 1; k + 1 < pts.size(); ++k) rest += glm::length(pts[k + 1] - pts[k]);
+    return rest;
+}
+
+RideRouter::PolylineHit RideRouter::nearest_on_polyline(std::span<const glm::vec2> pts, glm::vec2 at) {
+    PolylineHit best;
+    best.distance = -1.0F;
     for (size_t k = 0; k + 1 < pts.size(); ++k) {
         const glm::vec2 d = pts[k + 1] - pts[k];
         const float l2 = glm::dot(d, d);
         const float t = l2 > 0.0F ? std::clamp(glm::dot(at - pts[k], d) / l2, 0.0F, 1.0F) : 0.0F;
         const glm::vec2 q = pts[k] + d * t;
         const float dist = glm::length(q - at);
-        if (best_d >= 0.0F && dist >= best_d) continue;
-        best_d = dist;
-        best_k = k;
-        best_q = q;
+        if (best.distance >= 0.0F && dist >= best.distance) continue;
+        best = {k, q, dist};
     }
-    double rest = glm::length(pts[best_k + 1] - best_q);
-    for (size_t k = best_k + 1; k + 1 < pts.size(); ++k) rest += glm::length(pts[k + 1] - pts[k]);
-    return rest;
+    return best;
 }
 
 }  // namespace game

@@ -88,6 +88,14 @@ public:
     [[nodiscard]] static double polyline_length(std::span<const glm::vec2> pts);
     // m still to drive from the point of the polyline nearest to `at` to its end.
     [[nodiscard]] static double remaining_m(std::span<const glm::vec2> pts, glm::vec2 at);
+    // The point of a polyline of two points or more nearest to `at`: the segment it lies on
+    // (from point `segment` to the next, the first of equally near ones) and its distance.
+    struct PolylineHit {
+        size_t segment = 0;
+        glm::vec2 point{0.0F};
+        float distance = 0.0F;
+    };
+    [[nodiscard]] static PolylineHit nearest_on_polyline(std::span<const glm::vec2> pts, glm::vec2 at);
 
 private:
     struct End {
