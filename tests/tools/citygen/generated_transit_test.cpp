@@ -404,7 +404,8 @@ TEST_F(GeneratedCity, TheTrainToPontRousseauLeavesNantesOverTheRealRailDecks) {
     const Json bridges = read(many / "hydro" / "bridges.json");
     std::size_t crossed = 0;
     for (const Json& b : bridges["bridges"]) {
-        if (b["kind"] != "rail") continue;
+        // The railway's decks: the trams' own decks over the narrower waters carry no train.
+        if (b["kind"] != "rail" || b["name"].get<std::string>().starts_with("Pont du tramway")) continue;
         SCOPED_TRACE(b["name"].get<std::string>());
         Ring deck;
         for (const Json& p : b["outline"]) deck.push_back(to_map(lonlat_of(p)));
