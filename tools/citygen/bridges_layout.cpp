@@ -192,9 +192,9 @@ std::vector<TramCrossing> tram_crossings(const CityModel& city, const LayoutCont
             a = a - u * TRAM_DECK_ASHORE;
             b = b + u * TRAM_DECK_ASHORE;
             // A bank steeper than a tram climbs is spanned too, up to where the ground levels out.
-            const auto climbing = [&](Vec2 e, Vec2 out) {
+            const auto climbing = [&](Vec2 e, Vec2 outward) {
                 const double h = ctx.terrain.height(to_lonlat(e));
-                return ctx.terrain.height(to_lonlat(e + out * TRAM_BANK_LOOK)) - h > TRAM_BANK_GRADE * TRAM_BANK_LOOK;
+                return ctx.terrain.height(to_lonlat(e + outward * TRAM_BANK_LOOK)) - h > TRAM_BANK_GRADE * TRAM_BANK_LOOK;
             };
             for (int k = 0; k < 100 && climbing(a, u * -1.0); ++k) a = a - u * 2.0;
             for (int k = 0; k < 100 && climbing(b, u); ++k) b = b + u * 2.0;
