@@ -34,6 +34,7 @@
 #include "src/tram/scenarios/tram_commerce_scenario.h"
 #include "src/tram/scenarios/tram_girouette_scenario.h"
 #include "src/tram/scenarios/tram_ride_scenario.h"
+#include "src/tram/scenarios/tram_tablier_scenario.h"
 #include "src/vehicles/scenarios/car_gallery_scenario.h"
 #include "src/vehicles/scenarios/drive_bench_scenario.h"
 #include "src/vehicles/scenarios/drive_bridge_scenario.h"
@@ -68,6 +69,7 @@ void add_game_scenarios() {
     ScenarioTable::add(DriveUnderpassScenario::NAME, DriveUnderpassScenario::run);
     ScenarioTable::add(KerbsideScenario::NAME, KerbsideScenario::run);
     ScenarioTable::add(TramRideScenario::NAME, TramRideScenario::run);
+    ScenarioTable::add(TramTablierScenario::NAME, TramTablierScenario::run);
     ScenarioTable::add(TramGirouetteScenario::NAME, TramGirouetteScenario::run);
     ScenarioTable::add(NavibusScenario::NAME, NavibusScenario::run);
     ScenarioTable::add(BusScenario::NAME, BusScenario::run);

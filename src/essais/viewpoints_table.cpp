@@ -291,7 +291,7 @@ const std::array<ViewpointRow, ViewpointsData::COUNT> ViewpointsData::ROWS = {{
     {"g1_aerien_centre_or", -1.556, 47.2075, 200.0, 0.0, -40.0, R"({"hour":18.5})"},
     {"g1_rue_bouffay_or", -1.5531, 47.2146695, 1.7, 180.0, 2.0, R"({"hour":18.5})"},
     {"bateaux_erdre_quai", -1.5555518, 47.2260086, 1.7, 92.9, -8.0},
-    {"bateaux_erdre_ile", -1.5542893, 47.2281232, 1.7, 290.0, -8.0},
+    {"bateaux_erdre_ile", -1.5543500, 47.2277500, 1.7, 290.0, -8.0},
     {"bateaux_erdre_eau", -1.5556355, 47.2260829, 1.5, 180.0, -5.0, R"({"eau":true})"},
     {"bateaux_erdre_nuit", -1.5549033, 47.226, 1.7, 270.0, -5.0, R"({"hour":22.0})"},
     {"logement_vue_erdre", -1.5564958, 47.2261421, 12.0, 99.0, -8.0},

@@ -55,7 +55,7 @@ namespace game {
 
 class NPCStateMachine;
 class NpcBodyView;
-class NpcAvoidanceAgent;
+struct NpcAvoidanceAgent;
 
 // What a pedestrian scene sets on its body (each scene may change them).
 struct NpcSceneSettings {

@@ -78,9 +78,27 @@ double now_s() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The keys the reading skipped, told in one warning once the whole file is read.
+std::vector<std::string>& skipped() {
+    static std::vector<std::string> keys;
+    return keys;
+}
+
 void warn(std::string_view key, std::string_view why) {
-    engine::log::warning(NpcLook::CLASS, std::string(NpcLook::FILE) + " : clé « " + std::string(key) + " » ignorée (" +
-                                             std::string(why) + ")");
+    skipped().push_back("« " + std::string(key) + " » (" + std::string(why) + ")");
+}
+
+// A damaged file gives one line however many keys it spoils; the first twenty are named.
+void warn_skipped() {
+    constexpr size_t NAMED = 20;
+    auto& keys = skipped();
+    if (keys.empty()) return;
+    std::string line = std::string(NpcLook::FILE) + " : " + std::to_string(keys.size()) +
+                       (keys.size() == 1 ? " clé ignorée : " : " clés ignorées : ");
+    for (size_t k = 0; k < std::min(keys.size(), NAMED); ++k) line += (k ? ", " : "") + keys[k];
+    if (keys.size() > NAMED) line += " et " + std::to_string(keys.size() - NAMED) + " autres";
+    engine::log::warning(NpcLook::CLASS, line);
+    keys.clear();
 }
 
 LookFactors factors(const Json& obj, std::string_view key, std::string_view path) {
@@ -294,7 +312,9 @@ const Data& loaded() {
     }
     d.loaded = true;
     d.json = std::move(*j);
+    skipped().clear();
     parse(d);
+    warn_skipped();
     return d;
 }
 

@@ -12,8 +12,6 @@ namespace game {
 
 namespace {
 
-constexpr float PI = 3.14159265358979f;
-
 float wrap(float a) { return static_cast<float>(car_math::wrap_angle(a)); }
 
 float approach(float from, float to, float step) {

@@ -115,7 +115,7 @@ struct PlatformHolder {
             if (line) return line;
         }
         const int64_t start = StartupProfile::begin();
-        std::shared_ptr<const TramLine> built = TramLine::from_dict(record);
+        std::shared_ptr<const TramLine> built = TramLine::from_dict(record, Json(), TramLine::DEFAULT_HALF_WIDTH, TRAM_FILE);
         if (!built) built = std::make_shared<const TramLine>();  // refused record: platforms on the ground
         StartupProfile::end("SurfaceHeight/profil d'une ligne de tram", start);
         std::lock_guard guard(lock);
@@ -307,8 +307,7 @@ std::vector<GlobalSlab> SurfaceHeight::landmark_slabs() {
 std::vector<GlobalSlab> SurfaceHeight::underpass_slabs() {
     std::vector<GlobalSlab> out;
     for (const UnderpassRecord& u : Underpasses::all()) {
-        const UnderpassRecord* record = &u;
-        out.push_back(slab_of(Underpasses::footprint(u, u.s0, u.s1, u.half), [record](glm::dvec2 w) {
+        out.push_back(slab_of(Underpasses::footprint(u, u.s0, u.s1, u.half), [](glm::dvec2 w) {
             const double cover = Underpasses::cover_at(w);
             return std::isnan(cover) ? Underpasses::ground_at(w) : cover;
         }));

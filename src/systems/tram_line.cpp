@@ -310,10 +310,13 @@ private:
 
 glm::vec4 TramLine::colour_of(const Json& value) { return game::colour_of(value); }
 
-std::shared_ptr<TramLine> TramLine::from_dict(const Json& record, const Json& profile, float half_width) {
+std::shared_ptr<TramLine> TramLine::from_dict(const Json& record, const Json& profile, float half_width,
+                                              std::string_view file) {
     const std::string relation = record.is_object() ? text_of(record, "relation") : "";
     const auto refuse = [&](const std::string& why) {
-        engine::log::warning(CLASS, engine::format("enregistrement %s ignoré (%s)", relation.c_str(), why.c_str()));
+        const std::string where = file.empty() ? std::string() : std::string(file) + " : ";
+        engine::log::warning(CLASS, engine::format("%senregistrement %s ignoré (%s)", where.c_str(), relation.c_str(),
+                                                   why.c_str()));
         return std::shared_ptr<TramLine>();
     };
     if (!record.is_object()) return refuse("pas un objet");

@@ -96,10 +96,12 @@ public:
     std::vector<SpeedZone> speed_zones;
 
     // The line of a record. `profile` is a stored profile (TramProfiles), used when its
-    // fingerprint matches. A record of the wrong form is refused with a warning: nullptr.
+    // fingerprint matches. A record of the wrong form is refused with a warning naming `file`,
+    // the data file it came from: nullptr.
     [[nodiscard]] static std::shared_ptr<TramLine> from_dict(const engine::io::Json& record,
                                                              const engine::io::Json& profile = engine::io::Json(),
-                                                             float half_width = DEFAULT_HALF_WIDTH);
+                                                             float half_width = DEFAULT_HALF_WIDTH,
+                                                             std::string_view file = {});
     // A colour text "#rrggbb" or "#rrggbbaa"; grey for anything else.
     [[nodiscard]] static glm::vec4 colour_of(const engine::io::Json& value);
     // 32 hex digits over the record's path and runs and the world reference.

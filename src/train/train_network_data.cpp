@@ -284,7 +284,7 @@ TrainNetwork::BuiltRoutes TrainNetwork::build_routes(const Json& data, std::span
             } else {
                 const Json cut = TrainTracks::cut(record, keep, EXCURSION);
                 if (!cut.contains("points")) continue;
-                std::shared_ptr<TramLine> line = TramLine::from_dict(cut, Json(), 0.0f);
+                std::shared_ptr<TramLine> line = TramLine::from_dict(cut, Json(), 0.0f, TrainNetwork::DATA_FILE);
                 if (!line) continue;
                 if (!world.is_empty()) {
                     const std::shared_ptr<const TramLine> clipped = line->clipped(world, EXCURSION);

@@ -13,6 +13,7 @@
 #include "src/systems/terrain_manager.h"
 #include "src/systems/terrain_mesher.h"
 #include "src/systems/tram_line.h"
+#include "src/train/train_network.h"
 #include "src/world/lieu.h"
 
 namespace game {
@@ -162,7 +163,7 @@ std::vector<TrainTrack> TrainTracks::build_tracks(const Json& data, const Rect2&
         if (!record.is_object()) continue;
         const Json cut_record = cut(record, keep);
         if (!cut_record.contains("points")) continue;
-        std::shared_ptr<TramLine> line = TramLine::from_dict(cut_record, Json(), 0.0f);
+        std::shared_ptr<TramLine> line = TramLine::from_dict(cut_record, Json(), 0.0f, TrainNetwork::DATA_FILE);
         if (!line) continue;
         const std::shared_ptr<const TramLine> clipped = line->clipped(world);
         if (clipped.get() != line.get()) line = std::make_shared<TramLine>(*clipped);

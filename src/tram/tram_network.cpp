@@ -102,7 +102,7 @@ void TramNetwork::load_lines(const engine::io::Json& data) {
         const auto it = data.find("lines");
         if (it != data.end() && it->is_array()) {
             for (const engine::io::Json& record : *it) {
-                if (std::shared_ptr<TramLine> line = TramLine::from_dict(record)) built.push_back(std::move(line));
+                if (std::shared_ptr<TramLine> line = TramLine::from_dict(record, engine::io::Json(), TramLine::DEFAULT_HALF_WIDTH, DATA_FILE)) built.push_back(std::move(line));
             }
         }
     }

@@ -205,7 +205,8 @@ std::shared_ptr<TramNetwork::Computed> TramNetwork::compute_lines(const engine::
                 const std::string relation = relation_text(record);
                 const auto stored = profiles.find(relation);
                 std::shared_ptr<TramLine> line =
-                    TramLine::from_dict(record, stored != profiles.end() ? *stored : engine::io::Json::object());
+                    TramLine::from_dict(record, stored != profiles.end() ? *stored : engine::io::Json::object(),
+                                        TramLine::DEFAULT_HALF_WIDTH, DATA_FILE);
                 if (!line) continue;
                 // The lines are this network's: a clipped copy is as much its own as the whole one.
                 if (!world.is_empty()) line = std::const_pointer_cast<TramLine>(line->clipped(world));

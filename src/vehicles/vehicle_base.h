@@ -82,7 +82,7 @@ public:
     // The lamps (child "Lights"), nullptr for a car without them.
     [[nodiscard]] VehicleLights* lights() const { return lights_; }
     [[nodiscard]] VehicleAudio* audio() const { return audio_; }
-    [[nodiscard]] glm::vec3 linear_velocity() const;    // m/s
+    [[nodiscard]] glm::vec3 linear_velocity() const override;   // m/s
     [[nodiscard]] glm::vec3 angular_velocity() const;   // rad/s
     [[nodiscard]] double forward_speed() const;         // m/s along +z
     [[nodiscard]] double speed() const;                 // m/s, horizontal

@@ -1,11 +1,13 @@
 // Bridge decks with their profiles, ramps and roads, and the road underpasses. The Loire
 // bridges of the network get their decks on their real axes; the hand-placed foot and rail
-// bridges, and the road bridges outside the network's cover, keep theirs.
+// bridges, and the road bridges outside the network's cover, keep theirs. The trams cross the
+// narrower waters (the Erdre, the Sèvre, the château's moat) on decks of their own.
 
 #include <algorithm>
 #include <cmath>
 
 #include "tools/citygen/city_model.h"
+#include "tools/citygen/tram_lines.h"
 
 namespace citygen {
 
@@ -125,6 +127,126 @@ BridgeDef landed(BridgeDef d, const LayoutContext& ctx) {
     return d;
 }
 
+// The trams' decks over the waters other than the Loire, whose network bridges carry them.
+constexpr double TRAM_DECK_HALF = 5.0;      // m beyond a direction's stop-to-stop line: its track and its tram
+constexpr double TRAM_DECK_STEP = 1.0;      // m between the samples along a line
+constexpr double TRAM_DECK_ASHORE = 3.0;    // m of deck on dry ground beyond the water at each end
+constexpr double TRAM_DECK_MERGE = 15.0;    // m: crossings of one water this near share a deck
+constexpr double TRAM_BANK_LOOK = 10.0;     // m ahead when telling how steep a bank is
+constexpr double TRAM_BANK_GRADE = 0.06;    // the steepest a tram climbs off its deck
+constexpr double TRAM_DECK_RISE = 0.012;    // of the length, the arch over the end heights
+constexpr double TRAM_DECK_CLEARANCE = 2.0; // m at least from the water to the deck's top
+
+// The water body under a point that the trams need a deck of their own over (0: none).
+int narrow_water_at(const CityModel& city, const LayoutContext& ctx, Vec2 p) {
+    const int body = ctx.water.body_at(to_lonlat(p));
+    if (body <= 0 || static_cast<std::size_t>(body) > city.bodies.size()) return 0;
+    const WaterBodyDef& w = city.bodies[static_cast<std::size_t>(body) - 1];
+    return w.name == "La Loire" || w.landmark ? 0 : body;
+}
+
+// The water a line crosses at `p` (`dir` along it): the body under the first wet point across
+// its track and tram, 0 when all is dry or already on a deck.
+int crossing_at(const CityModel& city, const LayoutContext& ctx, Vec2 p, Vec2 dir) {
+    const Vec2 side{dir.z, -dir.x};
+    for (const double off : {-TRAM_DECK_HALF, -TRAM_TRACK_SIDE, 0.0, TRAM_TRACK_SIDE, TRAM_DECK_HALF}) {
+        const Vec2 q = p + side * off;
+        const bool decked = std::any_of(city.decks.begin(), city.decks.end(), [&](const Deck& d) { return point_in_ring(d.outline, q); });
+        if (decked) continue;
+        if (const int body = narrow_water_at(city, ctx, q)) return body;
+    }
+    return 0;
+}
+
+// The runs of the lines over one water near one another (both directions of a line, whose
+// stop points may lie a few metres apart), each by its two ends on dry ground.
+struct TramCrossing {
+    int body = 0;
+    std::vector<std::pair<Vec2, Vec2>> runs;
+};
+
+// Each run of a tram line's stop-to-stop path over narrow water, stretched along the path to
+// dry ground and a few metres beyond, filed with the runs near it.
+std::vector<TramCrossing> tram_crossings(const CityModel& city, const LayoutContext& ctx,
+                                         const std::vector<TramRoute>& routes) {
+    std::vector<TramCrossing> out;
+    for (const TramRoute& route : routes) {
+        Polyline stops;
+        for (const TramStopPoint& s : route.stops) stops.push_back(to_map(s.pos));
+        if (stops.size() < 2) continue;
+        const Polyline path = resample(round_corners(stops).points, TRAM_DECK_STEP);
+        const auto wet = [&](std::size_t k) { return crossing_at(city, ctx, path[k], (path[k + 1] - path[k]).normalized()); };
+        std::size_t i = 0;
+        while (i + 1 < path.size()) {
+            const int body = wet(i);
+            if (body == 0) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j + 1 < path.size() && wet(j) != 0) ++j;
+            const Vec2 u = (path[j] - path[i]).length() > 1.0 ? (path[j] - path[i]).normalized() : (path[i + 1] - path[i]).normalized();
+            Vec2 a = path[i], b = path[j];
+            for (int k = 0; k < 100 && !ctx.dry(a, TRAM_DECK_HALF); ++k) a = a - u;
+            for (int k = 0; k < 100 && !ctx.dry(b, TRAM_DECK_HALF); ++k) b = b + u;
+            a = a - u * TRAM_DECK_ASHORE;
+            b = b + u * TRAM_DECK_ASHORE;
+            // A bank steeper than a tram climbs is spanned too, up to where the ground levels out.
+            const auto climbing = [&](Vec2 e, Vec2 outward) {
+                const double h = ctx.terrain.height(to_lonlat(e));
+                return ctx.terrain.height(to_lonlat(e + outward * TRAM_BANK_LOOK)) - h > TRAM_BANK_GRADE * TRAM_BANK_LOOK;
+            };
+            for (int k = 0; k < 100 && climbing(a, u * -1.0); ++k) a = a - u * 2.0;
+            for (int k = 0; k < 100 && climbing(b, u); ++k) b = b + u * 2.0;
+            const auto near = [&](const TramCrossing& c) {
+                return c.body == body && std::any_of(c.runs.begin(), c.runs.end(), [&](const std::pair<Vec2, Vec2>& r) {
+                           return distance_to_segment((a + b) * 0.5, r.first, r.second) < TRAM_DECK_MERGE;
+                       });
+            };
+            if (const auto it = std::find_if(out.begin(), out.end(), near); it != out.end()) {
+                it->runs.emplace_back(a, b);
+            } else {
+                out.push_back({body, {{a, b}}});
+            }
+            i = j + 1;
+        }
+    }
+    return out;
+}
+
+// A deck of the trams' own under every run of a crossing: no road on it, its arch rising
+// gently enough for a tram and keeping clear of the water.
+BridgeDef tram_deck(const CityModel& city, const LayoutContext& ctx, const TramCrossing& c, int index) {
+    // The axis: the runs' mean direction through their middle, as long and as wide as they need.
+    Vec2 u, centre;
+    for (const auto& [a, b] : c.runs) {
+        const Vec2 v = (b - a).normalized();
+        u = u + (u.dot(v) < 0.0 ? v * -1.0 : v);
+        centre = centre + (a + b) * (0.5 / static_cast<double>(c.runs.size()));
+    }
+    u = u.normalized();
+    double t0 = 1e30, t1 = -1e30, spread = 0.0;
+    for (const auto& [a, b] : c.runs) {
+        for (const Vec2 e : {a, b}) {
+            t0 = std::min(t0, (e - centre).dot(u));
+            t1 = std::max(t1, (e - centre).dot(u));
+            spread = std::max(spread, std::abs((e - centre).cross(u)));
+        }
+    }
+    const WaterBodyDef& water = city.bodies[static_cast<std::size_t>(c.body) - 1];
+    BridgeDef d;
+    d.id = "way/" + std::to_string(900000130 + index);
+    d.name = "Pont du tramway (" + water.name + ")";
+    d.kind = "rail";
+    d.a = to_lonlat(centre + u * t0);
+    d.b = to_lonlat(centre + u * t1);
+    d.width = 2.0 * (spread + TRAM_DECK_HALF);
+    d.lift = 0.15;
+    const double top = 0.5 * (ctx.terrain.height(d.a) + ctx.terrain.height(d.b)) + d.lift;
+    d.mid = std::max(top + TRAM_DECK_RISE * (t1 - t0), water.level + TRAM_DECK_CLEARANCE);
+    return d;
+}
+
 // The road or footway along a deck, on the layer above the ground.
 void lay_deck_road(CityModel& city, LayoutContext& ctx, const Deck& deck, std::uint64_t& id) {
     Road on_deck = bridge_road(deck.def);
@@ -194,6 +316,14 @@ void lay_bridges_and_underpasses(CityModel& city, LayoutContext& ctx, const Road
                             [&](Vec2 p) { return ctx.dry(p, 0.5); });
         }
         city.decks.push_back(std::move(deck));
+    }
+    if (const std::optional<std::vector<TramRoute>> routes = read_tram_routes()) {
+        const std::vector<TramCrossing> crossings = tram_crossings(city, ctx, *routes);
+        for (std::size_t k = 0; k < crossings.size(); ++k) {
+            Deck deck = make_deck(tram_deck(city, ctx, crossings[k], static_cast<int>(k)), ctx.terrain);
+            ctx.barriers.add(deck.outline);
+            city.decks.push_back(std::move(deck));
+        }
     }
     for (const UnderpassDef& u : underpasses()) {
         const Polyline axis = to_map(u.axis);

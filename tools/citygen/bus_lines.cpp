@@ -185,10 +185,28 @@ Json route_record(const TransitRoute& route, const BusRoads& roads, const Served
     // Per run of the path along one way, the served stops whose pole stands on the left of
     // travel and those on the right.
     std::vector<std::array<int, 2>> sides(runs.size(), {0, 0});
+    // A pole the path passes twice (round a square, a terminal loop) is served at the kerb of
+    // the pass the route takes it on, abreast of its snap point, when the riders' reach and the
+    // game's projection both still find it there.
+    const auto kerb_of_pass = [&](Vec2 p, std::size_t seg) -> std::optional<Vec2> {
+        const BusPathSegment& g = path.segments[std::min(seg, n - 1)];
+        const Vec2 snap = seg < n ? g.a : g.b;
+        const double off = (p - snap).length();
+        if (off > BUS_STOP_SERVE) return std::nullopt;
+        const auto way = ways_laid.find(links[g.link].way);
+        const double kerb = (way != ways_laid.end() ? way->second->width : 0.0) / 2.0 + PLATFORM_PAVEMENT;
+        const Vec2 q = off > kerb ? snap + (p - snap) * (kerb / off) : p;
+        return ambiguous(q, along[seg]) ? std::nullopt : std::optional<Vec2>(q);
+    };
     for (std::size_t k = 0; k < path.stops.size(); ++k) {
         const TransitStop& stop = route.stops[first + path.stops[k]];
-        if (ambiguous(to_map(stop.pos), along[path.stop_segment[k]])) continue;
-        const std::optional<Vec2> kerb = platform(to_map(stop.pos));
+        std::optional<Vec2> kerb;
+        if (ambiguous(to_map(stop.pos), along[path.stop_segment[k]])) {
+            kerb = kerb_of_pass(to_map(stop.pos), path.stop_segment[k]);
+            if (!kerb) continue;
+        } else {
+            kerb = platform(to_map(stop.pos));
+        }
         const LonLat at = kerb ? to_lonlat(*kerb) : stop.pos;
         stops.push_back({{"name", stop.name}, {"lon", round_to(at.lon, 1e-7)}, {"lat", round_to(at.lat, 1e-7)}});
         const std::size_t seg = std::min(path.stop_segment[k], n - 1);

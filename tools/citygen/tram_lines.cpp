@@ -301,14 +301,14 @@ Json tram_lines_json(const std::vector<TramRoute>& routes, const CityModel& city
         record["points"] = std::move(points);
 
         // A deck the line runs on: the segments inside its outline, when some of them pass over
-        // the Loire.
+        // water (the Loire's bridges, the trams' own decks over the narrower waters).
         std::vector<bool> bridge(segments, false);
         for (const Deck& deck : city.decks) {
             std::vector<bool> inside(segments, false);
             bool wet = false;
             for (std::size_t i = 0; i < segments; ++i) {
                 inside[i] = point_in_ring(deck.outline, middle(i));
-                wet = wet || (inside[i] && on_loire(middle(i)));
+                wet = wet || (inside[i] && water.body_at(to_lonlat(middle(i))) > 0);
             }
             if (!wet) continue;
             for (std::size_t i = 0; i < segments; ++i) bridge[i] = bridge[i] || inside[i];

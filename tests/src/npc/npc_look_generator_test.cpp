@@ -246,15 +246,27 @@ TEST_F(Looks, AMissingTableOrPaletteLeavesOnlyItsPartNeutral) {
         EXPECT_FALSE(look.scarf);
     }
     engine::log::clear_sink();
-    const auto warned = [&](std::string_view key) {
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
-            return l.starts_with("NpcLook : ") && l.find("diversite.json") != std::string::npos && l.find(key) != std::string::npos;
-        });
-    };
+    // One line for the whole file, naming it and every spoilt key.
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("NpcLook : npc/diversite.json : ")) << lines[0];
     for (const std::string_view key : {"« palettes/haut/tshirt »", "« palettes/bas/jupe »", "« chaussures »", "« tete »",
                                        "« echarpe »", "« morphologie/carrure/facteurs/m »"}) {
-        EXPECT_TRUE(warned(key)) << key;
+        EXPECT_NE(lines[0].find(key), std::string::npos) << key;
     }
+}
+
+TEST_F(Looks, AFileSpoiltThroughoutIsToldInOneBoundedLine) {
+    std::vector<std::string> lines;
+    engine::log::set_sink([&](engine::log::Level, bool, std::string_view line) { lines.emplace_back(line); });
+    std::string weights;
+    for (int k = 0; k < 200; ++k) weights += (k ? ", " : "") + std::string("\"c") + std::to_string(k) + "\": [1]";
+    write("diversite.json", R"({"palettes": "toutes", "haut": {"poids": {)" + weights + "}}}");
+    for (int k = 0; k < 5; ++k) (void)NpcLook::make(3, "a", at(12.0));
+    engine::log::clear_sink();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("« palettes » (absentes)"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(" autres"), std::string::npos) << lines[0];
+    EXPECT_LT(lines[0].size(), 2000u);
 }
 
 TEST_F(Looks, TheSilhouetteIsTheSceneFileNameWithoutItsPrefix) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/io/json_file.h"
+#include "src/systems/play_zone.h"
 #include "src/systems/tram_line.h"
 #include "src/tram/tram_network.h"
 #include "src/tram/vehicle_interior.h"
@@ -46,6 +47,18 @@ TEST(TramLine, ALineOrPlatformPastTheBoundsIsRefusedWithAWarning) {
     const std::shared_ptr<TramLine> line = TramLine::from_dict(bare);
     ASSERT_NE(line, nullptr);
     EXPECT_GT(line->length(), 700.0);
+}
+
+TEST(TramNetwork, ARefusedRecordIsNamedWithItsFileAndTheOthersStillLoad) {
+    const test_support::NantesReference nantes;
+    const test_support::LogLines log;
+    engine::io::Json good = reproducer_json("tram_big_platform.json");
+    good.erase("platforms");
+    const engine::io::Json doc = {{"lines", engine::io::Json::array({reproducer_json("tram_far_point.json"), good})}};
+    const auto computed = TramNetwork::compute_lines(doc, engine::io::Json::object(), PlayZone::gps_rect(), false);
+    EXPECT_EQ(log.count("TramLine : tram/tram_lines.json : enregistrement tram_loin ignoré (point hors de la zone de jeu)"), 1);
+    ASSERT_EQ(computed->lines.size(), 1U);
+    EXPECT_EQ(computed->lines[0]->relation, "tram_quai");
 }
 
 TEST(TramNetwork, AnOversizedPlatformIsNotDraped) {

@@ -1107,9 +1107,8 @@ TEST_F(GeneratedCity, TheTramLinesRunOnCurvesWithPlatformsGrassAndTheirBridges) 
                 }
             }
         }
-        // Over the Loire only on a bridge run, and every bridge run on a deck. (The straight
-        // stop-to-stop legs still clip the château's moat and cross the Erdre past Motte Rouge,
-        // where the map has no deck.)
+        // Over water (the Loire, the Erdre, the Sèvre, the château's moat) only on a bridge run,
+        // and every bridge run on a deck.
         std::vector<bool> bridge(p.size() - 1, false);
         if (r.json->contains("structures")) {
             for (const Json& run : (*r.json)["structures"]) {
@@ -1121,8 +1120,9 @@ TEST_F(GeneratedCity, TheTramLinesRunOnCurvesWithPlatformsGrassAndTheirBridges) 
             const Vec2 m = (p[i] + p[i + 1]) * 0.5;
             if (!city->in_zone(to_lonlat(m))) continue;
             const LonLat w = to_lonlat(m);
-            if (city->body_at(w) != 0 && city->water_map.bodies()[city->body_at(w) - 1].name == "La Loire") {
-                EXPECT_TRUE(bridge[i]) << "over the Loire off a bridge at " << engine::format("%.6f %.6f", w.lon, w.lat);
+            if (city->body_at(w) != 0) {
+                EXPECT_TRUE(bridge[i]) << (*r.json)["relation"] << " over " << city->water_map.bodies()[city->body_at(w) - 1].name
+                                       << " off a bridge at " << engine::format("%.6f %.6f", w.lon, w.lat);
             }
             if (bridge[i]) {
                 ++bridged;

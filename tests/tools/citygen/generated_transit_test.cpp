@@ -182,10 +182,10 @@ TEST_F(GeneratedCity, EveryBusRouteServesEachRealStopOnItsCourse) {
         }
     }
     // The stops the network's roads cannot serve at their place: the route passes the pole twice
-    // (round the Place du Cirque, the Luciole's loop at Gustave Roch), or keeps to a street more
-    // than a stop's reach from it (Camus, 85 m; Gare SNCF Nord, 25.1 m).
-    const std::vector<std::string> unserved = {"bus12_1 Gare SNCF Nord", "bus23_1 Place du Cirque", "busC1_1 Place du Cirque",
-                                               "busC6_0 Camus", "busC6_1 Place du Cirque", "busLU_0 Gustave Roch"};
+    // as near on both passes even at the kerb (the Luciole's loop at Gustave Roch), or keeps to
+    // a street more than a stop's reach from it (Camus, 85 m; Gare SNCF Nord, 25.1 m). Round the
+    // Place du Cirque the stop stands at the kerb of the pass the route takes it on.
+    const std::vector<std::string> unserved = {"bus12_1 Gare SNCF Nord", "busC6_0 Camus", "busLU_0 Gustave Roch"};
     std::sort(missed.begin(), missed.end());
     EXPECT_EQ(missed, unserved);
 
@@ -404,7 +404,8 @@ TEST_F(GeneratedCity, TheTrainToPontRousseauLeavesNantesOverTheRealRailDecks) {
     const Json bridges = read(many / "hydro" / "bridges.json");
     std::size_t crossed = 0;
     for (const Json& b : bridges["bridges"]) {
-        if (b["kind"] != "rail") continue;
+        // The railway's decks: the trams' own decks over the narrower waters carry no train.
+        if (b["kind"] != "rail" || b["name"].get<std::string>().starts_with("Pont du tramway")) continue;
         SCOPED_TRACE(b["name"].get<std::string>());
         Ring deck;
         for (const Json& p : b["outline"]) deck.push_back(to_map(lonlat_of(p)));
