@@ -57,10 +57,10 @@ Table build(const Json& data, std::string_view source) {
             }
             Json attributes = b;
             attributes.erase("p");
-            // nlohmann::json orders its keys, so equal sets in any key order write the same text.
+            // nlohmann::json sorts its keys, so equal sets in any key order write the same text
+            // once converted (the conversion walks the values; no text is read back).
             const std::string canonical =
-                nlohmann::json::parse(attributes.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), nullptr, false)
-                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                nlohmann::json(attributes).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
             auto [found, added] = known.try_emplace(canonical, static_cast<uint32_t>(t.sets.size()));
             if (added) t.sets.push_back(std::move(attributes));
             const auto i = static_cast<uint32_t>(t.set_of.size());
