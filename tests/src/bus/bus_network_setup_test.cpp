@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/scene_tree.h"
+#include "engine/jobs/worker_pool.h"
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
 #include "engine/physics/physics_world.h"
@@ -154,6 +156,24 @@ protected:
 };
 
 TEST_F(BusNetworkDemoStart, LeavingTheSceneDuringTheAnalysisWaitsForItBeforeAnythingIsFreed) {
+    // Every worker is held busy first, so that the analysis is still queued when it is looked
+    // for, however fast the machine; they are let go just before the node leaves.
+    auto& pool = engine::jobs::WorkerPool::shared();
+    std::atomic<bool> hold{true};
+    std::vector<engine::jobs::TaskHandle> holders;
+    struct LetGo {
+        std::atomic<bool>& hold;
+        std::vector<engine::jobs::TaskHandle>& holders;
+        ~LetGo() {
+            hold = false;
+            for (auto& h : holders) h.wait();
+        }
+    } let_go{hold, holders};
+    for (int i = 0; i < pool.thread_count(); ++i) {
+        holders.push_back(pool.submit("test : travailleur occupé", [&hold] {
+            while (hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }, 100));
+    }
     BusNetwork& buses = start(false);
     StartupProfile::mark("monde posé");
     bool caught = false;
@@ -161,6 +181,7 @@ TEST_F(BusNetworkDemoStart, LeavingTheSceneDuringTheAnalysisWaitsForItBeforeAnyt
         tree->iteration(1.0 / 60.0);
         caught = buses.analysing();
     }
+    hold = false;
     ASSERT_TRUE(caught) << "the analysis of the demo routes runs on the worker";
     std::unique_ptr<engine::Node> gone = city->remove_child(&buses);
     const auto* left = static_cast<const BusNetwork*>(gone.get());
