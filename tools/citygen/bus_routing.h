@@ -15,7 +15,7 @@
 namespace citygen {
 
 // A stop's reach: a stop pole farther than this from every road link is not served.
-inline constexpr double BUS_STOP_REACH = 25.0;  // m
+inline constexpr double BUS_STOP_REACH = 30.0;  // m
 // A bus street beyond the network is joined to the nearest node within this distance.
 inline constexpr double BUS_JOIN = 30.0;  // m
 

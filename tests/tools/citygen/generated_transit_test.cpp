@@ -183,9 +183,10 @@ TEST_F(GeneratedCity, EveryBusRouteServesEachRealStopOnItsCourse) {
     }
     // The stops the network's roads cannot serve at their place: the route passes the pole twice
     // as near on both passes even at the kerb (the Luciole's loop at Gustave Roch), or keeps to
-    // a street more than a stop's reach from it (Camus, 85 m; Gare SNCF Nord, 25.1 m). Round the
-    // Place du Cirque the stop stands at the kerb of the pass the route takes it on.
-    const std::vector<std::string> unserved = {"bus12_1 Gare SNCF Nord", "busC6_0 Camus", "busLU_0 Gustave Roch"};
+    // a street more than a stop's reach from it (Camus, 85 m). Round the Place du Cirque the stop
+    // stands at the kerb of the pass the route takes it on; line 12 serves Gare SNCF Nord from
+    // the street 25.1 m off.
+    const std::vector<std::string> unserved = {"busC6_0 Camus", "busLU_0 Gustave Roch"};
     std::sort(missed.begin(), missed.end());
     EXPECT_EQ(missed, unserved);
 
