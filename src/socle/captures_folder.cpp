@@ -3,14 +3,20 @@
 #include <system_error>
 
 #include "engine/os/folders.h"
+#include "engine/os/user_args.h"
 
 namespace game {
 
 std::filesystem::path CapturesFolder::path() {
+    std::error_code ec;
+    // A run that must not share its pictures (the test suite's, side by side) names its own.
+    if (const auto arg = engine::os::UserArgs::current().value_of(OPTION); arg && !arg->empty()) {
+        const std::filesystem::path own = std::filesystem::absolute(*arg, ec).lexically_normal();
+        return own.has_filename() ? own : own.parent_path();
+    }
     std::filesystem::path data = engine::os::Folders::data_dir();
     // "data/" names the same folder as "data".
     if (!data.has_filename()) data = data.parent_path();
-    std::error_code ec;
     std::filesystem::path base = std::filesystem::absolute(data, ec).lexically_normal();
     if (!base.has_filename()) base = base.parent_path();
     return base.parent_path() / NAME;

@@ -9,8 +9,10 @@ namespace game {
 class CapturesFolder {
 public:
     static constexpr const char* NAME = "captures";  // in the game's folder
+    static constexpr const char* OPTION = "--captures-dir=";
 
-    // The folder "captures" next to the data folder, absolute.
+    // The folder "--captures-dir=PATH" names, else the folder "captures" next to the data
+    // folder; absolute either way.
     [[nodiscard]] static std::filesystem::path path();
 };
 

@@ -17,7 +17,7 @@ foreach(shot IN LISTS SHOTS)
 endforeach()
 string(TIMESTAMP t0 "%s")
 execute_process(
-  COMMAND "${GAME}" "--user-dir=${USER_DIR}" --sans-prechauffage ${ARGS}
+  COMMAND "${GAME}" "--user-dir=${USER_DIR}" "--captures-dir=${CAPTURES}" --sans-prechauffage ${ARGS}
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${limit_600})
 string(TIMESTAMP t1 "%s")
 message("${out}")

@@ -12,7 +12,7 @@ file(REMOVE_RECURSE "${USER_DIR}")
 foreach(look non nuit)
   file(REMOVE "${CAPTURES}/${SHOT}.png")
   execute_process(
-    COMMAND "${GAME}" "--user-dir=${USER_DIR}" --sans-prechauffage ${ARGS} --etalonnage=${look}
+    COMMAND "${GAME}" "--user-dir=${USER_DIR}" "--captures-dir=${CAPTURES}" --sans-prechauffage ${ARGS} --etalonnage=${look}
     RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${limit_600})
   message("${out}")
   if(NOT code EQUAL 0)

@@ -14,7 +14,7 @@ if(old)
   file(REMOVE ${old})
 endif()
 execute_process(
-  COMMAND "${GAME}" "--user-dir=${USER_DIR}" --sans-prechauffage --capture-chargement
+  COMMAND "${GAME}" "--user-dir=${USER_DIR}" "--captures-dir=${CAPTURES}" --sans-prechauffage --capture-chargement
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${limit_600})
 message("${out}")
 if(NOT code EQUAL 0)

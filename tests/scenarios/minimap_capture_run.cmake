@@ -17,7 +17,7 @@ foreach(variant minicarte sans)
   endif()
   file(REMOVE "${shot}")
   execute_process(
-    COMMAND "${GAME}" "--user-dir=${USER_DIR}" --sans-prechauffage --capture=${SHOT} ${extra}
+    COMMAND "${GAME}" "--user-dir=${USER_DIR}" "--captures-dir=${CAPTURES}" --sans-prechauffage --capture=${SHOT} ${extra}
     RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${limit_600})
   if(NOT code EQUAL 0 OR NOT EXISTS "${shot}")
     message("${out}\n${err}")

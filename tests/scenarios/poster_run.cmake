@@ -1,5 +1,6 @@
 # Renders one poster off-screen and checks the file: announced, written, at the poster's size.
-#   cmake -DGAME=... -DID=id -DFILE=path -DWIDTH=w -DHEIGHT=h -DUSER_DIR=... -P poster_run.cmake
+#   cmake -DGAME=... -DID=id -DCAPTURES=dir -DFILE=path -DWIDTH=w -DHEIGHT=h -DUSER_DIR=... -P poster_run.cmake
+#     (FILE: where the poster must land, under CAPTURES)
 include(${CMAKE_CURRENT_LIST_DIR}/run_limit.cmake)
 run_limit(limit_600 600)
 set(ENV{SDL_AUDIODRIVER} dummy)
@@ -10,7 +11,7 @@ run_private_caches("${USER_DIR}")
 file(REMOVE_RECURSE "${USER_DIR}")
 file(REMOVE "${FILE}")
 execute_process(
-  COMMAND "${GAME}" "--user-dir=${USER_DIR}" --sans-prechauffage --capture "--affiche=${ID}"
+  COMMAND "${GAME}" "--user-dir=${USER_DIR}" "--captures-dir=${CAPTURES}" --sans-prechauffage --capture "--affiche=${ID}"
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${limit_600})
 message("${out}")
 if(NOT code EQUAL 0)

@@ -16,7 +16,7 @@ if(old)
   file(REMOVE ${old})
 endif()
 execute_process(
-  COMMAND "${GAME}" "--user-dir=${USER_DIR}" --sans-prechauffage --scenario=pluie_vues --pluie-vues=${situation}
+  COMMAND "${GAME}" "--user-dir=${USER_DIR}" "--captures-dir=${CAPTURES}" --sans-prechauffage --scenario=pluie_vues --pluie-vues=${situation}
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${limit_600})
 message("${out}")
 if(NOT code EQUAL 0 OR NOT out MATCHES "SCENARIO PASS pluie_vues")
@@ -37,7 +37,7 @@ endforeach()
 foreach(weather clear rain)
   file(REMOVE "${CAPTURES}/commerce.png")
   execute_process(
-    COMMAND "${GAME}" "--user-dir=${USER_DIR}" --sans-prechauffage --capture=commerce --weather=${weather}
+    COMMAND "${GAME}" "--user-dir=${USER_DIR}" "--captures-dir=${CAPTURES}" --sans-prechauffage --capture=commerce --weather=${weather}
     RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${limit_600})
   if(NOT code EQUAL 0 OR NOT EXISTS "${CAPTURES}/commerce.png")
     message("${out}")

@@ -18,8 +18,13 @@ if(DEFINED VIDEO AND NOT "${VIDEO}" STREQUAL "")
   set(ENV{SDL_VIDEODRIVER} "${VIDEO}")
 endif()
 file(REMOVE_RECURSE "${USER_DIR}")
+# The run's pictures and journals go to a folder of its own too (CAPTURES when the run names it).
+if(NOT DEFINED CAPTURES OR "${CAPTURES}" STREQUAL "")
+  set(CAPTURES "${USER_DIR}.captures")
+endif()
+file(REMOVE_RECURSE "${CAPTURES}")
 execute_process(
-  COMMAND "${GAME}" "--user-dir=${USER_DIR}" ${ARGS}
+  COMMAND "${GAME}" "--user-dir=${USER_DIR}" "--captures-dir=${CAPTURES}" ${ARGS}
   RESULT_VARIABLE code
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err
