@@ -123,7 +123,9 @@ glm::vec4 area_colour(AreaKind kind) {
         case K::grass: return rgb(0x7fa860);
         case K::forest: return rgb(0x4f7a3c);
         case K::cemetery: return rgb(0x86907a);
-        case K::pedestrian: return rgb(0xc9c0ae);
+        // Paving and pavements are stone seen in full sun: pale, but far from white paper, so
+        // that a sunlit square keeps its tones under the day's exposure.
+        case K::pedestrian: return rgb(0xaaa292);
         case K::parking: return rgb(0x8c8c8c);
         case K::railway: return rgb(0x8a7f72);
         default: return rgb(0xa59c88);
@@ -135,7 +137,7 @@ glm::vec4 area_colour(AreaKind kind) {
 glm::vec4 road_colour(RoadKind kind) {
     using K = RoadKind;
     switch (kind) {
-        case K::pedestrian: case K::footway: case K::steps: return rgb(0xbdb5a4);
+        case K::pedestrian: case K::footway: case K::steps: return rgb(0xa49c8c);
         case K::cycleway: return rgb(0x9a6f6a);
         case K::path: return rgb(0xb59f7c);
         default: return rgb(0x4a4b4f);

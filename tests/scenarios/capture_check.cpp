@@ -10,8 +10,11 @@
 // or, for two shots of one view, that the second shows at least COUNT more thin light streaks
 // (pixels lighter than both their neighbours two pixels left and right, as falling rain draws):
 //   capture_check --stries DRY_PNG RAINY_PNG COUNT
+// or, for a sunlit view, that at most MAX_SHARE (0..1) of its pixels have a channel at 250 or more:
+//   capture_check --clairs PNG MAX_SHARE
 // Prints what it found; exits 0 when every check holds.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -223,11 +226,28 @@ int check_minimap(const char* with_path, const char* without_path) {
     return out <= 0.01 || fail("la minicarte change l'image hors de son disque") ? 0 : 1;
 }
 
+// A sunlit view keeps its tones: at most `max_share` of its pixels have a channel at 250 or more.
+int check_not_washed_out(const char* path, double max_share) {
+    const auto img = engine::io::read_png(path, "capture_check", 3);
+    if (!img) return fail("image illisible") ? 0 : 1;
+    long clipped = 0;
+    for (int y = 0; y < img->height; ++y) {
+        for (int x = 0; x < img->width; ++x) {
+            const Rgb c = pixel(*img, x, y);
+            clipped += std::max({c.r, c.g, c.b}) >= 250 ? 1 : 0;
+        }
+    }
+    const double share = double(clipped) / std::max(1L, long(img->width) * img->height);
+    std::printf("pixels à 250 ou plus : %.1f %% (au plus %.1f %% attendus)\n", share * 100.0, max_share * 100.0);
+    return share <= max_share || fail("l'image est délavée : trop de pixels au blanc") ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--stries") return check_streaks(argv[2], argv[3], std::atoi(argv[4]));
     if (argc == 5 && std::string(argv[1]) == "--plus-sombre") return check_darker(argv[2], argv[3], std::atof(argv[4]));
     if (argc == 5 && std::string(argv[1]) == "--plus-bleu") return check_bluer(argv[2], argv[3], std::atof(argv[4]));
     if (argc == 4 && std::string(argv[1]) == "--minicarte") return check_minimap(argv[2], argv[3]);
+    if (argc == 4 && std::string(argv[1]) == "--clairs") return check_not_washed_out(argv[2], std::atof(argv[3]));
     if (argc != 4 && argc != 6) {
         std::fprintf(stderr, "capture_check PNG LARGEUR HAUTEUR [POINT_DE_VUE DOSSIER_DONNEES]\n");
         return 2;

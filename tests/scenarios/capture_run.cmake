@@ -1,6 +1,7 @@
 # Runs a capture off-screen and checks each shot it must write.
 #   cmake -DGAME=... -DCHECK=... -DARGS="a;b" -DSHOTS="name;name" -DCAPTURES=dir -DUSER_DIR=...
-#     [-DWATER_VIEW=id -DDATA_DIR=dir] [-DEXPECT=regex] [-DDARKER="bright;dark"] -P capture_run.cmake
+#     [-DWATER_VIEW=id -DDATA_DIR=dir] [-DEXPECT=regex] [-DDARKER="bright;dark"] [-DCLEAR="shot;share"]
+#     -P capture_run.cmake
 # Each shot must be announced as "CaptureDirector: NAME -> PATH (...)", and PATH must pass the
 # checker: the window's size, more than one colour, and the mask's water drawn as water for
 # the shot named after WATER_VIEW; the output or the log must match EXPECT when given.
@@ -65,6 +66,17 @@ if(pair EQUAL 2)
   message("${report}")
   if(NOT ok EQUAL 0)
     message(FATAL_ERROR "${dark} is not dark enough beside ${bright}")
+  endif()
+endif()
+# CLEAR names a sunlit shot and the share of its pixels that may reach white (250 or more).
+list(LENGTH CLEAR clear_args)
+if(clear_args EQUAL 2)
+  list(GET CLEAR 0 sunlit)
+  list(GET CLEAR 1 share)
+  execute_process(COMMAND "${CHECK}" --clairs "${CAPTURES}/${sunlit}.png" ${share} RESULT_VARIABLE ok OUTPUT_VARIABLE report)
+  message("${report}")
+  if(NOT ok EQUAL 0)
+    message(FATAL_ERROR "${sunlit} is washed out")
   endif()
 endif()
 # A passed run leaves nothing behind (its tile cache is about 180 MB); a failed one is kept for a look.
