@@ -11,6 +11,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/map/map_coords.h"
 #include "engine/render/canvas_draw_list.h"
+#include "engine/render/render_server.h"
 #include "engine/scene2d/canvas_item.h"
 #include "src/navibus/ferry_network.h"
 #include "src/systems/terrain_manager.h"
@@ -128,6 +129,54 @@ TEST_F(MinimapPlacesTest, MovingTheReferenceTileRebuildsTheList) {
     const glm::dvec2 after = MinimapPlaces::items()[0].xz;
     EXPECT_NEAR(after.x, before.x - engine::map::TILE_SIZE, 1e-6);
     EXPECT_NEAR(after.y, before.y, 1e-6);
+}
+
+// The discs as the screen shows them, on the off-screen GL renderer.
+TEST_F(MinimapPlacesTest, TheSchoolShowsAsAWhiteLetterOnItsColouredDisc) {
+    constexpr int SIZE = 512;
+    constexpr float R = 240.0f;  // px: a disc of 13.2 px, its letter 19 px
+    engine::render::RenderServerSettings settings;
+    settings.backend = engine::render::BackendChoice::gl;
+    settings.offscreen = true;
+    settings.width = SIZE;
+    settings.height = SIZE;
+    settings.vsync = false;
+    engine::render::RenderServer server(settings);
+    if (!server.is_gl()) GTEST_SKIP() << "OpenGL 3.3 indisponible ici : tests d'image sautés";
+    engine::ui::Canvas canvas;
+    canvas.begin_frame();
+    const glm::vec2 c(SIZE / 2.0f, SIZE / 2.0f);
+    MinimapPlaces::draw(view_at({0, 0}), canvas, c, R, engine::CanvasItem::default_font());
+    engine::render::CanvasDrawList list;
+    canvas.build(list);
+    server.set_canvas(&list);
+    server.draw();
+    const engine::render::Image image = server.viewport_get_image(server.main_viewport());
+    server.set_canvas(nullptr);
+    ASSERT_EQ(image.width, SIZE);
+    const auto pixel = [&](int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4;
+        return glm::vec3(image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]);
+    };
+    // The school stands 50 m east: 40 px right of the centre.
+    const float rad = 0.055f * R;
+    const float letter = std::floor(1.5f * rad);
+    const glm::ivec2 school(static_cast<int>(c.x + 40.0f), static_cast<int>(c.y));
+    const glm::vec3 below = pixel(school.x, school.y + static_cast<int>(0.8f * rad));
+    const glm::vec3 disc = glm::vec3(ECOLE.r, ECOLE.g, ECOLE.b) * 255.0f;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(below[k], disc[k], 8.0f) << "disc under the letter, channel " << k;
+    // The letter's white strokes above its baseline, over the disc and inside its ring.
+    int white = 0;
+    for (int y = school.y + static_cast<int>(0.36f * letter - letter); y <= school.y + static_cast<int>(0.36f * letter); ++y) {
+        for (int x = school.x - static_cast<int>(letter / 2); x <= school.x + static_cast<int>(letter / 2); ++x) {
+            if (glm::length(glm::vec2(x - school.x, y - school.y)) > 0.75f * rad) continue;
+            const glm::vec3 p = pixel(x, y);
+            white += p.r > 220 && p.g > 220 && p.b > 220;
+        }
+    }
+    EXPECT_GT(white, 15) << white;
+    // Away from every disc and name, nothing.
+    EXPECT_LT(glm::length(pixel(SIZE / 2 - 120, SIZE / 2 + 120)), 10.0f);
 }
 
 // A straight route east along z = 0 from x0, with its stops.
