@@ -13,7 +13,6 @@
 // Static, main thread only.
 
 #include <filesystem>
-#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,20 +23,9 @@
 #include "engine/io/json_file.h"
 #include "engine/ui/canvas_types.h"
 #include "src/missions/contracts/mission_service.h"
+#include "src/ui/contracts/gps_guide_control.h"
 
 namespace game {
-
-inline constexpr double GPS_NOWHERE = std::numeric_limits<double>::infinity();
-
-// A place to be guided to; the guide keeps a copy of the one chosen.
-struct GpsDestination {
-    std::string id;
-    std::string nom;
-    std::string detail;
-    glm::dvec2 xz{GPS_NOWHERE};  // m, world
-
-    [[nodiscard]] bool empty() const { return id.empty() && nom.empty(); }
-};
 
 // Where the player, the home and the mission stand when the destinations are listed.
 struct GpsContext {
