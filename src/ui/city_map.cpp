@@ -301,7 +301,9 @@ void CityMap::select_place(int index) {
 }
 
 void CityMap::activate() {
-    const bool on_chosen = std::isfinite(chosen_.x) && glm::length(cursor_world() - chosen_) < CONFIRM_REACH * m_per_px_;
+    // In pixels, a move of exactly 3 px never read as 2.999… by the rounding of the conversions.
+    const bool on_chosen =
+        std::isfinite(chosen_.x) && glm::length(to_screen(chosen_) - cursor_) < CONFIRM_REACH - 1e-6;
     if (can_confirm_ && on_chosen) {
         confirmed.emit();
         return;
