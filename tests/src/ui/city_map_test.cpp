@@ -256,6 +256,26 @@ TEST_F(CityMapTest, APointOfInterestIsHoveredWithinReachAndDrawnOnlyCloseEnough)
     EXPECT_EQ(discs_at(glm::vec2(map.to_screen(poi))), 0);
 }
 
+TEST_F(CityMapTest, APickupIsAWhiteDiscAndADestinationAFlagWithItsLabelOnAPanel) {
+    CityMap& map = start();
+    map.open(MIDDLE);
+    const glm::dvec2 pickup = MIDDLE + glm::dvec2(-500, 300), flag = MIDDLE + glm::dvec2(600, -200);
+    map.set_markers(Records{Json{{"xz", {pickup.x, pickup.y}}, {"kind", "pickup"}},
+                            Json{{"xz", {flag.x, flag.y}}, {"label", "Gare"}}});
+    const engine::render::CanvasDrawList list = draw();
+    const auto count = [&](const engine::ui::Color& colour, glm::vec2 lo, glm::vec2 hi) {
+        return std::count_if(list.vertices.begin(), list.vertices.end(), [&](const auto& v) {
+            return v.rgba == colour.rgba() && v.x >= lo.x && v.y >= lo.y && v.x <= hi.x && v.y <= hi.y;
+        });
+    };
+    const glm::vec2 a(map.to_screen(pickup)), b(map.to_screen(flag));
+    EXPECT_GT(count({1, 1, 1, 1}, a - 7.0f, a + 7.0f), 8) << "the white disc";
+    EXPECT_EQ(count(CityMapView::ROUTE_COLOR, a - 40.0f, a + 40.0f), 0);
+    EXPECT_GE(count(CityMapView::ROUTE_COLOR, b + glm::vec2(-1, -31), b + glm::vec2(20, -16)), 3) << "the pennant";
+    EXPECT_GE(count(CityMapView::PANEL, b + glm::vec2(-60, 8), b + glm::vec2(60, 40)), 4) << "the label's panel";
+    EXPECT_EQ(count(CityMapView::PANEL, a + glm::vec2(-60, 8), a + glm::vec2(60, 40)), 0) << "no label, no panel";
+}
+
 TEST_F(CityMapTest, DistancesReadInMetresThenKilometresWithAComma) {
     struct Case {
         double m;
