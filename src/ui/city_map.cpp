@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 
 #include <glm/common.hpp>
@@ -46,10 +47,13 @@ glm::ivec2 png_size(const std::filesystem::path& path) {
     if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return {0, 0};
     static constexpr unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (!std::equal(SIGNATURE, SIGNATURE + 8, h) || !std::equal(h + 12, h + 16, "IHDR")) return {0, 0};
-    const auto be = [&](int at) { return (h[at] << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3]; };
-    const int w = be(16), ht = be(20);
-    if (w <= 0 || ht <= 0 || w > MinimapIndex::MAX_SIDE || ht > MinimapIndex::MAX_SIDE) return {0, 0};
-    return {w, ht};
+    const auto be = [&](int at) {
+        return std::uint32_t{h[at]} << 24 | std::uint32_t{h[at + 1]} << 16 | std::uint32_t{h[at + 2]} << 8 | h[at + 3];
+    };
+    const std::uint32_t w = be(16), ht = be(20);
+    const auto side = static_cast<std::uint32_t>(MinimapIndex::MAX_SIDE);
+    if (w == 0 || ht == 0 || w > side || ht > side) return {0, 0};
+    return {static_cast<int>(w), static_cast<int>(ht)};
 }
 
 // A world point [x, z] of a record's key.
