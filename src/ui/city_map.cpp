@@ -191,7 +191,8 @@ std::vector<CityMapItem> CityMap::items_of(std::span<const engine::io::Json> ite
     for (const engine::io::Json& record : items) {
         const std::optional<glm::dvec2> xz = point_of(record, "xz");
         if (!xz) {
-            engine::log::warning("CityMap", engine::format("entrée ignorée (%s)", engine::io::dump_json(record).c_str()));
+            const std::string text = engine::io::dump_json(record);
+            engine::log::warning("CityMap", engine::format("entrée ignorée (%s)", text.c_str()));
             continue;
         }
         CityMapItem item{.xz = *xz, .label = text_of(record, "label"), .kind = {}, .row_text = {}, .distance = {},

@@ -19,7 +19,8 @@ namespace {
 void BM_CityMapRedraw(benchmark::State& state) {
     engine::SceneTree tree;
     auto* map = tree.root()->emplace_child<CityMap>();
-    map->open({0, 0}, {.title = "Taxi", .hints = {"Entrée : choisir", "Pg préc. / Pg suiv. : lieux", "Retour : fermer"}});
+    map->open({0, 0},
+              {.title = "Taxi", .hints = {"Entrée : choisir", "Pg préc. / Pg suiv. : lieux", "Retour : fermer"}});
     std::vector<engine::io::Json> places, pois;
     for (int i = 0; i < 30; ++i) {
         places.push_back({{"xz", {40.0 * i - 600, 25.0 * i}}, {"label", "Lieu numéro " + std::to_string(i)},

@@ -15,10 +15,10 @@ using engine::input::InputEvent;
 using engine::input::JoyButton;
 using engine::input::MouseButton;
 
-class CityMapInputTest : public CityMapFixture {
+class CityMapInput : public CityMapFixture {
 protected:
-    CityMap& open_with_places(int n) {
-        CityMap& map = start();
+    game::CityMap& open_with_places(int n) {
+        game::CityMap& map = start();
         map.open(MIDDLE);
         map.set_places(places(n));
         map.point_chosen.connect([this](glm::dvec2 xz, const engine::io::Json& place) {
@@ -35,24 +35,24 @@ protected:
     int backs = 0;
 };
 
-TEST_F(CityMapInputTest, PageKeysGoRoundThirtyPlacesFromNoSelection) {
-    CityMap& map = open_with_places(30);
-    EXPECT_TRUE(send(key(CityMapInput::SCANCODE_PAGE_DOWN)));
+TEST_F(CityMapInput, PageKeysGoRoundThirtyPlacesFromNoSelection) {
+    game::CityMap& map = open_with_places(30);
+    EXPECT_TRUE(send(key(game::CityMapInput::SCANCODE_PAGE_DOWN)));
     EXPECT_EQ(map.selected_place(), 0);
     map.set_places(places(30));
     // Page Up from nothing: −2 modulo 30, with rows 17 to 28 shown.
-    EXPECT_TRUE(send(key(CityMapInput::SCANCODE_PAGE_UP)));
+    EXPECT_TRUE(send(key(game::CityMapInput::SCANCODE_PAGE_UP)));
     EXPECT_EQ(map.selected_place(), 28);
     EXPECT_EQ(map.first_row(), 17);
     EXPECT_EQ(map.visible_rows(), 12);
     // Repeats step on; an event without a position is read by its key code.
-    EXPECT_TRUE(send(key(CityMapInput::SCANCODE_PAGE_UP, true)));
+    EXPECT_TRUE(send(key(game::CityMapInput::SCANCODE_PAGE_UP, true)));
     EXPECT_EQ(map.selected_place(), 27);
-    EXPECT_TRUE(send(InputEvent::key(engine::input::key_of_scancode(CityMapInput::SCANCODE_PAGE_DOWN),
+    EXPECT_TRUE(send(InputEvent::key(engine::input::key_of_scancode(game::CityMapInput::SCANCODE_PAGE_DOWN),
                                      engine::input::SCANCODE_NONE, true)));
     EXPECT_EQ(map.selected_place(), 28);
     // Releases are not the map's.
-    EXPECT_FALSE(send(InputEvent::key(engine::input::KEY_NONE, CityMapInput::SCANCODE_PAGE_UP, false)));
+    EXPECT_FALSE(send(InputEvent::key(engine::input::KEY_NONE, game::CityMapInput::SCANCODE_PAGE_UP, false)));
     EXPECT_EQ(map.selected_place(), 28);
     // The shoulders do the same.
     EXPECT_TRUE(send(pad(JoyButton::right_shoulder)));
@@ -62,8 +62,8 @@ TEST_F(CityMapInputTest, PageKeysGoRoundThirtyPlacesFromNoSelection) {
     EXPECT_EQ(map.selected_place(), 29);
 }
 
-TEST_F(CityMapInputTest, EnterTwiceOnOnePointChoosesThenConfirmsUnlessTheCursorMoved) {
-    CityMap& map = open_with_places(3);
+TEST_F(CityMapInput, EnterTwiceOnOnePointChoosesThenConfirmsUnlessTheCursorMoved) {
+    game::CityMap& map = open_with_places(3);
     const std::vector<std::string> info{"Course", "2,4 km"};
     map.set_info(info, "Commander · 14 €");
     EXPECT_TRUE(send(key(engine::input::SCANCODE_ENTER)));
@@ -72,7 +72,7 @@ TEST_F(CityMapInputTest, EnterTwiceOnOnePointChoosesThenConfirmsUnlessTheCursorM
     EXPECT_TRUE(chosen_places[0].empty());
     EXPECT_TRUE(send(key(engine::input::SCANCODE_ENTER, true))) << "a repeat is taken and does nothing";
     EXPECT_EQ(confirmed, 0);
-    EXPECT_TRUE(send(key(CityMapInput::SCANCODE_KP_ENTER)));
+    EXPECT_TRUE(send(key(game::CityMapInput::SCANCODE_KP_ENTER)));
     EXPECT_EQ(confirmed, 1);
     EXPECT_EQ(chosen.size(), 1u);
     // 3 px away is a new choice.
@@ -87,14 +87,14 @@ TEST_F(CityMapInputTest, EnterTwiceOnOnePointChoosesThenConfirmsUnlessTheCursorM
     EXPECT_TRUE(send(pad(JoyButton::x)));
     EXPECT_EQ(chosen.size(), 4u);
     EXPECT_EQ(confirmed, 1);
-    EXPECT_TRUE(send(key(CityMapInput::SCANCODE_PAGE_DOWN)));
+    EXPECT_TRUE(send(key(game::CityMapInput::SCANCODE_PAGE_DOWN)));
     EXPECT_TRUE(send(key(engine::input::SCANCODE_ENTER)));
     EXPECT_EQ(chosen.back(), map.places()[0].xz);
     EXPECT_EQ(chosen_places.back().at("id"), "lieu_0");
 }
 
-TEST_F(CityMapInputTest, ArrowsStepTheCursorFasterWhenRepeatedAndTheZoomKeysFollowTheirPlace) {
-    CityMap& map = open_with_places(0);
+TEST_F(CityMapInput, ArrowsStepTheCursorFasterWhenRepeatedAndTheZoomKeysFollowTheirPlace) {
+    game::CityMap& map = open_with_places(0);
     const glm::dvec2 start = map.cursor();
     EXPECT_TRUE(send(key(engine::input::SCANCODE_RIGHT)));
     EXPECT_EQ(map.cursor(), start + glm::dvec2(16, 0));
@@ -108,9 +108,11 @@ TEST_F(CityMapInputTest, ArrowsStepTheCursorFasterWhenRepeatedAndTheZoomKeysFoll
         double factor;
     };
     const InputEvent plus_key = InputEvent::key('+', engine::input::SCANCODE_NONE, true);
-    for (const Case& c : {Case{key(CityMapInput::SCANCODE_KP_PLUS), 1 / 1.25}, Case{key(CityMapInput::SCANCODE_EQUALS, false, '='), 1 / 1.25},
-                          Case{plus_key, 1 / 1.25}, Case{key(CityMapInput::SCANCODE_KP_MINUS), 1.25},
-                          Case{key(CityMapInput::SCANCODE_MINUS, false, ')'), 1.25},
+    using Keys = game::CityMapInput;
+    for (const Case& c : {Case{key(Keys::SCANCODE_KP_PLUS), 1 / 1.25},
+                          Case{key(Keys::SCANCODE_EQUALS, false, '='), 1 / 1.25},
+                          Case{plus_key, 1 / 1.25}, Case{key(Keys::SCANCODE_KP_MINUS), 1.25},
+                          Case{key(Keys::SCANCODE_MINUS, false, ')'), 1.25},
                           Case{key(engine::input::scancode_of_char('6'), false, '-'), 1.25}}) {
         const double before = map.m_per_px();
         const glm::dvec2 centre = map.center_world();
@@ -126,8 +128,8 @@ TEST_F(CityMapInputTest, ArrowsStepTheCursorFasterWhenRepeatedAndTheZoomKeysFoll
     EXPECT_EQ(backs, 3);
 }
 
-TEST_F(CityMapInputTest, TheWheelZoomsAboutThePointerAndTheRightButtonDrags) {
-    CityMap& map = open_with_places(0);
+TEST_F(CityMapInput, TheWheelZoomsAboutThePointerAndTheRightButtonDrags) {
+    game::CityMap& map = open_with_places(0);
     const glm::dvec2 pointer(1500, 300);
     const glm::dvec2 under = CityMapMath::screen_to_world(pointer, map.center_world(), map.m_per_px(), map.screen());
     EXPECT_TRUE(send(click(MouseButton::wheel_up, pointer)));
@@ -147,8 +149,8 @@ TEST_F(CityMapInputTest, TheWheelZoomsAboutThePointerAndTheRightButtonDrags) {
     EXPECT_LT(glm::length(map.center_world() - (centre + glm::dvec2(100, -40) * 2.6)), 1e-9) << "released";
 }
 
-TEST_F(CityMapInputTest, ALeftClickChoosesARowOrTheMapOrConfirmsButNotOnTheListsHeader) {
-    CityMap& map = open_with_places(30);
+TEST_F(CityMapInput, ALeftClickChoosesARowOrTheMapOrConfirmsButNotOnTheListsHeader) {
+    game::CityMap& map = open_with_places(30);
     const engine::ui::Rect list = *map.list_rect();
     EXPECT_TRUE(send(click(MouseButton::left, {list.x + 100, list.y + 20})));
     EXPECT_TRUE(chosen.empty()) << "the header";
@@ -177,12 +179,13 @@ TEST_F(CityMapInputTest, ALeftClickChoosesARowOrTheMapOrConfirmsButNotOnTheLists
     EXPECT_EQ(chosen.size(), 2u);
 }
 
-TEST_F(CityMapInputTest, ThePhoneActionClosesTheMapAndAClosedMapHearsNothing) {
-    engine::input::Input::map().add_action(CityMapInput::PHONE_ACTION);
-    engine::input::Input::map().add_binding(CityMapInput::PHONE_ACTION,
-                                            engine::input::InputBinding::physical_key(engine::input::scancode_of_char('p')));
-    CityMap& map = open_with_places(3);
-    EXPECT_TRUE(send(key(engine::input::scancode_of_char('p'), false, 'p')));
+TEST_F(CityMapInput, ThePhoneActionClosesTheMapAndAClosedMapHearsNothing) {
+    const engine::input::Scancode p = engine::input::scancode_of_char('p');
+    engine::input::InputMap& actions = engine::input::Input::map();
+    actions.add_action(game::CityMapInput::PHONE_ACTION);
+    actions.add_binding(game::CityMapInput::PHONE_ACTION, engine::input::InputBinding::physical_key(p));
+    game::CityMap& map = open_with_places(3);
+    EXPECT_TRUE(send(key(p, false, 'p')));
     EXPECT_FALSE(map.is_open());
     EXPECT_FALSE(send(key(engine::input::SCANCODE_ENTER)));
     EXPECT_FALSE(send(click(MouseButton::left, {900, 500})));

@@ -21,7 +21,7 @@ const std::vector<uint8_t> INDEX = {0b100'100, 0b100'100, 0b100'100, 0b100'100, 
                                     0b111'111, 0,         0b001'001, 0b010'010, 0b011'011, 0b100'100, 0b100'100,
                                     0b100'100, 0b100'100};
 
-class CityMapShaderTest : public ::testing::Test {
+class CityMapShader : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::render::RenderServerSettings s;
@@ -32,7 +32,8 @@ protected:
         s.vsync = false;
         server = std::make_unique<engine::render::RenderServer>(s);
         if (!server->is_gl()) GTEST_SKIP() << "OpenGL 3.3 indisponible ici : tests d'image sautés";
-        shader = canvas.add_shader(CityMapShader::NAME, CityMapShader::fragment(), CityMapShader::params());
+        using Shader = game::CityMapShader;
+        shader = canvas.add_shader(Shader::NAME, Shader::fragment(), Shader::params());
         ASSERT_NE(shader, 0u);
         ASSERT_TRUE(canvas.set_shader_image(shader, "map_index", canvas.add_index_image(4, 4, INDEX)));
         const float size[2] = {WIDTH, HEIGHT};
@@ -68,7 +69,7 @@ void expect_near(glm::vec3 got, glm::vec3 want, const char* what, int i) {
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 5.0f) << what << " " << i << " channel " << c;
 }
 
-TEST_F(CityMapShaderTest, EachPixelShowsItsTexelNorthUpInTheMinimapsColours) {
+TEST_F(CityMapShader, EachPixelShowsItsTexelNorthUpInTheMinimapsColours) {
     for (const float night : {0.0f, 1.0f}) {
         const auto& table = night > 0 ? MinimapShader::NIGHT : MinimapShader::DAY;
         // About texel (2, 2), texel (x, y) is centred at (40 + 80 x, 80 y − 30) on the screen.

@@ -17,15 +17,15 @@ using engine::input::MouseMode;
 using Json = engine::io::Json;
 using Records = std::vector<Json>;
 
-class CityMapTest : public CityMapFixture {};
+class CityMap : public CityMapFixture {};
 
-TEST_F(CityMapTest, ItOpensAtTheScreensScaleAndZoomsWithinItsRange) {
+TEST_F(CityMap, ItOpensAtTheScreensScaleAndZoomsWithinItsRange) {
     struct Case {
         int width, height;
         double opening, closest, farthest;
     };
     for (const Case& c : {Case{1920, 1080, 2.6, 0.5, 9.0}, Case{3840, 2160, 1.3, 0.25, 4.5}}) {
-        CityMap& map = start(c.width, c.height);
+        game::CityMap& map = start(c.width, c.height);
         int opened = 0;
         map.opened.connect([&] { ++opened; });
         EXPECT_TRUE(map.bounds().is_empty()) << "nothing read before the first opening";
@@ -37,9 +37,9 @@ TEST_F(CityMapTest, ItOpensAtTheScreensScaleAndZoomsWithinItsRange) {
         // The map covers 2048 texels at 256 a tile from the origin; the centre is held on it.
         EXPECT_NEAR(map.bounds().max.x, 2048 / 256.0 * 415.37398215778546, 1e-6);
         EXPECT_EQ(map.center_world(), glm::dvec2(0, 900));
-        for (int i = 0; i < 30; ++i) map.zoom(CityMap::ZOOM_IN, map.screen() * 0.5);
+        for (int i = 0; i < 30; ++i) map.zoom(game::CityMap::ZOOM_IN, map.screen() * 0.5);
         EXPECT_NEAR(map.m_per_px(), c.closest, 1e-12);
-        for (int i = 0; i < 30; ++i) map.zoom(CityMap::ZOOM_OUT, map.screen() * 0.5);
+        for (int i = 0; i < 30; ++i) map.zoom(game::CityMap::ZOOM_OUT, map.screen() * 0.5);
         EXPECT_NEAR(map.m_per_px(), c.farthest, 1e-12);
         // Opening the open map resets its view without a second "opened".
         map.move_cursor({50, 0});
@@ -52,8 +52,8 @@ TEST_F(CityMapTest, ItOpensAtTheScreensScaleAndZoomsWithinItsRange) {
     }
 }
 
-TEST_F(CityMapTest, PushingTheCursorRightPansEastUntilTheBoundsThenMovesItToTheEdge) {
-    CityMap& map = start();
+TEST_F(CityMap, PushingTheCursorRightPansEastUntilTheBoundsThenMovesItToTheEdge) {
+    game::CityMap& map = start();
     map.open(MIDDLE);
     const double east = map.bounds().max.x;
     const double margin = 0.88 * 1920;
@@ -77,8 +77,8 @@ TEST_F(CityMapTest, PushingTheCursorRightPansEastUntilTheBoundsThenMovesItToTheE
     EXPECT_DOUBLE_EQ(map.center_world().x, east);
 }
 
-TEST_F(CityMapTest, SelectingAPlaceBringsItIntoViewRightOfTheList) {
-    CityMap& map = start();
+TEST_F(CityMap, SelectingAPlaceBringsItIntoViewRightOfTheList) {
+    game::CityMap& map = start();
     map.open(MIDDLE);
     map.set_places(places(30));
     map.select_place(4);  // 1000 m west: off the view at 2.6 m/px
@@ -105,8 +105,8 @@ TEST_F(CityMapTest, SelectingAPlaceBringsItIntoViewRightOfTheList) {
     EXPECT_EQ(map.selected_place(), -1);
 }
 
-TEST_F(CityMapTest, FramingFitsARectangleRightOfTheListAndKeepsTheCursorsPoint) {
-    CityMap& map = start();
+TEST_F(CityMap, FramingFitsARectangleRightOfTheListAndKeepsTheCursorsPoint) {
+    game::CityMap& map = start();
     map.open(MIDDLE);
     map.move_cursor({100, 50});
     const glm::dvec2 cursor_at = map.cursor_world();
@@ -125,8 +125,8 @@ TEST_F(CityMapTest, FramingFitsARectangleRightOfTheListAndKeepsTheCursorsPoint) 
     EXPECT_DOUBLE_EQ(map.m_per_px(), 0.5);
 }
 
-TEST_F(CityMapTest, RecordsAreKeptWholeAndThoseWithoutAPointAreLeftOutWithAWarning) {
-    CityMap& map = start();
+TEST_F(CityMap, RecordsAreKeptWholeAndThoseWithoutAPointAreLeftOutWithAWarning) {
+    game::CityMap& map = start();
     map.open(MIDDLE);
     std::vector<engine::io::Json> list = places(3);
     list.insert(list.begin() + 1, engine::io::Json{{"label", "sans point"}});
@@ -147,8 +147,8 @@ TEST_F(CityMapTest, RecordsAreKeptWholeAndThoseWithoutAPointAreLeftOutWithAWarni
     EXPECT_EQ(map.markers()[1].kind, "car");
 }
 
-TEST_F(CityMapTest, ClosingEmptiesItsRecordsButThePointsOfInterestAndGivesThePointerBack) {
-    CityMap& map = start();
+TEST_F(CityMap, ClosingEmptiesItsRecordsButThePointsOfInterestAndGivesThePointerBack) {
+    game::CityMap& map = start();
     engine::input::Input::set_mouse_mode(MouseMode::captured);
     int closed = 0;
     map.closed.connect([&] { ++closed; });
@@ -181,8 +181,8 @@ TEST_F(CityMapTest, ClosingEmptiesItsRecordsButThePointsOfInterestAndGivesThePoi
     EXPECT_EQ(map.title(), "Taxi");
 }
 
-TEST_F(CityMapTest, WhilePausedItIsHiddenAndDeafAndClosingLeavesThePointerAsItIs) {
-    CityMap& map = start();
+TEST_F(CityMap, WhilePausedItIsHiddenAndDeafAndClosingLeavesThePointerAsItIs) {
+    game::CityMap& map = start();
     engine::input::Input::set_mouse_mode(MouseMode::captured);
     int chosen = 0;
     map.point_chosen.connect([&](glm::dvec2, const engine::io::Json&) { ++chosen; });
@@ -207,8 +207,8 @@ TEST_F(CityMapTest, WhilePausedItIsHiddenAndDeafAndClosingLeavesThePointerAsItIs
     EXPECT_EQ(engine::input::Input::mouse_mode(), MouseMode::visible);
 }
 
-TEST_F(CityMapTest, ItRedrawsOnEveryChangeAndEvery200MsWhileOpen) {
-    CityMap& map = start();
+TEST_F(CityMap, ItRedrawsOnEveryChangeAndEvery200MsWhileOpen) {
+    game::CityMap& map = start();
     frame();
     map.set_route(std::vector<glm::dvec2>{{0, 0}, {1, 1}});
     EXPECT_EQ(map.refreshes(), 0) << "nothing while closed";
@@ -231,8 +231,8 @@ TEST_F(CityMapTest, ItRedrawsOnEveryChangeAndEvery200MsWhileOpen) {
     EXPECT_EQ(map.refreshes(), opened + 2);
 }
 
-TEST_F(CityMapTest, APointOfInterestIsHoveredWithinReachAndDrawnOnlyCloseEnough) {
-    CityMap& map = start();
+TEST_F(CityMap, APointOfInterestIsHoveredWithinReachAndDrawnOnlyCloseEnough) {
+    game::CityMap& map = start();
     map.open(MIDDLE);
     // 40 px left of the cursor at 2.6 m/px.
     const glm::dvec2 poi = MIDDLE - glm::dvec2(104, 0);
@@ -256,8 +256,8 @@ TEST_F(CityMapTest, APointOfInterestIsHoveredWithinReachAndDrawnOnlyCloseEnough)
     EXPECT_EQ(discs_at(glm::vec2(map.to_screen(poi))), 0);
 }
 
-TEST_F(CityMapTest, APickupIsAWhiteDiscAndADestinationAFlagWithItsLabelOnAPanel) {
-    CityMap& map = start();
+TEST_F(CityMap, APickupIsAWhiteDiscAndADestinationAFlagWithItsLabelOnAPanel) {
+    game::CityMap& map = start();
     map.open(MIDDLE);
     const glm::dvec2 pickup = MIDDLE + glm::dvec2(-500, 300), flag = MIDDLE + glm::dvec2(600, -200);
     map.set_markers(Records{Json{{"xz", {pickup.x, pickup.y}}, {"kind", "pickup"}},
@@ -276,7 +276,7 @@ TEST_F(CityMapTest, APickupIsAWhiteDiscAndADestinationAFlagWithItsLabelOnAPanel)
     EXPECT_EQ(count(CityMapView::PANEL, a + glm::vec2(-60, 8), a + glm::vec2(60, 40)), 0) << "no label, no panel";
 }
 
-TEST_F(CityMapTest, DistancesReadInMetresThenKilometresWithAComma) {
+TEST_F(CityMap, DistancesReadInMetresThenKilometresWithAComma) {
     struct Case {
         double m;
         const char* text;

@@ -31,7 +31,7 @@ constexpr double COMMERCE_LON = -1.5584, COMMERCE_LAT = 47.2133;  // place du Co
 using Json = engine::io::Json;
 
 // The city map drawn off-screen on the demo city's map index, about the place du Commerce.
-class CityMapViewTest : public ::testing::Test {
+class CityMapView : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::os::UserArgs::set_current(engine::os::UserArgs({std::string("--data-dir=") + BRUMALINE_DATA_DIR}));
@@ -90,7 +90,7 @@ protected:
 
     std::unique_ptr<engine::render::RenderServer> server_;
     std::unique_ptr<engine::SceneTree> tree_;
-    CityMap* map_ = nullptr;
+    game::CityMap* map_ = nullptr;
     engine::ui::Canvas canvas_;
     engine::render::CanvasDrawList list_;
     engine::render::Image image_;
@@ -100,7 +100,7 @@ bool near(glm::ivec3 got, glm::ivec3 want, int by) {
     return std::abs(got.x - want.x) <= by && std::abs(got.y - want.y) <= by && std::abs(got.z - want.z) <= by;
 }
 
-TEST_F(CityMapViewTest, AboutCommerceTheMapShowsItsGroundAndThePanelsAreDrawn) {
+TEST_F(CityMapView, AboutCommerceTheMapShowsItsGroundAndThePanelsAreDrawn) {
     const glm::dvec2 commerce = TerrainManager::gps_to_world(COMMERCE_LON, COMMERCE_LAT);
     map_->open(commerce, {.title = "Plan", .hints = {"Glisser : déplacer", "+ − : zoom", "Retour : fermer"}});
     std::vector<Json> places;
