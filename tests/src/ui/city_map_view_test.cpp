@@ -123,8 +123,6 @@ TEST_F(CityMapView, AboutCommerceTheMapShowsItsGroundAndThePanelsAreDrawn) {
     draw();
     ASSERT_TRUE(map_->has_map()) << "the demo index read and given to the shader";
     ASSERT_FALSE(image_.is_empty());
-    const std::filesystem::path shot = std::filesystem::temp_directory_path() / "brumaline_city_map_commerce.png";
-    (void)engine::io::write_png(shot, {image_.width, image_.height, 4, image_.rgba}, "CityMapViewTest");
 
     // The open map right of the list: several ground classes in their day colours.
     const engine::ui::Rect ground{700, 150, 1100, 600};
