@@ -66,6 +66,7 @@
 #include "src/train/train_sound.h"
 #include "src/tram/tram_network.h"
 #include "src/ui/cab_fade.h"
+#include "src/ui/city_map.h"
 #include "src/ui/death_screen.h"
 #include "src/ui/loading_screen.h"
 #include "src/ui/minimap.h"
@@ -197,6 +198,8 @@ std::unique_ptr<engine::Node> build_main_scene() {
     main->emplace_child<PauseMenu>();
     main->emplace_child<Speedometer>();
     main->emplace_child<CabFade>(engine::os::Machine::is_headless());
+    // Closed until a caller opens it.
+    main->emplace_child<CityMap>();
     return main;
 }
 
