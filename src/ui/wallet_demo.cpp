@@ -1,0 +1,89 @@
+#include "src/ui/wallet_demo.h"
+
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/io/file_system.h"
+#include "engine/render/render_server.h"
+#include "engine/scene3d/world3d.h"
+#include "src/profiles/wallet.h"
+#include "src/socle/captures_folder.h"
+#include "src/socle/startup_profile.h"
+#include "src/ui/wallet_hud.h"
+
+namespace game {
+
+WalletDemo::WalletDemo() : engine::Node(NODE_NAME) {}
+
+std::string WalletDemo::requested(std::span<const std::string> args) {
+    for (const std::string& a : args) {
+        if (!a.starts_with(ARG)) continue;
+        std::string_view rest = std::string_view(a).substr(ARG.size());
+        if (rest.starts_with('=')) rest.remove_prefix(1);
+        return std::string(rest);
+    }
+    return {};
+}
+
+std::string WalletDemo::capture_name(std::string_view step) const {
+    // The tag comes from the command line: only a plain file name is built from it.
+    std::string safe;
+    for (const char c : tag_) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_';
+        safe += plain ? c : '_';
+    }
+    return "wallet_" + safe + "_" + std::string(step) + ".png";
+}
+
+void WalletDemo::_ready() {
+    set_process_mode(engine::ProcessMode::always);
+    start(run());
+}
+
+engine::Task<void> WalletDemo::capture(std::string_view step) {
+    // Two frames drawn after the change, so the picture shows it.
+    co_await engine::frames(2);
+    engine::render::RenderServer* rs = engine::World3D::current().render;
+    if (!rs || !rs->is_gl()) co_return;
+    const std::filesystem::path path = CapturesFolder::path() / capture_name(step);
+    (void)engine::io::make_dirs(path.parent_path(), "WalletDemo");
+    if (!rs->viewport_save_png(rs->main_viewport(), path)) {
+        engine::log::warning("WalletDemo", "capture non écrite : " + path.string());
+        co_return;
+    }
+    ++saved_;
+    engine::log::report("WalletDemo : capture " + path.string());
+}
+
+engine::Task<void> WalletDemo::run() {
+    while (StartupProfile::mark_ms("monde posé") < 0) co_await engine::next_frame();
+    auto* hud = dynamic_cast<WalletHud*>(parent());
+    Wallet* wallet = tree() ? Wallet::find(*tree()) : nullptr;
+    if (!hud || !wallet) {
+        engine::log::warning("WalletDemo", "pas de portefeuille ou de panneau : démonstration arrêtée");
+        finished_ = true;
+        co_return;
+    }
+    hud->settle();
+    co_await capture("repos");
+    // Mid-roll after a gain, then mid-roll after a loss.
+    wallet->add(GAIN_CENTS, "demo");
+    co_await engine::seconds(WalletHud::ROLL_DELAY + WalletHud::ROLL_TIME * 0.5);
+    co_await capture("gain");
+    co_await engine::seconds(WalletHud::ROLL_TIME * 0.5 + WalletHud::PULSE_TIME);
+    hud->settle();
+    if (wallet->spend(SPEND_CENTS, "demo")) {
+        co_await engine::seconds(WalletHud::ROLL_DELAY + WalletHud::ROLL_TIME * 0.5);
+        co_await capture("depense");
+    }
+    hud->settle();
+    // Hidden, then shown again: the pictures tell the panel's own drawing apart.
+    hud->forced = -1;
+    co_await capture("cache");
+    hud->forced = 0;
+    co_await capture("montre");
+    finished_ = true;
+    engine::log::report("WalletDemo : terminé (" + tag_ + ")");
+}
+
+}  // namespace game
