@@ -11,7 +11,9 @@
 #include "engine/render/canvas_draw_list.h"
 #include "src/profiles/wallet.h"
 #include "src/ui/death_screen.h"
+#include "src/ui/minimap_math.h"
 #include "src/ui/wallet_demo.h"
+#include "tests/support/still_clock.h"
 
 namespace game {
 namespace {
@@ -271,6 +273,41 @@ TEST_F(WalletHudTest, TextsKeepTheirProportionsAtAnyScreenHeight) {
     const float at_2160 = hud->amount_width("1\u202F234,56\u00A0€");
     EXPECT_NEAR(at_2160 / at_1080, 2.0f, 0.03f);
     EXPECT_FLOAT_EQ(hud->panel_rect().height, 124.0f);
+}
+
+// A clock whose sun the test moves.
+class SunClock : public test_support::StillClock {
+public:
+    double sun = 30.0;  // degrees
+    [[nodiscard]] std::optional<double> sun_elevation() const override { return sun; }
+};
+
+TEST_F(WalletHudTest, NightColoursFollowTheSunPolledOnceASecond) {
+    auto* clock = tree.root()->emplace_child<SunClock>();
+    clock->sun = -10.0;
+    seconds(1.1);
+    EXPECT_EQ(hud->night, 1.0) << "after dusk";
+    const int dark = hud->redraws;
+    clock->sun = -0.3;
+    const double dusk_factor = MinimapMath::night_factor(-0.3);
+    seconds(0.5);
+    EXPECT_EQ(hud->night, 1.0) << "not polled again before a second";
+    seconds(0.6);
+    EXPECT_EQ(hud->night, dusk_factor);
+    EXPECT_GT(hud->redraws, dark);
+    const int dusk = hud->redraws;
+    clock->sun = -0.35;
+    ASSERT_LT(std::abs(MinimapMath::night_factor(-0.35) - dusk_factor), 0.02);
+    seconds(1.1);
+    EXPECT_EQ(hud->night, dusk_factor) << "too small a move to draw again";
+    EXPECT_EQ(hud->redraws, dusk);
+    clock->sun = 3.9;
+    seconds(1.1);
+    ASSERT_GT(hud->night, 0.0);
+    ASSERT_LT(hud->night, 0.02);
+    clock->sun = 4.5;
+    seconds(1.1);
+    EXPECT_EQ(hud->night, 0.0) << "full day is taken exactly, however small the move";
 }
 
 TEST(WalletHud, WithoutAWalletItShowsNothingGainedAndNeverChanges) {
