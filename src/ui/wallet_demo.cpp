@@ -9,6 +9,10 @@
 #include "src/socle/captures_folder.h"
 #include "src/socle/startup_profile.h"
 #include "src/ui/wallet_hud.h"
+#include "src/player/contracts/player_character.h"
+#include "src/vehicles/player_car.h"
+#include "src/vehicles/vehicle_base.h"
+#include "src/vehicles/vehicle_spawner.h"
 
 namespace game {
 
@@ -55,6 +59,26 @@ engine::Task<void> WalletDemo::capture(std::string_view step) {
     engine::log::report("WalletDemo : capture " + path.string());
 }
 
+engine::Task<void> WalletDemo::seat_player() {
+    // The player's own car, once it has claimed its parked car; the demo goes on on foot when
+    // none comes within the wait.
+    const auto own_car = [this]() -> VehicleBase* {
+        const auto spawner = tree()->service<VehicleSpawner>(VehicleSpawner::NODE_NAME);
+        const PlayerCar* own = spawner ? spawner->player_car() : nullptr;
+        return own ? own->car() : nullptr;
+    };
+    for (double waited = 0.0; !own_car() && waited < CAR_WAIT; waited += 0.25) co_await engine::seconds(0.25);
+    PlayerCharacter* player = tree()->first_in_group<PlayerCharacter>(PlayerCharacter::GROUP);
+    VehicleBase* car = own_car();
+    if (!player || !car) {
+        engine::log::warning("WalletDemo", "pas de voiture : démonstration à pied");
+        co_return;
+    }
+    player->enter_vehicle(*car);
+    co_await engine::seconds(SEATED_WAIT);
+    seated_ = player->current_vehicle() == car;
+}
+
 engine::Task<void> WalletDemo::run() {
     while (StartupProfile::mark_ms("monde posé") < 0) co_await engine::next_frame();
     auto* hud = dynamic_cast<WalletHud*>(parent());
@@ -64,6 +88,7 @@ engine::Task<void> WalletDemo::run() {
         finished_ = true;
         co_return;
     }
+    co_await seat_player();
     hud->settle();
     co_await capture("repos");
     // Mid-roll after a gain, then mid-roll after a loss.
@@ -83,7 +108,7 @@ engine::Task<void> WalletDemo::run() {
     hud->forced = 0;
     co_await capture("montre");
     finished_ = true;
-    engine::log::report("WalletDemo : terminé (" + tag_ + ")");
+    engine::log::report("WalletDemo : terminé (" + tag_ + (seated_ ? ", au volant)" : ", à pied)"));
 }
 
 }  // namespace game

@@ -1,6 +1,6 @@
 #pragma once
 // WalletDemo: the wallet panel's demonstration ("--wallet-demo=TAG"), run as the panel's child.
-// Once the world is laid it gains and spends money, lets the panel settle and saves captures
+// Once the world is laid it seats the player at the wheel of their car, gains and spends money, lets the panel settle and saves captures
 // named after the tag in the captures folder: the panel at rest, then mid-roll after a gain and
 // after a loss, then hidden (forced state −1) and shown again.
 
@@ -21,6 +21,8 @@ public:
     static constexpr std::string_view ARG = "--wallet-demo";
     static constexpr int64_t GAIN_CENTS = 1072;
     static constexpr int64_t SPEND_CENTS = 350;
+    static constexpr double CAR_WAIT = 20.0;    // s for the player's car to be found
+    static constexpr double SEATED_WAIT = 1.5;  // s at the wheel before the first capture
 
     WalletDemo();
 
@@ -34,6 +36,8 @@ public:
     // Names of the captures saved so far (only in a drawn run).
     [[nodiscard]] int captures_saved() const { return saved_; }
     [[nodiscard]] bool finished() const { return finished_; }
+    // Whether the player sat at the wheel before the captures.
+    [[nodiscard]] bool seated() const { return seated_; }
 
 protected:
     void _ready() override;
@@ -41,10 +45,12 @@ protected:
 private:
     engine::Task<void> run();
     engine::Task<void> capture(std::string_view step);
+    engine::Task<void> seat_player();
 
     std::string tag_;
     int saved_ = 0;
     bool finished_ = false;
+    bool seated_ = false;
 };
 
 }  // namespace game
