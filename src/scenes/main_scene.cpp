@@ -67,11 +67,13 @@
 #include "src/tram/tram_network.h"
 #include "src/ui/cab_fade.h"
 #include "src/ui/city_map.h"
+#include "src/ui/clock_hud.h"
 #include "src/ui/death_screen.h"
 #include "src/ui/loading_screen.h"
 #include "src/ui/minimap.h"
 #include "src/ui/pause_menu.h"
 #include "src/ui/speedometer.h"
+#include "src/ui/wallet_hud.h"
 #include "src/vehicles/vehicle_base.h"
 #include "src/vehicles/vehicle_spawner.h"
 #include "src/world/lieu.h"
@@ -196,6 +198,9 @@ std::unique_ptr<engine::Node> build_main_scene() {
     main->emplace_child<DeathScreen>();
     main->emplace_child<PlayerRespawn>();
     main->emplace_child<PauseMenu>();
+    // The money panel, then the clock that shows exactly while it does.
+    main->emplace_child<WalletHud>();
+    main->emplace_child<ClockHud>();
     main->emplace_child<Speedometer>();
     main->emplace_child<CabFade>(engine::os::Machine::is_headless());
     // Closed until a caller opens it.
