@@ -74,6 +74,18 @@ void ClockHud::_draw(engine::ui::Canvas& canvas, glm::vec2 screen) {
     style.outline_width = outline_size_;
     style.outline_color = OUTLINE;
     style.align = engine::ui::TextAlign::centre;
+    if (warmed_size_ != font_size_) {
+        // Every character the clock can show, rasterised once at this size, so that the next
+        // minute's new digit does not grow the glyph atlas in the middle of play.
+        static const std::string every_character = [] {
+            std::string all = "0123456789 h · 1er";
+            for (std::string_view d : ClockText::DAYS) all.append(d);
+            for (std::string_view m : ClockText::MONTHS) all.append(m);
+            return all;
+        }();
+        canvas.warm_glyphs(font, every_character, style);
+        warmed_size_ = font_size_;
+    }
     canvas.text(font, {rect_.x + rect_.width * 0.5f, baseline}, text_, style);
 }
 

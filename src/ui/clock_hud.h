@@ -52,6 +52,7 @@ private:
     engine::ui::Rect rect_{};
     float font_size_ = 0.0f;
     float outline_size_ = 0.0f;
+    float warmed_size_ = 0.0f;  // the font size whose glyphs the canvas already holds
     bool connected_ = false;
 };
 
