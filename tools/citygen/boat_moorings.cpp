@@ -25,7 +25,6 @@ constexpr const char* LOIRE = "relation/1170891";
 constexpr double FOSSE_WEST = -1.5680, FOSSE_EAST = -1.5565;
 constexpr double BOAT_STEP_GAP = 12.0;   // m of water between two boats along the Erdre
 constexpr double LOIRE_STEP_GAP = 60.0;  // and along the Quai de la Fosse
-constexpr double QUAY_STEP = 2.0;       // m from the bank to a gangway's foot
 
 std::uint64_t mix(std::uint64_t v) {
     v += 0x9e3779b97f4a7c15ULL;
@@ -71,28 +70,49 @@ Water water_of(const CityModel& city, const std::string& id) {
     return w;
 }
 
-bool on_any_water(const CityModel& city, Vec2 p) {
-    for (const WaterBodyDef& b : city.bodies) {
-        for (const auto& poly : b.polygons) {
-            if (point_in_ring(to_map(poly), p)) return true;
-        }
-    }
-    return false;
-}
-
-// The corners and side midpoints of a boat lying at c along `dir`.
+// Points all round a boat lying at c along `dir`: its corners and every 2 m of its sides.
 std::vector<Vec2> hull_points(Vec2 c, Vec2 dir, double half_w, double half_l) {
     const Vec2 side = dir.left();
     std::vector<Vec2> out;
-    for (const double a : {-1.0, 0.0, 1.0}) {
-        for (const double s : {-1.0, 1.0}) out.push_back(c + dir * (a * half_l) + side * (s * half_w));
+    const int steps = std::max(1, static_cast<int>(std::ceil(half_l)));
+    for (int i = -steps; i <= steps; ++i) {
+        for (const double s : {-1.0, 1.0}) out.push_back(c + dir * (half_l * i / steps) + side * (s * half_w));
     }
+    for (const double a : {-1.0, 1.0}) out.push_back(c + dir * (a * half_l));
     return out;
 }
 
 bool under_deck(const CityModel& city, Vec2 p) {
     for (const Deck& d : city.decks) {
         if (point_in_ring(d.outline, p)) return true;
+    }
+    return false;
+}
+
+// Every corner and side midpoint of the hull on the water mask's water, none under a deck.
+bool hull_wet(const CityModel& city, const WaterRaster& raster, Vec2 c, Vec2 dir, double half_w, double half_l) {
+    for (const Vec2& p : hull_points(c, dir, half_w, half_l)) {
+        if (!raster.is_water(to_lonlat(p)) || under_deck(city, p)) return false;
+    }
+    return true;
+}
+
+// Land 0.8 m or more from the water.
+bool on_land(const WaterRaster& raster, Vec2 p) {
+    const LonLat g = to_lonlat(p);
+    return !raster.is_water(g) && raster.tidal_distance(g) >= 0.8 && raster.other_distance(g) >= 0.8;
+}
+
+// The point 1 m onto the land from a hull's side, walking away from the water (`inward` points
+// to it); false when the land is not within 4 m.
+bool quay_point(const WaterRaster& raster, Vec2 side, Vec2 inward, Vec2& out) {
+    for (double d = 0.5; d <= 4.0; d += 0.5) {
+        const LonLat g = to_lonlat(side - inward * d);
+        if (raster.is_water(g)) continue;
+        const Vec2 q = side - inward * (d + 1.0);
+        if (!on_land(raster, q)) return false;
+        out = q;
+        return true;
     }
     return false;
 }
@@ -109,7 +129,7 @@ const std::vector<BoatModelDef>& boat_models() {
     return models;
 }
 
-std::vector<MooredBoat> lay_moored_boats(const CityModel& city) {
+std::vector<MooredBoat> lay_moored_boats(const CityModel& city, const WaterRaster& raster) {
     struct Reach {
         const char* body;
         int group;
@@ -143,11 +163,15 @@ std::vector<MooredBoat> lay_moored_boats(const CityModel& city) {
                 const LonLat g = to_lonlat(mid);
                 // On the Loire, the Quai de la Fosse only: the north bank, the water to its south.
                 const bool reach_ok = reach.group == 0 || (g.lon >= FOSSE_WEST && g.lon <= FOSSE_EAST && inward.z > 0.7);
-                const Vec2 c = mid + inward * (BOAT_BANK_GAP + half_w);
-                bool ok = reach_ok && w.has(mid + inward * 3.0) && zone.contains(c);
-                for (const Vec2& p : hull_points(c, dir, half_w + 0.5, half_l + 0.5)) ok = ok && w.has(p) && !under_deck(city, p);
-                const Vec2 quay = mid - inward * QUAY_STEP;
-                ok = ok && !on_any_water(city, quay) && !under_deck(city, quay);
+                // The boat lies 1 m off the bank as the water mask draws it, its whole hull wet.
+                Vec2 c = mid + inward * (BOAT_BANK_GAP + half_w);
+                bool ok = reach_ok && w.has(mid + inward * 3.0);
+                int pushed = 0;
+                while (ok && !hull_wet(city, raster, c, dir, half_w + 1.0, half_l + 1.0) && pushed < 8) {
+                    c = c + inward * 1.0;
+                    ++pushed;
+                }
+                ok = ok && zone.contains(c) && hull_wet(city, raster, c, dir, half_w + 1.0, half_l + 1.0);
                 if (!ok) {
                     s += 5.0;
                     continue;
@@ -163,20 +187,32 @@ std::vector<MooredBoat> lay_moored_boats(const CityModel& city) {
                 boat.sx = sx;
                 boat.sz = sz;
                 boat.group = reach.group;
-                boat.gangway = reach.gangways && along_bank % 2 == 0;
-                if (boat.gangway) {
-                    const double offset = 0.15 * m.length * sz;  // the gangway lands abreast of the cabin
-                    const Vec2 across = mid + dir * offset;
-                    boat.deck_edge = across + inward * (BOAT_BANK_GAP + 0.3);
-                    boat.quay = across - inward * QUAY_STEP;
-                    boat.letterbox = boat.quay + dir * 1.5 - inward * 0.6;
-                    for (const double end : {-0.4, 0.4}) {
-                        const Vec2 q = mid + dir * (end * m.length * sz);
-                        boat.lines.push_back({q - inward * 1.0, q + inward * (BOAT_BANK_GAP + 0.25)});
+                if (reach.gangways && along_bank % 2 == 0) {
+                    // The gangway lands abreast of the cabin, its foot 1 m onto the quay; the
+                    // mooring lines run from the bow and the stern to bollards as far in.
+                    const Vec2 side = c - inward * half_w;
+                    const Vec2 across = side + dir * (0.15 * m.length * sz);
+                    Vec2 quay, bow_quay, stern_quay;
+                    const Vec2 bow_side = side + dir * (0.4 * m.length * sz), stern_side = side - dir * (0.4 * m.length * sz);
+                    if (quay_point(raster, across, inward, quay) && quay_point(raster, bow_side, inward, bow_quay) &&
+                        quay_point(raster, stern_side, inward, stern_quay) && !under_deck(city, quay)) {
+                        boat.gangway = true;
+                        boat.deck_edge = across + inward * 0.5;
+                        boat.quay = quay;
+                        boat.letterbox = quay - inward * 0.8;
+                        for (const Vec2 at : {quay + dir * 1.5 - inward * 0.6, quay - dir * 1.5 - inward * 0.6}) {
+                            if (on_land(raster, at)) {
+                                boat.letterbox = at;
+                                break;
+                            }
+                        }
+                        boat.lines.push_back({bow_quay, bow_side + inward * 0.5});
+                        boat.lines.push_back({stern_quay, stern_side + inward * 0.5});
+                        const Vec2 f = dir * (0.5 * m.length * sz);
+                        const Vec2 back = quay - inward * 1.5;
+                        const Vec2 front = quay + inward * ((across - quay).dot(inward));
+                        boat.quay_area = {front - f, front + f, back + f, back - f};
                     }
-                    const Vec2 f = dir * (0.5 * m.length * sz);
-                    const Vec2 deep = inward * -(QUAY_STEP + 1.5);
-                    boat.quay_area = {mid - f, mid + f, mid + f + deep, mid - f + deep};
                 }
                 boats.push_back(std::move(boat));
                 ++along_bank;
@@ -317,12 +353,12 @@ std::unique_ptr<aiScene> boat_scene(std::vector<std::string>& names) {
 
 }  // namespace
 
-bool write_moored_boats(const CityModel& city, const std::filesystem::path& dir) {
+bool write_moored_boats(const CityModel& city, const WaterRaster& raster, const std::filesystem::path& dir) {
     std::vector<std::string> names;
     const std::unique_ptr<aiScene> scene = boat_scene(names);
     std::vector<const char*> nodes;
     for (const std::string& n : names) nodes.push_back(n.c_str());
-    return engine::io::write_json(dir / MOORED_BOATS_FILE, boats_json(lay_moored_boats(city)), LOG) &&
+    return engine::io::write_json(dir / MOORED_BOATS_FILE, boats_json(lay_moored_boats(city, raster)), LOG) &&
            engine::io::write_json(dir / BOAT_MODELS_FILE, models_json(), LOG) && export_glb(*scene, dir, BOAT_SCENE) &&
            model_reads_back(dir, BOAT_SCENE, nodes);
 }

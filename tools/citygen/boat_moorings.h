@@ -4,7 +4,7 @@
 // "hydro/bateaux_modeles.json", and the models scene they name.
 // - A boat lies parallel to its bank, its side 1 m off it, wholly on water, its origin at the
 //   water line of its body, its bow (the model's -z) downstream along the bank.
-// - Along the Erdre every other boat has a gangway to the quay, a letterbox beside the gangway's
+// - Along the Erdre every other boat has, where the quay is near, a gangway to the quay, a letterbox beside the gangway's
 //   foot and two mooring lines to quay bollards; the Erdre is dock group 0, the Loire group 1.
 //   The quay ground at each gangway's foot is an exclusion area, kept free of street dressing.
 // - The scene holds "<modele>_<variante>_lod0" and "_lod1" for every model and variant, and the
@@ -58,7 +58,8 @@ struct MooredBoat {
     Ring quay_area;                   // the exclusion area at the gangway's foot
 };
 
-[[nodiscard]] std::vector<MooredBoat> lay_moored_boats(const CityModel& city);
-[[nodiscard]] bool write_moored_boats(const CityModel& city, const std::filesystem::path& dir);
+// Boats lie where the water mask drawn from the bodies has water.
+[[nodiscard]] std::vector<MooredBoat> lay_moored_boats(const CityModel& city, const WaterRaster& raster);
+[[nodiscard]] bool write_moored_boats(const CityModel& city, const WaterRaster& raster, const std::filesystem::path& dir);
 
 }  // namespace citygen

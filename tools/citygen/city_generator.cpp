@@ -89,6 +89,7 @@ Layout lay_out(const Zone& zone, std::uint64_t seed, int threads, const RoadNetw
     lay_frontages(out.city, ctx, net);
     lay_dressing(out.city, ctx, courtyards);
     clear_railway_corridors(out.city);
+    clear_covered_trees(out.city);
     // Last: the layout above reads the names it gave (the quays by theirs).
     clear_astray_names(out.city, net, town);
     return out;
@@ -160,7 +161,7 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
                     write_grading_luts(dir) && write_building_data(city, *town, *layout.terrain, dir) &&
                     write_minimap(city, dir, settings.threads) &&
                     write_car_models(dir) && write_furniture_sets(city, dir) && write_furniture_models(dir) &&
-                    write_lamp_models(dir) && write_tree_models(dir) && write_moored_boats(city, dir);
+                    write_lamp_models(dir) && write_tree_models(dir) && write_moored_boats(city, *layout.raster, dir);
     if (!ok) return std::nullopt;
     CityReport report;
     report.tiles = settings.zone.count();

@@ -32,6 +32,8 @@ enum LightKind : int { LED = 0, SODIUM = 1, WARM = 2 };
 
 constexpr double LAMP_END_CLEAR = 6.0;  // m left free at each end of a street
 constexpr double LAMP_MIN_GAP = 6.0;    // m between two lamps of crossing streets
+constexpr double TRUNK_CLEAR = 0.5;     // m from a tree's foot to a road's edge or a wall
+constexpr double WALL_CLEAR = 0.3;      // m from street furniture to a wall
 
 std::uint64_t mix(std::uint64_t v) {
     v += 0x9e3779b97f4a7c15ULL;
@@ -61,11 +63,44 @@ Rect zone_rect(const Zone& z) {
 
 bool in_rect(const Rect& r, Vec2 p) { return p.x >= r.min_x && p.x < r.max_x && p.z >= r.min_z && p.z < r.max_z; }
 
+// The buildings' outlines standing on the ground: whether a point lies inside one (outside its
+// courtyards) or within `margin` metres of a wall.
+class Walls {
+public:
+    explicit Walls(const CityModel& city, double margin) : city_(city), margin_(margin) {
+        for (std::size_t k = 0; k < city.buildings.size(); ++k) {
+            const Building& b = city.buildings[k];
+            if (!b.rings.empty() && b.info.min_height <= 0.0F) grid_.add(bounds_of(b.rings.front()).grown(margin), static_cast<int>(k));
+        }
+    }
+    [[nodiscard]] bool covers(Vec2 p) const {
+        return grid_.any_cell(Rect{p.x, p.z, p.x, p.z}, [&](const std::vector<int>& ids) {
+            for (const int id : ids) {
+                const Building& b = city_.buildings[static_cast<std::size_t>(id)];
+                bool inside = point_in_ring(b.rings.front(), p);
+                for (std::size_t r = 1; r < b.rings.size() && inside; ++r) inside = !point_in_ring(b.rings[r], p);
+                if (inside) return true;
+                for (const Ring& ring : b.rings) {
+                    for (std::size_t i = 0; i < ring.size(); ++i) {
+                        if (distance_to_segment(p, ring[i], ring[(i + 1) % ring.size()]) < margin_) return true;
+                    }
+                }
+            }
+            return false;
+        });
+    }
+
+private:
+    const CityModel& city_;
+    double margin_;
+    CellGrid grid_{32.0};
+};
+
 // The carriageways (every road but the walkers' and cyclists' ways), the buildings' outlines
 // and the parked cars' places, as the street furniture must keep off them.
 class StreetClearance {
 public:
-    explicit StreetClearance(const CityModel& city) {
+    explicit StreetClearance(const CityModel& city) : walls_(city, WALL_CLEAR) {
         for (const Road& r : city.roads) {
             if (walkway(r.info.kind) || r.line.size() < 2) continue;
             for (std::size_t i = 1; i < r.line.size(); ++i) {
@@ -74,9 +109,6 @@ public:
                 carriageways_.add(r.line[i - 1], r.line[i], 0.5 * r.info.width, id);
                 seg_grid_.add(bounds_of({r.line[i - 1], r.line[i]}).grown(0.5 * r.info.width), id);
             }
-        }
-        for (const Building& b : city.buildings) {
-            if (!b.rings.empty() && b.info.min_height <= 0.0F) built_.add(b.rings.front());
         }
         for (const ParkingSpot& s : lay_parking(city)) {
             const auto id = static_cast<int>(spots_.size());
@@ -87,7 +119,7 @@ public:
 
     // Metres from p to the nearest carriageway's edge (negative inside one).
     [[nodiscard]] double to_carriageway(Vec2 p) const { return carriageways_.clearance(p, 20.0); }
-    [[nodiscard]] bool in_building(Vec2 p) const { return built_.contains(p); }
+    [[nodiscard]] bool in_building(Vec2 p) const { return walls_.covers(p); }
     [[nodiscard]] bool in_parking(Vec2 p, double margin) const {
         return spot_grid_.any_cell(Rect{p.x, p.z, p.x, p.z}, [&](const std::vector<int>& ids) {
             for (const int id : ids) {
@@ -136,7 +168,7 @@ private:
     std::vector<Seg> segs_;
     SegmentIndex carriageways_{32.0};
     CellGrid seg_grid_{32.0};
-    RingIndex built_{32.0};
+    Walls walls_;
     std::vector<ParkingSpot> spots_;
     CellGrid spot_grid_{16.0};
 };
@@ -307,21 +339,47 @@ std::vector<BikeStand> lay_bike_stands(const CityModel& city, const std::vector<
     const StreetClearance clear(city);
     const Rect zone = zone_rect(city.zone);
     std::vector<BikeStand> stands;
+    const auto fits = [&](Vec2 at) { return clear.clear(at, 0.5); };
     for (const BikeStation& st : stations) {
-        Vec2 p = to_map(st.pos);
-        if (!in_rect(zone, p)) continue;
-        // The row runs along the nearest street, beyond its kerb when the point falls in it.
-        Vec2 dir{1.0, 0.0}, kerb;
-        if (clear.kerb_point(p, 40.0, STAND_OUTSET, dir, kerb) && clear.to_carriageway(p) < STAND_OUTSET - 0.3) p = kerb;
+        const Vec2 real = to_map(st.pos);
+        if (!in_rect(zone, real)) continue;
         const int count = 6 + st.number % 7;
-        const double heading = round_to(bearing(dir.left()), 0.1);
-        for (int i = 0; i < count; ++i) {
-            const Vec2 at = p + dir * ((i - 0.5 * (count - 1)) * BIKE_STAND_STEP);
-            if (clear.to_carriageway(at) < 0.5 || clear.in_building(at)) continue;
-            stands.push_back({at, heading, st.number});
+        // The row runs along the nearest street: at the station's point, or the nearest place
+        // within 8 m of it where most of the row stands clear of the carriageways, the parked
+        // cars and the buildings.
+        std::vector<Vec2> row;
+        double heading = 0.0;
+        for (double r = 0.0; r <= 8.0 && row.size() * 3 < static_cast<std::size_t>(count) * 2; r += 1.0) {
+            const int turns = r == 0.0 ? 1 : 16;
+            for (int k = 0; k < turns && row.size() * 3 < static_cast<std::size_t>(count) * 2; ++k) {
+                const double a = 2.0 * std::numbers::pi * k / turns;
+                const Vec2 centre = real + Vec2{std::cos(a), std::sin(a)} * r;
+                Vec2 dir{1.0, 0.0}, kerb;
+                (void)clear.kerb_point(centre, 40.0, STAND_OUTSET, dir, kerb);
+                std::vector<Vec2> here;
+                for (int i = 0; i < count; ++i) {
+                    const Vec2 at = centre + dir * ((i - 0.5 * (count - 1)) * BIKE_STAND_STEP);
+                    if (fits(at)) here.push_back(at);
+                }
+                if (here.size() > row.size()) {
+                    row = std::move(here);
+                    heading = round_to(bearing(dir.left()), 0.1);
+                }
+            }
         }
+        for (const Vec2& at : row) stands.push_back({at, heading, st.number});
     }
     return stands;
+}
+
+void clear_covered_trees(CityModel& city) {
+    SegmentIndex roads(32.0);
+    for (const Road& r : city.roads) {
+        if (r.info.layer != 0 || (r.info.flags & (ROAD_BRIDGE | ROAD_TUNNEL)) != 0) continue;
+        for (std::size_t i = 1; i < r.line.size(); ++i) roads.add(r.line[i - 1], r.line[i], 0.5 * r.info.width, 0);
+    }
+    const Walls walls(city, TRUNK_CLEAR);
+    std::erase_if(city.trees, [&](const Tree& t) { return roads.clearance(t.pos, 12.0) < TRUNK_CLEAR || walls.covers(t.pos); });
 }
 
 namespace {

@@ -61,7 +61,11 @@ struct BikeStand {
 [[nodiscard]] std::optional<std::vector<BikeStation>> parse_bike_stations(std::string_view text);
 // The table that ships with the generator.
 [[nodiscard]] std::optional<std::vector<BikeStation>> read_bike_stations();
+// A row of stands per station at its point, or moved up to 8 m to stand clear.
 [[nodiscard]] std::vector<BikeStand> lay_bike_stands(const CityModel& city, const std::vector<BikeStation>& stations);
+
+// Takes off the trees whose foot a road or a building laid after them covers or touches.
+void clear_covered_trees(CityModel& city);
 
 // Writes the four sets; false with a warning when a source table is unreadable or a file could
 // not be written.
