@@ -9,7 +9,9 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/format.h"
+#include "engine/core/rng.h"
 #include "engine/io/json_file.h"
+#include "tools/citygen/json_points.h"
 #include "tools/citygen/model_mesh.h"
 #include "tools/citygen/solid_shapes.h"
 
@@ -26,21 +28,10 @@ constexpr double FOSSE_WEST = -1.5680, FOSSE_EAST = -1.5565;
 constexpr double BOAT_STEP_GAP = 12.0;   // m of water between two boats along the Erdre
 constexpr double LOIRE_STEP_GAP = 60.0;  // and along the Quai de la Fosse
 
-std::uint64_t mix(std::uint64_t v) {
-    v += 0x9e3779b97f4a7c15ULL;
-    v = (v ^ (v >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    v = (v ^ (v >> 27)) * 0x94d049bb133111ebULL;
-    return v ^ (v >> 31);
-}
+std::uint64_t mix(std::uint64_t v) { return engine::mix_seed(v, 0); }
 
 double unit(std::uint64_t h) { return static_cast<double>(h >> 11) / 9007199254740992.0; }
 
-double round_to(double v, double step) { return std::round(v / step) * step; }
-
-Json lonlat_json(Vec2 p) {
-    const LonLat g = to_lonlat(p);
-    return Json::array({round_to(g.lon, 1e-7), round_to(g.lat, 1e-7)});
-}
 
 // A body's outlines and islands in map metres.
 struct Water {
@@ -235,7 +226,7 @@ Json boats_json(const std::vector<MooredBoat>& boats) {
     Json areas = Json::array();
     for (const MooredBoat& b : boats) {
         const BoatModelDef& m = boat_models()[b.model];
-        const std::uint64_t h = mix(std::hash<std::string>{}(b.id) ^ 0x5bd1e995ULL);
+        const std::uint64_t h = mix(engine::stable_hash(b.id));
         const LonLat g = to_lonlat(b.pos);
         const auto& hull = HULLS[h % HULLS.size()];
         const auto& cabin = CABINS[(h >> 8) % CABINS.size()];
@@ -244,13 +235,13 @@ Json boats_json(const std::vector<MooredBoat>& boats) {
                   {"echelle", Json::array({b.sx, b.sz})}, {"coque", hex(hull[0], hull[1], hull[2])},
                   {"rouf", hex(cabin[0], cabin[1], cabin[2])}, {"graine", round_to(unit(h >> 16), 0.001)}, {"groupe", b.group}};
         if (b.gangway) {
-            j["passerelle"] = {{"bord", lonlat_json(b.deck_edge)}, {"quai", lonlat_json(b.quay)}};
-            j["boite_lettres"] = lonlat_json(b.letterbox);
+            j["passerelle"] = {{"bord", lonlat_json(to_lonlat(b.deck_edge))}, {"quai", lonlat_json(to_lonlat(b.quay))}};
+            j["boite_lettres"] = lonlat_json(to_lonlat(b.letterbox));
             Json lines = Json::array();
-            for (const MooringLine& l : b.lines) lines.push_back({{"quai", lonlat_json(l.quay)}, {"bateau", lonlat_json(l.boat)}});
+            for (const MooringLine& l : b.lines) lines.push_back({{"quai", lonlat_json(to_lonlat(l.quay))}, {"bateau", lonlat_json(to_lonlat(l.boat))}});
             j["amarres"] = std::move(lines);
             Json contour = Json::array();
-            for (const Vec2& p : b.quay_area) contour.push_back(lonlat_json(p));
+            for (const Vec2& p : b.quay_area) contour.push_back(lonlat_json(to_lonlat(p)));
             areas.push_back({{"contour", std::move(contour)}});
         }
         list.push_back(std::move(j));

@@ -9,7 +9,9 @@
 
 #include "engine/core/log.h"
 #include "engine/io/compression.h"
+#include "engine/core/rng.h"
 #include "engine/io/json_file.h"
+#include "tools/citygen/json_points.h"
 #include "tools/citygen/old_town.h"
 #include "tools/citygen/parking_export.h"
 #include "tools/citygen/spatial_index.h"
@@ -35,12 +37,7 @@ constexpr double LAMP_MIN_GAP = 6.0;    // m between two lamps of crossing stree
 constexpr double TRUNK_CLEAR = 0.5;     // m from a tree's foot to a road's edge or a wall
 constexpr double WALL_CLEAR = 0.3;      // m from street furniture to a wall
 
-std::uint64_t mix(std::uint64_t v) {
-    v += 0x9e3779b97f4a7c15ULL;
-    v = (v ^ (v >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    v = (v ^ (v >> 27)) * 0x94d049bb133111ebULL;
-    return v ^ (v >> 31);
-}
+std::uint64_t mix(std::uint64_t v) { return engine::mix_seed(v, 0); }
 
 bool walkway(RoadKind k) {
     return k == RoadKind::pedestrian || k == RoadKind::footway || k == RoadKind::path || k == RoadKind::cycleway ||
@@ -50,12 +47,6 @@ bool walkway(RoadKind k) {
 // Degrees clockwise from north of a map direction.
 double bearing(Vec2 v) { return std::atan2(v.x, -v.z) * 180.0 / std::numbers::pi; }
 
-double round_to(double v, double step) { return std::round(v / step) * step; }
-
-Json lonlat_json(Vec2 p) {
-    const LonLat g = to_lonlat(p);
-    return Json::array({round_to(g.lon, 1e-7), round_to(g.lat, 1e-7)});
-}
 
 Rect zone_rect(const Zone& z) {
     return {z.min_x * TILE_SIZE_M, z.min_y * TILE_SIZE_M, (z.max_x + 1) * TILE_SIZE_M, (z.max_y + 1) * TILE_SIZE_M};
@@ -88,6 +79,31 @@ public:
             }
             return false;
         });
+    }
+
+    // The nearest wall within the margin: the way from it to p and the distance; false when
+    // none is that near.
+    [[nodiscard]] bool nearest_wall(Vec2 p, Vec2& away, double& dist) const {
+        dist = margin_;
+        bool found = false;
+        grid_.any_cell(Rect{p.x, p.z, p.x, p.z}, [&](const std::vector<int>& ids) {
+            for (const int id : ids) {
+                for (const Ring& ring : city_.buildings[static_cast<std::size_t>(id)].rings) {
+                    for (std::size_t i = 0; i < ring.size(); ++i) {
+                        const Vec2 a = ring[i], ab = ring[(i + 1) % ring.size()] - a;
+                        const double t = std::clamp((p - a).dot(ab) / std::max(ab.dot(ab), 1e-12), 0.0, 1.0);
+                        const Vec2 foot = a + ab * t;
+                        const double d = (p - foot).length();
+                        if (d >= dist) continue;
+                        dist = d;
+                        away = d > 1e-6 ? (p - foot) * (1.0 / d) : ab.normalized().left();
+                        found = true;
+                    }
+                }
+            }
+            return false;
+        });
+        return found;
     }
 
 private:
@@ -379,7 +395,31 @@ void clear_covered_trees(CityModel& city) {
         for (std::size_t i = 1; i < r.line.size(); ++i) roads.add(r.line[i - 1], r.line[i], 0.5 * r.info.width, 0);
     }
     const Walls walls(city, TRUNK_CLEAR);
-    std::erase_if(city.trees, [&](const Tree& t) { return roads.clearance(t.pos, 12.0) < TRUNK_CLEAR || walls.covers(t.pos); });
+    // A foot against a wall steps off it (or through it) onto open ground; one that cannot is
+    // taken off, as is one on a road.
+    std::vector<bool> off(city.trees.size(), false);
+    for (std::size_t i = 0; i < city.trees.size(); ++i) {
+        Tree& t = city.trees[i];
+        Vec2 away;
+        double dist = 0.0;
+        if (walls.nearest_wall(t.pos, away, dist)) {
+            off[i] = true;
+            for (const double sign : {1.0, -1.0}) {
+                const Vec2 p = t.pos + away * (sign * (TRUNK_CLEAR + 0.05) - dist);
+                if (!walls.covers(p) && roads.clearance(p, 12.0) >= TRUNK_CLEAR) {
+                    t.pos = p;
+                    off[i] = false;
+                    break;
+                }
+            }
+        }
+        off[i] = off[i] || roads.clearance(t.pos, 12.0) < TRUNK_CLEAR || walls.covers(t.pos);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < city.trees.size(); ++i) {
+        if (!off[i]) city.trees[kept++] = city.trees[i];
+    }
+    city.trees.resize(kept);
 }
 
 namespace {
@@ -429,7 +469,7 @@ bool write_furniture_sets(const CityModel& city, const std::filesystem::path& di
     const Rect zone = zone_rect(city.zone);
     Json lamps = Json::array();
     for (const StreetLamp& l : lay_street_lamps(city)) {
-        Json row = lonlat_json(l.pos);
+        Json row = lonlat_json(to_lonlat(l.pos));
         for (const double v : {static_cast<double>(l.model), l.height, static_cast<double>(l.colour), static_cast<double>(l.light),
                                l.heading, static_cast<double>(l.heads)}) {
             row.push_back(v);
@@ -439,7 +479,7 @@ bool write_furniture_sets(const CityModel& city, const std::filesystem::path& di
     Json trees = Json::array();
     for (const Tree& t : city.trees) {
         if (!in_rect(zone, t.pos)) continue;
-        Json row = lonlat_json(t.pos);
+        Json row = lonlat_json(to_lonlat(t.pos));
         row.push_back(static_cast<int>(t.species));
         row.push_back(round_to(t.height, 0.01));
         row.push_back(round_to(2.0 * t.crown_radius, 0.01));
@@ -456,14 +496,14 @@ bool write_furniture_sets(const CityModel& city, const std::filesystem::path& di
         if (!in_rect(zone, p)) continue;
         Vec2 dir, kerb;
         if (clear.to_carriageway(p) < 0.3 && clear.kerb_point(p, 10.0, 0.6, dir, kerb) && (kerb - p).length() <= 9.0) p = kerb;
-        Json row = lonlat_json(p);
+        Json row = lonlat_json(to_lonlat(p));
         row.push_back(s.name);
         row.push_back(s.mode);
         stops.push_back(std::move(row));
     }
     Json stands = Json::array();
     for (const BikeStand& b : lay_bike_stands(city, *stations)) {
-        Json row = lonlat_json(b.pos);
+        Json row = lonlat_json(to_lonlat(b.pos));
         row.push_back(b.heading);
         row.push_back(b.station);
         stands.push_back(std::move(row));

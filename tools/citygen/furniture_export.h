@@ -64,7 +64,8 @@ struct BikeStand {
 // A row of stands per station at its point, or moved up to 8 m to stand clear.
 [[nodiscard]] std::vector<BikeStand> lay_bike_stands(const CityModel& city, const std::vector<BikeStation>& stations);
 
-// Takes off the trees whose foot a road or a building laid after them covers or touches.
+// Moves the trees whose foot stands against a wall laid after them off it, and takes off those
+// that cannot move and those a road laid after them covers.
 void clear_covered_trees(CityModel& city);
 
 // Writes the four sets; false with a warning when a source table is unreadable or a file could
