@@ -87,6 +87,31 @@ TEST_F(GeneratedCity, StreetLampsStandBesideLitStreetsOffTheirCarriageway) {
         if (lit.clearance(p, 12.0) > 1.0) ++unlit;
         if (city->in_building(g)) ++in_building;
     }
+    // And the lit streets have their lamps: nearly every piece 60 m long or more.
+    CellGrid grid(32.0);
+    std::vector<Vec2> at;
+    for (std::size_t i = 0; i < lamps.size(); ++i) {
+        at.push_back(to_map(lamps.pos(i)));
+        grid.add(Rect{at.back().x, at.back().z, at.back().x, at.back().z}, static_cast<int>(i));
+    }
+    std::size_t streets = 0, lamped = 0;
+    city->for_each_road([&](const TileRoad& r, const Polyline& line) {
+        if ((r.flags & ROAD_LIT) == 0 || r.layer != 0 || (r.flags & (ROAD_BRIDGE | ROAD_TUNNEL)) != 0 || r.kind == RoadKind::service ||
+            r.kind == RoadKind::steps || polyline_length(line) < 60.0) {
+            return;
+        }
+        ++streets;
+        const double reach = 0.5 * r.width + 1.5;
+        bool found = false;
+        for (std::size_t k = 1; k < line.size() && !found; ++k) {
+            found = grid.any_cell(bounds_of({line[k - 1], line[k]}).grown(reach), [&](const std::vector<int>& ids) {
+                return std::any_of(ids.begin(), ids.end(), [&](int id) { return distance_to_segment(at[static_cast<std::size_t>(id)], line[k - 1], line[k]) <= reach; });
+            });
+        }
+        lamped += found ? 1 : 0;
+    });
+    EXPECT_GT(streets, 1000U);
+    EXPECT_GE(lamped * 10, streets * 9) << lamped << " of " << streets;
     EXPECT_GT(checked, 5000U);
     EXPECT_EQ(bad_values, 0U);
     EXPECT_EQ(in_lane, 0U) << "the first: " << first;
