@@ -67,6 +67,7 @@
 #include "src/tram/tram_network.h"
 #include "src/ui/cab_fade.h"
 #include "src/ui/death_screen.h"
+#include "src/ui/debug_hud.h"
 #include "src/ui/loading_screen.h"
 #include "src/ui/minimap.h"
 #include "src/ui/pause_menu.h"
@@ -196,6 +197,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     main->emplace_child<PlayerRespawn>();
     main->emplace_child<PauseMenu>();
     main->emplace_child<Speedometer>();
+    main->emplace_child<DebugHud>();
     main->emplace_child<CabFade>(engine::os::Machine::is_headless());
     return main;
 }
