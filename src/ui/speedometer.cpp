@@ -19,8 +19,11 @@
 namespace game {
 namespace {
 
+// Linearly from `from` towards `to` by `step`; a hair from the end counts as there, so that a
+// fade of whole frames ends on its frame.
 double move_toward(double from, double to, double step) {
-    return from < to ? std::min(from + step, to) : std::max(from - step, to);
+    const double next = from < to ? std::min(from + step, to) : std::max(from - step, to);
+    return std::abs(to - next) < 1e-9 ? to : next;
 }
 
 }  // namespace
@@ -45,6 +48,8 @@ VehicleBase* Speedometer::driven_vehicle(const engine::SceneTree& tree) {
     if (!player || !player->is_driving()) return nullptr;
     return dynamic_cast<VehicleBase*>(player->current_vehicle());
 }
+
+VehicleBase* Speedometer::vehicle() const { return vehicle_.get(); }
 
 Speedometer::CarReading Speedometer::read(const VehicleBase& car) {
     CarReading r;

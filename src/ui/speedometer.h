@@ -58,7 +58,7 @@ public:
     void advance(double delta, const CarReading* car);
 
     // --- what others read
-    [[nodiscard]] VehicleBase* vehicle() const { return vehicle_.get(); }
+    [[nodiscard]] VehicleBase* vehicle() const;
     [[nodiscard]] bool visible() const { return is_visible(); }
     [[nodiscard]] double alpha() const { return alpha_; }            // 0..1
     [[nodiscard]] double shown_kmh() const { return shown_kmh_; }    // km/h, signed; 0 while hidden
