@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* MINUS = "\u2212";
 constexpr const char* MIDDLE_DOT = " \u00b7 ";
+// Bytes kept in each value, so that coordinates growing by a figure do not allocate.
+constexpr size_t TEXT_ROOM = 64;
 
 void set_pair(DebugHud::Line& line, size_t i, const char* label) {
     if (line.size() <= i) line.resize(i + 1);
@@ -65,6 +67,7 @@ void DebugHud::format_into(std::vector<Line>& lines, glm::dvec3 pos, double grou
     set_pair(place, 0, "Position");
     std::string& xyz = place[0].value;
     xyz.clear();
+    xyz.reserve(TEXT_ROOM);
     write_number(xyz, pos.x);
     xyz += MIDDLE_DOT;
     write_number(xyz, pos.y);
@@ -79,6 +82,8 @@ void DebugHud::format_into(std::vector<Line>& lines, glm::dvec3 pos, double grou
     std::string& where = under[1].value;
     sol.clear();
     where.clear();
+    sol.reserve(TEXT_ROOM);
+    where.reserve(TEXT_ROOM);
     if (std::isnan(ground)) {
         sol = "non chargé";
         where = "\u2014";

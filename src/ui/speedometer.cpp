@@ -151,21 +151,37 @@ void Speedometer::layout(engine::ui::Canvas& canvas, glm::vec2 screen) {
     const engine::ui::Rect r = SpeedometerMath::dial_rect(glm::dvec2(screen));
     dial_ = {std::round(r.x), std::round(r.y), r.width, r.height};
     d_ = static_cast<int>(std::ceil(r.width));
-    const float R = static_cast<float>(d_) / 2.0f;
+    const auto d = static_cast<float>(d_);
+    const float R = d / 2.0f;
     pivot_ = {std::ceil(0.16f * R), std::ceil(0.11f * R)};
-    needle_region_ = {static_cast<float>(d_ + 2), 0.0f, std::ceil(0.99f * R), 2.0f * pivot_.y};
+    needle_region_ = {d + 2.0f, 0.0f, std::ceil(0.99f * R), 2.0f * pivot_.y};
     const float l = std::ceil(0.36f * R);
-    limit_region_ = {static_cast<float>(d_ + 2), needle_region_.height + 2.0f, l, l};
-    const int width = d_ + 4 + static_cast<int>(std::max(needle_region_.width, l));
-    bake_.resize(width, d_);
-    tach_.resize(d_, d_);
+    limit_region_ = {d + 2.0f, needle_region_.height + 2.0f, l, l};
+    lit_region_ = {d + 4.0f + std::max(needle_region_.width, l), 0.0f, d, d};
+    dim_region_ = {lit_region_.x + d + 2.0f, 0.0f, d, d};
+    bake_.resize(static_cast<int>(dim_region_.x + d), d_);
     readout_.resize(d_, d_);
-    for (engine::ui::ImageId* id : {&bake_image_, &tach_image_, &readout_image_}) {
+    for (engine::ui::ImageId* id : {&bake_image_, &readout_image_}) {
         if (*id) canvas.remove_image(*id);
     }
     bake_image_ = canvas.add_image(bake_.width(), bake_.height(), bake_.rgba());
-    tach_image_ = canvas.add_image(d_, d_, tach_.rgba());
     readout_image_ = canvas.add_image(d_, d_, readout_.rgba());
+
+    // The fan's outer points lie far enough out that its chords clear the ring.
+    const glm::vec2 centre(dial_.x + R, dial_.y + R);
+    const double step = SpeedometerMath::SWEEP / SpeedometerMath::TACH_SEGMENTS;
+    const auto W = static_cast<float>(bake_.width());
+    const auto H = static_cast<float>(bake_.height());
+    for (size_t k = 0; k < TACH_POINTS; ++k) {
+        glm::vec2 offset(0.0f);
+        if (k > 0) {
+            const double a = SpeedometerMath::START_ANGLE + static_cast<double>(k - 1) * step;
+            offset = 0.97f * R * glm::vec2(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)));
+        }
+        tach_points_[k] = centre + offset;
+        lit_uv_[k] = (glm::vec2(lit_region_.x + R, R) + offset) / glm::vec2(W, H);
+        dim_uv_[k] = (glm::vec2(dim_region_.x + R, R) + offset) / glm::vec2(W, H);
+    }
     bake_due_ = tach_due_ = readout_due_ = true;
 }
 
@@ -177,20 +193,25 @@ void Speedometer::bake(engine::ui::Canvas& canvas) {
     SpeedometerArt::needle(painter_, glm::vec2(needle_region_.x, needle_region_.y) + pivot_, R, n);
     const float l = limit_region_.width;
     SpeedometerArt::limit_sign(painter_, {limit_region_.x + l / 2, limit_region_.y + l / 2}, l / 2, n);
+    SpeedometerArt::tach(painter_, {lit_region_.x + R, R}, R, n, SpeedometerMath::TACH_SEGMENTS);
+    SpeedometerArt::tach(painter_, {dim_region_.x + R, R}, R, n, 0);
     painter_.build(painted_list_);
     bake_.repaint(painted_list_);
     (void)canvas.update_image(bake_image_, bake_.rgba());
     ++bakes_;
 }
 
-void Speedometer::paint_tach(engine::ui::Canvas& canvas) {
-    const float R = static_cast<float>(d_) / 2.0f;
-    painter_.begin_frame();
-    if (tach_lit_ >= 0) SpeedometerArt::tach(painter_, {R, R}, R, std::max(night_, 0.0), tach_lit_);
-    painter_.build(painted_list_);
-    tach_.repaint(painted_list_);
-    (void)canvas.update_image(tach_image_, tach_.rgba());
-    ++repaints_;
+void Speedometer::cut_tach() {
+    lit_count_ = dim_count_ = 0;
+    if (tach_lit_ < 0) return;
+    for (uint32_t k = 0; k < static_cast<uint32_t>(SpeedometerMath::TACH_SEGMENTS); ++k) {
+        const bool lit = static_cast<int>(k) < tach_lit_;
+        auto& indices = lit ? lit_indices_ : dim_indices_;
+        size_t& count = lit ? lit_count_ : dim_count_;
+        indices[count++] = 0;
+        indices[count++] = k + 1;
+        indices[count++] = k + 2;
+    }
 }
 
 void Speedometer::paint_readout(engine::ui::Canvas& canvas) {
@@ -207,7 +228,7 @@ void Speedometer::paint_readout(engine::ui::Canvas& canvas) {
 void Speedometer::_draw(engine::ui::Canvas& canvas, glm::vec2 screen) {
     if (screen != last_screen_ || &canvas != laid_out_on_) layout(canvas, screen);
     if (bake_due_) bake(canvas);
-    if (tach_due_) paint_tach(canvas);
+    if (tach_due_) cut_tach();
     if (readout_due_) paint_readout(canvas);
     bake_due_ = tach_due_ = readout_due_ = false;
 
@@ -221,7 +242,8 @@ void Speedometer::_draw(engine::ui::Canvas& canvas, glm::vec2 screen) {
     };
     const glm::vec2 at(dial_.x, dial_.y);
     canvas.image(bake_image_, {at.x, at.y, d, d}, region({0.0f, 0.0f, d, d}), modulate);
-    canvas.image(tach_image_, {at.x, at.y, d, d}, {0, 0, 1, 1}, modulate);
+    if (lit_count_) canvas.image_triangles(bake_image_, tach_points_, lit_uv_, modulate, std::span(lit_indices_.data(), lit_count_));
+    if (dim_count_) canvas.image_triangles(bake_image_, tach_points_, dim_uv_, modulate, std::span(dim_indices_.data(), dim_count_));
     canvas.image(readout_image_, {at.x, at.y, d, d}, {0, 0, 1, 1}, modulate);
     // The needle's pivot sits on the dial's centre.
     const glm::vec2 centre = at + glm::vec2(d / 2.0f);

@@ -3,10 +3,14 @@
 // "Speedometer" of the HUD, group "speedometer"): the speed by a needle over 0-200 km/h and in
 // figures, the gear, a rev counter, the headlight tell-tale and a "50" sign over the city limit.
 // It fades in and out, hides while paused or under the death screen and takes night colours.
-// The face, the needle and the sign are painted once per size, night factor and gear box into
-// one image; the rev counter and the readout into their own, again only when what they show
-// changes. Each frame draws a handful of textured rectangles, the needle's turned about its pivot.
+// The face, the needle, the sign and the rev counter's ring all lit and all dim are painted once
+// per size, night factor and gear box into one image; the readout into its own, again only when
+// what it shows changes. Each frame draws a handful of textured rectangles, the needle's turned
+// about its pivot, and the rev counter as two sectors of the rings, cut in the gaps between
+// segments where the lit ones end.
 
+#include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -71,12 +75,13 @@ public:
     [[nodiscard]] int forced() const { return forced_; }
 
     // --- what the player sees, for checks of the picture
-    [[nodiscard]] const SpeedometerBake& baked() const { return bake_; }        // face, needle, sign
-    [[nodiscard]] const SpeedometerBake& tach_pixels() const { return tach_; }
+    [[nodiscard]] const SpeedometerBake& baked() const { return bake_; }  // face, needle, sign, rings
     [[nodiscard]] const SpeedometerBake& readout_pixels() const { return readout_; }
     [[nodiscard]] engine::ui::Rect dial() const { return dial_; }
+    // The rev counter's ring in the baked image, every segment lit or every one dim.
+    [[nodiscard]] engine::ui::Rect ring_region(bool lit) const { return lit ? lit_region_ : dim_region_; }
     [[nodiscard]] int bakes() const { return bakes_; }          // times the face was painted
-    [[nodiscard]] int repaints() const { return repaints_; }    // of the rev counter and the readout
+    [[nodiscard]] int repaints() const { return repaints_; }    // of the readout
 
     void _draw(engine::ui::Canvas& canvas, glm::vec2 screen_size) override;
 
@@ -90,7 +95,7 @@ private:
     void update_values(const CarReading& car, double delta);
     void layout(engine::ui::Canvas& canvas, glm::vec2 screen);
     void bake(engine::ui::Canvas& canvas);
-    void paint_tach(engine::ui::Canvas& canvas);
+    void cut_tach();
     void paint_readout(engine::ui::Canvas& canvas);
 
     engine::ObjectRef<VehicleBase> vehicle_;
@@ -113,14 +118,21 @@ private:
     glm::vec2 last_screen_{-1.0f};
     engine::ui::Rect dial_{};
     int d_ = 0;                    // px, the dial's side
-    engine::ui::Rect needle_region_{}, limit_region_{};
+    engine::ui::Rect needle_region_{}, limit_region_{}, lit_region_{}, dim_region_{};
     glm::vec2 pivot_{0.0f};
     bool bake_due_ = true, tach_due_ = true, readout_due_ = true;
     int bakes_ = 0, repaints_ = 0;
-    engine::ui::ImageId bake_image_ = 0, tach_image_ = 0, readout_image_ = 0;
+    engine::ui::ImageId bake_image_ = 0, readout_image_ = 0;
     engine::ui::Canvas painter_;   // records what is painted into the images
     engine::render::CanvasDrawList painted_list_;
-    SpeedometerBake bake_, tach_, readout_;
+    SpeedometerBake bake_, readout_;
+    // The rev counter's fan: the dial's centre, then the segment boundaries on a circle outside
+    // the ring; triangles of the lit sector and of the dim one.
+    static constexpr size_t TACH_POINTS = SpeedometerMath::TACH_SEGMENTS + 2;
+    std::array<glm::vec2, TACH_POINTS> tach_points_{};
+    std::array<glm::vec2, TACH_POINTS> lit_uv_{}, dim_uv_{};
+    std::array<uint32_t, 3 * SpeedometerMath::TACH_SEGMENTS> lit_indices_{}, dim_indices_{};
+    size_t lit_count_ = 0, dim_count_ = 0;  // indices in use
 };
 
 }  // namespace game

@@ -118,9 +118,28 @@ void SpeedometerBake::triangle(const engine::render::CanvasVertex& va, const eng
     const glm::vec2 ua(vs[0]->u, vs[0]->v), ub(vs[1]->u, vs[1]->v), uc(vs[2]->u, vs[2]->v);
     const bool own_bc = owns_edge(b, c), own_ca = owns_edge(c, a), own_ab = owns_edge(a, b);
     Box touched{x1, y1, x0, y0};
+    const glm::vec2 edges[3][2] = {{b, c}, {c, a}, {a, b}};
     for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            const glm::vec2 p(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+        // The row's span inside the three edges, a pixel wider each side; each pixel is still tested.
+        const float py = static_cast<float>(y) + 0.5f;
+        float lo = static_cast<float>(x0), hi = static_cast<float>(x1);
+        bool empty_row = false;
+        for (const auto& e : edges) {
+            const float dy = e[1].y - e[0].y;
+            const float k = (e[1].x - e[0].x) * (py - e[0].y) + dy * e[0].x;  // w = k − dy × px
+            if (dy > 0.0f) {
+                hi = std::min(hi, k / dy + 1.0f);
+            } else if (dy < 0.0f) {
+                lo = std::max(lo, k / dy - 1.0f);
+            } else if (k < 0.0f) {
+                empty_row = true;
+            }
+        }
+        if (empty_row || hi < lo) continue;
+        const int row_x0 = std::max(x0, static_cast<int>(std::floor(lo)));
+        const int row_x1 = std::min(x1, static_cast<int>(std::ceil(hi)) + 1);
+        for (int x = row_x0; x < row_x1; ++x) {
+            const glm::vec2 p(static_cast<float>(x) + 0.5f, py);
             const float wa = edge(b, c, p), wb = edge(c, a, p), wc = edge(a, b, p);
             if (wa < 0.0f || wb < 0.0f || wc < 0.0f) continue;
             if ((wa == 0.0f && !own_bc) || (wb == 0.0f && !own_ca) || (wc == 0.0f && !own_ab)) continue;
@@ -141,16 +160,23 @@ void SpeedometerBake::triangle(const engine::render::CanvasVertex& va, const eng
 }
 
 void SpeedometerBake::write_bytes(const Box& box) {
-    const auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    const auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
     const auto index = [&](int x, int y) { return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x); };
+    const auto straight = [&](const glm::vec4& p, uint8_t* out) {
+        const float inv = 1.0f / p.a;
+        out[0] = byte(p.r * inv);
+        out[1] = byte(p.g * inv);
+        out[2] = byte(p.b * inv);
+    };
     for (int y = box.y0; y < box.y1; ++y) {
         for (int x = box.x0; x < box.x1; ++x) {
             const glm::vec4& p = premul_[index(x, y)];
             uint8_t* out = &bytes_[index(x, y) * 4];
-            const glm::vec3 straight = p.a > 0.0f ? glm::vec3(p) / p.a : glm::vec3(0.0f);
-            out[0] = byte(straight.r);
-            out[1] = byte(straight.g);
-            out[2] = byte(straight.b);
+            if (p.a <= 0.0f) {
+                out[0] = out[1] = out[2] = out[3] = 0;
+                continue;
+            }
+            straight(p, out);
             out[3] = byte(p.a);
         }
     }
@@ -159,18 +185,20 @@ void SpeedometerBake::write_bytes(const Box& box) {
                     std::min(box.y1 + 1, height_)};
     for (int y = grown.y0; y < grown.y1; ++y) {
         for (int x = grown.x0; x < grown.x1; ++x) {
-            uint8_t* out = &bytes_[index(x, y) * 4];
             if (premul_[index(x, y)].a > 0.0f) continue;
+            uint8_t* out = &bytes_[index(x, y) * 4];
             out[0] = out[1] = out[2] = out[3] = 0;
-            for (const glm::ivec2 d : {glm::ivec2(1, 0), glm::ivec2(-1, 0), glm::ivec2(0, 1), glm::ivec2(0, -1)}) {
-                const int nx = x + d.x, ny = y + d.y;
-                if (nx < 0 || ny < 0 || nx >= width_ || ny >= height_ || premul_[index(nx, ny)].a <= 0.0f) continue;
-                const glm::vec4& n = premul_[index(nx, ny)];
-                out[0] = byte(n.r / n.a);
-                out[1] = byte(n.g / n.a);
-                out[2] = byte(n.b / n.a);
-                break;
+            const glm::vec4* near = nullptr;
+            if (x + 1 < width_ && premul_[index(x + 1, y)].a > 0.0f) {
+                near = &premul_[index(x + 1, y)];
+            } else if (x > 0 && premul_[index(x - 1, y)].a > 0.0f) {
+                near = &premul_[index(x - 1, y)];
+            } else if (y + 1 < height_ && premul_[index(x, y + 1)].a > 0.0f) {
+                near = &premul_[index(x, y + 1)];
+            } else if (y > 0 && premul_[index(x, y - 1)].a > 0.0f) {
+                near = &premul_[index(x, y - 1)];
             }
+            if (near) straight(*near, out);
         }
     }
 }

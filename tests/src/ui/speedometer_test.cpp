@@ -196,7 +196,7 @@ TEST_F(SpeedometerTest, TheFaceIsPaintedOnceAndTheLiveArtOnlyWhenWhatItShowsChan
     draw();
     ASSERT_EQ(meter.bakes(), 1);
     const int repaints = meter.repaints();
-    EXPECT_EQ(repaints, 2);
+    EXPECT_EQ(repaints, 1);
     for (int i = 0; i < 120; ++i) {
         run(1, &car);
         draw();
@@ -204,7 +204,7 @@ TEST_F(SpeedometerTest, TheFaceIsPaintedOnceAndTheLiveArtOnlyWhenWhatItShowsChan
     EXPECT_EQ(meter.bakes(), 1);
     EXPECT_EQ(meter.repaints(), repaints) << "nothing shown changed";
 
-    // A new whole km/h repaints the readout alone; a new rev count, the rev counter alone.
+    // A new whole km/h repaints the readout; a new rev count only cuts the rings elsewhere.
     const Speedometer::CarReading faster = cruising(73);
     while (SpeedometerMath::display_kmh(meter.shown_kmh()) != 73) run(1, &faster);
     draw();
@@ -212,7 +212,7 @@ TEST_F(SpeedometerTest, TheFaceIsPaintedOnceAndTheLiveArtOnlyWhenWhatItShowsChan
     const Speedometer::CarReading revving = cruising(73, 4000.0);
     run(1, &revving);
     draw();
-    EXPECT_EQ(meter.repaints(), repaints + 2);
+    EXPECT_EQ(meter.repaints(), repaints + 1);
     EXPECT_EQ(meter.bakes(), 1);
 
     // The gear box going, the screen's size, a night change: the face again.
@@ -267,18 +267,22 @@ TEST_F(SpeedometerTest, TheBakedDialAt90KmhHoldsTheNeedleTheScaleAndTheLitRevSeg
     EXPECT_LT(rgb_gap(on_face(45, 0.745f), SpeedometerArt::BG_DAY), 0.03f);
     EXPECT_NEAR(on_face(45, 0.745f).a, SpeedometerArt::BG_DAY.a, 0.02f);
 
-    // The rev counter: 14 segments lit out of 28, the red zone dim.
-    const SpeedometerBake& tach = meter.tach_pixels();
+    // The rev counter's two rings: every segment lit, every one dim, the red zone from 22 on;
+    // the gaps between segments, where the screen cuts the rings, no more than the segments' soft edges.
     const double step = SpeedometerMath::SWEEP / SpeedometerMath::TACH_SEGMENTS;
-    const auto segment = [&](int i) {
-        const double a = SpeedometerMath::START_ANGLE + (i + 0.5) * step;
-        return tach.at(static_cast<int>(R + 0.88f * R * std::cos(a)), static_cast<int>(R + 0.88f * R * std::sin(a)));
+    const auto on_ring = [&](bool lit, double k) {
+        const double a = SpeedometerMath::START_ANGLE + k * step;
+        const float x0 = meter.ring_region(lit).x;
+        return baked.at(static_cast<int>(x0 + R + 0.88f * R * std::cos(a)), static_cast<int>(R + 0.88f * R * std::sin(a)));
     };
     for (int i = 0; i < SpeedometerMath::TACH_SEGMENTS; ++i) {
-        const glm::vec4 px = segment(i);
-        const float alpha = i < 14 ? 0.9f : (i >= 22 ? 0.16f : 0.1f);
-        EXPECT_NEAR(px.a, alpha, 0.03f) << "segment " << i;
-        EXPECT_LT(rgb_gap(px, i >= 22 ? SpeedometerArt::TACH_RED : SpeedometerArt::TACH_ON), 0.05f) << "segment " << i;
+        const bool red = i >= 22;
+        for (const bool lit : {true, false}) {
+            const glm::vec4 px = on_ring(lit, i + 0.5);
+            EXPECT_NEAR(px.a, lit ? (red ? 1.0f : 0.9f) : (red ? 0.16f : 0.1f), 0.03f) << "segment " << i << " " << lit;
+            EXPECT_LT(rgb_gap(px, red ? SpeedometerArt::TACH_RED : SpeedometerArt::TACH_ON), 0.05f) << "segment " << i;
+            EXPECT_LT(on_ring(lit, i).a, 0.75f * px.a) << "gap before segment " << i;
+        }
     }
     // The readout: "90" under the centre in ink, not amber under the limit sign's speed.
     const SpeedometerBake& readout = meter.readout_pixels();
