@@ -114,7 +114,8 @@ void Speedometer::poll_night(double delta) {
     const double n = sun ? MinimapMath::night_factor(*sun) : 0.0;
     if (std::abs(n - night_) > 0.02 || (n != night_ && (n == 0.0 || n == 1.0))) {
         night_ = n;
-        bake_due_ = tach_due_ = readout_due_ = true;
+        parts_due_ = ALL;
+        tach_due_ = readout_due_ = true;
     }
 }
 
@@ -129,7 +130,7 @@ void Speedometer::update_values(const CarReading& car, double delta) {
     }
     if (gear_text_.empty() == face_gear_box_) {
         face_gear_box_ = !gear_text_.empty();
-        bake_due_ = true;
+        parts_due_ |= FACE;
     }
     char key[sizeof readout_key_];
     std::snprintf(key, sizeof key, "%d|%s|%s|%s", SpeedometerMath::display_kmh(shown_kmh_), gear_text_.c_str(),
@@ -182,23 +183,39 @@ void Speedometer::layout(engine::ui::Canvas& canvas, glm::vec2 screen) {
         lit_uv_[k] = (glm::vec2(lit_region_.x + R, R) + offset) / glm::vec2(W, H);
         dim_uv_[k] = (glm::vec2(dim_region_.x + R, R) + offset) / glm::vec2(W, H);
     }
-    bake_due_ = tach_due_ = readout_due_ = true;
+    parts_due_ = ALL;
+    tach_due_ = readout_due_ = true;
 }
 
-void Speedometer::bake(engine::ui::Canvas& canvas) {
+void Speedometer::bake_part(engine::ui::Canvas& canvas) {
     const float R = static_cast<float>(d_) / 2.0f;
     const double n = std::max(night_, 0.0);
+    const int rings_x = static_cast<int>(lit_region_.x);
+    SpeedometerBake::Box region;
     painter_.begin_frame();
-    SpeedometerArt::face(painter_, {R, R}, R, n, face_gear_box_);
-    SpeedometerArt::needle(painter_, glm::vec2(needle_region_.x, needle_region_.y) + pivot_, R, n);
-    const float l = limit_region_.width;
-    SpeedometerArt::limit_sign(painter_, {limit_region_.x + l / 2, limit_region_.y + l / 2}, l / 2, n);
-    SpeedometerArt::tach(painter_, {lit_region_.x + R, R}, R, n, SpeedometerMath::TACH_SEGMENTS);
-    SpeedometerArt::tach(painter_, {dim_region_.x + R, R}, R, n, 0);
+    if (parts_due_ & FACE) {
+        parts_due_ &= static_cast<uint8_t>(~FACE);
+        region = {0, 0, d_, d_};
+        SpeedometerArt::face(painter_, {R, R}, R, n, face_gear_box_);
+    } else if (parts_due_ & LIT_RING) {
+        parts_due_ &= static_cast<uint8_t>(~LIT_RING);
+        region = {rings_x, 0, static_cast<int>(dim_region_.x), d_};
+        SpeedometerArt::tach(painter_, {lit_region_.x + R, R}, R, n, SpeedometerMath::TACH_SEGMENTS);
+    } else if (parts_due_ & DIM_RING) {
+        parts_due_ &= static_cast<uint8_t>(~DIM_RING);
+        region = {static_cast<int>(dim_region_.x), 0, bake_.width(), d_};
+        SpeedometerArt::tach(painter_, {dim_region_.x + R, R}, R, n, 0);
+    } else {
+        parts_due_ &= static_cast<uint8_t>(~NEEDLE);
+        region = {d_, 0, rings_x, d_};
+        SpeedometerArt::needle(painter_, glm::vec2(needle_region_.x, needle_region_.y) + pivot_, R, n);
+        const float l = limit_region_.width;
+        SpeedometerArt::limit_sign(painter_, {limit_region_.x + l / 2, limit_region_.y + l / 2}, l / 2, n);
+    }
     painter_.build(painted_list_);
-    bake_.repaint(painted_list_);
+    bake_.repaint_region(painted_list_, region);
     (void)canvas.update_image(bake_image_, bake_.rgba());
-    ++bakes_;
+    if (!parts_due_) ++bakes_;
 }
 
 void Speedometer::cut_tach() {
@@ -227,10 +244,10 @@ void Speedometer::paint_readout(engine::ui::Canvas& canvas) {
 
 void Speedometer::_draw(engine::ui::Canvas& canvas, glm::vec2 screen) {
     if (screen != last_screen_ || &canvas != laid_out_on_) layout(canvas, screen);
-    if (bake_due_) bake(canvas);
+    if (parts_due_) bake_part(canvas);
     if (tach_due_) cut_tach();
     if (readout_due_) paint_readout(canvas);
-    bake_due_ = tach_due_ = readout_due_ = false;
+    tach_due_ = readout_due_ = false;
 
     const auto a = static_cast<float>(alpha_);
     const engine::ui::Color modulate{1.0f, 1.0f, 1.0f, a};

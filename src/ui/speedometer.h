@@ -4,7 +4,7 @@
 // figures, the gear, a rev counter, the headlight tell-tale and a "50" sign over the city limit.
 // It fades in and out, hides while paused or under the death screen and takes night colours.
 // The face, the needle, the sign and the rev counter's ring all lit and all dim are painted once
-// per size, night factor and gear box into one image; the readout into its own, again only when
+// per size, night factor and gear box into one image, a part a frame; the readout into its own, again only when
 // what it shows changes. Each frame draws a handful of textured rectangles, the needle's turned
 // about its pivot, and the rev counter as two sectors of the rings, cut in the gaps between
 // segments where the lit ones end.
@@ -80,7 +80,7 @@ public:
     [[nodiscard]] engine::ui::Rect dial() const { return dial_; }
     // The rev counter's ring in the baked image, every segment lit or every one dim.
     [[nodiscard]] engine::ui::Rect ring_region(bool lit) const { return lit ? lit_region_ : dim_region_; }
-    [[nodiscard]] int bakes() const { return bakes_; }          // times the face was painted
+    [[nodiscard]] int bakes() const { return bakes_; }          // times the baked image was brought up to date
     [[nodiscard]] int repaints() const { return repaints_; }    // of the readout
 
     void _draw(engine::ui::Canvas& canvas, glm::vec2 screen_size) override;
@@ -94,7 +94,8 @@ private:
     void poll_night(double delta);
     void update_values(const CarReading& car, double delta);
     void layout(engine::ui::Canvas& canvas, glm::vec2 screen);
-    void bake(engine::ui::Canvas& canvas);
+    // Paints the first part due into the baked image.
+    void bake_part(engine::ui::Canvas& canvas);
     void cut_tach();
     void paint_readout(engine::ui::Canvas& canvas);
 
@@ -120,7 +121,11 @@ private:
     int d_ = 0;                    // px, the dial's side
     engine::ui::Rect needle_region_{}, limit_region_{}, lit_region_{}, dim_region_{};
     glm::vec2 pivot_{0.0f};
-    bool bake_due_ = true, tach_due_ = true, readout_due_ = true;
+    // Parts of the baked image due for painting, one a frame so that no frame paints it all.
+    static constexpr uint8_t FACE = 1, LIT_RING = 2, DIM_RING = 4, NEEDLE = 8;
+    static constexpr uint8_t ALL = FACE | LIT_RING | DIM_RING | NEEDLE;
+    uint8_t parts_due_ = ALL;
+    bool tach_due_ = true, readout_due_ = true;
     int bakes_ = 0, repaints_ = 0;
     engine::ui::ImageId bake_image_ = 0, readout_image_ = 0;
     engine::ui::Canvas painter_;   // records what is painted into the images

@@ -66,14 +66,27 @@ glm::vec4 SpeedometerBake::at(int x, int y) const {
     return glm::vec4(p[0], p[1], p[2], p[3]) / 255.0f;
 }
 
+void SpeedometerBake::clear(const Box& box) {
+    for (int y = box.y0; y < box.y1; ++y) {
+        std::fill_n(premul_.begin() + static_cast<ptrdiff_t>(y) * width_ + box.x0, box.x1 - box.x0, glm::vec4(0.0f));
+    }
+}
+
 void SpeedometerBake::repaint(const engine::render::CanvasDrawList& list) {
     const Box old = painted_;
-    for (int y = old.y0; y < old.y1; ++y) {
-        std::fill_n(premul_.begin() + static_cast<ptrdiff_t>(y) * width_ + old.x0, old.x1 - old.x0, glm::vec4(0.0f));
-    }
+    clear(old);
     painted_ = {};
+    limit_ = {0, 0, width_, height_};
     paint(list);
     write_bytes(old.united(painted_));
+}
+
+void SpeedometerBake::repaint_region(const engine::render::CanvasDrawList& list, const Box& region) {
+    limit_ = {std::max(region.x0, 0), std::max(region.y0, 0), std::min(region.x1, width_), std::min(region.y1, height_)};
+    if (limit_.empty()) return;
+    clear(limit_);
+    paint(list);
+    write_bytes(limit_);
 }
 
 void SpeedometerBake::paint(const engine::render::CanvasDrawList& list) {
@@ -103,10 +116,10 @@ void SpeedometerBake::triangle(const engine::render::CanvasVertex& va, const eng
     int y0 = static_cast<int>(std::floor(std::min({a.y, b.y, c.y})));
     int x1 = static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))) + 1;
     int y1 = static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))) + 1;
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, width_);
-    y1 = std::min(y1, height_);
+    x0 = std::max(x0, limit_.x0);
+    y0 = std::max(y0, limit_.y0);
+    x1 = std::min(x1, limit_.x1);
+    y1 = std::min(y1, limit_.y1);
     if (clip.width >= 0) {
         x0 = std::max(x0, clip.x);
         y0 = std::max(y0, clip.y);

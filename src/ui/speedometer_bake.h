@@ -35,6 +35,10 @@ public:
     // of the list are pixels of the image) and refreshes the bytes of both the old and the new box.
     void repaint(const engine::render::CanvasDrawList& list);
 
+    // Repaints one region alone: clears it, paints what of the list falls inside and refreshes
+    // its bytes; the rest of the image is left as it is.
+    void repaint_region(const engine::render::CanvasDrawList& list, const Box& region);
+
     // What the last painting covered.
     [[nodiscard]] Box painted() const { return painted_; }
     // Straight-alpha RGBA, width × height × 4, top row first.
@@ -43,6 +47,7 @@ public:
     [[nodiscard]] glm::vec4 at(int x, int y) const;
 
 private:
+    void clear(const Box& box);
     void paint(const engine::render::CanvasDrawList& list);
     void triangle(const engine::render::CanvasVertex& a, const engine::render::CanvasVertex& b,
                   const engine::render::CanvasVertex& c, const engine::render::CanvasImage* image,
@@ -53,6 +58,7 @@ private:
     std::vector<glm::vec4> premul_;  // premultiplied colour per pixel
     std::vector<uint8_t> bytes_;
     Box painted_;
+    Box limit_;  // where the painting in progress may write
 };
 
 }  // namespace game

@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -77,19 +79,26 @@ BENCHMARK(BM_SpeedometerFrameChanging)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DebugHudFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpeedometerAndDebugHudFrameChanging)->Unit(benchmark::kMicrosecond);
 
-// The face, the needle and the sign painted again, as after a night change or a new screen size.
-void BM_SpeedometerBake(benchmark::State& state) {
+// Frames that bring the baked image up to date, as after a night change or a new screen size:
+// the first lays the dial out and paints its face, the next two its rings, the last its needle
+// and sign. "worst_us" is the dearest of those frames.
+void BM_SpeedometerBakeFrame(benchmark::State& state) {
     HudFrame f;
     f.frame(true, true, false);
-    bool odd = false;
+    int frame = 0;
+    double worst = 0.0;
     for (auto _ : state) {
-        odd = !odd;
+        const bool odd = (frame / 4) % 2 == 1;
+        ++frame;
+        const auto t0 = std::chrono::steady_clock::now();
         f.canvas.begin_frame();
         f.meter->_draw(f.canvas, {odd ? 1919.0f : 1920.0f, 1080.0f});
+        worst = std::max(worst, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
     state.counters["bakes"] = static_cast<double>(f.meter->bakes());
+    state.counters["worst_us"] = worst;
 }
-BENCHMARK(BM_SpeedometerBake)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpeedometerBakeFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace game

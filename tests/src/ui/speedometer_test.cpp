@@ -57,10 +57,13 @@ protected:
     void run(int frames, const Speedometer::CarReading* car) {
         for (int i = 0; i < frames; ++i) meter_->advance(FRAME, car);
     }
-    void draw(glm::vec2 screen = {800, 600}) {
-        canvas_.begin_frame();
-        meter_->_draw(canvas_, screen);
-        canvas_.build(list_);
+    // Frames drawn; the baked image takes four to paint its face, its two rings and its needle.
+    void draw(glm::vec2 screen = {800, 600}, int frames = 4) {
+        for (int i = 0; i < frames; ++i) {
+            canvas_.begin_frame();
+            meter_->_draw(canvas_, screen);
+            canvas_.build(list_);
+        }
     }
 
     std::unique_ptr<engine::SceneTree> tree_;
@@ -215,12 +218,15 @@ TEST_F(SpeedometerTest, TheFaceIsPaintedOnceAndTheLiveArtOnlyWhenWhatItShowsChan
     EXPECT_EQ(meter.repaints(), repaints + 1);
     EXPECT_EQ(meter.bakes(), 1);
 
-    // The gear box going, the screen's size, a night change: the face again.
+    // The gear box going repaints the face alone, in one frame; the screen's size and a night
+    // change, the whole image over four.
     const Speedometer::CarReading silent = cruising(73, -1.0);
     run(1, &silent);
-    draw();
+    draw({800, 600}, 1);
     EXPECT_EQ(meter.bakes(), 2);
-    draw({1024, 768});
+    draw({1024, 768}, 3);
+    EXPECT_EQ(meter.bakes(), 2) << "the needle is still to paint";
+    draw({1024, 768}, 1);
     EXPECT_EQ(meter.bakes(), 3);
     clock->sun = -10.0;
     run(61, &silent);
