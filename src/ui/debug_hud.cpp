@@ -168,7 +168,8 @@ void DebugHud::_draw(engine::ui::Canvas& canvas, glm::vec2 screen) {
     const float size = std::round(px(FONT_SIZE));
     const engine::ui::FontMetrics m = font.metrics(size);
     for (size_t i = 0; i < lines_.size(); ++i) {
-        const float baseline = r.y + px(PAD_Y + LINE_H * static_cast<double>(i)) + (px(LINE_H) - m.line_height) / 2 + m.ascent;
+        const float baseline =
+            r.y + px(PAD_Y + LINE_H * static_cast<double>(i)) + (px(LINE_H) - m.line_height) / 2 + m.ascent;
         float x = r.x + px(PAD_X);
         for (const Pair& pair : lines_[i]) {
             canvas.text(font, {x, baseline}, pair.label, {.size = size, .color = KeyCapsules::ACCENT});

@@ -259,8 +259,12 @@ void Speedometer::_draw(engine::ui::Canvas& canvas, glm::vec2 screen) {
     };
     const glm::vec2 at(dial_.x, dial_.y);
     canvas.image(bake_image_, {at.x, at.y, d, d}, region({0.0f, 0.0f, d, d}), modulate);
-    if (lit_count_) canvas.image_triangles(bake_image_, tach_points_, lit_uv_, modulate, std::span(lit_indices_.data(), lit_count_));
-    if (dim_count_) canvas.image_triangles(bake_image_, tach_points_, dim_uv_, modulate, std::span(dim_indices_.data(), dim_count_));
+    if (lit_count_) {
+        canvas.image_triangles(bake_image_, tach_points_, lit_uv_, modulate, std::span(lit_indices_.data(), lit_count_));
+    }
+    if (dim_count_) {
+        canvas.image_triangles(bake_image_, tach_points_, dim_uv_, modulate, std::span(dim_indices_.data(), dim_count_));
+    }
     canvas.image(readout_image_, {at.x, at.y, d, d}, {0, 0, 1, 1}, modulate);
     // The needle's pivot sits on the dial's centre.
     const glm::vec2 centre = at + glm::vec2(d / 2.0f);

@@ -45,7 +45,9 @@ void SpeedometerArt::face(Canvas& canvas, glm::vec2 c, float R, double n, bool g
     const float rim = 0.028f * R;
     canvas.circle(c, R - rim / 2, tint(BG_DAY, BG_NIGHT, n));
     std::array<glm::vec2, RIM_POINTS> ring;
-    for (int i = 0; i < RIM_POINTS; ++i) ring[static_cast<size_t>(i)] = polar(c, R - rim / 2, 2.0 * std::numbers::pi * i / RIM_POINTS);
+    for (int i = 0; i < RIM_POINTS; ++i) {
+        ring[static_cast<size_t>(i)] = polar(c, R - rim / 2, 2.0 * std::numbers::pi * i / RIM_POINTS);
+    }
     canvas.polyline(ring, {.width = rim, .color = tint(RIM_DAY, RIM_NIGHT, n), .closed = true});
 
     const auto is_major = [](int kmh) { return kmh % 20 == 0; };
@@ -137,7 +139,8 @@ void SpeedometerArt::readout(Canvas& canvas, glm::vec2 c, float R, double n, int
         const auto strokes = [&](float width, Color color) {
             canvas.polyline(lamp, {.width = width, .color = color, .closed = true});
             for (const float dy : {-0.6f * h, 0.0f, 0.6f * h}) {
-                canvas.line({a.x - 0.75f * h, a.y + dy}, {a.x - 1.6f * h, a.y + dy + 0.35f * h}, {.width = width, .color = color});
+                canvas.line({a.x - 0.75f * h, a.y + dy}, {a.x - 1.6f * h, a.y + dy + 0.35f * h},
+                            {.width = width, .color = color});
             }
         };
         if (n > 0.0) strokes(3.0f * w, HEADLIGHT_ON.with_alpha(static_cast<float>(0.3 * n)));

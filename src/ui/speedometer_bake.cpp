@@ -174,7 +174,9 @@ void SpeedometerBake::triangle(const engine::render::CanvasVertex& va, const eng
 
 void SpeedometerBake::write_bytes(const Box& box) {
     const auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    const auto index = [&](int x, int y) { return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x); };
+    const auto index = [&](int x, int y) {
+        return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
+    };
     const auto straight = [&](const glm::vec4& p, uint8_t* out) {
         const float inv = 1.0f / p.a;
         out[0] = byte(p.r * inv);
