@@ -69,6 +69,7 @@
 #include "src/ui/city_map.h"
 #include "src/ui/clock_hud.h"
 #include "src/ui/death_screen.h"
+#include "src/ui/debug_hud.h"
 #include "src/ui/loading_screen.h"
 #include "src/ui/minimap.h"
 #include "src/ui/pause_menu.h"
@@ -202,6 +203,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     main->emplace_child<WalletHud>();
     main->emplace_child<ClockHud>();
     main->emplace_child<Speedometer>();
+    main->emplace_child<DebugHud>();
     main->emplace_child<CabFade>(engine::os::Machine::is_headless());
     // Closed until a caller opens it.
     main->emplace_child<CityMap>();
