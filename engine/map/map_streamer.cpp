@@ -414,6 +414,7 @@ void MapStreamer::apply(TileBuild b, bool at_once) {
     for (const auto& h : hooks_) h->prepare(b.data, b.origin);
     auto node = std::make_unique<TileNode>(b.x, b.y, b.data);
     node->key_ = b.results_key;
+    node->fronts_ = std::move(b.fronts);
     // Layers whose results the cache holds are read back from there by whoever reshapes them.
     const bool keep = config_.keep_layer_arrays && !(config_.reread_layer_arrays && b.results_held);
     node->layers_held_ = config_.keep_layer_arrays && !keep;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/map/map_hooks.h"
 #include "engine/scene3d/node3d.h"
@@ -26,6 +27,8 @@ public:
     // The map's own layers keep no arrays: the results cache holds them under results_key()
     // (engine::map::decode_tile_layer reads one back).
     [[nodiscard]] bool layers_held() const { return layers_held_; }
+    // The building layer's lit shop-front records of the tile, flat.
+    [[nodiscard]] const std::vector<float>& fronts() const { return fronts_; }
     // Mesh children that hold at least one surface, anywhere below the tile.
     [[nodiscard]] int meshed_layer_count() const;
 
@@ -36,6 +39,7 @@ private:
     int y_ = 0;
     std::shared_ptr<const TileData> tile_data_;
     std::string key_;
+    std::vector<float> fronts_;
     bool layers_held_ = false;
     bool loaded_ = false;
 };

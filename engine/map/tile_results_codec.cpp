@@ -42,7 +42,9 @@ bool decode_surface_arrays(const io::Json& value, render::SurfaceArrays& arrays)
 io::Json encode_tile_results(const TileBuild& build) {
     io::Json layers = io::Json::array();
     for (const TileLayer& layer : build.layers) {
-        layers.push_back({{"name", layer.name}, {"arrays", encode_arrays(layer.arrays)}});
+        io::Json item = {{"name", layer.name}, {"arrays", encode_arrays(layer.arrays)}};
+        if (!layer.custom.empty()) item["custom"] = pack(layer.custom);
+        layers.push_back(std::move(item));
     }
     io::Json colliders = io::Json::array();
     for (const TileCollider& c : build.colliders) {
@@ -58,7 +60,9 @@ io::Json encode_tile_results(const TileBuild& build) {
         }
         colliders.push_back(std::move(item));
     }
-    return {{"layers", std::move(layers)}, {"colliders", std::move(colliders)}};
+    io::Json out = {{"layers", std::move(layers)}, {"colliders", std::move(colliders)}};
+    if (!build.fronts.empty()) out["fronts"] = pack(build.fronts);
+    return out;
 }
 
 bool decode_tile_layer(const io::Json& value, std::string_view name, render::SurfaceArrays& arrays) {
@@ -82,8 +86,13 @@ bool decode_tile_results(const io::Json& value, TileBuild& build) {
     std::vector<TileLayer> out_layers;
     for (const io::Json& l : layers) {
         if (!l.is_object() || !l.contains("name") || !l["name"].is_string() || !l.contains("arrays")) return false;
-        TileLayer layer{l["name"].get<std::string>(), {}, {}};
+        TileLayer layer{l["name"].get<std::string>(), {}, {}, {}};
         if (!decode_arrays(l["arrays"], layer.arrays)) return false;
+        // The custom channel, when there is one, holds four reals for each vertex.
+        if (l.contains("custom") &&
+            (!unpack(l["custom"], layer.custom) || layer.custom.size() != layer.arrays.positions.size() * 4)) {
+            return false;
+        }
         layer.digest = digest_of(layer.arrays);
         out_layers.push_back(std::move(layer));
     }
@@ -108,7 +117,10 @@ bool decode_tile_results(const io::Json& value, TileBuild& build) {
         }
         out_colliders.push_back(std::move(collider));
     }
+    std::vector<float> fronts;
+    if (value.contains("fronts") && !unpack(value["fronts"], fronts)) return false;
     build.layers = std::move(out_layers);
+    build.fronts = std::move(fronts);
     build.colliders = std::move(out_colliders);
     return true;
 }

@@ -189,8 +189,8 @@ TEST(TileResultsCodec, ALayerIsReadBackByNameAndNothingElseIsTakenForIt) {
     ground.normals.assign(3, glm::vec3(0, 1, 0));
     ground.indices = {0, 1, 2};
     TileBuild build;
-    build.layers.push_back({"Roads", ground, {}});
-    build.layers.push_back({"Ground", ground, {}});
+    build.layers.push_back({"Roads", ground, {}, {}});
+    build.layers.push_back({"Ground", ground, {}, {}});
     build.layers.back().arrays.positions[1].x = 7.0f;
     const io::Json value = encode_tile_results(build);
 
