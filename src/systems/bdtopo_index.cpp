@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "engine/core/format.h"
@@ -48,6 +49,53 @@ struct Table {
 WorldTable<Table>& tables() {
     static WorldTable<Table> instance;
     return instance;
+}
+
+// The area shared by two simple polygons, without building their intersection: each polygon's
+// inside is the signed sum of the strips between its edges and a line z = z0 below both
+// (positive under edges running east, negative under those running west), so the shared area
+// is the signed sum, over every pair of edges, of the area under both edges over the x range
+// they share. Allocates nothing; O(n·m) with a cheap test per pair.
+template <class P, class Q>
+double overlap_area(std::span<const P> p, std::span<const Q> q) {
+    if (p.size() < 3 || q.size() < 3) return 0.0;
+    double z0 = std::numeric_limits<double>::max();
+    for (const P& a : p) z0 = std::min(z0, static_cast<double>(a.y));
+    for (const Q& a : q) z0 = std::min(z0, static_cast<double>(a.y));
+    double total = 0.0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const glm::dvec2 a0(p[i]);
+        const glm::dvec2 a1(p[(i + 1) % p.size()]);
+        if (a0.x == a1.x) continue;
+        const double sa = a1.x > a0.x ? 1.0 : -1.0;
+        const double alo = std::min(a0.x, a1.x), ahi = std::max(a0.x, a1.x);
+        const double aslope = (a1.y - a0.y) / (a1.x - a0.x);
+        for (size_t j = 0; j < q.size(); ++j) {
+            const glm::dvec2 b0(q[j]);
+            const glm::dvec2 b1(q[(j + 1) % q.size()]);
+            if (b0.x == b1.x) continue;
+            const double lo = std::max(alo, std::min(b0.x, b1.x));
+            const double hi = std::min(ahi, std::max(b0.x, b1.x));
+            if (!(hi > lo)) continue;
+            const double bslope = (b1.y - b0.y) / (b1.x - b0.x);
+            // Heights of both edges above z0 at the ends of the shared range.
+            const double ha_lo = a0.y + aslope * (lo - a0.x) - z0, ha_hi = a0.y + aslope * (hi - a0.x) - z0;
+            const double hb_lo = b0.y + bslope * (lo - b0.x) - z0, hb_hi = b0.y + bslope * (hi - b0.x) - z0;
+            const double d_lo = ha_lo - hb_lo, d_hi = ha_hi - hb_hi;
+            double under = 0.0;
+            if ((d_lo > 0.0 && d_hi < 0.0) || (d_lo < 0.0 && d_hi > 0.0)) {
+                // The edges cross inside the range: the lower one changes there.
+                const double t = d_lo / (d_lo - d_hi);
+                const double xc = lo + t * (hi - lo);
+                const double hc = ha_lo + t * (ha_hi - ha_lo);
+                under = (xc - lo) * (std::min(ha_lo, hb_lo) + hc) * 0.5 + (hi - xc) * (hc + std::min(ha_hi, hb_hi)) * 0.5;
+            } else {
+                under = (hi - lo) * (std::min(ha_lo, hb_lo) + std::min(ha_hi, hb_hi)) * 0.5;
+            }
+            total += sa * (b1.x > b0.x ? 1.0 : -1.0) * under;
+        }
+    }
+    return std::abs(total);
 }
 
 const Table& empty_table() {
@@ -216,7 +264,6 @@ BdTopoAttributes BdTopoIndex::lookup_footprint(std::span<const glm::dvec2> footp
         double bound;
     };
     thread_local std::vector<Candidate> candidates;
-    thread_local std::vector<glm::dvec2> outline;
     candidates.clear();
     t.grid.for_each_in(x0, z0, x1, z1, [&](int x, int z, std::span<const uint32_t> in) {
         for (const uint32_t i : in) {
@@ -232,21 +279,20 @@ BdTopoAttributes BdTopoIndex::lookup_footprint(std::span<const glm::dvec2> footp
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         return a.bound > b.bound || (a.bound == b.bound && a.order < b.order);
     });
-    // m², more than the clipper's rounding can add to an overlap.
+    // m², more than the rounding of the float outlines can add to an overlap; overlaps closer
+    // than EQUAL count as equal.
     constexpr double SLACK = 0.05;
+    constexpr double EQUAL = 1e-6;
     double best_area = 0.0;
     int64_t best = -1;
     uint32_t best_order = 0;
     for (const Candidate& c : candidates) {
         if (c.bound + SLACK < best_area) break;
-        outline.assign(t.outline(c.building).begin(), t.outline(c.building).end());
-        double area = 0.0;
-        for (const engine::geom::Ring& piece : engine::geom::intersection(outline, footprint)) {
-            area += std::abs(engine::geom::signed_area(piece));
-        }
+        const double area = overlap_area(t.outline(c.building), footprint);
+        if (!(area > EQUAL)) continue;
         // The largest overlap; on equal areas the building met first.
-        if (area > best_area || (best >= 0 && area == best_area && c.order < best_order)) {
-            best_area = area;
+        if (area > best_area + EQUAL || (best >= 0 && area >= best_area - EQUAL && c.order < best_order)) {
+            best_area = std::max(area, best_area);
             best = c.building;
             best_order = c.order;
         }
