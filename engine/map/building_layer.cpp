@@ -84,13 +84,6 @@ glm::vec4 building_colour(const TileBuilding& b) {
     return glm::vec4(glm::clamp(glm::vec3(c) * shade, 0.0f, 1.0f), 1.0f);
 }
 
-int footprint_kind(const TileBuilding& b) {
-    if (b.kind == BuildingKind::house) return FOOTPRINT_HOUSE;
-    if (b.kind == BuildingKind::industrial) return FOOTPRINT_INDUSTRIAL;
-    if (b.levels >= MODERN_FROM_LEVELS) return FOOTPRINT_MODERN;
-    return FOOTPRINT_OTHER;
-}
-
 double building_variation(std::uint64_t id) {
     // The top 53 bits of a mixed id, as a fraction: below 1 whatever the id.
     return static_cast<double>(mix_seed(id, 0x7661726961ULL) >> 11U) * 0x1.0p-53;

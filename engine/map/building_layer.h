@@ -17,12 +17,11 @@
 
 namespace engine::map {
 
-// The kind codes the building rules read; any other footprint has FOOTPRINT_OTHER.
-inline constexpr int FOOTPRINT_OTHER = 0;
-inline constexpr int FOOTPRINT_HOUSE = 1;
-inline constexpr int FOOTPRINT_MODERN = 3;      // five levels or more
-inline constexpr int FOOTPRINT_INDUSTRIAL = 4;
-inline constexpr int MODERN_FROM_LEVELS = 5;
+// A footprint's kind code is its tile building kind (BuildingKind, docs/tile_format.md). The
+// building rules read three of them.
+inline constexpr int FOOTPRINT_HOUSE = static_cast<int>(BuildingKind::house);
+inline constexpr int FOOTPRINT_MODERN = static_cast<int>(BuildingKind::commercial);  // modern from five levels
+inline constexpr int FOOTPRINT_INDUSTRIAL = static_cast<int>(BuildingKind::industrial);
 
 inline constexpr float LEVEL_HEIGHT = 3.0F;          // m per storey where a level count is turned into a height
 inline constexpr float PASSAGE_CEILING = 3.5F;       // m above the ground, a passage of no given height
@@ -33,7 +32,7 @@ struct BuildingFootprint {
     const TileBuilding* source = nullptr;     // the tile's record
     std::span<const glm::dvec2> outline;      // outer ring, first point not repeated (clockwise: negative shoelace area)
     std::span<const std::vector<glm::dvec2>> courtyards;  // inner rings
-    int kind = FOOTPRINT_OTHER;               // FOOTPRINT_* code
+    int kind = 0;                             // the tile's building kind code
     int levels = 1;                           // storeys above ground, at least 1
     double variation = 0.0;                   // stable per building, in [0, 1)
     float ground = 0.0F;                      // lowest ground height under the outline
@@ -84,8 +83,6 @@ public:
 void add_box_building(BuildingLayerResult& out, const BuildingFootprint& footprint, glm::vec4 colour);
 // The map's own colour of a building: a tint of its kind, varied per building.
 [[nodiscard]] glm::vec4 building_colour(const TileBuilding& building);
-// The footprint kind code of a tile's building.
-[[nodiscard]] int footprint_kind(const TileBuilding& building);
 // The stable variation value of a building id, in [0, 1).
 [[nodiscard]] double building_variation(std::uint64_t id);
 

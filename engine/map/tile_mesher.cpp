@@ -208,7 +208,7 @@ Footprints footprints_of(const TileData& data, const Sampler& s, float default_h
         fp.source = &b;
         fp.outline = outline;
         fp.courtyards = holes;
-        fp.kind = footprint_kind(b);
+        fp.kind = static_cast<int>(b.kind);
         fp.levels = b.levels > 0 ? b.levels : std::max(1, static_cast<int>(std::lround(height / LEVEL_HEIGHT)));
         fp.variation = building_variation(b.id);
         fp.ground = ground;

@@ -103,8 +103,8 @@ TEST(BuildingLayer, FootprintsAreHandedInTileOrderWithTheirCodesAndHeights) {
     const Want want[] = {
         {7, FOOTPRINT_HOUSE, 2, 14.0F, 20.0F, 0},
         {3, FOOTPRINT_INDUSTRIAL, 3, 17.0F, 21.5F, 0},   // raised 3 m; levels from 7.5 m
-        {9, FOOTPRINT_MODERN, 6, 14.0F, 32.0F, 1},
-        {4, FOOTPRINT_OTHER, 4, 14.0F, 23.0F, 0},        // four levels, of unknown height: 9 m
+        {9, static_cast<int>(BuildingKind::apartments), 6, 14.0F, 32.0F, 1},
+        {4, FOOTPRINT_MODERN, 4, 14.0F, 23.0F, 0},        // four levels, of unknown height: 9 m
     };
     ASSERT_EQ(recording->seen.size(), std::size(want));
     for (size_t i = 0; i < std::size(want); ++i) {
