@@ -275,6 +275,14 @@ void mesh_buildings(const TileData& data, const Sampler& s, const TileMesherSett
 
 }  // namespace
 
+void dress_tile(const DressingLayers& layers, TileDressing& out, const TileData& data, glm::dvec3 origin) {
+    layers.furniture(out, data, origin);
+    layers.lamps(out, data, origin);
+    layers.pitches(out, data, origin);
+    layers.trees(out, data, origin);
+    layers.surfaces(out, data, origin);
+}
+
 TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin, const HeightFunction& height,
                     const TileMesherSettings& settings) {
     TileBuild build;
@@ -332,6 +340,7 @@ TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin, con
     TileLayer buildings{"Buildings", {}, {}, {}};
     build.colliders.push_back(TileCollider{"Ground", std::move(ground_mesh), {}});
     mesh_buildings(*data, s, settings, buildings, build.colliders, build.fronts);
+    if (settings.dressing) dress_tile(*settings.dressing, build.dressing, *data, origin);
 
     for (TileLayer* layer : {&ground, &grass, &pedestrians, &roads, &water, &buildings}) {
         if (layer->arrays.positions.empty()) continue;

@@ -10,6 +10,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/map/building_layer.h"
+#include "engine/map/dressing_layers.h"
 #include "engine/map/map_hooks.h"
 #include "engine/map/map_surfaces.h"
 #include "engine/physics/physics_types.h"
@@ -45,6 +46,7 @@ struct TileMesherSettings {
     float default_height = 9.0f;    // m, a building whose height is unknown
     std::shared_ptr<const GroundShaper> shaper;  // the built-in flat builders when null
     std::shared_ptr<const BuildingLayer> buildings;  // plain boxes when null
+    std::shared_ptr<const DressingLayers> dressing;  // no dressing when null
 };
 
 // One meshed layer of a tile.
@@ -71,6 +73,7 @@ struct TileBuild {
     std::vector<TileLayer> layers;            // only layers with triangles
     std::vector<TileCollider> colliders;
     std::vector<float> fronts;                // the building layer's lit shop-front records, flat
+    TileDressing dressing;                    // what the dressing layers placed
     std::string results_key;
     bool results_held = false;                // the results cache holds them under the key (read back or stored)
     std::string collision_key;                // under which the colliders may be cached, "" for none

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/map/dressing_layers.h"
 #include "engine/map/map_hooks.h"
 #include "engine/scene3d/node3d.h"
 
@@ -29,6 +30,8 @@ public:
     [[nodiscard]] bool layers_held() const { return layers_held_; }
     // The building layer's lit shop-front records of the tile, flat.
     [[nodiscard]] const std::vector<float>& fronts() const { return fronts_; }
+    // What the dressing layers placed on the tile.
+    [[nodiscard]] const TileDressing& dressing() const { return dressing_; }
     // Mesh children that hold at least one surface, anywhere below the tile.
     [[nodiscard]] int meshed_layer_count() const;
 
@@ -40,6 +43,7 @@ private:
     std::shared_ptr<const TileData> tile_data_;
     std::string key_;
     std::vector<float> fronts_;
+    TileDressing dressing_;
     bool layers_held_ = false;
     bool loaded_ = false;
 };
