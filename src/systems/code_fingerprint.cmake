@@ -20,7 +20,7 @@ set(CODE_ENTRIES
   src/systems/water_map src/systems/water_zones src/systems/world_json
   src/systems/tram_line src/systems/tram_line_profile
   src/systems/bdtopo_index src/systems/building_tags src/systems/lidar_roofs src/systems/building_passages
-  src/systems/tile_building_layer src/systems/nantes_building* src/systems/cell_grid
+  src/systems/tile_building_layer src/systems/skatepark_layout src/systems/nantes_building* src/systems/cell_grid
   engine/geom/polygon2d engine/geom/triangulate
   src/systems/world_table src/systems/packed_cell_grid)
 # What only steers the streaming and does not shape the results.
