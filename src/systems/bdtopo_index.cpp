@@ -51,36 +51,39 @@ WorldTable<Table>& tables() {
     return instance;
 }
 
+// One edge of an outline as the overlap below reads it: its x range, a point and its slope in z
+// per x, and +1 running east, -1 west. Edges running north or south have none.
+struct Strip {
+    double lo, hi, x0, z0, slope, sign;
+};
+
+// The strips of an outline, appended to `out`; the lowest z of the outline is folded into `floor`.
+template <class P>
+void strips_of(std::span<const P> ring, std::vector<Strip>& out, double& floor) {
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const glm::dvec2 a(ring[i]);
+        const glm::dvec2 b(ring[(i + 1) % ring.size()]);
+        floor = std::min(floor, a.y);
+        if (a.x == b.x) continue;
+        out.push_back({std::min(a.x, b.x), std::max(a.x, b.x), a.x, a.y, (b.y - a.y) / (b.x - a.x), b.x > a.x ? 1.0 : -1.0});
+    }
+}
+
 // The area shared by two simple polygons, without building their intersection: each polygon's
-// inside is the signed sum of the strips between its edges and a line z = z0 below both
+// inside is the signed sum of the strips between its edges and a line z = floor below both
 // (positive under edges running east, negative under those running west), so the shared area
 // is the signed sum, over every pair of edges, of the area under both edges over the x range
-// they share. Allocates nothing; O(n·m) with a cheap test per pair.
-template <class P, class Q>
-double overlap_area(std::span<const P> p, std::span<const Q> q) {
-    if (p.size() < 3 || q.size() < 3) return 0.0;
-    double z0 = std::numeric_limits<double>::max();
-    for (const P& a : p) z0 = std::min(z0, static_cast<double>(a.y));
-    for (const Q& a : q) z0 = std::min(z0, static_cast<double>(a.y));
+// they share. `p` and `q` are the polygons' strips; allocates nothing.
+double overlap_area(std::span<const Strip> p, std::span<const Strip> q, double floor) {
     double total = 0.0;
-    for (size_t i = 0; i < p.size(); ++i) {
-        const glm::dvec2 a0(p[i]);
-        const glm::dvec2 a1(p[(i + 1) % p.size()]);
-        if (a0.x == a1.x) continue;
-        const double sa = a1.x > a0.x ? 1.0 : -1.0;
-        const double alo = std::min(a0.x, a1.x), ahi = std::max(a0.x, a1.x);
-        const double aslope = (a1.y - a0.y) / (a1.x - a0.x);
-        for (size_t j = 0; j < q.size(); ++j) {
-            const glm::dvec2 b0(q[j]);
-            const glm::dvec2 b1(q[(j + 1) % q.size()]);
-            if (b0.x == b1.x) continue;
-            const double lo = std::max(alo, std::min(b0.x, b1.x));
-            const double hi = std::min(ahi, std::max(b0.x, b1.x));
+    for (const Strip& a : p) {
+        for (const Strip& b : q) {
+            const double lo = std::max(a.lo, b.lo);
+            const double hi = std::min(a.hi, b.hi);
             if (!(hi > lo)) continue;
-            const double bslope = (b1.y - b0.y) / (b1.x - b0.x);
-            // Heights of both edges above z0 at the ends of the shared range.
-            const double ha_lo = a0.y + aslope * (lo - a0.x) - z0, ha_hi = a0.y + aslope * (hi - a0.x) - z0;
-            const double hb_lo = b0.y + bslope * (lo - b0.x) - z0, hb_hi = b0.y + bslope * (hi - b0.x) - z0;
+            // Heights of both edges above the floor at the ends of the shared range.
+            const double ha_lo = a.z0 + a.slope * (lo - a.x0) - floor, ha_hi = a.z0 + a.slope * (hi - a.x0) - floor;
+            const double hb_lo = b.z0 + b.slope * (lo - b.x0) - floor, hb_hi = b.z0 + b.slope * (hi - b.x0) - floor;
             const double d_lo = ha_lo - hb_lo, d_hi = ha_hi - hb_hi;
             double under = 0.0;
             if ((d_lo > 0.0 && d_hi < 0.0) || (d_lo < 0.0 && d_hi > 0.0)) {
@@ -92,7 +95,7 @@ double overlap_area(std::span<const P> p, std::span<const Q> q) {
             } else {
                 under = (hi - lo) * (std::min(ha_lo, hb_lo) + std::min(ha_hi, hb_hi)) * 0.5;
             }
-            total += sa * (b1.x > b0.x ? 1.0 : -1.0) * under;
+            total += a.sign * b.sign * under;
         }
     }
     return std::abs(total);
@@ -265,14 +268,15 @@ BdTopoAttributes BdTopoIndex::lookup_footprint(std::span<const glm::dvec2> footp
     };
     thread_local std::vector<Candidate> candidates;
     candidates.clear();
+    const bool single = x0 == x1 && z0 == z1;
     t.grid.for_each_in(x0, z0, x1, z1, [&](int x, int z, std::span<const uint32_t> in) {
         for (const uint32_t i : in) {
             const Box& b = t.boxes[i];
-            // Each building once: in the first visited cell its box covers.
-            if (std::max(t.grid.coord(b.min_x), x0) != x || std::max(t.grid.coord(b.min_z), z0) != z) continue;
             const double w = std::min<double>(b.max_x, fb.max.x) - std::max<double>(b.min_x, fb.min.x);
             const double d = std::min<double>(b.max_z, fb.max.y) - std::max<double>(b.min_z, fb.min.y);
             if (!(w > 0.0 && d > 0.0)) continue;  // boxes that only touch do not overlap
+            // Each building once: in the first visited cell its box covers.
+            if (!single && (std::max(t.grid.coord(b.min_x), x0) != x || std::max(t.grid.coord(b.min_z), z0) != z)) continue;
             candidates.push_back({i, static_cast<uint32_t>(candidates.size()), w * d});
         }
     });
@@ -286,9 +290,19 @@ BdTopoAttributes BdTopoIndex::lookup_footprint(std::span<const glm::dvec2> footp
     double best_area = 0.0;
     int64_t best = -1;
     uint32_t best_order = 0;
+    // The footprint's strips once; each candidate's in turn. The floor only has to lie below
+    // both outlines: the boxes' lowest z.
+    thread_local std::vector<Strip> mine;
+    thread_local std::vector<Strip> theirs;
+    mine.clear();
+    double floor = std::numeric_limits<double>::max();
+    strips_of(footprint, mine, floor);
     for (const Candidate& c : candidates) {
         if (c.bound + SLACK < best_area) break;
-        const double area = overlap_area(t.outline(c.building), footprint);
+        theirs.clear();
+        double low = std::min(floor, static_cast<double>(t.boxes[c.building].min_z));
+        strips_of(t.outline(c.building), theirs, low);
+        const double area = overlap_area(theirs, mine, low);
         if (!(area > EQUAL)) continue;
         // The largest overlap; on equal areas the building met first.
         if (area > best_area + EQUAL || (best >= 0 && area >= best_area - EQUAL && c.order < best_order)) {
