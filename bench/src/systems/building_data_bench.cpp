@@ -144,7 +144,8 @@ BENCHMARK(BM_DemoCityLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
 // The lookups a building layer makes for every footprint of the demo city's densest tile (place
 // du Commerce): the time per iteration is the lookups of the whole tile, "mesh_us" the worker
 // time of meshing that tile with the map's boxes, "mesh_with_layer_us" with the game's building
-// layer, and "layer_share" the part of the latter the layer adds (goal ≤ 15 %).
+// layer, "layer_share" the part of the latter the layer adds (goal ≤ 15 %), and
+// "layer_lookups_us" the layer's lookups of the tile alone.
 void BM_DenseTileLookups(benchmark::State& state) {
     constexpr int CX = 32484, CY = 22993;
     const std::filesystem::path data = BRUMALINE_DATA_DIR;
@@ -195,6 +196,17 @@ void BM_DenseTileLookups(benchmark::State& state) {
     engine::map::TileMesherSettings layered = settings;
     layered.buildings = std::make_shared<game::TileBuildingLayer>();
     const double layered_us = mesh_time(layered);
+    // The building layer's own lookups of the tile (the same tables, with its inner points and
+    // the tile's shop points), timed apart.
+    std::vector<engine::map::BuildingFootprint> footprints(local.size());
+    for (std::size_t i = 0; i < local.size(); ++i) footprints[i].outline = local[i];
+    game::TileBuildingLayer::TileLookups found;
+    game::TileBuildingLayer::look_up_tile(found, footprints, o2);
+    const auto l0 = std::chrono::steady_clock::now();
+    constexpr int LOOKUP_RUNS = 20;
+    for (int r = 0; r < LOOKUP_RUNS; ++r) game::TileBuildingLayer::look_up_tile(found, footprints, o2);
+    const double layer_lookups_us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - l0).count() / LOOKUP_RUNS;
     std::size_t hits = 0;
     for (auto _ : state) {
         for (std::size_t i = 0; i < world.size(); ++i) {
@@ -215,6 +227,7 @@ void BM_DenseTileLookups(benchmark::State& state) {
     state.counters["mesh_us"] = mesh_us;
     state.counters["mesh_with_layer_us"] = layered_us;
     state.counters["layer_share"] = (layered_us - mesh_us) / layered_us;
+    state.counters["layer_lookups_us"] = layer_lookups_us;
 }
 // 0: every lookup; 1 to 5: only the BD TOPO match, the façade tags, the lidar roof, the whole
 // passage, the openings.
