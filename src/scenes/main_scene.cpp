@@ -51,6 +51,7 @@
 #include "src/systems/tile_cache.h"
 #include "src/systems/tile_cache_hooks.h"
 #include "src/systems/tile_chunks.h"
+#include "src/systems/tile_building_layer.h"
 #include "src/systems/tile_ground_shaper.h"
 #include "src/systems/water_surface.h"
 #include "src/systems/water_surface_hooks.h"
@@ -92,6 +93,7 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     map->register_as(MapNode::NAME);
     map->set_height_function([](double x, double z) { return TerrainManager::get_height_at(glm::dvec3(x, 0.0, z)); });
     map->set_ground_shaper(std::make_shared<TileGroundShaper>());
+    map->set_building_layer(std::make_shared<TileBuildingLayer>());
     // The ways' street tags, for the buses' lanes and the cars' drawn carriageways, read on a
     // worker while the map sets up.
     StreetTags::set_source(MapStreets::load_async(engine::os::Folders::data_dir() / MapStreets::FILE));
