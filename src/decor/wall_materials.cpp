@@ -1,0 +1,240 @@
+#include "src/decor/wall_materials.h"
+
+#include <cctype>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/io/image.h"
+#include "engine/os/folders.h"
+#include "engine/render/render_server.h"
+#include "engine/scene3d/mesh.h"
+#include "engine/scene3d/world3d.h"
+#include "src/decor/facade_shaders.h"
+#include "src/services/graphics_quality.h"
+
+namespace game {
+namespace {
+
+constexpr std::array<WallSettings, 6> ROWS = {{
+    {"ultra", "complet", 2048, 220.0, 160.0, 30.0},
+    {"eleve", "complet", 2048, 180.0, 120.0, 20.0},
+    {"moyen", "complet", 1024, 120.0, 70.0, 0.0},
+    {"bas", "allege", 512, 60.0, std::nullopt, std::nullopt},
+    {"mobile", "allege", 512, 40.0, std::nullopt, std::nullopt},
+    {"tres_bas", "minimal", 0, std::nullopt, std::nullopt, std::nullopt},
+}};
+
+const WallSettings& row(std::string_view preset) {
+    for (const WallSettings& r : ROWS) {
+        if (r.preset == preset) return r;
+    }
+    return ROWS[2];
+}
+
+// Lower-case, "è" (or "È") as "e", blanks as "_".
+std::string normalised(std::string_view name) {
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        const auto next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
+        if (c == 0xC3 && (next == 0xA8 || next == 0x88)) {
+            out.push_back('e');
+            ++i;
+        } else if (std::isspace(c) != 0) {
+            out.push_back('_');
+        } else {
+            out.push_back(static_cast<char>(std::tolower(c)));
+        }
+    }
+    return out;
+}
+
+// The names of a shader's uniforms, from its declarations ("uniform <type> <name>;").
+std::vector<std::string> uniform_names(const std::string& declarations) {
+    std::vector<std::string> names;
+    constexpr std::string_view KEY = "uniform";
+    for (size_t at = declarations.find(KEY); at != std::string::npos; at = declarations.find(KEY, at + 1)) {
+        const bool starts = at == 0 || std::isspace(static_cast<unsigned char>(declarations[at - 1])) != 0;
+        size_t i = at + KEY.size();
+        if (!starts || i >= declarations.size() || std::isspace(static_cast<unsigned char>(declarations[i])) == 0) continue;
+        // Skip the type, then read the name.
+        for (int word = 0; word < 2; ++word) {
+            while (i < declarations.size() && std::isspace(static_cast<unsigned char>(declarations[i])) != 0) ++i;
+            const size_t begin = i;
+            while (i < declarations.size() &&
+                   (std::isalnum(static_cast<unsigned char>(declarations[i])) != 0 || declarations[i] == '_')) {
+                ++i;
+            }
+            if (word == 1 && i > begin) names.emplace_back(declarations.substr(begin, i - begin));
+        }
+    }
+    return names;
+}
+
+bool same_code(const engine::render::ShaderCode& a, const engine::render::ShaderCode& b) {
+    return a.declarations == b.declarations && a.vertex == b.vertex && a.fragment == b.fragment;
+}
+
+struct Textures {
+    engine::render::TextureId detail;
+    engine::render::TextureId normal;
+    bool tried = false;
+};
+
+struct State {
+    engine::render::RenderServer* server = nullptr;  // the renderer the handles below belong to
+    engine::render::ShaderId shader;                 // the shared material's own
+    std::shared_ptr<engine::Material> material;
+    std::map<int, Textures> textures;                 // by size
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+// A texture of the data folder, once per renderer; none with a warning when it cannot be read.
+engine::render::TextureId load_texture(engine::render::RenderServer& server, const char* pattern, int size,
+                                       bool colour) {
+    const std::string relative = engine::format(pattern, size);
+    const std::optional<std::filesystem::path> path = engine::os::Folders::data_path(relative);
+    std::error_code error;
+    if (!path || !std::filesystem::exists(*path, error)) {
+        engine::log::warning("WallMaterials", engine::format("texture introuvable (%s)", relative.c_str()));
+        return {};
+    }
+    const std::optional<engine::io::Image> image = engine::io::read_png(*path, "WallMaterials", 4);
+    if (!image || !image->is_valid()) return {};
+    engine::render::TextureData data;
+    data.width = image->width;
+    data.height = image->height;
+    data.pixels = image->bytes;
+    data.srgb = colour;
+    return server.texture_create(data);
+}
+
+const Textures& textures_of(engine::render::RenderServer& server, int size) {
+    Textures& t = state().textures[size];
+    if (!t.tried) {
+        t.tried = true;
+        t.detail = load_texture(server, WallMaterials::DETAIL_TEXTURE, size, false);
+        t.normal = load_texture(server, WallMaterials::NORMAL_TEXTURE, size, false);
+    }
+    return t;
+}
+
+float as_float(const std::optional<double>& v) { return static_cast<float>(v.value_or(0.0)); }
+
+}  // namespace
+
+WallSettings WallMaterials::settings_for(std::string_view preset, std::string_view rendering_method) {
+    if (rendering_method == GraphicsQuality::COMPATIBILITY_METHOD) return row("tres_bas");
+    for (const WallSettings& r : ROWS) {
+        if (r.preset == preset) return r;
+    }
+    const std::string name = normalised(preset);
+    if (name.starts_with("tres") || name.starts_with("minimal")) return row("tres_bas");
+    return row("moyen");
+}
+
+std::shared_ptr<engine::Material> WallMaterials::apply(std::string_view preset,
+                                                       std::optional<std::string_view> rendering_method) {
+    std::shared_ptr<engine::Material> shared = material();
+    if (!shared) return nullptr;
+    configure(*shared, settings_for(preset, rendering_method.value_or(GraphicsQuality::rendering_method())));
+    return shared;
+}
+
+void WallMaterials::configure(engine::Material& material, const WallSettings& settings) {
+    engine::render::RenderServer* server = engine::World3D::current().render;
+    if (!server) return;
+    const engine::render::MaterialId id = material.id();
+    const engine::render::ShaderCode& code = shader_code(settings.variant);
+    const engine::render::ShaderCode* now = server->material_get_shader_code(id);
+    const engine::render::ShaderId shader = material.shader();
+    if (shader.is_valid() && (!now || !same_code(*now, code))) {
+        // Whatever the current shader's parameters hold (set by others too) is set again after.
+        std::vector<std::pair<std::string, engine::render::ShaderValue>> kept;
+        if (now) {
+            for (const std::string& name : uniform_names(now->declarations)) {
+                if (const engine::render::ShaderValue* value = server->material_get_param(id, name)) {
+                    kept.emplace_back(name, *value);
+                }
+            }
+        }
+        server->shader_set_code(shader, code);
+        for (const auto& [name, value] : kept) material.set_param(name, value);
+    }
+    const int size = settings.texture_size;
+    const Textures none;
+    const Textures& t = size > 0 ? textures_of(*server, size) : none;
+    if (size > 0) {
+        material.set_param("wall_detail", t.detail);
+        material.set_param("wall_detail_on", t.detail.is_valid() ? 1.0F : 0.0F);
+        material.set_param("material_distance", as_float(settings.material_distance));
+    }
+    if (settings.variant == "complet") {
+        material.set_param("wall_normal", t.normal);
+        material.set_param("wall_normal_on", t.normal.is_valid() ? 1.0F : 0.0F);
+        material.set_param("normal_distance", as_float(settings.normal_distance));
+        material.set_param("parallax_distance", as_float(settings.parallax_distance));
+    } else {
+        material.set_param("wall_normal", engine::render::TextureId{});
+        material.set_param("wall_normal_on", 0.0F);
+    }
+    if (size <= 0) {
+        material.set_param("wall_detail", engine::render::TextureId{});
+        material.set_param("wall_detail_on", 0.0F);
+    }
+}
+
+std::shared_ptr<engine::Material> WallMaterials::material() {
+    engine::render::RenderServer* server = engine::World3D::current().render;
+    State& s = state();
+    if (s.server != server) clear();
+    if (!server) return nullptr;
+    if (!s.material) {
+        s.server = server;
+        s.shader = server->shader_create(shader_code("complet"));
+        s.material = std::make_shared<engine::Material>(s.shader);
+        // Lit signs and street-level grime until the performance toggles say otherwise; the
+        // shop fronts follow "shop_lights" once the day's cycle sets it.
+        s.material->set_param("sign_light", 1.0F);
+        s.material->set_param("wear", 1.0F);
+        s.material->set_param("shop_light", 0.0F);
+    }
+    return s.material;
+}
+
+const engine::render::ShaderCode& WallMaterials::shader_code(std::string_view variant) {
+    static const engine::render::ShaderCode COMPLET = FacadeShaders::complet();
+    static const engine::render::ShaderCode ALLEGE = FacadeShaders::allege();
+    static const engine::render::ShaderCode MINIMAL = FacadeShaders::minimal();
+    if (variant == "allege") return ALLEGE;
+    if (variant == "minimal") return MINIMAL;
+    return COMPLET;
+}
+
+void WallMaterials::clear() {
+    State& s = state();
+    engine::render::RenderServer* server = engine::World3D::current().render;
+    // Handles of a renderer since replaced have nothing left to free.
+    const bool live = s.server && s.server == server;
+    s.material.reset();
+    if (live) {
+        if (s.shader.is_valid()) server->free(s.shader);
+        for (const auto& [size, t] : s.textures) {
+            if (t.detail.is_valid()) server->free(t.detail);
+            if (t.normal.is_valid()) server->free(t.normal);
+        }
+    }
+    s.shader = {};
+    s.textures.clear();
+    s.server = nullptr;
+}
+
+}  // namespace game
