@@ -25,7 +25,8 @@ uniform float wear;
 
 // 1 inside [a, b], 0 outside, blended over w on either side.
 float band(float x, float a, float b, float w) {
-    return smoothstep(a - w, a + w, x) * (1.0 - smoothstep(b - w, b + w, x));
+    float r = 0.5 / w;
+    return clamp((x - a) * r + 0.5, 0.0, 1.0) * clamp((b - x) * r + 0.5, 0.0, 1.0);
 }
 
 float hash12(vec2 p) {
@@ -37,8 +38,8 @@ float hash12(vec2 p) {
 // Thin lines every `period` metres, `width` wide, faded out where a pixel covers a period.
 float lines(float x, float period, float width, float w) {
     float d = abs(fract(x / period + 0.5) - 0.5) * period;
-    float line = 1.0 - smoothstep(width * 0.5, width * 0.5 + w, d);
-    return line * (1.0 - smoothstep(period * 0.25, period * 0.5, w));
+    float line = clamp((width * 0.5 + w - d) / w, 0.0, 1.0);
+    return line * clamp(2.0 - 4.0 * w / period, 0.0, 1.0);
 }
 
 struct Facade {
@@ -169,17 +170,6 @@ if (COLOR.a < 0.5) {
     float half_w = min(look.width, bay * 0.8) * 0.5;
     bool openings = len > 1.5 && h >= 0.0;
 
-#ifdef FACADE_PARALLAX
-    // Windows sit 0.2 m back: seen at a slant, the jamb shows on one side.
-    vec2 shifted = vec2(x, within);
-    float slant = 1.0 - smoothstep(parallax_distance * 0.7, parallax_distance, dist);
-    if (slant > 0.0) {
-        vec3 v = VIEW;
-        float vz = max(dot(v, n_world), 0.2);
-        shifted -= vec2(dot(v, tangent), dot(v, up)) / vz * 0.2 * slant;
-    }
-#endif
-
     vec3 c = base;
     float rough = 0.85;
     float metal = 0.0;
@@ -217,13 +207,17 @@ if (COLOR.a < 0.5) {
         bool door = storey < 0.5 && mod(floor(u / bay), 3.0) < 0.5 && look.treatment != 6;
         if (door) rows = band(within, 0.0, storey_h - look.gap, w);
         float win = rows * cols;
-#ifdef FACADE_PARALLAX
-        float inner = band(shifted.y, look.sill, storey_h - look.gap, w) * band(shifted.x, -half_w, half_w, w);
-        if (door) inner = band(shifted.y, 0.0, storey_h - look.gap, w) * band(shifted.x, -half_w, half_w, w);
-        float jamb = max(win - inner, 0.0);
-#else
         float inner = win;
         float jamb = 0.0;
+#ifdef FACADE_PARALLAX
+        // Windows sit 0.2 m back: seen at a slant, the jamb shows on one side.
+        if (win > 0.0 && dist < parallax_distance) {
+            float slant = 1.0 - smoothstep(parallax_distance * 0.7, parallax_distance, dist);
+            float vz = max(dot(VIEW, n_world), 0.2);
+            vec2 back = vec2(x, within) - vec2(dot(VIEW, tangent), dot(VIEW, up)) / vz * 0.2 * slant;
+            inner = band(back.y, door ? 0.0 : look.sill, storey_h - look.gap, w) * band(back.x, -half_w, half_w, w);
+            jamb = max(win - inner, 0.0);
+        }
 #endif
 #ifdef FACADE_TREATMENT
         // Stone surrounds on old buildings, shutters on houses and old render.
