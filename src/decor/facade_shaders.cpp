@@ -288,7 +288,7 @@ if (COLOR.a < 0.5) {
 #ifdef FACADE_DETAIL
     if (wall_detail_on > 0.5) {
         float fade = 1.0 - smoothstep(material_distance * 0.7, material_distance, dist);
-        float grain = texture(wall_detail, UV * 0.25).r;
+        float grain = texture(wall_detail, UV * 0.25).a;  // one channel: read as alpha
         c *= mix(1.0, 0.7 + 0.6 * grain, fade * (1.0 - glass));
     }
 #endif

@@ -98,8 +98,9 @@ State& state() {
 }
 
 // A texture of the data folder, once per renderer; none with a warning when it cannot be read.
+// The detail is one grey channel, the normal map three (uploaded with a fourth).
 engine::render::TextureId load_texture(engine::render::RenderServer& server, const char* pattern, int size,
-                                       bool colour) {
+                                       bool grey) {
     const std::string relative = engine::format(pattern, size);
     const std::optional<std::filesystem::path> path = engine::os::Folders::data_path(relative);
     std::error_code error;
@@ -107,13 +108,14 @@ engine::render::TextureId load_texture(engine::render::RenderServer& server, con
         engine::log::warning("WallMaterials", engine::format("texture introuvable (%s)", relative.c_str()));
         return {};
     }
-    const std::optional<engine::io::Image> image = engine::io::read_png(*path, "WallMaterials", 4);
+    std::optional<engine::io::Image> image = engine::io::read_png(*path, "WallMaterials", grey ? 1 : 4);
     if (!image || !image->is_valid()) return {};
     engine::render::TextureData data;
     data.width = image->width;
     data.height = image->height;
-    data.pixels = image->bytes;
-    data.srgb = colour;
+    data.format = grey ? engine::render::TextureFormat::r8 : engine::render::TextureFormat::rgba8;
+    data.pixels = std::move(image->bytes);
+    data.srgb = false;
     return server.texture_create(data);
 }
 
@@ -121,7 +123,7 @@ const Textures& textures_of(engine::render::RenderServer& server, int size) {
     Textures& t = state().textures[size];
     if (!t.tried) {
         t.tried = true;
-        t.detail = load_texture(server, WallMaterials::DETAIL_TEXTURE, size, false);
+        t.detail = load_texture(server, WallMaterials::DETAIL_TEXTURE, size, true);
         t.normal = load_texture(server, WallMaterials::NORMAL_TEXTURE, size, false);
     }
     return t;

@@ -5,9 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "engine/io/image.h"
+#include "engine/os/folders.h"
+#include "engine/os/user_args.h"
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/world3d.h"
 #include "src/decor/wall_materials.h"
@@ -187,6 +195,51 @@ TEST_F(WallMaterials, ShopFrontsAreLitByTheHour) {
             EXPECT_LT(front, beside);
         }
     }
+}
+
+// Up close the wall shows the detail texture of the data folder (here stripes 0.5 m wide);
+// without the texture, or on the minimal shader, the same render is even.
+TEST_F(WallMaterials, TheDetailTextureShowsUpClose) {
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("brumaline_walls_" + std::to_string(getpid()));
+    std::filesystem::remove_all(data);
+    engine::io::Image stripes;
+    stripes.width = 64;
+    stripes.height = 64;
+    stripes.channels = 1;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) stripes.bytes.push_back((x / 8) % 2 == 0 ? 40 : 215);
+    }
+    const engine::io::Image flat{1, 1, 3, {128, 128, 255}};
+    ASSERT_TRUE(io::write_png(data / "assets/textures/walls/walls_detail_1024.png", stripes, "WallMaterialsTest"));
+    ASSERT_TRUE(io::write_png(data / "assets/textures/walls/walls_normal_1024.png", flat, "WallMaterialsTest"));
+    // Contemporary render between two bays of the first floor, 4 m away.
+    const auto spread = [&](std::string_view preset, const std::string& folder) {
+        os::UserArgs::set_current(os::UserArgs({"--data-dir=" + folder}));
+        os::Folders::reset();
+        game::WallMaterials::clear();
+        const std::shared_ptr<Material> material = scene(preset);
+        (void)main_camera({-1.6f, 6.5f, -16.0f}, {-1.6f, 6.5f, -20.0f});
+        add(wall(16.0f, 10.8f, -20.0f, glm::vec3(0.4f)), *material, facade(11, 4.2f, 3.3f));
+        const Image image = frame();
+        float low = 1.0f, high = 0.0f;
+        for (float u = 6.1f; u <= 6.7f; u += 0.05f) {
+            for (float h = 6.0f; h <= 7.0f; h += 0.25f) {
+                low = std::min(low, at(image, u, h));
+                high = std::max(high, at(image, u, h));
+            }
+        }
+        return high - low;
+    };
+    const float with = spread("moyen", data.string());
+    const float minimal = spread("tres_bas", data.string());
+    const float without = spread("moyen", (data / "vide").string());
+    os::UserArgs::set_current({});
+    os::Folders::reset();
+    std::filesystem::remove_all(data);
+    EXPECT_GT(with, 0.06f);
+    EXPECT_LT(minimal, 0.02f);
+    EXPECT_LT(without, 0.02f);
 }
 
 // One roof colour, four covering codes: each covering draws differently.
