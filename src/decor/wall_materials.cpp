@@ -9,6 +9,7 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/io/image.h"
+#include "engine/jobs/jobs.h"
 #include "engine/os/folders.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/mesh.h"
@@ -79,10 +80,20 @@ bool same_code(const engine::render::ShaderCode& a, const engine::render::Shader
     return a.declarations == b.declarations && a.vertex == b.vertex && a.fragment == b.fragment;
 }
 
+// A size's pair of textures: read on a worker the first time a material asks for that size, and
+// handed to the materials configured with it once read (drawn without them until then).
 struct Textures {
     engine::render::TextureId detail;
     engine::render::TextureId normal;
-    bool tried = false;
+    bool asked = false;
+    bool ready = false;
+};
+
+// The textures a material was last given the size of.
+struct Configured {
+    engine::render::MaterialId material;
+    int size = 0;
+    bool normal = false;  // the variant draws the normal texture
 };
 
 struct State {
@@ -90,6 +101,8 @@ struct State {
     engine::render::ShaderId shader;                 // the shared material's own
     std::shared_ptr<engine::Material> material;
     std::map<int, Textures> textures;                 // by size
+    std::vector<Configured> configured;
+    uint64_t generation = 0;                          // a read begun before the last clear() is dropped
 };
 
 State& state() {
@@ -97,36 +110,70 @@ State& state() {
     return s;
 }
 
-// A texture of the data folder, once per renderer; none with a warning when it cannot be read.
-// The detail is one grey channel, the normal map three (uploaded with a fourth).
-engine::render::TextureId load_texture(engine::render::RenderServer& server, const char* pattern, int size,
-                                       bool grey) {
+// One texture file of the data folder, read off the main thread; nothing, with a warning, when
+// it cannot be. The detail is one grey channel (which the renderer reads as alpha), the normal
+// map three (uploaded with a fourth).
+std::optional<engine::render::TextureData> read_texture(const char* pattern, int size, bool grey) {
     const std::string relative = engine::format(pattern, size);
     const std::optional<std::filesystem::path> path = engine::os::Folders::data_path(relative);
     std::error_code error;
     if (!path || !std::filesystem::exists(*path, error)) {
         engine::log::warning("WallMaterials", engine::format("texture introuvable (%s)", relative.c_str()));
-        return {};
+        return std::nullopt;
     }
     std::optional<engine::io::Image> image = engine::io::read_png(*path, "WallMaterials", grey ? 1 : 4);
-    if (!image || !image->is_valid()) return {};
+    if (!image || !image->is_valid()) return std::nullopt;
     engine::render::TextureData data;
     data.width = image->width;
     data.height = image->height;
     data.format = grey ? engine::render::TextureFormat::r8 : engine::render::TextureFormat::rgba8;
     data.pixels = std::move(image->bytes);
     data.srgb = false;
-    return server.texture_create(data);
+    return data;
 }
 
-const Textures& textures_of(engine::render::RenderServer& server, int size) {
-    Textures& t = state().textures[size];
-    if (!t.tried) {
-        t.tried = true;
-        t.detail = load_texture(server, WallMaterials::DETAIL_TEXTURE, size, true);
-        t.normal = load_texture(server, WallMaterials::NORMAL_TEXTURE, size, false);
+// Gives a material the textures of its size, as far as they are read.
+void bind_textures(engine::render::RenderServer& server, const Configured& c) {
+    const Textures& t = state().textures[c.size];
+    server.material_set_param(c.material, "wall_detail", t.detail);
+    server.material_set_param(c.material, "wall_detail_on", t.detail.is_valid() ? 1.0F : 0.0F);
+    if (c.normal) {
+        server.material_set_param(c.material, "wall_normal", t.normal);
+        server.material_set_param(c.material, "wall_normal_on", t.normal.is_valid() ? 1.0F : 0.0F);
     }
-    return t;
+}
+
+struct Read {
+    std::optional<engine::render::TextureData> detail;
+    std::optional<engine::render::TextureData> normal;
+};
+
+// On the main thread, once a size's files are read.
+void textures_read(uint64_t generation, int size, const std::shared_ptr<Read>& read) {
+    State& s = state();
+    engine::render::RenderServer* server = engine::World3D::current().render;
+    if (generation != s.generation || !server || server != s.server) return;
+    Textures& t = s.textures[size];
+    if (read->detail) t.detail = server->texture_create(*read->detail);
+    if (read->normal) t.normal = server->texture_create(*read->normal);
+    t.ready = true;
+    for (const Configured& c : s.configured) {
+        if (c.size == size) bind_textures(*server, c);
+    }
+}
+
+void ask_textures(int size) {
+    State& s = state();
+    Textures& t = s.textures[size];
+    if (t.asked) return;
+    t.asked = true;
+    const uint64_t generation = s.generation;
+    (void)engine::jobs::WorkerPool::shared().submit("WallMaterials textures", [generation, size] {
+        auto read = std::make_shared<Read>();
+        read->detail = read_texture(WallMaterials::DETAIL_TEXTURE, size, true);
+        read->normal = read_texture(WallMaterials::NORMAL_TEXTURE, size, false);
+        engine::jobs::post_to_main([generation, size, read] { textures_read(generation, size, read); });
+    });
 }
 
 float as_float(const std::optional<double>& v) { return static_cast<float>(v.value_or(0.0)); }
@@ -154,6 +201,8 @@ std::shared_ptr<engine::Material> WallMaterials::apply(std::string_view preset,
 void WallMaterials::configure(engine::Material& material, const WallSettings& settings) {
     engine::render::RenderServer* server = engine::World3D::current().render;
     if (!server) return;
+    // Textures and materials of a renderer since replaced are forgotten.
+    if (state().server != server) clear();
     const engine::render::MaterialId id = material.id();
     const engine::render::ShaderCode& code = shader_code(settings.variant);
     const engine::render::ShaderCode* now = server->material_get_shader_code(id);
@@ -172,16 +221,9 @@ void WallMaterials::configure(engine::Material& material, const WallSettings& se
         for (const auto& [name, value] : kept) material.set_param(name, value);
     }
     const int size = settings.texture_size;
-    const Textures none;
-    const Textures& t = size > 0 ? textures_of(*server, size) : none;
-    if (size > 0) {
-        material.set_param("wall_detail", t.detail);
-        material.set_param("wall_detail_on", t.detail.is_valid() ? 1.0F : 0.0F);
-        material.set_param("material_distance", as_float(settings.material_distance));
-    }
-    if (settings.variant == "complet") {
-        material.set_param("wall_normal", t.normal);
-        material.set_param("wall_normal_on", t.normal.is_valid() ? 1.0F : 0.0F);
+    const bool complet = settings.variant == "complet";
+    if (size > 0) material.set_param("material_distance", as_float(settings.material_distance));
+    if (complet) {
         material.set_param("normal_distance", as_float(settings.normal_distance));
         material.set_param("parallax_distance", as_float(settings.parallax_distance));
     } else {
@@ -192,6 +234,15 @@ void WallMaterials::configure(engine::Material& material, const WallSettings& se
         material.set_param("wall_detail", engine::render::TextureId{});
         material.set_param("wall_detail_on", 0.0F);
     }
+    // The textures of the size now when they are read, else once they are.
+    State& s = state();
+    s.server = server;
+    std::erase_if(s.configured, [id](const Configured& c) { return c.material == id; });
+    if (size <= 0) return;
+    const Configured c{id, size, complet};
+    s.configured.push_back(c);
+    ask_textures(size);
+    bind_textures(*server, c);
 }
 
 std::shared_ptr<engine::Material> WallMaterials::material() {
@@ -236,7 +287,9 @@ void WallMaterials::clear() {
     }
     s.shader = {};
     s.textures.clear();
+    s.configured.clear();
     s.server = nullptr;
+    ++s.generation;
 }
 
 }  // namespace game

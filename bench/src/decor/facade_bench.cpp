@@ -3,7 +3,7 @@
 // view), drawn in turn with the plain vertex-coloured material of the box buildings and with the
 // façade material at "ultra" and "moyen" ("complet"), "bas" ("allege") and "tres_bas"
 // ("minimal"). Each reports both frames' milliseconds and the ratio of the façade's to the
-// plain one's.
+// plain one's. Also the cost of a preset's first apply, which reads its textures.
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +14,8 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include "engine/os/folders.h"
+#include "engine/os/user_args.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/world3d.h"
@@ -136,6 +138,30 @@ void run(benchmark::State& state, std::string_view preset) {
     }
     engine::World3D::install(nullptr, nullptr);
 }
+
+// A preset's first apply on the null renderer: the demo data's wall textures of its size read and
+// handed over (what a preset change costs the frame it happens in).
+void first_apply(benchmark::State& state, std::string_view preset) {
+    engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" BRUMALINE_DATA_DIR}));
+    engine::os::Folders::reset();
+    RenderServerSettings settings;
+    settings.backend = BackendChoice::null;
+    RenderServer server(settings);
+    engine::World3D::install(&server, nullptr);
+    for (auto _ : state) {
+        game::WallMaterials::clear();
+        benchmark::DoNotOptimize(game::WallMaterials::apply(preset, "forward_plus"));
+    }
+    game::WallMaterials::clear();
+    engine::World3D::install(nullptr, nullptr);
+    engine::os::UserArgs::set_current({});
+    engine::os::Folders::reset();
+}
+
+void BM_FirstApplyUltra(benchmark::State& state) { first_apply(state, "ultra"); }
+BENCHMARK(BM_FirstApplyUltra)->Unit(benchmark::kMillisecond);
+void BM_FirstApplyMoyen(benchmark::State& state) { first_apply(state, "moyen"); }
+BENCHMARK(BM_FirstApplyMoyen)->Unit(benchmark::kMillisecond);
 
 void BM_FacadeMoyen(benchmark::State& state) { run(state, "moyen"); }
 BENCHMARK(BM_FacadeMoyen)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/io/image.h"
+#include "engine/jobs/jobs.h"
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
 #include "engine/scene3d/mesh.h"
@@ -219,6 +220,9 @@ TEST_F(WallMaterials, TheDetailTextureShowsUpClose) {
         os::Folders::reset();
         game::WallMaterials::clear();
         const std::shared_ptr<Material> material = scene(preset);
+        // The textures are read on a worker and handed over on the main thread.
+        jobs::WorkerPool::shared().wait_idle();
+        (void)jobs::run_main_thread_queue();
         (void)main_camera({-1.6f, 6.5f, -16.0f}, {-1.6f, 6.5f, -20.0f});
         add(wall(16.0f, 10.8f, -20.0f, glm::vec3(0.4f)), *material, facade(11, 4.2f, 3.3f));
         const Image image = frame();

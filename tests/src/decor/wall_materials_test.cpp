@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/io/image.h"
+#include "engine/jobs/jobs.h"
+#include "engine/os/folders.h"
+#include "engine/os/user_args.h"
 #include "engine/scene3d/mesh.h"
 #include "src/decor/facade_shaders.h"
 #include "src/services/graphics_quality.h"
@@ -130,6 +137,51 @@ TEST_F(WallMaterialsTest, ConfigureReplacesAnotherShaderKeepingItsValues) {
     EXPECT_EQ(param<float>(m, "normal_distance"), 70.0F);
     EXPECT_EQ(param<float>(m, "parallax_distance"), 0.0F);
     server->free(shader);
+}
+
+// The textures are read off the main thread: the material draws without them until they are
+// handed over, and a read finishing after the preset moved on does not reach the material.
+TEST_F(WallMaterialsTest, TexturesArriveOnceReadAndOnlyForTheRowStillConfigured) {
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("brumaline_wall_textures_" + std::to_string(getpid()));
+    std::filesystem::remove_all(data);
+    const engine::io::Image grey{2, 2, 1, {10, 20, 30, 40}};
+    const engine::io::Image normal{1, 1, 3, {128, 128, 255}};
+    for (const int size : {512, 1024}) {
+        const std::string n = std::to_string(size);
+        ASSERT_TRUE(engine::io::write_png(data / ("assets/textures/walls/walls_detail_" + n + ".png"), grey, "Test"));
+        ASSERT_TRUE(engine::io::write_png(data / ("assets/textures/walls/walls_normal_" + n + ".png"), normal, "Test"));
+    }
+    engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" + data.string()}));
+    engine::os::Folders::reset();
+    const auto settle = [] {
+        engine::jobs::WorkerPool::shared().wait_idle();
+        (void)engine::jobs::run_main_thread_queue();
+    };
+
+    const std::shared_ptr<engine::Material> m = WallMaterials::apply("moyen", "forward_plus");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(param<float>(*m, "wall_detail_on"), 0.0F);
+    settle();
+    EXPECT_EQ(param<float>(*m, "wall_detail_on"), 1.0F);
+    EXPECT_EQ(param<float>(*m, "wall_normal_on"), 1.0F);
+    ASSERT_TRUE(param<engine::render::TextureId>(*m, "wall_detail"));
+    EXPECT_TRUE(param<engine::render::TextureId>(*m, "wall_detail")->is_valid());
+
+    // "bas" asks for the 512 pair; the preset drops to "tres_bas" before it is handed over.
+    (void)WallMaterials::apply("bas", "forward_plus");
+    (void)WallMaterials::apply("tres_bas", "forward_plus");
+    settle();
+    EXPECT_EQ(param<float>(*m, "wall_detail_on"), 0.0F);
+    EXPECT_FALSE(param<engine::render::TextureId>(*m, "wall_detail")->is_valid());
+    // Back to a textured row, the pair already read is given at once.
+    (void)WallMaterials::apply("mobile", "forward_plus");
+    EXPECT_EQ(param<float>(*m, "wall_detail_on"), 1.0F);
+    EXPECT_EQ(param<float>(*m, "wall_normal_on"), 0.0F);
+
+    engine::os::UserArgs::set_current({});
+    engine::os::Folders::reset();
+    std::filesystem::remove_all(data);
 }
 
 TEST_F(WallMaterialsTest, WithoutARendererThereIsNoMaterial) {
