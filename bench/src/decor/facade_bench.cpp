@@ -3,7 +3,7 @@
 // view), drawn in turn with the plain vertex-coloured material of the box buildings and with the
 // façade material at "ultra" and "moyen" ("complet"), "bas" ("allege") and "tres_bas"
 // ("minimal"). Each reports both frames' milliseconds and the ratio of the façade's to the
-// plain one's. Also the cost of a preset's first apply, which reads its textures.
+// plain one's. Also a preset's first apply, whose textures a worker reads.
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include "engine/jobs/jobs.h"
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
 #include "engine/render/render_server.h"
@@ -139,8 +140,9 @@ void run(benchmark::State& state, std::string_view preset) {
     engine::World3D::install(nullptr, nullptr);
 }
 
-// A preset's first apply on the null renderer: the demo data's wall textures of its size read and
-// handed over (what a preset change costs the frame it happens in).
+// A preset's first apply on the null renderer: the frame's share (the apply itself, the benchmark's
+// time) and the demo data's wall textures of its size read on a worker and handed over on the
+// main thread (the counters "read_ms" and "handover_ms").
 void first_apply(benchmark::State& state, std::string_view preset) {
     engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" BRUMALINE_DATA_DIR}));
     engine::os::Folders::reset();
@@ -148,10 +150,26 @@ void first_apply(benchmark::State& state, std::string_view preset) {
     settings.backend = BackendChoice::null;
     RenderServer server(settings);
     engine::World3D::install(&server, nullptr);
+    double read_ms = 0.0;
+    double handover_ms = 0.0;
+    const auto since = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    };
     for (auto _ : state) {
         game::WallMaterials::clear();
         benchmark::DoNotOptimize(game::WallMaterials::apply(preset, "forward_plus"));
+        state.PauseTiming();
+        auto t = std::chrono::steady_clock::now();
+        engine::jobs::WorkerPool::shared().wait_idle();
+        read_ms += since(t);
+        t = std::chrono::steady_clock::now();
+        (void)engine::jobs::run_main_thread_queue();
+        handover_ms += since(t);
+        state.ResumeTiming();
     }
+    const double n = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["read_ms"] = read_ms / n;
+    state.counters["handover_ms"] = handover_ms / n;
     game::WallMaterials::clear();
     engine::World3D::install(nullptr, nullptr);
     engine::os::UserArgs::set_current({});
@@ -159,9 +177,9 @@ void first_apply(benchmark::State& state, std::string_view preset) {
 }
 
 void BM_FirstApplyUltra(benchmark::State& state) { first_apply(state, "ultra"); }
-BENCHMARK(BM_FirstApplyUltra)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstApplyUltra)->Unit(benchmark::kMicrosecond)->Iterations(10);
 void BM_FirstApplyMoyen(benchmark::State& state) { first_apply(state, "moyen"); }
-BENCHMARK(BM_FirstApplyMoyen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstApplyMoyen)->Unit(benchmark::kMicrosecond)->Iterations(10);
 
 void BM_FacadeMoyen(benchmark::State& state) { run(state, "moyen"); }
 BENCHMARK(BM_FacadeMoyen)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
