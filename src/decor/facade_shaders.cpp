@@ -262,8 +262,8 @@ if (COLOR.a < 0.5) {
     }
 
 #ifdef FACADE_TREATMENT
-    // The material's grain, faded where a pixel covers it.
-    if (h >= 0.0 && glass < 0.5) {
+    // The material's grain, faded where a pixel covers it (and not drawn where it is all faded).
+    if (h >= 0.0 && glass < 0.5 && w < 0.12) {
         if (look.treatment == 0) {
             c *= 1.0 - 0.1 * lines(h, 0.38, 0.02, w) - 0.06 * lines(u + floor(h / 0.38) * 0.31, 0.62, 0.02, w);
         } else if (look.treatment == 1) {
@@ -286,7 +286,7 @@ if (COLOR.a < 0.5) {
 #endif
 
 #ifdef FACADE_DETAIL
-    if (wall_detail_on > 0.5) {
+    if (wall_detail_on > 0.5 && dist < material_distance) {
         float fade = 1.0 - smoothstep(material_distance * 0.7, material_distance, dist);
         float grain = texture(wall_detail, UV * 0.25).a;  // one channel: read as alpha
         c *= mix(1.0, 0.7 + 0.6 * grain, fade * (1.0 - glass));
@@ -298,7 +298,7 @@ if (COLOR.a < 0.5) {
     rough = mix(rough, 0.08, glass);
     metal = mix(metal, 0.0, glass);
 #ifdef FACADE_NORMAL
-    if (wall_normal_on > 0.5) {
+    if (wall_normal_on > 0.5 && dist < normal_distance && flat_wall > 0.0) {
         float fade = (1.0 - smoothstep(normal_distance * 0.7, normal_distance, dist)) * flat_wall;
         vec3 t = texture(wall_normal, UV * 0.25).xyz * 2.0 - 1.0;
         NORMAL = normalize(mix(n_world, tangent * t.x + up * t.y + n_world * t.z, fade));

@@ -87,12 +87,17 @@ void run(benchmark::State& state, std::string_view preset) {
         return;
     }
     engine::World3D::install(server.get(), nullptr);
+    engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" BRUMALINE_DATA_DIR}));
+    engine::os::Folders::reset();
     {
         StandardMaterial box;
         box.use_vertex_color = true;
         box.vertex_color_is_srgb = true;
         const MaterialId plain = server->material_create(box);
         const std::shared_ptr<engine::Material> facade = game::WallMaterials::apply(preset, "forward_plus");
+        // With the demo data's textures, as the game draws.
+        engine::jobs::WorkerPool::shared().wait_idle();
+        (void)engine::jobs::run_main_thread_queue();
         const MeshId mesh = server->mesh_create();
         server->mesh_add_surface(mesh, building(), facade->id());
         const MultimeshId rows = server->multimesh_create();
@@ -138,6 +143,8 @@ void run(benchmark::State& state, std::string_view preset) {
         game::WallMaterials::clear();
     }
     engine::World3D::install(nullptr, nullptr);
+    engine::os::UserArgs::set_current({});
+    engine::os::Folders::reset();
 }
 
 // A preset's first apply on the null renderer: the frame's share (the apply itself, the benchmark's
