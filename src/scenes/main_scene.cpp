@@ -20,6 +20,7 @@
 #include "src/bus/bus_network.h"
 #include "src/bus/bus_profile.h"
 #include "src/decor/ground_materials.h"
+#include "src/decor/wall_materials.h"
 #include "src/decor/pitch_materials.h"
 #include "src/decor/tree_models.h"
 #include "src/essais/contracts/reset_contracts.h"
@@ -392,6 +393,7 @@ void Main::apply_graphics_quality(const std::string& preset) {
     // The material tiers, the finish toggles after the ground they may switch off again.
     const std::string_view method = GraphicsQuality::rendering_method();
     GroundMaterials::apply(preset, method);
+    (void)WallMaterials::apply(preset, method);
     PhotoPass::apply(preset, method);
     WaterSurface::apply(preset);
     SkyVisibility::apply();
