@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "engine/app/main_loop.h"
 #include "engine/core/log.h"
@@ -30,7 +32,14 @@ TEST(StartOnSurface, ThePlayerStandsOnTheWalkableSurface) {
         engine::MainLoop loop({.platform = false});
         start_automated_game(loop);
         engine::SceneTree& tree = loop.tree();
-        for (int i = 0; i < 60 * 120 && StartupProfile::mark_ms("monde posé") < 0; ++i) loop.frame(1.0 / 60.0);
+        // The world is placed once the workers have built the start zone: frames keep to the clock
+        // while they wait, so that two minutes of game time are two minutes of the workers' time
+        // too, however fast a headless frame runs.
+        for (int i = 0; i < 60 * 120 && StartupProfile::mark_ms("monde posé") < 0; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            loop.frame(1.0 / 60.0);
+            std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
+        }
         ASSERT_GE(StartupProfile::mark_ms("monde posé"), 0) << "the world was placed";
         const Player* player = tree.service<Player>(Player::NODE_NAME).get();
         ASSERT_NE(player, nullptr);
