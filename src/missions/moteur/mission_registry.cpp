@@ -1,0 +1,45 @@
+#include "src/missions/moteur/mission_registry.h"
+
+#include <system_error>
+
+namespace game::missions {
+
+MissionRegistry::MissionRegistry(std::filesystem::path schema_path) : schema_path_(std::move(schema_path)) {}
+
+int MissionRegistry::type_index(std::string_view type) {
+    for (size_t i = 0; i < TYPES.size(); ++i) {
+        if (TYPES[i] == type) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool MissionRegistry::set(std::string_view type, Factory factory) {
+    const int i = type_index(type);
+    if (i < 0) return false;
+    factories_[static_cast<size_t>(i)] = std::move(factory);
+    return true;
+}
+
+bool MissionRegistry::has(std::string_view type) const {
+    const int i = type_index(type);
+    return i >= 0 && static_cast<bool>(factories_[static_cast<size_t>(i)]);
+}
+
+std::unique_ptr<MissionObjective> MissionRegistry::create(std::string_view type) const {
+    if (!has(type)) return nullptr;
+    return factories_[static_cast<size_t>(type_index(type))]();
+}
+
+const Json& MissionRegistry::schema() const {
+    if (!schema_) {
+        std::error_code ec;
+        std::optional<Json> read;
+        if (!schema_path_.empty() && std::filesystem::exists(schema_path_, ec)) {
+            read = engine::io::read_json(schema_path_, "MissionRegistry");
+        }
+        schema_ = read && read->is_object() ? std::move(*read) : Json::object();
+    }
+    return *schema_;
+}
+
+}  // namespace game::missions
