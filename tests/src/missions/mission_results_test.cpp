@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "mission_fixture.h"
+
+namespace game::missions {
+namespace {
+
+using testing::EngineFixture;
+
+using MissionEngineResults = EngineFixture;
+
+// Runs frames of `dt` until `seconds` of run time have passed or the run ended.
+void play(MissionEngine& engine, double seconds, double dt = 0.5) {
+    for (double t = 0.0; t < seconds - 1e-9 && engine.running(); t += dt) engine.step(dt);
+}
+
+TEST_F(MissionEngineResults, TimeLimitFromAnAudienceOn) {
+    for (const char* kind : {"tout_public", "adulte"}) {
+        Json def = mission("M01", {"attendre"});
+        def["publics"] = Json::array({"enfant"});
+        def["echecs"] = Json::array({{{"type", "temps_max"}, {"secondes", 300}, {"a_partir_de", "adulte"}}});
+        catalogue.add(def);
+        world.kind = kind;
+        ASSERT_TRUE(engine->start("M01", {{"force", true}}));
+        play(*engine, 300.0);
+        EXPECT_TRUE(engine->running()) << kind;
+        engine->step(0.5);
+        EXPECT_EQ(engine->running(), std::string(kind) == "tout_public") << kind;
+        if (engine->running()) engine->abandon();
+        else EXPECT_EQ(engine->last()->result["raison"], "temps_max");
+    }
+}
+
+TEST_F(MissionEngineResults, WantedLevelRuleDuringItsStepOnly) {
+    Json def = mission("M01", {"attendre", "attendre"});
+    def["echecs"] = Json::array({{{"type", "etoiles"}, {"max", 1}, {"etapes", {"b"}}},
+                                 {{"type", "temps_max"}, {"secondes", "60"}}});  // a text never expires
+    catalogue.add(def);
+    ASSERT_TRUE(engine->start("M01"));
+    world.stars = 2;
+    play(*engine, 100.0);
+    ASSERT_TRUE(engine->running());  // step a, and a limit in the wrong type
+    world.stars = 1;
+    engine->current()->facts["fin"] = true;
+    engine->step(0.3);
+    ASSERT_EQ(engine->current()->step_id(), "b");
+    engine->current()->facts.erase("fin");
+    play(*engine, 5.0);
+    EXPECT_TRUE(engine->running());
+    world.stars = 2;
+    engine->step(0.1);
+    EXPECT_EQ(engine->last()->result["raison"], "etoiles");
+}
+
+TEST_F(MissionEngineResults, RewardWithTheBonusesThatHold) {
+    Json def = mission("M01", {"attendre"});
+    def["recompense"] = Json{{"euros", 2000},
+                             {"bonus", {{{"libelle", "Rapide"}, {"euros", 500}, {"si", {{{"fait", "temps"}, {"op", "<"}, {"valeur", 600}}}}},
+                                        {{"euros", 300}, {"si", {{{"fait", "chocs"}, {"op", ">"}, {"valeur", 0}}}}},
+                                        {{"euros", "100"}}}}};  // euros in the wrong type: 0
+    def["textes"] = Json{{"reussite", "Bravo"}};
+    catalogue.add(def);
+    world.cents = 100;
+    ASSERT_TRUE(engine->start("M01"));
+    play(*engine, 589.5);
+    engine->current()->facts["fin"] = true;
+    engine->current()->facts["note"] = 4.9;
+    play(*engine, 1.0);
+    ASSERT_FALSE(engine->running());
+    const Json& r = engine->last()->result;
+    EXPECT_TRUE(r["ok"].get<bool>());
+    EXPECT_EQ(r["euros"], 2000);
+    ASSERT_EQ(r["bonus"].size(), 2U);
+    EXPECT_EQ(r["bonus"][0]["libelle"], "Rapide");
+    EXPECT_EQ(r["bonus"][1]["libelle"], "Bonus");
+    EXPECT_EQ(r["bonus"][1]["euros"], 0);
+    EXPECT_EQ(r["total"], 2500);
+    EXPECT_EQ(r["note"], 4);
+    EXPECT_EQ(r["texte"], "Bravo");
+    EXPECT_EQ(world.paid, 2500);
+    EXPECT_EQ(world.cents, 2600);
+    EXPECT_EQ(world.saves, (std::vector<std::string>{"mission_lancee", "mission_reussie"}));
+    EXPECT_EQ(engine->progress().entry("M01")["gain"], 2500);
+}
+
+TEST_F(MissionEngineResults, ReplayPaysNothingAndGrantsNothing) {
+    Json def = mission("M01", {"aller_a", "aller_a"});
+    def["recompense"] = Json{{"euros", 2000}, {"deblocages", {"studio"}}};
+    def["etapes"][0]["debloque"] = Json::array({"cle"});
+    catalogue.add(def);
+    ASSERT_TRUE(engine->start("M01"));
+    play(*engine, 2.0);
+    ASSERT_EQ(world.paid, 2000);
+    engine->progress().unlocks.clear();
+    ASSERT_TRUE(engine->start("M01", {{"rejouer", true}}));
+    play(*engine, 2.0);
+    const Json& r = engine->last()->result;
+    EXPECT_TRUE(r["ok"].get<bool>());
+    EXPECT_TRUE(r["rejouee"].get<bool>());
+    EXPECT_EQ(r["total"], 0);
+    EXPECT_TRUE(r["bonus"].empty());
+    EXPECT_EQ(world.paid, 2000);
+    EXPECT_EQ(engine->progress().entry("M01")["rejouees"], 1);
+    EXPECT_EQ(engine->progress().entry("M01")["reussites"], 1);
+    EXPECT_TRUE(engine->progress().unlocks.empty());
+}
+
+TEST_F(MissionEngineResults, StepUnlockKeptAfterALaterFailure) {
+    Json def = mission("M01", {"aller_a", "attendre"});
+    def["etapes"][0]["debloque"] = Json::array({"cle", "cle"});
+    catalogue.add(def);
+    ASSERT_TRUE(engine->start("M01"));
+    engine->step(0.1);
+    EXPECT_TRUE(engine->has_unlock("cle"));
+    engine->fail("objectif");
+    EXPECT_TRUE(engine->has_unlock("cle"));
+    EXPECT_EQ(engine->progress().unlocks.size(), 1U);
+    EXPECT_EQ(engine->last()->result["total"], 0);
+}
+
+TEST_F(MissionEngineResults, NewlyOfferedSequelsAreListed) {
+    catalogue.add(mission("M01", {"aller_a"}));
+    Json sequel = mission("M02", {"aller_a"});
+    sequel["conditions"] = Json::array({{{"fait", "faite"}, {"valeur", "M01"}}});
+    catalogue.add(sequel);
+    catalogue.add(mission("M03", {"aller_a"}));
+    ASSERT_TRUE(engine->start("M01"));
+    engine->step(0.1);
+    EXPECT_EQ(engine->last()->result["debloque"], Json::array({"Mission M02"}));
+}
+
+}  // namespace
+}  // namespace game::missions
