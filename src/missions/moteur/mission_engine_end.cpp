@@ -139,7 +139,10 @@ void MissionEngine::build_result(MissionRun& run) {
             const Json* label = find_key(bonus, "libelle");
             const int64_t cents = whole_of(bonus, "euros");
             result["bonus"].push_back(Json{{"libelle", run.text(label ? *label : Json("#moteur.bonus"))}, {"euros", cents}});
-            total += cents;
+            // Saturating: a bonus near the limit of whole numbers must not wrap the total round.
+            total = __builtin_add_overflow(total, cents, &total) ? (cents > 0 ? std::numeric_limits<int64_t>::max()
+                                                                             : std::numeric_limits<int64_t>::min())
+                                                                : total;
         }
         result["total"] = total;
     }

@@ -1,5 +1,7 @@
 #include "src/missions/moteur/mission_conditions.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "mission_fixture.h"
@@ -93,6 +95,23 @@ TEST(MissionRun, WrongTypedKeysCountAsAbsent) {
     EXPECT_TRUE(run.aliases().empty());
     EXPECT_TRUE(run.actor_def("role").empty());
     EXPECT_EQ(run.checkpoint_indices(), (std::vector<int>{0}));
+}
+
+}  // namespace
+}  // namespace game::missions
+
+namespace game::missions {
+namespace {
+
+TEST(MissionValues, RealsClampedBeforeBecomingWholeNumbers) {
+    const std::pair<Json, int64_t> cases[] = {
+        {2.9, 2}, {-2.9, -2}, {1.0e300, 9223372036854774784LL}, {-1.0e300, std::numeric_limits<int64_t>::min()},
+        {Json(18446744073709551615ULL), std::numeric_limits<int64_t>::max()}, {Json("3"), 7}, {Json(true), 7}};
+    for (const auto& c : cases) EXPECT_EQ(whole_from(c.first, 7), c.second) << c.first.dump();
+    EXPECT_EQ(whole_of(Json{{"n", nullptr}}, "n", 4), 4);
+    EXPECT_EQ(real_of(Json{{"n", "1"}}, "n", 4.0), 4.0);
+    EXPECT_TRUE(list_of(Json{{"l", Json::object()}}, "l").empty());
+    EXPECT_TRUE(dict_of(Json::array(), "d").empty());
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "mission_fixture.h"
@@ -127,6 +129,31 @@ TEST_F(MissionEngineResults, NewlyOfferedSequelsAreListed) {
     ASSERT_TRUE(engine->start("M01"));
     engine->step(0.1);
     EXPECT_EQ(engine->last()->result["debloque"], Json::array({"Mission M02"}));
+}
+
+}  // namespace
+}  // namespace game::missions
+
+namespace game::missions {
+namespace {
+
+TEST_F(MissionEngineResults, WrongTypedKeysCountAsAbsent) {
+    Json def = testing::EngineFixture::mission("M01", {"aller_a"});
+    def["echecs"] = "temps_max";
+    def["acteurs"] = 5;
+    def["rencontres"] = Json{{"id", "r"}};
+    def["recompense"] = Json{{"euros", "2000"}, {"bonus", {{{"euros", 1.0e300}}, {{"euros", 5000}}}}};
+    catalogue.add(def);
+    world.cents = 0;
+    ASSERT_TRUE(engine->start("M01"));
+    engine->step(0.1);
+    const Json& r = engine->last()->result;
+    ASSERT_TRUE(r["ok"].get<bool>());
+    EXPECT_EQ(r["euros"], 0);
+    // A real beyond the whole numbers is clamped, never cut into garbage, and the sum saturates.
+    EXPECT_EQ(r["bonus"][0]["euros"], std::numeric_limits<int64_t>::max() - 1023);
+    EXPECT_EQ(r["total"], std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(world.paid, r["total"].get<int64_t>());
 }
 
 }  // namespace
