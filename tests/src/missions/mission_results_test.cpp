@@ -158,3 +158,96 @@ TEST_F(MissionEngineResults, WrongTypedKeysCountAsAbsent) {
 
 }  // namespace
 }  // namespace game::missions
+
+namespace game::missions {
+namespace {
+
+// A world whose client sits in the car while `seated` says so.
+class RideWorld : public MissionWorld {
+public:
+    [[nodiscard]] bool passenger_seated(NodeRef /*handler*/) const override { return seated; }
+    bool seated = true;
+};
+
+struct MissionEngineRules : testing::EngineFixture {
+    MissionEngineRules() { engine->set_world(&ride); }
+    RideWorld ride;
+    engine::Node car_node{"Voiture"};
+    engine::Node handler_node{"Client"};
+};
+
+TEST_F(MissionEngineRules, EachRuleFailsOnItsOwnTest) {
+    struct Case {
+        const char* what;
+        Json rule;
+        std::function<void(MissionEngine&, RideWorld&, engine::Node&, engine::Node&)> set_up;
+        const char* reason;  // "" when the run goes on
+    };
+    const auto board = [](MissionEngine& e, RideWorld&, engine::Node& car, engine::Node& handler) {
+        e.on_boarded("client", NodeRef(&handler), NodeRef(&car));
+    };
+    const Case cases[] = {
+        {"client seated, player out of the car", {{"type", "client_descendu"}}, board, "client_descendu"},
+        {"client seated, player driving", {{"type", "client_descendu"}},
+         [&](MissionEngine& e, RideWorld& w, engine::Node& car, engine::Node& h) { board(e, w, car, h); w.car = NodeRef(&car); }, ""},
+        {"no client aboard", {{"type", "client_descendu"}}, nullptr, ""},
+        {"client got out", {{"type", "client_descendu"}},
+         [&](MissionEngine& e, RideWorld& w, engine::Node& car, engine::Node& h) { board(e, w, car, h); e.on_alighted("client"); }, ""},
+        {"step time over", {{"type", "temps_etape"}, {"etape", "a"}, {"secondes", 0.5}}, nullptr, "temps_etape"},
+        {"another step's time", {{"type", "temps_etape"}, {"etape", "b"}, {"secondes", 0.5}}, nullptr, ""},
+        {"client waited too long", {{"type", "client_parti"}, {"etape", "a"}, {"secondes", 0.5}}, nullptr, "client_parti"},
+        {"car of the client kept", {{"type", "vehicule_detruit"}}, board, ""},
+        {"car of the client destroyed", {{"type", "vehicule_detruit"}},
+         [](MissionEngine& e, RideWorld&, engine::Node&, engine::Node& h) {
+             auto wreck = std::make_unique<engine::Node>("Epave");
+             e.on_boarded("client", NodeRef(&h), NodeRef(wreck.get()));
+         },
+         "vehicule_detruit"},
+        {"mission vehicle gone", {{"type", "vehicule_perdu"}, {"cible", "v"}},
+         [](MissionEngine& e, RideWorld&, engine::Node&, engine::Node&) { e.current()->set_vehicle("v", NodeRef{}); }, "vehicule_perdu"},
+        {"no such mission vehicle", {{"type", "vehicule_perdu"}, {"cible", "w"}}, nullptr, ""},
+        {"driving", {{"type", "en_voiture"}},
+         [](MissionEngine&, RideWorld& w, engine::Node& car, engine::Node&) { w.car = NodeRef(&car); }, "en_voiture"},
+        {"unknown type", {{"type", "pluie"}}, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        Json def = mission("M01", {"attendre"});
+        def["echecs"] = Json::array({c.rule});
+        catalogue.add(def);
+        ride.car = {};
+        ASSERT_TRUE(engine->start("M01", {{"force", true}})) << c.what;
+        if (c.set_up) c.set_up(*engine, ride, car_node, handler_node);
+        engine->step(1.0);
+        EXPECT_EQ(engine->running(), std::string(c.reason).empty()) << c.what;
+        if (engine->running()) engine->abandon();
+        else EXPECT_EQ(engine->last()->result["raison"], c.reason) << c.what;
+    }
+}
+
+TEST_F(MissionEngineRules, FirstListedRuleGivesTheReason) {
+    Json def = mission("M01", {"attendre"});
+    def["echecs"] = Json::array({{{"type", "etoiles"}}, {{"type", "temps_max"}, {"secondes", 0}}});
+    catalogue.add(def);
+    ASSERT_TRUE(engine->start("M01"));
+    ride.stars = 1;
+    engine->step(1.0);
+    EXPECT_EQ(engine->last()->result["raison"], "etoiles");
+}
+
+TEST_F(MissionEngineRules, GiverAndFirstStepOptions) {
+    Json def = mission("M01", {"attendre", "attendre"});
+    def["donneur"] = Json{{"acteur", "vendeuse"}};
+    catalogue.add(def);
+    engine::Node giver("Vendeuse");
+    ASSERT_TRUE(engine->start("M01", {{"etape", 9}}, NodeRef(&giver)));
+    MissionRun* run = engine->current();
+    EXPECT_EQ(run->step_index, 1);
+    EXPECT_EQ(run->actor("vendeuse"), NodeRef(&giver));
+    EXPECT_TRUE(run->talked.contains("vendeuse"));
+    EXPECT_TRUE(ride.locked);
+    engine->abandon();
+    EXPECT_FALSE(ride.locked);
+}
+
+}  // namespace
+}  // namespace game::missions
