@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/node.h"
+#include "engine/core/rng.h"
 #include "mission_fixture.h"
 
 namespace game::missions {
@@ -53,6 +54,40 @@ TEST_F(MissionEngineGuidance, ActorsAppearWithinTheirRadius) {
     engine->abandon();
     EXPECT_EQ(people.released, (std::vector<NodeRef>{ami}));
     EXPECT_EQ(people.spawned.size(), 1U);
+}
+
+TEST_F(MissionEngineGuidance, EncountersMetOnceInTheirStepsAndRadius) {
+    Json def = mission("M01", {"attendre"});
+    def["rencontres"] = Json::array({
+        {{"id", "ailleurs"}, {"lieu", "banc"}, {"etapes", {"z"}}},
+        {{"lieu", "banc"}, {"rayon", 10}, {"replique", {{"qui", "Lou"}, {"texte", "Salut"}}}},
+        {{"id", "riche"}, {"lieu", "banc"}, {"si", {{{"fait", "argent"}, {"op", ">="}, {"valeur", 100}}}}},
+        {{"id", "perdu"}, {"lieu", "nulle_part"}, {"rayon", 1.0e9}},
+    });
+    catalogue.add(def);
+    people.places["banc"] = Json{{"xz", {0.0, 0.0}}};
+    people.pos = {11.0, 0.0};
+    ASSERT_TRUE(engine->start("M01"));
+    frames(8, 0.25);
+    EXPECT_TRUE(engine->current()->met.empty());
+    people.pos = {9.0, 0.0};
+    people.cents = 100;
+    frames(4, 0.25);
+    EXPECT_EQ(engine->current()->met, (Json{{"1", true}, {"riche", true}}));
+    EXPECT_EQ(engine->current()->facts["rencontre"], (Json{{"1", true}, {"riche", true}}));
+    EXPECT_EQ(people.lines, std::vector<std::string>{"Salut"});
+    frames(8, 0.25);
+    EXPECT_EQ(people.lines.size(), 1U);  // nothing is met twice
+}
+
+TEST_F(MissionEngineGuidance, ActorSeedFromTheDefinitionElseFromTheRole) {
+    Json def = mission("M01", {"attendre"});
+    def["acteurs"] = Json::array({{{"role", "a"}, {"lieu", "banc"}, {"graine", 42}}, {{"role", "b"}, {"lieu", "banc"}}});
+    catalogue.add(def);
+    people.places["banc"] = Json{{"xz", {0.0, 0.0}}};
+    ASSERT_TRUE(engine->start("M01"));
+    engine->step(0.1);
+    EXPECT_EQ(people.seeds, (std::vector<uint64_t>{42, engine::stable_hash("M01b")}));
 }
 
 TEST_F(MissionEngineGuidance, CommentWaitsItsTimeAndTheLineShown) {

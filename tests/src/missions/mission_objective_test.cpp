@@ -202,3 +202,39 @@ TEST(MissionProgress, RecordsAndStamps) {
 
 }  // namespace
 }  // namespace game::missions
+
+namespace game::missions {
+namespace {
+
+class KerbWorld : public MissionWorld {
+public:
+    [[nodiscard]] Json snap_to_road(glm::dvec2 xz) const override {
+        if (xz.x > 1000.0) return Json::object();
+        return Json{{"xz", {xz.x + 2.0, xz.y}}, {"position", {xz.x + 2.0, 0.0, xz.y}}, {"yaw", 0.0}, {"point", {0, 0, 0}}};
+    }
+};
+
+struct MissionObjectivePlaces : testing::EngineFixture {
+    MissionObjectivePlaces() { engine->set_world(&kerb); }
+    KerbWorld kerb;
+};
+
+TEST_F(MissionObjectivePlaces, TargetOnTheRoadKeepsNameAndReference) {
+    Json def = mission("M01", {"attendre"});
+    def["lieux"] = Json{{"rdv", "lieu:gare"}};
+    catalogue.add(def);
+    kerb.places["lieu:gare"] = Json{{"nom", "Gare"}, {"xz", {10.0, 5.0}}};
+    kerb.places["lieu:loin"] = Json{{"nom", "Loin"}, {"xz", {5000.0, 5.0}}};
+    ASSERT_TRUE(engine->start("M01"));
+    const ScriptedObjective* objective = last_objective;
+    const Json kerbside = objective->target("@rdv", true);
+    EXPECT_EQ(kerbside["xz"], Json::array({12.0, 5.0}));
+    EXPECT_EQ(kerbside["nom"], "Gare");
+    EXPECT_EQ(kerbside["ref"], "@rdv");
+    EXPECT_EQ(objective->target("@rdv")["xz"], Json::array({10.0, 5.0}));
+    EXPECT_EQ(objective->target("lieu:loin", true)["nom"], "Loin");  // no kerb: the place itself
+    EXPECT_TRUE(objective->target("lieu:inconnu", true).empty());
+}
+
+}  // namespace
+}  // namespace game::missions
