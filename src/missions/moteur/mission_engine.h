@@ -44,7 +44,10 @@ public:
 
     // --- runs
     [[nodiscard]] std::string availability(std::string_view id, const Json& options = Json::object());
+    // `giver`: the street giver already standing there; it plays the option "role" (default the
+    // definition's giver role).
     bool start(std::string_view id, const Json& options = Json::object(), NodeRef giver = {});
+    using engine::Node::start;  // the node's tasks
     void step(double dt);
     void abandon(std::string_view reason = "abandon");
     void fail(std::string_view reason);
