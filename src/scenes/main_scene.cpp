@@ -22,6 +22,7 @@
 #include "src/decor/ground_materials.h"
 #include "src/decor/wall_materials.h"
 #include "src/decor/pitch_materials.h"
+#include "src/decor/tile_dressing_layers.h"
 #include "src/decor/tree_models.h"
 #include "src/essais/contracts/reset_contracts.h"
 #include "src/navibus/ferry_network.h"
@@ -95,6 +96,7 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     map->set_height_function([](double x, double z) { return TerrainManager::get_height_at(glm::dvec3(x, 0.0, z)); });
     map->set_ground_shaper(std::make_shared<TileGroundShaper>());
     map->set_building_layer(std::make_shared<TileBuildingLayer>());
+    map->set_dressing_layers(std::make_shared<TileDressingLayers>());
     // The ways' street tags, for the buses' lanes and the cars' drawn carriageways, read on a
     // worker while the map sets up.
     StreetTags::set_source(MapStreets::load_async(engine::os::Folders::data_dir() / MapStreets::FILE));
