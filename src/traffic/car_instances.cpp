@@ -24,7 +24,8 @@ CarInstances::CarInstances(std::string key, std::shared_ptr<engine::Mesh> mesh, 
     server->multimesh_set_visible_instances(multimesh_, 0);
     instance_ = server->instance_create();
     server->instance_set_multimesh(instance_, multimesh_);
-    // The paint alone takes each car's colour: every other part keeps a material of its own.
+    // A body level is one surface of the body shader; a model still in parts keeps a material
+    // of its own on every part but its paint.
     for (int i = 0; i < mesh_->surface_count(); ++i) {
         if (const auto m = CarLook::surface(mesh_->surface_name(i), material_)) {
             parts_.push_back(m);
@@ -59,7 +60,8 @@ void CarInstances::write(std::span<const CarInstance> cars) {
         for (int i = 0; i < n; ++i) {
             server->multimesh_instance_set_transform(multimesh_, static_cast<uint32_t>(i), cars[i].xform);
             server->multimesh_instance_set_custom_data(multimesh_, static_cast<uint32_t>(i), cars[i].custom);
-            server->multimesh_instance_set_color(multimesh_, static_cast<uint32_t>(i), cars[i].custom);
+            // The body shader takes the paint from the custom colour; the vertex colours stay the parts' own.
+            server->multimesh_instance_set_color(multimesh_, static_cast<uint32_t>(i), glm::vec4(1.0F));
         }
         server->multimesh_set_visible_instances(multimesh_, n);
     }

@@ -24,7 +24,7 @@ namespace game {
 // One car as the instanced mesh receives it.
 struct CarInstance {
     glm::mat4 xform{1.0F};
-    glm::vec4 custom{1.0F};  // paint (rgb) and the flag the material reads in alpha
+    glm::vec4 custom{1.0F};  // paint (rgb, sRGB) and a flag in alpha: traffic braking, parked window closed
 };
 
 // How the room of an instanced mesh grows when the cars outnumber it.

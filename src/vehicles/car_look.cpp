@@ -7,6 +7,7 @@
 #include "engine/render/render_server.h"
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/world3d.h"
+#include "src/vehicles/car_body_shader.h"
 #include "src/vehicles/car_presets.h"
 
 namespace game {
@@ -37,6 +38,9 @@ struct Shared {
     std::shared_ptr<Material> parked_far, parked_near, traffic_far, traffic_near, wheel;
     PartMaterials parts, traffic_parts;
     std::shared_ptr<Material> glass, parked_glass;
+    std::shared_ptr<Material> body;  // the body of a car whose paint is none of these
+    engine::render::RenderServer* shader_server = nullptr;
+    engine::render::ShaderId body_shader;
     std::vector<std::weak_ptr<CarPaint>> live;
     bool see_through = true;
     float traffic_lights = 0.0f;
@@ -88,7 +92,9 @@ void attach(const std::shared_ptr<Material>& base, const std::shared_ptr<Materia
 
 void apply_paint(const CarPaint& p) {
     // An open window has no glass to draw.
-    attach(p.paint, p.glass, shared().see_through && p.window != Glass::OPEN);
+    const bool on = shared().see_through && p.window != Glass::OPEN;
+    attach(p.paint, p.glass, on);
+    attach(p.body, p.glass, on);
 }
 
 const std::shared_ptr<Material>& glass_of(bool parked) {
@@ -98,18 +104,45 @@ const std::shared_ptr<Material>& glass_of(bool parked) {
     return g;
 }
 
-// The paint shared by many instanced cars: each instance brings its own body colour (sRGB).
-StandardMaterial instanced_paint() { return paint_settings(glm::vec3(1.0f)); }
+// A new material of the car body shader of the current renderer (made once per renderer).
+std::shared_ptr<Material> body_material() {
+    Shared& s = shared();
+    engine::render::RenderServer* rs = engine::World3D::current().render;
+    if (s.shader_server != rs) {
+        s.shader_server = rs;
+        s.body_shader = rs ? rs->shader_create(CarBodyShader::code()) : engine::render::ShaderId{};
+    }
+    return std::make_shared<Material>(s.body_shader);
+}
 
-std::shared_ptr<Material> variant(std::shared_ptr<Material>& far, std::shared_ptr<Material>& near, bool want_near,
-                                  bool parked_glass) {
-    if (!far) far = make(instanced_paint());
+// The body shared by many instanced cars: each instance brings its own paint (sRGB) in its
+// custom colour; the traffic's also light their lamps at night and their brake lamps from the
+// custom alpha.
+std::shared_ptr<Material> instanced_body(bool traffic) {
+    auto m = body_material();
+    m->set_param("lights_on", traffic ? shared().traffic_lights : 0.0f);
+    m->set_param("brake_lamps", traffic ? 1.0f : 0.0f);
+    return m;
+}
+
+std::shared_ptr<Material> variant(std::shared_ptr<Material>& far, std::shared_ptr<Material>& near, bool want_near, bool parked) {
+    if (!far) far = instanced_body(!parked);
     if (!want_near) return far;
     if (!near) {
-        near = make(instanced_paint());
-        attach(near, glass_of(parked_glass), shared().see_through);
+        near = instanced_body(!parked);
+        attach(near, glass_of(parked), shared().see_through);
     }
     return near;
+}
+
+// The body material of one real car's levels: its paint colour, its window's glass pass.
+std::shared_ptr<Material> body_of(CarPaint& p) {
+    if (!p.body) {
+        p.body = body_material();
+        p.body->set_param("paint_color", glm::vec4(p.color, 1.0f));
+        apply_paint(p);
+    }
+    return p.body;
 }
 
 }  // namespace
@@ -136,6 +169,7 @@ std::shared_ptr<Material> CarLook::wheel() {
 }
 
 std::shared_ptr<Material> CarLook::surface(std::string_view name, const std::shared_ptr<Material>& paint) {
+    if (name == BODY_MATERIAL) return body(paint);
     const auto* part = std::find_if(PARTS.begin(), PARTS.end(), [name](const PartLook& p) { return name == p.surface; });
     if (part == PARTS.end()) return paint;
     Shared& s = shared();
@@ -143,6 +177,20 @@ std::shared_ptr<Material> CarLook::surface(std::string_view name, const std::sha
     std::shared_ptr<Material>& m = (traffic ? s.traffic_parts : s.parts)[static_cast<size_t>(part - PARTS.begin())];
     if (!m) m = make(part_settings(*part, traffic ? s.traffic_lights : 0.0f));
     return m;
+}
+
+std::shared_ptr<Material> CarLook::body(const std::shared_ptr<Material>& paint) {
+    Shared& s = shared();
+    if (paint && (paint == s.parked_far || paint == s.parked_near || paint == s.traffic_far || paint == s.traffic_near)) return paint;
+    for (const auto& w : s.live) {
+        const auto p = w.lock();
+        if (p && paint && p->paint == paint) return body_of(*p);
+    }
+    if (!s.body) {
+        s.body = body_material();
+        s.body->set_param("paint_color", glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
+    }
+    return s.body;
 }
 
 std::shared_ptr<CarPaint> CarLook::driven(glm::vec3 color, bool with_driver) {
@@ -186,6 +234,9 @@ void CarLook::set_traffic_lights(float night) {
     Shared& s = shared();
     s.traffic_lights = std::clamp(night, 0.0f, 1.0f);
     // Lit lamps glow on the traffic's head and tail lamps.
+    for (const auto& m : {s.traffic_far, s.traffic_near}) {
+        if (m) m->set_param("lights_on", s.traffic_lights);
+    }
     for (size_t i = 0; i < PARTS.size(); ++i) {
         if (s.traffic_parts[i]) s.traffic_parts[i]->set(part_settings(PARTS[i], s.traffic_lights));
     }

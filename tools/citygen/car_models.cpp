@@ -251,10 +251,39 @@ std::unique_ptr<aiScene> drive_scene(const CarShape& s) {
     return b.finish();
 }
 
+// The number each part's vertices carry for the game's car body shader (the hubs, painted
+// on the tyres, carry their own): paint 0, head lamp 1, tail lamp 2, glass 3, tyre 4, trim 5,
+// hub 6.
+constexpr std::array<float, SURFACES> PART_NUMBERS = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f};
+constexpr float HUB_NUMBER = 6.0f;
+
+// A level's parts as one surface of the material "carrosserie", each vertex keeping its tone
+// and naming its part in its first texture coordinate's u: one draw call a car level.
 std::unique_ptr<aiScene> lod_scene(const CarShape& s, Level level) {
-    SceneBuild b = car_scene();
-    b.node("Body", {0, 0, 0}, body_meshes(b, body_parts(s, level), "Body"));
-    return b.finish();
+    SceneBuild b({{CAR_BODY_MATERIAL, {1.0f, 1.0f, 1.0f, 1}}});
+    const Parts parts = body_parts(s, level);
+    Part whole;
+    std::vector<float> numbers;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Part& part = parts[i];
+        const auto base = static_cast<unsigned>(whole.mesh.positions.size());
+        whole.mesh.positions.insert(whole.mesh.positions.end(), part.mesh.positions.begin(), part.mesh.positions.end());
+        whole.mesh.normals.insert(whole.mesh.normals.end(), part.mesh.normals.begin(), part.mesh.normals.end());
+        for (const unsigned v : part.mesh.indices) whole.mesh.indices.push_back(base + v);
+        for (size_t v = 0; v < part.mesh.positions.size(); ++v) {
+            const glm::vec4 c = v < part.colors.size() ? part.colors[v] : WHITE;
+            whole.colors.push_back(c);
+            numbers.push_back(i == TYRE && c == HUB ? HUB_NUMBER : PART_NUMBERS[i]);
+        }
+    }
+    const unsigned mesh = b.mesh(whole.mesh, "Body", 0, whole.colors);
+    b.node("Body", {0, 0, 0}, {mesh});
+    std::unique_ptr<aiScene> scene = b.finish();
+    aiMesh& m = *scene->mMeshes[mesh];
+    m.mNumUVComponents[0] = 2;
+    m.mTextureCoords[0] = new aiVector3D[m.mNumVertices];
+    for (unsigned v = 0; v < m.mNumVertices; ++v) m.mTextureCoords[0][v] = {numbers[v], 0.0f, 0.0f};
+    return scene;
 }
 
 std::unique_ptr<aiScene> shard_scene() {

@@ -2,7 +2,9 @@
 // benchmark's street of about 50,000 triangles seen from eye height with the default effects,
 // with 24 pedestrians (eight silhouettes; a body of the material "pnj_corps" drawn as the game
 // draws it, with the shared body shader and the walker's own tints) from 6 to 59 m and 24
-// parked cars (one instanced mesh each, as the game draws them) from 6 to 116 m along it, each
+// parked cars (one instanced mesh a file, as the game draws them: a body of the material
+// "carrosserie" with the car body shader, its paint in each instance's custom colour; a model
+// of older generations in parts with a standard material a part) from 6 to 116 m along it, each
 // at the level of detail the "bas" preset draws at its distance and casting shadows as the game
 // sets them up (the pedestrians' far level and the cars' mid and far levels cast none); the
 // pedestrians alone, the cars alone, or both. The models are read from the data folder the environment's
@@ -23,6 +25,7 @@
 #include "engine/assets/model_reader.h"
 #include "engine/render/render_server.h"
 #include "src/npc/npc_body_shader.h"
+#include "src/vehicles/car_body_shader.h"
 
 namespace engine::render {
 namespace {
@@ -55,8 +58,20 @@ MaterialId body_material(RenderServer& server) {
     return made;
 }
 
+// The parked cars' body material: one shader material shared by every car.
+MaterialId car_material(RenderServer& server) {
+    static RenderServer* made_on = nullptr;
+    static MaterialId made;
+    if (made_on != &server) {
+        made = server.material_create_custom(server.shader_create(game::CarBodyShader::code()));
+        made_on = &server;
+    }
+    return made;
+}
+
 MaterialId material_of(RenderServer& server, const assets::ModelMaterial& m) {
     if (m.name == "pnj_corps") return body_material(server);
+    if (m.name == "carrosserie") return car_material(server);
     StandardMaterial s;
     s.albedo_color = m.base_color;
     s.roughness = m.roughness;
@@ -66,8 +81,9 @@ MaterialId material_of(RenderServer& server, const assets::ModelMaterial& m) {
 }
 
 // The meshes of the model's nodes named `node` (every mesh when empty) as one drawable mesh of
-// their surfaces, in the bind pose; an empty id when the file cannot be read.
-MeshId mesh_of(RenderServer& server, const std::string& relative, std::string_view node, uint32_t& triangles) {
+// their surfaces, in the bind pose; an empty id when the file cannot be read. `car_body` tells
+// whether a surface is a car body of the body shader.
+MeshId mesh_of(RenderServer& server, const std::string& relative, std::string_view node, uint32_t& triangles, bool* car_body = nullptr) {
     const assets::ModelReadResult r = assets::ModelReader::read_in(data_dir(), relative);
     if (!r) return {};
     const assets::ModelData& model = *r.model;
@@ -80,6 +96,7 @@ MeshId mesh_of(RenderServer& server, const std::string& relative, std::string_vi
             arrays.weights.clear();
             triangles += arrays.triangle_count();
             const MaterialId material = s.material >= 0 ? material_of(server, model.materials[static_cast<size_t>(s.material)]) : MaterialId{};
+            if (car_body && material == car_material(server)) *car_body = true;
             server.mesh_add_surface(mesh, arrays, material);
         }
     }
@@ -141,7 +158,8 @@ void BM_StreetWithModels(benchmark::State& state) {
     }
     for (const auto& [file, places] : cars_of) {
         uint32_t t = 0;
-        const MeshId body = mesh_of(*server, file, {}, t);
+        bool car_body = false;
+        const MeshId body = mesh_of(*server, file, {}, t, &car_body);
         if (!body.is_valid() || t == 0) {
             state.SkipWithError("pas de modèle de voiture");
             return;
@@ -152,7 +170,11 @@ void BM_StreetWithModels(benchmark::State& state) {
         server->multimesh_allocate(cars, static_cast<uint32_t>(places.size()));
         for (uint32_t k = 0; k < places.size(); ++k) {
             server->multimesh_instance_set_transform(cars, k, places[k]);
-            server->multimesh_instance_set_color(cars, k, {0.7f, 0.1f + 0.05f * static_cast<float>(k % 6), 0.2f, 1.0f});
+            // As the game writes them: the body shader's paint in the custom colour, the older
+            // models' in the instance colour their paint multiplies.
+            const glm::vec4 paint{0.7f, 0.1f + 0.05f * static_cast<float>(k % 6), 0.2f, 1.0f};
+            server->multimesh_instance_set_custom_data(cars, k, paint);
+            server->multimesh_instance_set_color(cars, k, car_body ? glm::vec4(1.0f) : paint);
         }
         const InstanceId drawn = server->instance_create();
         server->instance_set_multimesh(drawn, cars);

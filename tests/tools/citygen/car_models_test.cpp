@@ -1,15 +1,17 @@
 // The demo cars read back as the game reads them: the driven models with the nodes the car
 // reads ("Body", "Door", "Wheel", the wheel markers, "DriverWindow") and the lamp surfaces the
-// lights look for; every body with its lamps, and the near ones their glass and tyres, coloured
-// apart from the paint (the middle level's glass and tyres are its trim); the
-// near bodies between 600 and 3,000 triangles, the far one under 150; the files the same on
-// every run.
+// lights look for; every other level one surface of the material "carrosserie" whose vertices
+// name their part for the car body shader, with its lamps, and the near ones their glass, tyres
+// and hubs, coloured apart from the paint (the middle level's glass and tyres are its trim);
+// the near bodies between 600 and 3,000 triangles, the far one under 150; the files the same
+// on every run.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cmath>
 #include <map>
 #include <vector>
 #include <string>
@@ -66,6 +68,54 @@ Census census(const ModelData& m, std::string_view node = {}) {
     return c;
 }
 
+// The triangles and mean vertex colour of each part a body level's vertices name, the level
+// being one surface of the body material; `surfaces` counts the surfaces of the file.
+struct PartCensus {
+    std::map<int, size_t> triangles;
+    std::map<int, glm::vec4> colour;
+    size_t total = 0;
+    size_t surfaces = 0;
+    bool one_part_a_triangle = true;  // no triangle straddles two parts
+};
+
+PartCensus part_census(const ModelData& m) {
+    PartCensus c;
+    std::map<int, glm::vec4> sums;
+    std::map<int, size_t> vertices;
+    for (const engine::assets::ModelMesh& mesh : m.meshes) {
+        for (const engine::assets::ModelSurface& s : mesh.surfaces) {
+            ++c.surfaces;
+            const std::string name = s.material >= 0 ? m.materials[static_cast<size_t>(s.material)].name : "";
+            EXPECT_EQ(name, CAR_BODY_MATERIAL);
+            EXPECT_EQ(s.arrays.uvs.size(), s.arrays.positions.size());
+            EXPECT_EQ(s.arrays.colors.size(), s.arrays.positions.size());
+            if (s.arrays.uvs.size() != s.arrays.positions.size() || s.arrays.colors.size() != s.arrays.positions.size()) continue;
+            const auto part_of = [&](unsigned v) { return static_cast<int>(std::lround(s.arrays.uvs[v].x)); };
+            for (size_t i = 0; i + 2 < s.arrays.indices.size(); i += 3) {
+                const int part = part_of(s.arrays.indices[i]);
+                if (part != part_of(s.arrays.indices[i + 1]) || part != part_of(s.arrays.indices[i + 2])) c.one_part_a_triangle = false;
+                ++c.triangles[part];
+                ++c.total;
+            }
+            for (unsigned v = 0; v < s.arrays.positions.size(); ++v) {
+                sums[part_of(v)] += s.arrays.colors[v];
+                ++vertices[part_of(v)];
+            }
+        }
+    }
+    for (const auto& [part, sum] : sums) c.colour[part] = sum / static_cast<float>(vertices[part]);
+    return c;
+}
+
+std::vector<int> parts_of(const PartCensus& c) {
+    std::vector<int> parts;
+    for (const auto& [part, n] : c.triangles) parts.push_back(part);
+    return parts;
+}
+
+// The part numbers the car body shader reads.
+enum : int { PAINT = 0, HEAD_LAMP = 1, TAIL_LAMP = 2, GLASS = 3, TYRE = 4, TRIM = 5, HUB = 6 };
+
 TEST_F(CarModels, TheDrivenCarsHaveTheirNodesLampsAndGlass) {
     ASSERT_TRUE(written);
     for (const char* kind : {"citadine", "berline", "utilitaire", "police"}) {
@@ -87,28 +137,48 @@ TEST_F(CarModels, ParkedLevelsKeepTheirBudgetsAndColourTheirParts) {
     ASSERT_TRUE(written);
     for (const char* kind : {"citadine", "compacte", "mini", "suv", "berline", "ludospace"}) {
         SCOPED_TRACE(kind);
-        const Census near = census(read(std::string("parked/") + kind + ".glb"));
-        const Census mid = census(read(std::string("parked/") + kind + "_lod1.glb"));
+        const PartCensus near = part_census(read(std::string("parked/") + kind + ".glb"));
+        const PartCensus mid = part_census(read(std::string("parked/") + kind + "_lod1.glb"));
+        // One draw call a level.
+        EXPECT_EQ(near.surfaces, 1U);
+        EXPECT_EQ(mid.surfaces, 1U);
+        EXPECT_TRUE(near.one_part_a_triangle);
+        EXPECT_TRUE(mid.one_part_a_triangle);
         EXPECT_GE(near.total, 600U);
         EXPECT_LE(near.total, 3000U);
         EXPECT_LT(mid.total, near.total);
+        ASSERT_EQ(parts_of(near), (std::vector<int>{PAINT, HEAD_LAMP, TAIL_LAMP, GLASS, TYRE, TRIM, HUB}));
         // Only the paint takes the body colour, and its vertex colours are white: the bumpers
-        // are trim of their own, the glass, trim and tyres dark, the rear lamps red.
-        EXPECT_GT(near.colour.at("paint").g, 0.99f);
-        EXPECT_LT(near.colour.at("trim").g, 0.3f);
-        EXPECT_LT(near.colour.at("glass").g, 0.3f);
-        EXPECT_LT(near.colour.at("tyre").g, 0.3f);
-        EXPECT_GT(near.colour.at("tail").r, 3.0f * near.colour.at("tail").g);
+        // are trim of their own, the glass, trim and tyres dark, the hubs light, the rear lamps red.
+        EXPECT_GT(near.colour.at(PAINT).g, 0.99f);
+        EXPECT_LT(near.colour.at(TRIM).g, 0.3f);
+        EXPECT_LT(near.colour.at(GLASS).g, 0.3f);
+        EXPECT_LT(near.colour.at(TYRE).g, 0.3f);
+        EXPECT_GT(near.colour.at(HUB).g, 0.4f);
+        EXPECT_GT(near.colour.at(TAIL_LAMP).r, 3.0f * near.colour.at(TAIL_LAMP).g);
+        EXPECT_GT(near.colour.at(HEAD_LAMP).b, 0.8f);
         // The middle level draws its glass and tyres as trim, keeping its lamps apart.
-        std::vector<std::string> mid_parts;
-        for (const auto& [name, n] : mid.triangles) mid_parts.push_back(name);
-        EXPECT_EQ(mid_parts, (std::vector<std::string>{"light", "paint", "tail", "trim"}));
+        EXPECT_EQ(parts_of(mid), (std::vector<int>{PAINT, HEAD_LAMP, TAIL_LAMP, TRIM}));
     }
     // The far level: paint and the lamps that glow on the traffic at night.
-    const Census far = census(read("parked/parked_far.glb"));
+    const PartCensus far = part_census(read("parked/parked_far.glb"));
+    EXPECT_EQ(far.surfaces, 1U);
     EXPECT_LT(far.total, 150U);
-    EXPECT_GT(far.triangles.count("light"), 0U);
-    EXPECT_GT(far.triangles.count("tail"), 0U);
+    EXPECT_EQ(parts_of(far), (std::vector<int>{PAINT, HEAD_LAMP, TAIL_LAMP}));
+}
+
+TEST_F(CarModels, TheDrivenKindsLevelsAreBodiesToo) {
+    ASSERT_TRUE(written);
+    for (const char* kind : {"citadine", "berline", "utilitaire", "police"}) {
+        SCOPED_TRACE(kind);
+        for (const std::string& file : {std::string(kind) + ".glb", std::string(kind) + "_lod1.glb"}) {
+            SCOPED_TRACE(file);
+            const PartCensus level = part_census(read(std::string(kind) + "/" + file));
+            EXPECT_EQ(level.surfaces, 1U);
+            EXPECT_GT(level.triangles.count(HEAD_LAMP), 0U);
+            EXPECT_GT(level.triangles.count(TAIL_LAMP), 0U);
+        }
+    }
 }
 
 TEST_F(CarModels, TheFilesAreTheSameOnEveryRun) {
