@@ -12,13 +12,12 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene_tree.h"
-#include "engine/io/image.h"
 #include "engine/os/machine.h"
 #include "engine/render/image.h"
 #include "src/essais/scenario_launcher.h"
+#include "src/essais/test_monitor.h"
 #include "src/missions/contracts/mission_service.h"
 #include "src/player/contracts/player_character.h"
-#include "src/socle/captures_folder.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/systems/surface_height.h"
 #include "src/ui/gps_guide.h"
@@ -31,6 +30,16 @@
 namespace game {
 namespace {
 
+// The picture with the minimap, the game running (the runner's shots pause it, and the minimap
+// hides while paused), kept as "scenario_<step>.png" without the test banner.
+engine::Task<engine::render::Image> shot(engine::SceneTree& tree, const char* step) {
+    TestMonitor::hide_banner(tree, true);
+    engine::render::Image image = co_await MinimapScenario::drawn_picture();
+    TestMonitor::hide_banner(tree, false);
+    MinimapScenario::keep(image, std::string("scenario_") + step);
+    co_return image;
+}
+
 bool finite(glm::dvec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // On foot and still, ABOVE_M over the walkable surface at `xz`.
@@ -38,16 +47,6 @@ void put_player(PlayerCharacter& player, glm::dvec2 xz) {
     const double ground = SurfaceHeight::at(xz);
     const double y = (std::isfinite(ground) ? ground : 0.0) + GpsLieuxScenario::ABOVE_M;
     player.place_at({xz.x, y, xz.y}, player.world_yaw());
-}
-
-// The shot the runner wrote, read back; empty when there is none (a headless run).
-engine::render::Image written_shot(const char* step) {
-    const std::filesystem::path path = CapturesFolder::path() / (std::string("scenario_") + step + ".png");
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return {};
-    std::optional<engine::io::Image> png = engine::io::read_png(path, "GpsLieuxScenario", 4);
-    if (!png) return {};
-    return {png->width, png->height, std::move(png->bytes)};
 }
 
 }  // namespace
@@ -108,7 +107,7 @@ engine::Task<void> GpsLieuxScenario::run(ScenarioLauncher& r) {
     const double to_shop = glm::length(glm::dvec2(at.x, at.z) - shop->xz);
     r._check(to_shop < IN_DISK * minimap->radius_m(),
              engine::format("magasin dans le disque de la minicarte (%.0f m, rayon %.0f m)", to_shop, minimap->radius_m()));
-    co_await r._capture(SHOT_ICON);
+    const engine::render::Image icon_shot = co_await shot(tree, SHOT_ICON);
     if (!minimap || !home || !places) co_return r._fail("minicarte ou téléphone disparu");
 
     home->open();
@@ -133,7 +132,7 @@ engine::Task<void> GpsLieuxScenario::run(ScenarioLauncher& r) {
     r._check(listed, "le magasin est dans la liste");
     places->selected = row;
     places->_refresh();
-    co_await r._capture(SHOT_LIST);
+    (void)co_await shot(tree, SHOT_LIST);
     if (!places || !minimap) co_return r._fail("appli Lieux ou minicarte disparue");
     places->activate();
     co_await r._wait_sim(1.0);
@@ -144,16 +143,13 @@ engine::Task<void> GpsLieuxScenario::run(ScenarioLauncher& r) {
     r._check(minimap->get_markers().contains(GpsGuide::MARKER), "repère de destination sur la minicarte");
     const int points = static_cast<int>(minimap->get_route().size());
     r._check(points >= 2, engine::format("itinéraire posé sur la minicarte (%d points)", points));
-    co_await r._capture(SHOT_ROUTE);
+    const engine::render::Image route_shot = co_await shot(tree, SHOT_ROUTE);
     if (!places || !minimap || !player_node) co_return r._fail("appli Lieux, minicarte ou joueur disparu");
     places->close();
 
     // Drawn: the route and the pin change the minimap's disk from the icon's picture.
-    const engine::render::Image before = written_shot(SHOT_ICON);
-    const engine::render::Image after = written_shot(SHOT_ROUTE);
-    if (!before.is_empty() && !after.is_empty()) {
-        const engine::ui::Rect disk = minimap->disk();
-        const MinimapScenario::Changed diff = MinimapScenario::changed(before, after, disk);
+    if (!icon_shot.is_empty() && !route_shot.is_empty()) {
+        const MinimapScenario::Changed diff = MinimapScenario::changed(icon_shot, route_shot, minimap->disk());
         r._check(diff.inside > 0.0, engine::format("l'itinéraire change le disque de la minicarte (%.1f %% dedans)", diff.inside * 100.0));
     }
 
