@@ -28,6 +28,8 @@
 #include "src/ui/city_map_shader.h"
 #include "src/ui/minimap.h"
 #include "src/ui/minimap_math.h"
+#include "src/ui/phone_app.h"
+#include "src/ui/phone_menu_theme.h"
 
 namespace game {
 namespace {
@@ -115,7 +117,7 @@ void CityMap::build() {
     }
     texels_per_m_ = placement_.px_per_tile / engine::map::TILE_SIZE;
     texture_size_ = png_size(data_file(MinimapIndex::MAP_TEXTURE));
-    view_.set_theme({&default_font()});
+    view_.set_theme({&MenuTheme::font(), MenuTheme::TITLE_LABEL, MenuTheme::MUTED_LABEL});
     load_texture();
 }
 
@@ -201,7 +203,7 @@ std::vector<CityMapItem> CityMap::items_of(std::span<const engine::io::Json> ite
         if (place) {
             item.row_text = (item.kind == "recent" ? "↺ " : "") + item.label;
             const auto m = record.find("m");
-            item.distance = CityMapView::format_distance(m != record.end() && m->is_number() ? m->get<double>() : 0.0);
+            item.distance = PhoneApp::format_distance(m != record.end() && m->is_number() ? m->get<double>() : 0.0);
         }
         out.push_back(std::move(item));
     }
