@@ -7,7 +7,9 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/ui/canvas.h"
 #include "src/ui/city_map_view.h"
+#include "src/ui/minimap.h"
 #include "src/ui/minimap_places.h"
 #include "tests/src/ui/city_map_fixture.h"
 
@@ -275,6 +277,30 @@ TEST_F(CityMap, APickupIsAWhiteDiscAndADestinationAFlagWithItsLabelOnAPanel) {
     EXPECT_GE(count(CityMapView::ROUTE_COLOR, b + glm::vec2(-1, -31), b + glm::vec2(20, -16)), 3) << "the pennant";
     EXPECT_GE(count(CityMapView::PANEL, b + glm::vec2(-60, 8), b + glm::vec2(60, 40)), 4) << "the label's panel";
     EXPECT_EQ(count(CityMapView::PANEL, a + glm::vec2(-60, 8), a + glm::vec2(60, 40)), 0) << "no label, no panel";
+}
+
+TEST_F(CityMap, BesideTheMinimapItDrawsTheMinimapsOneCopyOfTheMapIndex) {
+    game::CityMap& map = start();
+    // As a run with a screen, where the texels are decoded.
+    engine::os::Machine::set_display_driver("offscreen");
+    auto* minimap = map.parent()->emplace_child<Minimap>();
+    map.open(MIDDLE);
+    engine::jobs::WorkerPool::shared().wait_idle();
+    engine::jobs::run_main_thread_queue();
+    engine::ui::Canvas canvas;
+    canvas.begin_frame();
+    map._draw(canvas, {1920, 1080});  // the minimap itself has not drawn yet
+    ASSERT_TRUE(map.has_map());
+    const engine::ui::ImageId shared = minimap->map_image(canvas);
+    ASSERT_NE(shared, 0u);
+    // One image of the index's size on the canvas, the minimap's.
+    int copies = 0;
+    for (engine::ui::ImageId id = 1; id < shared + 8; ++id) {
+        const engine::render::CanvasImage* image = canvas.find_image(id);
+        copies += image && image->width == SIDE ? 1 : 0;
+    }
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(minimap->map_image(canvas), shared);
 }
 
 TEST_F(CityMap, ListDistancesReadAsThePhonesInTensOfMetresThenKilometresWithAComma) {
