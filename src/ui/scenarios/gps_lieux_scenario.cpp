@@ -40,6 +40,17 @@ engine::Task<engine::render::Image> shot(engine::SceneTree& tree, const char* st
     co_return image;
 }
 
+// Whatever way the scenario ends, the guidance and the app it opened end with it: a failed run
+// leaves no pin for the next scenario.
+struct EndGuidance {
+    engine::ObjectRef<PhonePlaces> places;
+    ~EndGuidance() {
+        if (!places) return;
+        if (places->guide) places->guide->stop();
+        places->close();
+    }
+};
+
 bool finite(glm::dvec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // On foot and still, ABOVE_M over the walkable surface at `xz`.
@@ -68,6 +79,7 @@ engine::Task<void> GpsLieuxScenario::run(ScenarioLauncher& r) {
     if (!r._check(player_found && player_node && minimap && home && places,
                   "joueur, missions, minicarte, accueil du téléphone, appli Lieux"))
         co_return;
+    const EndGuidance end_guidance{places};
     // Read again after each wait: a node may have gone meanwhile.
     const auto player = [&tree]() { return tree.first_in_group<PlayerCharacter>(PlayerCharacter::GROUP); };
 
