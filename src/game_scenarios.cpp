@@ -41,6 +41,7 @@
 #include "src/vehicles/scenarios/drive_car_scenario.h"
 #include "src/vehicles/scenarios/drive_giratoire_scenario.h"
 #include "src/vehicles/scenarios/drive_underpass_scenario.h"
+#include "src/ui/scenarios/gps_lieux_scenario.h"
 #include "src/ui/scenarios/minimap_scenario.h"
 #include "src/vehicles/scenarios/headlights_scenario.h"
 #include "src/vehicles/scenarios/kerbside_scenario.h"
@@ -62,6 +63,7 @@ void add_game_scenarios() {
     ScenarioTable::add(UrgencesScenario::NAME, UrgencesScenario::run);
     ScenarioTable::add(HeadlightsScenario::NAME, HeadlightsScenario::run);
     ScenarioTable::add(MinimapScenario::NAME, MinimapScenario::run);
+    ScenarioTable::add(GpsLieuxScenario::NAME, GpsLieuxScenario::run);
     ScenarioTable::add(CarGalleryScenario::NAME, CarGalleryScenario::run);
     ScenarioTable::add(CarTheftScenario::NAME, CarTheftScenario::run);
     ScenarioTable::add(DriveBridgeScenario::NAME, DriveBridgeScenario::run);

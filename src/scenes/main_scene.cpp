@@ -76,6 +76,9 @@
 #include "src/ui/loading_screen.h"
 #include "src/ui/minimap.h"
 #include "src/ui/pause_menu.h"
+#include "src/ui/phone_app.h"
+#include "src/ui/phone_home.h"
+#include "src/ui/phone_places.h"
 #include "src/ui/speedometer.h"
 #include "src/ui/wallet_hud.h"
 #include "src/vehicles/vehicle_base.h"
@@ -212,6 +215,11 @@ std::unique_ptr<engine::Node> build_main_scene() {
     main->emplace_child<CabFade>(engine::os::Machine::is_headless());
     // Closed until a caller opens it.
     main->emplace_child<CityMap>();
+    // The phone as far as it is built: the ride app's notices, the home screen and the places
+    // app with its GPS guide; none of them has a screen yet.
+    main->emplace_child<PhoneApp>();
+    main->emplace_child<PhoneHome>();
+    main->emplace_child<PhonePlaces>();
     return main;
 }
 

@@ -28,6 +28,8 @@
 #include "src/ui/city_map_shader.h"
 #include "src/ui/minimap.h"
 #include "src/ui/minimap_math.h"
+#include "src/ui/phone_app.h"
+#include "src/ui/phone_menu_theme.h"
 
 namespace game {
 namespace {
@@ -115,13 +117,16 @@ void CityMap::build() {
     }
     texels_per_m_ = placement_.px_per_tile / engine::map::TILE_SIZE;
     texture_size_ = png_size(data_file(MinimapIndex::MAP_TEXTURE));
-    view_.set_theme({&default_font()});
+    view_.set_theme({&MenuTheme::font(), MenuTheme::TITLE_LABEL, MenuTheme::MUTED_LABEL});
     load_texture();
 }
 
+Minimap* CityMap::minimap() const { return tree() ? tree()->first_in_group<Minimap>(Minimap::GROUP) : nullptr; }
+
 void CityMap::load_texture() {
     // Only a run with a screen needs the texels; they are decoded on a worker, the image is large.
-    if (engine::os::Machine::is_headless() || texture_size_.x == 0) return;
+    // Beside a minimap the map draws the minimap's copy: the texture is not read twice.
+    if (engine::os::Machine::is_headless() || texture_size_.x == 0 || minimap()) return;
     const std::filesystem::path path = data_file(MinimapIndex::MAP_TEXTURE);
     const engine::ObjectRef<CityMap> self(this);
     (void)engine::jobs::WorkerPool::shared().submit("CityMap : carte", [path, self] {
@@ -201,7 +206,7 @@ std::vector<CityMapItem> CityMap::items_of(std::span<const engine::io::Json> ite
         if (place) {
             item.row_text = (item.kind == "recent" ? "↺ " : "") + item.label;
             const auto m = record.find("m");
-            item.distance = CityMapView::format_distance(m != record.end() && m->is_number() ? m->get<double>() : 0.0);
+            item.distance = PhoneApp::format_distance(m != record.end() && m->is_number() ? m->get<double>() : 0.0);
         }
         out.push_back(std::move(item));
     }
@@ -473,6 +478,9 @@ void CityMap::draw_map(engine::ui::Canvas& canvas) {
             canvas.add_index_image(map_index_->width, map_index_->height, std::move(map_index_->bytes));
         map_ready_ = image != 0 && canvas.set_shader_image(map_shader_, "map_index", image);
         map_index_.reset();
+    } else if (Minimap* shared = map_ready_ ? nullptr : minimap()) {
+        const engine::ui::ImageId image = shared->map_image(canvas);
+        map_ready_ = image != 0 && canvas.set_shader_image(map_shader_, "map_index", image);
     }
     const CityMapView::Snapshot& s = snapshot_;
     (void)canvas.set_shader_param(map_shader_, "center_texel", std::span<const float>(&s.center_texel.x, 2));

@@ -25,6 +25,8 @@
 
 namespace game {
 
+class Minimap;
+
 // A record a caller passes in, its "xz" and the texts the map shows taken out once; the record
 // itself is kept whole (extra keys too) and handed back when it is chosen.
 struct CityMapItem {
@@ -161,6 +163,7 @@ protected:
 private:
     void build();
     void load_texture();
+    [[nodiscard]] Minimap* minimap() const;
     [[nodiscard]] bool paused() const;
     void update_hover();
     void take_snapshot();

@@ -6,6 +6,7 @@
 
 #include "engine/core/format.h"
 #include "src/ui/city_map.h"
+#include "src/ui/minimap_places.h"
 
 namespace game {
 namespace {
@@ -29,18 +30,10 @@ struct CityMapView::Ctx {
     glm::vec2 at(glm::dvec2 world) const { return glm::vec2(map.to_screen(world)); }
 };
 
-std::string CityMapView::format_distance(double metres) {
-    const double m = std::max(metres, 0.0);
-    if (m < 1000.0) return engine::format("%d m", static_cast<int>(m));
-    std::string text = engine::format("%.1f km", m / 1000.0);
-    std::replace(text.begin(), text.end(), '.', ',');
-    return text;
-}
-
-Color CityMapView::poi_colour(std::string_view /*type*/) {
-    // The colours by public place type are the minimap's place layer's; until it is there, every
-    // type shows the colour of a type outside that table.
-    return lightened(OTHER_POI);
+Color CityMapView::poi_colour(std::string_view type) {
+    // The minimap's place colours, so a type reads the same on both maps.
+    const MinimapPlaces::Icon* icon = MinimapPlaces::icon_of(type);
+    return lightened(icon ? icon->colour : OTHER_POI);
 }
 
 float CityMapView::text_width(std::string_view s, float size) const {

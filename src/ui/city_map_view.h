@@ -51,9 +51,8 @@ public:
 
     void draw(const CityMap& map, engine::ui::Canvas& canvas) const;
 
-    // A distance as the game writes it: "%d m" under a kilometre, else "%.1f km" with a comma.
-    [[nodiscard]] static std::string format_distance(double metres);
-    // A point of interest's colour by its public place type, lightened by 25 % towards white.
+    // A point of interest's colour by its public place type (the minimap's, OTHER_POI for a type
+    // it does not show), lightened by 25 % towards white.
     [[nodiscard]] static engine::ui::Color poi_colour(std::string_view type);
 
 private:

@@ -193,6 +193,14 @@ void Minimap::_draw(engine::ui::Canvas& canvas, glm::vec2 screen) {
     draw_badge_and_arrow(canvas, c, r);
 }
 
+engine::ui::ImageId Minimap::map_image(engine::ui::Canvas& canvas) {
+    if (map_index_) {
+        map_image_ = canvas.add_index_image(map_index_->width, map_index_->height, std::move(map_index_->bytes));
+        map_index_.reset();
+    }
+    return map_image_;
+}
+
 void Minimap::draw_map(engine::ui::Canvas& canvas) {
     if (!map_shader_) {
         map_shader_ = canvas.add_shader(MinimapShader::NAME, MinimapShader::fragment(), MinimapShader::params());
@@ -200,11 +208,9 @@ void Minimap::draw_map(engine::ui::Canvas& canvas) {
         // Until the map is read, or without it, the disk shows open ground: one texel of class 0.
         (void)canvas.set_shader_image(map_shader_, "map_index", canvas.add_index_image(1, 1, {0}));
     }
-    if (map_index_) {
-        const engine::ui::ImageId image =
-            canvas.add_index_image(map_index_->width, map_index_->height, std::move(map_index_->bytes));
+    if (!map_ready_) {
+        const engine::ui::ImageId image = map_image(canvas);
         map_ready_ = image != 0 && canvas.set_shader_image(map_shader_, "map_index", image);
-        map_index_.reset();
     }
     if (night_ >= 0.0 && night_ != night_sent_) {
         night_sent_ = night_;

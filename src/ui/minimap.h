@@ -70,6 +70,9 @@ public:
     [[nodiscard]] static const engine::ui::Font& hud_font();
     // Whether the map index texture was read and handed to the map shader.
     [[nodiscard]] bool has_map() const { return map_ready_; }
+    // The map index texture on the HUD's canvas, the game's one copy (the city map draws it
+    // too): put there by the first caller once the texture is read; 0 until then.
+    [[nodiscard]] engine::ui::ImageId map_image(engine::ui::Canvas& canvas);
 
     // --- visibility
     // −1 hidden ("--no-minimap", or a capture run without "--minimap"), +1 shown ("--minimap"),
@@ -104,6 +107,7 @@ private:
     double texels_per_m_ = 0.0;
     std::optional<engine::io::Image> map_index_;  // read, until the canvas takes it
     engine::ui::ShaderId map_shader_ = 0;
+    engine::ui::ImageId map_image_ = 0;
     bool map_ready_ = false;
     double night_sent_ = -1.0;                   // last night factor given to the shader
     bool files_read_ = false;  // once, however often the node enters

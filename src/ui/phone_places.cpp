@@ -7,11 +7,12 @@
 #include "engine/scene3d/node3d.h"
 #include "src/missions/contracts/mission_service.h"
 #include "src/player/contracts/player_character.h"
+#include "src/ui/gps_guide.h"
 #include "src/ui/phone_app.h"
 
 namespace game {
 
-PhonePlaces::PhonePlaces() : engine::Node(NODE_NAME) {}
+PhonePlaces::PhonePlaces() : engine::Node(NODE_NAME) { guide = emplace_child<GpsGuide>(); }
 
 glm::dvec2 PhonePlaces::player_xz() const {
     const PlayerCharacter* player = tree() ? tree()->first_in_group<PlayerCharacter>(PlayerCharacter::GROUP) : nullptr;

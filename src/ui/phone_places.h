@@ -1,9 +1,9 @@
 #pragma once
 // PhonePlaces: the phone's "Lieux" app (node "PhonePlaces" of the HUD layer): the list of the
 // player's places, the running mission's targets and, while the GPS guide runs, a row to stop
-// it; activating a place row hands it to the guide. The phone's screen is not built yet: the
-// app keeps its rows and its selection, and the GPS guide is given to it by whoever creates the
-// guide (`guide`, null until then: a row is then only noted, nothing is guided).
+// it; activating a place row hands it to the guide, its child "GpsGuide". The phone's screen is
+// not built yet: the app keeps its rows and its selection. Without a guide (`guide` null) a row
+// is only noted, nothing is guided.
 
 #include <string>
 #include <vector>

@@ -25,27 +25,6 @@
 namespace game {
 namespace {
 
-// The picture drawn two frames from now, or, two frames on, an empty one without a renderer that draws.
-engine::Task<engine::render::Image> drawn_picture() {
-    auto* rs = engine::World3D::current().render;
-    if (engine::os::Machine::is_headless() || !rs || !rs->is_gl()) {
-        co_await engine::frames(2);
-        co_return engine::render::Image{};
-    }
-    const uint64_t drawn = rs->frames_drawn();
-    co_await engine::until([rs, drawn] { return rs->frames_drawn() >= drawn + 2; });
-    co_return rs->viewport_get_image(rs->main_viewport());
-}
-
-// Kept beside the other scenarios' shots, for a look at what was judged.
-void keep(const engine::render::Image& image, const char* step) {
-    if (image.is_empty()) return;
-    const std::filesystem::path folder = CapturesFolder::path();
-    if (!engine::io::make_dirs(folder, "MinimapScenario")) return;
-    const engine::io::Image png{image.width, image.height, 4, image.rgba};
-    (void)engine::io::write_png(folder / (std::string("scenario_minicarte_") + step + ".png"), png, "MinimapScenario");
-}
-
 const uint8_t* pixel(const engine::render::Image& image, int x, int y) {
     return &image.rgba[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4];
 }
@@ -61,6 +40,25 @@ glm::vec2 badge_centre(const Minimap& minimap, double heading) {
 float badge_radius(const Minimap& minimap) { return std::max(0.11f * minimap.disk().width * 0.5f, 7.0f); }
 
 }  // namespace
+
+engine::Task<engine::render::Image> MinimapScenario::drawn_picture() {
+    auto* rs = engine::World3D::current().render;
+    if (engine::os::Machine::is_headless() || !rs || !rs->is_gl()) {
+        co_await engine::frames(2);
+        co_return engine::render::Image{};
+    }
+    const uint64_t drawn = rs->frames_drawn();
+    co_await engine::until([rs, drawn] { return rs->frames_drawn() >= drawn + 2; });
+    co_return rs->viewport_get_image(rs->main_viewport());
+}
+
+void MinimapScenario::keep(const engine::render::Image& image, const std::string& name) {
+    if (image.is_empty()) return;
+    const std::filesystem::path folder = CapturesFolder::path();
+    if (!engine::io::make_dirs(folder, "MinimapScenario")) return;
+    const engine::io::Image png{image.width, image.height, 4, image.rgba};
+    (void)engine::io::write_png(folder / (name + ".png"), png, "MinimapScenario");
+}
 
 int MinimapScenario::pixels_of(const engine::render::Image& image, glm::vec2 centre, float radius, Hue hue) {
     const auto matches = [hue](const uint8_t* p) {
@@ -178,10 +176,10 @@ engine::Task<void> MinimapScenario::run(ScenarioLauncher& r) {
     if (!minimap) co_return r._fail("minicarte disparue");
     r._check(!minimap->is_visible(), "minicarte masquée sur demande");
 
-    keep(day, "1_nord");
-    keep(east, "2_est");
-    keep(night, "3_nuit");
-    keep(without, "4_sans");
+    keep(day, "scenario_minicarte_1_nord");
+    keep(east, "scenario_minicarte_2_est");
+    keep(night, "scenario_minicarte_3_nuit");
+    keep(without, "scenario_minicarte_4_sans");
     if (!day.is_empty() && !east.is_empty() && !night.is_empty() && !without.is_empty()) {
         const Minimap& shown = *minimap.get();
         const float badge = badge_radius(shown);

@@ -6,6 +6,7 @@
 // drawn, all of it is read from the picture on screen.
 
 #include <cstdint>
+#include <string>
 
 #include "engine/core/task.h"
 #include "engine/render/image.h"
@@ -26,6 +27,13 @@ public:
     static constexpr double OUTSIDE_CHANGED = 0.03;  // share of the pixels outside, at most
 
     [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& r);
+
+    // The picture drawn two frames from now, the game running (the runner's shots pause it, and
+    // the minimap hides while paused); two frames on, an empty one without a renderer that draws.
+    [[nodiscard]] static engine::Task<engine::render::Image> drawn_picture();
+    // Written as "<name>.png" in the captures folder, for a look at what was judged; nothing
+    // for an empty picture.
+    static void keep(const engine::render::Image& image, const std::string& name);
 
     static constexpr double ROUTE_M = 300.0;         // m, the route's length, due north
     static constexpr double DESTINATION_M = 2000.0;  // m, the destination's distance, due east

@@ -7,7 +7,10 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/ui/canvas.h"
 #include "src/ui/city_map_view.h"
+#include "src/ui/minimap.h"
+#include "src/ui/minimap_places.h"
 #include "tests/src/ui/city_map_fixture.h"
 
 namespace game {
@@ -276,15 +279,53 @@ TEST_F(CityMap, APickupIsAWhiteDiscAndADestinationAFlagWithItsLabelOnAPanel) {
     EXPECT_EQ(count(CityMapView::PANEL, a + glm::vec2(-60, 8), a + glm::vec2(60, 40)), 0) << "no label, no panel";
 }
 
-TEST_F(CityMap, DistancesReadInMetresThenKilometresWithAComma) {
+TEST_F(CityMap, BesideTheMinimapItDrawsTheMinimapsOneCopyOfTheMapIndex) {
+    game::CityMap& map = start();
+    // As a run with a screen, where the texels are decoded.
+    engine::os::Machine::set_display_driver("offscreen");
+    auto* minimap = map.parent()->emplace_child<Minimap>();
+    map.open(MIDDLE);
+    engine::jobs::WorkerPool::shared().wait_idle();
+    engine::jobs::run_main_thread_queue();
+    engine::ui::Canvas canvas;
+    canvas.begin_frame();
+    map._draw(canvas, {1920, 1080});  // the minimap itself has not drawn yet
+    ASSERT_TRUE(map.has_map());
+    const engine::ui::ImageId shared = minimap->map_image(canvas);
+    ASSERT_NE(shared, 0u);
+    // One image of the index's size on the canvas, the minimap's.
+    int copies = 0;
+    for (engine::ui::ImageId id = 1; id < shared + 8; ++id) {
+        const engine::render::CanvasImage* image = canvas.find_image(id);
+        copies += image && image->width == SIDE ? 1 : 0;
+    }
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(minimap->map_image(canvas), shared);
+}
+
+TEST_F(CityMap, ListDistancesReadAsThePhonesInTensOfMetresThenKilometresWithAComma) {
+    game::CityMap& map = start();
+    map.open(MIDDLE);
     struct Case {
         double m;
         const char* text;
     };
-    for (const Case& c : {Case{0, "0 m"}, Case{42.7, "42 m"}, Case{999, "999 m"}, Case{1000, "1,0 km"},
-                          Case{12345, "12,3 km"}, Case{-5, "0 m"}}) {
-        EXPECT_EQ(CityMapView::format_distance(c.m), c.text) << c.m;
-    }
+    const std::vector<Case> cases = {{0, "0 m"}, {42.7, "40 m"}, {994, "990 m"}, {995, "1,0 km"}, {12345, "12,3 km"}, {-5, "0 m"}};
+    std::vector<engine::io::Json> list = places(static_cast<int>(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i) list[i]["m"] = cases[i].m;
+    map.set_places(list);
+    ASSERT_EQ(map.places().size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(map.places()[i].distance, cases[i].text) << cases[i].m;
+}
+
+TEST_F(CityMap, PointsOfInterestTakeTheMinimapsPlaceColoursLightened) {
+    const MinimapPlaces::Icon& first = MinimapPlaces::ICONS[0];
+    const engine::ui::Color c = CityMapView::poi_colour(first.type);
+    EXPECT_NEAR(c.r, first.colour.r + (1 - first.colour.r) * 0.25f, 1e-6f);
+    EXPECT_NEAR(c.g, first.colour.g + (1 - first.colour.g) * 0.25f, 1e-6f);
+    EXPECT_NEAR(c.b, first.colour.b + (1 - first.colour.b) * 0.25f, 1e-6f);
+    const engine::ui::Color other = CityMapView::poi_colour("type_inconnu");
+    EXPECT_NEAR(other.r, CityMapView::OTHER_POI.r + (1 - CityMapView::OTHER_POI.r) * 0.25f, 1e-6f);
 }
 
 }  // namespace

@@ -89,6 +89,7 @@ TEST_F(PhonePlacesTest, TheHomeOpensThePlacesWhoseRowsGuideAndStop) {
     EXPECT_EQ(places->rows()[1].distance, "1,5 km");
 
     // Without a guide nothing is guided.
+    places->guide = nullptr;
     places->activate();
     EXPECT_EQ(app->notice(), "");
 
