@@ -35,32 +35,32 @@ const std::vector<LandmarkSpec>& specs() {
         {"grue_titan_jaune", "grue_titan/grue_titan_jaune.glb", Kind::CRANE, 56, 8, 48, 0, {"grue_peinture_jaune", "acier"}},
         {"grue_titan_grise", "grue_titan/grue_titan_grise.glb", Kind::CRANE, 56, 8, 48, 0, {"grue_peinture_grise", "acier"}},
         {"chateau_ducs", "chateau_ducs/chateau.glb", Kind::CASTLE, 0, 0, 16, 0, {"granit", "ardoise", "tuffeau"}},
-        {"tour_bretagne", "tour_bretagne/tour_bretagne.glb", Kind::TOWER, 30, 24, 144, 12, {"beton", "vitrage"}},
-        {"lieu_unique", "lieu_unique/lieu_unique.glb", Kind::HALL, 80, 38, 14, 8, {"stone", "blue", "pink", "cream", "gold", "lucarne"}},
-        {"nefs", "nefs/nefs.glb", Kind::HALL, 118, 46, 20, 16, {"acier", "roof", "vitrage"}},
+        {"tour_bretagne", "tour_bretagne/tour_bretagne.glb", Kind::TOWER, 32, 26, 144, 80, {"beton", "vitrage"}},
+        {"lieu_unique", "lieu_unique/lieu_unique.glb", Kind::HALL, 80, 30, 15, 65, {"stone", "blue", "pink", "cream", "gold", "lucarne"}},
+        {"nefs", "nefs/nefs.glb", Kind::HALL, 140, 40, 20, 15, {"acier", "roof", "vitrage"}},
         {"carrousel", "carrousel/carrousel.glb", Kind::CAROUSEL, 25, 25, 25, 0, {"acier", "bois", "roof"}},
         {"grand_elephant", "grand_elephant/grand_elephant.glb", Kind::ELEPHANT, 8, 21, 12, 0, {"wood", "wood_dark", "gold", "lantern"}},
-        {"gare_nantes", "gare_nantes/gare_nantes.glb", Kind::HALL, 150, 30, 16, 0, {"pierre", "ardoise", "vitrage"}},
-        {"cathedrale", "cathedrale/cathedrale.glb", Kind::CHURCH, 100, 38, 37, -8, {"tuffeau", "ardoise", "tuffeau_old"}},
-        {"hangar_bananes", "hangar_bananes/hangar_bananes.glb", Kind::HALL, 120, 24, 9, 18, {"beton", "toiture", "enseigne"}},
+        {"gare_nantes", "gare_nantes/gare_nantes.glb", Kind::HALL, 150, 18, 14, 5, {"pierre", "ardoise", "vitrage"}},
+        {"cathedrale", "cathedrale/cathedrale.glb", Kind::CHURCH, 100, 34, 37, 25, {"tuffeau", "ardoise", "tuffeau_old"}},
+        {"hangar_bananes", "hangar_bananes/hangar_bananes.glb", Kind::HALL, 100, 20, 8, 45, {"beton", "toiture", "enseigne"}},
         {"anneaux_pelmor", "anneaux_pelmor/anneaux_pelmor.glb", Kind::RINGS, 4, 4, 4, 0, {"acier"}},
-        {"saint_nicolas", "saint_nicolas/saint_nicolas.glb", Kind::CHURCH, 70, 30, 28, 20, {"tuffeau", "spire_stone", "granite"}},
+        {"saint_nicolas", "saint_nicolas/saint_nicolas.glb", Kind::CHURCH, 62, 22, 30, 10, {"tuffeau", "spire_stone", "granite"}},
         {"sainte_croix", "sainte_croix/sainte_croix.glb", Kind::CHURCH, 46, 20, 18, 0, {"tuffeau", "ardoise", "clock", "angel", "gold"}},
-        {"theatre_graslin", "theatre_graslin/theatre_graslin.glb", Kind::HALL, 45, 55, 20, 5, {"tuffeau", "granite", "column", "carved", "statue", "cream", "gold"}},
+        {"theatre_graslin", "theatre_graslin/theatre_graslin.glb", Kind::HALL, 40, 30, 22, 15, {"tuffeau", "granite", "column", "carved", "statue", "cream", "gold"}},
         {"place_royale", "place_royale/place_royale.glb", Kind::SQUARE, 80, 66, 0, 10, {"pavage", "granite", "bronze"}},
-        {"palais_bourse", "palais_bourse/palais_bourse.glb", Kind::HALL, 60, 35, 18, 10, {"tuffeau", "ardoise", "tuffeau_clair", "tuffeau_ombre", "statue", "granite"}},
-        {"palais_justice", "palais_justice/palais_justice.glb", Kind::HALL, 100, 50, 26, 15, {"noir", "vitrage"}},
+        {"palais_bourse", "palais_bourse/palais_bourse.glb", Kind::HALL, 42, 22, 20, 10, {"tuffeau", "ardoise", "tuffeau_clair", "tuffeau_ombre", "statue", "granite"}},
+        {"palais_justice", "palais_justice/palais_justice.glb", Kind::HALL, 110, 44, 26, 10, {"noir", "vitrage"}},
         {"memorial_abolition", "memorial_abolition/memorial_abolition.glb", Kind::SQUARE, 90, 12, 0, 8, {"beton", "verre"}},
         {"passage_pommeraye", "passage_pommeraye/passage_pommeraye.glb", Kind::HALL, 12, 68, 14, 0, {"tuffeau", "verriere", "boiseries"}},
-        {"musee_arts", "musee_arts/musee_arts.glb", Kind::HALL, 70, 60, 22, -15, {"tuffeau", "verriere", "beton"}},
-        {"halles_alstom", "halles_alstom/halles_alstom.glb", Kind::HALL, 140, 90, 17, 18, {"acier", "toiture", "vitrage"}},
+        {"musee_arts", "musee_arts/musee_arts.glb", Kind::HALL, 70, 44, 20, 90, {"tuffeau", "verriere", "beton"}},
+        {"halles_alstom", "halles_alstom/halles_alstom.glb", Kind::HALL, 110, 55, 15, 10, {"acier", "toiture", "vitrage"}},
         {"miroir_eau", "miroir_eau/miroir_eau.glb", Kind::MIRROR, 100, 36, 0, 0, {"miroir_dalle", "miroir_buse"}},
         {"centre_beaulieu", "centre_beaulieu/centre_beaulieu.glb", Kind::MALL, 185, 101, MALL_ROOF, 0, {"facade", "toiture", "parking", "galerie"}},
-        {"saint_clement", "eglises/saint_clement.glb", Kind::CHURCH, 62, 22, 22, 0, {"pierre", "ardoise"}},
-        {"saint_similien", "eglises/saint_similien.glb", Kind::CHURCH, 56, 22, 20, 10, {"pierre", "ardoise"}},
-        {"saint_donatien", "eglises/saint_donatien.glb", Kind::CHURCH, 76, 28, 26, -5, {"pierre", "ardoise"}},
-        {"bon_port", "eglises/bon_port.glb", Kind::TOWER, 40, 40, 24, 0, {"pierre", "ardoise"}},
-        {"saint_jacques", "eglises/saint_jacques.glb", Kind::CHURCH, 52, 20, 18, 0, {"pierre", "ardoise"}},
+        {"saint_clement", "eglises/saint_clement.glb", Kind::CHURCH, 46, 18, 22, 10, {"pierre", "ardoise"}},
+        {"saint_similien", "eglises/saint_similien.glb", Kind::CHURCH, 50, 20, 25, 20, {"pierre", "ardoise"}},
+        {"saint_donatien", "eglises/saint_donatien.glb", Kind::CHURCH, 70, 24, 24, 45, {"pierre", "ardoise"}},
+        {"bon_port", "eglises/bon_port.glb", Kind::TOWER, 34, 34, 30, 60, {"pierre", "ardoise"}},
+        {"saint_jacques", "eglises/saint_jacques.glb", Kind::CHURCH, 40, 16, 20, 10, {"pierre", "ardoise"}},
         {"colonne_louis_xvi", "lieux/colonne_louis_xvi.glb", Kind::COLUMN, 4, 4, 28, 0, {"pierre", "bronze"}},
         {"porte_saint_pierre", "lieux/porte_saint_pierre.glb", Kind::GATE, 14, 7, 12, 0, {"pierre", "ardoise"}},
         {"statue_anne_de_bretagne", "lieux/statue_anne_de_bretagne.glb", Kind::STATUE, 3, 3, 6, 0, {"pierre", "bronze"}},
@@ -170,7 +170,6 @@ void near_massing(const LandmarkSpec& s, std::vector<Part>& m) {
             frustum(roof, at(o, s.h + 8), 12.5f, 3.0f, 14.0f, 16, WHITE);
             frustum(roof, at(o, s.h + 22), 2.0f, 0.0f, 6.0f, 8, WHITE);
         } else {
-            prism(walls, block({0, -22}, 52, 20, s.turn), 0, 10);
             prism(roof, block(o, s.w - 2, s.d - 2, s.turn), s.h, s.h + 4);
         }
         break;
@@ -186,8 +185,8 @@ void near_massing(const LandmarkSpec& s, std::vector<Part>& m) {
             prism(m[k], block(c, 2.0f, 0.8f, s.turn), 0.5f * s.h, 0.5f * s.h + 2.5f);
         }
         if (s.id == std::string_view("lieu_unique")) {
-            // The LU tower and its lantern.
-            const vec2 t = turned({44, 10}, s.turn);
+            // The LU tower and its lantern, north of the factory.
+            const vec2 t{30.3f, 100.1f};
             prism(walls, block(t, 12, 12, s.turn), 0, 38);
             frustum(detail(4), at(t, 38), 5.0f, 1.0f, 8.0f, 12, WHITE);
         }
@@ -199,14 +198,17 @@ void near_massing(const LandmarkSpec& s, std::vector<Part>& m) {
         gable(roof, o, s.w, s.d, s.turn, s.h, 0.45f * s.d);
         prism(walls, ring(turned({0.5f * s.w, 0}, s.turn), 0.45f * s.d, 10), 0, 0.8f * s.h);
         const bool two = s.id == std::string_view("cathedrale");
-        for (const float side : two ? std::vector<float>{-0.3f, 0.3f} : std::vector<float>{0.0f}) {
-            const vec2 t = turned({-0.5f * s.w - 5, side * s.d}, s.turn);
+        // The cathedral's west front stands apart, on its own block.
+        const vec2 front = two ? vec2{-90.8f, -44.5f} : turned({-0.5f * s.w - 5, 0}, s.turn);
+        if (two) prism(walls, block(front, 22, 40, s.turn), 0, 0.8f * s.h);
+        for (const float side : two ? std::vector<float>{-12.0f, 12.0f} : std::vector<float>{0.0f}) {
+            const vec2 t = front + turned({0, side}, s.turn);
             const float tower = two ? 63.0f : 2.2f * s.h;
-            prism(walls, block(t, 11, 11, s.turn), 0, tower);
+            prism(walls, block(t, 10, 10, s.turn), 0, tower);
             if (!two) frustum(roof, at(t, tower), 5.5f, 0.0f, 0.9f * s.h, 8, WHITE);
         }
         for (std::size_t k = 2; k < n; ++k) {
-            const vec2 c = turned({-0.5f * s.w - 10.6f, 0}, s.turn);
+            const vec2 c = front + turned({-5.6f, 0}, s.turn);
             prism(m[k], block(c, 2.0f, 2.0f, s.turn), 8.0f + 3.0f * static_cast<float>(k), 10.0f + 3.0f * static_cast<float>(k));
         }
         break;

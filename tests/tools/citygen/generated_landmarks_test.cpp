@@ -109,6 +109,7 @@ TEST_F(GeneratedCity, EveryLandmarkRowFindsItsPlanOrPointAndAModelWithTheMateria
         if (row.lon != 0.0) {
             EXPECT_FALSE(fs::exists(SOURCE_DATA / "landmarks" / (id + ".json"))) << id << ": a point row with a plan";
             if (!city->in_zone({row.lon, row.lat})) faults.push_back(id + ": point hors de la zone");
+            if (id != "anneaux_pelmor" && city->wet({row.lon, row.lat})) faults.push_back(id + ": point dans l'eau");
         } else {
             const Json plan = plan_of(id);
             if (!plan.contains("origin") || !plan["origin"].contains("lon") || !plan["origin"].contains("lat")) {
@@ -116,6 +117,9 @@ TEST_F(GeneratedCity, EveryLandmarkRowFindsItsPlanOrPointAndAModelWithTheMateria
                 continue;
             }
             if (plan["outline"].size() < 3) faults.push_back(id + ": outline");
+            const LonLat origin{plan["origin"]["lon"].get<double>(), plan["origin"]["lat"].get<double>()};
+            if (!city->in_zone(origin)) faults.push_back(id + ": origine hors de la zone");
+            if (id != "miroir_eau" && city->wet(origin)) faults.push_back(id + ": origine dans l'eau");
             const Ring outline = game::LandmarkExclusions::outline_to_world(plan);
             if (outline.size() < 3 || std::abs(engine::geom::signed_area(outline)) < 20.0) faults.push_back(id + ": emprise vide");
             for (const Json& a : plan.value("annexes", Json::array())) {
@@ -140,7 +144,9 @@ TEST_F(GeneratedCity, EveryLandmarkRowFindsItsPlanOrPointAndAModelWithTheMateria
             if (!materials.count(m)) faults.push_back(id + ": matériau " + m + " absent");
         }
     }
-    EXPECT_TRUE(faults.empty()) << faults.size() << " faute(s), la première : " << (faults.empty() ? "" : faults.front());
+    std::string list;
+    for (const std::string& f : faults) list += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faute(s) :" << list;
     EXPECT_GT(flat, 3);
     EXPECT_GT(graded, 2);
     EXPECT_GT(annexes, 10);
