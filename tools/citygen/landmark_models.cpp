@@ -342,11 +342,11 @@ void add_mall(const LandmarkSpec& s, SceneBuild& b, std::vector<std::string>& na
         for (float y = -35; y <= 50; y += 11) prism(pillars, block({x, y}, 0.6f, 0.6f, 0), 0.02f, MALL_SLAB_BOTTOM);
     }
     prism(ceiling, outline, MALL_SLAB_BOTTOM - 0.05f, MALL_SLAB_BOTTOM);
-    // The gallery slab, open round the escalator's well.
+    // The gallery slab, open over the escalator's incline; its upper landing rests on the slab.
     prism(gallery, {{-85, -45}, {92, -45}, {100, -37}, {100, -4}, {-85, -4}}, MALL_SLAB_BOTTOM, MALL_SLAB_TOP);
     prism(gallery, {{-85, 8}, {100, 8}, {100, 56}, {-85, 56}}, MALL_SLAB_BOTTOM, MALL_SLAB_TOP);
     prism(gallery, {{-85, -4}, {-1, -4}, {-1, 8}, {-85, 8}}, MALL_SLAB_BOTTOM, MALL_SLAB_TOP);
-    prism(gallery, {{14, -4}, {100, -4}, {100, 8}, {14, 8}}, MALL_SLAB_BOTTOM, MALL_SLAB_TOP);
+    prism(gallery, {{MALL_WELL_END, -4}, {100, -4}, {100, 8}, {MALL_WELL_END, 8}}, MALL_SLAB_BOTTOM, MALL_SLAB_TOP);
     // The upper walls (the car park stays open at the ground) and the roof.
     for (std::size_t i = 0; i < outline.size(); ++i) wall(walls, outline[i], outline[(i + 1) % outline.size()], 0.4f, MALL_SLAB_BOTTOM, MALL_ROOF - 0.5f);
     prism(roof, outline, MALL_ROOF - 0.5f, MALL_ROOF);

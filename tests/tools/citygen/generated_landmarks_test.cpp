@@ -233,6 +233,34 @@ TEST_F(GeneratedCity, TheMallHoldsItsScenarioPointsAndAFreeStallClearOfParkedCar
     ASSERT_GE(slab, 0);
     const Bounds b = section_parts(*model, slab)["*"];
     EXPECT_GE(b.lo.y, 4.6f - 1e-3f);
+    // The escalator's upper landing rests on the gallery floor, its foot on the car-park floor.
+    const auto& slab_surface = model->meshes[static_cast<std::size_t>(model->nodes[static_cast<std::size_t>(slab)].mesh)].surfaces[0].arrays;
+    auto floor_under = [&](double x, double y) {
+        // The highest upward face of the slab over the plan point, or NaN.
+        double top = std::nan("");
+        const auto& pos = slab_surface.positions;
+        const std::size_t n = slab_surface.indices.empty() ? pos.size() : slab_surface.indices.size();
+        for (std::size_t t = 0; t + 2 < n; t += 3) {
+            const auto at = [&](std::size_t k) { return pos[slab_surface.indices.empty() ? k : slab_surface.indices[k]]; };
+            const glm::vec3 a = at(t), b2 = at(t + 1), c = at(t + 2);
+            const glm::dvec2 p{x, -y};
+            const auto side = [&](glm::vec3 u, glm::vec3 v) { return (v.x - u.x) * (p.y - u.z) - (v.z - u.z) * (p.x - u.x); };
+            const double s1 = side(a, b2), s2 = side(b2, c), s3 = side(c, a);
+            if ((s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0)) top = std::isnan(top) ? a.y : std::max<double>(top, a.y);
+        }
+        return top;
+    };
+    const double tx = (*esc)["top"][0].get<double>(), ty = (*esc)["top"][1].get<double>();
+    const double fx = (*esc)["foot"][0].get<double>(), fy = (*esc)["foot"][1].get<double>();
+    const double len = std::hypot(tx - fx, ty - fy);
+    const double flat = (*esc).value("flat", 1.2);
+    for (const double back : {0.0, 0.5 * flat, flat - 0.1}) {
+        const double x = tx - (tx - fx) / len * back, y = ty - (ty - fy) / len * back;
+        EXPECT_NEAR(floor_under(x, y), MALL_SLAB_TOP, 0.01) << "palier haut à " << back << " m du bout";
+    }
+    EXPECT_TRUE(std::isnan(floor_under(fx + (tx - fx) / len * (flat + 1.0), fy + (ty - fy) / len * (flat + 1.0)))) << "la pente passe sous la dalle";
+    EXPECT_NEAR((*esc)["z_foot"].get<double>(), 0.0, 0.01);
+
     bool sloped = false;
     for (const auto& cut : cuts) {
         if (!cut->grid) continue;
