@@ -21,6 +21,9 @@
 #include "tools/citygen/car_models.h"
 #include "tools/citygen/furniture_export.h"
 #include "tools/citygen/furniture_models.h"
+#include "tools/citygen/landmark_models.h"
+#include "tools/citygen/sign_glyphs.h"
+#include "tools/citygen/artworks_stores.h"
 #include "tools/citygen/tree_models.h"
 #include "tools/citygen/humanoid_model.h"
 #include "tools/citygen/ladder_model.h"
@@ -162,7 +165,9 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
                     write_grading_luts(dir) && write_wall_textures(dir) && write_building_data(city, *town, *layout.terrain, dir) &&
                     write_minimap(city, dir, settings.threads) &&
                     write_car_models(dir) && write_furniture_sets(city, dir) && write_furniture_models(dir) &&
-                    write_lamp_models(dir) && write_tree_models(dir) && write_moored_boats(city, *layout.raster, dir);
+                    write_lamp_models(dir) && write_tree_models(dir) && write_moored_boats(city, *layout.raster, dir) &&
+                    write_landmark_models(dir) && write_sign_glyphs(dir) &&
+                    write_artworks(city, dir) && write_superettes(city, dir);
     if (!ok) return std::nullopt;
     CityReport report;
     report.tiles = settings.zone.count();
@@ -175,11 +180,11 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
     std::string stamp = engine::format("seed=%llu zone=%d,%d,%d,%d\n", static_cast<unsigned long long>(settings.seed),
                                        settings.zone.min_x, settings.zone.min_y, settings.zone.max_x, settings.zone.max_y);
     for (const std::string& file : files_below(dir, {"tiles3d", "terrain/processed", "hydro", "roads", "tram", "bus", "lieux/nantes/donnees/bus", "navibus", "train", "assets/models/bus", "assets/models/train", "assets/models/navibus", PLAYER_MODEL_DIR, CAR_MODEL_DIR,
-                                                   "assets/models/tram", "assets/fonts", "npc", "occlusion", "assets/textures/occlusion", "assets/textures/lut", "assets/textures/walls", "minimap", "furniture", "assets/models/bateaux", PEDESTRIAN_SCENE_DIR,
+                                                   "assets/models/tram", "assets/fonts", "npc", "occlusion", "assets/textures/occlusion", "assets/textures/lut", "assets/textures/walls", "minimap", "furniture", "assets/models/bateaux", LANDMARK_MODEL_DIR, PEDESTRIAN_SCENE_DIR,
                                                    PEDESTRIAN_ASSET_DIR})) {
         stamp += "file=" + file + "\n";
     }
-    for (const char* file : {TERRACE_MODEL, FURNITURE_MODEL, LAMP_MODEL, TREE_MODEL}) stamp += std::string("file=") + file + "\n";
+    for (const char* file : {TERRACE_MODEL, FURNITURE_MODEL, LAMP_MODEL, TREE_MODEL, SIGN_GLYPHS_TEXTURE, SIGN_GLYPHS_FILE, ARTWORKS_MODEL, SUPERETTES_FILE}) stamp += std::string("file=") + file + "\n";
     for (const char* file : {BUILDING_INDEX_FILE, FACADES_FILE, LIDAR_ROOFS_FILE, PASSAGES_FILE}) stamp += std::string("file=") + file + "\n";
     if (!engine::io::write_file_atomic(dir / ".generated", stamp, "CityGen")) return std::nullopt;
     return report;
