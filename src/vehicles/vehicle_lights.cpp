@@ -12,6 +12,7 @@
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/world3d.h"
+#include "src/services/settings_manager.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/temps/day_night_cycle.h"
 #include "src/systems/furniture_quality.h"
@@ -115,6 +116,10 @@ bool VehicleLights::auto_wanted(bool night, double rain, bool covered) { return 
 
 std::string VehicleLights::quality() {
     if (!quality_override_text().empty()) return quality_override_text();
+    // The lights are rendering: they follow the settings as the player changes them, while the
+    // world content keeps the preset it read first.
+    if (const SettingsManager* settings = SettingsManager::instance(); settings && !settings->graphics_quality.empty())
+        return settings->graphics_quality;
     std::string preset = FurnitureQuality::preset();
     return preset.empty() ? std::string("moyen") : preset;
 }

@@ -204,6 +204,7 @@ TEST_F(PlayerCarLightsTest, APresetChosenWhileDrivingRebuildsTheLights) {
     run(0.5);
     ASSERT_EQ(lights().built_quality(), "mobile");
     ASSERT_EQ(lights().beams().size(), 1u);
+    ASSERT_EQ(FurnitureQuality::preset(), "mobile");  // the world content reads it now
     settings->set_graphics_quality("ultra");
     double waited = 0.0;
     while (lights().built_quality() != "ultra" && waited < 2.0) {
@@ -216,7 +217,7 @@ TEST_F(PlayerCarLightsTest, APresetChosenWhileDrivingRebuildsTheLights) {
     ASSERT_EQ(lights().beams().size(), 2u);
     EXPECT_EQ(lights().beams()[0]->settings().range, 55.0f);
     EXPECT_NE(lights().rear_light(), nullptr);
-    EXPECT_EQ(FurnitureQuality::preset(), "ultra");
+    EXPECT_EQ(FurnitureQuality::preset(), "mobile");  // the world content keeps the preset it read first
     car_->set_driver(nullptr);
     (void)tree_.root()->remove_child(settings);
     FurnitureQuality::clear();
