@@ -10,6 +10,7 @@
 #include "engine/core/rng.h"
 #include "src/decor/tree_impostors.h"
 #include "src/decor/tree_models.h"
+#include "src/systems/furniture_quality.h"
 #include "src/systems/landmark_exclusions.h"
 
 namespace game {
@@ -31,6 +32,11 @@ glm::mat4 transform_of(const glm::dmat3& basis, glm::dvec3 local) {
 }
 
 }  // namespace
+
+TreeDistances TreeDistances::of_profile() {
+    const ContentProfile& p = FurnitureQuality::profile();
+    return {p.tree_near, p.tree_mid, p.impostor_range};
+}
 
 void TreeLayer::trees(engine::map::TileDressing& out, const engine::map::TileData& data, glm::dvec3 origin) const {
     if (data.trees.empty()) return;

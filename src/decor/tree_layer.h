@@ -20,6 +20,9 @@ struct TreeDistances {
     double near = 70.0;
     double mid = 250.0;
     double impostor = 1500.0;
+
+    // The world-content profile's "tree_near", "tree_mid" and "impostor_range".
+    [[nodiscard]] static TreeDistances of_profile();
 };
 
 class TreeLayer {
@@ -28,7 +31,8 @@ public:
     static constexpr const char* FAR_TAG = "_loin_";
     static constexpr const char* SHADOW_TAG = "_ombre_";
 
-    explicit TreeLayer(TreeDistances distances = {}) : distances_(distances) {}
+    TreeLayer() : TreeLayer(TreeDistances::of_profile()) {}
+    explicit TreeLayer(TreeDistances distances) : distances_(distances) {}
 
     // Appends the tile's tree groups to `out`; `origin` is the tile's world corner.
     void trees(engine::map::TileDressing& out, const engine::map::TileData& data, glm::dvec3 origin) const;

@@ -13,6 +13,7 @@
 #include "engine/scene3d/world3d.h"
 #include "src/decor/tree_impostors.h"
 #include "src/decor/tree_shaders.h"
+#include "src/systems/furniture_quality.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/temps/season.h"
 #include "src/temps/tree_kinds.h"
@@ -40,9 +41,10 @@ struct State {
     TreeSeason last = NONE;
     double day = -1.0;
     bool following = false;
-    double near = 70.0;
-    double mid = 250.0;
-    bool covering = false;
+    // Distances and shader given in place of the profile's (tests).
+    std::optional<double> near;
+    std::optional<double> mid;
+    std::optional<bool> covering;
     // The meshes, made once under the lock and only read afterwards.
     std::mutex lock;
     bool loaded = false;
@@ -85,7 +87,8 @@ void set_leaf_colours(engine::Material& m, const TreeSpecies& sp) {
 }
 
 std::shared_ptr<engine::Material> make_material(Level level, const TreeSpecies& sp) {
-    const State& s = state();
+    const double near = TreeModels::lod_near();
+    const double mid = TreeModels::lod_mid();
     const bool thin = engine::os::UserArgs::current().has_flag("--feuilles-eclaircies");
     std::shared_ptr<engine::Material> m;
     switch (level) {
@@ -95,7 +98,7 @@ std::shared_ptr<engine::Material> make_material(Level level, const TreeSpecies& 
         set(*m, "bark_b", unit(sp.bark_b));
         set(*m, "bark_c", unit(sp.bark_c));
         set(*m, "mottle", static_cast<float>(sp.mottle));
-        set_levels(*m, 0.0, s.near, false);
+        set_levels(*m, 0.0, near, false);
         break;
     case Level::leaf:
     case Level::impostor:
@@ -106,17 +109,17 @@ std::shared_ptr<engine::Material> make_material(Level level, const TreeSpecies& 
         if (thin) set(*m, "thin_share", 0.5F);
         if (level == Level::impostor) {
             set(*m, "wind_amount", 0.0F);
-            set_levels(*m, s.mid, TreeModels::IMPOSTOR_END, false);
+            set_levels(*m, mid, TreeModels::IMPOSTOR_END, false);
         } else {
             set(*m, "wind_amount", 1.0F);
-            set_levels(*m, 0.0, s.near, false);
+            set_levels(*m, 0.0, near, false);
         }
         break;
     case Level::far:
         m = std::make_shared<engine::Material>(TreeShaders::shader(TreeShaders::FAR));
         set_leaf_colours(*m, sp);
         if (TreeModels::before()) set(*m, "leaf_texture_mean", glm::vec3(1.0F));
-        set_levels(*m, s.near, s.mid, true);
+        set_levels(*m, near, mid, true);
         break;
     }
     set_season(*m, sp.key);
@@ -270,8 +273,8 @@ std::shared_ptr<engine::Mesh> TreeModels::near_mesh(int species) { return level_
 std::shared_ptr<engine::Mesh> TreeModels::far_mesh(int species) { return level_mesh(species, 1); }
 std::shared_ptr<engine::Mesh> TreeModels::impostor_mesh(int species) { return level_mesh(species, 2); }
 
-double TreeModels::lod_near() { return state().near; }
-double TreeModels::lod_mid() { return state().mid; }
+double TreeModels::lod_near() { return state().near.value_or(FurnitureQuality::profile().tree_near); }
+double TreeModels::lod_mid() { return state().mid.value_or(FurnitureQuality::profile().tree_mid); }
 
 void TreeModels::set_lod_distances(double near, double mid, bool covering_shader) {
     State& s = state();
@@ -280,10 +283,21 @@ void TreeModels::set_lod_distances(double near, double mid, bool covering_shader
     s.covering = covering_shader;
 }
 
-bool TreeModels::covering() { return state().covering; }
+void TreeModels::clear_lod_distances() {
+    State& s = state();
+    s.near.reset();
+    s.mid.reset();
+    s.covering.reset();
+}
+
+bool TreeModels::covering() {
+    if (const std::optional<bool> c = state().covering) return *c;
+    const std::string preset = FurnitureQuality::preset();
+    return preset == "eleve" || preset == "ultra";
+}
 
 std::string_view TreeModels::leaf_shader_path() {
-    return state().covering ? TreeShaders::LEAVES_COVERING : TreeShaders::LEAVES;
+    return covering() ? TreeShaders::LEAVES_COVERING : TreeShaders::LEAVES;
 }
 
 TreeSeason TreeModels::season_for_day(double day) {

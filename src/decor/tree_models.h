@@ -87,14 +87,15 @@ public:
     [[nodiscard]] static std::shared_ptr<engine::Mesh> impostor_mesh(int species);
     // The mesh of a "<name>_lod<level>" name, null when absent.
     [[nodiscard]] static std::shared_ptr<engine::Mesh> mesh_named(std::string_view name);
-    // m: the ends of the near and far levels now (70 and 250 until set_lod_distances).
+    // m: the ends of the near and far levels now, the world-content profile's "tree_near" and
+    // "tree_mid" (FurnitureQuality), read when the materials are made.
     [[nodiscard]] static double lod_near();
     [[nodiscard]] static double lod_mid();
-    // The world-content profile's "tree_near" and "tree_mid", and whether its preset takes the
-    // covering leaf shader ("eleve", "ultra"); read when the materials are made.
+    // Distances and shader in place of the profile's, and back to the profile (tests).
     static void set_lod_distances(double near, double mid, bool covering = false);
+    static void clear_lod_distances();
     [[nodiscard]] static std::string_view leaf_shader_path();
-    // Whether the leaf shader in force is the covering one.
+    // Whether the leaf shader in force is the covering one: the profile's preset is "eleve" or "ultra".
     [[nodiscard]] static bool covering();
 
     // Main thread.

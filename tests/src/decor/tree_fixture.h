@@ -32,7 +32,7 @@ protected:
     static void reset() {
         TreeModels::clear_meshes();
         TreeModels::clear();
-        TreeModels::set_lod_distances(70.0, 250.0, false);
+        TreeModels::clear_lod_distances();
         TreeShaders::clear();
     }
 

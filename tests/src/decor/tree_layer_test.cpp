@@ -13,6 +13,7 @@
 #include "src/decor/tree_impostors.h"
 #include "src/decor/tree_layer.h"
 #include "src/decor/tree_models.h"
+#include "src/systems/furniture_quality.h"
 #include "src/temps/tree_kinds.h"
 #include "tests/support/null_renderer_fixture.h"
 
@@ -70,6 +71,15 @@ TEST(TreeLayer, GroupsBySpeciesAndLevelWithOneImpostorGroup) {
     ASSERT_EQ(again.groups.size(), out.groups.size());
     for (size_t i = 0; i < out.groups.size(); ++i) EXPECT_EQ(again.groups[i].transforms, out.groups[i].transforms);
     EXPECT_NE(imp->transforms[0][0], imp->transforms[2][0] * 4.0F);
+}
+
+TEST(TreeLayer, DistancesOfTheProfile) {
+    FurnitureQuality::set_override("mobile");
+    const TreeDistances d = TreeLayer().distances();
+    EXPECT_EQ(d.near, 25.0);
+    EXPECT_EQ(d.mid, 100.0);
+    EXPECT_EQ(d.impostor, 300.0);
+    FurnitureQuality::clear();
 }
 
 TEST(TreeLayer, NoTreesNoGroups) {

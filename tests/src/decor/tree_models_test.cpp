@@ -10,6 +10,7 @@
 #include "src/decor/tree_impostors.h"
 #include "src/decor/tree_models.h"
 #include "src/decor/tree_shaders.h"
+#include "src/systems/furniture_quality.h"
 #include "src/temps/day_night_cycle.h"
 #include "src/temps/season.h"
 #include "src/temps/tree_kinds.h"
@@ -214,13 +215,17 @@ TEST_F(TreeModelsMeshTest, ThinningAndClumpFallReachOnlyTheNearLeaves) {
 }
 
 TEST_F(TreeModelsMeshTest, CoveringShaderAndDistancesOfTheProfile) {
-    TreeModels::set_lod_distances(130.0, 450.0, true);
+    FurnitureQuality::set_override("ultra");
+    EXPECT_EQ(TreeModels::leaf_shader_path(), TreeShaders::LEAVES_COVERING);
     ASSERT_NE(TreeModels::near_mesh(sp::LIME), nullptr);
     const int leaf = leaf_surface("tilleul_lod0");
     ASSERT_GE(leaf, 0);
     EXPECT_EQ(param<float>("tilleul_lod0", leaf, "lod_end"), 130.0F);
     EXPECT_EQ(param<float>("tilleul_lod1", 0, "lod_end"), 450.0F);
     EXPECT_EQ(TreeShaders::path_of(server->material_get_shader(TreeImpostors::material()->id())), TreeShaders::IMPOSTOR_COVERING);
+    FurnitureQuality::clear();
+    EXPECT_EQ(TreeModels::leaf_shader_path(), TreeShaders::LEAVES);
+    EXPECT_EQ(TreeModels::lod_near(), 70.0);
 }
 
 TEST_F(TreeModelsMeshTest, FirstMeshRequestRacesSafely) {
