@@ -1,6 +1,7 @@
 #include "src/decor/tree_layer.h"
 
 #include <array>
+#include <map>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -35,15 +36,19 @@ glm::mat4 transform_of(const glm::dmat3& basis, glm::dvec3 local) {
 
 TreeDistances TreeDistances::of_profile() {
     const ContentProfile& p = FurnitureQuality::profile();
-    return {p.tree_near, p.tree_mid, p.impostor_range};
+    return {p.tree_near, p.tree_mid, p.impostor_range, p.tree_cell.value_or(NEAR_CELL), p.tree_mid_cell.value_or(FAR_CELL)};
 }
 
 void TreeLayer::trees(engine::map::TileDressing& out, const engine::map::TileData& data, glm::dvec3 origin) const {
     if (data.trees.empty()) return;
-    constexpr size_t KINDS = TreeModels::SPECIES.size();
-    // Per species slot: near, far and shadow groups, made when the species first appears.
-    std::array<int, KINDS> first{};
-    first.fill(-1);
+    // Groups by name, in the order they first appear, so that the same tile gives the same list.
+    std::map<std::string, size_t> index;
+    const auto add = [&](const std::string& name, const glm::mat4& t) {
+        const auto [it, fresh] = index.try_emplace(name, out.groups.size());
+        if (fresh) out.groups.push_back({engine::map::TREES_NODE, name, {}, {}});
+        out.groups[it->second].transforms.push_back(t);
+    };
+    const auto cell = [](double v, double size) { return static_cast<int>(std::floor(v / size)); };
     engine::map::DressingGroup impostors{engine::map::TREES_NODE, IMPOSTOR_NODE, {}, {}};
     for (const engine::map::TileTree& tree : data.trees) {
         const glm::dvec3 local(tree.pos.x, 0.0, tree.pos.z);
@@ -54,20 +59,30 @@ void TreeLayer::trees(engine::map::TileDressing& out, const engine::map::TileDat
         const glm::mat4 t = transform_of(
             TreeModels::instance_basis(species, height, 2.0 * static_cast<double>(tree.crown_radius), angle_of(world)),
             local);
-        const int slot = TreeImpostors::slot(species);
-        if (first[static_cast<size_t>(slot)] < 0) {
-            first[static_cast<size_t>(slot)] = static_cast<int>(out.groups.size());
-            const std::string name(TreeModels::species(species).name);
-            out.groups.push_back({engine::map::TREES_NODE, name + engine::map::NEAR_SUFFIX, {}, {}});
-            out.groups.push_back({engine::map::TREES_NODE, name + FAR_TAG + "lod1", {}, {}});
-            out.groups.push_back({engine::map::TREES_NODE, name + SHADOW_TAG + "lod1", {}, {}});
-        }
-        const size_t g = static_cast<size_t>(first[static_cast<size_t>(slot)]);
-        for (size_t k = 0; k < 3; ++k) out.groups[g + k].transforms.push_back(t);
+        const std::string name(TreeModels::species(species).name);
+        const std::string near_cell = std::to_string(cell(local.x, distances_.near_cell)) + "_" +
+                                      std::to_string(cell(local.z, distances_.near_cell));
+        const std::string far_cell = std::to_string(cell(local.x, distances_.far_cell)) + "_" +
+                                     std::to_string(cell(local.z, distances_.far_cell));
+        add(name + engine::map::NEAR_SUFFIX + "_" + near_cell, t);
+        add(name + SHADOW_TAG + near_cell, t);
+        add(name + FAR_TAG + far_cell, t);
         impostors.transforms.push_back(t);
-        impostors.custom.emplace_back(static_cast<float>(slot), TreeModels::seasonal(species) ? 1.0F : 0.0F, 0.0F, 0.0F);
+        impostors.custom.emplace_back(static_cast<float>(TreeImpostors::slot(species)),
+                                      TreeModels::seasonal(species) ? 1.0F : 0.0F, 0.0F, 0.0F);
     }
     if (!impostors.transforms.empty()) out.groups.push_back(std::move(impostors));
+}
+
+std::string_view TreeLayer::mesh_of(std::string_view group) {
+    if (group.ends_with(TreeImpostors::SUFFIX)) return {};
+    for (const TreeSpecies& sp : TreeModels::SPECIES) {
+        if (!group.starts_with(sp.name)) continue;
+        const std::string_view rest = group.substr(sp.name.size());
+        if (rest.starts_with(engine::map::NEAR_SUFFIX)) return "lod0";
+        if (rest.starts_with(FAR_TAG) || rest.starts_with(SHADOW_TAG)) return "lod1";
+    }
+    return {};
 }
 
 }  // namespace game

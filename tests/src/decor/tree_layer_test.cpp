@@ -42,13 +42,12 @@ const DressingGroup* group(const TileDressing& d, const std::string& name) {
 TEST(TreeLayer, GroupsBySpeciesAndLevelWithOneImpostorGroup) {
     engine::map::TileData data;
     data.trees = {tree(10, 20, sp::PLANE, 20.0F), tree(30, 40, sp::CONIFER), tree(50, 60, sp::PLANE, 5.0F),
-                  tree(70, 80, 42)};
+                  tree(70, 80, 42), tree(200, 20, sp::PLANE)};
     TileDressing out;
     TreeLayer().trees(out, data, {1000.0, 0.0, -2000.0});
-    // Three level groups per species present, one impostor group.
-    ASSERT_EQ(out.groups.size(), 3U * 3U + 1U);
+    // Near and shadow groups per species and 64 m cell, far ones per 128 m cell, one impostor group.
     for (const DressingGroup& g : out.groups) EXPECT_EQ(g.parent, engine::map::TREES_NODE);
-    for (const char* name : {"platane_lod0", "platane_loin_lod1", "platane_ombre_lod1"}) {
+    for (const char* name : {"platane_lod0_0_0", "platane_loin_0_0", "platane_ombre_0_0"}) {
         const DressingGroup* g = group(out, name);
         ASSERT_NE(g, nullptr) << name;
         ASSERT_EQ(g->transforms.size(), 2U);
@@ -56,12 +55,19 @@ TEST(TreeLayer, GroupsBySpeciesAndLevelWithOneImpostorGroup) {
         EXPECT_NEAR(glm::length(glm::vec3(g->transforms[0][1])), 2.0F, 1e-5F);
         EXPECT_NEAR(glm::length(glm::vec3(g->transforms[1][1])), 0.5F, 1e-5F);
     }
-    ASSERT_NE(group(out, "feuillu_lod0"), nullptr);  // the unknown code is a broadleaf
+    ASSERT_NE(group(out, "feuillu_lod0_1_1"), nullptr);  // the unknown code is a broadleaf
+    ASSERT_NE(group(out, "platane_lod0_3_0"), nullptr);
+    ASSERT_NE(group(out, "platane_loin_1_0"), nullptr);
+    EXPECT_EQ(out.groups.size(), 3U * 3U + 3U + 1U);
+    EXPECT_EQ(TreeLayer::mesh_of("platane_lod0_3_0"), "lod0");
+    EXPECT_EQ(TreeLayer::mesh_of("conifere_ombre_0_0"), "lod1");
+    EXPECT_EQ(TreeLayer::mesh_of("ginkgo_loin_-1_2"), "lod1");
+    EXPECT_EQ(TreeLayer::mesh_of(TreeLayer::IMPOSTOR_NODE), "");
     const DressingGroup* imp = group(out, TreeLayer::IMPOSTOR_NODE);
     ASSERT_NE(imp, nullptr);
     EXPECT_TRUE(std::string(imp->name).ends_with(TreeImpostors::SUFFIX));
-    ASSERT_EQ(imp->transforms.size(), 4U);
-    ASSERT_EQ(imp->custom.size(), 4U);
+    ASSERT_EQ(imp->transforms.size(), 5U);
+    ASSERT_EQ(imp->custom.size(), 5U);
     EXPECT_EQ(imp->custom[0], glm::vec4(0, 1, 0, 0));  // plane: slot 0, sheds its leaves
     EXPECT_EQ(imp->custom[1], glm::vec4(6, 0, 0, 0));  // conifer: no litter
     EXPECT_EQ(imp->custom[3], glm::vec4(7, 1, 0, 0));
@@ -79,6 +85,8 @@ TEST(TreeLayer, DistancesOfTheProfile) {
     EXPECT_EQ(d.near, 25.0);
     EXPECT_EQ(d.mid, 100.0);
     EXPECT_EQ(d.impostor, 300.0);
+    EXPECT_EQ(d.near_cell, 48.0);
+    EXPECT_EQ(d.far_cell, 64.0);
     FurnitureQuality::clear();
 }
 
