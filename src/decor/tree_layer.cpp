@@ -13,6 +13,7 @@
 #include "src/decor/tree_models.h"
 #include "src/systems/furniture_quality.h"
 #include "src/systems/landmark_exclusions.h"
+#include "src/systems/terrain_manager.h"
 
 namespace game {
 namespace {
@@ -51,9 +52,10 @@ void TreeLayer::trees(engine::map::TileDressing& out, const engine::map::TileDat
     const auto cell = [](double v, double size) { return static_cast<int>(std::floor(v / size)); };
     engine::map::DressingGroup impostors{engine::map::TREES_NODE, IMPOSTOR_NODE, {}, {}};
     for (const engine::map::TileTree& tree : data.trees) {
-        const glm::dvec3 local(tree.pos.x, 0.0, tree.pos.z);
-        const glm::dvec2 world(origin.x + local.x, origin.z + local.z);
+        const glm::dvec2 world(origin.x + tree.pos.x, origin.z + tree.pos.z);
         if (LandmarkExclusions::contains(world)) continue;
+        const double ground = TerrainManager::get_height_at(glm::dvec3(world.x, 0.0, world.y));
+        const glm::dvec3 local(tree.pos.x, ground - origin.y, tree.pos.z);
         const int species = TreeModels::species_of(tree.species);
         const double height = tree.height > 0.0F ? static_cast<double>(tree.height) : DEFAULT_HEIGHT;
         const glm::mat4 t = transform_of(

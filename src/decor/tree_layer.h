@@ -5,7 +5,8 @@
 // far trees ("<name>_loin_<cx>_<cz>"); and one group of impostor cards for every tree of the tile
 // whatever its species ("arbres_imposteur", custom x the species' slot, y the foot's leaf-litter
 // weight: 1 for a tree that sheds its leaves, 0 for an evergreen). Every tree is in each level's
-// group; the levels' distances cut the groups at draw time. Trees standing in a landmark's footprint are left
+// group; the levels' distances cut the groups at draw time. Each foot stands on the terrain's
+// height (TerrainManager, read-only on the workers). Trees standing in a landmark's footprint are left
 // out. A pure function of the tile and its origin: the same tile gives the same groups.
 
 #include <string_view>
