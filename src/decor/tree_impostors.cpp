@@ -187,7 +187,7 @@ std::string TreeImpostors::entry(std::string_view array, int s) { return std::st
 engine::render::ShaderCode TreeImpostors::shader_code(bool covering) {
     engine::render::ShaderCode c;
     c.declarations = R"(
-uniform float season_turn; uniform float lod_start; uniform float lod_end; uniform float lod_band;
+uniform float season_turn;
 float tree_hash(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453); }
 )";
     for (const char* a : {"leaf_colors", "autumn_colors", "bark_colors", "fresh_colors", "blossom_colors"})
@@ -209,7 +209,7 @@ float tree_hash(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))
     float h = tree_hash(floor(WORLD_POSITION / 1.5));
     float bare = clamp(pick_season_bares(s), 0.0, 1.0);
     vec3 col = mix(pick_bark_colors(s), c, leafy);
-    ALPHA = leafy > 0.5 && h >= 1.0 - bare * THINNING ? 0.0 : 1.0;
+    ALPHA = leafy > 0.5 && h >= 1.0 - bare * THINNING ? 0.0 : tree_lod_keep(WORLD_POSITION);
     ALBEDO = pow(col, vec3(2.2));
     ROUGHNESS = pick_roughnesses(s);
 )";

@@ -1,6 +1,6 @@
 // The trees on screen: the plane tree's near model and the shared impostor card drawn in July
 // and in November, from the generated model file. Summer crowns are green; the autumn ones
-// have lost most of their leaves and turned.
+// have lost most of their leaves and turned; a level shows only within its distances.
 
 #include <gtest/gtest.h>
 
@@ -51,6 +51,7 @@ protected:
         }
     }
     static void reset() {
+        game::TreeModels::clear_lod_distances();
         game::TreeModels::clear_meshes();
         game::TreeModels::clear();
         game::TreeShaders::clear();
@@ -107,6 +108,13 @@ TEST_F(TreeShadersGl, ThePlaneTreeIsGreenInJulyAndBarerInNovember) {
 }
 
 TEST_F(TreeShadersGl, TheSharedImpostorCardTakesItsSlotsSeason) {
+    season_of(182.0);
+    // 16 m away is well inside the far level's reach: no card shows there.
+    ASSERT_NE(game::TreeImpostors::mesh(), nullptr);
+    EXPECT_EQ(draw(game::TreeImpostors::mesh(), glm::vec4(0.0f, 1.0f, 0.0f, 0.0f)).drawn, 0.0);
+    // With the far level ending at 10 m, the card shows.
+    reset();
+    game::TreeModels::set_lod_distances(5.0, 10.0);
     season_of(182.0);
     const std::shared_ptr<Mesh> card = game::TreeImpostors::mesh();
     ASSERT_NE(card, nullptr);
