@@ -22,7 +22,9 @@
 #include "src/decor/ground_materials.h"
 #include "src/decor/wall_materials.h"
 #include "src/decor/pitch_materials.h"
+#include "src/decor/tree_layer.h"
 #include "src/decor/tree_models.h"
+#include "src/decor/tree_nodes.h"
 #include "src/essais/contracts/reset_contracts.h"
 #include "src/navibus/ferry_network.h"
 #include "src/npc/npc_spawner.h"
@@ -85,6 +87,15 @@ namespace game {
 
 namespace {
 
+// The trees of each tile and their nodes once the tile stands.
+class PluggedTreeLayers : public engine::map::DressingLayers {
+public:
+    void trees(engine::map::TileDressing& out, const engine::map::TileData& data, glm::dvec3 origin) const override {
+        TreeLayer().trees(out, data, origin);
+    }
+    void grass(engine::map::TileNode& tile) const override { TreeNodes::build(tile, TreeDistances::of_profile()); }
+};
+
 // The map streaming component as the world node holds it, reading the prepared tiles of the
 // data folder and the terrain's heights.
 std::unique_ptr<engine::map::MapStreamer> make_map() {
@@ -95,6 +106,7 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     map->set_height_function([](double x, double z) { return TerrainManager::get_height_at(glm::dvec3(x, 0.0, z)); });
     map->set_ground_shaper(std::make_shared<TileGroundShaper>());
     map->set_building_layer(std::make_shared<TileBuildingLayer>());
+    map->set_dressing_layers(std::make_shared<PluggedTreeLayers>());
     // The ways' street tags, for the buses' lanes and the cars' drawn carriageways, read on a
     // worker while the map sets up.
     StreetTags::set_source(MapStreets::load_async(engine::os::Folders::data_dir() / MapStreets::FILE));
@@ -186,6 +198,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     main->emplace_child<DayNightCycle>(clock);
     auto nantes = std::make_unique<MapConfig>();
     nantes->add_child(make_map());
+    nantes->emplace_child<LeafLitterDriver>();
     nantes->emplace_child<Bridges>(bridge_materials());
     add_tram_network(*nantes);
     nantes->emplace_child<BusNetwork>();
