@@ -9,6 +9,8 @@
 
 #include "src/decor/furniture_models.h"
 #include "src/decor/lamp_models.h"
+#include "src/decor/tree_layer.h"
+#include "src/decor/tree_nodes.h"
 #include "src/systems/furniture_data.h"
 #include "src/systems/furniture_placement.h"
 #include "src/systems/furniture_zones.h"
@@ -169,5 +171,11 @@ void TileDressingLayers::lamps(engine::map::TileDressing& out, const engine::map
         g.custom.push_back(LampModels::instance_custom(colour, false, light));
     }
 }
+
+void TileDressingLayers::trees(engine::map::TileDressing& out, const engine::map::TileData& data, glm::dvec3 origin) const {
+    TreeLayer().trees(out, data, origin);
+}
+
+void TileDressingLayers::grass(engine::map::TileNode& tile) const { TreeNodes::build(tile, TreeDistances::of_profile()); }
 
 }  // namespace game

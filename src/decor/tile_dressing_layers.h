@@ -6,7 +6,8 @@
 // "StreetFurniture" ("<id>_lod0", "<id>_lod1"). The lamp layer hands one group per lamp mesh
 // (twin-head meshes apart), each lamp scaled to its height, turned by its heading, with its
 // pole colour and kind of light in the instance data. Both read only their arguments, the
-// tables loaded once and the point sets.
+// tables loaded once and the point sets. The tree layer is TreeLayer's; once a tile stands, its
+// tree groups become instanced nodes under its "Trees" (TreeNodes).
 
 #include <string_view>
 
@@ -25,6 +26,8 @@ public:
 
     void furniture(engine::map::TileDressing& out, const engine::map::TileData& data, glm::dvec3 origin) const override;
     void lamps(engine::map::TileDressing& out, const engine::map::TileData& data, glm::dvec3 origin) const override;
+    void trees(engine::map::TileDressing& out, const engine::map::TileData& data, glm::dvec3 origin) const override;
+    void grass(engine::map::TileNode& tile) const override;
 
     // The model a furniture kind takes where no zone says otherwise.
     [[nodiscard]] static std::string_view default_model(engine::map::FurnitureKind kind);

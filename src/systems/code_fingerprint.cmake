@@ -24,7 +24,8 @@ set(CODE_ENTRIES
   engine/geom/polygon2d engine/geom/triangulate
   src/systems/world_table src/systems/packed_cell_grid
   src/systems/furniture_data src/systems/furniture_zones src/systems/furniture_placement
-  src/decor/tile_dressing_layers src/decor/furniture_models src/decor/lamp_models)
+  src/decor/tile_dressing_layers src/decor/furniture_models src/decor/lamp_models
+  src/decor/tree_layer src/decor/tree_models src/decor/tree_impostors src/temps/tree_kinds)
 # What only steers the streaming and does not shape the results.
 set(CODE_SKIP engine/map/map_streamer.cpp engine/map/map_streamer.h src/scenes/world/map_config.cpp
   src/scenes/world/map_config.h)

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/os/user_args.h"
 #include "src/decor/furniture_models.h"
 #include "src/decor/lamp_models.h"
 #include "src/decor/pitch_materials.h"
@@ -45,10 +46,12 @@ TEST_F(SeasonFollowers, ANewSeasonReachesTheTreesAndTheGrass) {
     const glm::dvec3 tint = Season::grass_tint(315.5);
     EXPECT_NEAR(PitchMaterials::grass_factor().r, (1.0 + tint.r) / 2.0, 1e-12);
 
-    // The same season again changes nothing, even with another day.
+    // The same season on the same day again changes nothing; on another day it runs again.
     server->global_shader_parameter_set("fallen_leaves", -2.0F);
-    TreeModels::apply_season(autumn, 320.0);
+    TreeModels::apply_season(autumn, TreeModels::last_day());
     EXPECT_FLOAT_EQ(global<float>("fallen_leaves", -1.0F), -2.0F);
+    TreeModels::apply_season(autumn, 340.0);
+    EXPECT_FLOAT_EQ(global<float>("fallen_leaves", -1.0F), static_cast<float>(Season::litter(340.0)));
     // Midsummer: green, in leaf, no litter.
     Season::apply(200.0);
     EXPECT_FLOAT_EQ(global<float>("fallen_leaves", -1.0F), 0.0F);
@@ -98,7 +101,10 @@ TEST(TreeModelsCalendar, TheDayOfTheYearOfTheClocksDate) {
     EXPECT_EQ(TreeModels::game_day_of_year(&clock), 32);
     clock.set_date({2024, 12, 31});
     EXPECT_EQ(TreeModels::game_day_of_year(&clock), 366);
-    EXPECT_EQ(TreeModels::game_day_of_year(nullptr), 172);  // 21 June
+    // Without a clock: the "--date=" option.
+    engine::os::UserArgs::set_current(engine::os::UserArgs({"--date=2026-06-21"}));
+    EXPECT_EQ(TreeModels::game_day_of_year(nullptr), 172);
+    engine::os::UserArgs::set_current({});
 }
 
 class StreetLightsTest : public ::testing::Test {

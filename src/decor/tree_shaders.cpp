@@ -1,0 +1,166 @@
+#include "src/decor/tree_shaders.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "engine/render/render_server.h"
+#include "engine/scene3d/world3d.h"
+#include "src/decor/tree_impostors.h"
+
+namespace game {
+namespace {
+
+// A hash of a point in [0, 1), the same on every frame: which leaves fall, in what order.
+constexpr const char* HASH = R"(
+float tree_hash(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453); }
+vec3 tree_linear(vec3 c) { return pow(c, vec3(2.2)); }
+)";
+
+// The level's share of a pixel at its ground distance from the eye: in from lod_start and out
+// toward lod_end over lod_band, dithered so that two levels cross-fade without blending.
+constexpr const char* LOD = R"(
+uniform float lod_start; uniform float lod_end; uniform float lod_band;
+float tree_lod_keep(vec3 world) {
+    float d = length(world.xz - u_camera_time.xz);
+    float half_band = max(lod_band, 0.001) * 0.5;
+    float fade_in = lod_start <= 0.0 ? 1.0 : smoothstep(lod_start - half_band, lod_start + half_band, d);
+    float fade_out = 1.0 - smoothstep(lod_end - half_band, lod_end + half_band, d);
+    float dither = fract(sin(dot(floor(world * 4.0), vec3(12.9898, 78.233, 37.719))) * 43758.5453);
+    return dither < fade_in * fade_out ? 1.0 : 0.0;
+}
+)";
+
+// The season's colour of a crown: summer leaf to autumn, fresh spring green, blossom.
+constexpr const char* CROWN = R"(
+vec3 crown_color(vec3 leaf, vec3 autumn, vec3 fresh, vec3 bloom, float turn, float fresh_share, float bloom_share) {
+    vec3 c = mix(leaf, autumn, clamp(turn, 0.0, 1.0));
+    c = mix(c, fresh, clamp(fresh_share, 0.0, 1.0) * 0.6);
+    return mix(c, bloom, clamp(bloom_share, 0.0, 1.0) * 0.5);
+}
+)";
+
+constexpr const char* LEAF_UNIFORMS = R"(
+uniform vec3 leaf_color; uniform vec3 autumn_color; uniform vec3 fresh_color; uniform vec3 blossom_color;
+uniform vec3 bark_color; uniform float season_turn; uniform float season_bare; uniform float season_fresh;
+uniform float blossom; uniform float roughness; uniform float thin_share; uniform float wind_amount;
+uniform int clump_fall;
+)";
+
+// Leaves: a leaf (or, with clump fall, a whole clump) goes once its hash is past the share kept.
+constexpr const char* LEAF_VERTEX = R"(
+    float sway = sin(TIME * 1.3 + MODEL_MATRIX[3].x * 0.21 + MODEL_MATRIX[3].z * 0.17);
+    VERTEX.x += sway * 0.04 * wind_amount * max(VERTEX.y - 2.0, 0.0) / 10.0;
+)";
+constexpr const char* LEAF_FRAGMENT = R"(
+    float cell = clump_fall != 0 ? 1.2 : 0.35;
+    float h = tree_hash(floor(WORLD_POSITION / cell));
+    float keep = (1.0 - clamp(season_bare, 0.0, 1.0)) * (1.0 - clamp(thin_share, 0.0, 1.0));
+    ALPHA = h < keep ? tree_lod_keep(WORLD_POSITION) : 0.0;
+    vec3 c = crown_color(leaf_color, autumn_color, fresh_color, blossom_color, season_turn, season_fresh, blossom);
+    ALBEDO = tree_linear(c * (0.82 + 0.36 * tree_hash(floor(WORLD_POSITION * 3.0))));
+    ROUGHNESS = roughness;
+)";
+
+engine::render::ShaderCode leaves(bool covering) {
+    engine::render::ShaderCode c;
+    c.declarations = std::string(LEAF_UNIFORMS) + HASH + LOD + CROWN;
+    c.vertex = LEAF_VERTEX;
+    c.fragment = LEAF_FRAGMENT;
+    c.transparency = engine::render::Transparency::alpha_scissor;
+    c.cull = covering ? engine::render::CullMode::disabled : engine::render::CullMode::back;
+    return c;
+}
+
+engine::render::ShaderCode bark() {
+    engine::render::ShaderCode c;
+    c.declarations = std::string(R"(
+uniform vec3 bark_a; uniform vec3 bark_b; uniform vec3 bark_c; uniform float mottle;
+)") + HASH + LOD;
+    c.fragment = R"(
+    ALPHA = tree_lod_keep(WORLD_POSITION);
+    float grain = tree_hash(floor(WORLD_POSITION * vec3(6.0, 1.5, 6.0)));
+    vec3 col = mix(bark_a, bark_b, grain * 0.6);
+    float patch = tree_hash(floor(WORLD_POSITION * 2.0));
+    col = mix(col, bark_c, step(0.55, patch) * mottle);
+    ALBEDO = tree_linear(col);
+    ROUGHNESS = 0.9;
+)";
+    c.transparency = engine::render::Transparency::alpha_scissor;
+    return c;
+}
+
+// Far crowns: one surface, leaves where the vertex colour is red, thinning toward the bark.
+engine::render::ShaderCode far() {
+    engine::render::ShaderCode c;
+    c.declarations = std::string(LEAF_UNIFORMS) + "uniform vec3 leaf_texture_mean;\n" + HASH + LOD + CROWN;
+    c.fragment = R"(
+    vec3 c = crown_color(leaf_color, autumn_color, fresh_color, blossom_color, season_turn, season_fresh, blossom);
+    float leafy = COLOR.r > 0.5 ? 1.0 : 0.0;
+    float h = tree_hash(floor(WORLD_POSITION / 1.5));
+    ALPHA = leafy > 0.5 && h >= 1.0 - clamp(season_bare, 0.0, 1.0) * 0.85 ? 0.0 : tree_lod_keep(WORLD_POSITION);
+    ALBEDO = tree_linear(mix(bark_color, c, leafy));
+    ROUGHNESS = 0.85;
+)";
+    c.transparency = engine::render::Transparency::alpha_scissor;
+    return c;
+}
+
+struct Made {
+    engine::render::RenderServer* server = nullptr;
+    std::map<std::string, engine::render::ShaderId, std::less<>> shaders;
+};
+
+std::mutex& lock() {
+    static std::mutex m;
+    return m;
+}
+
+Made& made() {
+    static Made m;
+    return m;
+}
+
+}  // namespace
+
+engine::render::ShaderCode TreeShaders::code(std::string_view path) {
+    if (path == BARK) return bark();
+    if (path == FAR) return far();
+    if (path == LEAVES_COVERING) return leaves(true);
+    if (path == IMPOSTOR || path == IMPOSTOR_COVERING) {
+        engine::render::ShaderCode c = TreeImpostors::shader_code(path == IMPOSTOR_COVERING);
+        c.declarations = std::string(LOD) + c.declarations;
+        return c;
+    }
+    return leaves(false);
+}
+
+engine::render::ShaderId TreeShaders::shader(std::string_view path) {
+    engine::render::RenderServer* server = engine::World3D::current().render;
+    if (server == nullptr) return {};
+    const std::scoped_lock guard(lock());
+    Made& m = made();
+    if (m.server != server) {
+        m.shaders.clear();
+        m.server = server;
+    }
+    if (const auto it = m.shaders.find(path); it != m.shaders.end()) return it->second;
+    const engine::render::ShaderId id = server->shader_create(code(path));
+    m.shaders.emplace(std::string(path), id);
+    return id;
+}
+
+std::string_view TreeShaders::path_of(engine::render::ShaderId shader) {
+    const std::scoped_lock guard(lock());
+    for (const auto& [path, id] : made().shaders)
+        if (id == shader) return path;
+    return "";
+}
+
+void TreeShaders::clear() {
+    const std::scoped_lock guard(lock());
+    made().shaders.clear();
+    made().server = nullptr;
+}
+
+}  // namespace game

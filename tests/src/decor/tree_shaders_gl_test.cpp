@@ -1,0 +1,131 @@
+// The trees on screen: the plane tree's near model and the shared impostor card drawn in July
+// and in November, from the generated model file. Summer crowns are green; the autumn ones
+// have lost most of their leaves and turned; a level shows only within its distances.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/os/folders.h"
+#include "engine/os/user_args.h"
+#include "engine/scene3d/mesh.h"
+#include "engine/scene3d/world3d.h"
+#include "src/decor/tree_impostors.h"
+#include "src/decor/tree_models.h"
+#include "src/decor/tree_shaders.h"
+#include "src/temps/tree_kinds.h"
+#include "tests/render/gl_fixture.h"
+#include "tools/citygen/tree_models.h"
+
+namespace engine::render::testing {
+namespace {
+
+struct Share {
+    double green = 0.0;  // pixels clearly green
+    double drawn = 0.0;  // pixels not background
+};
+
+class TreeShadersGl : public GlScene {
+protected:
+    void SetUp() override {
+        GlScene::SetUp();
+        if (IsSkipped()) return;
+        data_ = std::filesystem::temp_directory_path() / ("brumaline_trees_gl_" + std::to_string(getpid()));
+        std::filesystem::create_directories(data_);
+        ASSERT_TRUE(citygen::write_tree_models(data_));
+        engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" + data_.string()}));
+        engine::os::Folders::reset();
+        World3D::install(server.get(), nullptr);
+        reset();
+    }
+    void TearDown() override {
+        if (!IsSkipped()) {
+            reset();
+            World3D::install(nullptr, nullptr);
+            engine::os::UserArgs::set_current({});
+            engine::os::Folders::reset();
+            std::filesystem::remove_all(data_);
+        }
+    }
+    static void reset() {
+        game::TreeModels::clear_lod_distances();
+        game::TreeModels::clear_meshes();
+        game::TreeModels::clear();
+        game::TreeShaders::clear();
+    }
+
+    // One instance of `mesh` at the origin, custom data `custom`, seen from 16 m in a grey sky light.
+    Share draw(const std::shared_ptr<Mesh>& mesh, glm::vec4 custom) {
+        plain_environment({0.0f, 0.0f, 0.0f}, 1.0f);
+        const LightId light = server->light_create(LightType::directional);
+        LightSettings s;
+        s.energy = 1.5f;
+        server->light_set(light, s);
+        server->light_set_transform(light, shining(glm::normalize(glm::vec3(0.3f, -0.6f, -1.0f))));
+        (void)main_camera({0.0f, 6.0f, 16.0f}, {0.0f, 6.0f, 0.0f});
+        const MultimeshId one = server->multimesh_create();
+        server->multimesh_set_mesh(one, mesh->id());
+        server->multimesh_allocate(one, 1);
+        server->multimesh_instance_set_custom_data(one, 0, custom);
+        const InstanceId instance = server->instance_create();
+        server->instance_set_multimesh(instance, one);
+        const Image image = frame();
+        server->free(instance);
+        server->free(light);
+        Share share;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const glm::vec3 c = color_at(image, {x, y});
+                if (c.r + c.g + c.b < 0.02f) continue;
+                share.drawn += 1.0;
+                if (c.g > c.r * 1.05f && c.g > c.b * 1.05f) share.green += 1.0;
+            }
+        const double all = double(image.width) * image.height;
+        share.green /= all;
+        share.drawn /= all;
+        return share;
+    }
+
+    static void season_of(double day) { game::TreeModels::apply_season(game::TreeModels::season_for_day(day), day); }
+
+    std::filesystem::path data_;
+};
+
+TEST_F(TreeShadersGl, ThePlaneTreeIsGreenInJulyAndBarerInNovember) {
+    season_of(182.0);
+    const std::shared_ptr<Mesh> near = game::TreeModels::near_mesh(game::tree_species::PLANE);
+    ASSERT_NE(near, nullptr);
+    const Share july = draw(near, glm::vec4(0.0f));
+    season_of(330.0);
+    const Share november = draw(near, glm::vec4(0.0f));
+    EXPECT_GT(july.green, 0.03) << "drawn " << july.drawn;
+    EXPECT_LT(november.green, july.green * 0.3);
+    EXPECT_LT(november.drawn, july.drawn);
+    EXPECT_GT(november.drawn, 0.0);  // the trunk and limbs stay
+}
+
+TEST_F(TreeShadersGl, TheSharedImpostorCardTakesItsSlotsSeason) {
+    season_of(182.0);
+    // 16 m away is well inside the far level's reach: no card shows there.
+    ASSERT_NE(game::TreeImpostors::mesh(), nullptr);
+    EXPECT_EQ(draw(game::TreeImpostors::mesh(), glm::vec4(0.0f, 1.0f, 0.0f, 0.0f)).drawn, 0.0);
+    // With the far level ending at 10 m, the card shows.
+    reset();
+    game::TreeModels::set_lod_distances(5.0, 10.0);
+    season_of(182.0);
+    const std::shared_ptr<Mesh> card = game::TreeImpostors::mesh();
+    ASSERT_NE(card, nullptr);
+    const Share plane = draw(card, glm::vec4(0.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_GT(plane.green, 0.03);
+    season_of(25.0);  // January: the plane tree is bare, the conifer in leaf
+    const Share bare = draw(card, glm::vec4(0.0f, 1.0f, 0.0f, 0.0f));
+    const Share conifer = draw(card, glm::vec4(6.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_LT(bare.green, plane.green * 0.3);
+    EXPECT_GT(conifer.green, plane.green * 0.5) << "drawn " << conifer.drawn << " plane " << plane.drawn;
+}
+
+}  // namespace
+}  // namespace engine::render::testing
