@@ -21,6 +21,7 @@
 #include "src/systems/terrain_manager.h"
 #include "src/ui/city_map.h"
 #include "src/ui/minimap_shader.h"
+#include "tests/support/offscreen_gl.h"
 
 namespace game {
 namespace {
@@ -39,12 +40,7 @@ protected:
         if (!std::filesystem::exists(std::filesystem::path(BRUMALINE_DATA_DIR) / "minimap/nantes_minimap.png")) {
             GTEST_SKIP() << "ville de démonstration absente : tools/generate_city.sh";
         }
-        engine::render::RenderServerSettings s;
-        s.backend = engine::render::BackendChoice::gl;
-        s.offscreen = true;
-        s.width = WIDTH;
-        s.height = HEIGHT;
-        s.vsync = false;
+        const engine::render::RenderServerSettings s = test_support::offscreen_gl(WIDTH, HEIGHT);
         server_ = std::make_unique<engine::render::RenderServer>(s);
         if (!server_->is_gl()) GTEST_SKIP() << "OpenGL 3.3 indisponible ici : tests d'image sautés";
         engine::World3D::install(server_.get(), nullptr);

@@ -14,6 +14,7 @@
 #include "src/services/settings_manager.h"
 #include "src/ui/key_capsules.h"
 #include "tests/support/data_folder_fixture.h"
+#include "tests/support/offscreen_gl.h"
 #include "tests/support/player_stand_in.h"
 
 namespace game {
@@ -180,12 +181,7 @@ public:
 // Off screen, the frame with "--infos-position" differs from the one without it inside the
 // panel's rectangle, and nowhere else.
 TEST_F(DebugHudTest, TheOptionChangesTheFrameInsideThePanelAlone) {
-    engine::render::RenderServerSettings s;
-    s.backend = engine::render::BackendChoice::gl;
-    s.offscreen = true;
-    s.width = 640;
-    s.height = 360;
-    s.vsync = false;
+    const engine::render::RenderServerSettings s = test_support::offscreen_gl(640, 360);
     engine::render::RenderServer server(s);
     if (!server.is_gl()) GTEST_SKIP() << "OpenGL 3.3 indisponible ici : tests d'image sautés";
     const auto frame = [&](const std::vector<std::string>& args) {

@@ -20,6 +20,7 @@
 #include "src/world/mission_places.h"
 #include "src/world/public_places.h"
 #include "tests/support/data_folder_fixture.h"
+#include "tests/support/offscreen_gl.h"
 
 namespace game {
 namespace {
@@ -135,12 +136,7 @@ TEST_F(MinimapPlacesTest, MovingTheReferenceTileRebuildsTheList) {
 TEST_F(MinimapPlacesTest, TheSchoolShowsAsAWhiteLetterOnItsColouredDisc) {
     constexpr int SIZE = 512;
     constexpr float R = 240.0f;  // px: a disc of 13.2 px, its letter 19 px
-    engine::render::RenderServerSettings settings;
-    settings.backend = engine::render::BackendChoice::gl;
-    settings.offscreen = true;
-    settings.width = SIZE;
-    settings.height = SIZE;
-    settings.vsync = false;
+    const engine::render::RenderServerSettings settings = test_support::offscreen_gl(SIZE, SIZE);
     engine::render::RenderServer server(settings);
     if (!server.is_gl()) GTEST_SKIP() << "OpenGL 3.3 indisponible ici : tests d'image sautés";
     engine::ui::Canvas canvas;

@@ -9,6 +9,7 @@
 
 #include "engine/render/render_server.h"
 #include "engine/ui/canvas.h"
+#include "tests/support/offscreen_gl.h"
 
 namespace game {
 namespace {
@@ -25,12 +26,7 @@ const std::vector<uint8_t> INDEX = {0, 0b001'001, 0b010'010, 0b011'011, 0b100'10
 class MinimapShaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::render::RenderServerSettings s;
-        s.backend = engine::render::BackendChoice::gl;
-        s.offscreen = true;
-        s.width = WIDTH;
-        s.height = HEIGHT;
-        s.vsync = false;
+        const engine::render::RenderServerSettings s = test_support::offscreen_gl(WIDTH, HEIGHT);
         server = std::make_unique<engine::render::RenderServer>(s);
         if (!server->is_gl()) GTEST_SKIP() << "OpenGL 3.3 indisponible ici : tests d'image sautés";
         shader = canvas.add_shader(MinimapShader::NAME, MinimapShader::fragment(), MinimapShader::params());

@@ -16,6 +16,7 @@
 #include "src/vehicles/vehicle_base.h"
 #include "src/vehicles/vehicle_factory.h"
 #include "tests/support/data_folder_fixture.h"
+#include "tests/support/offscreen_gl.h"
 #include "tests/support/player_stand_in.h"
 #include "tests/support/still_clock.h"
 
@@ -299,12 +300,7 @@ TEST_F(SpeedometerTest, TheBakedDialAt90KmhHoldsTheNeedleTheScaleAndTheLitRevSeg
 
 // What the player sees: the frame drawn by the renderer, off screen.
 TEST_F(SpeedometerTest, OnScreenTheNeedlePointsAtTheSpeedOverTheLitRing) {
-    engine::render::RenderServerSettings s;
-    s.backend = engine::render::BackendChoice::gl;
-    s.offscreen = true;
-    s.width = 800;
-    s.height = 600;
-    s.vsync = false;
+    const engine::render::RenderServerSettings s = test_support::offscreen_gl(800, 600);
     engine::render::RenderServer server(s);
     if (!server.is_gl()) GTEST_SKIP() << "OpenGL 3.3 indisponible ici : tests d'image sautés";
     Speedometer& meter = start();

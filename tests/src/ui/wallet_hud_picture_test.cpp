@@ -11,6 +11,7 @@
 #include "engine/ui/canvas.h"
 #include "src/profiles/wallet.h"
 #include "src/ui/wallet_hud.h"
+#include "tests/support/offscreen_gl.h"
 
 namespace game {
 namespace {
@@ -22,12 +23,7 @@ constexpr int WIDTH = 640, HEIGHT = 360;
 class WalletHudPicture : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::render::RenderServerSettings s;
-        s.backend = engine::render::BackendChoice::gl;
-        s.offscreen = true;
-        s.width = WIDTH;
-        s.height = HEIGHT;
-        s.vsync = false;
+        const engine::render::RenderServerSettings s = test_support::offscreen_gl(WIDTH, HEIGHT);
         server = std::make_unique<engine::render::RenderServer>(s);
         if (!server->is_gl()) GTEST_SKIP() << "OpenGL 3.3 indisponible ici : tests d'image sautés";
         tree.root()->emplace_child<Wallet>()->from_save(engine::io::Json::object({{"cents", 123456}}));
