@@ -64,12 +64,6 @@ struct TileOut {
     std::size_t mansards = 0, mansards_refused = 0;  // refused: a flat roof instead
 };
 
-double distance_to_centre(glm::dvec2 gps) {
-    const double dx = (gps.x - NantesBuildings::HISTORIC_CENTER.x) * NantesBuildings::M_PER_DEG_LON;
-    const double dy = (gps.y - NantesBuildings::HISTORIC_CENTER.y) * NantesBuildings::M_PER_DEG_LAT;
-    return std::sqrt(dx * dx + dy * dy);
-}
-
 void build_footprint(TileOut& out, const Footprint& f, const game::EdgeShops* shops, glm::dvec2 origin) {
     using T = NantesBuildings::Typology;
     const double area = std::abs(engine::geom::signed_area(f.local));
@@ -240,7 +234,7 @@ void BM_DemoDenseTile(benchmark::State& state) {
         f.levels = b.levels > 0 ? b.levels : std::max(1, static_cast<int>(std::lround(b.height / 3.0)));
         f.base = game::TerrainManager::get_height_at({centre.x, 0.0, centre.y});
         f.gps = game::TerrainManager::world_to_gps(centre);
-        f.distance = distance_to_centre(f.gps);
+        f.distance = NantesBuildings::distance_to_center(f.gps);
         f.variation = static_cast<double>(engine::mix_seed(b.id, 0x76617269) >> 11) * 0x1.0p-53;
         footprints.push_back(std::move(f));
         worlds.push_back(std::move(world));
