@@ -1,5 +1,7 @@
 #include "src/systems/tile_building_layer.h"
 
+#include <algorithm>
+
 #include <glm/glm.hpp>
 
 #include "engine/geom/polygon2d.h"
@@ -178,6 +180,82 @@ TEST_F(TileBuildingLayerTest, AClosingPointIsDroppedFromTheOutline) {
     EXPECT_TRUE(sloped) << "no mansard on the old-town building";
     EXPECT_EQ(got.arrays.positions, want.arrays.positions);
     EXPECT_EQ(got.custom, want.custom);
+}
+
+// The walls a building stands on under each kind of roof: a measured roof sits on walls cut to
+// its lowest point, a generated one on the eaves; a roof on posts has no façade; a bridge's walls
+// start at its passage's ceiling with a ceiling under them and no post; a raised block has posts.
+TEST_F(TileBuildingLayerTest, WallsPostsAndRoofsMeetWhateverTheBuildingStandsOn) {
+    struct Case {
+        const char* name;
+        std::string whole;  // the whole-building passage entry, or ""
+        bool lidar;
+        float walls_from;   // lowest point of the façade walls (foundation included)
+        bool posts;
+        bool ceiling;
+    };
+    const glm::dvec2 origin(100, 100);
+    const std::vector<glm::dvec2> world = rect(100, 100, 120, 110);
+    const std::vector<Case> cases = {
+        {"plain", "", false, 2.0F - 0.6F, false, false},
+        {"lidar roof", "", true, 2.0F - 0.6F, false, false},
+        {"roof on posts", R"({"k": "roof", "p": [)" + flat(world) + "]}", false, -1.0F, true, true},
+        {"bridge", R"({"k": "bridge", "mh": 5, "p": [)" + flat(world) + "]}", false, 7.0F, false, true},
+        {"raised block", R"({"mh": 4, "p": [)" + flat(world) + "]}", false, 6.0F, true, true},
+    };
+    for (const Case& c : cases) {
+        forget();
+        write_gz(std::string(BuildingPassages::FILE),
+                 R"({"whole": [)" + c.whole + R"(], "parts": [], "ways": []})");
+        if (c.lidar) {
+            const glm::dvec2 g = TerrainManager::world_to_gps({110, 105});
+            write_gz(std::string(LidarRoofs::FILE),
+                     engine::format(R"({"roofs": {"%.9f,%.9f": {"g": 8, "t": [%s, 10, %s, 12, %s, 10.5]}}})", g.x, g.y,
+                                    flat({{100, 100}}).c_str(), flat({{120, 100}}).c_str(), flat({{110, 110}}).c_str()));
+        } else {
+            write_gz(std::string(LidarRoofs::FILE), R"({"roofs": {}})");
+        }
+        footprints({rect(0, 0, 20, 10)});
+        engine::map::BuildingLayerResult out;
+        TileBuildingLayer().build(out, list_, glm::dvec3(origin.x, 0.0, origin.y));
+
+        float facade_low = 1e9F, facade_high = -1e9F, post_low = 1e9F, post_high = -1e9F;
+        for (std::size_t i = 0; i < out.walls.vertices.size(); ++i) {
+            const bool plain = out.walls.uv2s[i].x == 1.0F;
+            float& low = plain ? post_low : facade_low;
+            float& high = plain ? post_high : facade_high;
+            low = std::min(low, out.walls.vertices[i].y);
+            high = std::max(high, out.walls.vertices[i].y);
+        }
+        float roof_low = 1e9F;
+        bool ceiling = false;
+        for (std::size_t i = 0; i < out.roofs.vertices.size(); ++i) {
+            if (out.roofs.normals[i].y < -0.5F) {
+                ceiling = true;
+                continue;
+            }
+            roof_low = std::min(roof_low, out.roofs.vertices[i].y);
+        }
+        ASSERT_LT(roof_low, 1e9F) << c.name << ": no roof";
+        EXPECT_EQ(ceiling, c.ceiling) << c.name;
+        EXPECT_EQ(post_low < 1e9F, c.posts) << c.name;
+        if (c.posts) {
+            EXPECT_FLOAT_EQ(post_low, 2.0F) << c.name << ": posts off the ground";
+        }
+        if (c.walls_from < 0.0F) {
+            EXPECT_EQ(facade_low, 1e9F) << c.name << ": façade walls under a roof on posts";
+            EXPECT_FLOAT_EQ(post_high, roof_low) << c.name;
+            continue;
+        }
+        EXPECT_FLOAT_EQ(facade_low, c.walls_from) << c.name;
+        EXPECT_FLOAT_EQ(facade_high, roof_low) << c.name << ": the roof does not sit on the walls";
+        if (c.lidar) {
+            EXPECT_FLOAT_EQ(facade_high, 10.0F) << c.name;
+        }
+        if (c.posts) {
+            EXPECT_FLOAT_EQ(post_high, c.walls_from) << c.name;
+        }
+    }
 }
 
 // One record per lit front: its middle in the world, the ground height, the edge's direction
