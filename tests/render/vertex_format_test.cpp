@@ -51,7 +51,8 @@ TEST(DepthIndices, NoneWhereTheySpareTooLittleOrCouldMoveCorners) {
 // 3631), decimals, lengths along a façade.
 TEST(VertexFormat, CustomValuesAreStoredWholeAndOnlyWhenTheSurfaceHasThem) {
     const std::vector<glm::vec4> custom = {
-        {37.0f, 3630.0f, 1.5f, 7.9f}, {53.0f, 9999.0f, 0.0f, 2.6f}, {0.0f, 3631.0f, 102.37f, -1.0f}, {1e-3f, -0.0f, 4.2f, 4.0f}};
+        {37.0f, 3630.0f, 1.5f, 7.9f}, {53.0f, 9999.0f, 0.0f, 2.6f}, {0.0f, 3631.0f, 102.37f, -1.0f},
+        {1e-3f, -0.0f, 4.2f, 4.0f}};
     SurfaceArrays bare;
     bare.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     SurfaceArrays dressed = bare;
