@@ -414,6 +414,8 @@ void MapStreamer::apply(TileBuild b, bool at_once) {
     for (const auto& h : hooks_) h->prepare(b.data, b.origin);
     auto node = std::make_unique<TileNode>(b.x, b.y, b.data);
     node->key_ = b.results_key;
+    node->fronts_ = std::move(b.fronts);
+    node->dressing_ = std::move(b.dressing);
     // Layers whose results the cache holds are read back from there by whoever reshapes them.
     const bool keep = config_.keep_layer_arrays && !(config_.reread_layer_arrays && b.results_held);
     node->layers_held_ = config_.keep_layer_arrays && !keep;
@@ -472,6 +474,7 @@ void MapStreamer::complete(Standing& s) {
         if (n.nodes[n.i]) s.node->add_child(std::move(n.nodes[n.i]));
     }
     s.node->loaded_ = true;
+    if (mesher_.dressing) mesher_.dressing->grass(*s.node);
     for (size_t i = 0; i < hooks_.size(); ++i) {
         hooks_[i]->tile_ready(*s.node, i < s.hook_results.size() ? s.hook_results[i] : nullptr);
     }

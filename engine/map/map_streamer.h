@@ -95,6 +95,10 @@ public:
     void set_height_function(HeightFunction fn) { height_ = std::move(fn); }
     // The game's builders for the ground, its covers and its roads (thread-safe).
     void set_ground_shaper(std::shared_ptr<const GroundShaper> shaper) { mesher_.shaper = std::move(shaper); }
+    // The game's building layer, before the first tile is asked for (plain boxes without one).
+    void set_building_layer(std::shared_ptr<const BuildingLayer> layer) { mesher_.buildings = std::move(layer); }
+    // The game's dressing layers, likewise (no dressing without them).
+    void set_dressing_layers(std::shared_ptr<const DressingLayers> layers) { mesher_.dressing = std::move(layers); }
     void add_hooks(std::shared_ptr<MapTileHooks> hooks);
     // The time budget of the per-frame tile standing; it replaces the tile counts per frame.
     void set_apply_budget(std::shared_ptr<TileApplyBudget> budget) { apply_budget_ = std::move(budget); }

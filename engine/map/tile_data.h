@@ -107,6 +107,21 @@ struct TilePitch {
     TileRing points;               // outline
 };
 
+// Street furniture kinds: the kinds of item the furniture layer dresses a street with, each
+// taking one of its models.
+enum class FurnitureKind : std::uint8_t {
+    bench = 0, litter_bin = 1, bicycle_parking = 2, bollard = 3, fire_hydrant = 4, street_cabinet = 5,
+    advertising_column = 6, poster_panel = 7, clock = 8, shelter = 9, bus_stop = 10,
+};
+inline constexpr std::uint8_t FURNITURE_KIND_COUNT = 11;
+
+struct TileFurniture {
+    std::uint64_t id = 0;                          // stable element number ("node/<id>")
+    FurnitureKind kind = FurnitureKind::bench;     // see FurnitureKind
+    TilePoint pos;                                 // foot
+    float heading = 0.0F;                          // degrees clockwise from north, [0, 360)
+};
+
 struct TileData {
     int zoom = 16;                          // Web-Mercator zoom
     int x = 0;                              // tile column, growing eastward
@@ -118,6 +133,7 @@ struct TileData {
     std::vector<TileWater> water;           // clipped to the square
     std::vector<TileTree> trees;            // inside the square
     std::vector<TilePitch> pitches;         // by the tile that holds their centre
+    std::vector<TileFurniture> furniture;   // inside the square; none in tiles of the first version
 };
 
 // The map's "highway" text of a road class ("primary", "footway" ...).

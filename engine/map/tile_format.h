@@ -11,8 +11,11 @@ namespace engine::map {
 
 // First two bytes of every prepared tile file (little-endian): "BT".
 inline constexpr std::uint16_t TILE_FILE_ID = 0x5442;
-// Third byte: the body layout. A reader refuses any other value.
-inline constexpr std::uint8_t TILE_FILE_VERSION = 1;
+// Third byte: the body layout, the one a writer writes. A reader also reads the bodies of
+// TILE_FILE_OLDEST_VERSION and later (the first version has no furniture section) and refuses
+// any other value.
+inline constexpr std::uint8_t TILE_FILE_VERSION = 2;
+inline constexpr std::uint8_t TILE_FILE_OLDEST_VERSION = 1;
 
 // Every centimetre value of a body (positions, heights, levels, depths) lies within
 // ±TILE_MAX_CM: 80 km, far beyond any tile, and exact to the centimetre through the 32-bit

@@ -6,7 +6,6 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/format.h"
-#include "engine/core/rng.h"
 #include "engine/map/map_coords.h"
 #include "engine/geom/triangulate.h"
 
@@ -183,77 +182,108 @@ void add_ribbon(render::SurfaceArrays& a, const Sampler& s, const TileRoad& road
 
 // --- buildings
 
-glm::vec4 building_colour(const TileBuilding& b) {
-    using K = BuildingKind;
-    uint32_t base = 0xd9d0bf;  // tuffeau and render of the old centre
-    switch (b.kind) {
-        case K::industrial: base = 0x9c9a94; break;
-        case K::church: case K::monument: base = 0xcfc6b2; break;
-        case K::commercial: case K::retail: base = 0xc8c2b8; break;
-        case K::house: base = 0xe2d6c2; break;
-        default: break;
-    }
-    glm::vec4 c = rgb(base);
-    // Neighbouring façades differ a little.
-    Rng rng(mix_seed(b.id, 0x6275696c64ULL));
-    const float shade = static_cast<float>(rng.range(0.86, 1.06));
-    return glm::vec4(glm::clamp(glm::vec3(c) * shade, 0.0f, 1.0f), 1.0f);
-}
-
-struct BuildingOut {
-    render::SurfaceArrays& arrays;
-    std::vector<TileCollider>& colliders;
-    std::vector<uint32_t>& scratch_idx;
-    std::vector<uint32_t>& scratch_rem;
+// The tile's footprints as the building layer takes them, and the storage their spans point into.
+struct Footprints {
+    std::vector<std::vector<glm::dvec2>> outlines;
+    std::vector<std::vector<std::vector<glm::dvec2>>> courtyards;
+    std::vector<BuildingFootprint> list;
 };
 
-void add_building(BuildingOut& out, const Sampler& s, const TileBuilding& b, float default_height) {
-    if (b.rings.empty() || b.rings.front().size() < 3) return;
-    const TileRing& outer = b.rings.front();
-    float ground = std::numeric_limits<float>::max();
-    for (const TilePoint& p : outer) ground = std::min(ground, s.at(p.x, p.z));
-    const float top = ground + (b.height > 0 ? b.height : default_height);
-    const float bottom = ground + b.min_height;
-    const glm::vec4 wall = building_colour(b);
-    const glm::vec4 roof = glm::vec4(glm::vec3(wall) * 0.72f, 1.0f);
-
-    // Is the ring clockwise seen from above? Walls must face away from the inside.
-    float area2 = 0;
-    for (size_t i = 0; i < outer.size(); ++i) {
-        const TilePoint& a = outer[i];
-        const TilePoint& c = outer[(i + 1) % outer.size()];
-        area2 += a.x * c.z - c.x * a.z;
+Footprints footprints_of(const TileData& data, const Sampler& s, float default_height) {
+    Footprints f;
+    f.outlines.reserve(data.buildings.size());
+    f.courtyards.reserve(data.buildings.size());
+    f.list.reserve(data.buildings.size());
+    for (const TileBuilding& b : data.buildings) {
+        if (b.rings.empty() || b.rings.front().size() < 3) continue;
+        std::vector<glm::dvec2>& outline = f.outlines.emplace_back();
+        for (const TilePoint& p : b.rings.front()) outline.emplace_back(p.x, p.z);
+        std::vector<std::vector<glm::dvec2>>& holes = f.courtyards.emplace_back();
+        for (size_t r = 1; r < b.rings.size(); ++r) {
+            std::vector<glm::dvec2>& hole = holes.emplace_back();
+            for (const TilePoint& p : b.rings[r]) hole.emplace_back(p.x, p.z);
+        }
+        float ground = std::numeric_limits<float>::max();
+        for (const TilePoint& p : b.rings.front()) ground = std::min(ground, s.at(p.x, p.z));
+        const float height = b.height > 0 ? b.height : default_height;
+        BuildingFootprint fp;
+        fp.source = &b;
+        fp.outline = outline;
+        fp.courtyards = holes;
+        fp.kind = static_cast<int>(b.kind);
+        fp.levels = b.levels > 0 ? b.levels : std::max(1, static_cast<int>(std::lround(height / LEVEL_HEIGHT)));
+        fp.variation = building_variation(b.id);
+        fp.ground = ground;
+        fp.base = ground + b.min_height;
+        fp.top = ground + height;
+        f.list.push_back(fp);
     }
-    for (const TileRing& ring : b.rings) {
-        for (size_t i = 0; i < ring.size(); ++i) {
-            const TilePoint& a = ring[i];
-            const TilePoint& c = ring[(i + 1) % ring.size()];
-            glm::vec3 p0(a.x, bottom, a.z), p1(c.x, bottom, c.z), p2(c.x, top, c.z), p3(a.x, top, a.z);
-            // Outward for the outline, inward (towards the courtyard) for holes: the ring order
-            // tells which side is out.
-            const bool hole = &ring != &outer;
-            const bool flip = (area2 > 0) != hole;
-            if (flip) {
-                add_quad(out.arrays, p1, p0, p3, p2, wall);
-            } else {
-                add_quad(out.arrays, p0, p1, p2, p3, wall);
+    return f;
+}
+
+// Appends a record to the layer's arrays, its triangles turned to counter-clockwise fronts. The
+// second uvs and the custom channel are kept where `a` carries them for each vertex, and zero
+// for the vertices of a record that does not.
+void append_arrays(TileLayer& layer, const BuildingArrays& a, bool second_uvs, bool custom) {
+    render::SurfaceArrays& out = layer.arrays;
+    const size_t n = a.vertices.size() - a.vertices.size() % 3;
+    const bool own_uv = a.uvs.size() == a.vertices.size();
+    const bool own_uv2 = a.uv2s.size() == a.vertices.size();
+    const bool own_colour = a.colors.size() == a.vertices.size();
+    const bool own_normal = a.normals.size() == a.vertices.size();
+    const bool own_custom = a.custom.size() == a.vertices.size() * 4;
+    for (size_t t = 0; t < n; t += 3) {
+        for (const size_t k : {t, t + 2, t + 1}) {
+            out.indices.push_back(static_cast<uint32_t>(out.positions.size()));
+            out.positions.push_back(a.vertices[k]);
+            out.normals.push_back(own_normal ? a.normals[k] : glm::vec3(0, 1, 0));
+            out.colors.push_back(own_colour ? a.colors[k] : glm::vec4(1.0f));
+            out.uvs.push_back(own_uv ? a.uvs[k] : glm::vec2(0.0f));
+            if (second_uvs) out.uv2s.push_back(own_uv2 ? a.uv2s[k] : glm::vec2(0.0f));
+            if (custom) {
+                for (size_t c = 0; c < 4; ++c) layer.custom.push_back(own_custom ? a.custom[k * 4 + c] : 0.0f);
             }
         }
     }
-    add_polygon_up(out.arrays, outer, roof, [top](float, float) { return top; }, out.scratch_idx, out.scratch_rem);
+}
+
+void mesh_buildings(const TileData& data, const Sampler& s, const TileMesherSettings& settings, TileLayer& layer,
+                    std::vector<TileCollider>& colliders, std::vector<float>& fronts) {
+    const Footprints f = footprints_of(data, s, settings.default_height);
+    BuildingLayerResult result;
+    if (settings.buildings) {
+        settings.buildings->build(result, f.list, s.origin);
+    } else {
+        for (const BuildingFootprint& fp : f.list) add_box_building(result, fp, building_colour(*fp.source));
+    }
+    const bool second_uvs = !result.walls.uv2s.empty() && result.walls.uv2s.size() == result.walls.vertices.size();
+    const bool custom = !result.walls.custom.empty() && result.walls.custom.size() == result.walls.vertices.size() * 4;
+    append_arrays(layer, result.walls, second_uvs, custom);
+    append_arrays(layer, result.roofs, second_uvs, custom);
+    fronts = std::move(result.fronts);
 
     // A hull per building is cheap to build and to test against; a courtyard or a recess of the
     // outline is filled by it.
-    TileCollider collider{format("Building_%llu", static_cast<unsigned long long>(b.id)), nullptr, {}};
-    collider.hull.reserve(outer.size() * 2);
-    for (const TilePoint& p : outer) {
-        collider.hull.emplace_back(p.x, bottom, p.z);
-        collider.hull.emplace_back(p.x, top, p.z);
+    for (const BuildingFootprint& fp : f.list) {
+        TileCollider collider{format("Building_%llu", static_cast<unsigned long long>(fp.source->id)), nullptr, {}};
+        collider.hull.reserve(fp.outline.size() * 2);
+        for (const glm::dvec2 p : fp.outline) {
+            collider.hull.emplace_back(p.x, fp.base, p.y);
+            collider.hull.emplace_back(p.x, fp.top, p.y);
+        }
+        colliders.push_back(std::move(collider));
     }
-    out.colliders.push_back(std::move(collider));
 }
 
 }  // namespace
+
+void dress_tile(const DressingLayers& layers, TileDressing& out, const TileData& data, glm::dvec3 origin) {
+    layers.furniture(out, data, origin);
+    layers.lamps(out, data, origin);
+    layers.pitches(out, data, origin);
+    layers.trees(out, data, origin);
+    layers.surfaces(out, data, origin);
+}
 
 TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin, const HeightFunction& height,
                     const TileMesherSettings& settings) {
@@ -267,7 +297,7 @@ TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin, con
     std::vector<uint32_t> scratch_rem;
 
     const GroundShaper* shaper = settings.shaper.get();
-    TileLayer ground{"Ground", {}, {}};
+    TileLayer ground{"Ground", {}, {}, {}};
     auto ground_mesh = std::make_shared<physics::TriangleMesh>();
     if (shaper && shaper->ground(ground.arrays, size, std::max(1, settings.ground_cells), origin)) {
         for (glm::vec3& n : ground.arrays.normals) n = glm::normalize(n);
@@ -283,8 +313,8 @@ TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin, con
 
     // Ground covers in two layers: the green ones, and the paved or bare ones (squares,
     // car parks, tracks, building sites), which keep their own colours far away too.
-    TileLayer grass{"GrassAreas", {}, {}};
-    TileLayer pedestrians{"Pedestrians", {}, {}};
+    TileLayer grass{"GrassAreas", {}, {}, {}};
+    TileLayer pedestrians{"Pedestrians", {}, {}, {}};
     for (const TileArea& area : data->areas) {
         if (area.rings.empty()) continue;
         TileLayer& layer = is_green(area.kind) ? grass : pedestrians;
@@ -296,23 +326,23 @@ TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin, con
                        [&](float x, float z) { return s.at(x, z) + settings.area_lift; }, scratch_idx, scratch_rem);
     }
 
-    TileLayer roads{"Roads", {}, {}};
+    TileLayer roads{"Roads", {}, {}, {}};
     std::vector<glm::vec2> road_points;
     for (const TileRoad& road : data->roads) {
         if (shaper) shaper->road(roads.arrays, road, origin, settings.road_lift, road_colour(road.kind));
         else add_ribbon(roads.arrays, s, road, settings.road_lift, road_points);
     }
 
-    TileLayer water{"Water", {}, {}};
+    TileLayer water{"Water", {}, {}, {}};
     for (const TileWater& w : data->water) {
         add_polygon_up(water.arrays, w.ring, rgb(0x3f6470), [&](float, float) { return w.level; }, scratch_idx,
                        scratch_rem);
     }
 
-    TileLayer buildings{"Buildings", {}, {}};
-    BuildingOut out{buildings.arrays, build.colliders, scratch_idx, scratch_rem};
+    TileLayer buildings{"Buildings", {}, {}, {}};
     build.colliders.push_back(TileCollider{"Ground", std::move(ground_mesh), {}});
-    for (const TileBuilding& b : data->buildings) add_building(out, s, b, settings.default_height);
+    mesh_buildings(*data, s, settings, buildings, build.colliders, build.fronts);
+    if (settings.dressing) dress_tile(*settings.dressing, build.dressing, *data, origin);
 
     for (TileLayer* layer : {&ground, &grass, &pedestrians, &roads, &water, &buildings}) {
         if (layer->arrays.positions.empty()) continue;

@@ -9,6 +9,8 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/map/building_layer.h"
+#include "engine/map/dressing_layers.h"
 #include "engine/map/map_hooks.h"
 #include "engine/map/map_surfaces.h"
 #include "engine/physics/physics_types.h"
@@ -43,6 +45,8 @@ struct TileMesherSettings {
     float area_lift = static_cast<float>(AREA_LIFT);  // m, parks and squares above the ground
     float default_height = 9.0f;    // m, a building whose height is unknown
     std::shared_ptr<const GroundShaper> shaper;  // the built-in flat builders when null
+    std::shared_ptr<const BuildingLayer> buildings;  // plain boxes when null
+    std::shared_ptr<const DressingLayers> dressing;  // no dressing when null
 };
 
 // One meshed layer of a tile.
@@ -50,6 +54,7 @@ struct TileLayer {
     std::string name;                // node name: "Ground", "GrassAreas", "Pedestrians", "Roads", "Water", "Buildings"
     render::SurfaceArrays arrays;    // tile-local metres (origin at the tile's north-west corner)
     SurfaceDigest digest;            // of `arrays`, computed on the worker
+    std::vector<float> custom;       // four reals per vertex (the buildings' façade values), or empty
 };
 
 // One collision shape of a tile, in tile-local metres: the ground's faces, or a building's
@@ -67,6 +72,8 @@ struct TileBuild {
     glm::dvec3 origin{0.0};                   // world position of the tile's north-west corner
     std::vector<TileLayer> layers;            // only layers with triangles
     std::vector<TileCollider> colliders;
+    std::vector<float> fronts;                // the building layer's lit shop-front records, flat
+    TileDressing dressing;                    // what the dressing layers placed
     std::string results_key;
     bool results_held = false;                // the results cache holds them under the key (read back or stored)
     std::string collision_key;                // under which the colliders may be cached, "" for none

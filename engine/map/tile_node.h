@@ -4,7 +4,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/map/dressing_layers.h"
 #include "engine/map/map_hooks.h"
 #include "engine/scene3d/node3d.h"
 
@@ -26,6 +28,10 @@ public:
     // The map's own layers keep no arrays: the results cache holds them under results_key()
     // (engine::map::decode_tile_layer reads one back).
     [[nodiscard]] bool layers_held() const { return layers_held_; }
+    // The building layer's lit shop-front records of the tile, flat.
+    [[nodiscard]] const std::vector<float>& fronts() const { return fronts_; }
+    // What the dressing layers placed on the tile.
+    [[nodiscard]] const TileDressing& dressing() const { return dressing_; }
     // Mesh children that hold at least one surface, anywhere below the tile.
     [[nodiscard]] int meshed_layer_count() const;
 
@@ -36,6 +42,8 @@ private:
     int y_ = 0;
     std::shared_ptr<const TileData> tile_data_;
     std::string key_;
+    std::vector<float> fronts_;
+    TileDressing dressing_;
     bool layers_held_ = false;
     bool loaded_ = false;
 };

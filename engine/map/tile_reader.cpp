@@ -180,9 +180,28 @@ void read_pitches(BodyReader& r, std::vector<TilePitch>& out) {
     }
 }
 
+void read_furniture(BodyReader& r, std::vector<TileFurniture>& out) {
+    out.resize(r.in.count(5));
+    std::int64_t x = 0;
+    std::int64_t z = 0;
+    for (TileFurniture& f : out) {
+        f.id = r.in.varuint();
+        const std::uint8_t kind = r.in.u8();
+        // A kind this reader does not know is damage, as a code past the table would be read
+        // as some other furniture.
+        if (kind >= FURNITURE_KIND_COUNT) r.in.fail();
+        f.kind = static_cast<FurnitureKind>(kind);
+        f.pos.x = r.step(x);
+        f.pos.z = r.step(z);
+        const std::uint64_t tenths = r.in.varuint();
+        if (tenths >= 3600) r.in.fail();
+        f.heading = static_cast<float>(tenths) / 10.0F;
+    }
+}
+
 }  // namespace
 
-std::optional<TileData> decode_tile_body(std::string_view body, std::string_view what) {
+std::optional<TileData> decode_tile_body(std::string_view body, std::string_view what, std::uint8_t version) {
     BodyReader r{ByteReader(body), {}, tile_text_budget(body.size())};
     TileData tile;
     tile.zoom = static_cast<int>(r.in.varuint());
@@ -197,6 +216,7 @@ std::optional<TileData> decode_tile_body(std::string_view body, std::string_view
     read_water(r, tile.water);
     read_trees(r, tile.trees);
     read_pitches(r, tile.pitches);
+    if (version >= 2) read_furniture(r, tile.furniture);
     if (!r.in.ok() || r.in.remaining() != 0) {
         engine::log::warning("TileReader", engine::format("%.*s : contenu de tuile endommagé",
                                                           static_cast<int>(what.size()), what.data()));
@@ -214,7 +234,7 @@ std::optional<TileData> decode_tile_file(std::string_view file_bytes, std::strin
     const auto id = static_cast<std::uint16_t>(static_cast<unsigned char>(file_bytes[0]) |
                                                (static_cast<unsigned char>(file_bytes[1]) << 8U));
     const auto version = static_cast<std::uint8_t>(file_bytes[2]);
-    if (id != TILE_FILE_ID || version != TILE_FILE_VERSION) {
+    if (id != TILE_FILE_ID || version < TILE_FILE_OLDEST_VERSION || version > TILE_FILE_VERSION) {
         engine::log::warning("TileReader", engine::format("%s : identifiant %u ou version %u inconnus",
                                                           name().c_str(), id, version));
         return std::nullopt;
@@ -222,7 +242,7 @@ std::optional<TileData> decode_tile_file(std::string_view file_bytes, std::strin
     const std::optional<std::string> body =
         engine::io::zstd_decompress(file_bytes.substr(3), "TileReader", what, TILE_MAX_BODY_BYTES);
     if (!body) return std::nullopt;
-    return decode_tile_body(*body, what);
+    return decode_tile_body(*body, what, version);
 }
 
 std::optional<TileData> read_tile_file(const std::filesystem::path& path) {

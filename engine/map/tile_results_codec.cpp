@@ -39,6 +39,47 @@ bool decode_arrays(const io::Json& j, render::SurfaceArrays& a) {
     return true;
 }
 
+io::Json encode_dressing(const TileDressing& d) {
+    io::Json groups = io::Json::array();
+    for (const DressingGroup& g : d.groups) {
+        std::vector<float> t;
+        t.reserve(g.transforms.size() * 16);
+        for (const glm::mat4& m : g.transforms) {
+            for (int c = 0; c < 4; ++c) {
+                for (int r = 0; r < 4; ++r) t.push_back(m[c][r]);
+            }
+        }
+        groups.push_back({{"parent", g.parent}, {"name", g.name}, {"t", pack(t)}, {"c", pack(g.custom)}});
+    }
+    return {{"groups", std::move(groups)}, {"surfaces", pack_bytes(d.road_surfaces)}};
+}
+
+bool decode_dressing(const io::Json& j, TileDressing& d) {
+    if (!j.is_object() || !j.contains("groups") || !j["groups"].is_array() || !j.contains("surfaces")) return false;
+    TileDressing out;
+    for (const io::Json& g : j["groups"]) {
+        if (!g.is_object() || !g.contains("parent") || !g["parent"].is_string() || !g.contains("name") ||
+            !g["name"].is_string() || !g.contains("t") || !g.contains("c")) {
+            return false;
+        }
+        DressingGroup group{g["parent"].get<std::string>(), g["name"].get<std::string>(), {}, {}};
+        std::vector<float> t;
+        if (!unpack(g["t"], t) || t.size() % 16 != 0 || !unpack_colours(g["c"], group.custom)) return false;
+        if (!group.custom.empty() && group.custom.size() * 16 != t.size()) return false;
+        for (size_t k = 0; k < t.size(); k += 16) {
+            glm::mat4 m(1.0f);
+            for (int c = 0; c < 4; ++c) {
+                for (int r = 0; r < 4; ++r) m[c][r] = t[k + static_cast<size_t>(c * 4 + r)];
+            }
+            group.transforms.push_back(m);
+        }
+        out.groups.push_back(std::move(group));
+    }
+    if (!unpack_bytes(j["surfaces"], out.road_surfaces)) return false;
+    d = std::move(out);
+    return true;
+}
+
 }  // namespace
 
 io::Json encode_surface_arrays(const render::SurfaceArrays& arrays) { return encode_arrays(arrays); }
@@ -47,7 +88,9 @@ bool decode_surface_arrays(const io::Json& value, render::SurfaceArrays& arrays)
 io::Json encode_tile_results(const TileBuild& build) {
     io::Json layers = io::Json::array();
     for (const TileLayer& layer : build.layers) {
-        layers.push_back({{"name", layer.name}, {"arrays", encode_arrays(layer.arrays)}});
+        io::Json item = {{"name", layer.name}, {"arrays", encode_arrays(layer.arrays)}};
+        if (!layer.custom.empty()) item["custom"] = pack(layer.custom);
+        layers.push_back(std::move(item));
     }
     io::Json colliders = io::Json::array();
     for (const TileCollider& c : build.colliders) {
@@ -63,7 +106,10 @@ io::Json encode_tile_results(const TileBuild& build) {
         }
         colliders.push_back(std::move(item));
     }
-    return {{"layers", std::move(layers)}, {"colliders", std::move(colliders)}};
+    io::Json out = {{"layers", std::move(layers)}, {"colliders", std::move(colliders)}};
+    if (!build.fronts.empty()) out["fronts"] = pack(build.fronts);
+    if (!build.dressing.empty()) out["dressing"] = encode_dressing(build.dressing);
+    return out;
 }
 
 bool decode_tile_layer(const io::Json& value, std::string_view name, render::SurfaceArrays& arrays) {
@@ -87,8 +133,13 @@ bool decode_tile_results(const io::Json& value, TileBuild& build) {
     std::vector<TileLayer> out_layers;
     for (const io::Json& l : layers) {
         if (!l.is_object() || !l.contains("name") || !l["name"].is_string() || !l.contains("arrays")) return false;
-        TileLayer layer{l["name"].get<std::string>(), {}, {}};
+        TileLayer layer{l["name"].get<std::string>(), {}, {}, {}};
         if (!decode_arrays(l["arrays"], layer.arrays)) return false;
+        // The custom channel, when there is one, holds four reals for each vertex.
+        if (l.contains("custom") &&
+            (!unpack(l["custom"], layer.custom) || layer.custom.size() != layer.arrays.positions.size() * 4)) {
+            return false;
+        }
         layer.digest = digest_of(layer.arrays);
         out_layers.push_back(std::move(layer));
     }
@@ -113,7 +164,13 @@ bool decode_tile_results(const io::Json& value, TileBuild& build) {
         }
         out_colliders.push_back(std::move(collider));
     }
+    std::vector<float> fronts;
+    if (value.contains("fronts") && !unpack(value["fronts"], fronts)) return false;
+    TileDressing dressing;
+    if (value.contains("dressing") && !decode_dressing(value["dressing"], dressing)) return false;
     build.layers = std::move(out_layers);
+    build.fronts = std::move(fronts);
+    build.dressing = std::move(dressing);
     build.colliders = std::move(out_colliders);
     return true;
 }

@@ -145,6 +145,24 @@ void write_nature(BodyWriter& w, const TileData& tile) {
         w.str(p.surface);
         w.ring(p.points);
     }
+    w.out.varuint(tile.furniture.size());
+    std::int64_t fx = 0;
+    std::int64_t fz = 0;
+    for (const TileFurniture& f : tile.furniture) {
+        w.out.varuint(f.id);
+        w.out.u8(static_cast<std::uint8_t>(f.kind));
+        w.step(fx, f.pos.x);
+        w.step(fz, f.pos.z);
+        // Tenths of a degree in [0, 3600): a heading of 359.96° rounds to 0.
+        double heading = std::fmod(static_cast<double>(f.heading), 360.0);
+        if (!std::isfinite(heading)) {
+            w.in_range = false;
+            heading = 0.0;
+        }
+        if (heading < 0.0) heading += 360.0;
+        w.out.varuint(static_cast<std::uint64_t>(std::llround(heading * 10.0)) % 3600U);
+        if (static_cast<std::uint8_t>(f.kind) >= FURNITURE_KIND_COUNT) w.in_range = false;
+    }
 }
 
 }  // namespace

@@ -189,6 +189,16 @@ void Canvas::text(const Font& font, glm::vec2 origin, std::string_view text, con
     if (style.color.a > 0) glyph_quads(origin, 0, style.color);
 }
 
+void Canvas::warm_glyphs(const Font& font, std::string_view text, const TextStyle& style) {
+    if (!font.valid() || text.empty()) return;
+    layout_.compute(font, text, {style.size, style.wrap_width, style.align, style.tabular_digits});
+    const int size = layout_.pixel_size();
+    for (const PlacedGlyph& g : layout_.glyphs()) {
+        if (style.outline_width > 0) (void)atlas_.glyph(*g.font, g.glyph, size, style.outline_width);
+        (void)atlas_.glyph(*g.font, g.glyph, size, 0);
+    }
+}
+
 void Canvas::glyph_quads(glm::vec2 origin, float outline, Color color) {
     const int size = layout_.pixel_size();
     const uint32_t rgba = color.rgba();

@@ -80,6 +80,10 @@ public:
     void shader_rect(ShaderId id, const Rect& rect, Color modulate = {});
     // `origin` is on the first line's baseline; '\n' breaks lines.
     void text(const Font& font, glm::vec2 origin, std::string_view text, const TextStyle& style);
+    // Rasterises the glyphs `text` would draw in `style` (fill and outline) into the atlas and
+    // draws nothing: a widget whose text changes as it runs (a clock, a counter) warms the
+    // characters it can show once, so that a new digit later costs no allocation.
+    void warm_glyphs(const Font& font, std::string_view text, const TextStyle& style);
 
     // The frame's triangles in draw order; runs that share image and clip are one command.
     void build(render::CanvasDrawList& out);

@@ -43,7 +43,7 @@ public:
     [[nodiscard]] static TestMonitor* find(engine::SceneTree& tree);
 
     // Empty (zero size) without a banner, that is on a headless display.
-    [[nodiscard]] engine::ui::Rect banner_rect() const;
+    [[nodiscard]] engine::ui::Rect banner_rect() const override;
     void mark(std::string_view step) override;
     [[nodiscard]] const std::string& title() const { return run_title_; }
     [[nodiscard]] const std::string& step() const { return current_step_; }

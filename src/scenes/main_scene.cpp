@@ -20,6 +20,7 @@
 #include "src/bus/bus_network.h"
 #include "src/bus/bus_profile.h"
 #include "src/decor/ground_materials.h"
+#include "src/decor/wall_materials.h"
 #include "src/decor/pitch_materials.h"
 #include "src/decor/tree_models.h"
 #include "src/essais/contracts/reset_contracts.h"
@@ -51,6 +52,7 @@
 #include "src/systems/tile_cache.h"
 #include "src/systems/tile_cache_hooks.h"
 #include "src/systems/tile_chunks.h"
+#include "src/systems/tile_building_layer.h"
 #include "src/systems/tile_ground_shaper.h"
 #include "src/systems/water_surface.h"
 #include "src/systems/water_surface_hooks.h"
@@ -66,11 +68,15 @@
 #include "src/train/train_sound.h"
 #include "src/tram/tram_network.h"
 #include "src/ui/cab_fade.h"
+#include "src/ui/city_map.h"
+#include "src/ui/clock_hud.h"
 #include "src/ui/death_screen.h"
+#include "src/ui/debug_hud.h"
 #include "src/ui/loading_screen.h"
 #include "src/ui/minimap.h"
 #include "src/ui/pause_menu.h"
 #include "src/ui/speedometer.h"
+#include "src/ui/wallet_hud.h"
 #include "src/vehicles/vehicle_base.h"
 #include "src/vehicles/vehicle_spawner.h"
 #include "src/world/lieu.h"
@@ -88,6 +94,7 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     map->register_as(MapNode::NAME);
     map->set_height_function([](double x, double z) { return TerrainManager::get_height_at(glm::dvec3(x, 0.0, z)); });
     map->set_ground_shaper(std::make_shared<TileGroundShaper>());
+    map->set_building_layer(std::make_shared<TileBuildingLayer>());
     // The ways' street tags, for the buses' lanes and the cars' drawn carriageways, read on a
     // worker while the map sets up.
     StreetTags::set_source(MapStreets::load_async(engine::os::Folders::data_dir() / MapStreets::FILE));
@@ -195,8 +202,14 @@ std::unique_ptr<engine::Node> build_main_scene() {
     main->emplace_child<DeathScreen>();
     main->emplace_child<PlayerRespawn>();
     main->emplace_child<PauseMenu>();
+    // The money panel, then the clock that shows exactly while it does.
+    main->emplace_child<WalletHud>();
+    main->emplace_child<ClockHud>();
     main->emplace_child<Speedometer>();
+    main->emplace_child<DebugHud>();
     main->emplace_child<CabFade>(engine::os::Machine::is_headless());
+    // Closed until a caller opens it.
+    main->emplace_child<CityMap>();
     return main;
 }
 
@@ -380,6 +393,7 @@ void Main::apply_graphics_quality(const std::string& preset) {
     // The material tiers, the finish toggles after the ground they may switch off again.
     const std::string_view method = GraphicsQuality::rendering_method();
     GroundMaterials::apply(preset, method);
+    (void)WallMaterials::apply(preset, method);
     PhotoPass::apply(preset, method);
     WaterSurface::apply(preset);
     SkyVisibility::apply();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "engine/core/format.h"
@@ -48,6 +49,56 @@ struct Table {
 WorldTable<Table>& tables() {
     static WorldTable<Table> instance;
     return instance;
+}
+
+// One edge of an outline as the overlap below reads it: its x range, a point and its slope in z
+// per x, and +1 running east, -1 west. Edges running north or south have none.
+struct Strip {
+    double lo, hi, x0, z0, slope, sign;
+};
+
+// The strips of an outline, appended to `out`; the lowest z of the outline is folded into `floor`.
+template <class P>
+void strips_of(std::span<const P> ring, std::vector<Strip>& out, double& floor) {
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const glm::dvec2 a(ring[i]);
+        const glm::dvec2 b(ring[(i + 1) % ring.size()]);
+        floor = std::min(floor, a.y);
+        if (a.x == b.x) continue;
+        out.push_back({std::min(a.x, b.x), std::max(a.x, b.x), a.x, a.y, (b.y - a.y) / (b.x - a.x), b.x > a.x ? 1.0 : -1.0});
+    }
+}
+
+// The area shared by two simple polygons, without building their intersection: each polygon's
+// inside is the signed sum of the strips between its edges and a line z = floor below both
+// (positive under edges running east, negative under those running west), so the shared area
+// is the signed sum, over every pair of edges, of the area under both edges over the x range
+// they share. `p` and `q` are the polygons' strips; allocates nothing.
+double overlap_area(std::span<const Strip> p, std::span<const Strip> q, double floor) {
+    double total = 0.0;
+    for (const Strip& a : p) {
+        for (const Strip& b : q) {
+            const double lo = std::max(a.lo, b.lo);
+            const double hi = std::min(a.hi, b.hi);
+            if (!(hi > lo)) continue;
+            // Heights of both edges above the floor at the ends of the shared range.
+            const double ha_lo = a.z0 + a.slope * (lo - a.x0) - floor, ha_hi = a.z0 + a.slope * (hi - a.x0) - floor;
+            const double hb_lo = b.z0 + b.slope * (lo - b.x0) - floor, hb_hi = b.z0 + b.slope * (hi - b.x0) - floor;
+            const double d_lo = ha_lo - hb_lo, d_hi = ha_hi - hb_hi;
+            double under = 0.0;
+            if ((d_lo > 0.0 && d_hi < 0.0) || (d_lo < 0.0 && d_hi > 0.0)) {
+                // The edges cross inside the range: the lower one changes there.
+                const double t = d_lo / (d_lo - d_hi);
+                const double xc = lo + t * (hi - lo);
+                const double hc = ha_lo + t * (ha_hi - ha_lo);
+                under = (xc - lo) * (std::min(ha_lo, hb_lo) + hc) * 0.5 + (hi - xc) * (hc + std::min(ha_hi, hb_hi)) * 0.5;
+            } else {
+                under = (hi - lo) * (std::min(ha_lo, hb_lo) + std::min(ha_hi, hb_hi)) * 0.5;
+            }
+            total += a.sign * b.sign * under;
+        }
+    }
+    return std::abs(total);
 }
 
 const Table& empty_table() {
@@ -216,37 +267,46 @@ BdTopoAttributes BdTopoIndex::lookup_footprint(std::span<const glm::dvec2> footp
         double bound;
     };
     thread_local std::vector<Candidate> candidates;
-    thread_local std::vector<glm::dvec2> outline;
     candidates.clear();
+    const bool single = x0 == x1 && z0 == z1;
     t.grid.for_each_in(x0, z0, x1, z1, [&](int x, int z, std::span<const uint32_t> in) {
         for (const uint32_t i : in) {
             const Box& b = t.boxes[i];
-            // Each building once: in the first visited cell its box covers.
-            if (std::max(t.grid.coord(b.min_x), x0) != x || std::max(t.grid.coord(b.min_z), z0) != z) continue;
             const double w = std::min<double>(b.max_x, fb.max.x) - std::max<double>(b.min_x, fb.min.x);
             const double d = std::min<double>(b.max_z, fb.max.y) - std::max<double>(b.min_z, fb.min.y);
             if (!(w > 0.0 && d > 0.0)) continue;  // boxes that only touch do not overlap
+            // Each building once: in the first visited cell its box covers.
+            if (!single && (std::max(t.grid.coord(b.min_x), x0) != x || std::max(t.grid.coord(b.min_z), z0) != z)) continue;
             candidates.push_back({i, static_cast<uint32_t>(candidates.size()), w * d});
         }
     });
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         return a.bound > b.bound || (a.bound == b.bound && a.order < b.order);
     });
-    // m², more than the clipper's rounding can add to an overlap.
+    // m², more than the rounding of the float outlines can add to an overlap; overlaps closer
+    // than EQUAL count as equal.
     constexpr double SLACK = 0.05;
+    constexpr double EQUAL = 1e-6;
     double best_area = 0.0;
     int64_t best = -1;
     uint32_t best_order = 0;
+    // The footprint's strips once; each candidate's in turn. The floor only has to lie below
+    // both outlines: the boxes' lowest z.
+    thread_local std::vector<Strip> mine;
+    thread_local std::vector<Strip> theirs;
+    mine.clear();
+    double floor = std::numeric_limits<double>::max();
+    strips_of(footprint, mine, floor);
     for (const Candidate& c : candidates) {
         if (c.bound + SLACK < best_area) break;
-        outline.assign(t.outline(c.building).begin(), t.outline(c.building).end());
-        double area = 0.0;
-        for (const engine::geom::Ring& piece : engine::geom::intersection(outline, footprint)) {
-            area += std::abs(engine::geom::signed_area(piece));
-        }
+        theirs.clear();
+        double low = std::min(floor, static_cast<double>(t.boxes[c.building].min_z));
+        strips_of(t.outline(c.building), theirs, low);
+        const double area = overlap_area(theirs, mine, low);
+        if (!(area > EQUAL)) continue;
         // The largest overlap; on equal areas the building met first.
-        if (area > best_area || (best >= 0 && area == best_area && c.order < best_order)) {
-            best_area = area;
+        if (area > best_area + EQUAL || (best >= 0 && area >= best_area - EQUAL && c.order < best_order)) {
+            best_area = std::max(area, best_area);
             best = c.building;
             best_order = c.order;
         }

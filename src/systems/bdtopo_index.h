@@ -4,8 +4,8 @@
 // footprint. The building layer asks it for each footprint while a tile builds on the workers.
 //
 // Static service. The index loads from data/bdtopo/batiments.json.gz at the first call for a
-// reference tile and is rebuilt when the reference moves (see WorldTable); lookups allocate
-// nothing but the overlap polygons of the footprint match.
+// reference tile and is rebuilt when the reference moves (see WorldTable); once loaded, lookups
+// allocate nothing (a worker's first footprint match sizes its own candidate list).
 
 #include <cstdint>
 #include <limits>

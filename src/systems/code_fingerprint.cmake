@@ -3,7 +3,8 @@
 # results (and with the generator that makes the demo city), and stay for an unchanged rebuild.
 #   cmake -DROOT=<source folder> -DOUT=<generated .cpp> -P code_fingerprint.cmake
 
-# Folders and files (without extension: every source of that name) that shape tile results.
+# Folders and files (without extension: every source of that name; a "*" in the name matches any
+# text, and a pattern that matches nothing adds nothing) that shape tile results.
 set(CODE_ENTRIES
   engine/map
   engine/physics/mesh_tree
@@ -14,11 +15,13 @@ set(CODE_ENTRIES
   src/systems/surface_height src/systems/surface_height_hooks src/systems/surface_height_internal
   src/systems/surface_index_cache src/systems/surface_tile_index src/systems/surface_workers src/systems/terrain_manager
   src/systems/terrain_mesher
-  src/systems/tile_cache src/systems/tile_chunks src/systems/tile_chunks_place src/systems/tile_chunks_split
+  src/systems/tile_cache src/systems/tile_chunks src/systems/tile_chunks_place src/systems/tile_chunks_split src/systems/tile_chunks_flatten
   src/systems/tile_detail src/systems/tile_ground_shaper src/systems/underpass_mesher src/systems/underpasses
   src/systems/water_map src/systems/water_zones src/systems/world_json
   src/systems/tram_line src/systems/tram_line_profile
   src/systems/bdtopo_index src/systems/building_tags src/systems/lidar_roofs src/systems/building_passages
+  src/systems/tile_building_layer src/systems/skatepark_layout src/systems/nantes_building* src/systems/cell_grid
+  engine/geom/polygon2d engine/geom/triangulate
   src/systems/world_table src/systems/packed_cell_grid)
 # What only steers the streaming and does not shape the results.
 set(CODE_SKIP engine/map/map_streamer.cpp engine/map/map_streamer.h src/scenes/world/map_config.cpp
@@ -37,6 +40,9 @@ function(fingerprint_of entries skip out_var)
           list(APPEND files "${f}")
         endif()
       endforeach()
+    elseif(entry MATCHES "\\*")
+      file(GLOB found RELATIVE "${ROOT}" "${ROOT}/${entry}.cpp" "${ROOT}/${entry}.h")
+      list(APPEND files ${found})
     else()
       foreach(ext .cpp .h)
         if(EXISTS "${ROOT}/${entry}${ext}")

@@ -19,6 +19,7 @@
 #include "src/systems/landmark_exclusions.h"
 #include "src/systems/landmark_registry.h"
 #include "src/systems/quay_walls.h"
+#include "src/systems/skatepark_layout.h"
 #include "src/systems/surface_height_internal.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/terrain_mesher.h"
@@ -197,6 +198,8 @@ void SurfaceHeight::warm_up(const engine::SceneTree* tree) {
     }
     ensure_slabs();
     LandmarkExclusions::ensure_loaded();
+    // The skatepark layer reads the table from the workers.
+    (void)SkateparkLayout::data();
 }
 
 void SurfaceHeight::begin_worker(const engine::map::TileData& data, glm::dvec2 origin) {

@@ -247,6 +247,7 @@ std::shared_ptr<engine::map::MapTileHooks> TileChunks::map_hooks() { return std:
 
 void TileChunks::clear() {
     TileFarWatch::clear();
+    forget_material_colours();
     const std::lock_guard<std::mutex> hold(switches_lock);
     state() = State{};
 }

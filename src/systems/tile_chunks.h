@@ -239,6 +239,27 @@ public:
     // The far colour of a texture from the demo city's table, alpha 0 when it is not listed.
     [[nodiscard]] static glm::vec4 texture_colour(std::string_view texture_path);
 
+    // --- flattening (far versions of models)
+    static constexpr float COARSE_SHARE = 0.35f;  // a coarse level holds at most this share of the indices
+    // The colour a material gives a flattened vertex, cached per material: a standard material's
+    // albedo colour, a shader material's first colour among its parameters "albedo",
+    // "albedo_color", "base_color" and "color", else grey (0.7, 0.7, 0.7); alpha 1. Its first
+    // computation reads the renderer (main thread); afterwards any thread reads the cache.
+    [[nodiscard]] static glm::vec4 material_colour(engine::render::MaterialId material);
+    // Every kept triangle surface of `mesh` in one surface: positions, normals (up where a surface
+    // has none) and indices, each vertex coloured with material_colour of `override` (when valid)
+    // or of its surface's material. Any thread once the colours are cached. `coarse` would take a
+    // surface's first built-in level of at most COARSE_SHARE of its indices: meshes have no such
+    // levels yet, so the full surface is taken.
+    [[nodiscard]] static engine::render::SurfaceArrays flatten_arrays(const engine::Mesh& mesh,
+                                                                      engine::render::MaterialId override = {},
+                                                                      bool coarse = false);
+    static void forget_material_colours();
+    // A mesh of the one flattened surface (main thread), with far_material().
+    [[nodiscard]] static std::shared_ptr<engine::Mesh> flatten(const engine::Mesh& mesh,
+                                                               engine::render::MaterialId override = {},
+                                                               bool coarse = false);
+
     // --- statistics
     [[nodiscard]] static int released_count();
     [[nodiscard]] static int reloaded_count();

@@ -1,19 +1,29 @@
 #include "src/tram/ride_display.h"
 
-#include "engine/core/format.h"
 #include "src/player/contracts/player_character.h"
 #include "src/systems/tram_line.h"
 #include "src/tram/ridable_vehicle.h"
 #include "src/tram/ride_info.h"
+#include "src/tram/ride_panel.h"
 
 namespace game {
 
 RideDisplay::RideDisplay() : engine::Node(NAME) { set_process(true); }
 
+void RideDisplay::_enter_tree() {
+    if (!panel_) panel_ = emplace_child<RidePanel>();
+}
+
 void RideDisplay::_process(double delta) {
     timer_ -= delta;
-    if (timer_ > 0.0) return;
+    // Within a hair of 0 counts as run out: frame times summed in floating point would else
+    // hold the refresh a whole frame past its period.
+    if (timer_ > 1e-9) return;
     timer_ = PERIOD;
+    refresh();
+}
+
+void RideDisplay::refresh() {
     const auto* player = dynamic_cast<const PlayerCharacter*>(parent());
     refresh(player ? dynamic_cast<const RidableVehicle*>(player->riding_tram()) : nullptr);
 }
@@ -22,28 +32,30 @@ void RideDisplay::refresh(const RidableVehicle* ride) {
     if (!ride) {
         line_text_.clear();
         stop_text_.clear();
-        return;
+    } else {
+        RideInfo::label_into(*ride, line_text_);
+        write_stop_text(*ride, stop_text_);
     }
-    line_text_ = RideInfo::label(*ride);
-    stop_text_ = stop_text_of(*ride);
+    if (panel_) panel_->show_texts(line_text_, stop_text_);
 }
 
 std::string RideDisplay::stop_text_of(const RidableVehicle& ride) {
-    const std::string here = RideInfo::current_stop(ride);
-    const TramLine* line = ride.ride_line();
-    const double head = ride.ride_head();
-    const TramStop* next = nullptr;
-    if (line) {
-        for (const TramStop& s : line->stops) {
-            if (s.distance > head + RideInfo::STOP_REACH) {
-                next = &s;
-                break;
-            }
-        }
+    std::string out;
+    write_stop_text(ride, out);
+    return out;
+}
+
+void RideDisplay::write_stop_text(const RidableVehicle& ride, std::string& out) {
+    // Written in place: the texts keep their storage from one refresh to the next.
+    const TramStop* here = RideInfo::current_stop_of(ride);
+    const TramStop* next = RideInfo::next_stop_of(ride);
+    if (here) {
+        out.assign(next ? "Arrêt : " : "Terminus : ").append(here->name);
+    } else if (next) {
+        out.assign("Prochain arrêt : ").append(next->name);
+    } else {
+        out.assign("Terminus");
     }
-    if (!here.empty()) return engine::format(next ? "Arrêt : %s" : "Terminus : %s", here.c_str());
-    if (next) return engine::format("Prochain arrêt : %s", next->name.c_str());
-    return "Terminus";
 }
 
 }  // namespace game

@@ -18,7 +18,9 @@
 #include "src/systems/contracts/world_clock.h"
 #include "src/systems/terrain_manager.h"
 #include "src/ui/contracts/death_notice.h"
+#include "src/ui/minimap_ferries.h"
 #include "src/ui/minimap_math.h"
+#include "src/ui/minimap_places.h"
 #include "src/ui/minimap_shader.h"
 #include "src/vehicles/contracts/drivable_car.h"
 
@@ -183,6 +185,8 @@ void Minimap::_draw(engine::ui::Canvas& canvas, glm::vec2 screen) {
     const float r = disk_.width * 0.5f;
     const glm::vec2 c(disk_.x + r, disk_.y + r);
     draw_map(canvas);
+    MinimapFerries::draw(tree(), view_, canvas, c, r, hud_font(), scratch_);
+    MinimapPlaces::draw(view_, canvas, c, r, hud_font());
     MinimapGps::draw(view_, registry_, route_, canvas, c, r, scratch_);
     MinimapTargets::draw(view_, registry_, canvas, c, r, scratch_);
     MinimapDestination::draw(view_, registry_, canvas, c, r, scratch_.shapes);

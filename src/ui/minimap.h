@@ -1,9 +1,10 @@
 #pragma once
 // Minimap: the circular, heading-up map in the bottom-left corner (node "Minimap" of the HUD,
 // group "minimap"). It shows the map index texture about the player, zooms out with speed, dims
-// at night and carries the route, the ride and mission markers and the GPS destination, then its
-// north badge and the player's arrow. It owns the game's one registry of map markers and its one
-// route line; every user finds it as the first node of the group and tolerates its absence.
+// at night and carries the ferry lines, the public and player places, the route, the ride and
+// mission markers and the GPS destination, then its north badge and the player's arrow. It owns
+// the game's one registry of map markers and its one route line; every user finds it as the first
+// node of the group and tolerates its absence.
 
 #include <optional>
 #include <span>

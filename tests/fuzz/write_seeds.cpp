@@ -342,6 +342,13 @@ void transit_and_pedestrian_seeds() {
         lamps.append(reinterpret_cast<const char*>(&x), sizeof x);
     }
     seed("lamp_map", "two.bin", lamps);
+    seed("public_places", "demo.json", file_or_empty(data / "lieux_publics.json"));
+    seed("public_places", "wrong.json", R"({"lieux": [3, {"id": "a", "type": "ecole", "nom": "A", "lon": 1e308, "lat": -91},)"
+                                        R"( {"id": 7, "type": "gare", "nom": "B", "lon": -1.55, "lat": 47.21, "acces": [1]}],)"
+                                        R"( "types": {"ecole": 1, "gare": "Gare"}, "lettrages": [{"lignes": [2]}]})");
+    seed("gps_places", "demo.json", file_or_empty(data / "lieux_joueur.json"));
+    seed("gps_places", "wrong.json", R"({"lieux": [{"id": "a", "nom": "A", "lieu": "mp:x/y/z", "carte": {"couleur": "#1"}},)"
+                                     R"( {"id": "b", "nom": "B", "lieu": 4, "public": ""}, "c", {"id": "d", "nom": "D", "logement": null}]})");
 }
 
 int main(int argc, char** argv) {

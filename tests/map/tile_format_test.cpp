@@ -47,6 +47,8 @@ TileData sample_tile() {
     t.trees.push_back({{5.5F, 6.25F}, 0, 14.0F, 4.2F});
     t.trees.push_back({{3.0F, 400.0F}, 10, 9.0F, 2.5F});
     t.pitches.push_back({900300001, "skateboard", PITCH_LIT | PITCH_BOWL, "Skatepark", "concrete", {{1.0F, 1.0F}, {41.0F, 1.0F}, {41.0F, 23.0F}}});
+    t.furniture.push_back({4000000001, FurnitureKind::bench, {12.5F, 30.25F}, 271.3F});
+    t.furniture.push_back({4000000002, FurnitureKind::bus_stop, {-0.5F, 415.0F}, 359.96F});
     return t;
 }
 
@@ -107,6 +109,61 @@ TEST(TileFormat, RoundTripKeepsEveryField) {
     ASSERT_EQ(out->pitches.size(), 1U);
     EXPECT_EQ(out->pitches[0].sport, "skateboard");
     EXPECT_EQ(out->pitches[0].flags, PITCH_LIT | PITCH_BOWL);
+    ASSERT_EQ(out->furniture.size(), 2U);
+    EXPECT_EQ(out->furniture[0].id, 4000000001U);
+    EXPECT_EQ(out->furniture[0].kind, FurnitureKind::bench);
+    EXPECT_NEAR(out->furniture[0].pos.x, 12.5F, 0.006F);
+    EXPECT_NEAR(out->furniture[0].pos.z, 30.25F, 0.006F);
+    EXPECT_NEAR(out->furniture[0].heading, 271.3F, 0.051F);
+    EXPECT_EQ(out->furniture[1].kind, FurnitureKind::bus_stop);
+    EXPECT_NEAR(out->furniture[1].pos.x, -0.5F, 0.006F);
+    EXPECT_FLOAT_EQ(out->furniture[1].heading, 0.0F) << "a heading a hair under 360° is north";
+}
+
+// The files of the first version, written before the furniture section, are still read: the
+// same tile without furniture.
+TEST(TileFormat, FirstVersionTilesAreReadWithoutFurniture) {
+    TileData in = sample_tile();
+    in.furniture.clear();
+    std::string file = encode_tile_file(in);
+    ASSERT_GE(file.size(), 3U);
+    // A first-version body is the same body without the furniture count at its end.
+    std::string body = encode_tile_body(in);
+    ASSERT_EQ(body.back(), '\0');
+    body.pop_back();
+    const std::string old_file = std::string("BT\x01", 3) + engine::io::zstd_compress(body, 3);
+    const std::optional<TileData> out = decode_tile_file(old_file);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_TRUE(out->furniture.empty());
+    EXPECT_EQ(out->buildings.size(), 1U);
+    EXPECT_EQ(out->pitches.size(), 1U);
+    // The same body under the current version lacks its last section.
+    engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
+    EXPECT_FALSE(decode_tile_body(body).has_value());
+    engine::log::clear_sink();
+}
+
+TEST(TileFormat, FurnitureOfAnUnknownKindOrHeadingIsDamage) {
+    TileData in = sample_tile();
+    in.furniture.resize(1);
+    const std::string body = encode_tile_body(in);
+    // The furniture record ends the body: id (5 bytes), kind, dx, dz (two bytes each), heading
+    // (two bytes).
+    const size_t kind_at = body.size() - 7;
+    ASSERT_EQ(static_cast<unsigned char>(body[kind_at]), static_cast<unsigned char>(FurnitureKind::bench));
+    std::string unknown_kind = body;
+    unknown_kind[kind_at] = static_cast<char>(FURNITURE_KIND_COUNT);
+    std::string wide_heading = body;
+    wide_heading[body.size() - 2] = '\x90';  // 3600 tenths: 0x90 0x1c
+    wide_heading[body.size() - 1] = '\x1c';
+    engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
+    EXPECT_TRUE(decode_tile_body(body).has_value());
+    EXPECT_FALSE(decode_tile_body(unknown_kind).has_value());
+    EXPECT_FALSE(decode_tile_body(wide_heading).has_value());
+    engine::log::clear_sink();
+    // Nor does the writer write one.
+    in.furniture[0].kind = static_cast<FurnitureKind>(FURNITURE_KIND_COUNT);
+    EXPECT_TRUE(encode_tile_file(in).empty());
 }
 
 TEST(TileFormat, SameTileGivesSameBytes) {
@@ -163,10 +220,10 @@ TEST(TileFormat, ReferenceToAMissingStringIsDamage) {
     body += '\x00';                       // ... the empty one
     body += '\x01';                       // one building
     body += std::string("\x01\x02\x03\x01\x00\x00\x00\x09\x00", 9);
-    body += std::string(5, '\0');         // no areas, roads, water, trees, pitches
+    body += std::string(6, '\0');         // no areas, roads, water, trees, pitches, furniture
     engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
     EXPECT_FALSE(decode_tile_body(body).has_value());
-    body[body.size() - 7] = '\x00';       // the name now points at ""
+    body[body.size() - 8] = '\x00';       // the name now points at ""
     const auto ok = decode_tile_body(body);
     engine::log::clear_sink();
     ASSERT_TRUE(ok.has_value());

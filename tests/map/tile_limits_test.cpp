@@ -48,11 +48,12 @@ std::string trees_body(const std::vector<std::array<std::int64_t, 3>>& trees) {
         w.varuint(0);
     }
     w.varuint(0);  // no pitches
+    w.varuint(0);  // no furniture
     return w.take();
 }
 
 std::string tile_file(std::string_view compressed_body) {
-    return std::string("BT\x01", 3) + std::string(compressed_body);
+    return std::string("BT", 2) + static_cast<char>(TILE_FILE_VERSION) + std::string(compressed_body);
 }
 
 TEST_F(TileLimits, ReproducerFilesAreRefusedWithAWarning) {

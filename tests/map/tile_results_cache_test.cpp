@@ -80,18 +80,30 @@ protected:
         auto* map = tree.root()->add(std::make_unique<MapStreamer>(s));
         map->add_hooks(cache_);
         map->set_results_cache(cache_);
+        if (buildings_) map->set_building_layer(buildings_);
+        if (dressing_) map->set_dressing_layers(dressing_);
         map->request_centre({0, 0}, {0, 0});
         map->build_all_now();
         cached = map->cached_tiles();
         meshed = map->meshed_tiles();
         std::map<std::string, std::string> out;
-        for (TileNode* t : map->tiles()) out[t->name()] = describe(*t) + " key=" + t->results_key();
+        for (TileNode* t : map->tiles()) {
+            out[t->name()] = describe(*t) + " key=" + t->results_key();
+            // What the building and dressing layers gave, as the tile node holds it.
+            for (const float f : t->fronts()) out[t->name()] += " front " + std::to_string(f);
+            for (const DressingGroup& g : t->dressing().groups) {
+                out[t->name()] += " " + g.parent + "/" + g.name + " x" + std::to_string(g.transforms.size());
+            }
+            out[t->name()] += " surfaces " + std::to_string(t->dressing().road_surfaces.size());
+        }
         return out;
     }
 
     std::filesystem::path tiles_ =
         test_support::write_tile_block("brumaline_results_cache", {.columns = 2, .rows = 2, .buildings = 12, .roads = 4});
     std::shared_ptr<MemoryCache> cache_ = std::make_shared<MemoryCache>();
+    std::shared_ptr<const BuildingLayer> buildings_;
+    std::shared_ptr<const DressingLayers> dressing_;
     int cached = 0;
     int meshed = 0;
 };
@@ -115,6 +127,47 @@ TEST_F(TileResultsCacheTest, ASecondBuildReadsEveryTileBackAndShowsTheSameTiles)
     cache_->generation = " v2";
     (void)build_once();
     EXPECT_EQ(meshed, 4);
+}
+
+// Boxes with one front record per footprint.
+class FrontsLayer : public BuildingLayer {
+public:
+    void build(BuildingLayerResult& out, std::span<const BuildingFootprint> footprints, glm::dvec3) const override {
+        for (const BuildingFootprint& fp : footprints) {
+            add_box_building(out, fp, glm::vec4(1.0f));
+            out.fronts.push_back(static_cast<float>(fp.source->id % 1000));
+        }
+    }
+};
+
+// A bench per tile and a surface class per road; grass counted on the main thread.
+class BenchLayers : public DressingLayers {
+public:
+    void furniture(TileDressing& out, const TileData&, glm::dvec3) const override {
+        out.groups.push_back({FURNITURE_NODE, std::string("bench_steel_bars") + NEAR_SUFFIX, {glm::mat4(1.0f)}, {}});
+    }
+    void surfaces(TileDressing& out, const TileData& data, glm::dvec3) const override {
+        out.road_surfaces.assign(data.roads.size(), 1);
+    }
+    void grass(TileNode&) const override { ++grass_calls; }
+    mutable int grass_calls = 0;
+};
+
+TEST_F(TileResultsCacheTest, WhatTheGameLayersGiveIsReadBackWithTheTile) {
+    buildings_ = std::make_shared<FrontsLayer>();
+    auto dressing = std::make_shared<BenchLayers>();
+    dressing_ = dressing;
+    const auto first = build_once();
+    EXPECT_EQ(meshed, 4);
+    EXPECT_EQ(dressing->grass_calls, 4);
+    ASSERT_EQ(first.size(), 4U);
+    EXPECT_NE(first.begin()->second.find(" front "), std::string::npos) << first.begin()->second;
+    EXPECT_NE(first.begin()->second.find("StreetFurniture/bench_steel_bars_lod0 x1"), std::string::npos);
+    EXPECT_EQ(first.begin()->second.find("surfaces 0"), std::string::npos);
+    const auto second = build_once();
+    EXPECT_EQ(cached, 4);
+    EXPECT_EQ(dressing->grass_calls, 8) << "grass registers with every tile that stands";
+    EXPECT_EQ(first, second);
 }
 
 TEST_F(TileResultsCacheTest, DamagedResultsAreMeshedAgain) {
@@ -190,8 +243,8 @@ TEST(TileResultsCodec, ALayerIsReadBackByNameAndNothingElseIsTakenForIt) {
     ground.normals.assign(3, glm::vec3(0, 1, 0));
     ground.indices = {0, 1, 2};
     TileBuild build;
-    build.layers.push_back({"Roads", ground, {}});
-    build.layers.push_back({"Ground", ground, {}});
+    build.layers.push_back({"Roads", ground, {}, {}});
+    build.layers.push_back({"Ground", ground, {}, {}});
     build.layers.back().arrays.positions[1].x = 7.0f;
     const io::Json value = encode_tile_results(build);
 
@@ -225,8 +278,8 @@ TEST(TileResultsCodec, CustomValuesComeBackWithTheirSurfaceOnly) {
     render::SurfaceArrays plain = walls;
     plain.custom.clear();
     TileBuild build;
-    build.layers.push_back({"Walls", walls, {}});
-    build.layers.push_back({"Ground", plain, {}});
+    build.layers.push_back({"Walls", walls, {}, {}});
+    build.layers.push_back({"Ground", plain, {}, {}});
     const io::Json value = *decode_value(encode_value(encode_tile_results(build)));
 
     render::SurfaceArrays back;

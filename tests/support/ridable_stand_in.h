@@ -54,6 +54,10 @@ public:
     std::string label;         // the line's label as the vehicle gives it
     std::string ref;           // the line's reference
     std::string line;          // the line's name
+    bool bus = false;          // a bus, of `kind`
+    std::string kind;
+    const TramLine* guided = nullptr;  // the guided line it runs, and its head along it (m)
+    double head = 0.0;
 
     // --- RidableVehicle
     [[nodiscard]] bool parked() const override { return out_of_service; }
@@ -90,6 +94,10 @@ public:
     [[nodiscard]] std::string_view line_label() const override { return label; }
     [[nodiscard]] std::string_view line_ref() const override { return ref; }
     [[nodiscard]] std::string_view line_name() const override { return line; }
+    [[nodiscard]] bool is_bus() const override { return bus; }
+    [[nodiscard]] std::string_view ride_kind() const override { return kind; }
+    [[nodiscard]] const TramLine* ride_line() const override { return guided; }
+    [[nodiscard]] double ride_head() const override { return head; }
     [[nodiscard]] bool hold_doors() const override { return hold_; }
     void set_hold_doors(bool hold) override { hold_ = hold; }
     [[nodiscard]] int rider_part() const override { return rider_; }

@@ -65,3 +65,35 @@ TEST(CanvasAllocation, WarmFramesDoNotAllocate) {
 
 }  // namespace
 }  // namespace engine::ui
+
+namespace engine::ui {
+namespace {
+
+// A text that changes as it runs draws new glyphs; warmed beforehand, they cost nothing.
+TEST(CanvasAllocation, GlyphsWarmedBeforehandDrawWithoutAllocating) {
+    Font font(DEFAULT_FONT_PATH);
+    const TextStyle style{.size = 27, .outline_width = 3, .outline_color = {0, 0, 0, 1}};
+    render::CanvasDrawList list;
+    const auto frame = [&](Canvas& canvas, const char* shown) {
+        canvas.begin_frame();
+        canvas.text(font, {10, 40}, shown, style);
+        canvas.build(list);
+    };
+    for (const bool warmed : {false, true}) {
+        Canvas canvas;
+        if (warmed) canvas.warm_glyphs(font, "0123456789 h", style);
+        frame(canvas, "12 h 30");
+        frame(canvas, "12 h 30");
+        const long before = test_support::allocation_count();
+        frame(canvas, "12 h 47");  // two digits not drawn yet
+        const long grown = test_support::allocation_count() - before;
+        if (warmed) {
+            EXPECT_EQ(grown, 0);
+        } else {
+            EXPECT_GT(grown, 0) << "a new glyph grows the atlas: the warmed case proves nothing otherwise";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace engine::ui

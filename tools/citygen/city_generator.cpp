@@ -17,7 +17,11 @@
 #include "tools/citygen/city_export.h"
 #include "tools/citygen/building_export.h"
 #include "tools/citygen/bus_lines.h"
+#include "tools/citygen/boat_moorings.h"
 #include "tools/citygen/car_models.h"
+#include "tools/citygen/furniture_export.h"
+#include "tools/citygen/furniture_models.h"
+#include "tools/citygen/tree_models.h"
 #include "tools/citygen/humanoid_model.h"
 #include "tools/citygen/ladder_model.h"
 #include "tools/citygen/navibus_lines.h"
@@ -32,6 +36,7 @@
 #include "tools/citygen/pedestrian_models.h"
 #include "tools/citygen/sky_visibility_export.h"
 #include "tools/citygen/grading_luts.h"
+#include "tools/citygen/wall_textures.h"
 #include "tools/citygen/map_format.h"
 #include "tools/citygen/minimap_export.h"
 
@@ -85,6 +90,7 @@ Layout lay_out(const Zone& zone, std::uint64_t seed, int threads, const RoadNetw
     lay_frontages(out.city, ctx, net);
     lay_dressing(out.city, ctx, courtyards);
     clear_railway_corridors(out.city);
+    clear_covered_trees(out.city);
     // Last: the layout above reads the names it gave (the quays by theirs).
     clear_astray_names(out.city, net, town);
     return out;
@@ -153,9 +159,10 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
                     write_navibus(city, *layout.raster, *layout.terrain, dir) && write_train_network(city, *layout.raster, *net, dir) &&
                     write_transit_models(dir) && write_npc_data(city, *net, *town, dir) &&
                     write_pedestrian_models(dir) && write_sky_visibility(city, dir, settings.threads) &&
-                    write_grading_luts(dir) && write_building_data(city, *town, *layout.terrain, dir) &&
+                    write_grading_luts(dir) && write_wall_textures(dir) && write_building_data(city, *town, *layout.terrain, dir) &&
                     write_minimap(city, dir, settings.threads) &&
-                    write_car_models(dir);
+                    write_car_models(dir) && write_furniture_sets(city, dir) && write_furniture_models(dir) &&
+                    write_lamp_models(dir) && write_tree_models(dir) && write_moored_boats(city, *layout.raster, dir);
     if (!ok) return std::nullopt;
     CityReport report;
     report.tiles = settings.zone.count();
@@ -168,11 +175,11 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
     std::string stamp = engine::format("seed=%llu zone=%d,%d,%d,%d\n", static_cast<unsigned long long>(settings.seed),
                                        settings.zone.min_x, settings.zone.min_y, settings.zone.max_x, settings.zone.max_y);
     for (const std::string& file : files_below(dir, {"tiles3d", "terrain/processed", "hydro", "roads", "tram", "bus", "lieux/nantes/donnees/bus", "navibus", "train", "assets/models/bus", "assets/models/train", "assets/models/navibus", PLAYER_MODEL_DIR, CAR_MODEL_DIR,
-                                                   "assets/models/tram", "assets/fonts", "npc", "occlusion", "assets/textures/occlusion", "assets/textures/lut", "minimap", PEDESTRIAN_SCENE_DIR,
+                                                   "assets/models/tram", "assets/fonts", "npc", "occlusion", "assets/textures/occlusion", "assets/textures/lut", "assets/textures/walls", "minimap", "furniture", "assets/models/bateaux", PEDESTRIAN_SCENE_DIR,
                                                    PEDESTRIAN_ASSET_DIR})) {
         stamp += "file=" + file + "\n";
     }
-    stamp += std::string("file=") + TERRACE_MODEL + "\n";
+    for (const char* file : {TERRACE_MODEL, FURNITURE_MODEL, LAMP_MODEL, TREE_MODEL}) stamp += std::string("file=") + file + "\n";
     for (const char* file : {BUILDING_INDEX_FILE, FACADES_FILE, LIDAR_ROOFS_FILE, PASSAGES_FILE}) stamp += std::string("file=") + file + "\n";
     if (!engine::io::write_file_atomic(dir / ".generated", stamp, "CityGen")) return std::nullopt;
     return report;

@@ -22,6 +22,7 @@
 #include "src/systems/building_tags.h"
 #include "src/systems/lidar_roofs.h"
 #include "src/systems/terrain_manager.h"
+#include "src/systems/tile_building_layer.h"
 #include "src/systems/tile_ground_shaper.h"
 #include "tests/support/allocation_counter.h"
 
@@ -142,7 +143,9 @@ BENCHMARK(BM_DemoCityLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The lookups a building layer makes for every footprint of the demo city's densest tile (place
 // du Commerce): the time per iteration is the lookups of the whole tile, "mesh_us" the worker
-// time of meshing that tile; their ratio is the goal's share (≤ 15 %).
+// time of meshing that tile with the map's boxes, "mesh_with_layer_us" with the game's building
+// layer, "layer_share" the part of the latter the layer adds (goal ≤ 15 %), and
+// "layer_lookups_us" the layer's lookups of the tile alone.
 void BM_DenseTileLookups(benchmark::State& state) {
     constexpr int CX = 32484, CY = 22993;
     const std::filesystem::path data = BRUMALINE_DATA_DIR;
@@ -153,6 +156,11 @@ void BM_DenseTileLookups(benchmark::State& state) {
     }
     engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" + data.string()}));
     engine::os::Folders::reset();
+    // The demo city's tables, not the synthetic index an earlier benchmark left for the same reference.
+    BdTopoIndex::clear();
+    game::BuildingTags::clear();
+    game::LidarRoofs::clear();
+    game::BuildingPassages::clear();
     set_reference();
     TerrainManager::start();
     const glm::dvec2 ref = TerrainManager::reference_position();
@@ -175,10 +183,30 @@ void BM_DenseTileLookups(benchmark::State& state) {
     engine::map::TileMesherSettings settings;
     settings.shaper = std::make_shared<game::TileGroundShaper>();
     const engine::map::HeightFunction height = [](double x, double z) { return TerrainManager::get_height_at({x, 0.0, z}); };
-    const auto m0 = std::chrono::steady_clock::now();
-    constexpr int MESH_RUNS = 5;
-    for (int r = 0; r < MESH_RUNS; ++r) benchmark::DoNotOptimize(engine::map::mesh_tile(shared, origin, height, settings));
-    const double mesh_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - m0).count() / MESH_RUNS;
+    // The tile's worker time with the map's own boxes, and with the game's building layer (its
+    // lookups, then the same boxes): their difference is what the lookups add to the tile.
+    auto mesh_time = [&](const engine::map::TileMesherSettings& with) {
+        constexpr int MESH_RUNS = 5;
+        benchmark::DoNotOptimize(engine::map::mesh_tile(shared, origin, height, with));
+        const auto m0 = std::chrono::steady_clock::now();
+        for (int r = 0; r < MESH_RUNS; ++r) benchmark::DoNotOptimize(engine::map::mesh_tile(shared, origin, height, with));
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - m0).count() / MESH_RUNS;
+    };
+    const double mesh_us = mesh_time(settings);
+    engine::map::TileMesherSettings layered = settings;
+    layered.buildings = std::make_shared<game::TileBuildingLayer>();
+    const double layered_us = mesh_time(layered);
+    // The building layer's own lookups of the tile (the same tables, with its inner points and
+    // the tile's shop points), timed apart.
+    std::vector<engine::map::BuildingFootprint> footprints(local.size());
+    for (std::size_t i = 0; i < local.size(); ++i) footprints[i].outline = local[i];
+    game::TileBuildingLayer::TileLookups found;
+    game::TileBuildingLayer::look_up_tile(found, footprints, o2);
+    const auto l0 = std::chrono::steady_clock::now();
+    constexpr int LOOKUP_RUNS = 20;
+    for (int r = 0; r < LOOKUP_RUNS; ++r) game::TileBuildingLayer::look_up_tile(found, footprints, o2);
+    const double layer_lookups_us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - l0).count() / LOOKUP_RUNS;
     std::size_t hits = 0;
     for (auto _ : state) {
         for (std::size_t i = 0; i < world.size(); ++i) {
@@ -197,6 +225,9 @@ void BM_DenseTileLookups(benchmark::State& state) {
     state.counters["footprints"] = static_cast<double>(world.size());
     state.counters["hits_per_footprint"] = static_cast<double>(hits) / static_cast<double>(state.iterations() * world.size());
     state.counters["mesh_us"] = mesh_us;
+    state.counters["mesh_with_layer_us"] = layered_us;
+    state.counters["layer_share"] = (layered_us - mesh_us) / layered_us;
+    state.counters["layer_lookups_us"] = layer_lookups_us;
 }
 // 0: every lookup; 1 to 5: only the BD TOPO match, the façade tags, the lidar roof, the whole
 // passage, the openings.

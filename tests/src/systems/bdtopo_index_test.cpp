@@ -1,6 +1,8 @@
 #include "src/systems/bdtopo_index.h"
 
+#include <algorithm>
 #include <barrier>
+#include <cmath>
 #include <thread>
 
 #include "tests/src/systems/building_data_fixture.h"
@@ -52,6 +54,38 @@ TEST_F(BdTopoIndexTest, FootprintTakesTheLargestOverlapElseTheInnerPoint) {
         EXPECT_EQ(year(BdTopoIndex::lookup_footprint(c.footprint, c.inner)), c.year) << c.name;
     }
     EXPECT_EQ(BdTopoIndex::count(), 6U);
+}
+
+// Slanted and bent outlines whose overlaps are close: the match follows the overlap areas that
+// the polygon clipper gives, whatever the windings.
+TEST_F(BdTopoIndexTest, FootprintOverlapsOfSlantedAndBentOutlines) {
+    const std::vector<glm::dvec2> diamond = {{20, 0}, {30, 10}, {20, 20}, {10, 10}};       // counter-clockwise in (x, z)
+    const std::vector<glm::dvec2> bent = {{22, 4}, {22, 30}, {40, 30}, {40, 20}, {30, 20}, {30, 4}};  // the other way
+    write_buildings({{diamond, R"("a": 1)"}, {bent, R"("a": 2)"}});
+    auto turned = [](glm::dvec2 c, double half, double degrees) {
+        const double r = degrees * 3.14159265358979 / 180.0;
+        const glm::dvec2 u(std::cos(r) * half, std::sin(r) * half), v(-u.y, u.x);
+        return std::vector<glm::dvec2>{c - u - v, c + u - v, c + u + v, c - u + v};
+    };
+    auto clipped = [](const std::vector<glm::dvec2>& a, const std::vector<glm::dvec2>& b) {
+        double area = 0.0;
+        for (const engine::geom::Ring& piece : engine::geom::intersection(a, b)) area += std::abs(engine::geom::signed_area(piece));
+        return area;
+    };
+    int checked = 0;
+    for (const double angle : {0.0, 17.0, 33.0, 45.0, 71.0}) {
+        for (const glm::dvec2 c : {glm::dvec2(24, 10), glm::dvec2(26, 14), glm::dvec2(23, 16), glm::dvec2(28, 8)}) {
+            std::vector<glm::dvec2> f = turned(c, 4.0, angle);
+            if (static_cast<int>(angle) % 2 == 1) std::reverse(f.begin(), f.end());
+            const double with_diamond = clipped(diamond, f);
+            const double with_bent = clipped(bent, f);
+            if (std::abs(with_diamond - with_bent) < 0.01) continue;
+            ++checked;
+            EXPECT_EQ(year(BdTopoIndex::lookup_footprint(f, c)), with_diamond > with_bent ? 1 : 2)
+                << angle << "° at " << c.x << "," << c.y << ": " << with_diamond << " against " << with_bent;
+        }
+    }
+    EXPECT_GE(checked, 15);
 }
 
 TEST_F(BdTopoIndexTest, AttributeMapsHoldOnlyTheKeysGiven) {

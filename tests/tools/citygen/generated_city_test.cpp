@@ -63,9 +63,11 @@ TEST_F(GeneratedCity, IsByteIdenticalWhateverTheThreadCount) {
     // dog), the café table, the bus lines with their headways, the ferry line and timetable, the
     // train network, the models of the three buses, the four trains and the Navibus, and the
     // sky-visibility map with its file, the four colour-grading tables, the four building files
-    // (index, façades, roofs, passages), and the map index with its placement file.
+    // (index, façades, roofs, passages), the map index with its placement file, the four
+    // furniture sets, the furniture, lamp and tree models, and the moored boats with their
+    // models file and scene.
     EXPECT_EQ(files, static_cast<std::size_t>(city->zone.count()) + 11U + 3U + 13U + 32U + 1U + 3U + 4U +
-                         PEDESTRIAN_SILHOUETTES.size() + 6U + 1U + 2U + 2U + 1U + 8U + 2U + 4U + 4U + 2U);
+                         PEDESTRIAN_SILHOUETTES.size() + 6U + 1U + 2U + 2U + 1U + 8U + 2U + 4U + 4U + 2U + 4U + 3U + 3U);
     EXPECT_EQ(city->tiles.size(), static_cast<std::size_t>(city->zone.count()));
 }
 

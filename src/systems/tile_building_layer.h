@@ -1,0 +1,67 @@
+#pragma once
+// TileBuildingLayer: the game's building layer of the map. For each footprint of a tile it looks
+// up, in this order, the BD TOPO attributes, the façade tags, the lidar roof and the passages of
+// the building, then hands the map the building's meshes. The meshes are still the map's plain
+// boxes (see README, "does not do yet"): the style rules, walls, openings and roofs of the
+// buildings take the looked-up data in their place.
+//
+// Worker threads, several tiles at once: the tables load once under their own locks and are
+// only read afterwards.
+
+#include <span>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/io/json_file.h"
+#include "engine/map/building_layer.h"
+#include "src/systems/bdtopo_index.h"
+#include "src/systems/building_passages.h"
+#include "src/systems/building_tags.h"
+#include "src/systems/lidar_roofs.h"
+
+namespace game {
+
+class TileBuildingLayer : public engine::map::BuildingLayer {
+public:
+    // What the tables say of one footprint.
+    struct Lookups {
+        BdTopoAttributes bd;                                   // empty when no BD TOPO building matches
+        const engine::io::Json* tags = nullptr;                // the façade attribute map (an empty map for none)
+        const LidarRoof* lidar = nullptr;                      // nullptr without a measured roof
+        const BuildingPassages::Entry* whole = nullptr;        // the whole-building passage, or nullptr
+        std::vector<BuildingPassages::Opening> openings;       // tile coordinates
+        std::vector<float> ceilings;                           // world height of each opening's ceiling
+    };
+
+    // What the tables say of a tile's buildings: the shop points near them, and one Lookups per
+    // footprint, in the footprints' order.
+    struct TileLookups {
+        std::vector<BuildingTags::Shop> shops;
+        std::vector<Lookups> buildings;
+    };
+
+    // Metres around the tile's footprints within which shop points are gathered for their façades.
+    static constexpr double SHOP_REACH = 6.0;
+
+    // A point inside the outline: the mean of its points when that lies inside, else the centre of
+    // the first of its triangles whose centre does.
+    [[nodiscard]] static glm::dvec2 inner_point(std::span<const glm::dvec2> outline);
+    // The lookups of one footprint of the tile whose world corner is `origin` (x, z); `world` is
+    // scratch for the outline moved into the world.
+    static void look_up(Lookups& out, const engine::map::BuildingFootprint& footprint, glm::dvec2 origin,
+                        std::vector<glm::dvec2>& world);
+
+    // The shop points that may attach to the footprints' façades (world x, z).
+    [[nodiscard]] static std::vector<BuildingTags::Shop> shops_near(std::span<const engine::map::BuildingFootprint> footprints,
+                                                                    glm::dvec2 origin);
+
+    // Every lookup of the tile whose world corner is `origin` (x, z).
+    static void look_up_tile(TileLookups& out, std::span<const engine::map::BuildingFootprint> footprints,
+                             glm::dvec2 origin);
+
+    void build(engine::map::BuildingLayerResult& out, std::span<const engine::map::BuildingFootprint> footprints,
+               glm::dvec3 origin) const override;
+};
+
+}  // namespace game
