@@ -14,6 +14,9 @@ io::Json encode_arrays(const render::SurfaceArrays& a) {
     j["uv"] = pack(a.uvs);
     j["uv2"] = pack(a.uv2s);
     j["i"] = pack(a.indices);
+    // Custom values, one per vertex (the only form that is drawn), only on the surfaces that have
+    // them: entries written before there were any read alike.
+    if (!a.custom.empty() && a.custom.size() == a.positions.size()) j["cu"] = pack(a.custom);
     return j;
 }
 
@@ -27,6 +30,8 @@ bool decode_arrays(const io::Json& j, render::SurfaceArrays& a) {
         !unpack(j["uv"], a.uvs) || !unpack(j["uv2"], a.uv2s) || !unpack(j["i"], a.indices)) {
         return false;
     }
+    a.custom.clear();
+    if (j.contains("cu") && (!unpack_colours(j["cu"], a.custom) || a.custom.size() != a.positions.size())) return false;
     // Indices that point past the vertices would be read out of bounds by whoever draws them.
     for (const uint32_t i : a.indices) {
         if (i >= a.positions.size()) return false;
