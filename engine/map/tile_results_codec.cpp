@@ -89,7 +89,6 @@ io::Json encode_tile_results(const TileBuild& build) {
     io::Json layers = io::Json::array();
     for (const TileLayer& layer : build.layers) {
         io::Json item = {{"name", layer.name}, {"arrays", encode_arrays(layer.arrays)}};
-        if (!layer.custom.empty()) item["custom"] = pack(layer.custom);
         layers.push_back(std::move(item));
     }
     io::Json colliders = io::Json::array();
@@ -133,13 +132,8 @@ bool decode_tile_results(const io::Json& value, TileBuild& build) {
     std::vector<TileLayer> out_layers;
     for (const io::Json& l : layers) {
         if (!l.is_object() || !l.contains("name") || !l["name"].is_string() || !l.contains("arrays")) return false;
-        TileLayer layer{l["name"].get<std::string>(), {}, {}, {}};
+        TileLayer layer{l["name"].get<std::string>(), {}, {}};
         if (!decode_arrays(l["arrays"], layer.arrays)) return false;
-        // The custom channel, when there is one, holds four reals for each vertex.
-        if (l.contains("custom") &&
-            (!unpack(l["custom"], layer.custom) || layer.custom.size() != layer.arrays.positions.size() * 4)) {
-            return false;
-        }
         layer.digest = digest_of(layer.arrays);
         out_layers.push_back(std::move(layer));
     }

@@ -243,8 +243,8 @@ TEST(TileResultsCodec, ALayerIsReadBackByNameAndNothingElseIsTakenForIt) {
     ground.normals.assign(3, glm::vec3(0, 1, 0));
     ground.indices = {0, 1, 2};
     TileBuild build;
-    build.layers.push_back({"Roads", ground, {}, {}});
-    build.layers.push_back({"Ground", ground, {}, {}});
+    build.layers.push_back({"Roads", ground, {}});
+    build.layers.push_back({"Ground", ground, {}});
     build.layers.back().arrays.positions[1].x = 7.0f;
     const io::Json value = encode_tile_results(build);
 
@@ -278,8 +278,8 @@ TEST(TileResultsCodec, CustomValuesComeBackWithTheirSurfaceOnly) {
     render::SurfaceArrays plain = walls;
     plain.custom.clear();
     TileBuild build;
-    build.layers.push_back({"Walls", walls, {}, {}});
-    build.layers.push_back({"Ground", plain, {}, {}});
+    build.layers.push_back({"Walls", walls, {}});
+    build.layers.push_back({"Ground", plain, {}});
     const io::Json value = *decode_value(encode_value(encode_tile_results(build)));
 
     render::SurfaceArrays back;

@@ -124,8 +124,8 @@ TileFigures build_tile(const std::vector<Footprint>& footprints, const game::Sho
     game::NantesBuildingArrays::append_roof_mesh(out.roofs, out.ceilings);
     TileFigures figures{0, out.mansards, out.mansards_refused};
     for (const game::BuildingArrays* a : {&out.walls, &out.sides, &out.roofs}) {
-        const game::BuildingSurface s = game::NantesBuildingArrays::to_surface(*a);
-        figures.vertices += s.arrays.positions.size();
+        const engine::render::SurfaceArrays s = game::NantesBuildingArrays::to_surface(*a);
+        figures.vertices += s.positions.size();
         benchmark::DoNotOptimize(s.custom.data());
     }
     return figures;

@@ -134,7 +134,7 @@ TEST_F(TileBuildingLayerTest, TheMapDrawsWallsAndRoofsFacingOut) {
         const engine::map::TileLayer l = mapped_building(outline);
         const engine::render::SurfaceArrays& a = l.arrays;
         ASSERT_FALSE(a.indices.empty());
-        EXPECT_EQ(l.custom.size(), a.positions.size() * 4);
+        EXPECT_EQ(a.custom.size(), a.positions.size());
         std::size_t walls = 0;
         std::size_t roofs = 0;
         for (std::size_t t = 0; t + 2 < a.indices.size(); t += 3) {
@@ -179,7 +179,7 @@ TEST_F(TileBuildingLayerTest, AClosingPointIsDroppedFromTheOutline) {
     for (const glm::vec3 n : want.arrays.normals) sloped = sloped || (n.y > 0.05F && n.y < 0.95F);
     EXPECT_TRUE(sloped) << "no mansard on the old-town building";
     EXPECT_EQ(got.arrays.positions, want.arrays.positions);
-    EXPECT_EQ(got.custom, want.custom);
+    EXPECT_EQ(got.arrays.custom, want.arrays.custom);
 }
 
 // The walls a building stands on under each kind of roof: a measured roof sits on walls cut to
