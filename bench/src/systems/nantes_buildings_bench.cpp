@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -210,18 +211,26 @@ BENCHMARK(BM_SyntheticOldTown)->Unit(benchmark::kMillisecond);
 // The demo city's densest tile, as the building data bench measures it.
 constexpr int DENSE_X = 32484, DENSE_Y = 22993;
 
-void BM_DemoDenseTile(benchmark::State& state) {
+// The densest tile read and the world set up about it, or nothing (the run skipped) when the
+// demo city is not generated.
+std::optional<engine::map::TileData> dense_tile(benchmark::State& state) {
     const std::filesystem::path data = BRUMALINE_DATA_DIR;
-    const auto tile = engine::map::read_tile_file(engine::map::MapStreamer::tile_file(data / "tiles3d/twm", DENSE_X, DENSE_Y));
+    auto tile = engine::map::read_tile_file(engine::map::MapStreamer::tile_file(data / "tiles3d/twm", DENSE_X, DENSE_Y));
     if (!tile || !std::filesystem::exists(data / game::BdTopoIndex::FILE)) {
         state.SkipWithError("ville de démonstration non générée");
-        return;
+        return std::nullopt;
     }
     engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
     engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" + data.string()}));
     engine::os::Folders::reset();
     game::TerrainManager::set_reference_position(engine::map::lonlat_to_tile(-1.5536, 47.2184));
     game::TerrainManager::start();
+    return tile;
+}
+
+void BM_DemoDenseTile(benchmark::State& state) {
+    const auto tile = dense_tile(state);
+    if (!tile) return;
     const glm::dvec2 ref = game::TerrainManager::reference_position();
     const glm::dvec2 origin((DENSE_X - ref.x) * engine::map::TILE_SIZE, (DENSE_Y - ref.y) * engine::map::TILE_SIZE);
 
@@ -290,17 +299,8 @@ void BM_DemoDenseTile(benchmark::State& state) {
 BENCHMARK(BM_DemoDenseTile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_DemoDenseTileLayer(benchmark::State& state) {
-    const std::filesystem::path data = BRUMALINE_DATA_DIR;
-    const auto tile = engine::map::read_tile_file(engine::map::MapStreamer::tile_file(data / "tiles3d/twm", DENSE_X, DENSE_Y));
-    if (!tile || !std::filesystem::exists(data / game::BdTopoIndex::FILE)) {
-        state.SkipWithError("ville de démonstration non générée");
-        return;
-    }
-    engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
-    engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" + data.string()}));
-    engine::os::Folders::reset();
-    game::TerrainManager::set_reference_position(engine::map::lonlat_to_tile(-1.5536, 47.2184));
-    game::TerrainManager::start();
+    const auto tile = dense_tile(state);
+    if (!tile) return;
     const glm::dvec2 ref = game::TerrainManager::reference_position();
     const glm::dvec3 origin((DENSE_X - ref.x) * engine::map::TILE_SIZE, 0.0, (DENSE_Y - ref.y) * engine::map::TILE_SIZE);
     const engine::map::HeightFunction height = [](double x, double z) {
