@@ -22,7 +22,7 @@ enum class Kind { CRANE, CASTLE, TOWER, HALL, CHURCH, CAROUSEL, ELEPHANT, RINGS,
 
 // One landmark's massing: its main block `w` east by `d` north and `h` high, turned `turn`
 // degrees counter-clockwise, and its materials (the first the walls, the second the roof).
-struct LandmarkSpec {
+struct LandmarkMassing {
     const char* id;
     const char* file;  // under LANDMARK_MODEL_DIR
     Kind kind;
@@ -30,8 +30,8 @@ struct LandmarkSpec {
     std::vector<const char*> materials;
 };
 
-const std::vector<LandmarkSpec>& specs() {
-    static const std::vector<LandmarkSpec> table = {
+const std::vector<LandmarkMassing>& massings() {
+    static const std::vector<LandmarkMassing> table = {
         {"grue_titan_jaune", "grue_titan/grue_titan_jaune.glb", Kind::CRANE, 56, 8, 48, 0, {"grue_peinture_jaune", "acier"}},
         {"grue_titan_grise", "grue_titan/grue_titan_grise.glb", Kind::CRANE, 56, 8, 48, 0, {"grue_peinture_grise", "acier"}},
         {"chateau_ducs", "chateau_ducs/chateau.glb", Kind::CASTLE, 0, 0, 16, 0, {"granit", "ardoise", "tuffeau"}},
@@ -131,8 +131,8 @@ void wall(Part& p, vec2 a, vec2 b, float thick, float z0, float z1) {
     prism(p, {a - side, b - side, b + side, a + side}, z0, z1);
 }
 
-// The near massing: one part per material of the spec.
-void near_massing(const LandmarkSpec& s, std::vector<Part>& m) {
+// The near massing: one part per material the landmark names.
+void near_massing(const LandmarkMassing& s, std::vector<Part>& m) {
     const std::size_t n = m.size();
     Part& walls = m[0];
     Part& roof = m[std::min<std::size_t>(1, n - 1)];
@@ -286,7 +286,7 @@ void near_massing(const LandmarkSpec& s, std::vector<Part>& m) {
 }
 
 // The far block: the main mass under one material.
-void far_massing(const LandmarkSpec& s, Part& p) {
+void far_massing(const LandmarkMassing& s, Part& p) {
     switch (s.kind) {
     case Kind::CRANE:
         prism(p, block({0, 0}, 8, 8, 0), 0, s.h - 2);
@@ -307,7 +307,7 @@ void far_massing(const LandmarkSpec& s, Part& p) {
     }
 }
 
-std::vector<NamedMaterial> materials_of(const LandmarkSpec& s) {
+std::vector<NamedMaterial> materials_of(const LandmarkMassing& s) {
     std::vector<NamedMaterial> out;
     for (std::size_t i = 0; i < s.materials.size(); ++i) {
         const float g = 0.55f + 0.3f * static_cast<float>(i % 2);
@@ -316,7 +316,7 @@ std::vector<NamedMaterial> materials_of(const LandmarkSpec& s) {
     return out;
 }
 
-void add_levels(const LandmarkSpec& s, SceneBuild& b, std::vector<std::string>& names) {
+void add_levels(const LandmarkMassing& s, SceneBuild& b, std::vector<std::string>& names) {
     std::vector<Part> parts(s.materials.size());
     near_massing(s, parts);
     std::vector<unsigned> meshes;
@@ -333,7 +333,7 @@ void add_levels(const LandmarkSpec& s, SceneBuild& b, std::vector<std::string>& 
 }
 
 // The mall: the car park under the gallery slab, the walls and the roof.
-void add_mall(const LandmarkSpec& s, SceneBuild& b, std::vector<std::string>& names) {
+void add_mall(const LandmarkMassing& s, SceneBuild& b, std::vector<std::string>& names) {
     const std::vector<vec2> outline = {{-85, -45}, {92, -45}, {100, -37}, {100, 56}, {-85, 56}};
     Part floor, pillars, ceiling, gallery, walls, roof;
     // The car-park floor sits low so that it follows the ground and the sloped cut.
@@ -383,12 +383,12 @@ void add_mirror(SceneBuild& b, std::vector<std::string>& names) {
 
 std::vector<std::string_view> landmark_model_files() {
     std::vector<std::string_view> out;
-    for (const LandmarkSpec& s : specs()) out.emplace_back(s.file);
+    for (const LandmarkMassing& s : massings()) out.emplace_back(s.file);
     return out;
 }
 
 bool write_landmark_models(const std::filesystem::path& data_dir) {
-    for (const LandmarkSpec& s : specs()) {
+    for (const LandmarkMassing& s : massings()) {
         SceneBuild b(materials_of(s));
         std::vector<std::string> names;
         if (s.kind == Kind::MALL) add_mall(s, b, names);
