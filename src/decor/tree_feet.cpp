@@ -9,6 +9,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/map/tile_node.h"
 #include "src/decor/tree_impostors.h"
+#include "src/systems/contracts/map_node.h"
 
 namespace game {
 namespace {
@@ -87,8 +88,7 @@ bool TreeFeet::scan(engine::SceneTree& tree, bool all) {
     const int64_t before = s.revision;
     engine::Node* map = s.map.get();
     if (map == nullptr || !map->is_inside_tree()) {
-        engine::Node* root = tree.root();
-        map = root ? (root->name() == "Map" ? root : root->find_child("Map", true)) : nullptr;
+        map = tree.registered(MapNode::NAME);
         s.map = map;
         s.tiles.clear();
         s.next = 0;

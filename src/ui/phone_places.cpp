@@ -12,7 +12,10 @@
 
 namespace game {
 
-PhonePlaces::PhonePlaces() : engine::Node(NODE_NAME) { guide = emplace_child<GpsGuide>(); }
+PhonePlaces::PhonePlaces() : engine::Node(NODE_NAME) {
+    register_as(NODE_NAME);
+    guide = emplace_child<GpsGuide>();
+}
 
 glm::dvec2 PhonePlaces::player_xz() const {
     const PlayerCharacter* player = tree() ? tree()->first_in_group<PlayerCharacter>(PlayerCharacter::GROUP) : nullptr;

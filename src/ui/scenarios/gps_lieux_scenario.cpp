@@ -73,8 +73,7 @@ engine::Task<void> GpsLieuxScenario::run(ScenarioLauncher& r) {
     const MissionService& missions = missions_found ? *missions_found : no_missions;
     const engine::ObjectRef<Minimap> minimap(tree.first_in_group<Minimap>(Minimap::GROUP));
     const engine::ObjectRef<PhoneHome> home(tree.first_in_group<PhoneHome>(PhoneHome::GROUP));
-    const engine::ObjectRef<PhonePlaces> places(
-        dynamic_cast<PhonePlaces*>(tree.root()->find_child(PhonePlaces::NODE_NAME, true)));
+    const engine::ObjectRef<PhonePlaces> places = tree.service<PhonePlaces>(PhonePlaces::NODE_NAME);
     if (!missions_found) engine::log::report("Scenario: gps_lieux : pas de service de missions, points lus dans leur table");
     if (!r._check(player_found && player_node && minimap && home && places,
                   "joueur, missions, minicarte, accueil du téléphone, appli Lieux"))

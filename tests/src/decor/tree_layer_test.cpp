@@ -107,6 +107,7 @@ protected:
         });
         TreeFeet::clear();
         map = tree.root()->emplace_child<engine::Node3D>("Map");
+        map->register_as("Map");
     }
     void TearDown() override {
         TreeFeet::clear();
