@@ -1,8 +1,8 @@
 #pragma once
-// StreetLights: the registry of the city's lamp heads and the nearest lights to a point. A
-// stand-in for the street dressing's street lights, which place the lamps of each tile, light
-// them at night and register them here; until they land nothing registers a lamp. A source's
-// energy is the spot's, night-tuned, times the street lights' level.
+// StreetLights: the registry of the city's lamp heads and the nearest lights to a point. Each
+// standing tile registers the heads of its lamps (FurnitureNodes), its "StreetFurniture" node as
+// the owner. A source's energy is the spot's, night-tuned, times the street lights' level. The
+// street-light node that lights the heads at night is not built yet.
 
 #include <cstdint>
 #include <vector>

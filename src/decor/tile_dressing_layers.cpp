@@ -8,6 +8,7 @@
 #include <glm/ext/matrix_transform.hpp>
 
 #include "src/decor/furniture_models.h"
+#include "src/decor/furniture_nodes.h"
 #include "src/decor/lamp_models.h"
 #include "src/decor/tree_layer.h"
 #include "src/decor/tree_nodes.h"
@@ -176,6 +177,9 @@ void TileDressingLayers::trees(engine::map::TileDressing& out, const engine::map
     TreeLayer().trees(out, data, origin);
 }
 
-void TileDressingLayers::grass(engine::map::TileNode& tile) const { TreeNodes::build(tile, TreeDistances::of_profile()); }
+void TileDressingLayers::grass(engine::map::TileNode& tile) const {
+    TreeNodes::build(tile, TreeDistances::of_profile());
+    FurnitureNodes::build(tile, FurnitureQuality::profile());
+}
 
 }  // namespace game

@@ -7,7 +7,8 @@
 // (twin-head meshes apart), each lamp scaled to its height, turned by its heading, with its
 // pole colour and kind of light in the instance data. Both read only their arguments, the
 // tables loaded once and the point sets. The tree layer is TreeLayer's; once a tile stands, its
-// tree groups become instanced nodes under its "Trees" (TreeNodes).
+// tree groups become instanced nodes under its "Trees" (TreeNodes), its furniture and lamp groups
+// under its "StreetFurniture" (FurnitureNodes).
 
 #include <string_view>
 

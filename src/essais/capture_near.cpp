@@ -12,6 +12,7 @@
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/npc/contracts/pedestrian_population.h"
+#include "src/systems/quay_ladder_group.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/surface_height.h"
 #include "src/traffic/parked_cars.h"
@@ -22,12 +23,18 @@ namespace game {
 
 namespace {
 
-// Street furniture: one node per model and level of detail under each tile's "StreetFurniture".
+// Street furniture: instanced nodes per model and level of detail under each tile's
+// "StreetFurniture"; each drawn instance is a candidate, a plain node its own place.
 void collect_furniture(const engine::Node& node, std::string_view prefix, std::vector<glm::vec3>& out) {
     for (const auto& child : node.get_children()) {
         const std::string& name = child->name();
         if (name.starts_with(prefix) && name.ends_with("_lod0")) {
-            if (const auto* n3 = dynamic_cast<const engine::Node3D*>(child.get())) out.push_back(n3->global_position());
+            if (const auto* group = dynamic_cast<const QuayLadderGroup*>(child.get())) {
+                const glm::mat4 m = group->global_transform().to_mat4();
+                for (const LadderInstance& i : group->instances()) out.emplace_back(m * i.transform[3]);
+            } else if (const auto* n3 = dynamic_cast<const engine::Node3D*>(child.get())) {
+                out.push_back(n3->global_position());
+            }
         }
         collect_furniture(*child, prefix, out);
     }

@@ -1,43 +1,16 @@
 // The furniture and lamp catalogues read from the generated model files.
 
-#include <filesystem>
 #include <set>
 #include <variant>
 
 #include <gtest/gtest.h>
 
-#include "engine/jobs/main_thread.h"
-#include "engine/os/folders.h"
-#include "engine/os/user_args.h"
 #include "src/decor/furniture_models.h"
 #include "src/decor/lamp_models.h"
-#include "tests/support/null_renderer_fixture.h"
+#include "tests/src/decor/catalogue_fixture.h"
 
 namespace game {
 namespace {
-
-class CatalogueMeshesTest : public NullRendererTest {
-protected:
-    void SetUp() override {
-        NullRendererTest::SetUp();
-        if (!std::filesystem::exists(BRUMALINE_DATA_DIR "/" + std::string(FurnitureModels::SOURCE)) ||
-            !std::filesystem::exists(BRUMALINE_DATA_DIR "/" + std::string(LampModels::MODELS_PATH))) {
-            GTEST_SKIP() << "demo city not generated";
-        }
-        engine::jobs::init_main_thread();
-        engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" BRUMALINE_DATA_DIR}));
-        engine::os::Folders::reset();
-        FurnitureModels::clear_materials();
-        LampModels::clear();
-    }
-    void TearDown() override {
-        FurnitureModels::clear_materials();
-        LampModels::clear();
-        engine::os::UserArgs::set_current({});
-        engine::os::Folders::reset();
-        NullRendererTest::TearDown();
-    }
-};
 
 TEST_F(CatalogueMeshesTest, FurnitureMeshesShareOneMaterialPerName) {
     const auto near = FurnitureModels::mesh(FurnitureModels::BENCH_STEEL_BARS, 0);

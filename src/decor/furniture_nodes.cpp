@@ -1,0 +1,168 @@
+#include "src/decor/furniture_nodes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/map/dressing_layers.h"
+#include "engine/map/tile_node.h"
+#include "engine/scene3d/collision_shape3d.h"
+#include "engine/scene3d/static_body3d.h"
+#include "src/decor/furniture_models.h"
+#include "src/decor/lamp_models.h"
+#include "src/decor/street_lights.h"
+#include "src/systems/quay_ladder_group.h"
+
+namespace game {
+namespace {
+
+constexpr float HALF_DIAGONAL = 0.7072F;  // of a square cell, per metre of side
+constexpr float FADE = 4.0F;              // m, margin of a range's ends against flicker
+constexpr int CYLINDER_SIDES = 12;
+
+using CellKey = std::pair<int, int>;
+
+// The group's instances cut by cell of the tile, cells in row order.
+std::map<CellKey, std::vector<LadderInstance>> by_cell(const engine::map::DressingGroup& g) {
+    std::map<CellKey, std::vector<LadderInstance>> cells;
+    for (size_t i = 0; i < g.transforms.size(); ++i) {
+        const glm::vec4& p = g.transforms[i][3];
+        const CellKey key{static_cast<int>(std::floor(p.x / FurnitureNodes::CELL)),
+                          static_cast<int>(std::floor(p.z / FurnitureNodes::CELL))};
+        cells[key].push_back({g.transforms[i], i < g.custom.size() ? g.custom[i] : glm::vec4(0.0F)});
+    }
+    return cells;
+}
+
+void add_cells(engine::Node& parent, const engine::map::DressingGroup& g, const LadderGroupSettings& s) {
+    for (auto& [key, instances] : by_cell(g)) parent.emplace_child<QuayLadderGroup>(g.name, s, std::move(instances));
+}
+
+// The lamp heads of a group in world metres, with their kind of light.
+void add_heads(const engine::map::DressingGroup& g, const FurnitureNodes::LampGroup& lamp, const glm::mat4& tile,
+               std::vector<glm::vec3>& points, std::vector<uint8_t>& kinds) {
+    const std::vector<glm::dvec3> offsets = LampModels::light_offsets(lamp.model, lamp.twin ? 2 : 1);
+    for (size_t i = 0; i < g.transforms.size(); ++i) {
+        const float alpha = i < g.custom.size() ? g.custom[i].w : 0.0F;
+        const int kind = std::clamp(static_cast<int>(std::lround(alpha)) % 4, LampModels::LIGHT_LED, LampModels::LIGHT_WARM);
+        const glm::mat4 m = tile * g.transforms[i];
+        for (const glm::dvec3& o : offsets) {
+            points.emplace_back(m * glm::vec4(glm::vec3(o), 1.0F));
+            kinds.push_back(static_cast<uint8_t>(kind));
+        }
+    }
+}
+
+engine::physics::Shape shape_of(const FurnitureCollision& c) {
+    if (c.type == FurnitureCollision::Type::box) return engine::physics::Shape::box(glm::vec3(c.size * 0.5));
+    std::vector<glm::vec3> ring;
+    ring.reserve(2 * CYLINDER_SIDES);
+    for (int i = 0; i < CYLINDER_SIDES; ++i) {
+        const double a = 2.0 * std::numbers::pi * i / CYLINDER_SIDES;
+        const float x = static_cast<float>(c.radius * std::cos(a));
+        const float z = static_cast<float>(c.radius * std::sin(a));
+        ring.emplace_back(x, static_cast<float>(-c.height * 0.5), z);
+        ring.emplace_back(x, static_cast<float>(c.height * 0.5), z);
+    }
+    return engine::physics::Shape::convex_hull(std::move(ring));
+}
+
+// The shapes of the near groups' items, each placed by its instance.
+void add_collisions(const engine::map::TileDressing& dressing, engine::Node& parent) {
+    std::unique_ptr<engine::StaticBody3D> body;
+    for (const engine::map::DressingGroup& g : dressing.groups) {
+        if (g.parent != engine::map::FURNITURE_NODE) continue;
+        const auto group = FurnitureNodes::furniture_group(g.name);
+        if (!group || group->lod != 0) continue;
+        const FurnitureCollision c = FurnitureModels::collision(group->id);
+        if (c.empty()) continue;
+        if (!body) body = std::make_unique<engine::StaticBody3D>(FurnitureNodes::COLLISION_NODE);
+        for (const glm::mat4& m : g.transforms) {
+            auto* shape = body->emplace_child<engine::CollisionShape3D>(std::string(group->id), shape_of(c));
+            engine::Transform3D at;
+            at.basis = glm::mat3(m);
+            at.origin = glm::vec3(m[3]) + at.basis * glm::vec3(c.center);
+            shape->set_transform(at);
+        }
+    }
+    if (body) parent.add_child(std::move(body));
+}
+
+}  // namespace
+
+std::optional<FurnitureNodes::FurnitureGroup> FurnitureNodes::furniture_group(std::string_view name) {
+    for (int lod = 0; lod < 2; ++lod) {
+        const std::string_view suffix = lod == 0 ? engine::map::NEAR_SUFFIX : engine::map::FAR_SUFFIX;
+        if (!name.ends_with(suffix)) continue;
+        const std::string_view id = name.substr(0, name.size() - suffix.size());
+        for (const std::string_view known : FurnitureModels::ALL)
+            if (known == id) return FurnitureGroup{known, lod};
+    }
+    return std::nullopt;
+}
+
+std::optional<FurnitureNodes::LampGroup> FurnitureNodes::lamp_group(std::string_view name) {
+    const bool twin = name.ends_with(LampModels::TWIN_SUFFIX);
+    const std::string_view mesh = twin ? name.substr(0, name.size() - LampModels::TWIN_SUFFIX.size()) : name;
+    for (int model = 0; model < LampModels::MODEL_COUNT; ++model) {
+        if (LampModels::MODEL_NAMES[static_cast<size_t>(model)] != mesh) continue;
+        if (twin && !LampModels::supports_twin(model)) return std::nullopt;
+        return LampGroup{model, twin};
+    }
+    return std::nullopt;
+}
+
+void FurnitureNodes::build(engine::map::TileNode& tile, const ContentProfile& profile) {
+    build(tile, tile.dressing(), profile);
+}
+
+void FurnitureNodes::build(engine::Node3D& tile, const engine::map::TileDressing& dressing, const ContentProfile& profile) {
+    bool any = false;
+    for (const engine::map::DressingGroup& g : dressing.groups)
+        any = any || (g.parent == engine::map::FURNITURE_NODE && !g.transforms.empty());
+    if (!any) return;
+    engine::Node* found = tile.find_child(engine::map::FURNITURE_NODE);
+    if (found != nullptr && found->child_count() > 0) return;
+    auto* furniture = found != nullptr ? dynamic_cast<engine::Node3D*>(found)
+                                       : tile.emplace_child<engine::Node3D>(engine::map::FURNITURE_NODE);
+    if (furniture == nullptr) return;
+
+    const auto scale = static_cast<float>(profile.range_scale);
+    const float widen = static_cast<float>(CELL) * HALF_DIAGONAL;
+    const glm::mat4 tile_to_world = tile.global_transform().to_mat4();
+    std::vector<glm::vec3> heads;
+    std::vector<uint8_t> kinds;
+    for (const engine::map::DressingGroup& g : dressing.groups) {
+        if (g.parent != engine::map::FURNITURE_NODE || g.transforms.empty()) continue;
+        LadderGroupSettings s;
+        if (const auto item = furniture_group(g.name)) {
+            s.mesh = FurnitureModels::mesh(item->id, item->lod);
+            const auto detail = static_cast<float>(FurnitureModels::distance(FurnitureModels::LOD_DISTANCE, item->id)) * scale;
+            const auto reach = static_cast<float>(FurnitureModels::distance(FurnitureModels::VISIBILITY, item->id)) * scale;
+            if (item->lod == 0) {
+                s.range = {0.0F, detail + widen, 0.0F, FADE};
+                s.shadows = engine::render::ShadowCasting::on;
+            } else {
+                s.range = {std::max(0.0F, detail - widen), reach + widen, FADE, FADE};
+                s.shadows = engine::render::ShadowCasting::off;
+            }
+        } else if (const auto lamp = lamp_group(g.name)) {
+            s.mesh = LampModels::mesh(lamp->model, lamp->twin);
+            s.range = {0.0F, static_cast<float>(profile.lamp_range) + widen, 0.0F, FADE};
+            s.shadows = engine::render::ShadowCasting::off;
+            add_heads(g, *lamp, tile_to_world, heads, kinds);
+        } else {
+            continue;
+        }
+        if (s.mesh) add_cells(*furniture, g, s);
+    }
+    add_collisions(dressing, *furniture);
+    if (!heads.empty()) StreetLights::register_lamps(furniture, std::move(heads), std::move(kinds));
+}
+
+}  // namespace game

@@ -1,0 +1,52 @@
+#pragma once
+// FurnitureNodes: the instanced nodes of a standing tile's street furniture and lamps, made on
+// the main thread from the groups the furniture and lamp layers placed (TileNode::dressing()),
+// under the tile's child "StreetFurniture". Each group is cut into square cells so that a cell's
+// reach, measured to its box centre, stays near the reach of the models it holds; every cell of
+// a group keeps the group's name ("<id>_lod0", "<id>_lod1", or the lamp mesh's name).
+// Furniture draws its near mesh to the model's detail distance and its far mesh to its
+// visibility, both scaled by the run's content profile; lamps draw to the profile's lamp reach.
+// The lamp heads of the tile are registered with the street lights, the "StreetFurniture" node
+// as their owner, and the furniture models that have a collision shape get one on the tile's
+// static body "StreetFurnitureCollision".
+
+#include <optional>
+#include <string_view>
+
+#include "src/systems/furniture_quality.h"
+
+namespace engine {
+class Node3D;
+}
+namespace engine::map {
+class TileNode;
+struct TileDressing;
+}
+
+namespace game {
+
+class FurnitureNodes {
+public:
+    static constexpr double CELL = 64.0;  // m, side of the cells a tile's groups are cut into
+    static constexpr const char* COLLISION_NODE = "StreetFurnitureCollision";
+
+    // A furniture group's model id and level: "bench_steel_bars_lod1" is ("bench_steel_bars", 1).
+    struct FurnitureGroup {
+        std::string_view id;
+        int lod = 0;
+    };
+    // A lamp group's model and whether it holds the twin-head mesh.
+    struct LampGroup {
+        int model = 0;
+        bool twin = false;
+    };
+    [[nodiscard]] static std::optional<FurnitureGroup> furniture_group(std::string_view name);
+    [[nodiscard]] static std::optional<LampGroup> lamp_group(std::string_view name);
+
+    // Adds the nodes once per tile (nothing when its "StreetFurniture" child already holds them).
+    static void build(engine::map::TileNode& tile, const ContentProfile& profile);
+    // The same for any node standing at a tile's corner, from the groups placed for it.
+    static void build(engine::Node3D& tile, const engine::map::TileDressing& dressing, const ContentProfile& profile);
+};
+
+}  // namespace game

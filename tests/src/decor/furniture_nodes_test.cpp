@@ -1,0 +1,174 @@
+// The instanced nodes, lamp heads and collisions a standing tile gets from its furniture and
+// lamp groups.
+
+#include "src/decor/furniture_nodes.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/map/dressing_layers.h"
+#include "engine/scene3d/collision_shape3d.h"
+#include "engine/scene3d/static_body3d.h"
+#include "src/decor/street_lights.h"
+#include "src/systems/quay_ladder_group.h"
+#include "tests/src/decor/catalogue_fixture.h"
+
+namespace game {
+namespace {
+
+TEST(FurnitureNodes, GroupNamesGiveTheirModelAndLevel) {
+    struct Case {
+        const char* name;
+        std::optional<std::string_view> furniture;
+        int lod;
+        std::optional<int> lamp;
+        bool twin;
+    };
+    const Case cases[] = {
+        {"bench_steel_bars_lod0", FurnitureModels::BENCH_STEEL_BARS, 0, std::nullopt, false},
+        {"bench_steel_bars_lod1", FurnitureModels::BENCH_STEEL_BARS, 1, std::nullopt, false},
+        {"bollard_thin_lod0", FurnitureModels::BOLLARD_THIN, 0, std::nullopt, false},
+        {"bollard", std::nullopt, 0, LampModels::BOLLARD, false},  // the lamp, not a furniture id
+        {"mast_arm_twin", std::nullopt, 0, LampModels::MAST_ARM, true},
+        {"mast_bent_twin", std::nullopt, 0, std::nullopt, false},  // no twin of that mast
+        {"globe", std::nullopt, 0, LampModels::GLOBE, false},
+        {"banc_lod0", std::nullopt, 0, std::nullopt, false},
+        {"bench_steel_bars_lod2", std::nullopt, 0, std::nullopt, false},
+        {"bench_steel_bars", std::nullopt, 0, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        const auto f = FurnitureNodes::furniture_group(c.name);
+        ASSERT_EQ(f.has_value(), c.furniture.has_value()) << c.name;
+        if (f) {
+            EXPECT_EQ(f->id, *c.furniture) << c.name;
+            EXPECT_EQ(f->lod, c.lod) << c.name;
+        }
+        const auto l = FurnitureNodes::lamp_group(c.name);
+        ASSERT_EQ(l.has_value(), c.lamp.has_value()) << c.name;
+        if (l) {
+            EXPECT_EQ(l->model, *c.lamp) << c.name;
+            EXPECT_EQ(l->twin, c.twin) << c.name;
+        }
+    }
+}
+
+class FurnitureNodesTest : public CatalogueMeshesTest {
+protected:
+    void SetUp() override {
+        CatalogueMeshesTest::SetUp();
+        if (IsSkipped()) return;
+        StreetLights::clear();
+        tile.set_position({1000.0F, 2.0F, 2000.0F});
+    }
+    void TearDown() override {
+        StreetLights::clear();
+        CatalogueMeshesTest::TearDown();
+    }
+    static engine::map::DressingGroup group(std::string name, std::vector<glm::vec3> at, glm::vec4 custom = {}) {
+        engine::map::DressingGroup g;
+        g.parent = engine::map::FURNITURE_NODE;
+        g.name = std::move(name);
+        for (const glm::vec3& p : at) {
+            glm::mat4 m(1.0F);
+            m[3] = glm::vec4(p, 1.0F);
+            g.transforms.push_back(m);
+            if (custom != glm::vec4(0.0F)) g.custom.push_back(custom);
+        }
+        return g;
+    }
+    // The groups of that name under "StreetFurniture", in their order.
+    std::vector<const QuayLadderGroup*> cells(std::string_view name) const {
+        std::vector<const QuayLadderGroup*> out;
+        const engine::Node* furniture = tile.find_child(engine::map::FURNITURE_NODE);
+        if (furniture == nullptr) return out;
+        for (const auto& child : furniture->get_children()) {
+            if (child->name() != name) continue;
+            if (const auto* g = dynamic_cast<const QuayLadderGroup*>(child.get())) out.push_back(g);
+        }
+        return out;
+    }
+
+    engine::Node3D tile{"tile_3d_0_0"};
+};
+
+TEST_F(FurnitureNodesTest, GroupsAreCutIntoCellsWithTheirModelsMeshesAndReachScaledByTheProfile) {
+    engine::map::TileDressing dressing;
+    dressing.groups.push_back(group("bench_steel_bars_lod0", {{10, 0, 10}, {20, 0, 30}, {100, 0, 10}}));
+    dressing.groups.push_back(group("bench_steel_bars_lod1", {{10, 0, 10}, {20, 0, 30}, {100, 0, 10}}));
+    dressing.groups.push_back(group("globe", {{30, 0, 200}}, {0.1F, 0.1F, 0.1F, 2.0F}));
+    dressing.groups.push_back(group("unknown_lod0", {{5, 0, 5}}));
+    FurnitureNodes::build(tile, dressing, FurnitureQuality::LOW);
+
+    const float widen = static_cast<float>(FurnitureNodes::CELL) * 0.7072F;
+    const auto near = cells("bench_steel_bars_lod0");
+    ASSERT_EQ(near.size(), 2U);  // x 10 and 20 share the first cell, x 100 is in the next
+    EXPECT_EQ(near[0]->instances().size(), 2U);
+    EXPECT_EQ(near[1]->instances().size(), 1U);
+    EXPECT_FLOAT_EQ(near[1]->instances()[0].transform[3].x, 100.0F);
+    EXPECT_EQ(near[0]->settings().mesh, FurnitureModels::mesh(FurnitureModels::BENCH_STEEL_BARS, 0));
+    EXPECT_FLOAT_EQ(near[0]->settings().range.begin, 0.0F);
+    EXPECT_NEAR(near[0]->settings().range.end, 30.0F * 0.7F + widen, 1e-3);
+    EXPECT_EQ(near[0]->settings().shadows, engine::render::ShadowCasting::on);
+    const auto far = cells("bench_steel_bars_lod1");
+    ASSERT_EQ(far.size(), 2U);
+    EXPECT_EQ(far[0]->settings().mesh, FurnitureModels::mesh(FurnitureModels::BENCH_STEEL_BARS, 1));
+    EXPECT_NEAR(far[0]->settings().range.end, 120.0F * 0.7F + widen, 1e-3);
+    EXPECT_EQ(far[0]->settings().shadows, engine::render::ShadowCasting::off);
+    const auto globe = cells("globe");
+    ASSERT_EQ(globe.size(), 1U);
+    EXPECT_EQ(globe[0]->settings().mesh, LampModels::mesh(LampModels::GLOBE));
+    EXPECT_NEAR(globe[0]->settings().range.end, 300.0F + widen, 1e-3);  // the profile's lamp reach
+    EXPECT_FLOAT_EQ(globe[0]->instances()[0].custom.w, 2.0F);
+    EXPECT_TRUE(cells("unknown_lod0").empty());
+
+    // A second call on a tile that has its nodes adds none.
+    const size_t children = tile.find_child(engine::map::FURNITURE_NODE)->child_count();
+    FurnitureNodes::build(tile, dressing, FurnitureQuality::LOW);
+    EXPECT_EQ(tile.find_child(engine::map::FURNITURE_NODE)->child_count(), children);
+}
+
+TEST_F(FurnitureNodesTest, LampHeadsAreRegisteredInTheWorldWithTheirKindOfLight) {
+    engine::map::TileDressing dressing;
+    dressing.groups.push_back(group("mast_arm_twin", {{30, 0, 40}}, {0.1F, 0.1F, 0.1F, 1.0F}));   // sodium
+    dressing.groups.push_back(group("post_top", {{60, 0, 40}}, {0.1F, 0.1F, 0.1F, 6.0F}));       // warm beacon
+    FurnitureNodes::build(tile, dressing, FurnitureQuality::DESKTOP);
+
+    const std::vector<LampRegistration>& registry = StreetLights::registry();
+    ASSERT_EQ(registry.size(), 1U);
+    EXPECT_EQ(registry[0].owner.get(), tile.find_child(engine::map::FURNITURE_NODE));
+    const LampGroup& heads = registry[0].group;
+    ASSERT_EQ(heads.points.size(), 3U);  // two heads on the twin mast, one on the post
+    EXPECT_NEAR(heads.points[0].x, 1030.0F, 1e-3);
+    EXPECT_NEAR(heads.points[0].y, 2.0F + 7.8F, 1e-3);
+    EXPECT_NEAR(heads.points[0].z, 2040.0F - 1.5F, 1e-3);
+    EXPECT_NEAR(heads.points[1].z, 2040.0F + 1.5F, 1e-3);
+    EXPECT_NEAR(heads.points[2].y, 2.0F + 3.3F, 1e-3);
+    EXPECT_EQ(heads.sodium, (std::vector<uint8_t>{1, 1, 2}));
+}
+
+TEST_F(FurnitureNodesTest, ModelsWithACollisionGetTheirShapeAtEachItem) {
+    engine::map::TileDressing dressing;
+    dressing.groups.push_back(group("bench_steel_bars_lod0", {{10, 0, 10}, {50, 0, 10}}));
+    dressing.groups.push_back(group("bench_steel_bars_lod1", {{10, 0, 10}, {50, 0, 10}}));  // the same items, far
+    dressing.groups.push_back(group("basket_bag_lod0", {{20, 0, 20}}));                  // no collision
+    dressing.groups.push_back(group("morris_column_lod0", {{80, 0, 80}}));
+    FurnitureNodes::build(tile, dressing, FurnitureQuality::DESKTOP);
+
+    const engine::Node* furniture = tile.find_child(engine::map::FURNITURE_NODE);
+    ASSERT_NE(furniture, nullptr);
+    const auto* body = dynamic_cast<const engine::StaticBody3D*>(furniture->find_child(FurnitureNodes::COLLISION_NODE));
+    ASSERT_NE(body, nullptr);
+    std::vector<const engine::CollisionShape3D*> shapes;
+    for (const auto& child : body->get_children())
+        if (const auto* s = dynamic_cast<const engine::CollisionShape3D*>(child.get())) shapes.push_back(s);
+    ASSERT_EQ(shapes.size(), 3U);  // two benches and the column
+    EXPECT_NEAR(shapes[0]->transform().origin.x, 10.0F, 1e-4);
+    EXPECT_NEAR(shapes[0]->transform().origin.y, 0.42F, 1e-4);  // the bench's box stands on the ground
+    EXPECT_NEAR(shapes[2]->transform().origin.y, 1.5F, 1e-4);   // the column's, 3 m high
+}
+
+}  // namespace
+}  // namespace game
