@@ -18,13 +18,31 @@ bool rare(const Json& definition) {
     return false;
 }
 
-// The context of one candidate: with a table of distances by id, its own distance.
-Json context_for(const Json& definition, const Json& context) {
+// The distance of one candidate: the context's number, or its entry of a table by id.
+double distance_of(const Json& definition, const Json& context) {
     const Json* distances = find_key(context, "distance");
-    if (!distances || !distances->is_object()) return context;
-    Json one = context;
-    one["distance"] = real_of(*distances, text_of(definition, "id"), -1.0);
-    return one;
+    if (distances && distances->is_object()) return real_of(*distances, text_of(definition, "id"), -1.0);
+    return real_of(context, "distance", -1.0);
+}
+
+double weight_at(const Json& definition, const Json& context, double distance) {
+    const std::string id = text_of(definition, "id");
+    double w = 1.0;
+    w *= whole_of(dict_of(dict_of(context, "historique"), id), "reussites") > 0 ? MissionSelection::DONE_AGAIN
+                                                                              : MissionSelection::NEVER_DONE;
+    if (list_has(list_of(context, "recentes"), id)) w *= MissionSelection::RECENT;
+    const Json* last_theme = find_key(context, "dernier_theme");
+    if (last_theme && last_theme->is_string() && !last_theme->get_ref<const std::string&>().empty() &&
+        list_has(list_of(definition, "themes"), last_theme->get_ref<const std::string&>())) {
+        w *= MissionSelection::SAME_THEME;
+    }
+    if (rare(definition)) w *= MissionSelection::OPPORTUNITY;
+    if (distance >= 0.0 && distance < MissionSelection::NEAR_M) w *= MissionSelection::NEAR;
+    const double level = real_of(context, "niveau", 0.0);
+    if (level > 0.0 && real_of(definition, "difficulte", 1.0) - level > MissionSelection::HARD_GAP) {
+        w *= MissionSelection::HARD;
+    }
+    return std::max(w, MissionSelection::LOWEST);
 }
 
 }  // namespace
@@ -35,18 +53,7 @@ std::string MissionSelection::main_theme(const Json& definition) {
 }
 
 double MissionSelection::weight(const Json& definition, const Json& context) {
-    const std::string id = text_of(definition, "id");
-    double w = 1.0;
-    w *= whole_of(dict_of(dict_of(context, "historique"), id), "reussites") > 0 ? DONE_AGAIN : NEVER_DONE;
-    if (list_has(list_of(context, "recentes"), id)) w *= RECENT;
-    const std::string last_theme = text_of(context, "dernier_theme");
-    if (!last_theme.empty() && list_has(list_of(definition, "themes"), last_theme)) w *= SAME_THEME;
-    if (rare(definition)) w *= OPPORTUNITY;
-    const double distance = real_of(context, "distance", -1.0);
-    if (distance >= 0.0 && distance < NEAR_M) w *= NEAR;
-    const double level = real_of(context, "niveau", 0.0);
-    if (level > 0.0 && real_of(definition, "difficulte", 1.0) - level > HARD_GAP) w *= HARD;
-    return std::max(w, LOWEST);
+    return weight_at(definition, context, distance_of(definition, context));
 }
 
 std::vector<Json> MissionSelection::pick(const std::vector<Json>& candidates, const Json& context, int count,
@@ -57,7 +64,7 @@ std::vector<Json> MissionSelection::pick(const std::vector<Json>& candidates, co
                      [](const Json& a, const Json& b) { return text_of(a, "id") < text_of(b, "id"); });
     std::vector<double> weights;
     weights.reserve(left.size());
-    for (const Json& c : left) weights.push_back(weight(c, context_for(c, context)));
+    for (const Json& c : left) weights.push_back(weight(c, context));
     std::vector<std::string> used;
     std::vector<Json> picked;
     while (static_cast<int>(picked.size()) < count && !left.empty()) {
