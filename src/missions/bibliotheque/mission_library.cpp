@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/io/file_system.h"
+#include "engine/os/folders.h"
 #include "src/missions/bibliotheque/mission_eligibility.h"
 #include "src/missions/bibliotheque/mission_validation.h"
 
@@ -37,6 +38,11 @@ MissionLibrary::MissionLibrary(Paths paths, const MissionRegistry* registry)
 }
 
 MissionLibrary::~MissionLibrary() = default;
+
+MissionLibrary& MissionLibrary::shared() {
+    static MissionLibrary library(Paths::in(engine::os::Folders::data_dir()));
+    return library;
+}
 
 void MissionLibrary::clear() {
     index_ = Json::object();

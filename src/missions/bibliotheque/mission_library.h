@@ -7,6 +7,9 @@
 // Validation resolves places and asks about content through the world port installed here;
 // until the engine installs its own, the stand-alone world answers. Installing another port
 // drops an index already built, which is then built again against the new port.
+//
+// The game uses the one catalogue of its data folder, `shared()`; tests build their own on
+// scratch folders.
 
 #include <array>
 #include <filesystem>
@@ -51,6 +54,11 @@ public:
     // `registry` reads the schema; without one the library keeps its own reader of `paths.schema`.
     explicit MissionLibrary(Paths paths, const MissionRegistry* registry = nullptr);
     ~MissionLibrary() override;
+    MissionLibrary(const MissionLibrary&) = delete;
+    MissionLibrary& operator=(const MissionLibrary&) = delete;
+
+    // The game's catalogue, on the files of the data folder, for the whole run (main thread).
+    [[nodiscard]] static MissionLibrary& shared();
 
     // --- the catalogue
     // id -> index entry, built on first use or when `reload` is set.

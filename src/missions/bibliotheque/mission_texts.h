@@ -8,7 +8,6 @@
 #include <array>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -35,14 +34,8 @@ public:
     // (texts and numbers) in order; without arguments the entry as it stands.
     [[nodiscard]] std::string engine_text(std::string_view key, const Json& args = Json::array(),
                                           std::string_view tone = "tout_public") const;
-    // Fills %s (a text), %d (a whole number) and %02d (two digits at least) of `form` in order.
-    // A placeholder without its argument stays as written; a count that differs from the
-    // placeholders' warns once per `key`.
+    // Fills %s, %d and %02d of `form` in order (MissionWording).
     [[nodiscard]] std::string fill(std::string_view form, const Json& args, std::string_view key) const;
-
-    // A value as shown inside a sentence: a text as written, a whole real without decimals,
-    // anything else as compact JSON.
-    [[nodiscard]] static std::string shown(const Json& value);
 
     // The table, read on first use; {} when missing or not an object.
     [[nodiscard]] const Json& table() const;
@@ -54,7 +47,6 @@ private:
 
     std::filesystem::path path_;
     mutable std::optional<Json> table_;
-    mutable std::set<std::string, std::less<>> warned_;
 };
 
 }  // namespace game::missions

@@ -5,6 +5,7 @@
 
 #include "src/missions/bibliotheque/mission_texts.h"
 #include "src/missions/moteur/mission_registry.h"
+#include "src/missions/moteur/mission_wording.h"
 #include "src/missions/moteur/mission_world.h"
 
 namespace game::missions {
@@ -26,7 +27,7 @@ constexpr std::array<std::string_view, 5> SPEC_LISTS = {"lieux", "listes_lieux",
                                                         "acteurs", "listes_acteurs"};
 
 std::string q(std::string_view s) { return "« " + std::string(s) + " »"; }
-std::string shown(const Json& v) { return MissionTexts::shown(v); }
+std::string shown(const Json& v) { return MissionWording::shown(v); }
 
 std::string joined(const Json& list) {
     std::string out;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "library_fixture.h"
+#include "src/missions/moteur/mission_run.h"
 
 namespace game::missions {
 namespace {
@@ -112,6 +113,17 @@ TEST(MissionEligibility, RepeatDelays) {
 }
 
 using MissionLibraryEligible = testing::LibraryFixture;
+
+TEST_F(MissionLibraryEligible, DrawnWordsFillTheirSlotsAndKeyTokensStay) {
+    Json def = small_mission("M05");
+    def["repetable"] = Json::object();
+    def["gabarit"] = {{"tirages", {{"objet", Json::array({{{"mots", {{"objet", {{"enfant", "le colis"}, {"adulte", "le paquet"}}}}}}})}}}};
+    ASSERT_TRUE(library->validate(def).empty());
+    const MissionVariant drawn = library->variant(def, 2);
+    const MissionRun run(drawn.definition, "adulte", library.get(), &world);
+    EXPECT_EQ(run.text("Apporte {objet} : {interact} pour donner {autre}"),
+              "Apporte le paquet : {interact} pour donner {autre}");
+}
 
 TEST_F(MissionLibraryEligible, EligibleSortsIdsAsTexts) {
     for (const char* id : {"M2", "M10", "M1"}) write(small_mission(id));

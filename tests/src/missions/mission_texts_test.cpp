@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "library_fixture.h"
+#include "src/missions/moteur/mission_wording.h"
 
 namespace game::missions {
 namespace {
@@ -41,11 +42,14 @@ TEST_F(MissionTextsTest, TextsByToneFallBackAsWritten) {
 
 TEST_F(MissionTextsTest, EngineEntriesAreFilledInOrderWithoutPrintf) {
     const MissionTexts& texts = library->texts();
+    MissionWording::clear();
     test_support::LogLines log;
     EXPECT_EQ(texts.engine_text("euros_centimes", Json::array({2, 5})), "2,05 €");
     EXPECT_EQ(texts.engine_text("euros_centimes", Json::array({12.9, 50})), "12,50 €");
     EXPECT_EQ(texts.engine_text("pourcent"), "100 %");
     EXPECT_EQ(texts.fill("%s : %n %x", Json::array({"%d%s"}), "essai"), "%d%s : %n %x");
+    EXPECT_EQ(texts.fill("%d h %02d, %d%%", Json::array({"7", "5", 99.9}), "heure"), "7 h 05, 99%");
+    EXPECT_EQ(texts.fill("%02d", Json::array({INT64_MIN}), "plus_petit"), "-9223372036854775808");
     EXPECT_TRUE(log.lines.empty());
     EXPECT_EQ(texts.engine_text("deux", Json::array({"un"})), "un et %s");
     EXPECT_EQ(texts.engine_text("deux", Json::array({"un"})), "un et %s");
