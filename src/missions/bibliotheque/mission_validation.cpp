@@ -596,9 +596,7 @@ void MissionValidation::lively(const Json& def, std::string_view key) {
         return;
     }
     const bool encounter = key == "rencontres";
-    int position = 0;
     for (const Json& e : *list) {
-        ++position;
         if (!e.is_object()) {
             out_.push_back(q(k) + " : objets attendus");
             continue;
@@ -607,7 +605,7 @@ void MissionValidation::lively(const Json& def, std::string_view key) {
         if (encounter) {
             const Json* where = find_key(e, "lieu");
             if (!resolves(where ? *where : Json(""))) {
-                out_.push_back("rencontre " + q(text_or(e, "id", std::to_string(position - 1))) + " : lieu non résolu");
+                out_.push_back("rencontre " + q(text_or(e, "id", "?")) + " : lieu non résolu");
             }
         }
         const Json* line = encounter ? find_key(e, "replique") : &e;

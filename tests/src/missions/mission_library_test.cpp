@@ -6,6 +6,7 @@
 
 #include "library_fixture.h"
 #include "src/missions/bibliotheque/mission_validation.h"
+#include "src/missions/moteur/mission_engine.h"
 
 namespace game::missions {
 namespace {
@@ -82,6 +83,13 @@ TEST_F(MissionLibraryTest, InstallingAPortRebuildsAnIndexBuiltAgainstTheFormerOn
     EXPECT_TRUE(early.index().contains("M01"));
     EXPECT_NE(early.definition("M01"), nullptr);
     EXPECT_TRUE(early.messages("M01").empty());
+    {
+        MissionRegistry registry;
+        MissionEngine engine(registry, early, &world);
+    }
+    // The engine gone, its port is no longer asked.
+    EXPECT_NE(&early.world(), &world);
+    EXPECT_FALSE(early.index().contains("M01"));
 }
 
 TEST_F(MissionLibraryTest, MissingFolderGivesAnEmptyCatalogue) {
@@ -186,6 +194,14 @@ TEST_F(MissionValidationTest, MessagesWordForWordInTheirOrder) {
          {"« repetable » : delai_h doit être un nombre d'heures de jeu positif ou nul",
           "variante « v1 » : champ inconnu « couleur » (permis : id, titre, resume, lieux, recompense, textes)",
           "variante « v1 » : lieu « x » non résolu (lieu:z)", "« repetable » : chaque variante a un identifiant unique (« id »)"}},
+        {"rencontres et commentaires",
+         [](Json& d) {
+             d["rencontres"] = Json::array({{{"lieu", "lieu:z"}, {"replique", {{"texte", {{"adulte", "x"}}}}}, {"etape", "zz"}}, 5});
+             d["commentaires"] = Json::array({{{"texte", "Bien"}, {"si", "x"}}});
+         },
+         {"rencontre « ? » : lieu non résolu", "rencontres : texte manquant pour tout_public",
+          "rencontres : étape inconnue « zz »", "« rencontres » : objets attendus",
+          "commentaires : liste de conditions attendue"}},
         {"gabarit sans repetable",
          [](Json& d) {
              d["gabarit"] = {{"tirages", {{"objet", Json::array({{{"mots", {{"objet", {{"adulte", "colis"}}}}}}, 4})}}}};
