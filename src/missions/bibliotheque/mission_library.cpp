@@ -73,7 +73,6 @@ std::vector<std::string> MissionLibrary::validate(const Json& def) const {
 void MissionLibrary::build() const {
     built_ = true;
     index_ = Json::object();
-    read_.clear();
     const auto files = engine::io::list_dir(paths_.catalogue);
     if (!files) return;
     for (const engine::io::DirEntry& file : *files) {
