@@ -17,6 +17,7 @@
 #include "engine/io/image.h"
 #include "engine/io/json_file.h"
 #include "engine/map/tile_writer.h"
+#include "src/missions/moteur/mission_progress.h"
 #include "src/profiles/player_profiles.h"
 #include "src/profiles/save_game.h"
 #include "src/socle/affiches.h"
@@ -351,6 +352,36 @@ void transit_and_pedestrian_seeds() {
                                      R"( {"id": "b", "nom": "B", "lieu": 4, "public": ""}, "c", {"id": "d", "nom": "D", "logement": null}]})");
 }
 
+// The shipped mission files, one mission using every kind of check, and a save section written
+// by the progress itself.
+void mission_seeds() {
+    const fs::path catalogue = data / "missions" / "catalogue";
+    if (const auto files = engine::io::list_dir(catalogue)) {
+        for (const engine::io::DirEntry& f : *files) seed("mission_file", f.name, file_or_empty(catalogue / f.name));
+    }
+    seed("mission_file", "tout.json", R"({"id": "M01", "version": 1, "etat": "publiee", "titre": {"enfant": "#titre"},
+      "publics": ["tout_public", "enfant"], "contenu": [], "themes": ["a"], "lieux": {"x": "lieu:a"},
+      "donneur": {"type": "pnj", "acteur": "a", "lieu": "@x"}, "acteurs": [{"role": "a", "lieu": "lieu:a"}],
+      "etapes": [{"id": "a", "type": "aller_a", "lieu": "@x", "mode": "a_pied", "si": [{"fait": "heure", "op": ">", "valeur": 3}]},
+        {"id": "g", "type": "groupe", "mode": "tous", "etapes": [{"type": "attendre"}, {"type": "neutraliser", "acteurs": ["a"]}]},
+        {"id": "c", "type": "choix", "options": [{"id": "o", "texte": "Oui", "suivant": "a"}, {"texte": "Non"}]},
+        {"id": "d", "type": "passer_par", "points": ["lieu:a", "@x"], "acteurs_places": {"a": "@x"}}],
+      "points_de_reprise": ["g"], "echecs": [{"type": "temps_max", "secondes": 3, "etapes": ["a"], "a_partir_de": "adulte"}],
+      "rencontres": [{"lieu": "lieu:a", "replique": {"texte": "Salut"}}], "commentaires": [{"etape": "a", "texte": "Bien"}],
+      "repetable": {"delai_h": 2, "variantes": [{"id": "v", "titre": "V", "lieux": {"x": "lieu:a"}}]},
+      "gabarit": {"tirages": {"t": [{"mots": {"o": "colis"}, "lieux": {"y": "lieu:a"}}]}},
+      "recompense": {"euros": 1500.0, "bonus": [{"si": [], "euros": 5}]}})");
+    game::missions::MissionProgress progress;
+    progress.record_end("M01", "2026-06-21 14:30");
+    progress.record_success("M01", false, 1500, 4, 61.5, 495014.5, Json::array({"cle"}));
+    progress.record_end("M02", "2026-06-22 09:05");
+    progress.offers = Json{{"graine", 3}, {"ids", {"M01", "M02"}}, {"jusqu_a_h", 495016.5}};
+    progress.discoveries = {"pont"};
+    seed("mission_save", "section.json",
+         engine::io::dump_json(progress.to_save(Json{{"id", "M01"}, {"etape", "b"}, {"variante_n", 2}, {"rejouer", true},
+                                                   {"faits", {{"cle", "rouge"}, {"note", 3}}}})));
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage : fuzz_seeds <dossier des graines> <dossier de données>\n");
@@ -376,5 +407,6 @@ int main(int argc, char** argv) {
     map_street_seeds();
     viewpoint_and_poster_seeds();
     transit_and_pedestrian_seeds();
+    mission_seeds();
     return 0;
 }

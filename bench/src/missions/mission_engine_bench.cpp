@@ -25,6 +25,7 @@ class OneMission : public game::missions::MissionCatalogue {
 public:
     explicit OneMission(Json def) : def_(std::move(def)) {}
     [[nodiscard]] const Json* definition(std::string_view id) const override { return id == "B01" ? &def_ : nullptr; }
+    [[nodiscard]] const Json& known() const override { return index_; }
     [[nodiscard]] std::vector<std::string> messages(std::string_view /*id*/) const override { return {}; }
     [[nodiscard]] std::string refusal(const Json&, const MissionWorld&, const Json&) const override { return ""; }
     [[nodiscard]] MissionVariant variant(const Json& def, int64_t) const override { return {def, ""}; }
@@ -36,6 +37,7 @@ public:
 
 private:
     Json def_;
+    Json index_ = Json{{"B01", Json::object()}};
 };
 
 // Runs for ever, guiding towards a point.

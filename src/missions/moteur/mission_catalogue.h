@@ -25,6 +25,8 @@ public:
 
     // The full definition of a mission, or nullptr when the catalogue has none.
     [[nodiscard]] virtual const Json* definition(std::string_view id) const = 0;
+    // The index: mission id -> the summary fields of every mission that validated.
+    [[nodiscard]] virtual const Json& known() const = 0;
     // The validation problems of a mission, in French; empty when it may run.
     [[nodiscard]] virtual std::vector<std::string> messages(std::string_view id) const = 0;
     // Why the mission may not be offered or started in this context ("" when it may).

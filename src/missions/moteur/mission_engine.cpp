@@ -14,7 +14,11 @@ MissionEngine::MissionEngine(const MissionRegistry& registry, MissionCatalogue& 
     if (world_) catalogue_.set_world(world_);
 }
 
-MissionEngine::~MissionEngine() = default;
+MissionEngine::~MissionEngine() {
+    // The catalogue outlives the engine: it must not keep judging places through a port that
+    // goes with it.
+    if (world_) catalogue_.set_world(nullptr);
+}
 
 void MissionEngine::set_world(MissionWorld* world) {
     world_ = world;

@@ -2,9 +2,11 @@
 // MissionEngine: the node that plays missions, one at a time. It steps the running step's
 // objective, tests the failure causes every frame, ends the run with a result, pays it and
 // keeps the player's progress. It reaches the game only through its world port; without one
-// it makes a stand-alone world. It joins the group "missions".
+// it makes a stand-alone world. It joins the group "missions", where the save finds its
+// section (the player's progress and the mission in progress).
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +25,11 @@ namespace game::missions {
 class MissionCatalogue;
 class MissionRegistry;
 
-class MissionEngine : public engine::Node, public WorldJumpListener {
+class MissionEngine : public engine::Node, public WorldJumpListener, public SaveSection {
 public:
+    static constexpr int FEATURED = 3;                // missions
+    static constexpr double FEATURED_HOURS = 2.0;     // game hours
+    static constexpr int64_t SELECTION_SEED = 0;
     static constexpr double GUIDE_PERIOD = 0.25;      // s
     static constexpr double WORLD_PERIOD = 1.0;       // s
     static constexpr double LINE_S = 3.5;             // s
@@ -60,6 +65,25 @@ public:
     [[nodiscard]] MissionProgress& progress() { return progress_; }
     [[nodiscard]] const MissionProgress& progress() const { return progress_; }
     [[nodiscard]] bool has_unlock(std::string_view id) const { return progress_.has_unlock(id); }
+
+    // --- the save section and the progress
+    // The progress's section, with the mission in progress at its checkpoint under "en_cours".
+    [[nodiscard]] Json to_save() const override;
+    // Abandons a run, loads the progress and keeps the saved mission to resume at the end of
+    // the frame.
+    void from_save(const Json& section) override;
+    // Starts the mission kept by the last load; false when none is pending or it is refused.
+    bool resume();
+    [[nodiscard]] bool resume_pending() const { return pending_resume_.has_value(); }
+    // Forgets everything (a new game).
+    void reset();
+    // Records a place discovery once, paying `cents` when above 0.
+    bool discover(std::string_view id, int64_t cents = 0);
+    // The featured offers in draw order, drawn again when those in force no longer hold.
+    [[nodiscard]] std::vector<Json> featured();
+    // The missions won, newest win first, with their return delay.
+    [[nodiscard]] std::vector<Json> done_list() const;
+    int64_t selection_seed = SELECTION_SEED;
 
     // --- facts and conditions
     [[nodiscard]] Json facts(const MissionRun* run) const;
@@ -135,6 +159,7 @@ public:
     engine::Signal<const Json&> mission_finished;
     engine::Signal<const std::string&> mission_failed;
     engine::Signal<> library_changed;
+    engine::Signal<const std::string&, int64_t> discovery_made;
 
 protected:
     void _enter_tree() override;
@@ -156,6 +181,16 @@ private:
         std::string cible;
     };
 
+    // The mission a load keeps until the end of its frame.
+    struct PendingResume {
+        std::string id;
+        int step = 0;
+        int64_t variant_n = 0;
+        bool replay = false;
+        Json facts = Json::object();
+    };
+
+    [[nodiscard]] Json selection_context();
     void ensure_world();
     void read_rules(const MissionRun& run);
     [[nodiscard]] std::string rule_failure(const MissionRun& run) const;
@@ -181,6 +216,7 @@ private:
     std::shared_ptr<MissionRun> current_;
     std::shared_ptr<MissionRun> last_;
     MissionProgress progress_;
+    std::optional<PendingResume> pending_resume_;
     std::vector<FailRule> rules_;
     int run_rank_ = 0;  // rank of the run's tone, for the rules' audience filter
     // Objectives dropped while their own step runs: destroyed once that step has returned.

@@ -9,6 +9,7 @@
 #include "engine/core/rng.h"
 #include "src/missions/moteur/mission_catalogue.h"
 #include "src/missions/moteur/mission_engine.h"
+#include "src/missions/moteur/mission_wording.h"
 
 namespace game::missions {
 
@@ -164,8 +165,7 @@ std::string MissionEngine::action_hint(glm::dvec2 at) const {
     const std::string name = _idle_hint(at);
     if (name.empty()) return "";
     const std::string form = catalogue_.text(Json("#moteur.action.parler"), world_ ? world_->profile_kind() : "tout_public");
-    const size_t slot = form.find("%s");
-    return slot == std::string::npos ? form : form.substr(0, slot) + name + form.substr(slot + 2);
+    return MissionWording::fill(form, std::vector<std::string>{name}, "moteur.action.parler");
 }
 
 std::string MissionEngine::talk_hint(glm::dvec2 at) const {

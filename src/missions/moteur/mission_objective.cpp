@@ -6,6 +6,7 @@
 
 #include "src/missions/moteur/mission_engine.h"
 #include "src/missions/moteur/mission_run.h"
+#include "src/missions/moteur/mission_wording.h"
 
 namespace game::missions {
 
@@ -15,26 +16,6 @@ glm::dvec2 xz_or_zero(const Json& d) {
     glm::dvec2 xz{0.0};
     (void)xz_of(d, "xz", xz);
     return xz;
-}
-
-// "%s" placeholders filled in order; a missing argument leaves "".
-std::string fill_args(const std::string& text, const std::vector<std::string>& args) {
-    if (args.empty()) return text;
-    std::string out;
-    size_t next = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 's') {
-            if (next < args.size()) out += args[next];
-            ++next;
-            ++i;
-        } else if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') {
-            out += '%';
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -93,7 +74,7 @@ std::string MissionObjective::words(std::string_view key, const std::vector<std:
     const Json entry = std::string("#moteur.") + std::string(key);
     const std::string text = run_ ? run_->text(entry)
                                   : (service_ ? service_->text_in(entry, "tout_public") : std::string());
-    return fill_args(text, args);
+    return MissionWording::fill(text, args, entry.get_ref<const std::string&>().substr(1));
 }
 
 int MissionObjective::place_prop(std::string_view kind, const Json& at) {

@@ -71,6 +71,21 @@ Json empty_entry() {
                 {"meilleur_temps", 0.0}, {"gain", 0}, {"note", 0}};
 }
 
+// The string items of a list, each once, in their order.
+std::vector<std::string> unique_texts(const Json& list) {
+    std::vector<std::string> out;
+    if (!list.is_array()) return out;
+    for (const Json& item : list) {
+        if (!item.is_string()) continue;
+        const std::string& s = item.get_ref<const std::string&>();
+        if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
+    }
+    return out;
+}
+
+// A saved count: a number cut to a whole number, never below 0; anything else 0.
+int64_t count_of(const Json& d, std::string_view key) { return std::max<int64_t>(0, whole_of(d, key, 0)); }
+
 Json string_array(const std::vector<std::string>& list) {
     Json a = Json::array();
     for (const std::string& s : list) a.push_back(s);
@@ -158,6 +173,39 @@ Json MissionProgress::to_save(const Json& running) const {
                 {"propositions", offers.is_object() ? offers : Json::object()},
                 {"decouvertes", string_array(discoveries)},
                 {"en_cours", running.is_object() ? running : Json(nullptr)}};
+}
+
+void MissionProgress::from_save(const Json& section, const Json& known) {
+    clear();
+    for (const auto& [id, saved] : dict_of(section, "historique").items()) {
+        if (!saved.is_object() || !find_key(known, id)) continue;
+        Json e = empty_entry();
+        e["fois"] = count_of(saved, "fois");
+        e["reussites"] = count_of(saved, "reussites");
+        e["rejouees"] = count_of(saved, "rejouees");
+        e["derniere"] = text_of(saved, "derniere");
+        double last = saved.contains("derniere_h") ? real_of(saved, "derniere_h", 0.0)
+                                                   : hours_of(e["derniere"].get_ref<const std::string&>());
+        if (e["reussites"].get<int64_t>() == 0) last = -1.0;
+        e["derniere_h"] = last;
+        e["meilleur_temps"] = std::max(0.0, real_of(saved, "meilleur_temps", 0.0));
+        e["gain"] = count_of(saved, "gain");
+        e["note"] = std::clamp<int64_t>(whole_of(saved, "note", 0), 0, 5);
+        history[id] = std::move(e);
+    }
+    unlocks = unique_texts(list_of(section, "deblocages"));
+    discoveries = unique_texts(list_of(section, "decouvertes"));
+    recent = unique_texts(list_of(section, "recentes"));
+    std::erase_if(recent, [&known](const std::string& id) { return !find_key(known, id); });
+    if (recent.size() > RECENT_MAX) recent.resize(RECENT_MAX);
+    const Json& offered = dict_of(section, "propositions");
+    if (const Json* ids = find_key(offered, "ids"); ids && ids->is_array()) {
+        Json kept = Json::array();
+        for (const std::string& id : unique_texts(*ids)) kept.push_back(id);
+        offers = Json{{"graine", whole_of(offered, "graine", 0)},
+                      {"ids", std::move(kept)},
+                      {"jusqu_a_h", real_of(offered, "jusqu_a_h", 0.0)}};
+    }
 }
 
 double MissionProgress::hours_of(std::string_view stamp) {

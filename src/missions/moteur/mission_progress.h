@@ -31,6 +31,9 @@ public:
                         const Json& unlocked);
     // The "missions" save section; `running` is the mission in progress or null.
     [[nodiscard]] Json to_save(const Json& running) const;
+    // Loads a section; `known` (id -> anything) holds the missions of the catalogue: the
+    // history and recent list of other ids are dropped. Malformed parts load as empty.
+    void from_save(const Json& section, const Json& known);
 
     // Game hours since 1970-01-01 00:00 of a stamp "YYYY-MM-DD HH:MM"; -1 when unreadable.
     [[nodiscard]] static double hours_of(std::string_view stamp);

@@ -25,8 +25,10 @@ class CodeCatalogue : public MissionCatalogue {
 public:
     void add(Json def) {
         const std::string id = def["id"].get<std::string>();
+        index_[id] = def;
         defs_[id] = std::move(def);
     }
+    [[nodiscard]] const Json& known() const override { return index_; }
     [[nodiscard]] const Json* definition(std::string_view id) const override {
         const auto it = defs_.find(std::string(id));
         return it == defs_.end() ? nullptr : &it->second;
@@ -67,6 +69,7 @@ public:
 
 private:
     std::map<std::string, Json> defs_;
+    Json index_ = Json::object();
 };
 
 // An objective whose step runs a script; it records the times it was given.
