@@ -642,10 +642,11 @@ TEST_F(MissionData, MissionsIsThePhonesFirstVisibleTile) {
     EXPECT_FALSE(apps[0].contains("masquee_si"));
     const std::map<std::string, std::string> nodes = {
         {"missions", "MissionsApp"}, {"roulivo", "PhoneApp"}, {"lieux", "PhonePlaces"}};
-    for (const auto& [id, node] : nodes) {
+    for (const auto& row : nodes) {
+        const std::string& id = row.first;
         const auto it = std::find_if(apps.begin(), apps.end(), [&](const Json& a) { return text_at(a, "id") == id; });
         ASSERT_NE(it, apps.end()) << id;
-        EXPECT_EQ(text_at(*it, "noeud"), node) << id;
+        EXPECT_EQ(text_at(*it, "noeud"), row.second) << id;
     }
 }
 
