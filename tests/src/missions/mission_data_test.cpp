@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/common.hpp>
 #include <glm/vec2.hpp>
 
 #include "engine/io/json_file.h"
@@ -199,6 +200,30 @@ private:
     std::map<std::string, glm::dvec2> stops_;  // a key keeps its first stop
 };
 
+using Ring = std::vector<glm::dvec2>;
+
+Ring lonlat_ring(const Json& pts) {
+    Ring r;
+    if (!pts.is_array()) return r;
+    for (const Json& q : pts) r.emplace_back(q[0].get<double>(), q[1].get<double>());
+    return r;
+}
+
+bool inside(const Ring& r, glm::dvec2 p) {
+    bool in = false;
+    for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
+        if ((r[i].y > p.y) != (r[j].y > p.y) && p.x < (r[j].x - r[i].x) * (p.y - r[i].y) / (r[j].y - r[i].y) + r[i].x) {
+            in = !in;
+        }
+    }
+    return in;
+}
+
+bool segments_cross(glm::dvec2 a, glm::dvec2 b, glm::dvec2 c, glm::dvec2 d) {
+    const auto side = [](glm::dvec2 p, glm::dvec2 q, glm::dvec2 r) { return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x); };
+    return side(a, b, c) * side(a, b, d) < 0.0 && side(c, d, a) * side(c, d, b) < 0.0;
+}
+
 // The water polygons of the generated city (lon/lat rings with holes).
 class Water {
 public:
@@ -209,8 +234,8 @@ public:
         for (const Json& body : at(doc, "bodies")) {
             for (const Json& poly : at(body, "polygons")) {
                 Polygon p;
-                p.outer = ring(at(poly, "outer"));
-                for (const Json& h : at(poly, "holes")) p.holes.push_back(ring(h));
+                p.outer = lonlat_ring(at(poly, "outer"));
+                for (const Json& h : at(poly, "holes")) p.holes.push_back(lonlat_ring(h));
                 polygons_.push_back(std::move(p));
             }
         }
@@ -225,28 +250,77 @@ public:
     }
 
 private:
-    using Ring = std::vector<glm::dvec2>;
     struct Polygon {
         Ring outer;
         std::vector<Ring> holes;
     };
-    static Ring ring(const Json& pts) {
-        Ring r;
-        if (!pts.is_array()) return r;
-        for (const Json& q : pts) r.emplace_back(q[0].get<double>(), q[1].get<double>());
-        return r;
-    }
-    static bool inside(const Ring& r, glm::dvec2 p) {
-        bool in = false;
-        for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
-            if ((r[i].y > p.y) != (r[j].y > p.y) &&
-                p.x < (r[j].x - r[i].x) * (p.y - r[i].y) / (r[j].y - r[i].y) + r[i].x) {
-                in = !in;
+    std::vector<Polygon> polygons_;
+};
+
+// The building footprints of the generated city, without those a landmark stands in for (the
+// landmark plans' outlines and annexes clear the buildings under them).
+class Buildings {
+public:
+    bool load() {
+        const fs::path file = DATA / "bdtopo" / "batiments.json.gz";
+        if (!fs::exists(file)) return false;
+        std::vector<Ring> landmarks;
+        for (const auto& e : fs::directory_iterator(DATA / "landmarks")) {
+            if (e.path().extension() != ".json") continue;
+            const Json plan = read(e.path());
+            const Json& origin = at(plan, "origin");
+            if (!origin.is_object()) continue;
+            const glm::dvec2 o(origin["lon"].get<double>(), origin["lat"].get<double>());
+            std::vector<const Json*> outlines;
+            if (plan.contains("outline")) outlines.push_back(&plan["outline"]);
+            for (const Json& annex : at(plan, "annexes")) {
+                if (annex.contains("footprint")) outlines.push_back(&annex["footprint"]);
+            }
+            for (const Json* outline : outlines) {
+                Ring r;
+                for (const Json& q : *outline) r.push_back(moved(o, q[0].get<double>(), q[1].get<double>()));
+                landmarks.push_back(std::move(r));
             }
         }
-        return in;
+        const std::optional<Json> doc = engine::io::read_json_gz(file, "MissionData");
+        if (!doc) return false;
+        for (const Json& b : at(*doc, "batiments")) {
+            Footprint f{lonlat_ring(at(b, "p")), glm::dvec2(1e9), glm::dvec2(-1e9)};
+            if (f.ring.size() < 3) continue;
+            glm::dvec2 centre(0.0);
+            for (const glm::dvec2& q : f.ring) {
+                f.min = glm::min(f.min, q);
+                f.max = glm::max(f.max, q);
+                centre += q / static_cast<double>(f.ring.size());
+            }
+            if (std::any_of(landmarks.begin(), landmarks.end(), [&](const Ring& l) { return inside(l, centre); })) continue;
+            footprints_.push_back(std::move(f));
+        }
+        return !footprints_.empty();
     }
-    std::vector<Polygon> polygons_;
+    [[nodiscard]] bool inside_one(glm::dvec2 p) const {
+        return std::any_of(footprints_.begin(), footprints_.end(), [&](const Footprint& f) {
+            return p.x >= f.min.x && p.x <= f.max.x && p.y >= f.min.y && p.y <= f.max.y && inside(f.ring, p);
+        });
+    }
+    // Whether the straight line from a to b passes through a building.
+    [[nodiscard]] bool blocks(glm::dvec2 a, glm::dvec2 b) const {
+        const glm::dvec2 lo = glm::min(a, b), hi = glm::max(a, b);
+        for (const Footprint& f : footprints_) {
+            if (f.max.x < lo.x || f.min.x > hi.x || f.max.y < lo.y || f.min.y > hi.y) continue;
+            for (size_t i = 0, j = f.ring.size() - 1; i < f.ring.size(); j = i++) {
+                if (segments_cross(a, b, f.ring[j], f.ring[i])) return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    struct Footprint {
+        Ring ring;
+        glm::dvec2 min, max;
+    };
+    std::vector<Footprint> footprints_;
 };
 
 bool in_play_zone(glm::dvec2 lonlat) {
@@ -470,13 +544,16 @@ TEST_F(MissionData, TextTableHoldsTheEngineWordingsWithTheirPlaceholders) {
 TEST_F(MissionData, EveryPlaceResolvesInsideThePlayZoneBuoysOnTheWater) {
     LonLatPlaces places;
     Water water;
-    if (!places.has_stops() || !water.load()) GTEST_SKIP() << "demo city not generated";
+    Buildings buildings;
+    if (!places.has_stops() || !water.load() || !buildings.load()) GTEST_SKIP() << "demo city not generated";
 
+    // Where the player and the actors go: in the zone, out of the buildings, on land but the buoys.
     const auto check = [&](const std::string& where, const std::string& ref, const Json& aliases, bool buoy) {
         const std::optional<glm::dvec2> p = places.lonlat(ref, aliases);
         ASSERT_TRUE(p.has_value()) << where << " : " << ref << " ne se résout pas";
         EXPECT_TRUE(in_play_zone(*p)) << where << " : " << ref << " hors de la zone de jeu";
         EXPECT_EQ(water.over(*p), buoy) << where << " : " << ref << (buoy ? " hors de l'eau" : " sur l'eau");
+        EXPECT_FALSE(buildings.inside_one(*p)) << where << " : " << ref << " dans un bâtiment";
     };
     size_t buoys = 0;
     for (const Mission& m : missions) {
@@ -494,6 +571,8 @@ TEST_F(MissionData, EveryPlaceResolvesInsideThePlayZoneBuoysOnTheWater) {
             const glm::dvec2 stand = moved(*subject, 0.0, -back);
             EXPECT_TRUE(in_play_zone(stand)) << text_at(s, "id");
             EXPECT_FALSE(water.over(stand)) << text_at(s, "id") << " : le photographe serait dans l'eau";
+            EXPECT_FALSE(buildings.inside_one(stand)) << text_at(s, "id") << " : le photographe serait dans un bâtiment";
+            EXPECT_FALSE(buildings.blocks(stand, *subject)) << text_at(s, "id") << " : un bâtiment cache le sujet";
         });
     }
     EXPECT_GE(buoys, 1U);
