@@ -23,7 +23,10 @@
 
 #include "engine/io/json_file.h"
 #include "engine/map/map_coords.h"
+#include "src/missions/bibliotheque/mission_library.h"
 #include "src/missions/moteur/mission_registry.h"
+#include "src/missions/moteur/mission_world.h"
+#include "src/profiles/content_policy.h"
 #include "src/profiles/teleport_locations_data.h"
 #include "src/systems/play_zone.h"
 
@@ -451,6 +454,34 @@ TEST_F(MissionData, EveryCatalogueFileParsesAndIsNamedAfterItsId) {
             EXPECT_TRUE(read(e.path()).is_object()) << e.path();
         }
     }
+}
+
+// The game's port as far as validation asks it: places resolve as the game resolves them, the
+// content tags by the audience rules.
+class LonLatPort : public missions::MissionWorld {
+public:
+    [[nodiscard]] bool place_known(std::string_view ref, const Json& aliases) const override {
+        return places_.lonlat(std::string(ref), aliases).has_value();
+    }
+    [[nodiscard]] bool content_allowed_for(std::string_view tone, const Json& tags) const override {
+        return ContentPolicy::content_allowed_for(tone, tags);
+    }
+
+private:
+    LonLatPlaces places_;
+};
+
+TEST_F(MissionData, EveryMissionValidatesAgainstTheSchema) {
+    LonLatPort port;
+    missions::MissionLibrary library(missions::MissionLibrary::Paths::in(DATA));
+    library.set_world(&port);
+    for (const Mission& m : missions) {
+        SCOPED_TRACE(m.file.filename().string());
+        const std::vector<std::string> messages = library.validate(m.def);
+        for (const std::string& message : messages) ADD_FAILURE() << message;
+    }
+    EXPECT_EQ(library.index().size(), missions.size());
+    library.set_world(nullptr);
 }
 
 TEST_F(MissionData, SchemaNamesTheRegistrysStepTypes) {
