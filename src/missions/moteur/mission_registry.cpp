@@ -31,15 +31,14 @@ std::unique_ptr<MissionObjective> MissionRegistry::create(std::string_view type)
 }
 
 const Json& MissionRegistry::schema() const {
-    if (!schema_) {
-        std::error_code ec;
-        std::optional<Json> read;
-        if (!schema_path_.empty() && std::filesystem::exists(schema_path_, ec)) {
-            read = engine::io::read_json(schema_path_, "MissionRegistry");
-        }
-        schema_ = read && read->is_object() ? std::move(*read) : Json::object();
+    if (schema_) return *schema_;
+    // A file missing or unreadable now gives the empty schema, and is tried again next time.
+    std::error_code ec;
+    if (!schema_path_.empty() && std::filesystem::exists(schema_path_, ec)) {
+        std::optional<Json> read = engine::io::read_json(schema_path_, "MissionRegistry");
+        if (read && read->is_object()) schema_ = std::move(*read);
     }
-    return *schema_;
+    return schema_ ? *schema_ : empty_;
 }
 
 }  // namespace game::missions

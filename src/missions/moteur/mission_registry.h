@@ -1,6 +1,6 @@
 #pragma once
 // MissionRegistry: the 38 step types of the mission format and the class that plays each, and
-// the mission schema read once. The step classes fill their rows; a type whose row is still
+// the mission schema, read once it can be. The step classes fill their rows; a type whose row is still
 // empty makes no objective.
 
 #include <array>
@@ -37,7 +37,8 @@ public:
     [[nodiscard]] bool has(std::string_view type) const;
     // A new objective of the type's class, or nullptr.
     [[nodiscard]] std::unique_ptr<MissionObjective> create(std::string_view type) const;
-    // The schema, read on first use and kept; {} when missing or not a dictionary.
+    // The schema, read on first use and kept once read; {} while the file is missing or not a
+    // dictionary, in which case the next call reads it again.
     [[nodiscard]] const Json& schema() const;
 
     [[nodiscard]] static int type_index(std::string_view type);
@@ -45,7 +46,8 @@ public:
 private:
     std::filesystem::path schema_path_;
     std::array<Factory, 38> factories_{};
-    mutable std::optional<Json> schema_;  // cache of the file, read once
+    mutable std::optional<Json> schema_;  // the file, once read whole
+    Json empty_ = Json::object();
 };
 
 }  // namespace game::missions

@@ -133,6 +133,14 @@ TEST(MissionRegistry, SchemaReadOnce) {
     EXPECT_TRUE(registry.schema().contains("etapes"));  // kept from the first read
     MissionRegistry fresh(path);
     EXPECT_TRUE(fresh.schema().empty());  // not a dictionary
+    // A schema that was missing or unreadable is read again at the next use.
+    ASSERT_TRUE(engine::io::write_json(path, Json{{"etats", {"publiee"}}}, "test"));
+    EXPECT_TRUE(fresh.schema().contains("etats"));
+    std::filesystem::remove(path);
+    MissionRegistry late(path);
+    EXPECT_TRUE(late.schema().empty());
+    ASSERT_TRUE(engine::io::write_json(path, Json{{"etats", {"publiee"}}}, "test"));
+    EXPECT_TRUE(late.schema().contains("etats"));
     std::filesystem::remove(path);
 }
 
