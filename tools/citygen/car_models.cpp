@@ -277,13 +277,9 @@ std::unique_ptr<aiScene> lod_scene(const CarShape& s, Level level) {
         }
     }
     const unsigned mesh = b.mesh(whole.mesh, "Body", 0, whole.colors);
+    b.set_part_numbers(mesh, numbers);
     b.node("Body", {0, 0, 0}, {mesh});
-    std::unique_ptr<aiScene> scene = b.finish();
-    aiMesh& m = *scene->mMeshes[mesh];
-    m.mNumUVComponents[0] = 2;
-    m.mTextureCoords[0] = new aiVector3D[m.mNumVertices];
-    for (unsigned v = 0; v < m.mNumVertices; ++v) m.mTextureCoords[0][v] = {numbers[v], 0.0f, 0.0f};
-    return scene;
+    return b.finish();
 }
 
 std::unique_ptr<aiScene> shard_scene() {
