@@ -268,7 +268,8 @@ std::unique_ptr<aiScene> navibus_scene() {
     for (int level = 0; level < 3; ++level) {
         Part hull;
         MeshBuild glass, deck;
-        hull_box(hull, {-HW, -0.8f, -HL + 3.0f}, {HW, DECK, HL}, DECK);
+        // The hull's top stays under the deck's planks, which would otherwise fight with it.
+        hull_box(hull, {-HW, -0.8f, -HL + 3.0f}, {HW, DECK - 0.02f, HL}, DECK);
         // The bow narrows to its stem over 3 m, and rises a little.
         constexpr int BOW_STEPS = 4;
         for (int k = 0; k < BOW_STEPS; ++k) {
