@@ -22,8 +22,10 @@ using engine::render::ShadowCasting;
 constexpr std::string_view BODY_SURFACE = "train_body";
 constexpr std::string_view GLASS_SURFACE = "train_glass";
 
-// The body: the model's light grey over a dark skirt, a faint glow of the lit windows' spill at
-// night; the leading ends carry a yellow warning face.
+// The body: each vertex's livery tone (sRGB vertex colour) and the part it names in its first
+// texture coordinate's u: paint, window band, door, roof, skirt and bogies, cab front, stripe.
+// The front of a leading cab carries a yellow warning face; a faint glow of the lit windows'
+// spill at night.
 engine::render::ShaderCode body_code() {
     engine::render::ShaderCode c;
     c.declarations = R"(
@@ -31,13 +33,13 @@ uniform float night;
 uniform float lead;
 uniform float tunnel;
 )";
-    c.vertex = "UV2 = vec2(VERTEX.y, VERTEX.z);\n";
     c.fragment = R"(
-vec3 base = UV2.x < 1.15 ? vec3(0.16, 0.17, 0.19) : vec3(0.70, 0.71, 0.72);
-if (lead > 0.5 && UV2.y < -8.6) base = vec3(0.85, 0.68, 0.08);
+float part = floor(UV.x + 0.5);
+vec3 base = srgb_to_linear(COLOR.rgb);
+if (lead > 0.5 && part == 5.0) base = srgb_to_linear(vec3(0.93, 0.74, 0.08));
 ALBEDO = base;
-ROUGHNESS = 0.45;
-METALLIC = 0.1;
+ROUGHNESS = part == 1.0 ? 0.3 : part == 3.0 ? 0.6 : part == 4.0 ? 0.8 : 0.42;
+METALLIC = part == 4.0 ? 0.0 : 0.12;
 EMISSION = base * 0.05 * night * (1.0 - tunnel);
 )";
     return c;

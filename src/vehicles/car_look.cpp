@@ -193,6 +193,15 @@ std::shared_ptr<Material> CarLook::body(const std::shared_ptr<Material>& paint) 
     return s.body;
 }
 
+bool CarLook::own_body(const std::shared_ptr<Material>& material) {
+    if (!material) return false;
+    for (const auto& w : shared().live) {
+        const auto p = w.lock();
+        if (p && p->body == material) return true;
+    }
+    return false;
+}
+
 std::shared_ptr<CarPaint> CarLook::driven(glm::vec3 color, bool with_driver) {
     Shared& s = shared();
     std::erase_if(s.live, [](const std::weak_ptr<CarPaint>& w) { return w.expired(); });

@@ -50,6 +50,8 @@ public:
     // the shared instanced material itself, a real car's own body in its colour (sharing its
     // glass pass), else a grey body.
     [[nodiscard]] static std::shared_ptr<engine::Material> body(const std::shared_ptr<engine::Material>& paint);
+    // Whether `material` is one real car's own body material (not one shared by many cars).
+    [[nodiscard]] static bool own_body(const std::shared_ptr<engine::Material>& material);
     // A new paint for one real car (colour in sRGB), recorded among the live paints.
     [[nodiscard]] static std::shared_ptr<CarPaint> driven(glm::vec3 color, bool with_driver = false);
     // Closed, open (no glass) or broken, on that car's paint and glass only.

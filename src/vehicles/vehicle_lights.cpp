@@ -16,6 +16,7 @@
 #include "src/systems/contracts/world_clock.h"
 #include "src/temps/day_night_cycle.h"
 #include "src/systems/furniture_quality.h"
+#include "src/vehicles/car_look.h"
 #include "src/vehicles/car_visual.h"
 #include "src/vehicles/vehicle_base.h"
 
@@ -217,6 +218,12 @@ void VehicleLights::setup(VehicleBase& car) {
         if (m->material_override()) continue;  // drawn all in one material: no lamp to light
         for (int s = 0; s < m->surface_count(); ++s) {
             const std::string& name = m->mesh()->surface_name(s);
+            // A body level's one surface lights its own lamps from the same lamp parameter.
+            if (name == CarLook::BODY_MATERIAL) {
+                const std::shared_ptr<engine::Material> body = m->surface_override_material(s);
+                if (CarLook::own_body(body) && std::find(materials_.begin(), materials_.end(), body) == materials_.end()) materials_.push_back(body);
+                continue;
+            }
             if (!is_lamp_surface(name) || !shader.is_valid()) continue;
             const bool is_tail = name == "tail";
             auto material = std::make_shared<engine::Material>(shader);

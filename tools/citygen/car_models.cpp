@@ -49,8 +49,10 @@ constexpr std::array<CarShape, 6> PARKED = {{
 }};
 
 // The game draws the paint in the body colour of each car and every other surface in its own.
-enum Surface { PAINT, LIGHT, TAIL, GLASS, TYRE, TRIM_PART, SURFACES };
-constexpr std::array<const char*, SURFACES> MATERIAL_NAMES = {"paint", "light", "tail", "glass", "tyre", "trim"};
+// The reversing lamps are a part of the body levels alone: the driven body's tail lamps hold
+// theirs, which its lamps draw from their inner edge.
+enum Surface { PAINT, LIGHT, TAIL, GLASS, TYRE, TRIM_PART, REVERSE, SURFACES };
+constexpr std::array<const char*, REVERSE> MATERIAL_NAMES = {"paint", "light", "tail", "glass", "tyre", "trim"};
 
 // Vertex colours: on the paint white, multiplied by the body colour; on the other parts, the tone
 // the game's own material for that part gives.
@@ -59,6 +61,8 @@ const glm::vec4 GLASS_TONE{0.12f, 0.15f, 0.19f, 1.0f};
 const glm::vec4 TRIM{0.13f, 0.13f, 0.14f, 1.0f};
 const glm::vec4 LAMP{1.0f, 0.97f, 0.88f, 1.0f};
 const glm::vec4 TAIL_TONE{0.75f, 0.05f, 0.04f, 1.0f};
+const glm::vec4 REVERSE_TONE{0.86f, 0.86f, 0.84f, 1.0f};
+constexpr float REVERSE_WIDTH = 0.11f;  // m of each tail lamp's inner edge that is its reversing lamp
 const glm::vec4 RUBBER{0.04f, 0.04f, 0.045f, 1.0f};
 const glm::vec4 HUB{0.55f, 0.56f, 0.58f, 1.0f};
 
@@ -172,17 +176,24 @@ Parts body_parts(const CarShape& s, Level level) {
     for (const float side : {1.0f, -1.0f}) {
         const float x0 = side * (hx - 0.16f), x1 = side * (hx - 0.46f);
         const float lx = std::min(x0, x1), hx1 = std::max(x0, x1);
+        // The body levels' tail lamp: its red outer part and, on its inner edge, its reversing lamp.
+        const float cut = side * (hx - 0.46f + REVERSE_WIDTH);
+        const float tx0 = level == Level::drive ? lx : side > 0.0f ? cut : lx, tx1 = level == Level::drive ? hx1 : side > 0.0f ? hx1 : cut;
+        const float rx0 = side > 0.0f ? lx : cut, rx1 = side > 0.0f ? cut : hx1;
         if (level == Level::far) {
             // Far away, a lamp is its outer face alone.
             const float zh = hz + 0.015f, zt = -hz - 0.015f;
             parts[LIGHT].quad({lx, head_top - 0.14f, zh}, {hx1, head_top - 0.14f, zh}, {hx1, head_top - 0.04f, zh}, {lx, head_top - 0.04f, zh},
                               {0.0f, head_top, 0.0f}, LAMP);
-            parts[TAIL].quad({lx, tail_top - 0.14f, zt}, {hx1, tail_top - 0.14f, zt}, {hx1, tail_top - 0.04f, zt}, {lx, tail_top - 0.04f, zt},
+            parts[TAIL].quad({tx0, tail_top - 0.14f, zt}, {tx1, tail_top - 0.14f, zt}, {tx1, tail_top - 0.04f, zt}, {tx0, tail_top - 0.04f, zt},
                              {0.0f, tail_top, 0.0f}, TAIL_TONE);
+            parts[REVERSE].quad({rx0, tail_top - 0.14f, zt}, {rx1, tail_top - 0.14f, zt}, {rx1, tail_top - 0.04f, zt}, {rx0, tail_top - 0.04f, zt},
+                                {0.0f, tail_top, 0.0f}, REVERSE_TONE);
             continue;
         }
         parts[LIGHT].box({lx, head_top - 0.14f, hz - 0.01f}, {hx1, head_top - 0.04f, hz + 0.015f}, LAMP);
-        parts[TAIL].box({lx, tail_top - 0.14f, -hz - 0.015f}, {hx1, tail_top - 0.04f, -hz + 0.01f}, TAIL_TONE);
+        parts[TAIL].box({tx0, tail_top - 0.14f, -hz - 0.015f}, {tx1, tail_top - 0.04f, -hz + 0.01f}, TAIL_TONE);
+        if (level != Level::drive) parts[REVERSE].box({rx0, tail_top - 0.14f, -hz - 0.015f}, {rx1, tail_top - 0.04f, -hz + 0.01f}, REVERSE_TONE);
         if (fine) {
             const float mx = side * (hx + 0.09f);
             parts[PAINT].box({std::min(side * (hx - 0.04f), mx), belt + 0.04f, cz1 - 0.2f}, {std::max(side * (hx - 0.04f), mx), belt + 0.15f, cz1 - 0.1f},
@@ -224,7 +235,7 @@ SceneBuild car_scene() {
 // The meshes of a body's surfaces, one per material that has triangles.
 std::vector<unsigned> body_meshes(SceneBuild& b, const Parts& p, const std::string& name) {
     std::vector<unsigned> ids;
-    for (int i = 0; i < SURFACES; ++i) {
+    for (int i = 0; i < REVERSE; ++i) {
         const Part& part = p[static_cast<size_t>(i)];
         if (!part.mesh.empty()) ids.push_back(b.mesh(part.mesh, name, static_cast<unsigned>(i), part.colors));
     }
@@ -253,8 +264,8 @@ std::unique_ptr<aiScene> drive_scene(const CarShape& s) {
 
 // The number each part's vertices carry for the game's car body shader (the hubs, painted
 // on the tyres, carry their own): paint 0, head lamp 1, tail lamp 2, glass 3, tyre 4, trim 5,
-// hub 6.
-constexpr std::array<float, SURFACES> PART_NUMBERS = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f};
+// hub 6, reversing lamp 7.
+constexpr std::array<float, SURFACES> PART_NUMBERS = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 7.0f};
 constexpr float HUB_NUMBER = 6.0f;
 
 // A level's parts as one surface of the material "carrosserie", each vertex keeping its tone
@@ -277,13 +288,9 @@ std::unique_ptr<aiScene> lod_scene(const CarShape& s, Level level) {
         }
     }
     const unsigned mesh = b.mesh(whole.mesh, "Body", 0, whole.colors);
+    b.set_part_numbers(mesh, numbers);
     b.node("Body", {0, 0, 0}, {mesh});
-    std::unique_ptr<aiScene> scene = b.finish();
-    aiMesh& m = *scene->mMeshes[mesh];
-    m.mNumUVComponents[0] = 2;
-    m.mTextureCoords[0] = new aiVector3D[m.mNumVertices];
-    for (unsigned v = 0; v < m.mNumVertices; ++v) m.mTextureCoords[0][v] = {numbers[v], 0.0f, 0.0f};
-    return scene;
+    return b.finish();
 }
 
 std::unique_ptr<aiScene> shard_scene() {

@@ -6,7 +6,8 @@
 // for each parked model under "parked/", with "parked/parked_far.glb" and
 // "parked/glass_shard.glb". The near, middle and far bodies are one surface of the material
 // `CAR_BODY_MATERIAL`, whose vertices carry their part's tone and name the part in their first
-// texture coordinate's u (paint 0, head lamp 1, tail lamp 2, glass 3, tyre 4, trim 5, hub 6),
+// texture coordinate's u (paint 0, head lamp 1, tail lamp 2, glass 3, tyre 4, trim 5, hub 6,
+// reversing lamp 7: the inner 0.11 m of each tail lamp),
 // as the game's car body shader reads them. Every file is read back before it counts as written.
 
 #include <filesystem>

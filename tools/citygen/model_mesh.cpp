@@ -214,6 +214,15 @@ unsigned SceneBuild::mesh(const MeshBuild& b, const std::string& name, unsigned 
     return static_cast<unsigned>(meshes_.size() - 1);
 }
 
+void SceneBuild::set_part_numbers(unsigned mesh, std::span<const float> numbers) {
+    aiMesh& m = *meshes_.at(mesh);
+    if (numbers.size() != m.mNumVertices) return;
+    delete[] m.mTextureCoords[0];
+    m.mNumUVComponents[0] = 2;
+    m.mTextureCoords[0] = new aiVector3D[m.mNumVertices];
+    for (unsigned v = 0; v < m.mNumVertices; ++v) m.mTextureCoords[0][v] = {numbers[v], 0.0f, 0.0f};
+}
+
 std::unique_ptr<aiScene> SceneBuild::finish() {
     auto scene = std::make_unique<aiScene>();
     scene->mRootNode = new aiNode("RootNode");

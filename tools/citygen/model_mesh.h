@@ -79,6 +79,9 @@ public:
     // A mesh of the material at that index, with one vertex colour per vertex when given; its
     // index in the scene.
     unsigned mesh(const MeshBuild& b, const std::string& name, unsigned material, std::span<const glm::vec4> colors = {});
+    // Gives the mesh's vertices a first texture coordinate whose u is the number given for each
+    // (the part a game shader reads there); nothing when the counts differ.
+    void set_part_numbers(unsigned mesh, std::span<const float> numbers);
     [[nodiscard]] std::unique_ptr<aiScene> finish();
 
 private:

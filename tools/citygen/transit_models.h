@@ -7,7 +7,10 @@
 // node "<section>" for the trains, with "<section>_shadow" and, in the seat section,
 // "<section>_seat"), glazing in the material "bus_glass" or "train_glass", and the boat's
 // "Navibus_lod0" to "Navibus_lod2" and "Navibus_lights" in hull coordinates (origin on the water
-// line). The vehicle interior files data/vehicles/interieurs_bus.json, interieurs_train.json and
+// line). A train's "train_body" surfaces carry their livery in their vertex colours (sRGB) and
+// name each vertex's part in their first texture coordinate's u, as the game's train body
+// shader reads them (`TrainBodyPart`); the boat's hull ("coque") carries its colours likewise.
+// The vehicle interior files data/vehicles/interieurs_bus.json, interieurs_train.json and
 // interieurs_navibus.json describe the same rooms. Each file is read back before it counts as
 // written.
 
@@ -17,6 +20,12 @@
 #include <vector>
 
 namespace citygen {
+
+// The parts of a train body its vertices name (u of their first texture coordinate).
+enum TrainBodyPart { TRAIN_PAINT = 0, TRAIN_BAND = 1, TRAIN_DOOR = 2, TRAIN_ROOF = 3, TRAIN_SKIRT = 4, TRAIN_FRONT = 5, TRAIN_STRIPE = 6 };
+
+// The colours a train wears: the TER Pays de la Loire units, the TGV, the freight train.
+enum class Livery { none, ter, tgv, fret };
 
 struct VehicleSectionPlan {
     const char* name;
@@ -35,6 +44,7 @@ struct VehicleModelPlan {
     bool nested = false;                 // level nodes under a node named after the section (trains)
     bool doors_right_only = false;       // doors on the right side alone (+x; the buses)
     float wheel_radius = 0.0f;           // m; 0: no wheels drawn
+    Livery livery = Livery::none;        // none: the body keeps its material's one colour
 };
 
 // The bus kinds and the train kinds as the vehicles assemble them.

@@ -84,7 +84,7 @@ protected:
     [[nodiscard]] std::vector<std::pair<std::string, glm::vec3>> body_colours(engine::render::MaterialId id,
                                                                               const engine::render::SurfaceArrays& arrays,
                                                                               glm::vec3 custom) const {
-        static constexpr const char* NAMES[] = {"paint", "light", "tail", "glass", "tyre", "trim", "hub"};
+        static constexpr const char* NAMES[] = {"paint", "light", "tail", "glass", "tyre", "trim", "hub", "reverse"};
         std::map<int, std::pair<glm::vec3, int>> sums;
         for (size_t v = 0; v < arrays.uvs.size() && v < arrays.colors.size(); ++v) {
             auto& [sum, n] = sums[static_cast<int>(std::lround(arrays.uvs[v].x))];
@@ -95,8 +95,8 @@ protected:
         const glm::vec3 paint = paint_color.a > 0.0f ? glm::vec3(paint_color) : custom;
         std::vector<std::pair<std::string, glm::vec3>> out;
         for (const auto& [part, sum] : sums) {
-            EXPECT_TRUE(part >= 0 && part <= CarBodyShader::HUB) << part;
-            if (part < 0 || part > CarBodyShader::HUB) continue;
+            EXPECT_TRUE(part >= 0 && part <= CarBodyShader::REVERSE_LAMP) << part;
+            if (part < 0 || part > CarBodyShader::REVERSE_LAMP) continue;
             const glm::vec3 tone = sum.first / static_cast<float>(sum.second);
             out.emplace_back(NAMES[part], part == CarBodyShader::PAINT ? tone * paint : tone);
         }
@@ -129,7 +129,7 @@ void expect_parts(const std::string& what, const std::vector<std::pair<std::stri
             painted = true;
             EXPECT_NEAR(c.r, RED_BODY.r, 0.02f);
             EXPECT_NEAR(c.g, RED_BODY.g, 0.02f);
-        } else if (name == "light") {
+        } else if (name == "light" || name == "reverse") {
             EXPECT_GT(std::min({c.r, c.g, c.b}), 0.8f);  // white, not the body's red
         } else if (name == "tail") {
             EXPECT_GT(c.r, 0.5f);
@@ -149,8 +149,8 @@ TEST_F(CarLookTest, InstancedCarsPaintOnlyTheirPaint) {
         bool traffic;
         size_t parts;  // this many parts the body's vertices name
     };
-    for (const Row& r : {Row{"parked/compacte.glb", false, 7}, Row{"parked/suv_lod1.glb", false, 4}, Row{"parked/citadine.glb", true, 7},
-                         Row{"parked/parked_far.glb", true, 3}}) {
+    for (const Row& r : {Row{"parked/compacte.glb", false, 8}, Row{"parked/suv_lod1.glb", false, 5}, Row{"parked/citadine.glb", true, 8},
+                         Row{"parked/parked_far.glb", true, 4}}) {
         const std::shared_ptr<engine::Mesh> mesh = CarVisual::first_mesh(std::string(DIR) + r.file);
         ASSERT_NE(mesh, nullptr) << r.file;
         const bool near = std::string(r.file).find("_lod1") == std::string::npos && std::string(r.file).find("far") == std::string::npos;

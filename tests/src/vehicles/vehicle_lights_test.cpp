@@ -3,6 +3,8 @@
 // under cover and when braking or reversing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
 #include "engine/jobs/main_thread.h"
@@ -17,6 +19,11 @@
 #include "src/services/settings_manager.h"
 #include "src/systems/furniture_quality.h"
 #include "src/temps/day_night_cycle.h"
+#include "engine/os/folders.h"
+#include "engine/os/user_args.h"
+#include "engine/render/render_server.h"
+#include "engine/scene3d/mesh_instance3d.h"
+#include "src/vehicles/car_look.h"
 #include "src/vehicles/car_presets.h"
 #include "src/vehicles/car_visual.h"
 #include "src/vehicles/drive_tuning.h"
@@ -125,7 +132,12 @@ protected:
         DriveTuning::clear();
         CarPresets::clear();
         CarVisual::clear();
-        engine::World3D::install(nullptr, &world_);
+        if (drawn()) {
+            engine::render::RenderServerSettings settings;
+            settings.backend = engine::render::BackendChoice::null;
+            server_ = std::make_unique<engine::render::RenderServer>(settings);
+        }
+        engine::World3D::install(server_.get(), &world_);
         tree_.physics_frame.connect([this] { world_.step(engine::physics::PhysicsWorld::TICK); });
         ProjectActions::declare();
         auto ground = std::make_unique<engine::StaticBody3D>("Sol");
@@ -144,13 +156,18 @@ protected:
         while (tree_.root()->child_count() > 0) (void)tree_.root()->remove_child(tree_.root()->child(0));
         engine::World3D::install(nullptr, nullptr);
         CarVisual::clear();
+        CarLook::clear();
+        server_.reset();
         DataFolderTest::TearDown();
     }
+    // Whether the car is made on a (null) renderer, whose materials keep their parameters.
+    [[nodiscard]] virtual bool drawn() const { return false; }
     void run(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) tree_.iteration(1.0 / 60.0);
     }
     [[nodiscard]] VehicleLights& lights() const { return *car_->lights(); }
 
+    std::unique_ptr<engine::render::RenderServer> server_;
     engine::physics::PhysicsWorld world_;
     engine::SceneTree tree_;
     engine::Node3D* driver_owned_ = nullptr;
@@ -238,6 +255,55 @@ TEST_F(PlayerCarLightsTest, BrakeAndReverseLamps) {
     EXPECT_TRUE(lights().rear_light()->is_visible());
     EXPECT_GT(lights().rear_light()->settings().color.g, 0.9f);  // white
     EXPECT_EQ(lights().rear_light()->settings().energy, VehicleLights::REVERSE_ENERGY);
+}
+
+class DrawnCarLightsTest : public PlayerCarLightsTest {
+protected:
+    [[nodiscard]] bool drawn() const override { return true; }
+};
+
+// The car's generated levels past its fine body take the same lamp state as its lamp
+// surfaces: their body material's "lamps" follows braking, reversing and the headlights.
+TEST_F(DrawnCarLightsTest, TheLevelsLampsFollowTheCarsLamps) {
+    if (!std::filesystem::exists(BRUMALINE_DATA_DIR "/assets/models/vehicles/citadine/citadine.glb")) GTEST_SKIP() << "demo city not generated";
+    // A car of the demo city's models.
+    engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" BRUMALINE_DATA_DIR}));
+    engine::os::Folders::reset();
+    CarPresets::clear();
+    CarVisual::clear();
+    car_ = tree_.root()->add(VehicleFactory::create("citadine"));
+    car_->set_transform({glm::mat3(1.0f), {10.0f, 0.5f, 0.0f}});
+    run(0.1);
+    std::vector<engine::render::MaterialId> levels;
+    const auto* model = dynamic_cast<const engine::Node3D*>(car_->find_child("Model"));
+    ASSERT_NE(model, nullptr);
+    for (const auto& child : model->get_children()) {
+        const auto* m = dynamic_cast<const engine::MeshInstance3D*>(child.get());
+        if (!m || !m->mesh()) continue;
+        for (int s = 0; s < m->surface_count(); ++s) {
+            if (m->mesh()->surface_name(s) == CarLook::BODY_MATERIAL && m->surface_override_material(s)) levels.push_back(m->surface_override_material(s)->id());
+        }
+    }
+    ASSERT_EQ(levels.size(), 2U);  // its near and middle levels
+    const auto lamps = [&](engine::render::MaterialId id) {
+        const engine::render::ShaderValue* v = server_->material_get_param(id, "lamps");
+        return v && std::holds_alternative<glm::vec4>(*v) ? std::get<glm::vec4>(*v) : glm::vec4(-1.0f);
+    };
+    car_->set_driver(driver_owned_);
+    run(0.1);
+    struct Row {
+        bool braking, reverse;
+        glm::vec4 want;
+    };
+    for (const Row& r : {Row{true, false, {0, 0, 1, 0}}, Row{false, true, {0, 0, 0, 1}}, Row{false, false, {0, 0, 0, 0}}}) {
+        lights().update(0.0, true, r.braking, r.reverse);
+        ASSERT_EQ(lights().lamp_value(), r.want);
+        for (const engine::render::MaterialId id : levels) EXPECT_EQ(lamps(id), r.want) << r.braking << r.reverse;
+    }
+    lights().set_manual(1);
+    lights().update(0.0, true, false, false);
+    ASSERT_TRUE(lights().headlights());
+    for (const engine::render::MaterialId id : levels) EXPECT_EQ(lamps(id), glm::vec4(1, 1, 0, 0));
 }
 
 TEST_F(PlayerCarLightsTest, NightAndCoverSwitchTheHeadlights) {

@@ -3,11 +3,13 @@
 // lights look for; every other level one surface of the material "carrosserie" whose vertices
 // name their part for the car body shader, with its lamps, and the near ones their glass, tyres
 // and hubs, coloured apart from the paint (the middle level's glass and tyres are its trim);
-// the near bodies between 600 and 3,000 triangles, the far one under 150; the files the same
+// the near bodies between 600 and 3,000 triangles, the far one under 150; the reversing lamps on
+// the tail lamps' inner edges; the files the same
 // on every run.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -114,7 +116,7 @@ std::vector<int> parts_of(const PartCensus& c) {
 }
 
 // The part numbers the car body shader reads.
-enum : int { PAINT = 0, HEAD_LAMP = 1, TAIL_LAMP = 2, GLASS = 3, TYRE = 4, TRIM = 5, HUB = 6 };
+enum : int { PAINT = 0, HEAD_LAMP = 1, TAIL_LAMP = 2, GLASS = 3, TYRE = 4, TRIM = 5, HUB = 6, REVERSE_LAMP = 7 };
 
 TEST_F(CarModels, TheDrivenCarsHaveTheirNodesLampsAndGlass) {
     ASSERT_TRUE(written);
@@ -147,7 +149,7 @@ TEST_F(CarModels, ParkedLevelsKeepTheirBudgetsAndColourTheirParts) {
         EXPECT_GE(near.total, 600U);
         EXPECT_LE(near.total, 3000U);
         EXPECT_LT(mid.total, near.total);
-        ASSERT_EQ(parts_of(near), (std::vector<int>{PAINT, HEAD_LAMP, TAIL_LAMP, GLASS, TYRE, TRIM, HUB}));
+        ASSERT_EQ(parts_of(near), (std::vector<int>{PAINT, HEAD_LAMP, TAIL_LAMP, GLASS, TYRE, TRIM, HUB, REVERSE_LAMP}));
         // Only the paint takes the body colour, and its vertex colours are white: the bumpers
         // are trim of their own, the glass, trim and tyres dark, the hubs light, the rear lamps red.
         EXPECT_GT(near.colour.at(PAINT).g, 0.99f);
@@ -158,13 +160,13 @@ TEST_F(CarModels, ParkedLevelsKeepTheirBudgetsAndColourTheirParts) {
         EXPECT_GT(near.colour.at(TAIL_LAMP).r, 3.0f * near.colour.at(TAIL_LAMP).g);
         EXPECT_GT(near.colour.at(HEAD_LAMP).b, 0.8f);
         // The middle level draws its glass and tyres as trim, keeping its lamps apart.
-        EXPECT_EQ(parts_of(mid), (std::vector<int>{PAINT, HEAD_LAMP, TAIL_LAMP, TRIM}));
+        EXPECT_EQ(parts_of(mid), (std::vector<int>{PAINT, HEAD_LAMP, TAIL_LAMP, TRIM, REVERSE_LAMP}));
     }
     // The far level: paint and the lamps that glow on the traffic at night.
     const PartCensus far = part_census(read("parked/parked_far.glb"));
     EXPECT_EQ(far.surfaces, 1U);
     EXPECT_LT(far.total, 150U);
-    EXPECT_EQ(parts_of(far), (std::vector<int>{PAINT, HEAD_LAMP, TAIL_LAMP}));
+    EXPECT_EQ(parts_of(far), (std::vector<int>{PAINT, HEAD_LAMP, TAIL_LAMP, REVERSE_LAMP}));
 }
 
 TEST_F(CarModels, TheDrivenKindsLevelsAreBodiesToo) {
@@ -177,6 +179,61 @@ TEST_F(CarModels, TheDrivenKindsLevelsAreBodiesToo) {
             EXPECT_EQ(level.surfaces, 1U);
             EXPECT_GT(level.triangles.count(HEAD_LAMP), 0U);
             EXPECT_GT(level.triangles.count(TAIL_LAMP), 0U);
+        }
+    }
+}
+
+// The body levels' reversing lamps: on the rear face, each the inner 0.11 m of its side's tail
+// lamp and light, whatever the level; the driven body keeps them inside its tail lamps.
+TEST_F(CarModels, ReversingLampsStandOnTheTailLampsInnerEdges) {
+    ASSERT_TRUE(written);
+    std::vector<std::string> files = {"parked/parked_far.glb"};
+    for (const char* kind : {"citadine", "compacte", "mini", "suv", "berline", "ludospace"}) {
+        files.push_back(std::string("parked/") + kind + ".glb");
+        files.push_back(std::string("parked/") + kind + "_lod1.glb");
+    }
+    for (const char* kind : {"citadine", "berline", "utilitaire", "police"}) files.push_back(std::string(kind) + "/" + kind + ".glb");
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const ModelData m = read(file);
+        // By side (x > 0, x < 0): the least and greatest |x| of each lamp part, and their rearmost z.
+        std::map<std::pair<int, int>, std::pair<float, float>> span;
+        float rear = 1e9f, reverse_z = -1e9f;
+        glm::vec4 tone(0.0f);
+        for (const engine::assets::ModelMesh& mesh : m.meshes) {
+            for (const engine::assets::ModelSurface& s : mesh.surfaces) {
+                for (size_t v = 0; v < s.arrays.positions.size() && v < s.arrays.uvs.size(); ++v) {
+                    const glm::vec3 p = s.arrays.positions[v];
+                    const int part = static_cast<int>(std::lround(s.arrays.uvs[v].x));
+                    rear = std::min(rear, p.z);
+                    if (part != TAIL_LAMP && part != REVERSE_LAMP) continue;
+                    auto& [lo, hi] = span.try_emplace({part, p.x > 0.0f ? 1 : -1}, 1e9f, -1e9f).first->second;
+                    lo = std::min(lo, std::abs(p.x));
+                    hi = std::max(hi, std::abs(p.x));
+                    if (part == REVERSE_LAMP) {
+                        reverse_z = std::max(reverse_z, p.z);
+                        tone = s.arrays.colors.size() > v ? s.arrays.colors[v] : tone;
+                    }
+                }
+            }
+        }
+        for (const int side : {1, -1}) {
+            SCOPED_TRACE(side);
+            ASSERT_TRUE(span.contains({REVERSE_LAMP, side}) && span.contains({TAIL_LAMP, side}));
+            const auto [rlo, rhi] = span.at({REVERSE_LAMP, side});
+            const auto [tlo, thi] = span.at({TAIL_LAMP, side});
+            EXPECT_NEAR(rhi - rlo, 0.11f, 1e-3f);
+            EXPECT_NEAR(rhi, tlo, 1e-3f);  // the red part goes on outward from it
+            EXPECT_GT(thi, tlo + 0.1f);
+        }
+        EXPECT_LT(reverse_z, rear + 0.05f);  // on the rear face
+        EXPECT_GT(std::min({tone.r, tone.g, tone.b}), 0.7f);  // a clear lens, not a red one
+    }
+    for (const char* kind : {"citadine", "police"}) {
+        const Census body = census(read(std::string(kind) + "/" + kind + "_drive.glb"), "Body");
+        for (const auto& [material, n] : body.triangles) {
+            const std::vector<std::string> known = {"paint", "light", "tail", "glass", "trim"};  // no surface of their own for them
+            EXPECT_NE(std::find(known.begin(), known.end(), material), known.end()) << kind << " " << material;
         }
     }
 }

@@ -1,14 +1,19 @@
 // The demo buses, trains and Navibus read back as the game reads them, against the vehicle
 // interior files: every section with its three levels under the names the vehicles look for, the
 // glazing materials, sections standing on the road or the rail top at their own centre, and rooms
-// that fit inside the bodies with their doors where the model has door panels.
+// that fit inside the bodies with their doors where the model has door panels; the trains' bodies
+// in their livery, each vertex naming its part where it stands, the boat's hull in its colours,
+// and the files the same on every run.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -210,6 +215,128 @@ TEST_F(TransitModels, TheNavibusHasItsLevelsItsLightsAndItsSaloon) {
         EXPECT_LT(lamp[1].get<double>(), all.hi.y);
     }
     EXPECT_GE(r.model->find_node("Navibus_lights"), 0);
+}
+
+// Where each part a train body's vertex names may stand, against the section's own measures;
+// the near and middle bodies name their stripe, band and roof, a section with doors its doors and
+// a cab its front, and every vertex carries its part's one tone.
+TEST_F(TransitModels, TrainBodiesWearTheirLiveryPartByPart) {
+    ASSERT_TRUE(written);
+    for (const VehicleModelPlan& v : train_model_plans()) {
+        SCOPED_TRACE(v.file);
+        ASSERT_NE(v.livery, Livery::none);
+        const engine::assets::ModelReadResult r = engine::assets::ModelReader::read_in(dir, v.file);
+        ASSERT_TRUE(r) << r.error;
+        const float window_top = std::min(v.height - 0.35f, v.floor + 2.05f);
+        std::map<int, std::set<std::array<float, 3>>> tones;  // by part, across the whole train
+        for (const VehicleSectionPlan& s : v.sections) {
+            SCOPED_TRACE(s.name);
+            const float hz = s.length / 2.0f;
+            for (int level = 0; level < 3; ++level) {
+                SCOPED_TRACE(level);
+                const auto& n = r.model->nodes[static_cast<size_t>(r.model->find_node(std::string(s.name) + "_lod" + std::to_string(level)))];
+                std::map<int, int> count;
+                for (const engine::assets::ModelSurface& surface : r.model->meshes[static_cast<size_t>(n.mesh)].surfaces) {
+                    if (r.model->materials[static_cast<size_t>(surface.material)].name != v.body_material) continue;
+                    const auto& a = surface.arrays;
+                    ASSERT_EQ(a.colors.size(), a.positions.size());
+                    ASSERT_EQ(a.uvs.size(), a.positions.size());
+                    for (size_t i = 0; i < a.positions.size(); ++i) {
+                        const glm::vec3 p = a.positions[i];
+                        const int part = static_cast<int>(std::lround(a.uvs[i].x));
+                        ++count[part];
+                        tones[part].insert({a.colors[i].r, a.colors[i].g, a.colors[i].b});
+                        switch (part) {
+                        case TRAIN_DOOR: {
+                            const bool at_door = std::any_of(s.doors.begin(), s.doors.end(), [&](float d) { return std::abs(p.z - d) <= 0.65f + 1e-3f; });
+                            EXPECT_TRUE(at_door) << p.z;
+                            EXPECT_LE(p.y, window_top + 0.25f + 1e-3f);
+                            break;
+                        }
+                        case TRAIN_BAND:
+                            EXPECT_GE(p.y, window_top - 1e-3f);
+                            EXPECT_LE(p.y, window_top + 0.25f + 1e-3f);
+                            break;
+                        case TRAIN_STRIPE: EXPECT_LE(p.y, v.floor + 0.35f + 1e-3f); break;
+                        case TRAIN_SKIRT: EXPECT_LE(p.y, std::max(v.floor, 0.75f) + 1e-3f); break;  // under the floor, or the bogies' frames
+                        case TRAIN_FRONT: EXPECT_LE(p.z, -hz + 1e-3f); break;
+                        case TRAIN_ROOF: EXPECT_GE(p.y, window_top - 1e-3f); break;
+                        case TRAIN_PAINT: break;
+                        default: ADD_FAILURE() << "part " << part;
+                        }
+                    }
+                }
+                EXPECT_GT(count[TRAIN_PAINT], 0);
+                EXPECT_GT(count[TRAIN_ROOF], 0);
+                if (level == 2) continue;
+                EXPECT_GT(count[TRAIN_STRIPE], 0);
+                EXPECT_GT(count[TRAIN_BAND], 0);
+                EXPECT_GT(count[TRAIN_SKIRT], 0);
+                EXPECT_EQ(count[TRAIN_DOOR] > 0, !s.doors.empty());
+                EXPECT_EQ(count[TRAIN_FRONT] > 0, s.cab);
+            }
+        }
+        for (const auto& [part, set] : tones) EXPECT_EQ(set.size(), 1U) << "part " << part;
+        // The paint and the band differ at a glance.
+        ASSERT_TRUE(tones.contains(TRAIN_PAINT) && tones.contains(TRAIN_BAND));
+        const auto paint = *tones[TRAIN_PAINT].begin(), band = *tones[TRAIN_BAND].begin();
+        EXPECT_GT(std::abs(paint[0] - band[0]) + std::abs(paint[1] - band[1]) + std::abs(paint[2] - band[2]), 0.3f);
+    }
+}
+
+// Behind its bow, the boat's hull is dark under the water line, white above it and green under
+// the deck's edge, face by face (no face takes a neighbouring band's colour at a corner).
+TEST_F(TransitModels, TheNavibusHullWearsTheNetworksColours) {
+    ASSERT_TRUE(written);
+    const engine::assets::ModelReadResult r = engine::assets::ModelReader::read_in(dir, NAVIBUS_MODEL);
+    ASSERT_TRUE(r) << r.error;
+    for (int level = 0; level < 3; ++level) {
+        SCOPED_TRACE(level);
+        const auto& n = r.model->nodes[static_cast<size_t>(r.model->find_node("Navibus_lod" + std::to_string(level)))];
+        int under = 0, topside = 0, band = 0;
+        for (const engine::assets::ModelSurface& surface : r.model->meshes[static_cast<size_t>(n.mesh)].surfaces) {
+            if (r.model->materials[static_cast<size_t>(surface.material)].name != "coque") continue;
+            const auto& a = surface.arrays;
+            ASSERT_EQ(a.colors.size(), a.positions.size());
+            for (size_t t = 0; t + 2 < a.indices.size(); t += 3) {
+                const glm::vec3 mid = (a.positions[a.indices[t]] + a.positions[a.indices[t + 1]] + a.positions[a.indices[t + 2]]) / 3.0f;
+                if (mid.z < -6.9f || std::abs(mid.x) < 2.55f) continue;  // the sides behind the bow, whose sheer rises
+                for (size_t k = t; k < t + 3; ++k) {
+                    const glm::vec4 c = a.colors[a.indices[k]];
+                    if (mid.y < 0.0f) {
+                        EXPECT_LT(c.r + c.g + c.b, 0.3f) << mid.y;
+                    } else if (mid.y < 0.5f) {
+                        EXPECT_GT(std::min({c.r, c.g, c.b}), 0.8f) << mid.y;
+                    } else if (mid.y < 1.0f) {
+                        EXPECT_GT(c.g, 2.0f * c.r) << mid.y;
+                    }
+                }
+                ++(mid.y < 0.0f ? under : mid.y < 0.5f ? topside : band);
+            }
+        }
+        EXPECT_GT(under, 0);
+        EXPECT_GT(topside, 0);
+        EXPECT_GT(band, 0);
+    }
+}
+
+TEST_F(TransitModels, TheFilesAreTheSameOnEveryRun) {
+    ASSERT_TRUE(written);
+    const fs::path again = dir.string() + "_encore";
+    ASSERT_TRUE(write_transit_models(again));
+    const auto bytes = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    size_t compared = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
+        EXPECT_EQ(bytes(e.path()), bytes(again / fs::relative(e.path(), dir))) << e.path();
+        ++compared;
+    }
+    EXPECT_GE(compared, 8U);
+    std::error_code ec;
+    fs::remove_all(again, ec);
 }
 
 }  // namespace
