@@ -67,6 +67,9 @@ GLuint build_program(const std::string& vertex, const std::string& fragment, std
     glAttachShader(program, vs);
     glAttachShader(program, fs);
     glLinkProgram(program);
+    // Detached, the shader objects go with their compiled text: the program keeps its own code.
+    glDetachShader(program, vs);
+    glDetachShader(program, fs);
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = 0;

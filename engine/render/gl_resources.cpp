@@ -7,6 +7,12 @@ namespace {
 
 GLuint element_buffer(const GlSurface& s, bool depth) { return depth && s.depth_ibo ? s.depth_ibo : s.ibo; }
 
+void upload_indices(GLuint& buffer, const std::vector<uint8_t>& bytes) {
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes.size()), bytes.data(), GL_STATIC_DRAW);
+}
+
 template <typename Mirror>
 Mirror& slot(std::vector<Mirror>& list, uint32_t index) {
     if (index >= list.size()) list.resize(index + 1);
@@ -53,20 +59,14 @@ void GlResources::add_surface(MeshId mesh, uint32_t surface, const SurfaceArrays
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.attributes.size()), packed.attributes.data(),
                      GL_STATIC_DRAW);
     }
-    s.indexed = !arrays.indices.empty();
+    s.indexed = !packed.indices.empty();
     if (s.indexed) {
-        glGenBuffers(1, &s.ibo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(arrays.indices.size() * sizeof(uint32_t)),
-                     arrays.indices.data(), GL_STATIC_DRAW);
-        s.count = static_cast<GLsizei>(arrays.indices.size() / 3 * 3);
-        const std::vector<uint32_t> depth = depth_indices(arrays);
-        if (!depth.empty()) {
-            glGenBuffers(1, &s.depth_ibo);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.depth_ibo);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(depth.size() * sizeof(uint32_t)), depth.data(),
-                         GL_STATIC_DRAW);
-        }
+        // The depth indices are never past the surface's own, so the same type holds them.
+        s.index_type = index_type(packed.indices);
+        upload_indices(s.ibo, pack_indices(packed.indices, s.index_type));
+        s.count = static_cast<GLsizei>(packed.indices.size() / 3 * 3);
+        const std::vector<uint32_t> depth = depth_indices(packed);
+        if (!depth.empty()) upload_indices(s.depth_ibo, pack_indices(depth, s.index_type));
     } else {
         s.count = static_cast<GLsizei>(arrays.positions.size() / 3 * 3);
     }

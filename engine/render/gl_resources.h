@@ -25,6 +25,7 @@ struct GlSurface {
     GLuint depth_ibo = 0;  // the indices depth passes draw with (`depth_indices`); 0: the surface's own
     VertexLayout layout;
     GLsizei count = 0;   // indices, or vertices when not indexed
+    GLenum index_type = GL_UNSIGNED_INT;  // of both index buffers
     bool indexed = false;
 };
 

@@ -494,7 +494,7 @@ void GlBackend::draw_surface(const SceneState& state, const DrawItem& item, bool
         glBindVertexArray(vao);
         GlResources::point_instances_at(stream_buffer_, item.first_instance);
         const auto n = static_cast<GLsizei>(item.instance_count);
-        if (surface->indexed) glDrawElementsInstanced(GL_TRIANGLES, surface->count, GL_UNSIGNED_INT, nullptr, n);
+        if (surface->indexed) glDrawElementsInstanced(GL_TRIANGLES, surface->count, surface->index_type, nullptr, n);
         else glDrawArraysInstanced(GL_TRIANGLES, 0, surface->count, n);
         return;
     }
@@ -503,12 +503,12 @@ void GlBackend::draw_surface(const SceneState& state, const DrawItem& item, bool
         if (!vao) return;
         glBindVertexArray(vao);
         const auto n = static_cast<GLsizei>(item.instance_count);
-        if (surface->indexed) glDrawElementsInstanced(GL_TRIANGLES, surface->count, GL_UNSIGNED_INT, nullptr, n);
+        if (surface->indexed) glDrawElementsInstanced(GL_TRIANGLES, surface->count, surface->index_type, nullptr, n);
         else glDrawArraysInstanced(GL_TRIANGLES, 0, surface->count, n);
         return;
     }
     glBindVertexArray(positions_only ? surface->depth_vao : surface->vao);
-    if (surface->indexed) glDrawElements(GL_TRIANGLES, surface->count, GL_UNSIGNED_INT, nullptr);
+    if (surface->indexed) glDrawElements(GL_TRIANGLES, surface->count, surface->index_type, nullptr);
     else glDrawArrays(GL_TRIANGLES, 0, surface->count);
 }
 

@@ -82,6 +82,105 @@ void encoded(GLuint location, Encoding e, int components, GLsizei stride, size_t
     offset += bytes_of(e, components);
 }
 
+
+constexpr size_t POSITION_BYTES = 3 * sizeof(float);
+
+// Folds `bytes` (a multiple of four long) into `h`.
+uint64_t hash_words(uint64_t h, const void* bytes, size_t size) {
+    const auto* at = static_cast<const uint8_t*>(bytes);
+    for (size_t b = 0; b + 4 <= size; b += 4) {
+        uint32_t word = 0;
+        std::memcpy(&word, at + b, 4);
+        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+// For each of `n` items, the first one equal to it (`same(earlier, later)`, with equal items
+// hashing alike); `distinct` is set to the number of different ones.
+template <typename Hash, typename Same>
+std::vector<uint32_t> first_of_each(size_t n, size_t& distinct, const Hash& hash, const Same& same) {
+    // Open addressing, at most half full.
+    size_t size = 1;
+    while (size < 2 * n) size <<= 1;
+    std::vector<uint32_t> table(size, UINT32_MAX);
+    std::vector<uint32_t> first(n);
+    distinct = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        for (size_t h = hash(i) & (size - 1);; h = (h + 1) & (size - 1)) {
+            const uint32_t at = table[h];
+            if (at == UINT32_MAX) {
+                table[h] = i;
+                first[i] = i;
+                ++distinct;
+                break;
+            }
+            if (same(at, i)) {
+                first[i] = at;
+                break;
+            }
+        }
+    }
+    return first;
+}
+
+// Keeps one of each set of vertices packed the same (position and attributes together) and
+// gives `out` the triangles over them: `indices` when the surface has some, else its first
+// `n / 3 * 3` vertices in order, unless the indices would cost more than the vertices spared.
+void weld(PackedVertices& out, const std::vector<uint32_t>& indices) {
+    const size_t n = out.positions.size() / 3;
+    const size_t stride = out.layout.stride;
+    const float* positions = out.positions.data();
+    const uint8_t* attributes = out.attributes.data();
+    size_t distinct = 0;
+    const std::vector<uint32_t> first = first_of_each(
+        n, distinct,
+        [&](uint32_t i) {
+            return hash_words(hash_words(0, positions + 3 * size_t{i}, POSITION_BYTES), attributes + i * stride, stride);
+        },
+        [&](uint32_t a, uint32_t b) {
+            return std::memcmp(positions + 3 * size_t{a}, positions + 3 * size_t{b}, POSITION_BYTES) == 0 &&
+                   (stride == 0 || std::memcmp(attributes + a * stride, attributes + b * stride, stride) == 0);
+        });
+    const bool indexed = !indices.empty();
+    if (distinct == n) {
+        out.indices = indices;
+        return;
+    }
+    const size_t drawn = n / 3 * 3;
+    if (!indexed) {
+        const size_t index_bytes = distinct <= size_t{UINT16_MAX} + 1 ? sizeof(uint16_t) : sizeof(uint32_t);
+        if ((n - distinct) * (POSITION_BYTES + stride) <= drawn * index_bytes) return;
+    }
+    std::vector<uint32_t> remap(n);
+    uint32_t next = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (first[i] != i) {
+            remap[i] = remap[first[i]];
+            continue;
+        }
+        remap[i] = next;
+        // A kept vertex only ever moves down, over one already read.
+        if (next != i) {
+            std::memmove(&out.positions[3 * size_t{next}], &out.positions[3 * size_t{i}], POSITION_BYTES);
+            if (stride > 0) std::memmove(&out.attributes[next * stride], &out.attributes[i * stride], stride);
+        }
+        ++next;
+    }
+    out.positions.resize(3 * size_t{next});
+    out.attributes.resize(next * stride);
+    if (indexed) {
+        out.indices.resize(indices.size());
+        for (size_t k = 0; k < indices.size(); ++k) {
+            const uint32_t i = indices[k];
+            out.indices[k] = i < n ? remap[i] : static_cast<uint32_t>(i - n + next);
+        }
+    } else {
+        out.indices.assign(remap.begin(), remap.begin() + static_cast<std::ptrdiff_t>(drawn));
+    }
+}
+
 }  // namespace
 
 PackedVertices pack_vertices(const SurfaceArrays& a) {
@@ -109,41 +208,43 @@ PackedVertices pack_vertices(const SurfaceArrays& a) {
         if (l.uv2 != Encoding::none) put_uv(at, l.uv2, a.uv2s[i]);
         if (l.skinned) put_bones(at, a.bones[i], a.weights[i]);
     }
+    weld(out, a.indices);
     return out;
 }
 
-std::vector<uint32_t> depth_indices(const SurfaceArrays& a) {
-    const size_t n = a.positions.size();
-    if (a.indices.empty() || !a.bones.empty() || n < 4) return {};
-    // Open addressing over the positions' bits, at most half full.
-    size_t size = 1;
-    while (size < 2 * n) size <<= 1;
-    std::vector<uint32_t> table(size, UINT32_MAX);
-    std::vector<uint32_t> first(n);
+std::vector<uint32_t> depth_indices(const PackedVertices& packed) {
+    const size_t n = packed.positions.size() / 3;
+    if (packed.indices.empty() || packed.layout.skinned || n < 4) return {};
+    const float* positions = packed.positions.data();
     size_t corners = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        uint32_t bits[3];
-        std::memcpy(bits, &a.positions[i], sizeof(bits));
-        size_t h = (bits[0] * 0x9E3779B1u) ^ (bits[1] * 0x85EBCA77u) ^ (bits[2] * 0xC2B2AE3Du);
-        for (h &= size - 1;; h = (h + 1) & (size - 1)) {
-            const uint32_t at = table[h];
-            if (at == UINT32_MAX) {
-                table[h] = i;
-                first[i] = i;
-                ++corners;
-                break;
-            }
-            if (std::memcmp(&a.positions[at], &a.positions[i], sizeof(glm::vec3)) == 0) {
-                first[i] = at;
-                break;
-            }
-        }
-    }
+    const std::vector<uint32_t> first = first_of_each(
+        n, corners, [&](uint32_t i) { return hash_words(0, positions + 3 * size_t{i}, POSITION_BYTES); },
+        [&](uint32_t a, uint32_t b) {
+            return std::memcmp(positions + 3 * size_t{a}, positions + 3 * size_t{b}, POSITION_BYTES) == 0;
+        });
     if (4 * corners > 3 * n) return {};
-    std::vector<uint32_t> out(a.indices.size());
+    std::vector<uint32_t> out(packed.indices.size());
     for (size_t k = 0; k < out.size(); ++k) {
-        const uint32_t i = a.indices[k];
+        const uint32_t i = packed.indices[k];
         out[k] = i < n ? first[i] : i;
+    }
+    return out;
+}
+
+GLenum index_type(const std::vector<uint32_t>& indices) {
+    const bool narrow = std::all_of(indices.begin(), indices.end(), [](uint32_t i) { return i <= UINT16_MAX; });
+    return narrow ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+}
+
+std::vector<uint8_t> pack_indices(const std::vector<uint32_t>& indices, GLenum type) {
+    std::vector<uint8_t> out;
+    if (type == GL_UNSIGNED_SHORT) {
+        out.resize(indices.size() * sizeof(uint16_t));
+        uint8_t* at = out.data();
+        for (const uint32_t i : indices) put(at, static_cast<uint16_t>(i));
+    } else {
+        out.resize(indices.size() * sizeof(uint32_t));
+        std::memcpy(out.data(), indices.data(), out.size());
     }
     return out;
 }

@@ -4,7 +4,7 @@
 // the attributes the surface has. Normals are 10-bit signed, colours 8-bit unless they leave
 // 0..1, texture coordinates half floats while they stay within -1..1 (a 2048-texel map keeps
 // its texel precision there). An attribute the surface lacks reads a constant instead
-// (`set_missing_attribute_defaults`).
+// (`set_missing_attribute_defaults`). Vertices that come out the same once packed are kept once.
 
 #include <cstdint>
 #include <vector>
@@ -40,8 +40,14 @@ struct PackedVertices {
     VertexLayout layout;
     std::vector<float> positions;      // 3 per vertex
     std::vector<uint8_t> attributes;   // layout.stride per vertex
+    std::vector<uint32_t> indices;     // the triangles; empty: the vertices in order, three by three
 };
 
+// The surface's vertices packed, each vertex whose packed position and attributes repeat an
+// earlier one's bit for bit dropped and its indices pointed at the earlier one: the vertex stage
+// is fed the same values for the same triangles in the same order, so the picture is the same.
+// A surface without indices gets some where that makes it smaller. An index past the vertices
+// stays past them.
 [[nodiscard]] PackedVertices pack_vertices(const SurfaceArrays& arrays);
 
 // The indices a depth pass draws with: each vertex replaced by the first one holding the same
@@ -50,7 +56,12 @@ struct PackedVertices {
 // surface's own, so the depths come out the same. Empty where that would spare less than a
 // quarter of the vertices, or where the surface is skinned (its corners may move apart) or not
 // indexed.
-[[nodiscard]] std::vector<uint32_t> depth_indices(const SurfaceArrays& arrays);
+[[nodiscard]] std::vector<uint32_t> depth_indices(const PackedVertices& packed);
+
+// The narrowest type that holds every index: GL_UNSIGNED_SHORT or GL_UNSIGNED_INT.
+[[nodiscard]] GLenum index_type(const std::vector<uint32_t>& indices);
+// The indices as an element buffer of that type holds them.
+[[nodiscard]] std::vector<uint8_t> pack_indices(const std::vector<uint32_t>& indices, GLenum type);
 
 // Binds the position stream (and, unless `positions_only`, the attribute stream) to the vertex
 // array currently bound.
