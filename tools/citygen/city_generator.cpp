@@ -21,6 +21,7 @@
 #include "tools/citygen/car_models.h"
 #include "tools/citygen/furniture_export.h"
 #include "tools/citygen/furniture_models.h"
+#include "tools/citygen/street_furniture.h"
 #include "tools/citygen/landmark_models.h"
 #include "tools/citygen/sign_glyphs.h"
 #include "tools/citygen/artworks_stores.h"
@@ -150,7 +151,10 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
     const std::optional<RoadNetwork> net = read_road_network(settings.network);
     const std::optional<OldTown> town = read_old_town(settings.old_town);
     if (!net || !town) return std::nullopt;
-    const Layout layout = lay_out(settings.zone, settings.seed, settings.threads, *net, *town);
+    Layout layout = lay_out(settings.zone, settings.seed, settings.threads, *net, *town);
+    std::optional<std::vector<StreetItem>> furniture = lay_street_furniture(layout.city, *layout.raster);
+    if (!furniture) return std::nullopt;
+    layout.city.furniture = std::move(*furniture);
     const CityModel& city = layout.city;
     const std::filesystem::path& dir = settings.out_dir;
     const bool ok = write_tiles(city, dir, settings.threads) && write_streets(city, dir) &&
