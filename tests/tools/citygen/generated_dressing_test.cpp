@@ -268,14 +268,15 @@ TEST_F(GeneratedCity, TheTilesCarryStreetFurnitureOnThePavementsAndSquares) {
     // The contact captures find their bench, basket and bollard within their search radius.
     const std::pair<const char*, FurnitureKind> near[] = {
         {"contact_banc", FurnitureKind::bench}, {"contact_corbeille", FurnitureKind::litter_bin}, {"contact_potelet", FurnitureKind::bollard}};
-    for (const auto& [id, kind] : near) {
-        const Json* vp = game::ViewpointsData::find(id);
-        ASSERT_NE(vp, nullptr) << id;
+    for (const auto& row : near) {
+        const Json* vp = game::ViewpointsData::find(row.first);
+        ASSERT_NE(vp, nullptr) << row.first;
         const Vec2 at = to_map({(*vp)["lon"].get<double>(), (*vp)["lat"].get<double>()});
+        const FurnitureKind kind = row.second;
         const auto found = std::find_if(items.begin(), items.end(), [&](const TileItem& it) {
             return it.kind == kind && (it.pos - at).length() < 50.0;
         });
-        EXPECT_NE(found, items.end()) << id;
+        EXPECT_NE(found, items.end()) << row.first;
     }
 }
 
