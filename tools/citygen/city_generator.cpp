@@ -21,6 +21,8 @@
 #include "tools/citygen/car_models.h"
 #include "tools/citygen/furniture_export.h"
 #include "tools/citygen/furniture_models.h"
+#include "tools/citygen/ground_textures.h"
+#include "tools/citygen/street_furniture.h"
 #include "tools/citygen/landmark_models.h"
 #include "tools/citygen/sign_glyphs.h"
 #include "tools/citygen/artworks_stores.h"
@@ -150,7 +152,10 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
     const std::optional<RoadNetwork> net = read_road_network(settings.network);
     const std::optional<OldTown> town = read_old_town(settings.old_town);
     if (!net || !town) return std::nullopt;
-    const Layout layout = lay_out(settings.zone, settings.seed, settings.threads, *net, *town);
+    Layout layout = lay_out(settings.zone, settings.seed, settings.threads, *net, *town);
+    std::optional<std::vector<StreetItem>> furniture = lay_street_furniture(layout.city, *layout.raster);
+    if (!furniture) return std::nullopt;
+    layout.city.furniture = std::move(*furniture);
     const CityModel& city = layout.city;
     const std::filesystem::path& dir = settings.out_dir;
     const bool ok = write_tiles(city, dir, settings.threads) && write_streets(city, dir) &&
@@ -162,7 +167,7 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
                     write_navibus(city, *layout.raster, *layout.terrain, dir) && write_train_network(city, *layout.raster, *net, dir) &&
                     write_transit_models(dir) && write_npc_data(city, *net, *town, dir) &&
                     write_pedestrian_models(dir) && write_sky_visibility(city, dir, settings.threads) &&
-                    write_grading_luts(dir) && write_wall_textures(dir) && write_building_data(city, *town, *layout.terrain, dir) &&
+                    write_grading_luts(dir) && write_wall_textures(dir) && write_ground_textures(dir) && write_building_data(city, *town, *layout.terrain, dir) &&
                     write_minimap(city, dir, settings.threads) &&
                     write_car_models(dir) && write_furniture_sets(city, dir) && write_furniture_models(dir) &&
                     write_lamp_models(dir) && write_tree_models(dir) && write_moored_boats(city, *layout.raster, dir) &&
@@ -180,7 +185,7 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
     std::string stamp = engine::format("seed=%llu zone=%d,%d,%d,%d\n", static_cast<unsigned long long>(settings.seed),
                                        settings.zone.min_x, settings.zone.min_y, settings.zone.max_x, settings.zone.max_y);
     for (const std::string& file : files_below(dir, {"tiles3d", "terrain/processed", "hydro", "roads", "tram", "bus", "lieux/nantes/donnees/bus", "navibus", "train", "assets/models/bus", "assets/models/train", "assets/models/navibus", PLAYER_MODEL_DIR, CAR_MODEL_DIR,
-                                                   "assets/models/tram", "assets/fonts", "npc", "occlusion", "assets/textures/occlusion", "assets/textures/lut", "assets/textures/walls", "minimap", "furniture", "assets/models/bateaux", LANDMARK_MODEL_DIR, PEDESTRIAN_SCENE_DIR,
+                                                   "assets/models/tram", "assets/fonts", "npc", "occlusion", "assets/textures/occlusion", "assets/textures/lut", "assets/textures/walls", "assets/textures/ground", "minimap", "furniture", "assets/models/bateaux", LANDMARK_MODEL_DIR, PEDESTRIAN_SCENE_DIR,
                                                    PEDESTRIAN_ASSET_DIR})) {
         stamp += "file=" + file + "\n";
     }

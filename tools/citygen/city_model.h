@@ -79,6 +79,15 @@ struct Deck {
     std::vector<Ramp> ramps;
 };
 
+// A street furniture item: its kind code, foot and heading (degrees clockwise from north that
+// the model's -z axis points).
+struct StreetItem {
+    std::uint64_t id = 0;  // stable element number
+    FurnitureKind kind = FurnitureKind::bench;
+    Vec2 pos;
+    double heading = 0.0;
+};
+
 struct CityModel {
     Zone zone;
     std::uint64_t seed = 0;
@@ -92,6 +101,7 @@ struct CityModel {
     std::vector<Pitch> pitches;
     std::vector<Deck> decks;
     std::vector<UnderpassDef> underpasses;
+    std::vector<StreetItem> furniture;  // laid last, over everything above
 };
 
 // What the layout phases consult while they place things.

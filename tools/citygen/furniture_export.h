@@ -64,6 +64,17 @@ struct BikeStand {
 // A row of stands per station at its point, or moved up to 8 m to stand clear.
 [[nodiscard]] std::vector<BikeStand> lay_bike_stands(const CityModel& city, const std::vector<BikeStation>& stations);
 
+// A TAN stop point of the zone where its pole stands: at the real point, or at the kerb of the
+// carriageway it falls in when that is near.
+struct StopPlace {
+    std::string name;
+    std::string mode;  // "tram", "bus", "busway", "ferry"
+    Vec2 pos;
+};
+// Every stop point of the tram and bus tables inside the zone, once, in table order; nullopt
+// when a table is unreadable.
+[[nodiscard]] std::optional<std::vector<StopPlace>> lay_stop_places(const CityModel& city);
+
 // Moves the trees whose foot stands against a wall laid after them off it, and takes off those
 // that cannot move and those a road laid after them covers.
 void clear_covered_trees(CityModel& city);

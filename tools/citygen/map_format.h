@@ -12,11 +12,13 @@ namespace citygen {
 
 using engine::map::AreaKind;
 using engine::map::BuildingKind;
+using engine::map::FurnitureKind;
 using engine::map::RoadKind;
 using engine::map::RoofShape;
 using engine::map::TileArea;
 using engine::map::TileBuilding;
 using engine::map::TileData;
+using engine::map::TileFurniture;
 using engine::map::TilePitch;
 using engine::map::TilePoint;
 using engine::map::TileRing;

@@ -86,6 +86,11 @@ TileData make_tile(const CityModel& city, int x, int y) {
         tile.trees.push_back({{static_cast<float>(tr.pos.x - t.min_x), static_cast<float>(tr.pos.z - t.min_z)},
                               tr.species, tr.height, tr.crown_radius});
     }
+    for (const StreetItem& f : city.furniture) {
+        if (f.pos.x < t.min_x || f.pos.x >= t.max_x || f.pos.z < t.min_z || f.pos.z >= t.max_z) continue;
+        tile.furniture.push_back({f.id, f.kind, {static_cast<float>(f.pos.x - t.min_x), static_cast<float>(f.pos.z - t.min_z)},
+                                  static_cast<float>(f.heading)});
+    }
     for (const Pitch& p : city.pitches) {
         if (!centre_in(p.ring, t)) continue;
         TilePitch out = p.info;

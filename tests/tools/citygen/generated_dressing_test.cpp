@@ -210,6 +210,110 @@ TEST_F(GeneratedCity, BikeStandsStandInRowsAtTheRealBiclooStations) {
     }
 }
 
+// The tiles' street furniture as the game reads it: each item in map metres with its kind.
+struct TileItem {
+    engine::map::FurnitureKind kind;
+    Vec2 pos;
+    std::uint64_t id;
+};
+
+std::vector<TileItem> tile_items(const City& city, std::map<std::pair<int, int>, std::size_t>* per_tile = nullptr) {
+    std::vector<TileItem> out;
+    for (const auto& [key, tile] : city.tiles) {
+        const Vec2 o{key.first * TILE_SIZE_M, key.second * TILE_SIZE_M};
+        if (per_tile) (*per_tile)[key] = tile.furniture.size();
+        for (const engine::map::TileFurniture& f : tile.furniture) {
+            EXPECT_TRUE(f.pos.x >= 0.0F && f.pos.x < tile.tile_size && f.pos.z >= 0.0F && f.pos.z < tile.tile_size);
+            EXPECT_LT(static_cast<int>(f.kind), static_cast<int>(engine::map::FURNITURE_KIND_COUNT));
+            out.push_back({f.kind, o + Vec2{f.pos.x, f.pos.z}, f.id});
+        }
+    }
+    return out;
+}
+
+TEST_F(GeneratedCity, TheTilesCarryStreetFurnitureOnThePavementsAndSquares) {
+    using engine::map::FurnitureKind;
+    ASSERT_TRUE(ok_many);
+    std::map<std::pair<int, int>, std::size_t> per_tile;
+    const std::vector<TileItem> items = tile_items(*city, &per_tile);
+    std::map<FurnitureKind, std::size_t> counts;
+    std::set<std::uint64_t> ids;
+    const SegmentIndex roads = ground_roads(*city, [](const TileRoad&) { return true; });
+    for (const TileItem& it : items) {
+        ++counts[it.kind];
+        EXPECT_TRUE(ids.insert(it.id).second) << it.id;
+        const LonLat g = to_lonlat(it.pos);
+        EXPECT_FALSE(city->in_building(g)) << static_cast<int>(it.kind) << " at " << g.lon << ", " << g.lat;
+        // Off every road's width, walks included: the game would push it off or drop it.
+        if (well_inside(*city, g)) {
+            EXPECT_GE(roads.clearance(it.pos, 12.0), 0.0) << g.lon << ", " << g.lat;
+        }
+        EXPECT_FALSE(city->wet(g)) << g.lon << ", " << g.lat;
+    }
+    // Every kind a street is dressed with, in the numbers of a city centre of this size.
+    const std::pair<FurnitureKind, std::size_t> least[] = {
+        {FurnitureKind::bench, 1000}, {FurnitureKind::litter_bin, 1500}, {FurnitureKind::bollard, 3000},
+        {FurnitureKind::bicycle_parking, 500}, {FurnitureKind::fire_hydrant, 300}, {FurnitureKind::street_cabinet, 200},
+        {FurnitureKind::poster_panel, 100}, {FurnitureKind::advertising_column, 20}, {FurnitureKind::shelter, 50},
+        {FurnitureKind::bus_stop, 100}};
+    for (const auto& [kind, n] : least) EXPECT_GE(counts[kind], n) << "kind " << static_cast<int>(kind);
+    // Spread over the streets, not heaped on a few tiles.
+    std::size_t dressed = 0, most = 0;
+    for (const auto& [key, n] : per_tile) {
+        dressed += n > 0 ? 1 : 0;
+        most = std::max(most, n);
+    }
+    EXPECT_GE(dressed * 10, per_tile.size() * 8) << dressed << " of " << per_tile.size();
+    EXPECT_LE(most * 20, items.size()) << most;
+    // The contact captures find their bench, basket and bollard within their search radius.
+    const std::pair<const char*, FurnitureKind> near[] = {
+        {"contact_banc", FurnitureKind::bench}, {"contact_corbeille", FurnitureKind::litter_bin}, {"contact_potelet", FurnitureKind::bollard}};
+    for (const auto& row : near) {
+        const Json* vp = game::ViewpointsData::find(row.first);
+        ASSERT_NE(vp, nullptr) << row.first;
+        const Vec2 at = to_map({(*vp)["lon"].get<double>(), (*vp)["lat"].get<double>()});
+        const FurnitureKind kind = row.second;
+        const auto found = std::find_if(items.begin(), items.end(), [&](const TileItem& it) {
+            return it.kind == kind && (it.pos - at).length() < 50.0;
+        });
+        EXPECT_NE(found, items.end()) << row.first;
+    }
+}
+
+TEST_F(GeneratedCity, TheTilesStopsAndBikeStationsCarryTheirPolesSheltersAndStands) {
+    using engine::map::FurnitureKind;
+    ASSERT_TRUE(ok_many);
+    const std::vector<TileItem> items = tile_items(*city);
+    const auto within = [&](FurnitureKind kind, Vec2 p, double radius) {
+        std::size_t n = 0;
+        for (const TileItem& it : items) n += it.kind == kind && (it.pos - p).length() <= radius ? 1 : 0;
+        return n;
+    };
+    const SetFile stops(many / TRANSIT_STOPS_FILE, "stops");
+    std::size_t road_stops = 0, poled = 0, sheltered = 0;
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        if (stops.at(i, "mode") == "ferry" || !well_inside(*city, stops.pos(i))) continue;
+        ++road_stops;
+        const Vec2 p = to_map(stops.pos(i));
+        poled += within(FurnitureKind::bus_stop, p, 10.0) > 0 ? 1 : 0;
+        sheltered += within(FurnitureKind::shelter, p, 12.0) > 0 ? 1 : 0;
+    }
+    EXPECT_GT(road_stops, 100U);
+    EXPECT_GE(poled * 10, road_stops * 9) << poled << " of " << road_stops;
+    // Two stops in five at least: a tram platform between its tracks or a kerb lined with
+    // parked cars takes its pole alone.
+    EXPECT_GE(sheltered * 5, road_stops * 2) << sheltered << " of " << road_stops;
+    const auto stations = read_bike_stations();
+    ASSERT_TRUE(stations);
+    std::size_t in_zone = 0, served = 0;
+    for (const BikeStation& s : *stations) {
+        if (!city->in_zone(s.pos)) continue;
+        ++in_zone;
+        served += within(FurnitureKind::bicycle_parking, to_map(s.pos), 15.0) >= 3 ? 1 : 0;
+    }
+    EXPECT_GE(served * 10, in_zone * 9) << served << " of " << in_zone;
+}
+
 TEST_F(GeneratedCity, MooredBoatsLieOnTheWaterByTheBoatViewpointsWithTheirQuayDressing) {
     ASSERT_TRUE(ok_many);
     const Json boats = read(many / MOORED_BOATS_FILE);
