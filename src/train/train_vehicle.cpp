@@ -152,12 +152,18 @@ bool TrainVehicle::passengers_due() const {
 
 void TrainVehicle::_physics_process(double delta) {
     TramVehicle::_physics_process(delta);
-    if (!parked() && passengers_due()) update_passengers(ridden());
+    if (!parked()) update_passengers(ridden());
 }
 
 void TrainVehicle::update_passengers(bool riding) {
-    if (!passengers_due()) return;
+    // An empty train is looked at every step, so that it is never shown near and in view before
+    // its seats are taken; a peopled one only every PASSENGER_CHECK.
+    if (!passengers_due() && (!passengers_.empty() || !passengers_wanted(riding))) return;
     passengers_checked_ = std::chrono::steady_clock::now();
+    set_passengers(passengers_wanted(riding));
+}
+
+bool TrainVehicle::passengers_wanted(bool riding) {
     bool want = false;
     if (has_interior(kind_) && windows_on && is_visible_in_tree()) {
         double d2 = 0.0;  // no camera: near, the view test decides
@@ -172,7 +178,7 @@ void TrainVehicle::update_passengers(bool riding) {
         const PeopledVehicle self{this, this, guided_line() ? std::string_view(guided_line()->relation) : std::string_view()};
         want = riding || BusPassengers::wanted(self, d2, !passengers_.empty());
     }
-    set_passengers(want);
+    return want;
 }
 
 int TrainVehicle::rider_car() const {

@@ -116,6 +116,8 @@ private:
     // Whether PASSENGER_CHECK has passed since the last check.
     [[nodiscard]] bool passengers_due() const;
     void update_passengers(bool riding);
+    // Whether the train wants seated passengers now: ridden, or near the camera and in view.
+    [[nodiscard]] bool passengers_wanted(bool riding);
 
     std::string_view kind_;
     std::vector<TramStop> no_stops_;

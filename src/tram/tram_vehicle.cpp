@@ -112,6 +112,7 @@ void TramVehicle::start_on(std::shared_ptr<TramLine> line, double head_distance)
     line_ = std::move(line);
     pending_ = 0.0;
     door_open_ = 0.0;
+    show_doors(false);
     if (line_) motion.setup(line_->stops, line_->length(), head_distance);
     seen_state_ = motion.state;
     if (parts_.empty()) _build_parts();
@@ -179,6 +180,7 @@ void TramVehicle::advance(double delta) {
     const bool opening = motion.state == TramMotionState::DWELLING && motion.dwell_left > DOOR_TIME;
     const double travel = delta / DOOR_TIME;
     door_open_ = opening ? std::min(1.0, door_open_ + travel) : std::max(0.0, door_open_ - travel);
+    show_doors(door_open_ >= 0.5);
     // A tram standing still stays where it was laid.
     if (motion.distance != before) place();
     if (motion.state == seen_state_) return;

@@ -135,6 +135,9 @@ public:
     // Gives the mesh's interior surfaces ("light", "ceiling", "floor", "seat", "pole", "door")
     // their shared lit copies.
     static void light_interior(engine::MeshInstance3D& mesh);
+    // Whether the "door" surfaces of section i's meshes are drawn open (their leaves out of the
+    // doorway), read from the materials the meshes are drawn with; false without such a surface.
+    [[nodiscard]] bool doors_drawn_open(int part) const;
     // A shader material whose "night" parameter follows the night level.
     static void register_night_shader(const std::shared_ptr<engine::Material>& material);
     // Applies a night level from 0 (day) to 1 (full night) to the signs, shaders and lit materials.
@@ -231,6 +234,16 @@ private:
     int line_index_ = -1;
     std::vector<engine::StaticBody3D*> parts_;        // children, front to back
     std::vector<engine::MeshInstance3D*> shadow_meshes_;
+    struct DoorSurface {
+        engine::MeshInstance3D* mesh = nullptr;  // a child's
+        int surface = -1;
+        std::shared_ptr<engine::Material> closed;  // what it is drawn with while the doors are shut
+    };
+    std::vector<DoorSurface> door_surfaces_;
+    bool doors_shown_open_ = false;
+    // Draws the door leaves shut, or open out of the doorway (the open doors let the rider's
+    // legs be seen through the doorway), when that changes.
+    void show_doors(bool open);
     std::array<DestinationSign*, 2> signs_{};         // front, rear (children of the cabs)
     mutable std::vector<const VehicleInterior*> rooms_;  // cache: the room of each section
     mutable std::vector<bool> rooms_known_;

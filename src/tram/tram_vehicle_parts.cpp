@@ -33,6 +33,7 @@ constexpr std::array<NightFactor, 6> NIGHT_INTERIOR = {{{"light", TramVehicle::N
                                                         {"pole", 0.8f},
                                                         {"door", 0.25f}}};
 constexpr glm::vec3 LAMP_EMISSION{1.0f, 0.97f, 0.9f};
+constexpr std::string_view DOOR_SURFACE = "door";
 
 struct LitMaterial {
     std::shared_ptr<engine::Material> material;
@@ -131,6 +132,11 @@ void TramVehicle::_build_parts() {
                 m.set_visibility_range({0.0f, range, 0.0f, 0.0f});
                 light_interior(m);
                 if (m.cast_shadows() == engine::render::ShadowCasting::on) shadow_meshes_.push_back(&m);
+                if (const std::shared_ptr<engine::Mesh>& source = m.mesh()) {
+                    for (int k = 0; k < source->surface_count(); ++k) {
+                        if (lower(source->surface_name(k)) == DOOR_SURFACE) door_surfaces_.push_back({&m, k, m.surface_override_material(k)});
+                    }
+                }
             });
             part->add(std::move(look));
         }
@@ -193,6 +199,37 @@ void TramVehicle::light_interior(engine::MeshInstance3D& mesh) {
         }
         mesh.set_surface_override_material(i, it->second.material);
     }
+}
+
+// The leaves of open doors are drawn as nothing: they stand aside, out of the doorway.
+static const std::shared_ptr<engine::Material>& open_door_material() {
+    static const std::shared_ptr<engine::Material> material = [] {
+        engine::render::StandardMaterial settings;
+        settings.albedo_color = glm::vec4(0.0f);
+        settings.transparency = engine::render::Transparency::alpha_blend;
+        return std::make_shared<engine::Material>(settings);
+    }();
+    return material;
+}
+
+void TramVehicle::show_doors(bool open) {
+    if (open == doors_shown_open_) return;
+    doors_shown_open_ = open;
+    for (const DoorSurface& d : door_surfaces_) d.mesh->set_surface_override_material(d.surface, open ? open_door_material() : d.closed);
+}
+
+bool TramVehicle::doors_drawn_open(int part) const {
+    if (part < 0 || static_cast<size_t>(part) >= parts_.size() || !parts_[static_cast<size_t>(part)]) return false;
+    const engine::render::RenderServer* rs = engine::World3D::current().render;
+    bool any = false, open = true;
+    for (const DoorSurface& d : door_surfaces_) {
+        if (!parts_[static_cast<size_t>(part)]->is_ancestor_of(d.mesh)) continue;
+        any = true;
+        const std::shared_ptr<engine::Material> drawn = d.mesh->surface_override_material(d.surface);
+        const engine::render::StandardMaterial* settings = rs && drawn ? rs->material_get_standard(drawn->id()) : nullptr;
+        open = open && settings && settings->transparency != engine::render::Transparency::opaque && settings->albedo_color.a <= 0.0f;
+    }
+    return any && open;
 }
 
 void TramVehicle::register_night_shader(const std::shared_ptr<engine::Material>& material) {

@@ -12,12 +12,18 @@
 //   capture_check --stries DRY_PNG RAINY_PNG COUNT
 // or, for a sunlit view, that at most MAX_SHARE (0..1) of its pixels have a channel at 250 or more:
 //   capture_check --clairs PNG MAX_SHARE
+// or, for a shot of walkers with a file of where their chests show (one line "a b" a walker: the
+// offset from the picture's centre over half its height, right and up positive), that their
+// tops are drawn in at least COUNT distinct colours:
+//   capture_check --hauts PNG CHESTS_TXT COUNT
 // Prints what it found; exits 0 when every check holds.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <vector>
 #include <string>
 
 #include "engine/io/image.h"
@@ -242,7 +248,58 @@ int check_not_washed_out(const char* path, double max_share) {
     return share <= max_share || fail("l'image est délavée : trop de pixels au blanc") ? 0 : 1;
 }
 
+// The median colour of the square of side 2 × half + 1 around (x, y), clipped to the picture.
+Rgb median_around(const engine::io::Image& img, int x, int y, int half) {
+    std::vector<int> r, g, b;
+    for (int j = std::max(0, y - half); j <= std::min(img.height - 1, y + half); ++j) {
+        for (int i = std::max(0, x - half); i <= std::min(img.width - 1, x + half); ++i) {
+            const Rgb c = pixel(img, i, j);
+            r.push_back(c.r);
+            g.push_back(c.g);
+            b.push_back(c.b);
+        }
+    }
+    const auto mid = [](std::vector<int>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    return {mid(r), mid(g), mid(b)};
+}
+
+// Two tops are told apart when their drawn colours differ by more than TOPS_APART (the sum of
+// the three channels' differences): the same cloth lit alike across a square stays one colour,
+// while the dark palettes' neighbours (navy and blue, burgundy and red) stay apart.
+constexpr int TOPS_APART = 30;
+constexpr int CHEST_HALF = 2;  // px: the chest is read over a 5 × 5 square
+
+int check_tops(const char* path, const char* chests_path, int count) {
+    const auto img = engine::io::read_png(path, "capture_check", 3);
+    if (!img) return fail("image illisible") ? 0 : 1;
+    std::ifstream chests(chests_path);
+    if (!chests) return fail(std::string("poitrines illisibles : ") + chests_path) ? 0 : 1;
+    std::vector<Rgb> distinct;
+    int read = 0;
+    double a = 0.0, b = 0.0;
+    const double half_h = img->height * 0.5;
+    while (chests >> a >> b) {
+        const auto x = static_cast<int>(std::lround(img->width * 0.5 + a * half_h));
+        const auto y = static_cast<int>(std::lround(half_h - b * half_h));
+        if (x < 0 || y < 0 || x >= img->width || y >= img->height) continue;
+        ++read;
+        const Rgb c = median_around(*img, x, y, CHEST_HALF);
+        std::printf("haut en (%d, %d) : %d %d %d\n", x, y, c.r, c.g, c.b);
+        const bool known = std::any_of(distinct.begin(), distinct.end(), [&](const Rgb& d) {
+            return std::abs(d.r - c.r) + std::abs(d.g - c.g) + std::abs(d.b - c.b) <= TOPS_APART;
+        });
+        if (!known) distinct.push_back(c);
+    }
+    std::printf("hauts : %d couleurs distinctes sur %d passants dans l'image (au moins %d attendues)\n",
+                static_cast<int>(distinct.size()), read, count);
+    return static_cast<int>(distinct.size()) >= count || fail("trop peu de couleurs de hauts dessinées") ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--hauts") return check_tops(argv[2], argv[3], std::atoi(argv[4]));
     if (argc == 5 && std::string(argv[1]) == "--stries") return check_streaks(argv[2], argv[3], std::atoi(argv[4]));
     if (argc == 5 && std::string(argv[1]) == "--plus-sombre") return check_darker(argv[2], argv[3], std::atof(argv[4]));
     if (argc == 5 && std::string(argv[1]) == "--plus-bleu") return check_bluer(argv[2], argv[3], std::atof(argv[4]));

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,10 +11,15 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/format.h"
+#include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/io/atomic_file.h"
+#include "engine/os/machine.h"
+#include "engine/os/user_args.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
+#include "engine/scene3d/skeleton3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/essais/capture_director.h"
 #include "src/essais/scenario_launcher.h"
@@ -23,6 +30,7 @@
 #include "src/npc/npc_spawner.h"
 #include "src/npc/pedestrian_scenes.h"
 #include "src/npc/scenarios/npc_sites.h"
+#include "src/socle/captures_folder.h"
 #include "src/systems/terrain_manager.h"
 
 namespace game {
@@ -46,6 +54,58 @@ engine::MeshInstance3D* near_level(NPCBase& npc) {
         });
     }
     return found;
+}
+
+// The middle of the walker's chest as its skeleton stands now; nothing without the bone.
+std::optional<glm::vec3> chest_of(NPCBase& npc) {
+    engine::Skeleton3D* skeleton = npc.model ? NpcModelSetup::first_skeleton(*npc.model) : nullptr;
+    const int bone = skeleton ? skeleton->find_bone(NpcOutfitsScenario::CHEST_BONE) : -1;
+    if (bone < 0) return std::nullopt;
+    return skeleton->global_transform().xform(skeleton->bone_global_pose(bone).origin);
+}
+
+// Where a point shows in the camera's picture, as the picture check reads it (see the header);
+// nothing behind the camera.
+std::optional<glm::vec2> in_view(glm::vec3 world, const engine::Camera3D& camera) {
+    const glm::vec3 seen = camera.global_transform().inverse().xform(world);
+    if (seen.z > -0.1f) return std::nullopt;
+    const float slope = std::tan(glm::radians(camera.settings().fov) * 0.5f);
+    return glm::vec2(seen.x, seen.y) / (-seen.z * slope);
+}
+
+// Whether another walker, nearer the camera, stands across the line of sight to `target`: the
+// line passes within NpcOutfitsScenario::SIGHT_CLEAR of its vertical axis below its head.
+bool hidden(const std::vector<engine::ObjectRef<NPCBase>>& people, const NPCBase& self, glm::vec3 eye, glm::vec3 target) {
+    const glm::vec2 e(eye.x, eye.z), t(target.x, target.z);
+    const float reach = glm::length(t - e);
+    if (reach < 1e-3f) return false;
+    for (const engine::ObjectRef<NPCBase>& ref : people) {
+        const NPCBase* other = ref.get();
+        if (!other || other == &self) continue;
+        const glm::vec3 foot = other->global_position();
+        const float along = glm::dot(glm::vec2(foot.x, foot.z) - e, (t - e) / reach);
+        if (along <= 0.0f || along >= reach) continue;
+        const glm::vec2 nearest = e + (t - e) * (along / reach);
+        const float height = eye.y + (target.y - eye.y) * (along / reach) - foot.y;
+        if (glm::length(glm::vec2(foot.x, foot.z) - nearest) < NpcOutfitsScenario::SIGHT_CLEAR && height < NpcOutfitsScenario::HEAD_TOP) return true;
+    }
+    return false;
+}
+
+// Beside the capture, one line "a b" per walker whose chest is in view and not hidden behind
+// another, for the picture check.
+void write_chests(std::vector<engine::ObjectRef<NPCBase>>& people, const engine::Camera3D& camera) {
+    std::string text;
+    for (engine::ObjectRef<NPCBase>& ref : people) {
+        NPCBase* npc = ref.get();
+        if (!npc) continue;
+        const std::optional<glm::vec3> chest = chest_of(*npc);
+        if (!chest || hidden(people, *npc, camera.global_position(), *chest)) continue;
+        if (const std::optional<glm::vec2> at = in_view(*chest, camera)) text += engine::format("%.5f %.5f\n", at->x, at->y);
+    }
+    const std::filesystem::path path = CapturesFolder::path() / (std::string("scenario_") + NpcOutfitsScenario::NAME + "_poitrines.txt");
+    if (!engine::io::write_file_atomic(path, text, "NpcOutfitsScenario")) return;
+    engine::log::report("PNJ_TENUES poitrines -> " + path.string());
 }
 
 }  // namespace
@@ -76,7 +136,9 @@ engine::Task<void> NpcOutfitsScenario::run(ScenarioLauncher& r) {
     forward = glm::normalize(glm::vec3(forward.x, 0.0f, forward.z));
     const glm::vec3 right(-forward.z, 0.0f, forward.x);
 
-    // Two rows of ten, dressed as the spawner dresses its walkers.
+    // Two rows of ten, dressed as the spawner dresses its walkers (or all in the first one's look,
+    // for the picture check's own test that it tells one look from many).
+    const bool one_look = engine::os::UserArgs::current().has_flag(ONE_LOOK_FLAG);
     std::vector<engine::ObjectRef<NPCBase>> people;
     for (int i = 0; i < PEOPLE; ++i) {
         const std::string_view silhouette = SILHOUETTES[static_cast<size_t>(i) % SILHOUETTES.size()];
@@ -85,7 +147,7 @@ engine::Task<void> NpcOutfitsScenario::run(ScenarioLauncher& r) {
                        right * (-4.5f + 1.0f * static_cast<float>(i % 10) + 0.5f * static_cast<float>(row));
         at.y = static_cast<float>(NpcGround::height_at(at + glm::vec3(0.0f, ground + 1.0f, 0.0f)));
         const std::string scene_path = "scenes/npcs/pnj_" + std::string(silhouette);
-        const uint64_t seed = 9100 + static_cast<uint64_t>(i);
+        const uint64_t seed = SEED + static_cast<uint64_t>(i);
         NPCBase* npc = PedestrianScenes::spawn_facing(tree, at, eye_ground, scene_path, seed);
         if (!r._check(npc && npc->model, engine::format("passant %d (%.*s) placé", i, static_cast<int>(silhouette.size()),
                                                           silhouette.data()))) {
@@ -95,7 +157,7 @@ engine::Task<void> NpcOutfitsScenario::run(ScenarioLauncher& r) {
         p.id = "passant_tenues";
         p.scene = scene_path;
         p.behaviour = "marche";
-        npc->configure(NpcLook::dress(p, NpcLook::make(seed, silhouette)));
+        npc->configure(NpcLook::dress(p, one_look ? NpcLook::make(SEED, SILHOUETTES[0]) : NpcLook::make(seed, silhouette)));
         npc->hold("ride");
         people.emplace_back(npc);
     }
@@ -128,6 +190,7 @@ engine::Task<void> NpcOutfitsScenario::run(ScenarioLauncher& r) {
              engine::format("couleurs des tenues dessinées comme leurs looks (%d sur %d)", matching, checked));
     r._check(static_cast<int>(tops.size()) >= TOP_COLOURS, engine::format("hauts de %d couleurs (%d voulues)", static_cast<int>(tops.size()), TOP_COLOURS));
     co_await r._capture(NAME);
+    if (!engine::os::Machine::is_headless() && camera) write_chests(people, *camera.get());
 
     for (engine::ObjectRef<NPCBase>& p : people) {
         if (NPCBase* npc = p.get()) npc->queue_free();

@@ -1,12 +1,16 @@
 #include "src/train/scenarios/train_ride_scenario.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
+#include <string_view>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
+#include "engine/scene3d/camera3d.h"
+#include "src/bus/bus_passengers.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/player/player.h"
 #include "src/player/vehicle_rider.h"
@@ -20,6 +24,20 @@
 namespace game {
 
 namespace {
+
+// Whether the train stands near the current camera and in its view, as the seated passengers
+// want it.
+bool shown_near(TrainVehicle& train) {
+    const engine::Camera3D* camera = engine::Camera3D::current();
+    if (!camera || !train.is_visible_in_tree()) return false;
+    double d2 = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < train.part_count(); ++i) {
+        const glm::vec3 d = camera->global_position() - train.part_transform(i).origin;
+        d2 = std::min(d2, static_cast<double>(glm::dot(d, d)));
+    }
+    const PeopledVehicle self{&train, &train, train.guided_line() ? std::string_view(train.guided_line()->relation) : std::string_view()};
+    return BusPassengers::wanted(self, d2, false);
+}
 
 // The route from the origin with no hidden stretch and no freight that runs farthest; -1 when none.
 int chosen_route(const TrainNetwork& net) {
@@ -77,12 +95,18 @@ engine::Task<void> TrainRideScenario::run(ScenarioLauncher& r) {
     if (!r._check(player.alive(), "joueur présent")) co_return;
     player->set_global_position(train->exit_position() + glm::vec3(0.0f, 0.5f, 0.0f));
     player->set_velocity(glm::vec3(0.0f));
-    co_await r._wait_sim(0.5);
-    // The train stands at the platform: its seats are taken before the player is aboard to see them.
-    co_await r._wait_until([train] { return !train || !train->passengers().empty(); }, SEATED_WAIT);
+    // The train stands at the platform: its seats are taken before it is shown near the camera,
+    // in view, with nobody aboard.
+    int shown_empty = 0;
+    const double seated_by = tree.physics_time() + 0.5 + SEATED_WAIT;
+    while (train && tree.physics_time() < seated_by) {
+        co_await engine::physics_frame();
+        if (train && train->passengers().empty() && shown_near(*train.get())) ++shown_empty;
+    }
     if (!train) co_return r._fail("train disparu");
-    r._check(!train->passengers().empty() && train->motion_state() == TramMotionState::DWELLING,
-             engine::format("voyageurs assis dans le train à quai (%d)", static_cast<int>(train->passengers().size())));
+    r._check(!train->passengers().empty() && train->motion_state() == TramMotionState::DWELLING && shown_empty == 0,
+             engine::format("voyageurs assis dans le train à quai avant qu'il soit vu (%d, %d pas vu vide de près)",
+                            static_cast<int>(train->passengers().size()), shown_empty));
     r._progress("train_ride : à quai à Nantes");
     r.start(r._capture("1_quai_nantes"));
 

@@ -1,11 +1,14 @@
 #include "src/tram/scenarios/tram_ride_scenario.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <numbers>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "engine/core/format.h"
 #include "engine/core/scene_tree.h"
@@ -78,18 +81,62 @@ float drawn_foot_height(const engine::Node& n) {
     return lowest;
 }
 
-// Stepping in: the frames in which the body stood over the floor, and in how many a drawn foot
-// sank below it.
+// How far the drawn thighs and shins of a skinned body stray from their bound lengths (the
+// largest difference over both legs and every skinned mesh, in m; infinity when a drawn joint is
+// not a number): a whole leg keeps its lengths whatever its pose.
+float drawn_leg_stray(const engine::Node& n) {
+    float worst = 0.0f;
+    if (const auto* m = dynamic_cast<const engine::MeshInstance3D*>(&n); m && m->skin()) {
+        const auto palette = m->bone_palette();
+        const auto& binds = m->skin()->binds;
+        const auto joint = [&](std::string_view name, glm::vec3& bound, glm::vec3& drawn) {
+            for (size_t j = 0; j < binds.size() && j < palette.size(); ++j) {
+                if (binds[j].bone != name) continue;
+                bound = glm::vec3(glm::inverse(binds[j].inverse_bind)[3]);
+                drawn = glm::vec3(palette[j] * glm::vec4(bound, 1.0f));
+                return true;
+            }
+            return false;
+        };
+        for (const char* side : {"Left", "Right"}) {
+            const std::string prefix = std::string("mixamorig_") + side;
+            const std::array<std::string, 3> chain = {prefix + "UpLeg", prefix + "Leg", prefix + "Foot"};
+            std::array<glm::vec3, 3> bound{}, drawn{};
+            bool found = true;
+            for (size_t k = 0; k < chain.size(); ++k) found = found && joint(chain[k], bound[k], drawn[k]);
+            if (!found) continue;
+            for (size_t k = 0; k + 1 < chain.size(); ++k) {
+                const float d = std::abs(glm::length(drawn[k + 1] - drawn[k]) - glm::length(bound[k + 1] - bound[k]));
+                worst = std::isfinite(d) ? std::max(worst, d) : std::numeric_limits<float>::infinity();
+            }
+        }
+    }
+    for (const auto& c : n.get_children()) worst = std::max(worst, drawn_leg_stray(*c));
+    return worst;
+}
+
+// Stepping in: the frames in which the body stood over the floor, in how many a drawn foot sank
+// below it, and, on the threshold, how far the drawn legs strayed from their lengths and in how
+// many frames the doorway they cross was drawn shut.
 struct StepWatch {
     int over_floor = 0;
     int sunk = 0;
     float deepest = 0.0f;  // m below the floor
+    int on_threshold = 0;
+    float leg_stray = 0.0f;  // m
+    int doors_shut = 0;      // frames on the threshold with the section's door leaves drawn shut
 };
 
 engine::Task<void> watch_step(engine::ObjectRef<Player> player, engine::ObjectRef<TramVehicle> tram, std::shared_ptr<StepWatch> watch) {
     for (int i = 0; i < 600 && player && tram; ++i) {
         const VehicleRider* rider = player->rider();
         if (rider && rider->phase() == VehicleRider::Phase::WALK) break;
+        if (rider && rider->on_threshold()) {
+            ++watch->on_threshold;
+            watch->leg_stray = std::max(watch->leg_stray, drawn_leg_stray(*player.get()));
+            // The legs cross the doorway: its leaves must be drawn out of it.
+            if (!tram->doors_drawn_open(rider->part())) ++watch->doors_shut;
+        }
         if (rider && rider->phase() == VehicleRider::Phase::STEP_IN && std::abs(rider->pos().x) <= tram->width() / 2.0f) {
             // The player stands `height` above the floor of its section.
             const float floor = player->global_position().y - rider->height();
@@ -198,6 +245,10 @@ engine::Task<void> TramRideScenario::run(ScenarioLauncher& r) {
              engine::format("montée : pieds dessinés sur le plancher dès qu'il est sous le corps (%d images sur %d, %.2f m sous "
                             "le plancher au plus)",
                             step->sunk, step->over_floor, step->deepest));
+    r._check(step->on_threshold > 0 && step->leg_stray < LEG_STRAY && step->doors_shut == 0,
+             engine::format("montée : jambes dessinées entières sur le seuil, portes ouvertes (%d images, longueurs à %.3f m "
+                            "près, %d images portes fermées)",
+                            step->on_threshold, step->leg_stray, step->doors_shut));
 
     const auto running = [tram] { return tram && tram->motion_state() == TramMotionState::RUNNING; };
     if (!co_await r._wait_until(running, 20.0)) {

@@ -24,6 +24,7 @@ public:
     static constexpr double WALK_TIME = 3.0;      // s walking aboard toward the rear
     static constexpr float ROOM_MARGIN = 0.02f;   // m under the walking radius
     static constexpr float FOOT_SINK = 0.05f;     // m a drawn foot joint may sit below the floor (it stands 0.09 m above the sole)
+    static constexpr float LEG_STRAY = 0.03f;     // m a drawn thigh or shin may differ from its length
 
     [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& r);
 };

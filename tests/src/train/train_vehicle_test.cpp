@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -334,8 +332,9 @@ TEST_F(TrainVehicleTest, ARiddenRegionalTrainSeatsPassengersAndPartsWithThemWhen
     BusPassengers::reset();
 }
 
-// A train held at a platform stands still and is not laid again: the player walking up to it in
-// view still finds its seats filled, and a train started in view is filled as it is shown.
+// A train held at a platform stands still and is not laid again: the camera coming near it in
+// view finds its seats filled at the next step, not up to a check's period later (an empty train
+// is never shown near unfilled), and a train started in view is filled as it is shown.
 TEST_F(TrainVehicleTest, AStandingTrainSeatsItsPassengersOnceTheCameraComesNear) {
     if (!demo_models() || !std::filesystem::exists(BRUMALINE_DATA_DIR "/vehicles/interieurs_train.json")) {
         GTEST_SKIP() << "demo city not generated";
@@ -353,8 +352,7 @@ TEST_F(TrainVehicleTest, AStandingTrainSeatsItsPassengersOnceTheCameraComesNear)
     ASSERT_TRUE(t.passengers().empty());  // nobody near: no figures
     const glm::vec3 side = t.part_transform(t.seat_part()).origin;
     camera->set_transform(engine::Transform3D::looking_at(side + glm::vec3(0.0f, 1.7f, 8.0f), side));
-    std::this_thread::sleep_for(std::chrono::duration<double>(TrainVehicle::PASSENGER_CHECK * 1.2));
-    ticks(2);
+    ticks(1);
     EXPECT_EQ(t.motion_state(), State::DWELLING);
     EXPECT_FALSE(t.passengers().empty());
 

@@ -353,6 +353,33 @@ TEST_F(TramVehicleTest, InteriorMaterialsGlowAtNightAndTheLampsByDayToo) {
     TramVehicle::night_lights_on = true;
 }
 
+// The doorways a rider steps through: the demo model's door leaves are drawn shut while the
+// tram runs, out of the doorway once the doors are half open, and shut again as they close.
+TEST_F(TramVehicleTest, TheDemoModelsDoorLeavesLeaveTheDoorwayWhileOpen) {
+    if (!std::filesystem::exists(BRUMALINE_DATA_DIR "/" + std::string(TramVehicle::MODEL))) {
+        GTEST_SKIP() << "demo city not generated";
+    }
+    engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" BRUMALINE_DATA_DIR}));
+    engine::os::Folders::reset();
+    TramVehicle& tram = add_tram();
+    tram.start_on(straight(1000.0, {{"Commerce", 60.0}}), 50.0);
+    const auto drawn_open = [&] {
+        int open = 0;
+        for (int i = 0; i < tram.part_count(); ++i) open += tram.doors_drawn_open(i) ? 1 : 0;
+        return open;
+    };
+    ticks(1);
+    EXPECT_EQ(drawn_open(), 0);
+    int guard = 0;
+    while (tram.motion.state != State::DWELLING && guard++ < 60 * 60) ticks(1);
+    ASSERT_EQ(tram.motion.state, State::DWELLING);
+    while (!tram.doors_open() && guard++ < 60 * 60) ticks(1);
+    EXPECT_EQ(drawn_open(), 5);  // the two cabs and three middle cars; the bellows have no door
+    guard = 0;
+    while (tram.motion.state == State::DWELLING && guard++ < 60 * 60) ticks(1);
+    EXPECT_EQ(drawn_open(), 0);
+}
+
 TEST_F(TramVehicleTest, ObstaclesCountAlongTheTrackAheadOnly) {
     TramVehicle& tram = add_tram();
     tram.start_on(straight(1000.0), 100.0);
