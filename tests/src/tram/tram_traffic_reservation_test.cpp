@@ -12,8 +12,6 @@ using game::test::line_through;
 
 namespace {
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-
 // A vehicle the test moves by hand along its line; its sections are laid by the test.
 class Vehicle final : public GuidedVehicle {
 public:
