@@ -188,9 +188,16 @@ void Player::pose_now() {
 
 void Player::stand_at(glm::dvec3 feet, double yaw) {
     place_at(feet + glm::dvec3(0.0, STAND_LIFT, 0.0), yaw);
+    // Set down on the ground now, so that the first tick finds the body standing rather than
+    // falling (a fall would show the air pose for as long as the landing takes).
+    velocity_ = glm::vec3(0.0f, -SETTLE_SPEED, 0.0f);
+    move_and_slide(SETTLE_TIME);
+    velocity_ = glm::vec3(0.0f);
+    if (body_) body_->set_velocity(velocity_);
     fall_speed_ = 0.0f;
     change_state("Idle");
     play_animation("idle");
+    if (animator_) animator_->settle();
     pose_now();
 }
 

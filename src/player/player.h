@@ -72,6 +72,8 @@ public:
     static constexpr float ARM_LENGTH = 5.0f;      // m, the camera arm on foot
     static constexpr float ARM_PITCH = -0.2618f;   // rad, the arm's own downward tilt (-15°)
     static constexpr double STAND_LIFT = 0.02;     // m, above the ground where the body is stood
+    static constexpr float SETTLE_SPEED = 1.0f;    // m/s down, for SETTLE_TIME, that sets a stood body on the ground
+    static constexpr float SETTLE_TIME = 0.1f;     // s
 
     explicit Player(PlayerTuning tuning = {}, PlayerBodyShape shape = {});
     ~Player() override;

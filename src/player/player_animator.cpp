@@ -259,6 +259,12 @@ void PlayerAnimator::release() {
     air_ = 0.0;
 }
 
+void PlayerAnimator::settle() {
+    speed_ = 0.0;
+    air_ = 0.0;
+    update(0.0, 0.0, false);
+}
+
 // --- per frame
 
 void PlayerAnimator::update(double delta, double ground_speed, bool airborne) {

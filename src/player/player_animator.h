@@ -94,6 +94,10 @@ public:
     void engage();
     void release();
 
+    // Standing still on the ground at once: no air pose nor pace left from before (a body stood
+    // somewhere by the start or a respawn).
+    void settle();
+
     // --- per frame
     void update(double delta, double ground_speed, bool airborne);
     // The body drive of one frame on foot or on the walk to a ride door (after `update`).

@@ -27,6 +27,27 @@ glm::vec3 drawn_bone(const engine::Skeleton3D& sk, std::string_view name) {
     return sk.global_transform().xform(local);
 }
 
+// Whether the skinned character stands: both feet on the drawn ground and the arms hanging; the
+// heights go to `heights` and `hangs`.
+bool posed(const engine::Skeleton3D* sk, double ground, std::string& heights, std::string& hangs, bool& feet, bool& arms) {
+    heights.clear();
+    hangs.clear();
+    feet = sk != nullptr;
+    for (const char* foot : {"mixamorig_LeftFoot", "mixamorig_RightFoot"}) {
+        const double y = sk ? drawn_bone(*sk, foot).y - ground : 99.0;
+        feet = feet && y <= StartPoseScenario::FEET_ABOVE && y >= -StartPoseScenario::FEET_BELOW;
+        heights += engine::format("%s%.2f", heights.empty() ? "" : ", ", y);
+    }
+    arms = sk != nullptr;
+    for (const char* side : {"Left", "Right"}) {
+        const std::string s = side;
+        const double hang = sk ? drawn_bone(*sk, "mixamorig_" + s + "Arm").y - drawn_bone(*sk, "mixamorig_" + s + "Hand").y : 0.0;
+        arms = arms && hang >= StartPoseScenario::ARM_HANG;
+        hangs += engine::format("%s%.2f", hangs.empty() ? "" : ", ", hang);
+    }
+    return feet && arms;
+}
+
 }  // namespace
 
 engine::Task<void> StartPoseScenario::run(ScenarioLauncher& r) {
@@ -36,37 +57,48 @@ engine::Task<void> StartPoseScenario::run(ScenarioLauncher& r) {
     if (!r._check(start != nullptr, "scène principale (départ)")) co_return;
     engine::Skeleton3D* sk = player->skeleton();
     if (!r._check(sk && player->animations_loaded, "squelette et animations du joueur")) co_return;
-    // As at launch: the body held, high above the start, its character in the rest pose.
+    // As at launch: the body has begun to fall from where it was made, then the loading screen
+    // holds it, its character in the rest pose.
+    player->place_at(glm::dvec3(player->global_position()) + glm::dvec3(0.0, FALL_FROM, 0.0), 0.0);
+    player->change_state("Fall");
+    co_await r._wait_sim(FALL_TIME);
+    if (!player) co_return r._fail("joueur disparu");
+    r._check(player->get_current_state() == "Fall", "le joueur tombe d'abord, comme au lancement");
     player->set_process_mode(engine::ProcessMode::disabled);
-    player->place_at(glm::dvec3(player->global_position()) + glm::dvec3(0.0, 30.0, 0.0), 0.0);
-    sk->reset_bone_poses();
-    sk->run_pose_pass(0.0);
+    sk = player->skeleton();
+    if (sk) {
+        sk->reset_bone_poses();
+        sk->run_pose_pass(0.0);
+    }
     start->respawn_at_start();
     co_await r._wait_sim(0.1);
     if (!player) co_return r._fail("joueur disparu");
-    sk = player->skeleton();
-    const glm::vec3 at = player->global_position();
-    const double ground = ScenarioLauncher::_drawn_ground(at);
-    bool feet = sk != nullptr;
-    std::string heights;
-    for (const char* foot : {"mixamorig_LeftFoot", "mixamorig_RightFoot"}) {
-        const double y = sk ? drawn_bone(*sk, foot).y - ground : 99.0;
-        feet = feet && y <= FEET_ABOVE && y >= -FEET_BELOW;
-        heights += engine::format("%s%.2f", heights.empty() ? "" : ", ", y);
-    }
-    bool arms = sk != nullptr;
-    std::string hangs;
-    for (const char* side : {"Left", "Right"}) {
-        const std::string s = side;
-        const double hang = sk ? drawn_bone(*sk, "mixamorig_" + s + "Arm").y - drawn_bone(*sk, "mixamorig_" + s + "Hand").y : 0.0;
-        arms = arms && hang >= ARM_HANG;
-        hangs += engine::format("%s%.2f", hangs.empty() ? "" : ", ", hang);
-    }
+    std::string heights, hangs;
+    bool feet = false, arms = false;
+    posed(player->skeleton(), ScenarioLauncher::_drawn_ground(player->global_position()), heights, hangs, feet, arms);
     co_await r._capture("joueur_depart");
-    if (player) player->set_process_mode(engine::ProcessMode::inherit);
-    r._check(player && player->get_current_state() == "Idle", "le joueur est posé debout (Idle)");
+    if (!player) co_return r._fail("joueur disparu");
+    r._check(player->get_current_state() == "Idle", "le joueur est posé debout (Idle)");
     r._check(feet, engine::format("pieds dessinés sur le sol dès la première image (%s m)", heights.c_str()));
     r._check(arms, engine::format("bras baissés, pas de pose en T (mains %s m sous les épaules)", hangs.c_str()));
+
+    // Then the game starts: from its first tick on, the body stands and stays posed.
+    player->set_process_mode(engine::ProcessMode::inherit);
+    int ticks = 0, airborne = 0, unposed = 0;
+    std::string first_bad;
+    while (ticks < RELEASED_TICKS) {
+        co_await engine::physics_frame();
+        if (!player) co_return r._fail("joueur disparu");
+        ++ticks;
+        const std::string& state = player->get_current_state();
+        if (state == "Fall" || state == "Jump") ++airborne;
+        if (!posed(player->skeleton(), ScenarioLauncher::_drawn_ground(player->global_position()), heights, hangs, feet, arms)) {
+            if (unposed++ == 0) first_bad = engine::format("tick %d : pieds %s m, mains %s m", ticks, heights.c_str(), hangs.c_str());
+        }
+    }
+    r._check(airborne == 0, engine::format("debout dès le premier pas de jeu, sans chute (%d pas sur %d en l'air)", airborne, ticks));
+    r._check(unposed == 0, engine::format("posé à chaque pas de jeu (%d pas sur %d hors pose%s%s)", unposed, ticks,
+                                          first_bad.empty() ? "" : ", d'abord ", first_bad.c_str()));
 }
 
 }  // namespace game

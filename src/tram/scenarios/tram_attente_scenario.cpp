@@ -17,6 +17,7 @@
 #include "src/tram/blockage_guard.h"
 #include "src/tram/contracts/guided_network.h"
 #include "src/tram/tram_network.h"
+#include "src/tram/tram_traffic.h"
 #include "src/tram/tram_vehicle.h"
 
 namespace game {
@@ -151,6 +152,33 @@ engine::Task<void> TramAttenteScenario::run(ScenarioLauncher& r) {
                 engine::log::report("TRAM_ATTENTE " + line);
                 if (const auto* buses = dynamic_cast<const GuidedBusNetwork*>(guarded)) {
                     engine::log::report("TRAM_ATTENTE   " + buses->wait_reason(*v));
+                } else if (guarded == network.get()) {
+                    const TramTraffic& traffic = network->traffic();
+                    const GuidedVehicle* holder = traffic.signal_holder_ahead(*v);
+                    const GuidedVehicle* leader = traffic.leader_of(*v, LEADER_REACH);
+                    engine::log::report(engine::format("TRAM_ATTENTE   %s à %.0f m, libre devant : rames %.1f m (%s), total %.1f m, "
+                                                       "carrefour devant tenu par %s",
+                                                       std::string(v->vehicle_name()).c_str(), v->head_distance(),
+                                                       traffic.free_to_trams(*v),
+                                                       leader ? std::string(leader->vehicle_name()).c_str() : "aucune rame",
+                                                       traffic.free_distance(*v),
+                                                       holder ? std::string(holder->vehicle_name()).c_str() : "personne"));
+                    if (leader) {
+                        engine::log::report(engine::format("TRAM_ATTENTE     devant : %s à %.0f m de sa ligne, %s, %.1f m/s, retenue par %s",
+                                                           std::string(leader->vehicle_name()).c_str(), leader->head_distance(),
+                                                           std::string(leader->motion_state_name()).c_str(), leader->speed(),
+                                                           blocker_text(*leader).c_str()));
+                    }
+                    const int li = v->line();
+                    if (li >= 0 && static_cast<size_t>(li) < traffic.clusters_by_line.size()) {
+                        for (const auto& [c, span] : traffic.clusters_by_line[static_cast<size_t>(li)]) {
+                            if (span.second < v->head_distance() || span.first > v->head_distance() + LEADER_REACH) continue;
+                            const JunctionCluster& cluster = traffic.clusters[static_cast<size_t>(c)];
+                            engine::log::report(engine::format("TRAM_ATTENTE     carrefour %d [%.0f, %.0f] : %d tenant(s), %d demande(s)", c,
+                                                               span.first, span.second, static_cast<int>(cluster.holders.size()),
+                                                               static_cast<int>(cluster.requests.size())));
+                        }
+                    }
                 }
                 if (near) stood.push_back(line);
             }

@@ -25,6 +25,7 @@ public:
     static constexpr double STAND_MOVE = 1.0;     // m a standing vehicle may creep
     static constexpr double NEAR = 300.0;         // m from the line 1 stop within which a standing vehicle is judged
     static constexpr double PLAYER_ASIDE = 8.0;   // m from the line 1 stop the player waits
+    static constexpr double LEADER_REACH = 400.0; // m ahead a standing tram's report looks
 
     [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& r);
 };
