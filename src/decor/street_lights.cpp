@@ -266,6 +266,23 @@ void StreetLights::_process(double delta) {
     _update();
 }
 
+int StreetLights::day_of_year(const WorldClock* clock) {
+    // The day is read again only when the clock's date changes, or every minute without a clock.
+    const GameDate date = clock != nullptr ? clock->date() : GameDate{};
+    bool same = day_.has_value() && day_from_clock_ == (clock != nullptr);
+    if (same && clock != nullptr)
+        same = date.year == day_date_.year && date.month == day_date_.month && date.day == day_date_.day;
+    else if (same)
+        same = updates_ - day_update_ < DAY_READ_UPDATES;
+    if (!same) {
+        day_ = TreeModels::game_day_of_year(clock);
+        day_date_ = date;
+        day_from_clock_ = clock != nullptr;
+        day_update_ = updates_;
+    }
+    return *day_;
+}
+
 engine::Node* StreetLights::find_clock() const {
     engine::SceneTree* t = tree();
     if (t == nullptr) return nullptr;
@@ -285,7 +302,7 @@ void StreetLights::_update() {
     if (cycle != nullptr)
         Season::update(cycle->date(), cycle->current_time());
     else
-        Season::apply(TreeModels::game_day_of_year(dynamic_cast<const WorldClock*>(clock)) + 0.5);
+        Season::apply(day_of_year(dynamic_cast<const WorldClock*>(clock)) + 0.5);
     if (const std::shared_ptr<engine::Material> material = LampModels::material()) {
         material->set_param("night", static_cast<float>(night_));
         material->set_param("emission_energy", static_cast<float>(NightAmbiance::value("tete_energie")));

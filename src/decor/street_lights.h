@@ -13,6 +13,7 @@
 // reflections) iterate the registry in place.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -22,6 +23,7 @@
 
 #include "engine/core/object.h"
 #include "engine/scene3d/node3d.h"
+#include "src/socle/contracts/game_date.h"
 
 namespace engine {
 class Camera3D;
@@ -29,6 +31,8 @@ class Light3D;
 }  // namespace engine
 
 namespace game {
+
+class WorldClock;
 
 // One owner's lamp heads.
 struct LampGroup {
@@ -144,12 +148,19 @@ protected:
 
 private:
     [[nodiscard]] engine::Node* find_clock() const;
+    [[nodiscard]] int day_of_year(const WorldClock* clock);
+
+    static constexpr int DAY_READ_UPDATES = 240;  // updates between readings of the system date
 
     bool waiting_ = false;
     double night_ = 0.0;
     double timer_ = 0.0;
     float energy_ = 0.0F;
     int updates_ = 0;
+    std::optional<int> day_;  // the game's day of the year at the last reading
+    GameDate day_date_{};     // the clock's date then
+    bool day_from_clock_ = false;
+    int day_update_ = 0;
     std::vector<engine::Light3D*> lights_;
     std::vector<LampPoint> heads_;  // the last search, reused
 };
