@@ -132,6 +132,8 @@ float ContactShadows::core_share(float radius) {
 
 ContactShadows::ContactShadows() : engine::Node3D(NODE_NAME) {
     set_as_top_level(true);
+    // Hidden until started, so that showing it reaches the renderer.
+    set_visible(false);
     shapes_.reserve(NPC_SLOTS + SPARE_SLOTS);
     engine::render::RenderServer* server = rs();
     if (server == nullptr) return;
@@ -165,7 +167,7 @@ void ContactShadows::_ready() {
     const SettingsManager* settings = SettingsManager::instance();
     const std::string preset = settings != nullptr ? settings->graphics_quality : std::string("moyen");
     range_m_ = range_for(preset);
-    ssao_ = GraphicsQuality::ssao(preset) && !GraphicsQuality::ssao_off();
+    ssao_ = GraphicsQuality::ssao(preset);
     enabled_ = !engine::os::UserArgs::current().has_flag(OFF_FLAG);
     shown_ = wanted(enabled_, ssao_, DayNightCycle::diffuse_light());
     set_visible(shown_);

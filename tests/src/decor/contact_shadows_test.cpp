@@ -111,6 +111,12 @@ protected:
         tree.iteration(1.0 / 60.0);
         return node;
     }
+    // The triangles the camera's frame draws.
+    [[nodiscard]] uint64_t drawn_triangles() {
+        tree.iteration(1.0 / 60.0);
+        server->draw();
+        return server->viewport_get_stats(server->main_viewport()).visible.primitives;
+    }
     void add_group(const std::string& name, glm::vec3 at, int count) {
         std::vector<LadderInstance> instances;
         for (int i = 0; i < count; ++i)
@@ -139,6 +145,10 @@ TEST_F(ContactShadowsNode, CarsOfUnknownModelsTakeTheDefaultBox) {
     EXPECT_NEAR(footprint(node->shapes()[0]).y, 4.8F, 1e-4F);
     EXPECT_NEAR(footprint(node->shapes()[1]).x, 2.5F, 1e-4F);
     EXPECT_NEAR(footprint(node->shapes()[1]).y, 5.1F, 1e-4F);
+    // The renderer draws the two squares, and nothing once the switch is off.
+    EXPECT_EQ(drawn_triangles(), 4U);
+    node->set_enabled(false);
+    EXPECT_EQ(drawn_triangles(), 0U);
 }
 
 TEST_F(ContactShadowsNode, FurnitureGroupsAreReadFourAFrame) {
