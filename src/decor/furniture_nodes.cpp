@@ -162,7 +162,10 @@ void FurnitureNodes::build(engine::Node3D& tile, const engine::map::TileDressing
         if (s.mesh) add_cells(*furniture, g, s);
     }
     add_collisions(dressing, *furniture);
-    if (!heads.empty()) StreetLights::register_lamps(furniture, std::move(heads), std::move(kinds));
+    if (!heads.empty()) {
+        StreetLights::ensure(furniture);
+        StreetLights::register_lamps(furniture, std::move(heads), std::move(kinds));
+    }
 }
 
 }  // namespace game

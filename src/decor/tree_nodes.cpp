@@ -5,8 +5,6 @@
 #include <string>
 
 #include "engine/map/tile_node.h"
-#include "engine/scene3d/camera3d.h"
-#include "src/decor/leaf_litter.h"
 #include "src/decor/tree_impostors.h"
 #include "src/decor/tree_models.h"
 #include "src/systems/quay_ladder_group.h"
@@ -61,15 +59,6 @@ void TreeNodes::build(engine::map::TileNode& tile, const TreeDistances& d) {
             instances.push_back({g.transforms[i], i < g.custom.size() ? g.custom[i] : glm::vec4(0.0F)});
         trees->emplace_child<QuayLadderGroup>(g.name, std::move(s), std::move(instances));
     }
-}
-
-void LeafLitterDriver::_ready() { set_process(true); }
-
-void LeafLitterDriver::_process(double /*delta*/) {
-    const engine::Camera3D* camera = engine::Camera3D::current();
-    if (camera == nullptr || tree() == nullptr) return;
-    const glm::vec3 eye = camera->global_position();
-    LeafLitter::update_around({eye.x, eye.z}, *tree());
 }
 
 }  // namespace game

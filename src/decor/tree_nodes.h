@@ -4,7 +4,6 @@
 // its level's reach: near trees and their shadow-only copies to the near distance, far trees
 // from there to the middle one, the shared impostor cards from there to the impostor reach.
 // A group's reach is measured to its box centre, so it is widened by half its cell's diagonal.
-// LeafLitterDriver: keeps the leaf litter around the camera, every frame.
 
 #include "engine/scene3d/node3d.h"
 #include "src/decor/tree_layer.h"
@@ -19,16 +18,6 @@ class TreeNodes {
 public:
     // Adds the nodes once per tile (nothing when its "Trees" child already holds them).
     static void build(engine::map::TileNode& tile, const TreeDistances& distances);
-};
-
-class LeafLitterDriver : public engine::Node3D {
-public:
-    static constexpr const char* NAME = "LeafLitterDriver";
-    LeafLitterDriver() : Node3D(NAME) {}
-
-protected:
-    void _ready() override;
-    void _process(double delta) override;
 };
 
 }  // namespace game

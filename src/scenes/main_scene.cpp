@@ -24,7 +24,6 @@
 #include "src/decor/pitch_materials.h"
 #include "src/decor/tile_dressing_layers.h"
 #include "src/decor/tree_models.h"
-#include "src/decor/tree_nodes.h"
 #include "src/essais/contracts/reset_contracts.h"
 #include "src/navibus/ferry_network.h"
 #include "src/npc/npc_spawner.h"
@@ -192,7 +191,6 @@ std::unique_ptr<engine::Node> build_main_scene() {
     main->emplace_child<DayNightCycle>(clock);
     auto nantes = std::make_unique<MapConfig>();
     nantes->add_child(make_map());
-    nantes->emplace_child<LeafLitterDriver>();
     nantes->emplace_child<Bridges>(bridge_materials());
     add_tram_network(*nantes);
     nantes->emplace_child<BusNetwork>();

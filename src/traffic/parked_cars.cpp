@@ -118,6 +118,8 @@ void ParkedCars::_ready() {
     const SettingsManager* settings = SettingsManager::instance();
     apply_quality(settings ? settings->graphics_quality : std::string("moyen"));
     set_up();
+    // The soft shadows under the cars, trees, lamps, furniture and pedestrians near the camera.
+    if (!contact_) contact_ = engine::ObjectRef<ContactShadows>(emplace_child<ContactShadows>());
     set_process(true);
 }
 

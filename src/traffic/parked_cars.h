@@ -26,6 +26,7 @@
 #include "engine/physics/physics_types.h"
 #include "engine/scene3d/node3d.h"
 #include "src/scenes/contracts/quality_listener.h"
+#include "src/decor/contact_shadows.h"
 #include "src/traffic/car_instances.h"
 #include "src/traffic/contracts/parked_car_layer.h"
 
@@ -208,6 +209,8 @@ private:
     std::array<std::vector<CarInstance>, 13> lists_;
     std::vector<int> within_;
     std::vector<int> drop_;
+    std::vector<ContactCar> shaded_;                            // the near and mid cars, for the contact shadows
+    engine::ObjectRef<ContactShadows> contact_;
     bool set_up_ = false;
     bool dirty_ = true;
     bool refreshed_ = false;

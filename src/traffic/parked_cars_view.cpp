@@ -59,6 +59,7 @@ void ParkedCars::refresh(glm::vec3 pos) {
 void ParkedCars::write_meshes(glm::vec3 pos) {
     for (auto& list : lists_) list.clear();
     within_.clear();
+    shaded_.clear();
     const Ranges r = ranges_;
     each_in_square(pos, r.far, [&](const ParkedCar& car) {
         const float d = ground_distance(glm::vec3(car.xform[3]), pos);
@@ -66,6 +67,7 @@ void ParkedCars::write_meshes(glm::vec3 pos) {
         const int model = std::clamp(car.model, 0, MODEL_COUNT - 1);
         const int list = d < r.near ? model : d < r.mid ? MODEL_COUNT + model : FAR_LIST;
         lists_[list].push_back({car.xform, car.color});
+        if (d < r.mid) shaded_.push_back({car.xform, model});
         if (d < r.collide) within_.push_back(car.id);
     });
     visible_counts_ = {0, 0, 0};
@@ -73,6 +75,7 @@ void ParkedCars::write_meshes(glm::vec3 pos) {
         meshes_[i]->write(lists_[i]);
         visible_counts_[i < MODEL_COUNT ? 0 : i < FAR_LIST ? 1 : 2] += static_cast<int>(lists_[i].size());
     }
+    if (ContactShadows* shadows = contact_.get()) shadows->set_cars(shaded_, sizes_);
 }
 
 void ParkedCars::free_body(int id) {

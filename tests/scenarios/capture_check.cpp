@@ -16,10 +16,17 @@
 // offset from the picture's centre over half its height, right and up positive), that their
 // tops are drawn in at least COUNT distinct colours:
 //   capture_check --hauts PNG CHESTS_TXT COUNT
+// or, for a street at night, that its band of ground (the lowest 40 % of the rows) is lit in
+// pools: the mean brightness of its brightest tenth at least RATIO times its darkest tenth's:
+//   capture_check --flaques PNG RATIO
+// or, for two shots of one view, that at least MIN_SHARE (0..1) of their pixels differ by 8 or
+// more in some channel:
+//   capture_check --differentes FIRST_PNG SECOND_PNG MIN_SHARE
 // Prints what it found; exits 0 when every check holds.
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -298,6 +305,52 @@ int check_tops(const char* path, const char* chests_path, int count) {
     return static_cast<int>(distinct.size()) >= count || fail("trop peu de couleurs de hauts dessinées") ? 0 : 1;
 }
 
+int check_pools(const char* path, double ratio) {
+    const auto img = engine::io::read_png(path, "capture_check", 3);
+    if (!img) return fail("image illisible") ? 0 : 1;
+    std::vector<double> band;
+    for (int y = img->height * 6 / 10; y < img->height; ++y) {
+        for (int x = 0; x < img->width; ++x) {
+            const Rgb c = pixel(*img, x, y);
+            band.push_back(0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b);
+        }
+    }
+    if (band.size() < 10) return fail("image trop petite") ? 0 : 1;
+    std::sort(band.begin(), band.end());
+    const size_t tenth = band.size() / 10;
+    double dark = 0.0;
+    double bright = 0.0;
+    for (size_t i = 0; i < tenth; ++i) {
+        dark += band[i];
+        bright += band[band.size() - 1 - i];
+    }
+    dark /= static_cast<double>(tenth);
+    bright /= static_cast<double>(tenth);
+    // A black dark tenth counts as 1, so that an unlit street never passes by a division.
+    const double found = bright / std::max(dark, 1.0);
+    std::printf("bande de rue : dixième sombre %.1f, dixième clair %.1f, rapport %.2f (au moins %.2f attendu)\n", dark,
+                bright, found, ratio);
+    return found >= ratio || fail("la rue n'est pas éclairée par flaques") ? 0 : 1;
+}
+
+int check_different(const char* first_path, const char* second_path, double min_share) {
+    const auto first = engine::io::read_png(first_path, "capture_check", 3);
+    const auto second = engine::io::read_png(second_path, "capture_check", 3);
+    if (!first || !second) return fail("image illisible") ? 0 : 1;
+    if (first->width != second->width || first->height != second->height) return fail("tailles différentes") ? 0 : 1;
+    long differing = 0;
+    for (int y = 0; y < first->height; ++y) {
+        for (int x = 0; x < first->width; ++x) {
+            const Rgb a = pixel(*first, x, y);
+            const Rgb b = pixel(*second, x, y);
+            differing += std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) >= 8 ? 1 : 0;
+        }
+    }
+    const double share = double(differing) / std::max(1L, long(first->width) * first->height);
+    std::printf("pixels différents : %.2f %% (au moins %.2f %% attendus)\n", share * 100.0, min_share * 100.0);
+    return share >= min_share || fail("les deux images sont pareilles") ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--hauts") return check_tops(argv[2], argv[3], std::atoi(argv[4]));
     if (argc == 5 && std::string(argv[1]) == "--stries") return check_streaks(argv[2], argv[3], std::atoi(argv[4]));
@@ -305,6 +358,8 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--plus-bleu") return check_bluer(argv[2], argv[3], std::atof(argv[4]));
     if (argc == 4 && std::string(argv[1]) == "--minicarte") return check_minimap(argv[2], argv[3]);
     if (argc == 4 && std::string(argv[1]) == "--clairs") return check_not_washed_out(argv[2], std::atof(argv[3]));
+    if (argc == 4 && std::string(argv[1]) == "--flaques") return check_pools(argv[2], std::atof(argv[3]));
+    if (argc == 5 && std::string(argv[1]) == "--differentes") return check_different(argv[2], argv[3], std::atof(argv[4]));
     if (argc != 4 && argc != 6) {
         std::fprintf(stderr, "capture_check PNG LARGEUR HAUTEUR [POINT_DE_VUE DOSSIER_DONNEES]\n");
         return 2;

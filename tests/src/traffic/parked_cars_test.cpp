@@ -86,6 +86,23 @@ TEST_F(ParkedCarsTest, DistancesChooseTheLevelAndTheBody) {
     EXPECT_FLOAT_EQ(layer_->ranges().collide, 60.0F);
 }
 
+TEST_F(ParkedCarsTest, TheContactShadowsChildShadesTheNearAndMiddleCars) {
+    layer_->apply_quality("moyen");
+    auto* shadows = dynamic_cast<ContactShadows*>(layer_->find_child(ContactShadows::NODE_NAME));
+    ASSERT_NE(shadows, nullptr);
+    layer_->set_tile(1, {car_at(10, 0), car_at(100, 0), car_at(200, 0, 0.0F, 3)});
+    layer_->refresh(glm::vec3(0.0F));
+    struct Case {
+        float x;
+        int cars;
+    };
+    // Around the near car, the middle one and the far one (not handed over).
+    for (const Case& c : {Case{10, 1}, Case{100, 1}, Case{200, 0}}) {
+        shadows->rebuild({c.x, 0, 0});
+        EXPECT_EQ(shadows->counts().cars, c.cars) << c.x;
+    }
+}
+
 TEST_F(ParkedCarsTest, SearchesIgnoreCarsOnAnotherLevel) {
     layer_->set_tile(1, {car_at(1.0F, 0, 2.6F), car_at(2.0F, 0, 0.0F), car_at(0.5F, 0, -2.6F)});
     const std::optional<ParkedCar> n = layer_->nearest(glm::vec3(0.0F), 3.0F);
