@@ -136,6 +136,8 @@ private:
     void parking_hold(double delta);
     void sunk_below_bed();
     void update_wheel_meshes();
+    void obstacle_step();
+    void withdraw_obstacle();
     void apply_pose(const engine::physics::Pose& pose);
     [[nodiscard]] bool in_sight() const;
     [[nodiscard]] bool driven_by_player() const;
@@ -165,6 +167,9 @@ private:
     bool death_triggered_ = false;
     bool sunk_ = false;
     bool syncing_ = false;    // the node follows the body: no teleport back
+    // Standing still, the car is a fixed obstacle the pedestrians walk round: where it stood
+    // when it told them, while it does.
+    std::optional<glm::vec3> obstacle_at_;
 };
 
 }  // namespace game
