@@ -5,6 +5,7 @@
 // extrudes each footprint as a plain box (`add_box_building`), which a game layer may also use.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -14,6 +15,10 @@
 #include <glm/vec4.hpp>
 
 #include "engine/map/tile_data.h"
+
+namespace engine {
+class Material;
+}
 
 namespace engine::map {
 
@@ -75,6 +80,9 @@ public:
     // front records to `out`. `origin` is the tile's world corner.
     virtual void build(BuildingLayerResult& out, std::span<const BuildingFootprint> footprints,
                        glm::dvec3 origin) const = 0;
+    // The material the tiles' "Buildings" surfaces draw with; null for the map's own plain
+    // vertex-coloured one. Asked once, on the main thread, when the map makes its materials.
+    [[nodiscard]] virtual std::shared_ptr<Material> material() const { return nullptr; }
 };
 
 // The plain box of a footprint: walls from its base to its top, a flat roof, in `colour` (the

@@ -401,6 +401,13 @@ bool MapStreamer::is_map_layer(std::string_view name) {
 void MapStreamer::make_materials() {
     if (!layer_materials_.empty()) return;
     for (size_t i = 0; i < std::size(LAYER_NAMES); ++i) {
+        // The building layer may draw its surfaces with a material of its own.
+        if (std::string_view(LAYER_NAMES[i]) == "Buildings" && mesher_.buildings) {
+            if (std::shared_ptr<Material> own = mesher_.buildings->material()) {
+                layer_materials_.push_back(std::move(own));
+                continue;
+            }
+        }
         render::StandardMaterial m;
         m.use_vertex_color = true;
         m.vertex_color_is_srgb = true;  // the layer colours are picked as sRGB

@@ -222,8 +222,8 @@ Footprints footprints_of(const TileData& data, const Sampler& s, float default_h
 }
 
 // Appends a record to the layer's arrays, its triangles turned to counter-clockwise fronts. The
-// second uvs and the custom channel are kept where `a` carries them for each vertex, and zero
-// for the vertices of a record that does not.
+// second uvs and the custom values (the buildings' façade values) are kept where `a` carries
+// them for each vertex, and zero for the vertices of a record that does not.
 void append_arrays(TileLayer& layer, const BuildingArrays& a, bool second_uvs, bool custom) {
     render::SurfaceArrays& out = layer.arrays;
     const size_t n = a.vertices.size() - a.vertices.size() % 3;
@@ -240,9 +240,7 @@ void append_arrays(TileLayer& layer, const BuildingArrays& a, bool second_uvs, b
             out.colors.push_back(own_colour ? a.colors[k] : glm::vec4(1.0f));
             out.uvs.push_back(own_uv ? a.uvs[k] : glm::vec2(0.0f));
             if (second_uvs) out.uv2s.push_back(own_uv2 ? a.uv2s[k] : glm::vec2(0.0f));
-            if (custom) {
-                for (size_t c = 0; c < 4; ++c) layer.custom.push_back(own_custom ? a.custom[k * 4 + c] : 0.0f);
-            }
+            if (custom) out.custom.push_back(own_custom ? glm::vec4(a.custom[k * 4], a.custom[k * 4 + 1], a.custom[k * 4 + 2], a.custom[k * 4 + 3]) : glm::vec4(0.0f));
         }
     }
 }
@@ -297,7 +295,7 @@ TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin, con
     std::vector<uint32_t> scratch_rem;
 
     const GroundShaper* shaper = settings.shaper.get();
-    TileLayer ground{"Ground", {}, {}, {}};
+    TileLayer ground{"Ground", {}, {}};
     auto ground_mesh = std::make_shared<physics::TriangleMesh>();
     if (shaper && shaper->ground(ground.arrays, size, std::max(1, settings.ground_cells), origin)) {
         for (glm::vec3& n : ground.arrays.normals) n = glm::normalize(n);
@@ -313,8 +311,8 @@ TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin, con
 
     // Ground covers in two layers: the green ones, and the paved or bare ones (squares,
     // car parks, tracks, building sites), which keep their own colours far away too.
-    TileLayer grass{"GrassAreas", {}, {}, {}};
-    TileLayer pedestrians{"Pedestrians", {}, {}, {}};
+    TileLayer grass{"GrassAreas", {}, {}};
+    TileLayer pedestrians{"Pedestrians", {}, {}};
     for (const TileArea& area : data->areas) {
         if (area.rings.empty()) continue;
         TileLayer& layer = is_green(area.kind) ? grass : pedestrians;
@@ -326,20 +324,20 @@ TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin, con
                        [&](float x, float z) { return s.at(x, z) + settings.area_lift; }, scratch_idx, scratch_rem);
     }
 
-    TileLayer roads{"Roads", {}, {}, {}};
+    TileLayer roads{"Roads", {}, {}};
     std::vector<glm::vec2> road_points;
     for (const TileRoad& road : data->roads) {
         if (shaper) shaper->road(roads.arrays, road, origin, settings.road_lift, road_colour(road.kind));
         else add_ribbon(roads.arrays, s, road, settings.road_lift, road_points);
     }
 
-    TileLayer water{"Water", {}, {}, {}};
+    TileLayer water{"Water", {}, {}};
     for (const TileWater& w : data->water) {
         add_polygon_up(water.arrays, w.ring, rgb(0x3f6470), [&](float, float) { return w.level; }, scratch_idx,
                        scratch_rem);
     }
 
-    TileLayer buildings{"Buildings", {}, {}, {}};
+    TileLayer buildings{"Buildings", {}, {}};
     build.colliders.push_back(TileCollider{"Ground", std::move(ground_mesh), {}});
     mesh_buildings(*data, s, settings, buildings, build.colliders, build.fronts);
     if (settings.dressing) dress_tile(*settings.dressing, build.dressing, *data, origin);

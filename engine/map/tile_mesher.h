@@ -54,7 +54,6 @@ struct TileLayer {
     std::string name;                // node name: "Ground", "GrassAreas", "Pedestrians", "Roads", "Water", "Buildings"
     render::SurfaceArrays arrays;    // tile-local metres (origin at the tile's north-west corner)
     SurfaceDigest digest;            // of `arrays`, computed on the worker
-    std::vector<float> custom;       // four reals per vertex (the buildings' façade values), or empty
 };
 
 // One collision shape of a tile, in tile-local metres: the ground's faces, or a building's

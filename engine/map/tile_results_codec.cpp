@@ -14,6 +14,9 @@ io::Json encode_arrays(const render::SurfaceArrays& a) {
     j["uv"] = pack(a.uvs);
     j["uv2"] = pack(a.uv2s);
     j["i"] = pack(a.indices);
+    // Custom values, one per vertex (the only form that is drawn), only on the surfaces that have
+    // them: entries written before there were any read alike.
+    if (!a.custom.empty() && a.custom.size() == a.positions.size()) j["cu"] = pack(a.custom);
     return j;
 }
 
@@ -27,6 +30,8 @@ bool decode_arrays(const io::Json& j, render::SurfaceArrays& a) {
         !unpack(j["uv"], a.uvs) || !unpack(j["uv2"], a.uv2s) || !unpack(j["i"], a.indices)) {
         return false;
     }
+    a.custom.clear();
+    if (j.contains("cu") && (!unpack_colours(j["cu"], a.custom) || a.custom.size() != a.positions.size())) return false;
     // Indices that point past the vertices would be read out of bounds by whoever draws them.
     for (const uint32_t i : a.indices) {
         if (i >= a.positions.size()) return false;
@@ -84,7 +89,6 @@ io::Json encode_tile_results(const TileBuild& build) {
     io::Json layers = io::Json::array();
     for (const TileLayer& layer : build.layers) {
         io::Json item = {{"name", layer.name}, {"arrays", encode_arrays(layer.arrays)}};
-        if (!layer.custom.empty()) item["custom"] = pack(layer.custom);
         layers.push_back(std::move(item));
     }
     io::Json colliders = io::Json::array();
@@ -128,13 +132,8 @@ bool decode_tile_results(const io::Json& value, TileBuild& build) {
     std::vector<TileLayer> out_layers;
     for (const io::Json& l : layers) {
         if (!l.is_object() || !l.contains("name") || !l["name"].is_string() || !l.contains("arrays")) return false;
-        TileLayer layer{l["name"].get<std::string>(), {}, {}, {}};
+        TileLayer layer{l["name"].get<std::string>(), {}, {}};
         if (!decode_arrays(l["arrays"], layer.arrays)) return false;
-        // The custom channel, when there is one, holds four reals for each vertex.
-        if (l.contains("custom") &&
-            (!unpack(l["custom"], layer.custom) || layer.custom.size() != layer.arrays.positions.size() * 4)) {
-            return false;
-        }
         layer.digest = digest_of(layer.arrays);
         out_layers.push_back(std::move(layer));
     }

@@ -224,7 +224,7 @@ void GlBackend::first_of_each_pipeline(const SceneState& state, const std::vecto
                                 static_cast<uint32_t>(l.uv) << 8 | static_cast<uint32_t>(l.uv2) << 12 |
                                 (l.skinned ? 1u << 16 : 0u) | (item.multimesh != NO_INDEX ? 1u << 17 : 0u) |
                                 (static_cast<uint32_t>(programs.cull) << 18) | (programs.no_depth_test ? 1u << 20 : 0u) |
-                                (item.layer > 0 ? 1u << 21 : 0u);
+                                (item.layer > 0 ? 1u << 21 : 0u) | (l.custom != Encoding::none ? 1u << 22 : 0u);
         const bool known = std::any_of(seen.begin(), seen.end(),
                                        [&](const Seen& s) { return s.program == program && s.layout == layout; });
         if (known) continue;

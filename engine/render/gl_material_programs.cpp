@@ -25,6 +25,7 @@ constexpr uint32_t V_UV = 1u << 11;
 constexpr uint32_t V_UV2 = 1u << 12;
 constexpr uint32_t V_CUSTOM = 1u << 13;
 constexpr uint32_t SKINNED = 1u << 14;
+constexpr uint32_t V_CUSTOM0 = 1u << 15;
 // The shading a colour program is built for sits above the variant bits.
 constexpr int SHADING_SHIFT = 16;
 constexpr uint64_t CUSTOM_KEY = 1ull << 63;
@@ -40,7 +41,8 @@ std::string defines(uint32_t bits, bool depth) {
                  {VERTEX_COLOR_SRGB, "VERTEX_COLOR_SRGB"}, {UNSHADED, "UNSHADED"},
                  {ALPHA_SCISSOR, "ALPHA_SCISSOR"}, {ALPHA_BLEND, "ALPHA_BLEND"},
                  {V_WORLD, "V_WORLD"}, {V_NORMAL, "V_NORMAL"}, {V_COLOR, "V_COLOR"},
-                 {V_UV, "V_UV"}, {V_UV2, "V_UV2"}, {V_CUSTOM, "V_CUSTOM"}, {SKINNED, "SKINNED"},
+                 {V_UV, "V_UV"}, {V_UV2, "V_UV2"}, {V_CUSTOM, "V_CUSTOM"}, {V_CUSTOM0, "V_CUSTOM0"},
+                 {SKINNED, "SKINNED"},
                  {shading::SUN << SHADING_SHIFT, "SHADE_SUN"}, {shading::FOG << SHADING_SHIFT, "SHADE_FOG"},
                  {shading::SHADOWS << SHADING_SHIFT, "SHADE_SHADOWS"},
                  {shading::SHADOW_CASCADES << SHADING_SHIFT, "SHADE_CASCADES"},
@@ -94,6 +96,7 @@ uint32_t custom_varyings(const ShaderCode& code) {
             else if (word == "UV") bits |= V_UV;
             else if (word == "UV2") bits |= V_UV2;
             else if (word == "INSTANCE_CUSTOM") bits |= V_CUSTOM;
+            else if (word == "CUSTOM0") bits |= V_CUSTOM0;
             i = j;
         }
     }

@@ -39,7 +39,8 @@ layout(std140) uniform LightData {
 )";
 
 // Interpolants exist only where the program's fragment stage reads them: V_WORLD, V_NORMAL,
-// V_COLOR, V_UV, V_UV2 and V_CUSTOM are defined by the program's variant.
+// V_COLOR, V_UV, V_UV2, V_CUSTOM (the instance's custom data) and V_CUSTOM0 (the vertex's) are
+// defined by the program's variant.
 const char* const SCENE_VERTEX_HEAD = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -51,6 +52,7 @@ layout(location = 6) in vec4 a_inst_row1;
 layout(location = 7) in vec4 a_inst_row2;
 layout(location = 8) in vec4 a_inst_color;
 layout(location = 9) in vec4 a_inst_custom;
+layout(location = 12) in vec4 a_custom0;
 uniform mat4 u_model;
 uniform mat4 u_light_view_projection;
 #ifdef SKINNED
@@ -86,6 +88,9 @@ out vec2 v_uv2;
 #ifdef V_CUSTOM
 out vec4 v_custom;
 #endif
+#ifdef V_CUSTOM0
+out vec4 v_custom0;
+#endif
 )";
 
 const char* const SCENE_VERTEX_MAIN_BEGIN = R"(
@@ -109,6 +114,7 @@ void main() {
     vec2 UV = a_uv;
     vec2 UV2 = a_uv2;
     vec4 INSTANCE_CUSTOM = a_inst_custom;
+    vec4 CUSTOM0 = a_custom0;
     float TIME = u_camera_time.w;
     {
 )";
@@ -135,6 +141,9 @@ const char* const SCENE_VERTEX_MAIN_END = R"(
 #endif
 #ifdef V_CUSTOM
     v_custom = INSTANCE_CUSTOM;
+#endif
+#ifdef V_CUSTOM0
+    v_custom0 = CUSTOM0;
 #endif
 #ifdef DEPTH_ONLY
     gl_Position = u_light_view_projection * world;
@@ -174,6 +183,11 @@ const vec2 v_uv2 = vec2(0.0);
 in vec4 v_custom;
 #else
 const vec4 v_custom = vec4(0.0);
+#endif
+#ifdef V_CUSTOM0
+in vec4 v_custom0;
+#else
+const vec4 v_custom0 = vec4(0.0);
 #endif
 uniform sampler2DShadow u_shadow_atlas;
 uniform sampler2DShadow u_spot_shadow_atlas;
@@ -380,6 +394,7 @@ void main() {
     vec3 WORLD_POSITION = v_world;
     vec3 VIEW = u_camera_forward.w > 0.5 ? -u_camera_forward.xyz : normalize(u_camera_time.xyz - v_world);
     vec4 INSTANCE_CUSTOM = v_custom;
+    vec4 CUSTOM0 = v_custom0;
     vec2 SCREEN_UV = gl_FragCoord.xy * u_screen.zw;
     float TIME = u_camera_time.w;
 #if !defined(DEPTH_ONLY) || defined(ALPHA_SCISSOR)

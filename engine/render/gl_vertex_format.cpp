@@ -191,8 +191,10 @@ PackedVertices pack_vertices(const SurfaceArrays& a) {
     l.color = color_encoding(a.colors, n);
     l.uv = uv_encoding(a.uvs, n);
     l.uv2 = uv_encoding(a.uv2s, n);
+    l.custom = n > 0 && a.custom.size() == n ? Encoding::full : Encoding::none;
     l.skinned = n > 0 && a.bones.size() >= n && a.weights.size() >= n;
-    l.stride = bytes_of(l.normal, 3) + bytes_of(l.color, 4) + bytes_of(l.uv, 2) + bytes_of(l.uv2, 2) + (l.skinned ? 12u : 0u);
+    l.stride = bytes_of(l.normal, 3) + bytes_of(l.color, 4) + bytes_of(l.uv, 2) + bytes_of(l.uv2, 2) +
+               bytes_of(l.custom, 4) + (l.skinned ? 12u : 0u);
     out.positions.resize(n * 3);
     std::memcpy(out.positions.data(), a.positions.data(), n * sizeof(glm::vec3));
     out.attributes.resize(n * l.stride);
@@ -206,6 +208,7 @@ PackedVertices pack_vertices(const SurfaceArrays& a) {
         if (l.color != Encoding::none) put_color(at, l.color, a.colors[i]);
         if (l.uv != Encoding::none) put_uv(at, l.uv, a.uvs[i]);
         if (l.uv2 != Encoding::none) put_uv(at, l.uv2, a.uv2s[i]);
+        if (l.custom != Encoding::none) put(at, a.custom[i]);
         if (l.skinned) put_bones(at, a.bones[i], a.weights[i]);
     }
     weld(out, a.indices);
@@ -265,11 +268,13 @@ void bind_vertex_streams(const VertexLayout& l, GLuint position_buffer, GLuint a
         skip(l.color, 4);
         skip(l.uv, 2);
         skip(l.uv2, 2);
+        skip(l.custom, 4);
     } else {
         encoded(ATTRIB_NORMAL, l.normal, 3, stride, offset);
         encoded(ATTRIB_COLOR, l.color, 4, stride, offset);
         encoded(ATTRIB_UV, l.uv, 2, stride, offset);
         encoded(ATTRIB_UV2, l.uv2, 2, stride, offset);
+        encoded(ATTRIB_CUSTOM, l.custom, 4, stride, offset);
     }
     if (l.skinned) {
         glEnableVertexAttribArray(ATTRIB_BONES);
@@ -290,6 +295,7 @@ void set_missing_attribute_defaults() {
     glVertexAttrib4f(ATTRIB_INSTANCE + 4, 0, 0, 0, 0);
     glVertexAttribI4ui(ATTRIB_BONES, 0, 0, 0, 0);
     glVertexAttrib4f(ATTRIB_WEIGHTS, 1, 0, 0, 0);
+    glVertexAttrib4f(ATTRIB_CUSTOM, 0, 0, 0, 0);
 }
 
 }  // namespace engine::render

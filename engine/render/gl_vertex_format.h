@@ -3,7 +3,10 @@
 // shadow passes read), the other attributes packed and interleaved in a second one, and only
 // the attributes the surface has. Normals are 10-bit signed, colours 8-bit unless they leave
 // 0..1, texture coordinates half floats while they stay within -1..1 (a 2048-texel map keeps
-// its texel precision there). An attribute the surface lacks reads a constant instead
+// its texel precision there). Custom values stay full floats: materials pack integers of up
+// to five digits with decimals into them (3630.0 or 9999.0; a half float holds integers exactly
+// only up to 2048) and lengths of tens of metres whose centimetres count. An attribute the
+// surface lacks takes no byte in the stream and reads a constant instead
 // (`set_missing_attribute_defaults`). Vertices that come out the same once packed are kept once.
 
 #include <cstdint>
@@ -24,6 +27,7 @@ constexpr GLuint ATTRIB_UV2 = 4;
 constexpr GLuint ATTRIB_INSTANCE = 5;   // five vec4: three transform rows, colour, custom data
 constexpr GLuint ATTRIB_BONES = 10;     // four bone indices (skinned surfaces)
 constexpr GLuint ATTRIB_WEIGHTS = 11;   // four bone weights (skinned surfaces)
+constexpr GLuint ATTRIB_CUSTOM = 12;    // four custom reals per vertex (CUSTOM0 in material code)
 
 enum class Encoding : uint8_t { none, unorm8, snorm10, half, full };
 
@@ -32,6 +36,7 @@ struct VertexLayout {
     Encoding color = Encoding::none;
     Encoding uv = Encoding::none;
     Encoding uv2 = Encoding::none;
+    Encoding custom = Encoding::none;  // full, or none
     bool skinned = false;         // bone indices (4 x u8) and weights (4 x unorm8)
     uint32_t stride = 0;          // bytes of one vertex in the attribute buffer; 0: no buffer
 };
@@ -68,7 +73,7 @@ struct PackedVertices {
 void bind_vertex_streams(const VertexLayout& layout, GLuint position_buffer, GLuint attribute_buffer,
                          bool positions_only);
 // The values that attributes missing from a surface read: normal up, white, zero coordinates,
-// identity instance, no bones.
+// identity instance, no bones, custom values (0, 0, 0, 0).
 void set_missing_attribute_defaults();
 
 }  // namespace engine::render

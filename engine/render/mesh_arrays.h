@@ -37,6 +37,10 @@ struct SurfaceArrays {
     std::vector<glm::vec4> colors;     // vertex colours (linear unless the material reads them as sRGB)
     std::vector<glm::vec2> uvs;        // texture coordinates
     std::vector<glm::vec2> uv2s;       // second set (light or detail maps)
+    // Four reals per vertex for the material's own use (CUSTOM0 in its shader code), kept as full
+    // floats; empty: the shader reads (0, 0, 0, 0). Any other count than one per vertex is
+    // dropped with a warning when the surface is added.
+    std::vector<glm::vec4> custom;
     std::vector<uint32_t> indices;     // triangle list; empty: every three positions make a triangle
     // Skinning, both or neither: four bones per vertex (indices into the instance's bone
     // palette, below 256) and their weights (divided by their sum when drawn; all zero: the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/format.h"
+#include "engine/core/log.h"
 #include "engine/render/render_backend.h"
 #include "engine/render/render_server.h"
 
@@ -107,6 +109,11 @@ void RenderServer::mesh_add_surface(MeshId mesh, const SurfaceArrays& arrays, Ma
     surface.aabb = surface_aabb(arrays);
     surface.material = material;
     surface.skinned = is_skinned(arrays);
+    // The vertex format takes custom values only one per vertex; say so rather than lose them unseen.
+    if (!arrays.custom.empty() && arrays.custom.size() != arrays.positions.size()) {
+        log::warning("RenderServer", format("valeurs custom ignorées : %zu pour %zu sommets", arrays.custom.size(),
+                                            arrays.positions.size()));
+    }
     if (surface.skinned && surface.triangle_count > 0) add_bone_boxes(arrays, record->bone_boxes);
     record->aabb.merge(surface.aabb);
     record->surfaces.push_back(surface);

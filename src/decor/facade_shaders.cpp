@@ -20,8 +20,8 @@ uniform float shop_light;
 uniform float sign_light;
 uniform float wear;
 
-// The four façade values of the wall.
-#define FACADE_VALUES INSTANCE_CUSTOM
+// The four façade values of the wall vertex.
+#define FACADE_VALUES CUSTOM0
 
 // 1 inside [a, b], 0 outside, blended over w on either side.
 float band(float x, float a, float b, float w) {

@@ -12,9 +12,8 @@
 //   the shop front's start and end along the edge, start after end for none);
 // - roofs and ceilings: UV = (x, z) in metres; COLOR = the sRGB roof colour, its alpha the roof
 //   code / 8 (0 slate, 0.125 tiles, 0.25 zinc, 0.375 flat).
-// A pixel is a roof's when its colour's alpha is below 0.5. The render surfaces have no
-// per-vertex channel for the four façade values yet: the shaders take them from the drawn
-// instance's custom data (one building per instance), in `FACADE_VALUES` of the .cpp.
+// A pixel is a roof's when its colour's alpha is below 0.5. The four façade values are the
+// vertex's custom values (SurfaceArrays::custom, CUSTOM0 in the shaders).
 
 #include <array>
 #include <memory>

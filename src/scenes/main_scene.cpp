@@ -98,7 +98,7 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     map->register_as(MapNode::NAME);
     map->set_height_function([](double x, double z) { return TerrainManager::get_height_at(glm::dvec3(x, 0.0, z)); });
     map->set_ground_shaper(std::make_shared<TileGroundShaper>());
-    map->set_building_layer(std::make_shared<TileBuildingLayer>());
+    map->set_building_layer(std::make_shared<TileBuildingLayer>([] { return WallMaterials::material(); }));
     map->set_dressing_layers(std::make_shared<TileDressingLayers>());
     // The ways' street tags, for the buses' lanes and the cars' drawn carriageways, read on a
     // worker while the map sets up.

@@ -11,9 +11,8 @@ void NantesBuildingArrays::append_roof_mesh(BuildingArrays& out, const BuildingA
     out.colors.insert(out.colors.end(), roofs.colors.begin(), roofs.colors.end());
 }
 
-BuildingSurface NantesBuildingArrays::to_surface(const BuildingArrays& arrays) {
-    BuildingSurface out;
-    engine::render::SurfaceArrays& s = out.arrays;
+engine::render::SurfaceArrays NantesBuildingArrays::to_surface(const BuildingArrays& arrays) {
+    engine::render::SurfaceArrays s;
     const std::size_t count = arrays.vertices.size();
     const std::size_t n = count - count % 3;
     const bool with_normals = arrays.normals.size() == count;
@@ -26,7 +25,7 @@ BuildingSurface NantesBuildingArrays::to_surface(const BuildingArrays& arrays) {
     if (with_uvs) s.uvs.reserve(n);
     if (with_uv2s) s.uv2s.reserve(n);
     if (with_colors) s.colors.reserve(n);
-    if (with_custom) out.custom.reserve(n);
+    if (with_custom) s.custom.reserve(n);
     for (std::size_t t = 0; t < n; t += 3) {
         // The second and third vertices swap: clockwise fronts become counter-clockwise ones.
         for (const std::size_t i : {t, t + 2, t + 1}) {
@@ -37,17 +36,17 @@ BuildingSurface NantesBuildingArrays::to_surface(const BuildingArrays& arrays) {
             if (with_colors) s.colors.push_back(arrays.colors[i]);
             if (with_custom) {
                 const float* c = &arrays.custom[4 * i];
-                out.custom.emplace_back(c[0], c[1], c[2], c[3]);
+                s.custom.emplace_back(c[0], c[1], c[2], c[3]);
             }
         }
     }
-    return out;
+    return s;
 }
 
 void NantesBuildingArrays::to_mesh_surface(engine::Mesh& mesh, const BuildingArrays& arrays,
                                            engine::render::MaterialId material) {
     if (arrays.vertices.size() < 3) return;
-    mesh.add_surface(to_surface(arrays).arrays, material);
+    mesh.add_surface(to_surface(arrays), material);
 }
 
 }  // namespace game

@@ -41,13 +41,6 @@ struct BuildingArrays : MeshArrays {
     std::vector<float> custom;  // four per vertex, walls only
 };
 
-// A record made ready for the renderer: the surface, and the custom channel (one four-real value
-// per vertex of the surface, empty when the record carried none).
-struct BuildingSurface {
-    engine::render::SurfaceArrays arrays;
-    std::vector<glm::vec4> custom;
-};
-
 class NantesBuildingArrays {
 public:
     [[nodiscard]] static BuildingArrays new_arrays() { return {}; }
@@ -57,10 +50,9 @@ public:
     // second UVs, the colours and the custom values each only when the record has one per vertex
     // (four reals per vertex for custom), so a record that mixes walls and roofs keeps none of
     // them.
-    [[nodiscard]] static BuildingSurface to_surface(const BuildingArrays& arrays);
+    [[nodiscard]] static engine::render::SurfaceArrays to_surface(const BuildingArrays& arrays);
     // Adds the record as one triangle surface of the mesh, with the material; nothing for a
-    // record without vertices. The engine's surfaces have no per-vertex custom channel: the
-    // custom values are left out of the mesh (to_surface keeps them).
+    // record without vertices.
     static void to_mesh_surface(engine::Mesh& mesh, const BuildingArrays& arrays, engine::render::MaterialId material);
 };
 

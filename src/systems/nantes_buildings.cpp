@@ -95,10 +95,14 @@ std::span<const uint32_t> NantesBuildings::palette(Style style) {
     return i < std::size(PALETTES) ? PALETTES[i] : PALETTES[0];
 }
 
-bool NantesBuildings::in_heritage_centre(glm::dvec2 gps) {
+double NantesBuildings::distance_to_center(glm::dvec2 gps) {
     const double dx = (gps.x - HISTORIC_CENTER.x) * M_PER_DEG_LON;
     const double dy = (gps.y - HISTORIC_CENTER.y) * M_PER_DEG_LAT;
-    return std::sqrt(dx * dx + dy * dy) < HERITAGE_RADIUS_M && gps.y > HERITAGE_SOUTH_LAT;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+bool NantesBuildings::in_heritage_centre(glm::dvec2 gps) {
+    return distance_to_center(gps) < HERITAGE_RADIUS_M && gps.y > HERITAGE_SOUTH_LAT;
 }
 
 bool NantesBuildings::on_island(glm::dvec2 gps) {

@@ -78,6 +78,8 @@ public:
     // The wall palette of a style, 0xRRGGBB sRGB, indexed from 0.
     [[nodiscard]] static std::span<const uint32_t> palette(Style style);
 
+    // m from HISTORIC_CENTER to a longitude/latitude in degrees.
+    [[nodiscard]] static double distance_to_center(glm::dvec2 gps);
     // Position tests on longitude/latitude in degrees.
     [[nodiscard]] static bool in_heritage_centre(glm::dvec2 gps);
     [[nodiscard]] static bool on_island(glm::dvec2 gps);

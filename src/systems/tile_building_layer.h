@@ -1,13 +1,17 @@
 #pragma once
 // TileBuildingLayer: the game's building layer of the map. For each footprint of a tile it looks
 // up, in this order, the BD TOPO attributes, the façade tags, the lidar roof and the passages of
-// the building, then hands the map the building's meshes. The meshes are still the map's plain
-// boxes (see README, "does not do yet"): the style rules, walls, openings and roofs of the
-// buildings take the looked-up data in their place.
+// the building; then it decides the building with NantesBuildings (typology, style, roof,
+// colours, height, façade values), places the tile's shop fronts, and builds the walls cut
+// around the passages, the passages' sides and ceilings, posts under buildings raised on them,
+// and the roof: the lidar roof when one was measured, a mansard on an old pitched building, else
+// a flat roof. It gives the map the walls and roofs records and the tile's lit shop-front records.
 //
 // Worker threads, several tiles at once: the tables load once under their own locks and are
 // only read afterwards.
 
+#include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -19,11 +23,19 @@
 #include "src/systems/building_passages.h"
 #include "src/systems/building_tags.h"
 #include "src/systems/lidar_roofs.h"
+#include "src/systems/nantes_building_walls.h"
 
 namespace game {
 
 class TileBuildingLayer : public engine::map::BuildingLayer {
 public:
+    using MaterialSource = std::function<std::shared_ptr<engine::Material>()>;
+
+    TileBuildingLayer() = default;
+    // `material` gives the material the buildings draw with (the façade material), asked when
+    // the map makes its materials; null or giving null leaves the map's own.
+    explicit TileBuildingLayer(MaterialSource material) : material_(std::move(material)) {}
+
     // What the tables say of one footprint.
     struct Lookups {
         BdTopoAttributes bd;                                   // empty when no BD TOPO building matches
@@ -60,8 +72,27 @@ public:
     static void look_up_tile(TileLookups& out, std::span<const engine::map::BuildingFootprint> footprints,
                              glm::dvec2 origin);
 
+    // Values of a lit shop-front record: world x, ground height, world z of the front's middle;
+    // the edge's unit direction (x, z), turned so that its left points out of the building; half
+    // the front's length; the gain.
+    static constexpr std::size_t FRONT_STRIDE = 7;
+    // The gain of a shop code's front: retail and food 1, offices 0.45, none for the others.
+    [[nodiscard]] static float front_gain(int shop_kind);
+
+    // The outline without a closing point that repeats its first one.
+    [[nodiscard]] static std::span<const glm::dvec2> open_outline(std::span<const glm::dvec2> outline);
+
+    // The tile's lit shop-front records from the outlines (tile frame), the shop fronts assigned
+    // to them and the ground height of each footprint, appended to `out`.
+    static void front_records(std::vector<float>& out, std::span<const engine::geom::Ring> outlines,
+                              const ShopAssignment& shops, std::span<const float> grounds, glm::dvec2 origin);
+
     void build(engine::map::BuildingLayerResult& out, std::span<const engine::map::BuildingFootprint> footprints,
                glm::dvec3 origin) const override;
+    [[nodiscard]] std::shared_ptr<engine::Material> material() const override;
+
+private:
+    MaterialSource material_;
 };
 
 }  // namespace game

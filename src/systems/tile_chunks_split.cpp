@@ -29,6 +29,7 @@ void copy_vertex(const SurfaceArrays& src, uint32_t v, SurfaceArrays& dst) {
     if (src.colors.size() == n) dst.colors.push_back(src.colors[v]);
     if (src.uvs.size() == n) dst.uvs.push_back(src.uvs[v]);
     if (src.uv2s.size() == n) dst.uv2s.push_back(src.uv2s[v]);
+    if (src.custom.size() == n) dst.custom.push_back(src.custom[v]);
     if (src.bones.size() == n && src.weights.size() == n) {
         dst.bones.push_back(src.bones[v]);
         dst.weights.push_back(src.weights[v]);

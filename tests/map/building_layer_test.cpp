@@ -128,8 +128,8 @@ TEST(BuildingLayer, FootprintsAreHandedInTileOrderWithTheirCodesAndHeights) {
     const glm::vec3* p = b->arrays.positions.data();
     EXPECT_GT(glm::cross(p[1] - p[0], p[2] - p[0]).y, 0.0F);
     EXPECT_EQ(b->arrays.uv2s.size(), 12U);
-    ASSERT_EQ(b->custom.size(), 48U);
-    EXPECT_FLOAT_EQ(b->custom[1], 3630.0F);
+    ASSERT_EQ(b->arrays.custom.size(), 12U);
+    EXPECT_EQ(b->arrays.custom[1], glm::vec4(37, 3630, 1.5F, 7.9F));
     EXPECT_EQ(build.fronts, (std::vector<float>{1, 2, 3, 4}));
     // The hull colliders stay the map's own, one per footprint from its base to its top.
     size_t hulls = 0;
@@ -219,23 +219,23 @@ TEST(BuildingLayer, BoxesFaceOutwardWhateverTheWinding) {
 
 TEST(BuildingLayer, TheCustomChannelAndFrontsAreCachedWithTheResults) {
     TileBuild build;
-    TileLayer l{"Buildings", {}, {}, {}};
+    TileLayer l{"Buildings", {}, {}};
     l.arrays.positions = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
     l.arrays.normals.assign(3, glm::vec3(0, 1, 0));
     l.arrays.indices = {0, 1, 2};
-    l.custom = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    l.arrays.custom = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
     build.layers.push_back(l);
     build.fronts = {0.5F, -2.0F};
     const io::Json value = decode_value(encode_value(encode_tile_results(build))).value();
     TileBuild back;
     ASSERT_TRUE(decode_tile_results(value, back));
     ASSERT_EQ(back.layers.size(), 1U);
-    EXPECT_EQ(back.layers[0].custom, l.custom);
+    EXPECT_EQ(back.layers[0].arrays.custom, l.arrays.custom);
     EXPECT_EQ(back.fronts, build.fronts);
 
-    // Four reals a vertex, or the results are not taken.
+    // One custom value a vertex, or the results are not taken.
     io::Json short_custom = value;
-    short_custom["layers"][0]["custom"] = pack(std::vector<float>{1, 2, 3});
+    short_custom["layers"][0]["arrays"]["cu"] = pack(std::vector<glm::vec4>{{1, 2, 3, 4}});
     TileBuild refused;
     EXPECT_FALSE(decode_tile_results(short_custom, refused));
     io::Json bad_fronts = value;

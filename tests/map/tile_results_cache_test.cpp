@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -242,8 +243,8 @@ TEST(TileResultsCodec, ALayerIsReadBackByNameAndNothingElseIsTakenForIt) {
     ground.normals.assign(3, glm::vec3(0, 1, 0));
     ground.indices = {0, 1, 2};
     TileBuild build;
-    build.layers.push_back({"Roads", ground, {}, {}});
-    build.layers.push_back({"Ground", ground, {}, {}});
+    build.layers.push_back({"Roads", ground, {}});
+    build.layers.push_back({"Ground", ground, {}});
     build.layers.back().arrays.positions[1].x = 7.0f;
     const io::Json value = encode_tile_results(build);
 
@@ -262,6 +263,47 @@ TEST(TileResultsCodec, ALayerIsReadBackByNameAndNothingElseIsTakenForIt) {
         render::SurfaceArrays kept = ground;
         EXPECT_FALSE(decode_tile_layer(v ? *v : empty, name, kept)) << name;
         EXPECT_EQ(kept.positions, ground.positions) << "left untouched";
+    }
+}
+
+// Custom values are kept with the surface that has them, bit for bit, and nowhere else: a
+// surface without them (or an entry written before they existed) reads back with none, and a
+// damaged custom array is refused like any other damaged array.
+TEST(TileResultsCodec, CustomValuesComeBackWithTheirSurfaceOnly) {
+    render::SurfaceArrays walls;
+    walls.positions = {{0, 0, 0}, {1, 0, 0}, {0, 3, 0}};
+    walls.normals.assign(3, glm::vec3(0, 0, 1));
+    walls.indices = {0, 1, 2};
+    walls.custom = {{37.0f, 3630.0f, 1.5f, 7.9f}, {53.0f, 9999.0f, 0.0f, 2.6f}, {0.0f, 3631.0f, 102.37f, -1.0f}};
+    render::SurfaceArrays plain = walls;
+    plain.custom.clear();
+    TileBuild build;
+    build.layers.push_back({"Walls", walls, {}});
+    build.layers.push_back({"Ground", plain, {}});
+    const io::Json value = *decode_value(encode_value(encode_tile_results(build)));
+
+    render::SurfaceArrays back;
+    ASSERT_TRUE(decode_tile_layer(value, "Walls", back));
+    ASSERT_EQ(back.custom.size(), walls.custom.size());
+    EXPECT_EQ(std::memcmp(back.custom.data(), walls.custom.data(), walls.custom.size() * sizeof(glm::vec4)), 0);
+    // Read into arrays that held custom values: they do not outlive the surface read over them.
+    ASSERT_TRUE(decode_surface_arrays(value["layers"][1]["arrays"], back));
+    EXPECT_TRUE(back.custom.empty());
+    EXPECT_FALSE(value["layers"][1]["arrays"].contains("cu")) << "no cost for surfaces without them";
+    TileBuild whole;
+    ASSERT_TRUE(decode_tile_results(value, whole));
+    ASSERT_EQ(whole.layers.size(), 2u);
+    EXPECT_EQ(whole.layers[0].arrays.custom, walls.custom);
+
+    io::Json short_one = value;  // one value for three vertices
+    short_one["layers"][0]["arrays"]["cu"] = pack(std::vector<glm::vec4>{glm::vec4(1.0f)});
+    io::Json wrong_kind = value;
+    wrong_kind["layers"][0]["arrays"]["cu"] = pack(std::vector<float>(12, 1.0f));
+    for (const io::Json* damaged : {&short_one, &wrong_kind}) {
+        render::SurfaceArrays kept;
+        EXPECT_FALSE(decode_tile_layer(*damaged, "Walls", kept));
+        TileBuild b;
+        EXPECT_FALSE(decode_tile_results(*damaged, b));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/log.h"
 #include "engine/render/render_server.h"
 #include "tests/render/gl_fixture.h"
 #include "tests/render/test_scene.h"
@@ -126,6 +127,58 @@ TEST_F(GlMaterials, PackedVerticesKeepTheirAttributes) {
         server->instance_set_mesh(id, mesh);
         const glm::vec3 seen = color_at(frame(), pixel_of({c.probe_x, 0, 0}));
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(seen[k], c.expected[k], 0.02f) << c.name << ", channel " << k;
+        server->free(mesh);
+    }
+}
+
+// Per-vertex custom values reach the material's code in both stages: across the quad they are
+// interpolated (red from 0 on the left edge to 1 on the right), a packed 9999 arrives whole, and
+// the vertex stage's own write (blue) is what the fragment stage reads. Without them, or with
+// a count that is not one per vertex (refused with a warning), the code reads zeros, and the
+// vertex colours before them in the stream stay right.
+TEST_F(GlMaterials, PerVertexCustomValuesReachTheShaderInterpolated) {
+    (void)main_camera({0, 0, 3}, {0, 0, 0});
+    plain_environment({0, 0, 1});
+    ShaderCode code;
+    code.vertex = "CUSTOM0.b = CUSTOM0.a * 0.25;";
+    code.fragment = "ALBEDO = vec3(CUSTOM0.r, abs(CUSTOM0.g - 9999.0) < 0.01 ? 1.0 : 0.0, CUSTOM0.b + COLOR.b);";
+    code.unshaded = true;
+    const MaterialId material = server->material_create_custom(server->shader_create(code));
+    const struct {
+        const char* name;
+        size_t count;  // custom values given; the quad has four vertices
+        glm::vec3 left, right;  // linear colours a quarter of the way in from each side
+        bool warned;
+    } cases[] = {
+        {"une par sommet", 4, {0.25f, 1, 0.5f}, {0.75f, 1, 0.5f}, false},
+        {"aucune", 0, {0, 0, 0.25f}, {0, 0, 0.25f}, false},
+        {"une de moins", 3, {0, 0, 0.25f}, {0, 0, 0.25f}, true},
+    };
+    const InstanceId id = server->instance_create();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurfaceArrays a = quad(0.5f);
+        a.colors.assign(4, {0, 0, 0.25f, 1});
+        // Vertices 0 and 3 on the left edge, 1 and 2 on the right.
+        const glm::vec4 values[] = {{0, 9999, 0, 1}, {1, 9999, 0, 1}, {1, 9999, 0, 1}, {0, 9999, 0, 1}};
+        a.custom.assign(values, values + c.count);
+        std::vector<std::string> warnings;
+        log::set_sink([&](log::Level, bool, std::string_view line) { warnings.emplace_back(line); });
+        const MeshId mesh = server->mesh_create();
+        server->mesh_add_surface(mesh, a, material);
+        server->instance_set_mesh(id, mesh);
+        const Image image = frame();
+        log::clear_sink();
+        const glm::vec3 left = color_at(image, pixel_of({-0.25f, 0.1f, 0}));
+        const glm::vec3 right = color_at(image, pixel_of({0.25f, -0.1f, 0}));
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(left[k], srgb(c.left)[k], 0.02f) << "left, channel " << k;
+            EXPECT_NEAR(right[k], srgb(c.right)[k], 0.02f) << "right, channel " << k;
+        }
+        ASSERT_EQ(warnings.size(), c.warned ? 1u : 0u);
+        if (c.warned) {
+            EXPECT_EQ(warnings[0].rfind("RenderServer : ", 0), 0u) << warnings[0];
+        }
         server->free(mesh);
     }
 }

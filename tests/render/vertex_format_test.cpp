@@ -200,5 +200,52 @@ TEST(DepthIndices, NoneWhereTheySpareTooLittleOrCouldMoveCorners) {
     }
 }
 
+// The custom reals a surface carries come back bit for bit from the attribute stream, which
+// grows by their sixteen bytes only on the surfaces that have them, whatever else the vertices
+// carry. The values are those materials pack: integers past a half float's exact range (9999,
+// 3631), decimals, lengths along a façade.
+TEST(VertexFormat, CustomValuesAreStoredWholeAndOnlyWhenTheSurfaceHasThem) {
+    const std::vector<glm::vec4> custom = {
+        {37.0f, 3630.0f, 1.5f, 7.9f}, {53.0f, 9999.0f, 0.0f, 2.6f}, {0.0f, 3631.0f, 102.37f, -1.0f},
+        {1e-3f, -0.0f, 4.2f, 4.0f}};
+    SurfaceArrays bare;
+    bare.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    SurfaceArrays dressed = bare;
+    dressed.normals.assign(4, {0, 0, 1});
+    dressed.colors.assign(4, {0.2f, 0.4f, 0.6f, 1.0f});
+    dressed.uvs = {{0, 0}, {12.5f, 0}, {12.5f, 3}, {0, 3}};  // beyond one: full floats
+    dressed.uv2s.assign(4, {0.5f, 0.5f});
+    SurfaceArrays skinned = dressed;
+    skinned.bones.assign(4, glm::uvec4(3, 0, 0, 0));
+    skinned.weights.assign(4, glm::vec4(1, 0, 0, 0));
+    for (const auto& [name, base] : {std::pair{"positions seules", bare}, std::pair{"tous les attributs", dressed},
+                                     std::pair{"avec squelette", skinned}}) {
+        SCOPED_TRACE(name);
+        const PackedVertices without = pack_vertices(base);
+        SurfaceArrays with_custom = base;
+        with_custom.custom = custom;
+        const PackedVertices with = pack_vertices(with_custom);
+        EXPECT_EQ(without.layout.custom, Encoding::none);
+        ASSERT_EQ(with.layout.custom, Encoding::full);
+        EXPECT_EQ(with.layout.stride, without.layout.stride + 16u);
+        ASSERT_EQ(with.attributes.size(), 4u * with.layout.stride);
+        // After the other attributes and before the bones, which keep their bytes.
+        const uint32_t at = with.layout.stride - 16u - (with.layout.skinned ? 12u : 0u);
+        for (size_t v = 0; v < custom.size(); ++v) {
+            glm::vec4 back;
+            std::memcpy(&back, with.attributes.data() + v * with.layout.stride + at, sizeof(back));
+            EXPECT_EQ(std::memcmp(&back, &custom[v], sizeof(back)), 0) << "vertex " << v;
+            const uint8_t* before = without.attributes.data() + v * without.layout.stride;
+            const uint8_t* now = with.attributes.data() + v * with.layout.stride;
+            EXPECT_EQ(std::memcmp(before, now, at), 0) << "the other attributes stay as they were, vertex " << v;
+            EXPECT_EQ(std::memcmp(before + at, now + at + 16, without.layout.stride - at), 0) << "vertex " << v;
+        }
+        with_custom.custom.pop_back();  // one short: not one per vertex, left out
+        const PackedVertices short_one = pack_vertices(with_custom);
+        EXPECT_EQ(short_one.layout.custom, Encoding::none);
+        EXPECT_EQ(short_one.attributes, without.attributes);
+    }
+}
+
 }  // namespace
 }  // namespace engine::render

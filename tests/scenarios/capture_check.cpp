@@ -22,6 +22,12 @@
 // or, for two shots of one view, that at least MIN_SHARE (0..1) of their pixels differ by 8 or
 // more in some channel:
 //   capture_check --differentes FIRST_PNG SECOND_PNG MIN_SHARE
+// or, for a street-level view, that the façades show at least COUNT edges of dark openings in
+// light walls (a pixel of luminance under 110 with one lighter by more than 60 three pixels beside it):
+//   capture_check --fenetres PNG COUNT
+// or, for a view from the air, that at least COUNT pixels are drawn in the terracotta of tiled roofs
+// (red above blue by more than 50 and above green by more than 25):
+//   capture_check --tuiles PNG COUNT
 // Prints what it found; exits 0 when every check holds.
 
 #include <algorithm>
@@ -351,8 +357,44 @@ int check_different(const char* first_path, const char* second_path, double min_
     return share >= min_share || fail("les deux images sont pareilles") ? 0 : 1;
 }
 
+int luminance(Rgb c) { return (c.r * 299 + c.g * 587 + c.b * 114) / 1000; }
+
+// Windows and doors in lit façades: dark pixels with a light wall three pixels to one side.
+int check_openings(const char* path, int count) {
+    const auto img = engine::io::read_png(path, "capture_check", 3);
+    if (!img) return fail("image illisible") ? 0 : 1;
+    int edges = 0;
+    for (int y = 0; y < img->height; ++y) {
+        for (int x = 3; x + 3 < img->width; ++x) {
+            const int dark = luminance(pixel(*img, x, y));
+            if (dark >= 110) continue;
+            const int light = std::max(luminance(pixel(*img, x - 3, y)), luminance(pixel(*img, x + 3, y)));
+            edges += light - dark > 60 ? 1 : 0;
+        }
+    }
+    std::printf("bords d'ouvertures sombres dans des murs clairs : %d (au moins %d attendus)\n", edges, count);
+    return edges >= count || fail("les façades ne montrent ni fenêtres ni portes") ? 0 : 1;
+}
+
+// Tiled roofs seen from the air: pixels in the red-brown of their covering.
+int check_tiled_roofs(const char* path, int count) {
+    const auto img = engine::io::read_png(path, "capture_check", 3);
+    if (!img) return fail("image illisible") ? 0 : 1;
+    int tiles = 0;
+    for (int y = 0; y < img->height; ++y) {
+        for (int x = 0; x < img->width; ++x) {
+            const Rgb c = pixel(*img, x, y);
+            tiles += c.r - c.b > 50 && c.r - c.g > 25 ? 1 : 0;
+        }
+    }
+    std::printf("pixels de toits de tuiles : %d (au moins %d attendus)\n", tiles, count);
+    return tiles >= count || fail("aucun toit dans la couleur de sa couverture") ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--hauts") return check_tops(argv[2], argv[3], std::atoi(argv[4]));
+    if (argc == 4 && std::string(argv[1]) == "--fenetres") return check_openings(argv[2], std::atoi(argv[3]));
+    if (argc == 4 && std::string(argv[1]) == "--tuiles") return check_tiled_roofs(argv[2], std::atoi(argv[3]));
     if (argc == 5 && std::string(argv[1]) == "--stries") return check_streaks(argv[2], argv[3], std::atoi(argv[4]));
     if (argc == 5 && std::string(argv[1]) == "--plus-sombre") return check_darker(argv[2], argv[3], std::atof(argv[4]));
     if (argc == 5 && std::string(argv[1]) == "--plus-bleu") return check_bluer(argv[2], argv[3], std::atof(argv[4]));

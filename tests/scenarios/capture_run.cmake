@@ -1,7 +1,7 @@
 # Runs a capture off-screen and checks each shot it must write.
 #   cmake -DGAME=... -DCHECK=... -DARGS="a;b" -DSHOTS="name;name" -DCAPTURES=dir -DUSER_DIR=...
 #     [-DWATER_VIEW=id -DDATA_DIR=dir] [-DEXPECT=regex] [-DDARKER="bright;dark"] [-DCLEAR="shot;share"]
-#     [-DPOOLS="shot;ratio"] [-DDIFFERENT="first;second;share"]
+#     [-DPICTURE="shot;--check;count;..."]
 #     -P capture_run.cmake
 # Each shot must be announced as "CaptureDirector: NAME -> PATH (...)", and PATH must pass the
 # checker: the window's size, more than one colour, and the mask's water drawn as water for
@@ -80,33 +80,24 @@ if(clear_args EQUAL 2)
     message(FATAL_ERROR "${sunlit} is washed out")
   endif()
 endif()
-# POOLS names a night street shot and how much brighter its ground's lit tenth must be than its dark one.
-list(LENGTH POOLS pools_args)
-if(pools_args EQUAL 2)
-  list(GET POOLS 0 night)
-  list(GET POOLS 1 ratio)
-  execute_process(COMMAND "${CHECK}" --flaques "${CAPTURES}/${night}.png" ${ratio} RESULT_VARIABLE ok OUTPUT_VARIABLE report)
-  message("${report}")
-  if(NOT ok EQUAL 0)
-    message(FATAL_ERROR "${night}: the street is not lit in pools")
-  endif()
-endif()
-# DIFFERENT names two pictures of one view (the second need not be announced) and the least
-# share of their pixels that must differ.
-list(LENGTH DIFFERENT different_args)
-if(different_args EQUAL 3)
-  list(GET DIFFERENT 0 first)
-  list(GET DIFFERENT 1 second)
-  list(GET DIFFERENT 2 share)
-  if(NOT EXISTS "${CAPTURES}/${second}.png")
-    message(FATAL_ERROR "${second}: ${CAPTURES}/${second}.png is missing")
-  endif()
-  execute_process(COMMAND "${CHECK}" --differentes "${CAPTURES}/${first}.png" "${CAPTURES}/${second}.png" ${share}
-    RESULT_VARIABLE ok OUTPUT_VARIABLE report)
-  message("${report}")
-  if(NOT ok EQUAL 0)
-    message(FATAL_ERROR "${second} is the same picture as ${first}")
-  endif()
+# PICTURE names a shot, a check of capture_check ("--fenetres", "--tuiles") and its count; the
+# list may hold several such triples.
+list(LENGTH PICTURE picture_args)
+if(picture_args GREATER 0)
+  math(EXPR last "${picture_args} - 1")
+  foreach(i RANGE 0 ${last} 3)
+    math(EXPR j "${i} + 1")
+    math(EXPR k "${i} + 2")
+    list(GET PICTURE ${i} picture_shot)
+    list(GET PICTURE ${j} picture_check)
+    list(GET PICTURE ${k} picture_count)
+    execute_process(COMMAND "${CHECK}" ${picture_check} "${CAPTURES}/${picture_shot}.png" ${picture_count}
+      RESULT_VARIABLE ok OUTPUT_VARIABLE report)
+    message("${report}")
+    if(NOT ok EQUAL 0)
+      message(FATAL_ERROR "${picture_shot} fails ${picture_check}")
+    endif()
+  endforeach()
 endif()
 # A passed run leaves nothing behind (its tile cache is about 180 MB); a failed one is kept for a look.
 file(REMOVE_RECURSE "${USER_DIR}" "${USER_DIR}.caches")

@@ -6,8 +6,8 @@
 // plain one's. Also a preset's first apply, whose textures a worker reads.
 
 #include <algorithm>
-#include <chrono>
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string_view>
 
@@ -36,8 +36,8 @@ constexpr std::array<uint32_t, 6> FRONT = {0, 1, 2, 0, 2, 3};
 constexpr std::array<uint32_t, 6> BACK = {0, 2, 1, 0, 3, 2};
 
 // A 16 m square building 13.8 m high (4.2 m and 3.2 m storeys): four walls carrying their edge
-// length and height, and a flat roof.
-SurfaceArrays building() {
+// length and height, and a flat roof; `values` the façade values of every vertex.
+SurfaceArrays building(glm::vec4 values) {
     SurfaceArrays a;
     const glm::vec2 corners[4] = {{-8.0f, 8.0f}, {8.0f, 8.0f}, {8.0f, -8.0f}, {-8.0f, -8.0f}};
     const float top = 13.8f;
@@ -69,6 +69,7 @@ SurfaceArrays building() {
     }
     const bool up = glm::cross(a.positions[base + 1] - a.positions[base], a.positions[base + 2] - a.positions[base]).y > 0.0f;
     for (const uint32_t i : up ? FRONT : BACK) a.indices.push_back(base + i);
+    a.custom.assign(a.positions.size(), values);
     return a;
 }
 
@@ -98,27 +99,30 @@ void run(benchmark::State& state, std::string_view preset) {
         // With the demo data's textures, as the game draws.
         engine::jobs::WorkerPool::shared().wait_idle();
         (void)engine::jobs::run_main_thread_queue();
-        const MeshId mesh = server->mesh_create();
-        server->mesh_add_surface(mesh, building(), facade->id());
-        const MultimeshId rows = server->multimesh_create();
-        server->multimesh_set_mesh(rows, mesh);
-        server->multimesh_allocate(rows, 4 * ROWS);
-        for (int i = 0; i < 4 * ROWS; ++i) {
-            const float side = (i % 4 < 2 ? -1.0f : 1.0f) * (18.0f + 20.0f * float(i % 2));
-            server->multimesh_instance_set_transform(rows, uint32_t(i), engine::render::testing::at({side, 0.0f, -20.0f * float(i / 4)}));
-            // Old stone, 4.2 m and 3.2 m storeys, a shop on every other building's first 8 m.
-            const float shop = i % 2 == 0 ? 16.0f : 0.0f;
-            server->multimesh_instance_set_custom_data(rows, uint32_t(i), glm::vec4(shop, 4232.0f, 0.0f, i % 2 == 0 ? 8.0f : -1.0f));
+        // Old stone, 4.2 m and 3.2 m storeys; the street's near row with a retail front on its
+        // first 8 m, the far row without.
+        std::array<InstanceId, 2> instances;
+        for (int shop = 0; shop < 2; ++shop) {
+            const MeshId mesh = server->mesh_create();
+            server->mesh_add_surface(mesh, building(shop == 1 ? glm::vec4(16.0f, 4232.0f, 0.0f, 8.0f) : glm::vec4(0.0f, 4232.0f, 0.0f, -1.0f)),
+                                     facade->id());
+            const MultimeshId rows = server->multimesh_create();
+            server->multimesh_set_mesh(rows, mesh);
+            server->multimesh_allocate(rows, 2 * ROWS);
+            for (int i = 0; i < 2 * ROWS; ++i) {
+                const float side = (i % 2 == 0 ? -1.0f : 1.0f) * (shop == 1 ? 18.0f : 38.0f);
+                server->multimesh_instance_set_transform(rows, uint32_t(i), engine::render::testing::at({side, 0.0f, -20.0f * float(i / 2)}));
+            }
+            instances[static_cast<size_t>(shop)] = server->instance_create();
+            server->instance_set_multimesh(instances[static_cast<size_t>(shop)], rows);
         }
-        const InstanceId instance = server->instance_create();
-        server->instance_set_multimesh(instance, rows);
         const LightId sun = server->light_create(LightType::directional);
         server->light_set_transform(sun, engine::render::testing::shining(glm::normalize(glm::vec3(0.4f, -0.7f, -0.5f))));
         const CameraId camera = server->camera_create();
         server->camera_set_transform(camera, engine::render::testing::looking_at({0.0f, 1.7f, 5.0f}, {4.0f, 5.0f, -40.0f}));
         server->viewport_set_camera(server->main_viewport(), camera);
-        const auto draw = [&server, instance](MaterialId with) {
-            server->instance_set_material_override(instance, with);
+        const auto draw = [&server, &instances](MaterialId with) {
+            for (const InstanceId instance : instances) server->instance_set_material_override(instance, with);
             const auto start = std::chrono::steady_clock::now();
             server->draw();
             glFinish();

@@ -184,7 +184,7 @@ void BM_DenseTileLookups(benchmark::State& state) {
     settings.shaper = std::make_shared<game::TileGroundShaper>();
     const engine::map::HeightFunction height = [](double x, double z) { return TerrainManager::get_height_at({x, 0.0, z}); };
     // The tile's worker time with the map's own boxes, and with the game's building layer (its
-    // lookups, then the same boxes): their difference is what the lookups add to the tile.
+    // lookups, then the buildings it builds): their difference is what the layer adds to the tile.
     auto mesh_time = [&](const engine::map::TileMesherSettings& with) {
         constexpr int MESH_RUNS = 5;
         benchmark::DoNotOptimize(engine::map::mesh_tile(shared, origin, height, with));

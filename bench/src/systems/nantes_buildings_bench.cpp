@@ -8,13 +8,19 @@
 //   BM_DemoDenseTile/0: the demo city's densest tile (place du Commerce) with its BD TOPO,
 //   façade tags, lidar roofs, passages and shops looked up beforehand: the rules and builders
 //   alone. /1: with those lookups inside the timing, as a building layer would make them.
+//   BM_DemoDenseTileLayer: the game's building layer itself on that tile (lookups, rules,
+//   builders, shop fronts), one thread; "mesh_boxes_us" and "mesh_layer_us" the whole tile's
+//   meshing with the map's plain boxes and with the layer, "extra_us" their difference.
 // "mansards" and "mansards_refused" count the old pitched buildings that got a mansard and those
 // whose outline refused the inset (a flat roof at the eaves instead).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +28,7 @@
 #include "engine/core/rng.h"
 #include "engine/map/map_coords.h"
 #include "engine/map/map_streamer.h"
+#include "engine/map/tile_mesher.h"
 #include "engine/map/tile_reader.h"
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
@@ -31,6 +38,8 @@
 #include "src/systems/lidar_roofs.h"
 #include "src/systems/nantes_building_walls.h"
 #include "src/systems/terrain_manager.h"
+#include "src/systems/tile_building_layer.h"
+#include "src/systems/tile_ground_shaper.h"
 
 namespace {
 
@@ -63,12 +72,6 @@ struct TileOut {
     game::BuildingArrays walls, roofs, sides, ceilings;
     std::size_t mansards = 0, mansards_refused = 0;  // refused: a flat roof instead
 };
-
-double distance_to_centre(glm::dvec2 gps) {
-    const double dx = (gps.x - NantesBuildings::HISTORIC_CENTER.x) * NantesBuildings::M_PER_DEG_LON;
-    const double dy = (gps.y - NantesBuildings::HISTORIC_CENTER.y) * NantesBuildings::M_PER_DEG_LAT;
-    return std::sqrt(dx * dx + dy * dy);
-}
 
 void build_footprint(TileOut& out, const Footprint& f, const game::EdgeShops* shops, glm::dvec2 origin) {
     using T = NantesBuildings::Typology;
@@ -122,8 +125,8 @@ TileFigures build_tile(const std::vector<Footprint>& footprints, const game::Sho
     game::NantesBuildingArrays::append_roof_mesh(out.roofs, out.ceilings);
     TileFigures figures{0, out.mansards, out.mansards_refused};
     for (const game::BuildingArrays* a : {&out.walls, &out.sides, &out.roofs}) {
-        const game::BuildingSurface s = game::NantesBuildingArrays::to_surface(*a);
-        figures.vertices += s.arrays.positions.size();
+        const engine::render::SurfaceArrays s = game::NantesBuildingArrays::to_surface(*a);
+        figures.vertices += s.positions.size();
         benchmark::DoNotOptimize(s.custom.data());
     }
     return figures;
@@ -208,18 +211,26 @@ BENCHMARK(BM_SyntheticOldTown)->Unit(benchmark::kMillisecond);
 // The demo city's densest tile, as the building data bench measures it.
 constexpr int DENSE_X = 32484, DENSE_Y = 22993;
 
-void BM_DemoDenseTile(benchmark::State& state) {
+// The densest tile read and the world set up about it, or nothing (the run skipped) when the
+// demo city is not generated.
+std::optional<engine::map::TileData> dense_tile(benchmark::State& state) {
     const std::filesystem::path data = BRUMALINE_DATA_DIR;
-    const auto tile = engine::map::read_tile_file(engine::map::MapStreamer::tile_file(data / "tiles3d/twm", DENSE_X, DENSE_Y));
+    auto tile = engine::map::read_tile_file(engine::map::MapStreamer::tile_file(data / "tiles3d/twm", DENSE_X, DENSE_Y));
     if (!tile || !std::filesystem::exists(data / game::BdTopoIndex::FILE)) {
         state.SkipWithError("ville de démonstration non générée");
-        return;
+        return std::nullopt;
     }
     engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
     engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" + data.string()}));
     engine::os::Folders::reset();
     game::TerrainManager::set_reference_position(engine::map::lonlat_to_tile(-1.5536, 47.2184));
     game::TerrainManager::start();
+    return tile;
+}
+
+void BM_DemoDenseTile(benchmark::State& state) {
+    const auto tile = dense_tile(state);
+    if (!tile) return;
     const glm::dvec2 ref = game::TerrainManager::reference_position();
     const glm::dvec2 origin((DENSE_X - ref.x) * engine::map::TILE_SIZE, (DENSE_Y - ref.y) * engine::map::TILE_SIZE);
 
@@ -240,7 +251,7 @@ void BM_DemoDenseTile(benchmark::State& state) {
         f.levels = b.levels > 0 ? b.levels : std::max(1, static_cast<int>(std::lround(b.height / 3.0)));
         f.base = game::TerrainManager::get_height_at({centre.x, 0.0, centre.y});
         f.gps = game::TerrainManager::world_to_gps(centre);
-        f.distance = distance_to_centre(f.gps);
+        f.distance = NantesBuildings::distance_to_center(f.gps);
         f.variation = static_cast<double>(engine::mix_seed(b.id, 0x76617269) >> 11) * 0x1.0p-53;
         footprints.push_back(std::move(f));
         worlds.push_back(std::move(world));
@@ -286,5 +297,74 @@ void BM_DemoDenseTile(benchmark::State& state) {
     state.counters["openings"] = static_cast<double>(openings);
 }
 BENCHMARK(BM_DemoDenseTile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_DemoDenseTileLayer(benchmark::State& state) {
+    const auto tile = dense_tile(state);
+    if (!tile) return;
+    const glm::dvec2 ref = game::TerrainManager::reference_position();
+    const glm::dvec3 origin((DENSE_X - ref.x) * engine::map::TILE_SIZE, 0.0, (DENSE_Y - ref.y) * engine::map::TILE_SIZE);
+    const engine::map::HeightFunction height = [](double x, double z) {
+        return game::TerrainManager::get_height_at({x, 0.0, z});
+    };
+    // The footprints as the map hands them over (ground under the outline, levels from height).
+    std::vector<engine::geom::Ring> outlines;
+    for (const engine::map::TileBuilding& b : tile->buildings) {
+        if (b.rings.empty() || b.rings[0].size() < 3) continue;
+        engine::geom::Ring& ring = outlines.emplace_back();
+        for (const engine::map::TilePoint& p : b.rings[0]) ring.emplace_back(p.x, p.z);
+    }
+    std::vector<engine::map::BuildingFootprint> footprints;
+    std::size_t ring = 0;
+    for (const engine::map::TileBuilding& b : tile->buildings) {
+        if (b.rings.empty() || b.rings[0].size() < 3) continue;
+        engine::map::BuildingFootprint fp;
+        fp.source = &b;
+        fp.outline = outlines[ring++];
+        float ground = 1e9F;
+        for (const glm::dvec2 p : fp.outline) ground = std::min(ground, static_cast<float>(height(p.x + origin.x, p.y + origin.z)));
+        const float h = b.height > 0 ? b.height : 9.0F;
+        fp.kind = static_cast<int>(b.kind);
+        fp.levels = b.levels > 0 ? b.levels : std::max(1, static_cast<int>(std::lround(h / 3.0F)));
+        fp.variation = engine::map::building_variation(b.id);
+        fp.ground = ground;
+        fp.base = ground + b.min_height;
+        fp.top = ground + h;
+        footprints.push_back(fp);
+    }
+    const game::TileBuildingLayer layer;
+    engine::map::BuildingLayerResult warm;
+    layer.build(warm, footprints, origin);  // the tables load here, outside the timing
+    std::size_t vertices = 0;
+    std::size_t fronts = 0;
+    for (auto _ : state) {
+        engine::map::BuildingLayerResult out;
+        layer.build(out, footprints, origin);
+        vertices = out.walls.vertices.size() + out.roofs.vertices.size();
+        fronts = out.fronts.size() / game::TileBuildingLayer::FRONT_STRIDE;
+        benchmark::DoNotOptimize(out.walls.vertices.data());
+    }
+    // The whole tile's meshing, with the map's boxes and with the layer.
+    const auto shared = std::make_shared<const engine::map::TileData>(*tile);
+    engine::map::TileMesherSettings boxes;
+    boxes.shaper = std::make_shared<game::TileGroundShaper>();
+    engine::map::TileMesherSettings layered = boxes;
+    layered.buildings = std::make_shared<game::TileBuildingLayer>();
+    const auto mesh_us = [&](const engine::map::TileMesherSettings& with) {
+        constexpr int RUNS = 5;
+        benchmark::DoNotOptimize(engine::map::mesh_tile(shared, origin, height, with));
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int r = 0; r < RUNS; ++r) benchmark::DoNotOptimize(engine::map::mesh_tile(shared, origin, height, with));
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / RUNS;
+    };
+    const double boxes_us = mesh_us(boxes);
+    const double layer_us = mesh_us(layered);
+    state.counters["footprints"] = static_cast<double>(footprints.size());
+    state.counters["vertices"] = static_cast<double>(vertices);
+    state.counters["fronts"] = static_cast<double>(fronts);
+    state.counters["mesh_boxes_us"] = boxes_us;
+    state.counters["mesh_layer_us"] = layer_us;
+    state.counters["extra_us"] = layer_us - boxes_us;
+}
+BENCHMARK(BM_DemoDenseTileLayer)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -27,7 +27,7 @@ namespace {
 
 // One wall piece as the buildings' walls carry it: UV (metres along the edge, metres above the
 // base), UV2 (edge length, wall height), the wall colour with alpha 1; the façade's four
-// values go to the instance. The wall runs along x at depth z, facing +z.
+// values go to every vertex (`add`). The wall runs along x at depth z, facing +z.
 SurfaceArrays wall(float length, float height, float z, glm::vec3 colour) {
     SurfaceArrays a;
     const glm::vec2 corners[4] = {{0.0f, 0.0f}, {length, 0.0f}, {length, height}, {0.0f, height}};
@@ -93,15 +93,14 @@ protected:
         return game::WallMaterials::apply(preset, "forward_plus");
     }
 
+    // The surface drawn with the material, `values` the custom values of each of its vertices.
     void add(const SurfaceArrays& arrays, const Material& material, glm::vec4 values) {
+        SurfaceArrays with = arrays;
+        with.custom.assign(with.positions.size(), values);
         const MeshId mesh = server->mesh_create();
-        server->mesh_add_surface(mesh, arrays, material.id());
-        const MultimeshId one = server->multimesh_create();
-        server->multimesh_set_mesh(one, mesh);
-        server->multimesh_allocate(one, 1);
-        server->multimesh_instance_set_custom_data(one, 0, values);
+        server->mesh_add_surface(mesh, with, material.id());
         const InstanceId instance = server->instance_create();
-        server->instance_set_multimesh(instance, one);
+        server->instance_set_mesh(instance, mesh);
         instances_.push_back(instance);
     }
 

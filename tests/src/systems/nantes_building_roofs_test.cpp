@@ -157,18 +157,18 @@ TEST(NantesBuildingRoofs, MansardsRiseToTheInsetTop) {
 TEST(NantesBuildingArrays, SurfacesKeepOnlyTheChannelsEveryVertexHas) {
     BuildingArrays walls;
     NantesBuildingWalls::add_walls(walls, rect(0, 0, 4, 4), 0.0, 3.0, glm::vec4(0.5F, 0.4F, 0.3F, 1.0F));
-    const BuildingSurface s = NantesBuildingArrays::to_surface(walls);
-    ASSERT_EQ(s.arrays.positions.size(), walls.vertices.size());
-    EXPECT_EQ(s.arrays.normals.size(), walls.vertices.size());
-    EXPECT_EQ(s.arrays.uvs.size(), walls.vertices.size());
-    EXPECT_EQ(s.arrays.uv2s.size(), walls.vertices.size());
-    EXPECT_EQ(s.arrays.colors.size(), walls.vertices.size());
+    const engine::render::SurfaceArrays s = NantesBuildingArrays::to_surface(walls);
+    ASSERT_EQ(s.positions.size(), walls.vertices.size());
+    EXPECT_EQ(s.normals.size(), walls.vertices.size());
+    EXPECT_EQ(s.uvs.size(), walls.vertices.size());
+    EXPECT_EQ(s.uv2s.size(), walls.vertices.size());
+    EXPECT_EQ(s.colors.size(), walls.vertices.size());
     ASSERT_EQ(s.custom.size(), walls.vertices.size());
     EXPECT_EQ(s.custom[0], DEFAULT_FACADE_CUSTOM);
     // The renderer's fronts wind counter-clockwise seen from the side the normal points to.
-    for (std::size_t i = 0; i < s.arrays.positions.size(); i += 3) {
-        const glm::vec3 a = s.arrays.positions[i], b = s.arrays.positions[i + 1], c = s.arrays.positions[i + 2];
-        EXPECT_GT(glm::dot(glm::cross(b - a, c - a), s.arrays.normals[i]), 0.0F);
+    for (std::size_t i = 0; i < s.positions.size(); i += 3) {
+        const glm::vec3 a = s.positions[i], b = s.positions[i + 1], c = s.positions[i + 2];
+        EXPECT_GT(glm::dot(glm::cross(b - a, c - a), s.normals[i]), 0.0F);
     }
 
     // Walls with a roof appended: every vertex has a colour, the second UVs and the custom
@@ -178,12 +178,12 @@ TEST(NantesBuildingArrays, SurfacesKeepOnlyTheChannelsEveryVertexHas) {
     LidarRoofs::add_roof_mesh(roof, std::vector<glm::dvec3>{{0, 3, 0}, {4, 3, 0}, {0, 5, 2}}, glm::vec4(0.0F));
     BuildingArrays mixed = walls;
     NantesBuildingArrays::append_roof_mesh(mixed, roof);
-    const BuildingSurface m = NantesBuildingArrays::to_surface(mixed);
-    EXPECT_EQ(m.arrays.positions.size(), walls.vertices.size() + 9);
-    EXPECT_EQ(m.arrays.normals.size(), m.arrays.positions.size());
-    EXPECT_EQ(m.arrays.uvs.size(), m.arrays.positions.size());
-    EXPECT_EQ(m.arrays.colors.size(), m.arrays.positions.size());
-    EXPECT_TRUE(m.arrays.uv2s.empty());
+    const engine::render::SurfaceArrays m = NantesBuildingArrays::to_surface(mixed);
+    EXPECT_EQ(m.positions.size(), walls.vertices.size() + 9);
+    EXPECT_EQ(m.normals.size(), m.positions.size());
+    EXPECT_EQ(m.uvs.size(), m.positions.size());
+    EXPECT_EQ(m.colors.size(), m.positions.size());
+    EXPECT_TRUE(m.uv2s.empty());
     EXPECT_TRUE(m.custom.empty());
 
     engine::Mesh mesh;

@@ -1,6 +1,11 @@
 #include "src/systems/tile_building_layer.h"
 
+#include <algorithm>
+
+#include <glm/glm.hpp>
+
 #include "engine/geom/polygon2d.h"
+#include "engine/map/tile_mesher.h"
 #include "tests/src/systems/building_data_fixture.h"
 
 namespace game {
@@ -31,6 +36,32 @@ protected:
     std::vector<engine::map::TileBuilding> sources_;
     std::vector<BuildingFootprint> list_;
 };
+
+engine::map::TileRing tile_ring(const std::vector<glm::dvec2>& points) {
+    engine::map::TileRing ring;
+    for (const glm::dvec2 p : points) ring.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
+    return ring;
+}
+
+// The "Buildings" layer the map makes of one building of three levels with the game's layer, on
+// flat ground at 2 m.
+engine::map::TileLayer mapped_building(const std::vector<glm::dvec2>& outline) {
+    auto data = std::make_shared<engine::map::TileData>();
+    data->tile_size = 100.0F;
+    engine::map::TileBuilding b;
+    b.id = 7;
+    b.levels = 3;
+    b.height = 9.0F;
+    b.rings.push_back(tile_ring(outline));
+    data->buildings.push_back(b);
+    engine::map::TileMesherSettings settings;
+    settings.buildings = std::make_shared<TileBuildingLayer>();
+    engine::map::TileBuild build = engine::map::mesh_tile(data, glm::dvec3(0), [](double, double) { return 2.0; }, settings);
+    for (engine::map::TileLayer& l : build.layers) {
+        if (l.name == "Buildings") return l;
+    }
+    return {};
+}
 
 TEST_F(TileBuildingLayerTest, EachFootprintGetsWhatEveryTableSaysOfIt) {
     const glm::dvec2 origin(100, 100);
@@ -90,6 +121,188 @@ TEST_F(TileBuildingLayerTest, TheInnerPointLiesInsideBentOutlines) {
     };
     for (const std::vector<glm::dvec2>& outline : outlines) {
         EXPECT_TRUE(engine::geom::point_in_polygon(outline, TileBuildingLayer::inner_point(outline))) << outline.size();
+    }
+}
+
+// What the map draws faces out under its own rule (counter-clockwise fronts): each triangle's
+// winding agrees with its normal, walls face away from the building and roofs towards the sky,
+// whichever way the outline winds; every vertex carries its four façade values.
+TEST_F(TileBuildingLayerTest, TheMapDrawsWallsAndRoofsFacingOut) {
+    const std::vector<glm::dvec2> counter = rect(0, 0, 20, 12);
+    const std::vector<glm::dvec2> clockwise(counter.rbegin(), counter.rend());
+    for (const std::vector<glm::dvec2>& outline : {counter, clockwise}) {
+        const engine::map::TileLayer l = mapped_building(outline);
+        const engine::render::SurfaceArrays& a = l.arrays;
+        ASSERT_FALSE(a.indices.empty());
+        EXPECT_EQ(a.custom.size(), a.positions.size());
+        std::size_t walls = 0;
+        std::size_t roofs = 0;
+        for (std::size_t t = 0; t + 2 < a.indices.size(); t += 3) {
+            const glm::vec3 p0 = a.positions[a.indices[t]];
+            const glm::vec3 p1 = a.positions[a.indices[t + 1]];
+            const glm::vec3 p2 = a.positions[a.indices[t + 2]];
+            const glm::vec3 front = glm::cross(p1 - p0, p2 - p0);
+            if (glm::length(front) < 1e-6F) continue;
+            EXPECT_GT(glm::dot(front, a.normals[a.indices[t]]), 0.0F) << "winding against the normal at " << t;
+            const glm::vec3 mid = (p0 + p1 + p2) / 3.0F;
+            if (std::abs(front.y) > 1e-3F * glm::length(front)) {
+                EXPECT_GT(front.y, 0.0F) << "a roof facing down";
+                ++roofs;
+                continue;
+            }
+            ++walls;
+            EXPECT_GT(glm::dot(glm::vec2(front.x, front.z), glm::vec2(mid.x - 10.0F, mid.z - 6.0F)), 0.0F)
+                << "a wall facing in at " << mid.x << "," << mid.z;
+        }
+        EXPECT_GE(walls, 8U);
+        EXPECT_GE(roofs, 2U);
+    }
+}
+
+TEST_F(TileBuildingLayerTest, AClosingPointIsDroppedFromTheOutline) {
+    const std::vector<glm::dvec2> open = rect(0, 0, 20, 12);
+    std::vector<glm::dvec2> closed = open;
+    closed.push_back(open.front());
+    EXPECT_EQ(TileBuildingLayer::open_outline(closed).size(), 4U);
+    EXPECT_EQ(TileBuildingLayer::open_outline(open).size(), 4U);
+    // A triangle is left alone, and so is a repeat that is not the closing point.
+    const std::vector<glm::dvec2> triangle = {{0, 0}, {5, 0}, {0, 5}};
+    EXPECT_EQ(TileBuildingLayer::open_outline(triangle).size(), 3U);
+    const std::vector<glm::dvec2> bent = {{0, 0}, {5, 0}, {5, 0}, {5, 5}, {0, 5}};
+    EXPECT_EQ(TileBuildingLayer::open_outline(bent).size(), 5U);
+
+    // The old-town building with its ring closed is built as the open one: the closing point
+    // would be a corner of no length that refuses the mansard.
+    const engine::map::TileLayer want = mapped_building(open);
+    const engine::map::TileLayer got = mapped_building(closed);
+    bool sloped = false;
+    for (const glm::vec3 n : want.arrays.normals) sloped = sloped || (n.y > 0.05F && n.y < 0.95F);
+    EXPECT_TRUE(sloped) << "no mansard on the old-town building";
+    EXPECT_EQ(got.arrays.positions, want.arrays.positions);
+    EXPECT_EQ(got.arrays.custom, want.arrays.custom);
+}
+
+// The walls a building stands on under each kind of roof: a measured roof sits on walls cut to
+// its lowest point, a generated one on the eaves; a roof on posts has no façade; a bridge's walls
+// start at its passage's ceiling with a ceiling under them and no post; a raised block has posts.
+TEST_F(TileBuildingLayerTest, WallsPostsAndRoofsMeetWhateverTheBuildingStandsOn) {
+    struct Case {
+        const char* name;
+        std::string whole;  // the whole-building passage entry, or ""
+        bool lidar;
+        float walls_from;   // lowest point of the façade walls (foundation included)
+        bool posts;
+        bool ceiling;
+    };
+    const glm::dvec2 origin(100, 100);
+    const std::vector<glm::dvec2> world = rect(100, 100, 120, 110);
+    const std::vector<Case> cases = {
+        {"plain", "", false, 2.0F - 0.6F, false, false},
+        {"lidar roof", "", true, 2.0F - 0.6F, false, false},
+        {"roof on posts", R"({"k": "roof", "p": [)" + flat(world) + "]}", false, -1.0F, true, true},
+        {"bridge", R"({"k": "bridge", "mh": 5, "p": [)" + flat(world) + "]}", false, 7.0F, false, true},
+        {"raised block", R"({"mh": 4, "p": [)" + flat(world) + "]}", false, 6.0F, true, true},
+    };
+    for (const Case& c : cases) {
+        forget();
+        write_gz(std::string(BuildingPassages::FILE),
+                 R"({"whole": [)" + c.whole + R"(], "parts": [], "ways": []})");
+        if (c.lidar) {
+            const glm::dvec2 g = TerrainManager::world_to_gps({110, 105});
+            write_gz(std::string(LidarRoofs::FILE),
+                     engine::format(R"({"roofs": {"%.9f,%.9f": {"g": 8, "t": [%s, 10, %s, 12, %s, 10.5]}}})", g.x, g.y,
+                                    flat({{100, 100}}).c_str(), flat({{120, 100}}).c_str(), flat({{110, 110}}).c_str()));
+        } else {
+            write_gz(std::string(LidarRoofs::FILE), R"({"roofs": {}})");
+        }
+        footprints({rect(0, 0, 20, 10)});
+        engine::map::BuildingLayerResult out;
+        TileBuildingLayer().build(out, list_, glm::dvec3(origin.x, 0.0, origin.y));
+
+        float facade_low = 1e9F, facade_high = -1e9F, post_low = 1e9F, post_high = -1e9F;
+        for (std::size_t i = 0; i < out.walls.vertices.size(); ++i) {
+            const bool plain = out.walls.uv2s[i].x == 1.0F;
+            float& low = plain ? post_low : facade_low;
+            float& high = plain ? post_high : facade_high;
+            low = std::min(low, out.walls.vertices[i].y);
+            high = std::max(high, out.walls.vertices[i].y);
+        }
+        float roof_low = 1e9F;
+        bool ceiling = false;
+        for (std::size_t i = 0; i < out.roofs.vertices.size(); ++i) {
+            if (out.roofs.normals[i].y < -0.5F) {
+                ceiling = true;
+                continue;
+            }
+            roof_low = std::min(roof_low, out.roofs.vertices[i].y);
+        }
+        ASSERT_LT(roof_low, 1e9F) << c.name << ": no roof";
+        EXPECT_EQ(ceiling, c.ceiling) << c.name;
+        EXPECT_EQ(post_low < 1e9F, c.posts) << c.name;
+        if (c.posts) {
+            EXPECT_FLOAT_EQ(post_low, 2.0F) << c.name << ": posts off the ground";
+        }
+        if (c.walls_from < 0.0F) {
+            EXPECT_EQ(facade_low, 1e9F) << c.name << ": façade walls under a roof on posts";
+            EXPECT_FLOAT_EQ(post_high, roof_low) << c.name;
+            continue;
+        }
+        EXPECT_FLOAT_EQ(facade_low, c.walls_from) << c.name;
+        EXPECT_FLOAT_EQ(facade_high, roof_low) << c.name << ": the roof does not sit on the walls";
+        if (c.lidar) {
+            EXPECT_FLOAT_EQ(facade_high, 10.0F) << c.name;
+        }
+        if (c.posts) {
+            EXPECT_FLOAT_EQ(post_high, c.walls_from) << c.name;
+        }
+    }
+}
+
+// One record per lit front: its middle in the world, the ground height, the edge's direction
+// with its left pointing out of the building, half its length and the gain of its shop code.
+TEST_F(TileBuildingLayerTest, LitFrontsFaceTheStreet) {
+    struct Case {
+        const char* name;
+        std::vector<glm::dvec2> outline;
+        int kind;
+        float gain;
+    };
+    const std::vector<glm::dvec2> counter = rect(0, 0, 20, 10);
+    const std::vector<Case> cases = {
+        {"retail", counter, BuildingTags::SHOP_RETAIL, 1.0F},
+        {"food, clockwise outline", std::vector<glm::dvec2>(counter.rbegin(), counter.rend()), BuildingTags::SHOP_FOOD, 1.0F},
+        {"office", counter, BuildingTags::SHOP_OFFICE, 0.45F},
+        {"vacant", counter, BuildingTags::SHOP_VACANT, 0.0F},
+    };
+    const glm::dvec2 origin(100, 50);
+    for (const Case& c : cases) {
+        const std::vector<engine::geom::Ring> outlines = {c.outline};
+        // A front from 8 to 12 m along the south façade (z = 10).
+        int edge = -1;
+        for (std::size_t i = 0; i < c.outline.size(); ++i) {
+            const glm::dvec2 a = c.outline[i];
+            const glm::dvec2 b = c.outline[(i + 1) % c.outline.size()];
+            if (a.y == 10.0 && b.y == 10.0) edge = static_cast<int>(i);
+        }
+        ASSERT_GE(edge, 0);
+        const ShopAssignment shops = {{0, {{edge, {8.0, 12.0, c.kind}}}}};
+        std::vector<float> records;
+        const std::vector<float> grounds = {3.5F};
+        TileBuildingLayer::front_records(records, outlines, shops, grounds, origin);
+        if (c.gain == 0.0F) {
+            EXPECT_TRUE(records.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(records.size(), TileBuildingLayer::FRONT_STRIDE) << c.name;
+        EXPECT_NEAR(records[0], 110.0F, 1e-4F) << c.name;
+        EXPECT_FLOAT_EQ(records[1], 3.5F) << c.name;
+        EXPECT_NEAR(records[2], 60.0F, 1e-4F) << c.name;
+        // The direction's left (x east, z south, seen from above: (z, −x)) points south, out.
+        const glm::vec2 left(records[4], -records[3]);
+        EXPECT_NEAR(left.x, 0.0F, 1e-5F) << c.name;
+        EXPECT_NEAR(left.y, 1.0F, 1e-5F) << c.name;
+        EXPECT_FLOAT_EQ(records[5], 2.0F) << c.name;
+        EXPECT_FLOAT_EQ(records[6], c.gain) << c.name;
     }
 }
 

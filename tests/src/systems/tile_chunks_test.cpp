@@ -127,6 +127,7 @@ engine::render::SurfaceArrays scattered(bool indexed) {
         const float z = -20.0f + static_cast<float>((i * 53) % 450);
         a.positions.push_back({x, 1.0f, z});
         a.colors.push_back({static_cast<float>(i) / n, 0.5f, 0.2f, 1.0f});
+        a.custom.push_back({a.colors.back().r, 3630.0f, 1.5f, 7.9f});
     }
     if (indexed) {
         for (int i = 0; i + 2 < n; ++i) {
@@ -153,6 +154,10 @@ TEST(TileCut, EveryTriangleLandsExactlyOnceInTheCellOfItsFirstVertex) {
             ASSERT_EQ(pieces.size(), 1u);
             const engine::render::SurfaceArrays& piece = pieces[0].arrays;
             EXPECT_EQ(piece.colors.size(), piece.positions.size()) << "channels follow their vertices";
+            ASSERT_EQ(piece.custom.size(), piece.positions.size()) << "channels follow their vertices";
+            for (size_t v = 0; v < piece.positions.size(); ++v) {
+                EXPECT_EQ(piece.custom[v].x, piece.colors[v].r) << "vertex " << v;
+            }
             for (const Triangle& t : triangles_of(piece)) {
                 EXPECT_EQ(TileChunks::cell_of(t[0] + origin.x, t[2] + origin.y, 100.0), c);
                 cut.push_back(t);
