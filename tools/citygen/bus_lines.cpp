@@ -24,11 +24,13 @@ constexpr double COVER_MARGIN = 100.0;  // m
 // when another pass of the path comes within STOP_TIE of the nearest.
 constexpr double STOP_SLIP = 5.0;  // m
 constexpr double STOP_TIE = 1.0;   // m
+// A pole this far off a two-way street's middle lies nearer the lane on its side than the
+// lane the other way: the game keeps a bus on such a street 1.7 m off the middle (less on a
+// lane narrower than that).
+constexpr double STOP_PASS_SIDE = 1.0;  // m
 // A stop pole tells which side of the street the bus stops on when it stands at least this near
 // the kerb, and this far from the middle of the street.
 constexpr double STOP_SIDE = 1.0;  // m
-// A platform stands this far beyond the kerb of the street, at most.
-constexpr double PLATFORM_PAVEMENT = 1.5;  // m
 
 Rect zone_area(const Zone& z) {
     return {z.min_x * TILE_SIZE_M, z.min_y * TILE_SIZE_M, (z.max_x + 1) * TILE_SIZE_M, (z.max_y + 1) * TILE_SIZE_M};
@@ -141,22 +143,46 @@ Json route_record(const TransitRoute& route, const BusRoads& roads, const Served
     // The game finds a stop by projecting its pole onto the whole path: where the path comes back
     // past a stop (a terminal loop, out and back along one street), the projection could fall on
     // the other pass, and where the path passes far from the pole the bus would stop out of reach
-    // of it. Such a stop is left out rather than served at the wrong place.
+    // of it. Such a stop is left out rather than served at the wrong place. On a two-way street
+    // the game lays each pass in the lane right of its travel: a pole off the street's middle on
+    // the right of the pass that serves it and on the left of the pass back lies nearer the
+    // serving lane, so that pass back does not compete.
     std::vector<double> along(n + 1, 0.0);
     for (std::size_t i = 0; i < n; ++i) along[i + 1] = along[i] + (path.segments[i].b - path.segments[i].a).length();
-    const auto ambiguous = [&](Vec2 p, double at) {
+    const auto two_way = [&](std::size_t seg) {
+        const auto way = ways_laid.find(links[path.segments[seg].link].way);
+        return way != ways_laid.end() && way->second->oneway == 0;
+    };
+    // Signed metres of p right of travel along a segment (z runs south).
+    const auto right_of = [&](std::size_t seg, Vec2 p) {
+        const BusPathSegment& g = path.segments[seg];
+        const Vec2 d = g.b - g.a, v = p - g.a;
+        return (d.x * v.z - d.z * v.x) / std::max(d.length(), 1e-9);
+    };
+    const auto ambiguous = [&](Vec2 p, std::size_t stop_seg) {
+        const double at = along[stop_seg];
+        const std::size_t own = std::min(stop_seg, n - 1);
+        const bool own_side = two_way(own) && right_of(own, p) >= STOP_PASS_SIDE;
         std::vector<std::pair<double, double>> passes;  // (offset, distance along) per segment
-        double best = 1e300;
+        double best = 1e300, kerb = 0.0;
         for (std::size_t i = 0; i < n; ++i) {
             const BusPathSegment& g = path.segments[i];
             const Vec2 d = g.b - g.a;
             const double t = std::clamp((p - g.a).dot(d) / std::max(d.dot(d), 1e-12), 0.0, 1.0);
             passes.emplace_back((g.a + d * t - p).length(), along[i] + t * d.length());
-            best = std::min(best, passes.back().first);
+            if (passes.back().first < best) {
+                best = passes.back().first;
+                kerb = links[g.link].kerb;
+            }
         }
-        return best > BUS_STOP_SERVE || std::any_of(passes.begin(), passes.end(), [&](const auto& q) {
-            return q.first <= best + STOP_TIE && std::abs(q.second - at) > STOP_SLIP;
-        });
+        if (best - kerb > BUS_STOP_SERVE) return true;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto& [offset, s] = passes[i];
+            if (offset > best + STOP_TIE || std::abs(s - at) <= STOP_SLIP) continue;
+            if (own_side && two_way(i) && right_of(i, p) <= -STOP_PASS_SIDE) continue;  // the pass back
+            return true;
+        }
+        return false;
     };
     // The platform is where the riders wait and the bus stands abreast of: a pole standing
     // farther from the path than the kerb of the street there (the real line may run where the
@@ -177,8 +203,7 @@ Json route_record(const TransitRoute& route, const BusRoads& roads, const Served
                 link = g.link;
             }
         }
-        const auto way = ways_laid.find(links[link].way);
-        const double kerb = (way != ways_laid.end() ? way->second->width : 0.0) / 2.0 + PLATFORM_PAVEMENT;
+        const double kerb = links[link].kerb;
         return best > kerb ? std::optional<Vec2>(q + (p - q) * (kerb / best)) : std::nullopt;
     };
     Json stops = Json::array();
@@ -192,16 +217,15 @@ Json route_record(const TransitRoute& route, const BusRoads& roads, const Served
         const BusPathSegment& g = path.segments[std::min(seg, n - 1)];
         const Vec2 snap = seg < n ? g.a : g.b;
         const double off = (p - snap).length();
-        if (off > BUS_STOP_SERVE) return std::nullopt;
-        const auto way = ways_laid.find(links[g.link].way);
-        const double kerb = (way != ways_laid.end() ? way->second->width : 0.0) / 2.0 + PLATFORM_PAVEMENT;
+        const double kerb = links[g.link].kerb;
+        if (off - kerb > BUS_STOP_SERVE) return std::nullopt;
         const Vec2 q = off > kerb ? snap + (p - snap) * (kerb / off) : p;
-        return ambiguous(q, along[seg]) ? std::nullopt : std::optional<Vec2>(q);
+        return ambiguous(q, seg) ? std::nullopt : std::optional<Vec2>(q);
     };
     for (std::size_t k = 0; k < path.stops.size(); ++k) {
         const TransitStop& stop = route.stops[first + path.stops[k]];
         std::optional<Vec2> kerb;
-        if (ambiguous(to_map(stop.pos), along[path.stop_segment[k]])) {
+        if (ambiguous(to_map(stop.pos), path.stop_segment[k])) {
             kerb = kerb_of_pass(to_map(stop.pos), path.stop_segment[k]);
             if (!kerb) continue;
         } else {
@@ -211,10 +235,9 @@ Json route_record(const TransitRoute& route, const BusRoads& roads, const Served
         stops.push_back({{"name", stop.name}, {"lon", round_to(at.lon, 1e-7)}, {"lat", round_to(at.lat, 1e-7)}});
         const std::size_t seg = std::min(path.stop_segment[k], n - 1);
         const BusPathSegment& g = path.segments[seg];
-        const Vec2 d = g.b - g.a, v = to_map(stop.pos) - g.a;
-        // Signed metres right of travel (z runs south); a pole nearer the middle of the street
-        // than its kerb, less STOP_SIDE, tells no side: TAN's stop points are not that precise.
-        const double right = (d.x * v.z - d.z * v.x) / std::max(d.length(), 1e-9);
+        // A pole nearer the middle of the street than its kerb, less STOP_SIDE, tells no side:
+        // TAN's stop points are not that precise.
+        const double right = right_of(seg, to_map(stop.pos));
         const auto way = ways_laid.find(links[g.link].way);
         const double half = way != ways_laid.end() ? way->second->width / 2.0 : 0.0;
         if (std::abs(right) < std::max(half - STOP_SIDE, STOP_SIDE)) continue;

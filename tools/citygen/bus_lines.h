@@ -18,10 +18,10 @@
 namespace citygen {
 
 inline constexpr const char* BUS_LINES_FILE = "bus/bus_lines.json";
-// A stop whose pole lies farther than this from the routed path is not served: the bus would
-// stand out of reach of those waiting at it (on a parallel street the route does not take). A
-// nearer pole beyond the kerb (across a square, by a busway the network lacks) is served at
-// the kerb. As far as a stop is taken onto a road at all.
+// A stop whose pole lies farther than this from the platform at the kerb of the routed path is
+// not served: the bus would stand out of reach of those waiting at it (on a parallel street the
+// route does not take). A nearer pole beyond the kerb (across a square, by a busway the network
+// lacks) is served at the kerb. As far as a stop is taken onto a road at all.
 inline constexpr double BUS_STOP_SERVE = BUS_STOP_REACH;  // m
 // Under the demo place's data root (data/lieux/nantes/donnees).
 inline constexpr const char* BUS_HEADWAYS_FILE = "lieux/nantes/donnees/bus/headways.json";

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <queue>
+#include <set>
 #include <utility>
 
 namespace citygen {
@@ -30,6 +31,11 @@ constexpr std::size_t SNAPS = 6;
 // A bus street's end this near a node of the network is laid on it.
 constexpr double NODE_SNAP = 0.5;  // m
 
+// The one-way streets on which the buses run against the cars in a lane of their own: the
+// network, made for cars, holds only the cars' direction of them. Avenue Camus, one way toward
+// Rue Paul Doumer, is run down by the C6 toward Mondésir, its stop Camus on the way.
+constexpr std::uint64_t CONTRAFLOW_WAYS[] = {162257522};
+
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
 
@@ -53,18 +59,19 @@ BusRoads::BusRoads(const RoadNetwork& net, const CityModel& city) {
         if (fresh) out_.emplace_back();
         return it->second;
     };
-    for (const NetworkLink& l : net.directed) {
-        if (l.from == l.to) continue;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> ends;
+    for (const NetworkLink& l : net.directed) ends.emplace(l.from, l.to);
+    const auto add = [&](const NetworkLink& l, bool contraflow) {
         const auto roads = roads_of_way.find(l.way);
-        if (roads == roads_of_way.end()) continue;
+        if (roads == roads_of_way.end()) return;
         Link k;
-        k.a = to_map(l.a);
-        k.b = to_map(l.b);
+        k.a = to_map(contraflow ? l.b : l.a);
+        k.b = to_map(contraflow ? l.a : l.b);
         k.length = (k.b - k.a).length();
-        if (k.length < 0.01) continue;
+        if (k.length < 0.01) return;
         k.way = l.way;
-        k.bus_only = l.bus_only;
-        k.cost = l.bus_only ? COST_BUS_ONLY : (l.bus ? COST_BUS : COST_CAR);
+        k.bus_only = l.bus_only || contraflow;
+        k.cost = k.bus_only ? COST_BUS_ONLY : (l.bus ? COST_BUS : COST_CAR);
         // The drawing direction of the way is that of the city road laid along it, here.
         const Vec2 mid = (k.a + k.b) * 0.5;
         double best = INF;
@@ -74,13 +81,20 @@ BusRoads::BusRoads(const RoadNetwork& net, const CityModel& city) {
                 if (d < best) {
                     best = d;
                     k.reversed = (r->line[i] - r->line[i - 1]).dot(k.b - k.a) < 0.0;
+                    k.kerb = 0.5 * r->info.width + BUS_PLATFORM_PAVEMENT;
                 }
             }
         }
-        k.from = node(l.from);
-        k.to = node(l.to);
+        k.from = node(contraflow ? l.to : l.from);
+        k.to = node(contraflow ? l.from : l.to);
         out_[k.from].push_back(links_.size());
         links_.push_back(k);
+    };
+    for (const NetworkLink& l : net.directed) {
+        if (l.from == l.to) continue;
+        add(l, false);
+        const bool contraflow = std::find(std::begin(CONTRAFLOW_WAYS), std::end(CONTRAFLOW_WAYS), l.way) != std::end(CONTRAFLOW_WAYS);
+        if (contraflow && !ends.contains({l.to, l.from})) add(l, true);
     }
     add_bus_streets(city);
 }
@@ -92,7 +106,7 @@ void BusRoads::add_bus_streets(const CityModel& city) {
         at[l.from] = l.a;
         at[l.to] = l.b;
     }
-    const auto link = [&](std::size_t from, std::size_t to, std::uint64_t way, bool reversed) {
+    const auto link = [&](std::size_t from, std::size_t to, std::uint64_t way, bool reversed, double road_width) {
         Link k;
         k.a = at[from];
         k.b = at[to];
@@ -101,6 +115,7 @@ void BusRoads::add_bus_streets(const CityModel& city) {
         k.way = way;
         k.reversed = reversed;
         k.cost = COST_BUS;
+        k.kerb = 0.5 * road_width + BUS_PLATFORM_PAVEMENT;
         k.beyond = true;
         k.from = from;
         k.to = to;
@@ -131,8 +146,8 @@ void BusRoads::add_bus_streets(const CityModel& city) {
             at.push_back(r.line[i]);
         }
         for (std::size_t i = 1; i < nodes.size(); ++i) {
-            link(nodes[i - 1], nodes[i], r.info.id, false);
-            if (r.info.oneway == 0) link(nodes[i], nodes[i - 1], r.info.id, true);
+            link(nodes[i - 1], nodes[i], r.info.id, false, r.info.width);
+            if (r.info.oneway == 0) link(nodes[i], nodes[i - 1], r.info.id, true, r.info.width);
         }
         streets.emplace_back(&r, std::move(nodes));
     }
@@ -153,8 +168,8 @@ void BusRoads::add_bus_streets(const CityModel& city) {
                 }
             }
             if (best == NONE) continue;
-            link(end, best, road->info.id, end == nodes.front());
-            link(best, end, road->info.id, end != nodes.front());
+            link(end, best, road->info.id, end == nodes.front(), road->info.width);
+            link(best, end, road->info.id, end != nodes.front(), road->info.width);
         }
     }
 }
@@ -172,7 +187,7 @@ std::vector<BusRoads::Snap> BusRoads::snaps(Vec2 p) const {
         const double t = param_on(p, l.a, l.b);
         const Vec2 q = l.a + (l.b - l.a) * t;
         const double off = (q - p).length();
-        if (off <= BUS_STOP_REACH) found.push_back({i, t, q, off});
+        if (off - l.kerb <= BUS_STOP_REACH) found.push_back({i, t, q, off});
     }
     std::stable_sort(found.begin(), found.end(), [](const Snap& x, const Snap& y) { return x.offset < y.offset; });
     if (found.size() > SNAPS) found.resize(SNAPS);

@@ -14,8 +14,11 @@
 
 namespace citygen {
 
-// A stop's reach: a stop pole farther than this from every road link is not served.
+// A stop's reach: a stop pole farther than this from the platform at the kerb of every road
+// link is not served.
 inline constexpr double BUS_STOP_REACH = 30.0;  // m
+// A platform stands this far beyond the kerb of the street, at most.
+inline constexpr double BUS_PLATFORM_PAVEMENT = 1.5;  // m
 // A bus street beyond the network is joined to the nearest node within this distance.
 inline constexpr double BUS_JOIN = 30.0;  // m
 
@@ -40,6 +43,7 @@ public:
         bool bus_only = false;
         bool reversed = false;     // runs against the drawing direction of its way's city road
         double cost = 1.0;         // per metre
+        double kerb = 0.0;         // m from the link to the platforms at its kerb
         bool beyond = false;       // along a bus street beyond the network
         std::size_t from = 0, to = 0;  // node indices
     };
@@ -52,8 +56,8 @@ public:
     // Whether a bus street beyond the network passes within BUS_STOP_REACH of the point.
     [[nodiscard]] bool beyond_network(Vec2 p) const;
 
-    // The path through the stops in order: each stop is taken onto one of the links within
-    // BUS_STOP_REACH and the legs between them routed. A stop with no link in reach is passed
+    // The path through the stops in order: each stop is taken onto one of the links whose kerb
+    // lies within BUS_STOP_REACH and the legs between them routed. A stop with no link in reach is passed
     // over; where no road leads from one stop to the next, the path is the longest run of stops
     // that can be joined. Empty when fewer than two stops can be joined.
     [[nodiscard]] BusPath route(const std::vector<Vec2>& stops) const;

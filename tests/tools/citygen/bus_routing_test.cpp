@@ -1,5 +1,6 @@
-// Bus legs routed over a small road network: bus lanes preferred, one-way links obeyed, the
-// way's drawing direction read from the city road, stops out of reach passed over.
+// Bus legs routed over a small road network: bus lanes preferred, one-way links obeyed but where
+// the buses run against them, the way's drawing direction read from the city road, stops out of
+// reach of the kerbs passed over.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ struct SmallTown {
     Vec2 at(double x, double z) const { return origin + Vec2{x, z}; }
     // A way through the points: its links in the drawing order, and back unless one way; the
     // city road is drawn along the points.
-    void way(std::uint64_t id, const std::vector<Vec2>& pts, bool one_way, bool bus, bool bus_only) {
+    void way(std::uint64_t id, const std::vector<Vec2>& pts, bool one_way, bool bus, bool bus_only, float width = 0.0f) {
         std::vector<std::uint64_t> nodes;
         for (const Vec2& p : pts) nodes.push_back(node_at(p));
         for (std::size_t i = 1; i < pts.size(); ++i) {
@@ -28,6 +29,7 @@ struct SmallTown {
         }
         Road r;
         r.info.id = id;
+        r.info.width = width;
         for (const Vec2& p : pts) r.line.push_back(at(p.x, p.z));
         city.roads.push_back(std::move(r));
     }
@@ -97,6 +99,37 @@ TEST(BusRouting, TurnsRoundTheBlockRatherThanBackOnItself) {
         const Vec2 b = (p.segments[i].b - p.segments[i].a).normalized();
         EXPECT_GT(a.dot(b), -0.9) << i;
     }
+}
+
+TEST(BusRouting, ReachesAStopFromTheKerbOfAWideStreet) {
+    SmallTown t;
+    t.way(1, {{0, 0}, {400, 0}}, false, true, false, 20.0f);  // kerbs 10 m off the middle
+    const BusRoads roads(t.net, t.city);
+    // 38 m off the middle is 26.5 m off the platforms; 42 m off is out of reach.
+    EXPECT_EQ(roads.route({t.at(20, 5), t.at(200, 38), t.at(380, 5)}).stops, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(roads.route({t.at(20, 5), t.at(200, 42), t.at(380, 5)}).stops, (std::vector<std::size_t>{0, 2}));
+}
+
+TEST(BusRouting, RunsDownAvenueCamusAgainstItsOneWayInALaneOfItsOwn) {
+    SmallTown t;
+    // Avenue Camus one way west, a parallel street one way east 80 m north, joined at both ends.
+    constexpr std::uint64_t CAMUS = 162257522;
+    t.way(CAMUS, {{400, 0}, {0, 0}}, true, false, false);
+    t.way(2, {{0, 0}, {0, -80}, {400, -80}, {400, 0}}, true, true, false);
+    const BusRoads roads(t.net, t.city);
+    // Eastward past a stop on the avenue: down the avenue, in its bus lane, against its drawing.
+    const BusPath east = roads.route({t.at(10, 5), t.at(200, 5), t.at(390, 5)});
+    ASSERT_EQ(east.stops.size(), 3U);
+    for (const BusPathSegment& s : east.segments) {
+        const BusRoads::Link& l = roads.links()[s.link];
+        EXPECT_EQ(l.way, CAMUS);
+        EXPECT_TRUE(l.bus_only && l.reversed);
+    }
+    EXPECT_NEAR(path_length(east), 380.0, 0.5);
+    // Another one-way street of cars only stays one way.
+    SmallTown u;
+    u.way(7, {{400, 0}, {0, 0}}, true, false, false);
+    EXPECT_TRUE(BusRoads(u.net, u.city).route({u.at(10, 5), u.at(390, 5)}).segments.empty());
 }
 
 }  // namespace

@@ -5,6 +5,11 @@
 #include "tests/tools/citygen/generated_city_fixture.h"
 
 
+#include "engine/map/map_coords.h"
+#include "src/bus/bus_route.h"
+#include "src/systems/map_streets.h"
+#include "src/systems/street_tags.h"
+#include "src/systems/terrain_manager.h"
 #include "src/train/scenarios/train_fenetres_scenario.h"
 #include "tools/citygen/bus_lines.h"
 #include "tools/citygen/navibus_lines.h"
@@ -84,18 +89,15 @@ TEST_F(GeneratedCity, EveryBusRouteRunsOverTheCityRoadsPastItsRealStops) {
         EXPECT_TRUE(j["name"].get<std::string>().ends_with("→ " + t->headsign));
         // The real stops in their running order, each close enough to the path for the bus to
         // stand at its platform: the pole, or a point between it and the path where the pole
-        // stands beyond the street's kerb.
+        // stands beyond the street's kerb, within a stop's reach of the pole.
         ASSERT_GE(r.stops.size(), 2U);
         std::size_t from = 0;
         for (std::size_t i = 0; i < r.stops.size(); ++i) {
             EXPECT_LE(r.off[i], BUS_STOP_SERVE) << r.stops[i].first;
-            if (i > 0) {
-                EXPECT_GE(r.stops[i].second, r.stops[i - 1].second - 1.0) << r.stops[i].first;
-            }
             const Json& s = j["stops"][i];
             const auto real = std::find_if(t->stops.begin() + static_cast<std::ptrdiff_t>(from), t->stops.end(), [&](const TransitStop& q) {
                 const double moved = metres(q.pos, {s["lon"].get<double>(), s["lat"].get<double>()});
-                return q.name == r.stops[i].first && (moved < 0.05 || moved + r.off[i] <= BUS_STOP_SERVE + 0.05);
+                return q.name == r.stops[i].first && moved <= BUS_STOP_SERVE + 0.05;
             });
             ASSERT_NE(real, t->stops.end()) << r.stops[i].first;
             from = static_cast<std::size_t>(real - t->stops.begin()) + 1;
@@ -181,14 +183,11 @@ TEST_F(GeneratedCity, EveryBusRouteServesEachRealStopOnItsCourse) {
             if (!found) missed.push_back(j["relation"].get<std::string>() + " " + t->stops[k].name);
         }
     }
-    // The stops the network's roads cannot serve at their place: the route passes the pole twice
-    // as near on both passes even at the kerb (the Luciole's loop at Gustave Roch), or keeps to
-    // a street more than a stop's reach from it (Camus, 85 m). Round the Place du Cirque the stop
-    // stands at the kerb of the pass the route takes it on; line 12 serves Gare SNCF Nord from
-    // the street 25.1 m off.
-    const std::vector<std::string> unserved = {"busC6_0 Camus", "busLU_0 Gustave Roch"};
-    std::sort(missed.begin(), missed.end());
-    EXPECT_EQ(missed, unserved);
+    // None is missed: not the Luciole's Gustave Roch, which its path passes both ways along one
+    // street on its loop to Mangin, nor the C6's Camus, down Avenue Camus against its one way.
+    // Round the Place du Cirque the stop stands at the kerb of the pass the route takes it on;
+    // line 12 serves Gare SNCF Nord from the street 25.1 m off.
+    EXPECT_EQ(missed, std::vector<std::string>{});
 
     const std::vector<const LineRecord*> c4 = bus.of_ref("C4");
     ASSERT_EQ(c4.size(), 2U);
@@ -203,6 +202,33 @@ TEST_F(GeneratedCity, EveryBusRouteServesEachRealStopOnItsCourse) {
         EXPECT_EQ(inside.size(), t->direction == 0 ? 11U : 10U);
         EXPECT_EQ(served, inside) << (*r->json)["name"];
     }
+}
+
+// What the game makes of the bus line file on the generated streets, each pass of a path in
+// the lane it keeps to there: every stop found on the pass that serves it, so in the order the
+// file lists them, none on another pass of the path (the Luciole passes Gustave Roch on its way
+// out to Mangin, and serves it coming back).
+TEST_F(GeneratedCity, TheGameFindsEveryBusStopInItsRunningOrder) {
+    const BusFile bus(many);
+    // The game's world frame on the centre of Nantes, for this read only.
+    const glm::dvec2 frame = game::TerrainManager::reference_position();
+    game::TerrainManager::set_reference_position(engine::map::lonlat_to_tile(-1.558, 47.213));
+    game::StreetTags::set_source(game::MapStreets::load(many / game::MapStreets::FILE));
+    const std::vector<std::shared_ptr<game::BusRoute>> routes = game::BusRoute::routes_of(bus.doc);
+    game::StreetTags::clear();
+    game::TerrainManager::set_reference_position(frame);
+    ASSERT_EQ(routes.size(), bus.records.size());
+    bool gustave_roch = false;
+    for (std::size_t i = 0; i < routes.size(); ++i) {
+        const Json& j = *bus.records[i].json;
+        ASSERT_EQ(routes[i]->relation, j["relation"]);
+        std::vector<std::string> listed, found;
+        for (const Json& s : j["stops"]) listed.push_back(s["name"]);
+        for (const game::BusStopPoint& s : routes[i]->stop_points) found.push_back(s.name);
+        EXPECT_EQ(found, listed) << routes[i]->relation;
+        gustave_roch = gustave_roch || (routes[i]->relation == "busLU_0" && std::find(found.begin(), found.end(), "Gustave Roch") != found.end());
+    }
+    EXPECT_TRUE(gustave_roch);
 }
 
 TEST_F(GeneratedCity, EveryBusLineHasPlausibleHeadwaysBusierOnTheBuswayAndTheChronobus) {
