@@ -209,16 +209,13 @@ bool TramTraffic::priority_close(const GuidedVehicle& v, const TrafficSpan& span
 
 // A priority vehicle that comes no further for now gives the cluster no reason to wait: one whose
 // probe found a vehicle waiting for this very cluster in its way (letting that one through first
-// is the only way out), one standing with something in its way (a road car on its track may
-// itself wait for the tram's body: waiting for it could be for good), or one standing away from
-// any stop, held by its own network (a tram waiting for its own junction may wait for a tram
-// that waits for this very bus). When it moves again its probe finds whoever crosses in front of
-// it, and a bus let through stops for a tram body in its own way.
+// is the only way out), or one standing with something in its way (a road car on its track may
+// itself wait for the tram's body: waiting for it could be for good). When it moves again its
+// probe finds whoever crosses in front of it.
 bool TramTraffic::held_up(const GuidedVehicle& v, const JunctionCluster& c) const {
-    const bool standing = v.has_motion() && v.speed() < STANDING_SPEED;
     const engine::Node* blocker = v.blocker().get();
-    if (blocker == nullptr) return standing && v.motion_state() != TramMotionState::DWELLING;
-    if (standing) return true;
+    if (blocker == nullptr) return false;
+    if (v.has_motion() && v.speed() < STANDING_SPEED) return true;
     return std::any_of(c.requests.begin(), c.requests.end(),
                        [&](const auto& r) { return exists(r.first) && r.first->owns(blocker); });
 }

@@ -12,6 +12,8 @@ using game::test::line_through;
 
 namespace {
 
+constexpr double INF = std::numeric_limits<double>::infinity();
+
 // A vehicle the test moves by hand along its line; its sections are laid by the test.
 class Vehicle final : public GuidedVehicle {
 public:
@@ -196,7 +198,6 @@ TEST(TramTrafficReservation, BusesGiveWayToATramThatWillNotStopBeforeTheCluster)
         {"tram 100 m before", -54.0, TramMotionState::RUNNING, 0.0, false},
         {"tram 160 m before", -114.0, TramMotionState::RUNNING, 0.0, true},
         {"tram inside", 50.0, TramMotionState::RUNNING, 0.0, false},
-        {"tram dwelling inside", 50.0, TramMotionState::DWELLING, 15.0, false},
         {"tram past it", 100.0, TramMotionState::RUNNING, 0.0, true},
         {"tram dwelling, 10 s left", -54.0, TramMotionState::DWELLING, 10.0, false},
         {"tram dwelling, 20 s left", -54.0, TramMotionState::DWELLING, 20.0, true},
@@ -207,7 +208,6 @@ TEST(TramTrafficReservation, BusesGiveWayToATramThatWillNotStopBeforeTheCluster)
         Vehicle bus(0, 30.0, 18.0), tram(1, c.tram_head + 100.0, 40.0);
         tram.state_ = c.state;
         tram.dwell_ = c.dwell;
-        tram.speed_ = c.state == TramMotionState::DWELLING ? 0.0 : 8.0;
         const Vehicles all{&bus, &tram};
         t.update(0.5, all);
         EXPECT_EQ(holds(t, 0, bus), c.bus_granted) << c.what;
@@ -216,11 +216,10 @@ TEST(TramTrafficReservation, BusesGiveWayToATramThatWillNotStopBeforeTheCluster)
     }
 }
 
-// A tram standing away from a stop keeps nobody from the crossing: a bus waiting for that
-// crossing, a road car on its track that may itself wait for the tram's body, or its own
-// network's junction ahead (that may wait for a tram held by this very bus) would keep the bus
-// waiting for good; a bus let in stops for the tram's body in its own way. A tram still moving
-// keeps the crossing for itself, and so does one whose probe found the waiting bus while it
+// A tram standing before the crossing with something in its way keeps nobody from it: a bus
+// waiting for that crossing, or a road car on its track that may itself wait for the tram's body,
+// would keep the bus waiting for good. A tram still moving, or standing with its way clear (at a
+// signal), keeps the crossing for itself; so does one whose probe found the waiting bus while it
 // still brakes toward it, for that bus cannot move before it is let through.
 TEST(TramTrafficReservation, ATramStandingWithSomethingInItsWayLetsTheWaitingBusThrough) {
     enum class Blocker { NONE, WAITING_BUS_SECTION, WAITING_BUS_MARKER, OTHER_BUS, CAR };
@@ -229,14 +228,10 @@ TEST(TramTrafficReservation, ATramStandingWithSomethingInItsWayLetsTheWaitingBus
         Blocker blocker;
         double tram_speed;
         bool bus_granted;
-        double tram_head = 125.0;
     };
     const Case cases[] = {
-        {"a tram standing at its own junction", Blocker::NONE, 0.0, true},
-        {"a tram standing inside the crossing, held by its own network", Blocker::NONE, 0.0, true, 150.0},
-        {"a tram moving slowly inside the crossing", Blocker::NONE, 0.5, false, 150.0},
+        {"nothing in the tram's way", Blocker::NONE, 0.0, false},
         {"nothing in the way of a tram at speed", Blocker::NONE, 8.0, false},
-        {"nothing in the way of a tram coming to rest", Blocker::NONE, 0.5, false},
         {"a section of the waiting bus", Blocker::WAITING_BUS_SECTION, 0.0, true},
         {"an end marker of the waiting bus", Blocker::WAITING_BUS_MARKER, 0.0, true},
         {"the waiting bus, the tram still braking", Blocker::WAITING_BUS_SECTION, 3.0, true},
@@ -251,7 +246,7 @@ TEST(TramTrafficReservation, ATramStandingWithSomethingInItsWayLetsTheWaitingBus
         engine::Node* section = waiting_body.emplace_child<engine::Node>("Section_0");
         engine::Node* marker = section->emplace_child<engine::Node>("Avant");
         // The bus asks for the crossing 16 m before it; the other bus is 200 m past it.
-        Vehicle bus(0, 30.0, 18.0), other(0, 250.0, 18.0), tram(1, c.tram_head, 40.0);
+        Vehicle bus(0, 30.0, 18.0), other(0, 250.0, 18.0), tram(1, 125.0, 40.0);
         bus.body_ = &waiting_body;
         other.body_ = &other_body;
         tram.speed_ = c.tram_speed;
