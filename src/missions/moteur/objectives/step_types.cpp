@@ -1,0 +1,29 @@
+#include "src/missions/moteur/objectives/step_types.h"
+
+#include <memory>
+
+#include "src/missions/moteur/mission_registry.h"
+#include "src/missions/moteur/objectives/obj_drive_to.h"
+#include "src/missions/moteur/objectives/obj_go_to.h"
+#include "src/missions/moteur/objectives/obj_pass_by.h"
+#include "src/missions/moteur/objectives/obj_wait.h"
+
+namespace game::missions {
+
+namespace {
+
+template <class T>
+MissionRegistry::Factory make() {
+    return [] { return std::make_unique<T>(); };
+}
+
+}  // namespace
+
+void register_step_types(MissionRegistry& registry) {
+    registry.set("aller_a", make<ObjGoTo>());
+    registry.set("conduire_jusqu_a", make<ObjDriveTo>());
+    registry.set("passer_par", make<ObjPassBy>());
+    registry.set("attendre", make<ObjWait>());
+}
+
+}  // namespace game::missions

@@ -1,0 +1,233 @@
+// The step types that reach places: aller_a, conduire_jusqu_a, passer_par and attendre.
+
+#include <gtest/gtest.h>
+
+#include "src/missions/moteur/objectives/obj_drive_to.h"
+#include "src/missions/moteur/objectives/obj_go_to.h"
+#include "src/missions/moteur/objectives/obj_pass_by.h"
+#include "src/missions/moteur/objectives/obj_wait.h"
+#include "src/missions/moteur/objectives/step_rules.h"
+#include "step_fixture.h"
+
+namespace game::missions {
+namespace {
+
+using testing::StepFixture;
+using State = MissionRun::State;
+
+TEST(StepRules, LiteralFormats) {
+    EXPECT_EQ(step_rules::with_seconds("Attendez", 9.2), "Attendez (10 s)");
+    EXPECT_EQ(step_rules::with_seconds("Attendez", 3.0), "Attendez (3 s)");
+    EXPECT_EQ(step_rules::with_seconds("Attendez", -0.5), "Attendez (0 s)");
+    EXPECT_EQ(step_rules::with_count("Passez par A", 1, 3), "Passez par A (1/3)");
+    EXPECT_EQ(step_rules::characters("Allons à l'écluse"), 17U);
+}
+
+using ObjGoToTest = StepFixture;
+
+TEST_F(ObjGoToTest, OnFootModeWaitsForThePlayerToLeaveTheCar) {
+    add_place("quai", {100, 0}, "le quai");
+    ASSERT_TRUE(play(Json::array({{{"type", "aller_a"}, {"lieu", "quai"}, {"mode", "a_pied"}}})));
+    const NodeRef car = make_car({100, 5});
+    world.car = car;
+    frames(5);
+    ASSERT_NE(objective<ObjGoTo>(), nullptr);
+    EXPECT_EQ(objective<ObjGoTo>()->progress(), "Rendez-vous à le quai — à pied");
+    world.car = NodeRef{};
+    world.pos = {100, 5};
+    frames(3);
+    EXPECT_EQ(last_state(), State::SUCCEEDED);
+}
+
+TEST_F(ObjGoToTest, HelicopterAndBikeAreNotDriving) {
+    for (const char* kind : {"helico", "velo"}) {
+        const NodeRef v = make_car({0, 0}, 0.0, kind);
+        world.car = v;
+        world.vehicle = v;
+        EXPECT_FALSE(step_rules::driving(&world)) << kind;
+        EXPECT_FALSE(step_rules::on_foot(&world)) << kind;
+    }
+    world.car = make_car({0, 0});
+    world.vehicle = NodeRef{};
+    EXPECT_TRUE(step_rules::driving(&world));
+}
+
+TEST_F(ObjGoToTest, GuideFollowsTheWayOfMoving) {
+    add_place("quai", {100, 0}, "le quai");
+    ASSERT_TRUE(play(Json::array({{{"type", "aller_a"}, {"lieu", "quai"}, {"rayon", 10}}})));
+    const ObjGoTo* go = objective<ObjGoTo>();
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(go->guide()["mode"], "pied");
+    EXPECT_EQ(go->guide()["label"], "le quai");
+    EXPECT_EQ(go->zone()["rayon"], 10.0);
+    world.car = make_car({0, 0});
+    EXPECT_EQ(go->guide()["mode"], "route");
+    world.car = NodeRef{};
+    world.pos = {91, 0};  // at 9 m, under 10
+    frames(4);
+    EXPECT_EQ(last_state(), State::SUCCEEDED);
+}
+
+TEST_F(ObjGoToTest, UnknownPlaceFailsWithItsWarning) {
+    struct Case {
+        const char* type;
+        Json step;
+    };
+    const Case cases[] = {
+        {"aller_a", {{"type", "aller_a"}, {"lieu", "nulle_part"}}},
+        {"conduire_jusqu_a", {{"type", "conduire_jusqu_a"}, {"lieu", "nulle_part"}}},
+        {"passer_par", {{"type", "passer_par"}, {"lieux", {"nulle_part"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        warnings.clear();
+        catalogue = testing::StepCatalogue();
+        engine = std::make_unique<MissionEngine>(registry, catalogue, &world);
+        ASSERT_TRUE(play(Json::array({c.step})));
+        frames(4);
+        ASSERT_EQ(last_state(), State::FAILED);
+        EXPECT_EQ(engine->last()->fail_reason, "lieu_inconnu");
+        ASSERT_FALSE(warnings.empty());
+        EXPECT_EQ(warnings.front(), "Missions : M01, étape « a » : lieu « nulle_part » introuvable");
+    }
+}
+
+using ObjDriveToTest = StepFixture;
+
+TEST_F(ObjDriveToTest, StopsCountOnlyInTheRightCarAndInARow) {
+    add_place("garage", {0, 0});
+    ASSERT_TRUE(play(Json::array({{{"type", "conduire_jusqu_a"}, {"lieu", "garage"}}})));
+    const NodeRef car = make_car({5, 0}, 12.0);
+    world.car = car;
+    frames(30);  // crossing at speed
+    ASSERT_NE(objective<ObjDriveTo>(), nullptr);
+    EXPECT_EQ(objective<ObjDriveTo>()->radius, 30.0);
+    EXPECT_EQ(objective<ObjDriveTo>()->guide()["mode"], "route");
+    world.velocities[car.object_id()] = {0.5, 0.0, 0.0};
+    frames(9);  // 0.9 s still
+    world.velocities[car.object_id()] = {8.0, 0.0, 0.0};
+    frames(4);
+    world.velocities[car.object_id()] = {0.5, 0.0, 0.0};
+    frames(9);
+    ASSERT_NE(objective<ObjDriveTo>(), nullptr) << "a broken stop starts the count again";
+    frames(3);
+    EXPECT_EQ(last_state(), State::SUCCEEDED);
+}
+
+TEST_F(ObjDriveToTest, AnotherCarThanTheTargetNeverCompletes) {
+    add_place("garage", {0, 0});
+    ASSERT_TRUE(play(Json::array({{{"type", "conduire_jusqu_a"}, {"lieu", "garage"}, {"cible", "v"}}})));
+    const NodeRef own = make_car({300, 0});
+    engine->current()->set_vehicle("v", own);
+    world.car = make_car({2, 0});
+    frames(30);
+    ASSERT_NE(objective<ObjDriveTo>(), nullptr);
+    EXPECT_EQ(objective<ObjDriveTo>()->progress(), "Conduisez jusqu'à garage et arrêtez-vous");
+    world.car = own;
+    move(own, {2, 0});
+    frames(12);
+    EXPECT_EQ(last_state(), State::SUCCEEDED);
+}
+
+TEST_F(ObjDriveToTest, OnFootShowsTheCarSuffix) {
+    add_place("garage", {0, 0});
+    ASSERT_TRUE(play(Json::array({{{"type", "conduire_jusqu_a"}, {"lieu", "garage"}, {"objectif", "Au garage"}}})));
+    world.pos = {0, 0};
+    frames(20);
+    ASSERT_NE(objective<ObjDriveTo>(), nullptr) << "on foot is no stop";
+    EXPECT_EQ(objective<ObjDriveTo>()->progress(), "Au garage — montez en voiture");
+}
+
+using ObjPassByTest = StepFixture;
+
+TEST_F(ObjPassByTest, OrderedPlacesCountOnlyInTheirOrder) {
+    add_place("p1", {0, 100}, "Graslin");
+    add_place("p2", {200, 100}, "Commerce");
+    ASSERT_TRUE(play(Json::array({{{"type", "passer_par"}, {"lieux", {"p1", "p2"}}, {"rayon", 20},
+                                   {"replique", {{"qui", "Léa"}, {"texte", "Bravo"}}}}})));
+    world.pos = {200, 100};
+    frames(4);
+    ObjPassBy* pass = objective<ObjPassBy>();
+    ASSERT_NE(pass, nullptr);
+    EXPECT_FALSE(pass->passed[1]);
+    EXPECT_EQ(pass->progress(), "Passez par Graslin (0/2)");
+    EXPECT_EQ(pass->targets().size(), 1U);
+    world.pos = {0, 100};
+    frames(4);
+    EXPECT_TRUE(pass->passed[0]);
+    EXPECT_EQ(pass->progress(), "Passez par Commerce (1/2)");
+    world.pos = {200, 100};
+    frames(4);
+    EXPECT_EQ(last_state(), State::SUCCEEDED);
+    ASSERT_FALSE(world.lines.empty());
+}
+
+TEST_F(ObjPassByTest, AnyOrderListsEveryPlaceWithThePassedDone) {
+    add_place("p1", {0, 100});
+    add_place("p2", {200, 100});
+    add_place("p3", {400, 100});
+    ASSERT_TRUE(play(Json::array({{{"type", "passer_par"}, {"lieux", {"p1", "p2", "p3", "absent"}}, {"ordre", false}}})));
+    world.pos = {400, 100};
+    frames(4);
+    ObjPassBy* pass = objective<ObjPassBy>();
+    ASSERT_NE(pass, nullptr);
+    EXPECT_EQ(pass->points.size(), 3U) << "the unknown reference is dropped";
+    EXPECT_EQ(warnings.size(), 1U);
+    const Json guide = pass->full_guide();
+    ASSERT_EQ(guide["cibles"].size(), 3U);
+    EXPECT_FALSE(guide["cibles"][0]["fait"].get<bool>());
+    EXPECT_TRUE(guide["cibles"][2]["fait"].get<bool>());
+    world.pos = {200, 100};
+    frames(4);
+    world.pos = {0, 100};
+    frames(4);
+    EXPECT_EQ(last_state(), State::SUCCEEDED);
+}
+
+using ObjWaitTest = StepFixture;
+
+TEST_F(ObjWaitTest, LeavingThePlaceStartsTheWaitAgain) {
+    add_place("banc", {0, 0});
+    ASSERT_TRUE(play(Json::array({{{"type", "attendre"}, {"secondes", 10}, {"lieu", "banc"}}})));
+    frames(36, 0.25);  // 9 s in the radius
+    ObjWait* wait = objective<ObjWait>();
+    ASSERT_NE(wait, nullptr);
+    EXPECT_TRUE(wait->holding);
+    EXPECT_EQ(wait->progress(), "Attendez (1 s)");
+    EXPECT_TRUE(wait->guide().empty()) << "no guide while holding";
+    world.pos = {100, 0};
+    frames(4);
+    EXPECT_EQ(wait->waited, 0.0);
+    EXPECT_EQ(wait->progress(), "Attendez");
+    EXPECT_EQ(wait->guide()["mode"], "pied");
+    world.pos = {0, 0};
+    frames(39, 0.25);
+    ASSERT_NE(objective<ObjWait>(), nullptr) << "the ten seconds count again from the start";
+    frames(2, 0.25);
+    EXPECT_EQ(last_state(), State::SUCCEEDED);
+}
+
+TEST_F(ObjWaitTest, ZeroSecondsEndsAtOnceAndAnUnknownPlaceWaitsAnywhere) {
+    ASSERT_TRUE(play(Json::array({{{"type", "attendre"}, {"secondes", 0}, {"lieu", "banc"}}})));
+    frames(4);
+    EXPECT_EQ(last_state(), State::SUCCEEDED);
+    EXPECT_EQ(warnings.size(), 1U);
+}
+
+TEST_F(ObjWaitTest, LandedAndStoppedConditions) {
+    ASSERT_TRUE(play(Json::array({{{"type", "attendre"}, {"secondes", 1}, {"pose", true}, {"arrete", true}}})));
+    const NodeRef heli = make_car({0, 0}, 0.0, "helico");
+    world.vehicle = heli;
+    frames(20);
+    ASSERT_NE(objective<ObjWait>(), nullptr) << "not landed";
+    world.landed_vehicles[heli.object_id()] = true;
+    world.velocities[heli.object_id()] = {2.0, 0.0, 0.0};
+    frames(20);
+    ASSERT_NE(objective<ObjWait>(), nullptr) << "landed but moving";
+    world.velocities[heli.object_id()] = {1.0, 0.0, 0.0};
+    frames(12);
+    EXPECT_EQ(last_state(), State::SUCCEEDED);
+}
+
+}  // namespace
+}  // namespace game::missions
