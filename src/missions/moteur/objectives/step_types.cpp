@@ -3,8 +3,12 @@
 #include <memory>
 
 #include "src/missions/moteur/mission_registry.h"
+#include "src/missions/moteur/objectives/obj_choice.h"
+#include "src/missions/moteur/objectives/obj_chrono.h"
+#include "src/missions/moteur/objectives/obj_dialogue.h"
 #include "src/missions/moteur/objectives/obj_drive_to.h"
 #include "src/missions/moteur/objectives/obj_go_to.h"
+#include "src/missions/moteur/objectives/obj_group.h"
 #include "src/missions/moteur/objectives/obj_pass_by.h"
 #include "src/missions/moteur/objectives/obj_wait.h"
 
@@ -24,6 +28,12 @@ void register_step_types(MissionRegistry& registry) {
     registry.set("conduire_jusqu_a", make<ObjDriveTo>());
     registry.set("passer_par", make<ObjPassBy>());
     registry.set("attendre", make<ObjWait>());
+    registry.set("dialogue", make<ObjDialogue>());
+    registry.set("parler_a", make<ObjDialogue>());
+    registry.set("choix", make<ObjChoice>());
+    registry.set("chrono", make<ObjChrono>());
+    const MissionRegistry* rows = &registry;
+    registry.set("groupe", [rows] { return std::make_unique<ObjGroup>(rows); });
 }
 
 }  // namespace game::missions
