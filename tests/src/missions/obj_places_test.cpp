@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "src/missions/moteur/objectives/obj_drive_to.h"
+#include "src/missions/moteur/objectives/obj_find_zone.h"
 #include "src/missions/moteur/objectives/obj_go_to.h"
+#include "src/missions/moteur/objectives/obj_land.h"
 #include "src/missions/moteur/objectives/obj_pass_by.h"
 #include "src/missions/moteur/objectives/obj_wait.h"
 #include "src/missions/moteur/objectives/step_rules.h"
@@ -77,6 +79,8 @@ TEST_F(ObjGoToTest, UnknownPlaceFailsWithItsWarning) {
         {"aller_a", {{"type", "aller_a"}, {"lieu", "nulle_part"}}},
         {"conduire_jusqu_a", {{"type", "conduire_jusqu_a"}, {"lieu", "nulle_part"}}},
         {"passer_par", {{"type", "passer_par"}, {"lieux", {"nulle_part"}}}},
+        {"trouver_zone", {{"type", "trouver_zone"}, {"lieu", "nulle_part"}}},
+        {"se_poser", {{"type", "se_poser"}, {"lieu", "nulle_part"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -227,6 +231,72 @@ TEST_F(ObjWaitTest, LandedAndStoppedConditions) {
     world.velocities[heli.object_id()] = {1.0, 0.0, 0.0};
     frames(12);
     EXPECT_EQ(last_state(), State::SUCCEEDED);
+}
+
+using ObjFindZoneTest = StepFixture;
+
+TEST_F(ObjFindZoneTest, HintsGrowWithTimeAndTheBlurIsTheSameEveryRun) {
+    add_place("cachette", {500, 500}, "la cachette");
+    const Json step{{"type", "trouver_zone"}, {"lieu", "cachette"}, {"indice_apres", 120}, {"flou", 100},
+                    {"anecdote", {{"texte", "Ici dormait le bateau"}}}};
+    ASSERT_TRUE(play(Json::array({step})));
+    ObjFindZone* find = objective<ObjFindZone>();
+    ASSERT_NE(find, nullptr);
+    const glm::dvec2 blurred = find->blurred;
+    EXPECT_NEAR(glm::distance(blurred, glm::dvec2(500, 500)), 60.0, 1e-9);
+    frames(119 * 4, 0.25);
+    EXPECT_TRUE(find->guide().empty()) << "no target before the first hint";
+    EXPECT_EQ(find->progress(), "Trouvez l'endroit");
+    frames(8, 0.25);
+    glm::dvec2 xz;
+    ASSERT_TRUE(xz_of(find->guide(), "xz", xz));
+    EXPECT_EQ(xz, blurred);
+    EXPECT_EQ(find->guide()["label"], "Par ici");
+    EXPECT_EQ(find->progress(), "Trouvez l'endroit — cherchez autour du repère");
+    frames(120 * 4, 0.25);
+    ASSERT_TRUE(xz_of(find->guide(), "xz", xz));
+    EXPECT_EQ(xz, glm::dvec2(500, 500));
+    EXPECT_EQ(find->progress(), "Trouvez l'endroit");
+    world.pos = {510, 500};
+    frames(2, 0.25);
+    EXPECT_EQ(last_state(), State::SUCCEEDED);
+    EXPECT_EQ(world.lines.back(), "Ici dormait le bateau");
+
+    // Another run of the same mission: the same blurred point; no delay: the place at once.
+    catalogue = testing::StepCatalogue();
+    engine = std::make_unique<MissionEngine>(registry, catalogue, &world);
+    world.pos = {0, 0};
+    Json at_once = step;
+    at_once["indice_apres"] = 0;
+    ASSERT_TRUE(play(Json::array({at_once})));
+    EXPECT_EQ(objective<ObjFindZone>()->blurred, blurred);
+    ASSERT_TRUE(xz_of(objective<ObjFindZone>()->guide(), "xz", xz));
+    EXPECT_EQ(xz, glm::dvec2(500, 500));
+}
+
+using ObjLandTest = StepFixture;
+
+TEST_F(ObjLandTest, OnlyALandingInsideTheRingCounts) {
+    add_place("heliport", {0, 0});
+    ASSERT_TRUE(play(Json::array({{{"type", "se_poser"}, {"lieu", "heliport"}}})));
+    ASSERT_EQ(world.markers.size(), 1U);
+    EXPECT_EQ(world.markers.begin()->second["kind"], "zone");
+    world.pos = {0, 0};
+    frames(4);
+    ASSERT_NE(objective<ObjLand>(), nullptr) << "on foot inside the ring";
+    const NodeRef heli = make_car({50, 0}, 0.0, "helico");
+    world.vehicle = heli;
+    world.landed_vehicles[heli.object_id()] = true;
+    frames(4);
+    ASSERT_NE(objective<ObjLand>(), nullptr) << "landed outside";
+    move(heli, {10, 0});
+    world.landed_vehicles[heli.object_id()] = false;
+    frames(4);
+    ASSERT_NE(objective<ObjLand>(), nullptr) << "hovering inside";
+    world.landed_vehicles[heli.object_id()] = true;
+    frames(4);
+    EXPECT_EQ(last_state(), State::SUCCEEDED);
+    EXPECT_TRUE(world.markers.empty()) << "the ring goes with the step";
 }
 
 }  // namespace

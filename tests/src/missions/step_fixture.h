@@ -33,6 +33,11 @@ public:
             {"#moteur.parler_a", "Allez parler à %s"},
             {"#moteur.passer_par", "Passez par %s"},
             {"#moteur.action.parler", "parler à %s"},
+            {"#moteur.se_poser", "Posez-vous dans le cercle"},
+            {"#moteur.zone.indice", " — cherchez autour du repère"},
+            {"#moteur.zone.par_ici", "Par ici"},
+            {"#moteur.zone.trouver", "Trouvez l'endroit"},
+            {"#moteur.prendre_vehicule.voiture", "Prenez le volant d'une voiture"},
         };
         if (value.is_string()) {
             const auto it = words.find(value.get_ref<const std::string&>());

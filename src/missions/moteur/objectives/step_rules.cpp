@@ -67,6 +67,14 @@ Json place_zone(const Json& place, double radius) {
     return Json{{"xz", xz_json(xz)}, {"rayon", radius}};
 }
 
+Json marker_at(const Json& place, double radius) {
+    glm::dvec2 xz;
+    if (!place_xz(place, xz)) return Json::object();
+    glm::dvec3 p{xz.x, 0.0, xz.y};
+    (void)point_of(place, "position", p);
+    return Json{{"position", point_json(p)}, {"yaw", real_of(place, "yaw", 0.0)}, {"rayon", radius}};
+}
+
 std::string place_name(const MissionObjective& step, const Json& place, std::string_view fallback_key) {
     std::string name = text_of(place, "nom");
     return name.empty() ? step.words(fallback_key) : name;

@@ -36,6 +36,8 @@ void warn_unknown_place(const MissionObjective& step, std::string_view ref);
 [[nodiscard]] Json place_guide(const Json& place, std::string_view mode);
 // {xz, rayon} of a place, {} without one.
 [[nodiscard]] Json place_zone(const Json& place, double radius);
+// Where a marker of the place stands: {position, yaw, rayon}; {} without a place.
+[[nodiscard]] Json marker_at(const Json& place, double radius);
 // The place's name, else the wording of `fallback_key`.
 [[nodiscard]] std::string place_name(const MissionObjective& step, const Json& place, std::string_view fallback_key);
 // The step's `objectif` text when it has one, else `fallback`.

@@ -7,9 +7,12 @@
 #include "src/missions/moteur/objectives/obj_chrono.h"
 #include "src/missions/moteur/objectives/obj_dialogue.h"
 #include "src/missions/moteur/objectives/obj_drive_to.h"
+#include "src/missions/moteur/objectives/obj_find_zone.h"
 #include "src/missions/moteur/objectives/obj_go_to.h"
 #include "src/missions/moteur/objectives/obj_group.h"
+#include "src/missions/moteur/objectives/obj_land.h"
 #include "src/missions/moteur/objectives/obj_pass_by.h"
+#include "src/missions/moteur/objectives/obj_take_vehicle.h"
 #include "src/missions/moteur/objectives/obj_wait.h"
 
 namespace game::missions {
@@ -27,7 +30,10 @@ void register_step_types(MissionRegistry& registry) {
     registry.set("aller_a", make<ObjGoTo>());
     registry.set("conduire_jusqu_a", make<ObjDriveTo>());
     registry.set("passer_par", make<ObjPassBy>());
+    registry.set("trouver_zone", make<ObjFindZone>());
+    registry.set("se_poser", make<ObjLand>());
     registry.set("attendre", make<ObjWait>());
+    registry.set("prendre_vehicule", make<ObjTakeVehicle>());
     registry.set("dialogue", make<ObjDialogue>());
     registry.set("parler_a", make<ObjDialogue>());
     registry.set("choix", make<ObjChoice>());
