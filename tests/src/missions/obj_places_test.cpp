@@ -7,6 +7,7 @@
 #include "src/missions/moteur/objectives/obj_go_to.h"
 #include "src/missions/moteur/objectives/obj_land.h"
 #include "src/missions/moteur/objectives/obj_pass_by.h"
+#include "src/missions/moteur/objectives/obj_swim.h"
 #include "src/missions/moteur/objectives/obj_wait.h"
 #include "src/missions/moteur/objectives/step_rules.h"
 #include "step_fixture.h"
@@ -81,6 +82,7 @@ TEST_F(ObjGoToTest, UnknownPlaceFailsWithItsWarning) {
         {"passer_par", {{"type", "passer_par"}, {"lieux", {"nulle_part"}}}},
         {"trouver_zone", {{"type", "trouver_zone"}, {"lieu", "nulle_part"}}},
         {"se_poser", {{"type", "se_poser"}, {"lieu", "nulle_part"}}},
+        {"nager_jusqu_a", {{"type", "nager_jusqu_a"}, {"lieu", "nulle_part"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -272,6 +274,43 @@ TEST_F(ObjFindZoneTest, HintsGrowWithTimeAndTheBlurIsTheSameEveryRun) {
     EXPECT_EQ(objective<ObjFindZone>()->blurred, blurred);
     ASSERT_TRUE(xz_of(objective<ObjFindZone>()->guide(), "xz", xz));
     EXPECT_EQ(xz, glm::dvec2(500, 500));
+}
+
+using ObjSwimTest = StepFixture;
+
+TEST_F(ObjSwimTest, BuoysInTheirOrderThenOutOfTheWaterAtThePlace) {
+    add_place("b1", {0, 50});
+    add_place("b2", {0, 100});
+    add_place("quai", {0, 150});
+    ASSERT_TRUE(play(Json::array({{{"type", "nager_jusqu_a"}, {"lieu", "quai"}, {"bouees", {"b1", "b2"}}}})));
+    ObjSwim* swim = objective<ObjSwim>();
+    ASSERT_NE(swim, nullptr);
+    ASSERT_EQ(world.markers.size(), 2U);
+    EXPECT_EQ(swim->progress(), "Nagez jusqu'au quai — bouées 0/2");
+    world.wet = true;
+    world.pos = {0, 100};
+    frames(4);
+    EXPECT_EQ(swim->next, 0U) << "a later buoy first does not count";
+    world.pos = {0, 50};
+    frames(4);
+    world.pos = {0, 100};
+    frames(4);
+    EXPECT_EQ(swim->next, 2U);
+    EXPECT_TRUE(world.markers.begin()->second["fait"].get<bool>());
+    world.pos = {0, 150};
+    frames(4);
+    ASSERT_NE(objective<ObjSwim>(), nullptr) << "still in the water at the place";
+    world.wet = false;
+    frames(4);
+    EXPECT_EQ(last_state(), State::SUCCEEDED);
+}
+
+TEST_F(ObjSwimTest, WalkingAlongTheQuayNeverCompletes) {
+    add_place("quai", {0, 150});
+    ASSERT_TRUE(play(Json::array({{{"type", "nager_jusqu_a"}, {"lieu", "quai"}}})));
+    world.pos = {0, 150};
+    frames(20);
+    EXPECT_NE(objective<ObjSwim>(), nullptr);
 }
 
 using ObjLandTest = StepFixture;

@@ -33,6 +33,8 @@ public:
             {"#moteur.parler_a", "Allez parler à %s"},
             {"#moteur.passer_par", "Passez par %s"},
             {"#moteur.action.parler", "parler à %s"},
+            {"#moteur.nager", "Nagez jusqu'au quai"},
+            {"#moteur.nager.bouees", " — bouées %d/%d"},
             {"#moteur.se_poser", "Posez-vous dans le cercle"},
             {"#moteur.zone.indice", " — cherchez autour du repère"},
             {"#moteur.zone.par_ici", "Par ici"},

@@ -12,6 +12,7 @@
 #include "src/missions/moteur/objectives/obj_group.h"
 #include "src/missions/moteur/objectives/obj_land.h"
 #include "src/missions/moteur/objectives/obj_pass_by.h"
+#include "src/missions/moteur/objectives/obj_swim.h"
 #include "src/missions/moteur/objectives/obj_take_vehicle.h"
 #include "src/missions/moteur/objectives/obj_wait.h"
 
@@ -31,6 +32,7 @@ void register_step_types(MissionRegistry& registry) {
     registry.set("conduire_jusqu_a", make<ObjDriveTo>());
     registry.set("passer_par", make<ObjPassBy>());
     registry.set("trouver_zone", make<ObjFindZone>());
+    registry.set("nager_jusqu_a", make<ObjSwim>());
     registry.set("se_poser", make<ObjLand>());
     registry.set("attendre", make<ObjWait>());
     registry.set("prendre_vehicule", make<ObjTakeVehicle>());
