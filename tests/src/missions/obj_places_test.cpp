@@ -83,6 +83,7 @@ TEST_F(ObjGoToTest, UnknownPlaceFailsWithItsWarning) {
         {"trouver_zone", {{"type", "trouver_zone"}, {"lieu", "nulle_part"}}},
         {"se_poser", {{"type", "se_poser"}, {"lieu", "nulle_part"}}},
         {"nager_jusqu_a", {{"type", "nager_jusqu_a"}, {"lieu", "nulle_part"}}},
+        {"se_garer", {{"type", "se_garer"}, {"lieu", "nulle_part"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);

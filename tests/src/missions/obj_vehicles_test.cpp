@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
+
+#include "src/missions/moteur/objectives/obj_park.h"
 #include "src/missions/moteur/objectives/obj_take_vehicle.h"
 #include "step_fixture.h"
 
@@ -48,6 +51,81 @@ TEST_F(ObjTakeVehicleTest, DefaultIsACarWithItsText) {
     ASSERT_NE(objective<ObjTakeVehicle>(), nullptr);
     EXPECT_EQ(objective<ObjTakeVehicle>()->progress(), "Prenez le volant d'une voiture");
     EXPECT_TRUE(objective<ObjTakeVehicle>()->guide().empty());
+}
+
+using ObjParkTest = StepFixture;
+
+// Turns a car so that its nose (local +z) points to `bearing` degrees clockwise from north.
+void face(NodeRef car, double bearing) {
+    engine::Node3D* n = car.get()->as_node3d();
+    engine::Transform3D t = n->global_transform();
+    // yaw_basis turns +z toward +x; north is -z, so a bearing b is the yaw 180 - b.
+    t.basis = engine::Transform3D::yaw_basis(static_cast<float>((180.0 - bearing) * std::numbers::pi / 180.0));
+    n->set_global_transform(t);
+}
+
+TEST_F(ObjParkTest, CheckTellsTheProblemInItsOrder) {
+    const NodeRef car = make_car({1, 0});
+    const Json east{{"cap", 90}};
+    struct Case {
+        const char* what;
+        double bearing;
+        glm::dvec3 velocity;
+        glm::dvec2 at;
+        Json params;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"facing east", 90, {0, 0, 0}, {0, 0}, east, ""},
+        {"facing west, nose out", 270, {0, 0, 0}, {0, 0}, east, ""},
+        {"a quarter off and more", 210, {0, 0, 0}, {0, 0}, east, "travers"},
+        {"within the tolerance", 110, {0, 0, 0}, {0, 0}, east, ""},
+        {"moving", 90, {0, 0, 2}, {0, 0}, east, "vite"},
+        {"vertical speed counts too", 90, {0, 1.6, 0}, {0, 0}, east, "vite"},
+        {"too far, moving", 90, {0, 0, 2}, {10, 0}, east, "loin"},
+        {"no heading asked", 210, {0, 0, 0}, {0, 0}, Json::object(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        face(car, c.bearing);
+        EXPECT_EQ(ObjPark::check(car, c.velocity, c.at, 4.0, c.params), c.problem);
+    }
+    EXPECT_EQ(ObjPark::check(NodeRef{}, {}, {0, 0}, 4.0, east), "loin");
+}
+
+TEST_F(ObjParkTest, TwoStillSecondsInTheBayComplete) {
+    world.places["baie"] = Json{{"nom", "la baie"}, {"xz", xz_json({0, 0})}};
+    ASSERT_TRUE(play(Json::array({{{"type", "se_garer"}, {"lieu", "baie"}, {"cap", 90}}})));
+    ASSERT_EQ(world.markers.size(), 1U);
+    EXPECT_NEAR(world.markers.begin()->second["at"]["yaw"].get<double>(), -std::numbers::pi / 2, 1e-9);
+    const NodeRef car = make_car({1, 0}, 2.0);
+    world.car = car;
+    face(car, 120);
+    frames(4, 0.25);
+    ObjPark* park = objective<ObjPark>();
+    ASSERT_NE(park, nullptr);
+    EXPECT_EQ(park->progress(), "Garez-vous sur la place marquée — arrêtez la voiture");
+    world.velocities[car.object_id()] = {0.0, 0.0, 0.0};
+    frames(4, 0.25);
+    EXPECT_EQ(park->progress(), "Garez-vous sur la place marquée — redressez la voiture");
+    face(car, 270);
+    frames(6, 0.25);
+    move(car, {20, 0});
+    frames(1, 0.25);
+    EXPECT_EQ(park->held, 0.0) << "leaving the bay starts again";
+    move(car, {1, 0});
+    frames(7, 0.25);
+    ASSERT_NE(objective<ObjPark>(), nullptr);
+    frames(2, 0.25);
+    EXPECT_EQ(last_state(), State::SUCCEEDED);
+    EXPECT_TRUE(world.markers.empty());
+}
+
+TEST_F(ObjParkTest, WithoutAHeadingTheBoxLiesNorthSouth) {
+    world.places["baie"] = Json{{"xz", xz_json({0, 0})}, {"yaw", 1.0}};
+    ASSERT_TRUE(play(Json::array({{{"type", "se_garer"}, {"lieu", "baie"}}})));
+    ASSERT_EQ(world.markers.size(), 1U);
+    EXPECT_EQ(world.markers.begin()->second["at"]["yaw"].get<double>(), 0.0);
 }
 
 }  // namespace
