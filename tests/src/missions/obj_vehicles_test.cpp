@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <optional>
 
 #include "src/missions/moteur/objectives/obj_park.h"
+#include "src/missions/moteur/objectives/obj_steal.h"
 #include "src/missions/moteur/objectives/obj_take_vehicle.h"
 #include "step_fixture.h"
 
@@ -51,6 +53,83 @@ TEST_F(ObjTakeVehicleTest, DefaultIsACarWithItsText) {
     ASSERT_NE(objective<ObjTakeVehicle>(), nullptr);
     EXPECT_EQ(objective<ObjTakeVehicle>()->progress(), "Prenez le volant d'une voiture");
     EXPECT_TRUE(objective<ObjTakeVehicle>()->guide().empty());
+}
+
+// A world that makes plain car nodes for mission cars and counts the witnesses within 10 m
+// of a passer-by.
+struct CarWorld : MissionWorld {
+    NodeRef spawn_vehicle(const Json& where, std::string_view model, const Json& opts) override {
+        glm::dvec2 xz;
+        if (!xz_of(where, "xz", xz)) return {};
+        made.push_back(std::make_unique<engine::Node3D>(text_of(opts, "nom")));
+        made.back()->set_global_position({static_cast<float>(xz.x), 0.0F, static_cast<float>(xz.y)});
+        models.emplace_back(model);
+        return NodeRef(made.back().get());
+    }
+    [[nodiscard]] int witnesses(glm::dvec2 at, double radius) const override {
+        return passer_by && glm::distance(at, *passer_by) < radius ? 1 : 0;
+    }
+    std::vector<std::unique_ptr<engine::Node3D>> made;
+    std::vector<std::string> models;
+    std::optional<glm::dvec2> passer_by;
+};
+
+struct ObjStealTest : StepFixture {
+    ObjStealTest() { engine = std::make_unique<MissionEngine>(registry, catalogue, &cars); }
+    // Walks to the car, gets in it and lets the step see it.
+    void enter_car() {
+        cars.pos = {0, 0};
+        frames(3, 0.2);
+        ASSERT_EQ(cars.made.size(), 1U);
+        cars.vehicle = NodeRef(cars.made[0].get());
+        frames(3, 0.2);
+    }
+    CarWorld cars;
+};
+
+TEST_F(ObjStealTest, CarIsMadeWithin140Metres) {
+    cars.places["rue"] = Json{{"nom", "la rue"}, {"xz", xz_json({0, 0})}};
+    ASSERT_TRUE(play(Json::array({{{"type", "voler_vehicule"}, {"lieu", "rue"}, {"cible", "v"}}})));
+    cars.pos = {150, 0};
+    frames(5, 0.2);
+    EXPECT_TRUE(cars.made.empty());
+    EXPECT_EQ(objective<ObjSteal>()->progress(), "Volez la voiture");
+    cars.pos = {130, 0};
+    frames(3, 0.2);
+    ASSERT_EQ(cars.made.size(), 1U);
+    EXPECT_EQ(cars.made[0]->name(), "Mission_M01_v");
+    EXPECT_EQ(cars.models[0], "berline");
+    EXPECT_EQ(engine->current()->vehicle("v").object_id(), NodeRef(cars.made[0].get()).object_id());
+}
+
+TEST_F(ObjStealTest, WitnessesDecideTheFactAndTheOutcome) {
+    struct Case {
+        const char* what;
+        std::optional<glm::dvec2> passer_by;
+        bool unseen_wanted;
+        State state;
+        int vu;
+        size_t crimes;
+    };
+    const Case cases[] = {
+        {"seen at 10 m", glm::dvec2{10, 0}, false, State::SUCCEEDED, 1, 1},
+        {"seen, and it had to be unseen", glm::dvec2{10, 0}, true, State::FAILED, 1, 1},
+        {"nobody near", glm::dvec2{30, 0}, true, State::SUCCEEDED, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        catalogue = testing::StepCatalogue();
+        cars = CarWorld();
+        engine = std::make_unique<MissionEngine>(registry, catalogue, &cars);
+        cars.places["rue"] = Json{{"xz", xz_json({0, 0})}};
+        cars.passer_by = c.passer_by;
+        ASSERT_TRUE(play(Json::array({{{"type", "voler_vehicule"}, {"lieu", "rue"}, {"sans_etre_vu", c.unseen_wanted}}})));
+        enter_car();
+        ASSERT_EQ(last_state(), c.state);
+        EXPECT_EQ(engine->last()->facts["vu"], c.vu);
+        EXPECT_EQ(cars.crimes.size(), c.crimes);
+        EXPECT_EQ(engine->last()->fail_reason, c.state == State::FAILED ? "vu" : "");
+    }
 }
 
 using ObjParkTest = StepFixture;

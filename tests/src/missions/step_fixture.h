@@ -38,6 +38,8 @@ public:
             {"#moteur.se_garer", "Garez-vous sur la place marquée"},
             {"#moteur.garer.travers", " — redressez la voiture"},
             {"#moteur.garer.vite", " — arrêtez la voiture"},
+            {"#moteur.voler_vehicule", "Volez %s"},
+            {"#moteur.la_voiture", "la voiture"},
             {"#moteur.se_poser", "Posez-vous dans le cercle"},
             {"#moteur.zone.indice", " — cherchez autour du repère"},
             {"#moteur.zone.par_ici", "Par ici"},

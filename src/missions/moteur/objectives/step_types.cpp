@@ -13,6 +13,7 @@
 #include "src/missions/moteur/objectives/obj_land.h"
 #include "src/missions/moteur/objectives/obj_park.h"
 #include "src/missions/moteur/objectives/obj_pass_by.h"
+#include "src/missions/moteur/objectives/obj_steal.h"
 #include "src/missions/moteur/objectives/obj_swim.h"
 #include "src/missions/moteur/objectives/obj_take_vehicle.h"
 #include "src/missions/moteur/objectives/obj_wait.h"
@@ -37,6 +38,7 @@ void register_step_types(MissionRegistry& registry) {
     registry.set("se_poser", make<ObjLand>());
     registry.set("attendre", make<ObjWait>());
     registry.set("prendre_vehicule", make<ObjTakeVehicle>());
+    registry.set("voler_vehicule", make<ObjSteal>());
     registry.set("se_garer", make<ObjPark>());
     registry.set("dialogue", make<ObjDialogue>());
     registry.set("parler_a", make<ObjDialogue>());
