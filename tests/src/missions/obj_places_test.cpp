@@ -84,6 +84,7 @@ TEST_F(ObjGoToTest, UnknownPlaceFailsWithItsWarning) {
         {"se_poser", {{"type", "se_poser"}, {"lieu", "nulle_part"}}},
         {"nager_jusqu_a", {{"type", "nager_jusqu_a"}, {"lieu", "nulle_part"}}},
         {"se_garer", {{"type", "se_garer"}, {"lieu", "nulle_part"}}},
+        {"suivre_vehicule", {{"type", "suivre_vehicule"}, {"depart", "nulle_part"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);

@@ -7,7 +7,9 @@
 
 #include "src/missions/moteur/objectives/obj_park.h"
 #include "src/missions/moteur/objectives/obj_steal.h"
+#include "src/missions/moteur/objectives/obj_tail.h"
 #include "src/missions/moteur/objectives/obj_take_vehicle.h"
+#include "src/missions/moteur/objectives/step_rules.h"
 #include "step_fixture.h"
 
 namespace game::missions {
@@ -69,7 +71,17 @@ struct CarWorld : MissionWorld {
     [[nodiscard]] int witnesses(glm::dvec2 at, double radius) const override {
         return passer_by && glm::distance(at, *passer_by) < radius ? 1 : 0;
     }
+    NodeRef spawn_driven_car(const Json& where, std::string_view model) override {
+        return spawn_vehicle(where, model, Json{{"nom", "Suivie"}});
+    }
+    NodeRef make_drivable(NodeRef old) override {
+        glm::dvec2 xz;
+        if (!node_xz(old, xz)) return {};
+        return spawn_vehicle(Json{{"xz", xz_json(xz)}}, "prenable", Json{{"nom", "Prenable"}});
+    }
+    void release_vehicle(NodeRef v) override { released.push_back(v.object_id()); }
     std::vector<std::unique_ptr<engine::Node3D>> made;
+    std::vector<engine::ObjectId> released;
     std::vector<std::string> models;
     std::optional<glm::dvec2> passer_by;
 };
@@ -130,6 +142,100 @@ TEST_F(ObjStealTest, WitnessesDecideTheFactAndTheOutcome) {
         EXPECT_EQ(cars.crimes.size(), c.crimes);
         EXPECT_EQ(engine->last()->fail_reason, c.state == State::FAILED ? "vu" : "");
     }
+}
+
+TEST(StepRules, GhostWalksThePathAndStopsAtItsEnd) {
+    const std::vector<glm::dvec3> path = {{10, 0, 0}, {10, 0, 10}};
+    glm::dvec3 ghost{0, 5, 0};
+    size_t next = 0;
+    step_rules::advance_ghost(ghost, path, next, 4.0);
+    EXPECT_EQ(ghost, glm::dvec3(4, 5, 0)) << "the height is kept between points";
+    step_rules::advance_ghost(ghost, path, next, 9.0);
+    EXPECT_EQ(next, 1U);
+    EXPECT_EQ(ghost, glm::dvec3(10, 0, 3));
+    step_rules::advance_ghost(ghost, path, next, 100.0);
+    EXPECT_EQ(ghost, glm::dvec3(10, 0, 10));
+    EXPECT_EQ(next, 1U);
+}
+
+struct ObjTailTest : ObjStealTest {
+    void route() {
+        cars.places["depart"] = Json{{"xz", xz_json({0, 0})}};
+        cars.places["r1"] = Json{{"xz", xz_json({0, 200})}};
+        cars.places["r2"] = Json{{"xz", xz_json({0, 400})}};
+    }
+    void drive_at(glm::dvec2 xz) {
+        if (!driven) {
+            driven = make_car(xz);
+            cars.car = driven;
+        }
+        move(driven, xz);
+    }
+    NodeRef driven;
+};
+
+TEST_F(ObjTailTest, WaitsForThePlayerThenRaisesSuspicionWhenClose) {
+    route();
+    ASSERT_TRUE(play(Json::array({{{"type", "suivre_vehicule"}, {"depart", "depart"}, {"lieux", {"r1", "r2"}}, {"cible", "v"}}})));
+    cars.pos = {0, -150};
+    frames(3, 0.2);
+    ObjTail* tail = objective<ObjTail>();
+    ASSERT_NE(tail, nullptr);
+    ASSERT_EQ(cars.made.size(), 1U) << "made within 160 m";
+    drive_at({0, -100});
+    frames(5, 0.2);
+    EXPECT_FALSE(tail->started) << "waits while the player is 100 m away";
+    EXPECT_EQ(tail->car_xz(), glm::dvec2(0, 0));
+    drive_at({0, -65});
+    frames(1, 0.2);
+    frames(1, 0.2);
+    ASSERT_TRUE(tail->started);
+    // Five metres behind (once the car has moved on 1.8 m) for a second: 0.2 x 2 a second.
+    const double before = tail->suspicion;
+    for (int i = 0; i < 5; ++i) {
+        drive_at(tail->car_xz() - glm::dvec2(0, 5.0 - ObjTail::SPEED * 0.2));
+        frames(1, 0.2);
+    }
+    EXPECT_NEAR(tail->suspicion - before, 0.4, 1e-6);
+    EXPECT_NEAR(engine->current()->facts["soupcon"].get<double>(), tail->suspicion, 1e-9);
+    EXPECT_EQ(tail->progress(), "Suivez la voiture — méfiance : 40 sur 100");
+}
+
+TEST_F(ObjTailTest, LeavingTheCarLosesItAfterTheDelay) {
+    route();
+    ASSERT_TRUE(play(Json::array({{{"type", "suivre_vehicule"}, {"depart", "depart"}, {"lieux", {"r1", "r2"}}}})));
+    drive_at({0, -30});
+    frames(3, 0.2);
+    ASSERT_TRUE(objective<ObjTail>()->started);
+    cars.car = NodeRef{};
+    cars.pos = {0, -30};
+    frames(70, 0.2);  // 14 s
+    ASSERT_NE(objective<ObjTail>(), nullptr);
+    EXPECT_EQ(objective<ObjTail>()->progress(), "Suivez la voiture — montez en voiture");
+    frames(10, 0.2);
+    ASSERT_EQ(last_state(), State::FAILED);
+    EXPECT_EQ(engine->last()->fail_reason, "perdu");
+    EXPECT_FALSE(engine->last()->facts.contains("soupcon"));
+    ASSERT_EQ(cars.made.size(), 1U);
+    EXPECT_EQ(cars.released, std::vector<engine::ObjectId>{NodeRef(cars.made[0].get()).object_id()})
+        << "a car followed without an id is still released at the run's end";
+}
+
+TEST_F(ObjTailTest, ArrivalWithATakeableCarGivesADrivableOne) {
+    route();
+    ASSERT_TRUE(play(Json::array({{{"type", "suivre_vehicule"}, {"depart", "depart"}, {"lieux", {"r1", "r2"}},
+                                   {"cible", "v"}, {"prenable", true}, {"vitesse", 20}}})));
+    drive_at({0, -30});
+    frames(3, 0.2);
+    for (int i = 0; i < 200 && engine->current(); ++i) {
+        drive_at(objective<ObjTail>()->car_xz() - glm::dvec2(0, 20));
+        frames(1, 0.2);
+    }
+    ASSERT_EQ(last_state(), State::SUCCEEDED);
+    ASSERT_EQ(cars.made.size(), 2U);
+    EXPECT_EQ(cars.models[1], "prenable");
+    // The drivable car took the followed one's id, so it is the one the run's end released.
+    EXPECT_EQ(cars.released, std::vector<engine::ObjectId>{NodeRef(cars.made[1].get()).object_id()});
 }
 
 using ObjParkTest = StepFixture;

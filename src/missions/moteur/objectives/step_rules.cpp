@@ -99,6 +99,33 @@ size_t characters(std::string_view text) {
     return n;
 }
 
+void advance_ghost(glm::dvec3& ghost, const std::vector<glm::dvec3>& points, size_t& next, double distance) {
+    while (distance > 0.0 && next < points.size()) {
+        const glm::dvec3& to = points[next];
+        const glm::dvec2 flat(to.x - ghost.x, to.z - ghost.z);
+        const double length = glm::length(flat);
+        if (length <= distance) {
+            distance -= length;
+            ghost = to;
+            if (next + 1 >= points.size()) return;  // stays on the last point
+            ++next;
+        } else {
+            const double k = distance / length;
+            ghost.x += flat.x * k;
+            ghost.z += flat.y * k;
+            return;
+        }
+    }
+}
+
+bool place_point(const Json& place, glm::dvec3& out) {
+    if (point_of(place, "position", out)) return true;
+    glm::dvec2 xz;
+    if (!place_xz(place, xz)) return false;
+    out = {xz.x, 0.0, xz.y};
+    return true;
+}
+
 std::string with_seconds(const std::string& text, double seconds_left) {
     const double up = std::ceil(std::max(0.0, seconds_left));
     return text + " (" + std::to_string(static_cast<long long>(up)) + " s)";

@@ -5,8 +5,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include "src/missions/moteur/mission_objective.h"
 
@@ -47,6 +49,12 @@ void warn_unknown_place(const MissionObjective& step, std::string_view ref);
 void say_line(const MissionObjective& step, const Json& line);
 // Characters of a UTF-8 text (not bytes).
 [[nodiscard]] size_t characters(std::string_view text);
+
+// Moves a ghost `distance` metres along `points` from the point of index `next` on, in the ground
+// plane: each point reached is taken and `next` moves on; the ghost stops at the last point.
+void advance_ghost(glm::dvec3& ghost, const std::vector<glm::dvec3>& points, size_t& next, double distance);
+// A place's 3D position: "position", else its ground position at height 0; false without one.
+[[nodiscard]] bool place_point(const Json& place, glm::dvec3& out);
 
 // "%s (%d s)": the text and the seconds left, rounded up, never below 0.
 [[nodiscard]] std::string with_seconds(const std::string& text, double seconds_left);

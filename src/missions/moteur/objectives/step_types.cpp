@@ -15,6 +15,7 @@
 #include "src/missions/moteur/objectives/obj_pass_by.h"
 #include "src/missions/moteur/objectives/obj_steal.h"
 #include "src/missions/moteur/objectives/obj_swim.h"
+#include "src/missions/moteur/objectives/obj_tail.h"
 #include "src/missions/moteur/objectives/obj_take_vehicle.h"
 #include "src/missions/moteur/objectives/obj_wait.h"
 
@@ -39,6 +40,7 @@ void register_step_types(MissionRegistry& registry) {
     registry.set("attendre", make<ObjWait>());
     registry.set("prendre_vehicule", make<ObjTakeVehicle>());
     registry.set("voler_vehicule", make<ObjSteal>());
+    registry.set("suivre_vehicule", make<ObjTail>());
     registry.set("se_garer", make<ObjPark>());
     registry.set("dialogue", make<ObjDialogue>());
     registry.set("parler_a", make<ObjDialogue>());
