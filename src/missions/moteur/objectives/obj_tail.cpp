@@ -72,8 +72,8 @@ MissionObjective::Status ObjTail::step(double dt) {
         started = true;
     }
     if (car && !driving) {
-        const std::vector<glm::dvec3> route(points.begin() + static_cast<std::ptrdiff_t>(next), points.end());
-        driving = world->drive_car(car, route, real_of(params(), "vitesse", SPEED));
+        route_.assign(points.begin() + static_cast<std::ptrdiff_t>(next), points.end());
+        driving = world->drive_car(car, route_, real_of(params(), "vitesse", SPEED));
     }
     if (!car || !driving) {
         step_rules::advance_ghost(ghost, points, next, real_of(params(), "vitesse", SPEED) * dt);

@@ -52,6 +52,7 @@ private:
     [[nodiscard]] std::string car_id() const;
     void put_car_at_ghost() const;
     bool lost_place_ = false;
+    std::vector<glm::dvec3> route_;  // the route left, asked of the driver (kept for its room)
 };
 
 }  // namespace game::missions
