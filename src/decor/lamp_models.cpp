@@ -33,7 +33,7 @@ ALBEDO = glass ? vec3(0.85) : (pole ? INSTANCE_CUSTOM.rgb : COLOR.rgb);
 ROUGHNESS = glass ? 0.2 : 0.55;
 EMISSION = glass ? light * emission_energy * clamp(night, 0.0, 1.0) : vec3(0.0);
 )";
-// Until the street lights drive them, the heads glow as at night.
+// Before the street lights first set them, the heads glow as at night.
 constexpr float DEFAULT_NIGHT = 1.0F;
 constexpr float DEFAULT_ENERGY = 2.0F;
 

@@ -152,7 +152,8 @@ void build(std::string_view id, int lod, Parts& p) {
     } else if (id == "poster_panel") {
         for (const float x : {-0.55f, 0.55f}) p[METAL].box({x - 0.05f, 0.0f, -0.05f}, {x + 0.05f, 0.8f, 0.05f}, DARK);
         p[METAL].box({-0.68f, 0.8f, -0.09f}, {0.68f, 2.6f, 0.09f}, DARK);
-        for (const float z : {-1.0f, 1.0f}) p[GLOW].box({-0.6f, 0.88f, z * 0.09f - 0.005f}, {0.6f, 2.52f, z * 0.09f + 0.005f}, POSTER);
+        // The posters are printed paper behind glass: matte, lit by the sun, not glowing.
+        for (const float z : {-1.0f, 1.0f}) p[MATTE].box({-0.6f, 0.88f, z * 0.09f - 0.005f}, {0.6f, 2.52f, z * 0.09f + 0.005f}, POSTER);
     } else if (id == "clock_pole") {
         frustum(p[METAL], {0, 0, 0}, 0.12f, 0.08f, 0.3f, round, DARK);
         frustum(p[METAL], {0, 0.3f, 0}, 0.06f, 0.06f, 2.2f, round, DARK);

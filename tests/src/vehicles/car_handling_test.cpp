@@ -8,13 +8,8 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
-#include "engine/os/folders.h"
-#include "engine/os/user_args.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/vehicle_body.h"
-#include "engine/scene3d/collision_shape3d.h"
-#include "engine/scene3d/static_body3d.h"
-#include "engine/scene3d/world3d.h"
 #include "src/player/contracts/player_character.h"
 #include "src/services/project_actions.h"
 #include "src/systems/contracts/world_clock.h"
@@ -26,6 +21,7 @@
 #include "src/vehicles/drive_tuning.h"
 #include "src/vehicles/vehicle_base.h"
 #include "src/vehicles/vehicle_factory.h"
+#include "tests/src/vehicles/flat_ground.h"
 #include "tests/support/still_clock.h"
 
 namespace game {
@@ -45,20 +41,10 @@ public:
 class HandlingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" BRUMALINE_DATA_DIR}));
-        engine::os::Folders::reset();
-        DriveTuning::clear();
-        CarPresets::clear();
-        CarVisual::clear();
+        set_up_flat_ground(tree_, world_);
         CarHandling::set_wet_override(-1.0);
         Input::clear();
         ProjectActions::declare();
-        engine::World3D::install(nullptr, &world_);
-        tree_.physics_frame.connect([this] { world_.step(engine::physics::PhysicsWorld::TICK); });
-        auto ground = std::make_unique<engine::StaticBody3D>("Sol");
-        ground->set_position({0, -0.5f, 0});
-        ground->emplace_child<engine::CollisionShape3D>("Forme", engine::physics::Shape::box({2000, 0.5f, 2000}));
-        tree_.root()->add(std::move(ground));
         driver_ = tree_.root()->emplace_child<engine::Node3D>("Joueur");
         driver_->add_to_group(PlayerCharacter::GROUP);
         car_ = tree_.root()->add(VehicleFactory::create("citadine"));
@@ -69,12 +55,7 @@ protected:
     }
     void TearDown() override {
         Input::clear();
-        while (tree_.root()->child_count() > 0) (void)tree_.root()->remove_child(tree_.root()->child(0));
-        engine::World3D::install(nullptr, nullptr);
-        CarVisual::clear();
-        DriveTuning::clear();
-        engine::os::UserArgs::set_current({});
-        engine::os::Folders::reset();
+        tear_down_flat_ground(tree_);
     }
     void run(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) tree_.iteration(1.0 / 60.0);

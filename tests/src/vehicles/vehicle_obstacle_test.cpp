@@ -6,19 +6,12 @@
 #include <vector>
 
 #include "engine/core/scene_tree.h"
-#include "engine/os/folders.h"
-#include "engine/os/user_args.h"
 #include "engine/physics/physics_world.h"
-#include "engine/scene3d/collision_shape3d.h"
-#include "engine/scene3d/static_body3d.h"
-#include "engine/scene3d/world3d.h"
 #include "src/npc/npc_avoidance.h"
 #include "src/npc/npc_avoidance_state.h"
-#include "src/vehicles/car_presets.h"
-#include "src/vehicles/car_visual.h"
-#include "src/vehicles/drive_tuning.h"
 #include "src/vehicles/vehicle_base.h"
 #include "src/vehicles/vehicle_factory.h"
+#include "tests/src/vehicles/flat_ground.h"
 
 namespace game {
 namespace {
@@ -26,31 +19,16 @@ namespace {
 class VehicleBaseObstacle : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::os::UserArgs::set_current(engine::os::UserArgs({"--data-dir=" BRUMALINE_DATA_DIR}));
-        engine::os::Folders::reset();
-        DriveTuning::clear();
-        CarPresets::clear();
-        CarVisual::clear();
         NpcAvoidance::clear();
-        engine::World3D::install(nullptr, &world_);
-        tree_.physics_frame.connect([this] { world_.step(engine::physics::PhysicsWorld::TICK); });
-        auto ground = std::make_unique<engine::StaticBody3D>("Sol");
-        ground->set_position({0, -0.5f, 0});
-        ground->emplace_child<engine::CollisionShape3D>("Forme", engine::physics::Shape::box({2000, 0.5f, 2000}));
-        tree_.root()->add(std::move(ground));
+        set_up_flat_ground(tree_, world_);
         car_ = tree_.root()->add(VehicleFactory::create("citadine"));
         // Turned a quarter: its length lies along x.
         car_->set_transform({glm::mat3(glm::vec3(0, 0, -1), glm::vec3(0, 1, 0), glm::vec3(1, 0, 0)), {10, 0.5f, 20}});
         run(1.0);
     }
     void TearDown() override {
-        while (tree_.root()->child_count() > 0) (void)tree_.root()->remove_child(tree_.root()->child(0));
-        engine::World3D::install(nullptr, nullptr);
+        tear_down_flat_ground(tree_);
         NpcAvoidance::clear();
-        CarVisual::clear();
-        DriveTuning::clear();
-        engine::os::UserArgs::set_current({});
-        engine::os::Folders::reset();
     }
     void run(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) tree_.iteration(1.0 / 60.0);
