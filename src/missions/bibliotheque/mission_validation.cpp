@@ -77,14 +77,14 @@ std::string MissionValidation::schema_gap(const Json& schema) {
     for (const auto& [type, rule] : schema["echecs"].items()) {
         if (!rule.is_array()) return "echecs";
     }
-    for (const auto& [type, spec] : schema["etapes"].items()) {
-        if (!spec.is_object()) return "etapes";
+    for (const auto& [type, step_schema] : schema["etapes"].items()) {
+        if (!step_schema.is_object()) return "etapes";
         for (const char* key : {"requis", "options"}) {
-            const Json* v = find_key(spec, key);
+            const Json* v = find_key(step_schema, key);
             if (!v || !v->is_array()) return "etapes";
         }
         for (const std::string_view key : SPEC_LISTS) {
-            const Json* v = find_key(spec, key);
+            const Json* v = find_key(step_schema, key);
             if (v && !v->is_array()) return "etapes";
         }
     }
@@ -285,15 +285,15 @@ void MissionValidation::step(const Json& s, const std::string& label, bool sub) 
     // 1. type
     const Json* type_value = find_key(s, "type");
     const std::string type = type_value && type_value->is_string() ? type_value->get<std::string>() : "";
-    const Json* spec = find_key(schema_["etapes"], type);
-    if (MissionRegistry::type_index(type) < 0 || !spec) {
+    const Json* step_schema = find_key(schema_["etapes"], type);
+    if (MissionRegistry::type_index(type) < 0 || !step_schema) {
         std::string types;
         for (const auto& [name, value] : schema_["etapes"].items()) types += (types.empty() ? "" : ", ") + name;
         out_.push_back(label + " : type inconnu " + q(type_value ? shown(*type_value) : "") + " (types : " + types + ")");
         return;
     }
-    const Json& requis = (*spec)["requis"];
-    const Json& options = (*spec)["options"];
+    const Json& requis = (*step_schema)["requis"];
+    const Json& options = (*step_schema)["options"];
     const Json& communes = schema_["etapes_communes"];
     // 2. required parameters
     for (const Json& name : requis) {
@@ -311,11 +311,11 @@ void MissionValidation::step(const Json& s, const std::string& label, bool sub) 
         out_.push_back(label + " : paramètre inconnu " + q(key) + " (" + type + " accepte : " + accepted + ")");
     }
     // 4-6. places
-    for (const Json& name : list_of(*spec, "lieux")) {
+    for (const Json& name : list_of(*step_schema, "lieux")) {
         const Json* ref = name.is_string() ? find_key(s, name.get<std::string>()) : nullptr;
         if (ref && !resolves(*ref)) out_.push_back(label + " : lieu non résolu " + q(shown(*ref)));
     }
-    for (const Json& name : list_of(*spec, "listes_lieux")) {
+    for (const Json& name : list_of(*step_schema, "listes_lieux")) {
         if (!name.is_string()) continue;
         const Json* list = find_key(s, name.get<std::string>());
         if (list && !list->is_array()) {
@@ -330,7 +330,7 @@ void MissionValidation::step(const Json& s, const std::string& label, bool sub) 
             if (!resolves(ref)) out_.push_back(label + " : lieu non résolu " + q(shown(ref)));
         }
     }
-    for (const Json& name : list_of(*spec, "listes_lieux_facultatives")) {
+    for (const Json& name : list_of(*step_schema, "listes_lieux_facultatives")) {
         if (!name.is_string()) continue;
         const Json* list = find_key(s, name.get<std::string>());
         if (!list) continue;
@@ -343,11 +343,11 @@ void MissionValidation::step(const Json& s, const std::string& label, bool sub) 
         }
     }
     // 7. actors named
-    for (const Json& name : list_of(*spec, "acteurs")) {
+    for (const Json& name : list_of(*step_schema, "acteurs")) {
         const Json* role = name.is_string() ? find_key(s, name.get<std::string>()) : nullptr;
         if (role && !is_role(*role)) out_.push_back(label + " : acteur inconnu " + q(shown(*role)));
     }
-    for (const Json& name : list_of(*spec, "listes_acteurs")) {
+    for (const Json& name : list_of(*step_schema, "listes_acteurs")) {
         const Json* list = name.is_string() ? find_key(s, name.get<std::string>()) : nullptr;
         if (!list) continue;
         if (!list->is_array()) {

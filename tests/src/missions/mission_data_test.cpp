@@ -368,12 +368,12 @@ std::vector<PlaceRef> place_refs(const Json& def, const Json& schema) {
     }
     for_each_step(def, [&](const Json& step) {
         const std::string where = "étape " + text_at(step, "id");
-        const Json& spec = at(at(schema, "etapes"), text_at(step, "type").c_str());
-        for (const Json& name : at(spec, "lieux")) {
+        const Json& step_schema = at(at(schema, "etapes"), text_at(step, "type").c_str());
+        for (const Json& name : at(step_schema, "lieux")) {
             if (step.contains(name.get<std::string>())) add(where, step[name.get<std::string>()], base);
         }
         for (const char* lists : {"listes_lieux", "listes_lieux_facultatives"}) {
-            for (const Json& name : at(spec, lists)) {
+            for (const Json& name : at(step_schema, lists)) {
                 const Json& list = at(step, name.get<std::string>().c_str());
                 if (!list.is_array()) continue;
                 for (const Json& ref : list) add(where, ref, base, name == "bouees");
@@ -486,9 +486,9 @@ TEST_F(MissionData, EveryMissionValidatesAgainstTheSchema) {
 
 TEST_F(MissionData, SchemaNamesTheRegistrysStepTypes) {
     std::set<std::string> types;
-    for (const auto& [type, spec] : at(schema, "etapes").items()) {
+    for (const auto& [type, step_schema] : at(schema, "etapes").items()) {
         types.insert(type);
-        EXPECT_TRUE(spec.contains("requis") && spec.contains("options")) << type;
+        EXPECT_TRUE(step_schema.contains("requis") && step_schema.contains("options")) << type;
     }
     const std::set<std::string> registry(missions::MissionRegistry::TYPES.begin(), missions::MissionRegistry::TYPES.end());
     EXPECT_EQ(types, registry);
@@ -500,7 +500,7 @@ TEST_F(MissionData, SchemaNamesTheRegistrysStepTypes) {
 
 TEST_F(MissionData, CatalogueCoversEveryStepTypeAndFailureType) {
     std::set<std::string> wanted_steps, wanted_failures, steps, failures;
-    for (const auto& [type, spec] : at(schema, "etapes").items()) wanted_steps.insert(type);
+    for (const auto& [type, step_schema] : at(schema, "etapes").items()) wanted_steps.insert(type);
     for (const auto& [type, params] : at(schema, "echecs").items()) wanted_failures.insert(type);
     ASSERT_EQ(wanted_steps.size(), 38U);
     ASSERT_EQ(wanted_failures.size(), 8U);
