@@ -15,17 +15,9 @@ void ObjTail::_begin() {
     d_max = real_of(params(), "distance_max", 70.0);
     lost_s = real_of(params(), "perdu_s", 15.0);
     start_place = step_rules::resolve_param(*this, "depart", true);
-    const Json& refs = list_of(params(), "lieux");
-    for (const Json& ref : refs) {
-        if (!ref.is_string()) {
-            step_rules::warn_unknown_place(*this, ref.dump());
-            continue;
-        }
-        glm::dvec3 p;
-        if (step_rules::place_point(step_rules::resolve(*this, ref.get_ref<const std::string&>(), true), p)) points.push_back(p);
-    }
+    const bool named = step_rules::path_points(*this, "lieux", true, points);
     // A start or a route that the step names but that does not resolve fails the step.
-    lost_place_ = (start_place.empty() && find_key(params(), "depart") != nullptr) || (points.empty() && !refs.empty());
+    lost_place_ = (start_place.empty() && find_key(params(), "depart") != nullptr) || (points.empty() && named);
     if (!step_rules::place_point(start_place, ghost) && !points.empty()) ghost = points.front();
 }
 

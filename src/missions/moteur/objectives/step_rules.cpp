@@ -11,12 +11,15 @@
 
 namespace game::missions::step_rules {
 
-void warn_unknown_place(const MissionObjective& step, std::string_view ref) {
+void warn(const MissionObjective& step, std::string_view what) {
     const MissionRun* run = step.run();
     const std::string mission = run ? run->id : std::string();
     const std::string step_id = text_of(step.params(), "id");
-    engine::log::warning("Missions", mission + ", étape « " + step_id + " » : lieu « " + std::string(ref) +
-                                         " » introuvable");
+    engine::log::warning("Missions", mission + ", étape « " + step_id + " » : " + std::string(what));
+}
+
+void warn_unknown_place(const MissionObjective& step, std::string_view ref) {
+    warn(step, "lieu « " + std::string(ref) + " » introuvable");
 }
 
 Json resolve(const MissionObjective& step, std::string_view ref, bool on_road) {
@@ -124,6 +127,40 @@ bool place_point(const Json& place, glm::dvec3& out) {
     if (!place_xz(place, xz)) return false;
     out = {xz.x, 0.0, xz.y};
     return true;
+}
+
+bool path_points(const MissionObjective& step, std::string_view key, bool on_road, std::vector<glm::dvec3>& out) {
+    const Json& refs = list_of(step.params(), key);
+    for (const Json& ref : refs) {
+        if (!ref.is_string()) {
+            warn_unknown_place(step, ref.dump());
+            continue;
+        }
+        glm::dvec3 p;
+        if (place_point(resolve(step, ref.get_ref<const std::string&>(), on_road), p)) out.push_back(p);
+    }
+    return !refs.empty();
+}
+
+bool actor_xz(const MissionObjective& step, std::string_view role, glm::dvec2& out) {
+    return step.run() && node_xz(step.run()->actor(role), out);
+}
+
+Json role_place(const MissionObjective& step, std::string_view role) {
+    if (!step.run()) return Json::object();
+    for (const auto& entry : step.run()->actor_places) {
+        if (entry.first == role) return entry.second;
+    }
+    return Json::object();
+}
+
+bool in_reach(const MissionObjective& step, std::string_view role, glm::dvec2 at, double reach) {
+    glm::dvec2 xz;
+    return actor_xz(step, role, xz) && on_foot(world_of(step)) && glm::distance(xz, at) <= reach;
+}
+
+std::string actor_name(const MissionObjective& step, std::string_view role) {
+    return step.run() ? step.run()->actor_name(role) : std::string(role);
 }
 
 std::string with_seconds(const std::string& text, double seconds_left) {

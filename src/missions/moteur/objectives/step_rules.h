@@ -56,6 +56,20 @@ void advance_ghost(glm::dvec3& ghost, const std::vector<glm::dvec3>& points, siz
 // A place's 3D position: "position", else its ground position at height 0; false without one.
 [[nodiscard]] bool place_point(const Json& place, glm::dvec3& out);
 
+// The points of the list of place references under `key` (snapped when `on_road`), unresolved ones
+// dropped with the warning; true when the list named at least one place.
+bool path_points(const MissionObjective& step, std::string_view key, bool on_road, std::vector<glm::dvec3>& out);
+
+// The ground position of the role's actor while it is present.
+[[nodiscard]] bool actor_xz(const MissionObjective& step, std::string_view role, glm::dvec2& out);
+// The place recorded in the run for the role, {} without one.
+[[nodiscard]] Json role_place(const MissionObjective& step, std::string_view role);
+// The actor is present, the player on foot and `at` within `reach` of the actor.
+[[nodiscard]] bool in_reach(const MissionObjective& step, std::string_view role, glm::dvec2 at, double reach);
+[[nodiscard]] std::string actor_name(const MissionObjective& step, std::string_view role);
+// Logs "Missions : <mission>, étape « <step> » : <what>".
+void warn(const MissionObjective& step, std::string_view what);
+
 // "%s (%d s)": the text and the seconds left, rounded up, never below 0.
 [[nodiscard]] std::string with_seconds(const std::string& text, double seconds_left);
 // The text followed by " (%d/%d)".
