@@ -49,6 +49,10 @@ struct PeopleWorld : MissionWorld {
     bool fight(NodeRef /*person*/) override { return fights; }
     [[nodiscard]] bool fight_won(NodeRef /*person*/) const override { return won; }
     [[nodiscard]] Json view() const override { return eye; }
+    bool make_hostile(NodeRef person, const Json& opts) override {
+        hostile_opts = opts;
+        return MissionWorld::make_hostile(person, opts);
+    }
     NodeRef make_passenger(Callback on_boarded) override {
         if (!handlers) return {};
         made.push_back(std::make_unique<engine::Node3D>("Passager"));
@@ -72,6 +76,7 @@ struct PeopleWorld : MissionWorld {
     bool won = false;
     bool handlers = true;
     Json eye = Json::object();
+    Json hostile_opts;
     std::vector<std::unique_ptr<engine::Node3D>> made;
     int walk_orders = 0;
     double walk_speed = 0.0;
