@@ -1,4 +1,5 @@
-// One call of `step` of each step class on the stand-alone world, settled (the player away from
+// One call of `step` of each step class (both types of a class where its types differ in what they
+// compute) on the stand-alone world, settled (the player away from
 // the goal so that the step keeps running), and of a group of four; with the allocations a call
 // makes once settled.
 #include <benchmark/benchmark.h>
@@ -56,6 +57,23 @@ Json step_of(int which) {
         case 10: return {{"type", "voler_vehicule"}, {"lieu", "loin"}};
         case 11: return {{"type", "suivre_vehicule"}, {"depart", "loin"}, {"lieux", {"loin"}}};
         case 12: return {{"type", "se_garer"}, {"lieu", "loin"}, {"cap", 90}};
+        case 13: return {{"type", "suivre"}, {"acteur", "lea"}, {"lieux", {"loin", "loin"}}, {"perdu_s", 1.0e9}};
+        case 14: return {{"type", "escorter"}, {"acteur", "lea"}, {"lieux", {"loin"}}};
+        case 15: return {{"type", "rattraper"}, {"acteur", "lea"}, {"lieux", {"loin"}}};
+        case 16: return {{"type", "fuir"}, {"distance", 1.0e9}, {"acteurs", {"lea"}}};
+        case 17: return {{"type", "neutraliser"}, {"acteurs", {"lea", "max"}}};
+        case 18: return {{"type", "intimider"}, {"acteur", "lea"}};
+        case 19: return {{"type", "tenir_zone"}, {"lieu", "loin"}, {"acteurs", {"lea"}}};
+        case 20: return {{"type", "prendre_passager"}, {"acteur", "lea"}, {"lieu", "loin"}};
+        case 21: return {{"type", "deposer_passager"}, {"acteur", "lea"}, {"lieu", "loin"}};
+        case 22: return {{"type", "commander_course"}, {"lieu", "loin"}};
+        case 23: return {{"type", "prendre_transport"}, {"monter", "loin"}, {"descendre", "loin"}};
+        case 24: return {{"type", "livrer"}, {"acteur", "lea"}, {"lieu", "loin"}};
+        case 25: return {{"type", "photographier"}, {"lieu", "loin"}};
+        case 26: return {{"type", "payer"}, {"centimes", 1000000}};
+        case 27: return {{"type", "semer"}, {"etoiles", 2}};
+        case 28: return {{"type", "recherche"}, {"atteindre", 3}};
+        case 29: return {{"type", "placer_meubles"}, {"meubles", {"lampe", "table"}}, {"nombre", 2}};
         default:
             return {{"type", "groupe"},
                     {"etapes", {{{"type", "aller_a"}, {"lieu", "loin"}}, {{"type", "passer_par"}, {"lieux", {"loin"}}},
@@ -88,7 +106,7 @@ void BM_Step(benchmark::State& state) {
     objective->finish();
     engine::log::clear_sink();
 }
-BENCHMARK(BM_Step)->DenseRange(0, 13)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Step)->DenseRange(0, 30)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
