@@ -1,7 +1,6 @@
-// One call of `step` of each step class (both types of a class where its types differ in what they
-// compute) on the stand-alone world, settled (the player away from
-// the goal so that the step keeps running), and of a group of four; with the allocations a call
-// makes once settled.
+// One call of `step` of each step class on the stand-alone world ("suivre" and "escorter" both),
+// settled (the player away from the goal, so that the step keeps running), and of a group of
+// four; with the allocations a call makes once settled.
 #include <benchmark/benchmark.h>
 
 #include <memory>
