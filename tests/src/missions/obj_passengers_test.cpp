@@ -92,6 +92,18 @@ TEST_F(ObjPickUpTest, DrivingAwayBeforeSeatedSendsTheClientBackToWait) {
     EXPECT_EQ(step->progress(), "Passez prendre Paul — montez en voiture");
     engine->abandon("test");
     EXPECT_EQ(world.cancels, 1);  // a handler whose client never sat is dropped
+    EXPECT_EQ(world.dismissals, 0);
+}
+
+TEST_F(ObjPickUpTest, AClientSeatedAsTheRunEndsIsLetOut) {
+    ASSERT_TRUE(play_ride());
+    world.car = make_car({10, 0});
+    frames(15);
+    ASSERT_EQ(world.boards, 1);
+    world.boarded();  // seated, not yet seen by the step
+    engine->abandon("test");
+    EXPECT_EQ(world.cancels, 0);
+    EXPECT_EQ(world.dismissals, 1);
 }
 
 TEST_F(ObjPickUpTest, NobodyBoardsWithoutTheClientOrAHandler) {

@@ -190,12 +190,15 @@ TEST(MissionRegistry, EveryTypeHasAClass) {
         ASSERT_TRUE(registry.has(type));
         const std::unique_ptr<MissionObjective> made = registry.create(type);
         ASSERT_NE(made, nullptr);
-        classes.insert(typeid(*made));
+        const MissionObjective& objective = *made;
+        classes.insert(typeid(objective));
     }
     EXPECT_EQ(MissionRegistry::TYPES.size(), 38U);
     EXPECT_EQ(classes.size(), 31U);
-    EXPECT_EQ(typeid(*registry.create("livrer")), typeid(ObjItem));
-    EXPECT_EQ(typeid(*registry.create("ramasser")), typeid(ObjItem));
+    for (const char* type : {"livrer", "ramasser"}) {
+        const std::unique_ptr<MissionObjective> item = registry.create(type);
+        EXPECT_NE(dynamic_cast<ObjItem*>(item.get()), nullptr) << type;
+    }
 }
 
 }  // namespace

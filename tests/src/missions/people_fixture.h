@@ -69,6 +69,7 @@ struct PeopleWorld : MissionWorld {
         out = std::move(done);
     }
     void passenger_cancel(NodeRef /*handler*/) override { ++cancels; }
+    void passenger_dismiss(NodeRef /*handler*/, NodeRef /*person*/) override { ++dismissals; }
 
     bool spawns = true;
     bool walks = false;
@@ -88,6 +89,7 @@ struct PeopleWorld : MissionWorld {
     int boards = 0;
     int alights = 0;
     int cancels = 0;
+    int dismissals = 0;
     NodeRef board_car;
 };
 

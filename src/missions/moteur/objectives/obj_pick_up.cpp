@@ -98,7 +98,13 @@ std::string ObjPickUp::progress() const {
 void ObjPickUp::cleanup() {
     MissionObjective::cleanup();
     MissionWorld* world = step_rules::world_of(*this);
-    if (world && passenger && !boarded && !*seated_) world->passenger_cancel(passenger);
+    if (!world || !passenger || phase == Phase::DONE) return;
+    // The handler is the run's only once the passenger is recorded; until then it is the step's.
+    if (boarded || *seated_) {
+        world->passenger_dismiss(passenger, run() ? run()->actor(role) : NodeRef{});
+    } else {
+        world->passenger_cancel(passenger);
+    }
 }
 
 }  // namespace game::missions
