@@ -176,7 +176,9 @@ TEST_F(ObjItemTest, GroupOfAnItemAndAPhotograph) {
     EXPECT_EQ(run->objective->progress(), "Photographiez la tour");
 }
 
-TEST_F(PeopleFixture, ObjPayEurosWithAndWithoutCents) {
+using ObjPayTest = PeopleFixture;
+
+TEST_F(ObjPayTest, EurosWithAndWithoutCents) {
     ASSERT_TRUE(play(Json::array({hold_step()})));
     const MissionObjective& step = *engine->current()->objective;
     struct Case {
@@ -187,8 +189,6 @@ TEST_F(PeopleFixture, ObjPayEurosWithAndWithoutCents) {
         EXPECT_EQ(ObjPay::euros(step, c.cents), c.shown);
     }
 }
-
-using ObjPayTest = PeopleFixture;
 
 TEST_F(ObjPayTest, WaitsForTheMoneyThenPaysOnce) {
     world.cents = 1000;

@@ -291,7 +291,9 @@ TEST_F(ObjTransitTest, WrongLineThenRideThenWalkToTheStop) {
 }
 
 // Steps that name a place that does not resolve fail instead of passing at once.
-TEST_F(PassengerFixture, UnknownPlacesFailTheStep) {
+using StepRulesTest = PassengerFixture;
+
+TEST_F(StepRulesTest, UnknownPlacesFailTheStep) {
     const Json steps[] = {
         {{"type", "prendre_passager"}, {"acteur", "client"}, {"lieu", "nulle_part"}},
         {{"type", "deposer_passager"}, {"acteur", "client"}, {"lieu", "nulle_part"}},
