@@ -37,6 +37,21 @@ struct OnFootFixture : PeopleFixture {
         }
         return t;
     }
+    // Plays `step` inside a group that ends after 1 s while the mission goes on, so that the
+    // step is cleaned up mid-run; the role's actor.
+    NodeRef end_mid_run(const Json& step, const std::string& role = "paul") {
+        EXPECT_TRUE(play(Json::array({{{"type", "groupe"}, {"mode", "un_parmi"},
+                                       {"etapes", {step, {{"type", "recherche"}, {"rester_sous", 1}, {"secondes", 1}}}}},
+                                      hold_step()}),
+                         Json::array({{{"role", role}, {"nom", "Paul"}, {"lieu", "depart"}}})));
+        frames(3);
+        const NodeRef who = actor(role);
+        EXPECT_TRUE(who);
+        EXPECT_EQ(world.hostile_states.size(), world.hostiles_on ? 1U : 0U);
+        frames(15);
+        EXPECT_EQ(engine->current()->step_id(), "z");
+        return who;
+    }
     [[nodiscard]] bool held(NodeRef who) const {
         return std::find(world.held.begin(), world.held.end(), who.object_id()) != world.held.end();
     }
@@ -152,6 +167,13 @@ TEST_F(ObjFollowTest, TheGhostStopsWhileTheEscortFallsBehind) {
     EXPECT_NEAR(step->actor_xz().x, 12.0, 0.3);
     (void)run_for<ObjFollow>(5, {-5, 0});
     EXPECT_GT(step->actor_xz().x, 17.0);
+}
+
+TEST_F(ObjFollowTest, AWalkingPersonIsHeldAtTheStepsEnd) {
+    world.walks = true;
+    const NodeRef who = end_mid_run({{"type", "suivre"}, {"acteur", "paul"}, {"lieux", {"loin"}}});
+    EXPECT_TRUE(held(who));
+    EXPECT_FALSE(engine->current()->facts.contains("soupcon"));
 }
 
 using ObjCatchTest = OnFootFixture;
@@ -345,6 +367,14 @@ TEST_F(ObjIntimidateTest, BlowsWhereFightsExistTheKeyElsewhere) {
     }
 }
 
+TEST_F(ObjIntimidateTest, AnArmedActorThatDidNotGiveInIsCalmed) {
+    world.hostiles_on = true;
+    const NodeRef who = end_mid_run({{"type", "intimider"}, {"acteur", "paul"}});
+    EXPECT_TRUE(world.hostile_states.empty());
+    EXPECT_FALSE(held(who));
+    EXPECT_FALSE(engine->current()->facts.contains("intimide"));
+}
+
 struct ObjHoldZoneTest : OnFootFixture {
     // Frames of 0.25 s: one call each, and times that add up exactly.
     void in(double seconds) {
@@ -399,6 +429,13 @@ TEST_F(ObjHoldZoneTest, AttackersArmedOnEntryAndAllDownEndsIt) {
     world.hostile_states[thug.object_id()] = "hors_combat";
     in(0.5);
     EXPECT_EQ(objective<ObjHoldZone>(), nullptr);
+}
+
+TEST_F(ObjHoldZoneTest, AttackersStillFightingAreCalmedAndHeldAtTheStepsEnd) {
+    world.hostiles_on = true;
+    const NodeRef who = end_mid_run({{"type", "tenir_zone"}, {"lieu", "depart"}, {"acteurs", {"paul"}}});
+    EXPECT_TRUE(world.hostile_states.empty());
+    EXPECT_TRUE(held(who));
 }
 
 }  // namespace
