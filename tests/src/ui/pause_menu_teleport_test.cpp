@@ -7,7 +7,10 @@
 #include "engine/map/map_coords.h"
 #include "engine/map/map_streamer.h"
 #include "src/profiles/contracts/save_section.h"
+#include "src/missions/contracts/mission_service.h"
+#include "src/profiles/teleport_locations_data.h"
 #include "src/systems/contracts/map_node.h"
+#include "src/ui/contracts/pause_menu_calls.h"
 #include "src/systems/terrain_manager.h"
 #include "src/ui/teleport_fade.h"
 #include "tests/support/log_lines.h"
@@ -22,6 +25,17 @@ public:
     explicit JumpCounter(const char* group) : Node(group) { add_to_group(group); }
     void on_world_jump() override { ++jumps; }
     int jumps = 0;
+};
+
+class RunningMission_ : public engine::Node, public MissionService {
+public:
+    RunningMission_() : Node("Missions") { add_to_group(MissionService::GROUP); }
+    [[nodiscard]] std::optional<RunningMission> running() const override {
+        return title.empty() ? std::nullopt : std::optional<RunningMission>(RunningMission{"m", title});
+    }
+    [[nodiscard]] std::vector<MissionTargetPlace> known_places() const override { return {}; }
+    [[nodiscard]] std::optional<MissionPlace> place(std::string_view) const override { return std::nullopt; }
+    std::string title = "Le colis";
 };
 
 class TeleportTest : public ::testing::Test {
@@ -111,6 +125,57 @@ TEST_F(TeleportTest, ADestinationWithoutAPositionIsRefusedAndANewerHoldKeepsTheL
     EXPECT_FALSE(menu_->landing());
     EXPECT_TRUE(menu_->last_landing_ok());
     EXPECT_NEAR(world_->player().global_position().x, -10.0f, 0.2f);
+}
+
+TEST_F(TeleportTest, WhileAMissionRunsAPlaceCardWantsASecondClickOnTheSameCardWithinSixSeconds) {
+    int64_t now = 500000;
+    menu_->set_clock([&now] { return now; });
+    auto* rides = world_->tree().root()->emplace_child<JumpCounter>("rides");
+    world_->tree().root()->emplace_child<RunningMission_>();
+    menu_->open("lieux");
+    PausePlacesPage& page = menu_->places_page();
+    ASSERT_NE(page.card("gare"), nullptr);
+    const engine::io::Json bouffay = TeleportLocationsData::get_location("gare");
+    const engine::io::Json commerce = TeleportLocationsData::get_location("chateau_ducs");
+    const std::string warning = "« Le colis » est en cours : elle s'arrêtera. Choisis encore ce lieu pour y aller.";
+    page.choose(bouffay);
+    EXPECT_EQ(menu_->status(), warning);
+    EXPECT_EQ(rides->jumps, 0);
+    // Another card asks again, for itself; past six seconds the same card asks again too.
+    now += 1000;
+    page.choose(commerce);
+    EXPECT_EQ(rides->jumps, 0);
+    now += PausePlacesPage::CONFIRM_MS;
+    page.choose(commerce);
+    EXPECT_EQ(rides->jumps, 0);
+    now += PausePlacesPage::CONFIRM_MS - 1;
+    page.choose(commerce);
+    EXPECT_EQ(rides->jumps, 1);
+    EXPECT_FALSE(menu_->is_open());
+}
+
+TEST_F(TeleportTest, TheHomeCardShowsOnlyWithAHomeAndATeleportCallsTheGroupsInOrder) {
+    std::vector<std::string> order;
+    struct Listener : engine::Node, WorldJumpListener, HomeDestination {
+        Listener(const char* group, std::vector<std::string>& log) : Node(group), group_(group), log_(log) { add_to_group(group); }
+        void on_world_jump() override { log_.push_back(group_); }
+        [[nodiscard]] engine::io::Json teleport_location() const override { return home; }
+        std::string group_;
+        std::vector<std::string>& log_;
+        engine::io::Json home = engine::io::Json::object();
+    };
+    auto* home = world_->tree().root()->emplace_child<Listener>("logement", order);
+    world_->tree().root()->emplace_child<Listener>("missions", order);
+    world_->tree().root()->emplace_child<Listener>("rides", order);
+    menu_->open("lieux");
+    EXPECT_FALSE(menu_->places_page().card("chez_moi")->is_visible());
+    menu_->close();
+    home->home = destination({5.0, 5.0}, std::nullopt, 1.0);
+    menu_->open("lieux");
+    EXPECT_TRUE(menu_->places_page().card("chez_moi")->is_visible());
+    menu_->places_page().card("chez_moi")->press();
+    EXPECT_EQ(order, (std::vector<std::string>{"rides", "missions", "logement"}));
+    EXPECT_NEAR(world_->player().global_position().x, 5.0f, 1e-3f);
 }
 
 TEST(TeleportFade, CoverAlphaHoldsThenFadesInHalfASecond) {
