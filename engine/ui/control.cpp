@@ -42,7 +42,16 @@ bool Control::has_point(glm::vec2 p) const {
     return p.x >= rect_.x && p.y >= rect_.y && p.x < rect_.x + rect_.width && p.y < rect_.y + rect_.height;
 }
 
-glm::vec2 Control::minimum_size() const { return glm::max(custom_min_, content_minimum_size()); }
+glm::vec2 Control::minimum_size() const {
+    const bool in_pass = layout_pass_ % 2 == 0;
+    if (in_pass && min_pass_ == layout_pass_) return min_cache_;
+    const glm::vec2 m = glm::max(custom_min_, content_minimum_size());
+    if (in_pass) {
+        min_cache_ = m;
+        min_pass_ = layout_pass_;
+    }
+    return m;
+}
 
 glm::vec2 Control::content_minimum_size() const {
     // A plain control needs what its anchored children need, at their offsets.

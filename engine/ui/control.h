@@ -7,6 +7,7 @@
 // Layout runs top down once per frame (UiLayer::layout); minimum sizes are asked of the
 // children as the containers need them. Nothing here allocates once the tree is built.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,8 +56,12 @@ public:
     // --- sizes
     void set_custom_minimum_size(glm::vec2 size) { custom_min_ = size; }
     [[nodiscard]] glm::vec2 custom_minimum_size() const { return custom_min_; }
-    // The larger of the custom minimum and what the content needs.
+    // The larger of the custom minimum and what the content needs. Within one layout pass it
+    // is measured once per control.
     [[nodiscard]] glm::vec2 minimum_size() const;
+    // A layer's layout runs between these two: minimum sizes measured in it are kept for it.
+    static void begin_layout_pass() { ++layout_pass_; }
+    static void end_layout_pass() { ++layout_pass_; }
     void set_h_size_flags(unsigned flags) { h_flags_ = flags; }
     void set_v_size_flags(unsigned flags) { v_flags_ = flags; }
     [[nodiscard]] unsigned h_size_flags() const { return h_flags_; }
@@ -149,6 +154,9 @@ private:
     FocusMode focus_mode_ = FocusMode::none;
     std::shared_ptr<const Theme> theme_;
     std::string variation_;
+    mutable glm::vec2 min_cache_{0.0f};
+    mutable uint64_t min_pass_ = 0;
+    static inline uint64_t layout_pass_ = 1;  // odd outside a pass: nothing is kept
 };
 
 // Draws a style box over `r`.

@@ -30,9 +30,11 @@ Control* UiLayer::child_control(size_t i) const { return dynamic_cast<Control*>(
 void UiLayer::layout(glm::vec2 size) {
     size_ = size;
     const Rect window{0, 0, size.x, size.y};
+    Control::begin_layout_pass();
     for (size_t i = 0; i < child_count(); ++i) {
         if (Control* c = child_control(i); c && c->is_visible()) c->layout_in(window);
     }
+    Control::end_layout_pass();
 }
 
 void UiLayer::_draw(ui::Canvas& canvas, glm::vec2 screen_size) {
