@@ -45,6 +45,7 @@ void PausePlacesPage::build(PauseMenu& menu, ui::BoxContainer& body) {
         line->set_wrap(true);
         line->set_max_lines(2);
         card->set_custom_minimum_size({0, 104});
+        card->set_clip_contents(true);  // a long name stays inside its card
         card->pressed.connect(&menu, [this, loc] { choose(loc); });
         cards_[id] = card;
         return card;
