@@ -276,6 +276,18 @@ TEST_F(PauseMenuTest, WelcomeModeOffersTheSavedGameAndClosingItStartsTheSession)
     EXPECT_EQ(welcome->_page_title()->text(), "Jeu");
 }
 
+TEST_F(PauseMenuTest, FromTheWelcomeScreenAPlaceCardFirstWarnsThatTheStoredGameWillBeReplaced) {
+    store_save();
+    menu->offer_continue();
+    ASSERT_TRUE(menu->welcome());
+    menu->show_page("lieux");
+    menu->places_page().choose(TeleportLocationsData::get_location("gare"));
+    EXPECT_EQ(menu->status(), PauseGamePage::NEW_WARNING);
+    EXPECT_TRUE(menu->is_open());
+    EXPECT_TRUE(menu->welcome());
+    EXPECT_FALSE(menu->session_started());
+}
+
 TEST_F(PauseMenuTest, SavingWritesTheFileWithItsBackupAndShowsItsSummary) {
     menu->open("jeu");
     EXPECT_FALSE(shown("load"));
