@@ -40,8 +40,8 @@ protected:
     void draw(ui::Canvas& canvas, float opacity) override {
         const ui::Rect& r = rect();
         const glm::vec2 points[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
-        const uint32_t dark = ui::Color{0.02f, 0.03f, 0.04f, 0.92f * opacity}.rgba();
-        const uint32_t light = ui::Color{0.02f, 0.03f, 0.04f, 0.45f * opacity}.rgba();
+        const uint32_t dark = ui::Color{0.02f, 0.03f, 0.04f, 0.88f * opacity}.rgba();
+        const uint32_t light = ui::Color{0.02f, 0.03f, 0.04f, 0.30f * opacity}.rgba();
         const uint32_t colours[4] = {dark, light, light, dark};
         const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
         canvas.triangles(points, colours, indices);
