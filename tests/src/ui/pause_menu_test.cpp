@@ -307,6 +307,25 @@ TEST_F(PauseMenuTest, SavingWritesTheFileWithItsBackupAndShowsItsSummary) {
     EXPECT_FALSE(menu->autosave());
 }
 
+TEST_F(PauseMenuTest, ClosingTheWindowSavesTheStartedGameOnceAndAnUnstartedOneNever) {
+    tree->quit(0);
+    frame();
+    EXPECT_FALSE(std::filesystem::exists(SaveGame::default_path()));  // no session yet
+    auto fresh = std::make_unique<engine::SceneTree>();
+    fresh->root()->emplace_child<test_support::StillClock>();
+    fresh->root()->emplace_child<PlayerStandIn>();
+    auto* started = fresh->root()->emplace_child<PauseMenu>();
+    started->offer_continue();  // no save: play starts at once
+    ASSERT_TRUE(started->session_started());
+    fresh->quit(0);
+    fresh->iteration(1.0 / 60.0);
+    ASSERT_TRUE(std::filesystem::exists(SaveGame::default_path()));
+    const auto stamp = std::filesystem::last_write_time(SaveGame::default_path());
+    fresh->iteration(1.0 / 60.0);
+    EXPECT_EQ(std::filesystem::last_write_time(SaveGame::default_path()), stamp);
+    EXPECT_FALSE(std::filesystem::exists(SaveGame::default_path().string() + ".bak"));
+}
+
 TEST_F(PauseMenuTest, InAutomatedRunsSavingIsRefusedAndTheRowsSaySo) {
     use_args({"--scenario=essai"});
     menu->open("jeu");
