@@ -18,6 +18,7 @@
 #include "src/profiles/teleport_locations_data.h"
 #include "src/profiles/wallet.h"
 #include "src/services/project_actions.h"
+#include "src/services/settings_manager.h"
 #include "src/ui/contracts/pause_menu_calls.h"
 #include "tests/src/profiles/profiles_fixture.h"
 #include "tests/support/player_stand_in.h"
@@ -150,6 +151,22 @@ TEST_F(PauseMenuTest, ItIsBuiltOnTheFirstOpeningAndAnUnknownOrHiddenPageIsTheGam
     EXPECT_EQ(ui::Focus::owner(), game_button("resume"));
     menu->close();
     EXPECT_FALSE(tree->is_paused());
+}
+
+TEST_F(PauseMenuTest, InTestModeTheTestPageOpensAndASettingsChangeRefreshesTheOpenMenu) {
+    SettingsManager settings;
+    settings.test_mode = true;
+    PauseMenu* with_settings = tree->root()->add(std::make_unique<PauseMenu>());
+    with_settings->open("test");
+    EXPECT_EQ(with_settings->current_page(), "test");
+    EXPECT_EQ(with_settings->_page_title()->text(), "Test");
+    EXPECT_TRUE(with_settings->nav_button("test")->is_visible());
+    // Test mode switched off while open: the next change hides the page's button.
+    settings.test_mode = false;
+    settings.settings_changed.emit();
+    EXPECT_FALSE(with_settings->nav_button("test")->is_visible());
+    with_settings->show_page("test");
+    EXPECT_EQ(with_settings->current_page(), "jeu");
 }
 
 TEST_F(PauseMenuTest, InputTableOfTheMenu) {
