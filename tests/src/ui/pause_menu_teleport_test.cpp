@@ -12,6 +12,7 @@
 #include "src/systems/contracts/map_node.h"
 #include "src/ui/contracts/pause_menu_calls.h"
 #include "src/systems/terrain_manager.h"
+#include "src/ui/jump_landing.h"
 #include "src/ui/teleport_fade.h"
 #include "tests/support/log_lines.h"
 #include "tests/src/player/player_fixture.h"
@@ -176,6 +177,8 @@ TEST_F(TeleportTest, TheHomeCardShowsOnlyWithAHomeAndATeleportCallsTheGroupsInOr
     menu_->places_page().card("chez_moi")->press();
     EXPECT_EQ(order, (std::vector<std::string>{"rides", "missions", "logement"}));
     EXPECT_NEAR(world_->player().global_position().x, 5.0f, 1e-3f);
+    // The card's title is the nearest named destination, never the home's own name.
+    EXPECT_EQ(JumpLanding::place(), PauseMenu::nearest_place({5.0, 0.0, 5.0}));
 }
 
 TEST(TeleportFade, CoverAlphaHoldsThenFadesInHalfASecond) {

@@ -20,6 +20,7 @@
 #include "src/services/project_actions.h"
 #include "src/services/settings_manager.h"
 #include "src/ui/contracts/pause_menu_calls.h"
+#include "src/ui/jump_landing.h"
 #include "tests/src/profiles/profiles_fixture.h"
 #include "tests/support/player_stand_in.h"
 #include "tests/support/still_clock.h"
@@ -367,6 +368,7 @@ TEST_F(PauseMenuTest, LoadingRestoresInTheSaveOrderThenClosesAndHoldsTheBody) {
     EXPECT_FALSE(menu->is_open());
     EXPECT_TRUE(menu->session_started());
     EXPECT_TRUE(menu->landing());
+    EXPECT_EQ(JumpLanding::place(), "Reprise de la partie");
     for (int i = 0; i < 4; ++i) frame();
     EXPECT_FALSE(menu->landing());
 }
