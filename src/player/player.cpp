@@ -15,6 +15,7 @@
 #include "engine/scene3d/skeleton3d.h"
 #include "engine/scene3d/spring_arm3d.h"
 #include "engine/scene3d/world3d.h"
+#include "engine/ui/ui_input.h"
 #include "src/audio/footstep_audio.h"
 #include "src/audio/ground_surface.h"
 #include "src/player/alight_camera.h"
@@ -101,8 +102,10 @@ void Player::_enter_tree() {
         spring_arm_->add_excluded_body(body_->handle());
     }
     engine::input::Input::set_mouse_mode(engine::input::MouseMode::captured);
-    input_handler_ = engine::input::Input::add_event_handler([this](const engine::input::InputEvent& e) {
+    // Last in the input's order: what a menu or a focused control handled never reaches it.
+    input_handler_ = engine::ui::UiInput::add_unhandled_handler([this](const engine::input::InputEvent& e) {
         if (can_process()) handle_input(e);
+        return false;
     });
     // 4. The character, its clips (2: the footsteps exist from construction).
     if (!character_set_up_ && !awaiting_files_) set_up_character();
@@ -117,7 +120,7 @@ void Player::_ready() {
 }
 
 void Player::_exit_tree() {
-    engine::input::Input::remove_event_handler(input_handler_);
+    engine::ui::UiInput::remove_handler(input_handler_);
     input_handler_ = 0;
     if (state_machine_) state_machine_->cleanup();
     state_machine_.reset();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "src/profiles/player_profiles.h"
 #include "src/profiles/save_game.h"
@@ -219,8 +220,14 @@ std::string ContentPolicy::forced_kind(const engine::os::UserArgs& args) {
     for (const std::string& arg : args.all()) {
         if (!arg.starts_with(FORCE_OPTION)) continue;
         const std::string_view value = std::string_view(arg).substr(FORCE_OPTION.size());
-        if (is_kind(value)) return std::string(value);
-        if (value == "polar") return std::string(KINDS[2]);
+        std::string kind = value == "polar" ? std::string(KINDS[2]) : is_kind(value) ? std::string(value) : std::string();
+        if (kind.empty()) continue;
+        // Adult content opens without the parental code: only automated runs may force it.
+        if (kind == KINDS[2] && SaveGame::enabled(args)) {
+            engine::log::warning("ContentPolicy", "--profil=adulte ignoré hors des essais (code parental)");
+            return {};
+        }
+        return kind;
     }
     return {};
 }

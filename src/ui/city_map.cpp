@@ -117,7 +117,7 @@ void CityMap::build() {
     }
     texels_per_m_ = placement_.px_per_tile / engine::map::TILE_SIZE;
     texture_size_ = png_size(data_file(MinimapIndex::MAP_TEXTURE));
-    view_.set_theme({&MenuTheme::font(), MenuTheme::TITLE_LABEL, MenuTheme::MUTED_LABEL});
+    view_.set_theme({&MenuTheme::font(), MenuTheme::title_label(), MenuTheme::muted_label()});
     load_texture();
 }
 

@@ -1,56 +1,187 @@
 #pragma once
-// PauseMenu: the node "PauseMenu" of the main scene. What the start road asks of it: who the
-// main scene is, the offer to continue after "jouable", and opening it on a page. The menu's
-// pages and their drawing come with the menus' own area.
+// PauseMenu: the node "PauseMenu" of the main scene, the game's one full-screen menu (layer 20,
+// above the HUD, below the profile chooser). Open, it pauses the game; at start-up it is the
+// screen that offers to continue the saved game (welcome mode). Six pages: the game page
+// (continue, resume, save, load, new game, change player, quit), the places (teleports and the
+// landing hold behind a black cover), options, test, commands and credits. Built on the first
+// opening, never before.
+//
+// It sees each input event before the controls (the first stage of UiInput): "pause" and
+// "open_places" open it, cancel and "pause" close it (or take the focus back to the navigation
+// from inside a page, with a pad), nothing while the loading screen or the chooser is up.
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/core/node.h"
+#include "engine/core/signal.h"
 #include "engine/core/task.h"
 #include "engine/io/json_file.h"
+#include "engine/ui/button.h"
+#include "engine/ui/containers.h"
+#include "engine/ui/label.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/ui_layer.h"
+#include "src/ui/contracts/pause_menu_calls.h"
 #include "src/ui/contracts/teleport_menu.h"
+#include "src/ui/pause_game_page.h"
+#include "src/ui/pause_places_page.h"
 
 namespace game {
 
-class PauseMenu : public engine::Node, public TeleportMenu {
+class PlayerCharacter;
+class TeleportFade;
+
+class PauseMenu : public engine::ui::UiLayer, public TeleportMenu, public AutosaveTarget {
 public:
+    static constexpr int DRAW_ORDER = 20;
+    struct PageInfo {
+        std::string_view id;
+        std::string_view label;  // navigation label and page title
+    };
+    static constexpr PageInfo PAGES[] = {{"jeu", "Jeu"},   {"lieux", "Lieux"},     {"options", "Options"},
+                                         {"test", "Test"}, {"aide", "Commandes"}, {"credits", "Crédits"}};
+    static constexpr std::string_view WELCOME_TITLE = "Bienvenue";
+    static constexpr std::string_view UNASSIGNED = "non attribuée";
+    static constexpr double PLACE_RADIUS = 600.0;  // m
+
     PauseMenu();
+    ~PauseMenu() override;
 
     void set_main(engine::Node* main) { main_ref_ = engine::ObjectRef<engine::Node>(main); }
     [[nodiscard]] engine::Node* main() const { return main_ref_.get(); }
-    // Offers the profile choice or the continuation of the saved game: nothing to offer while
-    // the menu has no pages.
-    void offer_continue() {}
-    // Opens the menu on `page` and pauses the game.
+
+    // --- the shell
+    // Builds the menu on first use, opens it when closed (pausing the game, freeing the
+    // mouse), refreshes every page, shows `page` and focuses its first control.
     void open(const std::string& page = "jeu");
-    [[nodiscard]] bool is_open() const { return opened_; }
+    // Closes it (welcome mode ends and the session starts); nothing when closed.
+    void close();
+    void show_page(std::string_view page);
+    // The start-up road, once the world is playable: continue the saved game or play at once.
+    void offer_continue();
+    [[nodiscard]] bool is_open() const { return is_open_; }
+    [[nodiscard]] const std::string& current_page() const { return current_page_; }
     [[nodiscard]] const std::string& page() const { return current_page_; }
+    [[nodiscard]] bool welcome() const { return welcome_; }
+    [[nodiscard]] bool session_started() const { return session_started_; }
+    [[nodiscard]] bool is_built() const { return root_ != nullptr; }
+    // The event the menu sees before the controls; true when it took it.
+    bool menu_input(const engine::input::InputEvent& event);
 
-    // --- teleports
-    // Takes the player to a destination {"id", "name", "lon", "lat", "height" (m above the
-    // walkable surface, default 2), optional "face_lon"/"face_lat" and "car_lon"/"car_lat"}:
-    // out of a ride; a driven car is moved when the destination has "car_lon", otherwise the
-    // player leaves it and lands on foot. Then holds the body at that height until the ground
-    // under it is loaded and solid.
-    void teleport_to(const engine::io::Json& destination) override;
-    // True while a teleport holds the body above unbuilt ground.
+    // --- the game (pause_menu_save.cpp)
+    bool save_now();
+    bool autosave(std::string_view reason = "") override;
+    bool load_save();
+    void new_game();
+    void change_player();
+    void quit_game();
+
+    // --- teleports (pause_menu_teleport.cpp)
+    void teleport_to(const engine::io::Json& loc) override;
+    void teleport_home();
+    void teleport_to_public(std::string_view type);
     [[nodiscard]] bool landing() const override { return landing_; }
+    // Whether the last hold that ended found its ground (false when it ran out of time).
+    [[nodiscard]] bool last_landing_ok() const { return last_landing_ok_; }
+    engine::Task<void> _hold_until_ground(engine::Node3D* body, glm::dvec2 xz, double lift);
+    static constexpr double DEFAULT_HEIGHT = 2.0;  // m above the surface without a "height"
+    static constexpr double CAR_LIFT = 0.6;         // m
+    static constexpr int64_t LANDING_TIMEOUT_MS = 30000;
+    static constexpr int READY_TICKS = 3;
 
-    static constexpr double DEFAULT_HEIGHT = 2.0;   // m
-    static constexpr double LANDING_TIMEOUT = 30.0; // s, longest hold
-    static constexpr int SOLID_TICKS = 3;           // ticks in a row with ground under the body
+    // --- class-level helpers
+    // The printable name of the action's key, in French ("Espace", "Maj" ...), "non attribuée".
+    [[nodiscard]] static std::string key_name(std::string_view action);
+    // "%d h %02d" of the hour of the day, rounded to the minute.
+    [[nodiscard]] static std::string hour_text(double hour);
+    // The name of the destination within 600 m of the world position, nearest first, else "".
+    [[nodiscard]] static std::string nearest_place(glm::dvec3 pos);
+    static void ensure_input_actions();
+
+    // --- for the page builders
+    // Each maker gives the control to the caller, who appends it.
+    std::unique_ptr<engine::ui::Label> _label(std::string text, std::string style = "");
+    std::unique_ptr<engine::ui::Button> _button(std::string text, std::function<void()> action, float min_width = 0);
+    void _section(engine::Node* parent, std::string title);
+    engine::ui::BoxContainer* _row(engine::Node* parent, std::string title, std::unique_ptr<engine::ui::Control> control);
+    // `values`: [[label, value], ...].
+    std::unique_ptr<engine::ui::BoxContainer> _segmented(const engine::io::Json& values,
+                                                         std::function<void(const engine::io::Json&)> on_choice);
+    static void _select_segment(engine::ui::BoxContainer* box, const engine::io::Json& value);
+    std::unique_ptr<engine::ui::Button> _toggle(std::function<void(bool)> on_toggled);
+    static void _set_toggle(engine::ui::Button* button, bool on);
+    std::unique_ptr<engine::ui::Slider> _slider(double min, double max, double step, std::function<void(double)> on_changed);
+    engine::ui::Label* _slider_row(engine::Node* parent, std::string title, std::unique_ptr<engine::ui::Slider> slider);
+    void _set_status(std::string text);
+    [[nodiscard]] const std::string& status() const { return status_text_; }
+    [[nodiscard]] engine::ui::Label* _page_title() const { return title_; }
+    [[nodiscard]] engine::Node* _profile_screen() const;
+    // The body of a page ("Page_<id>/Body"), null before the build.
+    [[nodiscard]] engine::ui::BoxContainer* page_body(std::string_view id) const;
+    [[nodiscard]] engine::ui::Button* nav_button(std::string_view id) const;
+    [[nodiscard]] PauseGamePage& game_page() { return game_page_; }
+    [[nodiscard]] PausePlacesPage& places_page() { return places_page_; }
+    [[nodiscard]] TeleportFade& fade() const { return *fade_; }
+
+    // The milliseconds of real time the confirmations count in (the monotonic clock; tests set
+    // their own).
+    void set_clock(std::function<int64_t()> now_ms) { now_ms_ = std::move(now_ms); }
+    [[nodiscard]] int64_t now_ms() const { return now_ms_(); }
+    // The current profile's save file (the shared one without a profile).
+    [[nodiscard]] std::filesystem::path current_save_path() const;
+    // The welcome data: the save read at start-up, {} outside welcome mode.
+    [[nodiscard]] const engine::io::Json& welcome_data() const { return welcome_data_; }
+
+    engine::Signal<> closed;
+
+    void _enter_tree() override;
+    void _exit_tree() override;
+    void _process(double delta) override;
 
 private:
-    engine::Task<void> hold_landing(glm::dvec2 xz, double height);
-    void close();
+    void build();
+    void refresh_pages();
+    void focus_first_control();
+    [[nodiscard]] bool saves_enabled() const;
+    [[nodiscard]] PlayerCharacter* player() const;
+    [[nodiscard]] engine::io::Json snapshot() const;
+    void restore(const engine::io::Json& data);
+    void continue_with(const engine::io::Json& save);
+    [[nodiscard]] bool test_mode() const;
 
     engine::ObjectRef<engine::Node> main_ref_;
+    bool is_open_ = false;
     std::string current_page_;
-    bool opened_ = false;
+    bool welcome_ = false;
+    bool session_started_ = false;
     bool landing_ = false;
-    int landing_serial_ = 0;   // a newer teleport ends the hold of an older one
+    bool last_landing_ok_ = true;
+    int hold_serial_ = 0;
+    bool quit_saved_ = false;
+    engine::io::Json welcome_data_ = engine::io::Json::object();
+    std::string remap_action_;
+    int input_handler_ = 0;
+    std::function<int64_t()> now_ms_;
+
+    TeleportFade* fade_ = nullptr;
+    engine::ui::Control* root_ = nullptr;
+    engine::ui::PanelContainer* content_ = nullptr;
+    engine::ui::Label* title_ = nullptr;
+    engine::ui::Label* status_ = nullptr;
+    std::string status_text_;
+    std::map<std::string, engine::ui::ScrollContainer*, std::less<>> pages_;
+    std::map<std::string, engine::ui::Button*, std::less<>> nav_;
+    std::shared_ptr<engine::ui::ButtonGroup> nav_group_;
+    PauseGamePage game_page_;
+    PausePlacesPage places_page_;
 };
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include "engine/input/input.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/spring_arm3d.h"
+#include "engine/ui/ui_input.h"
 #include "src/services/look_motion.h"
 #include "src/services/settings_manager.h"
 #include "src/vehicles/car_handling.h"
@@ -114,13 +115,15 @@ VehicleBase* DriveCamera::vehicle() const { return vehicle_.get(); }
 void DriveCamera::_enter_tree() {
     Node::_enter_tree();
     set_process(true);
-    input_handler_ = engine::input::Input::add_event_handler([this](const engine::input::InputEvent& e) {
+    // Last in the input's order: what a menu or a focused control handled never reaches it.
+    input_handler_ = engine::ui::UiInput::add_unhandled_handler([this](const engine::input::InputEvent& e) {
         if (can_process()) handle_input(e);
+        return false;
     });
 }
 
 void DriveCamera::_exit_tree() {
-    engine::input::Input::remove_event_handler(input_handler_);
+    engine::ui::UiInput::remove_handler(input_handler_);
     input_handler_ = 0;
     Node::_exit_tree();
 }

@@ -7,6 +7,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "profiles_fixture.h"
+#include "tests/support/log_lines.h"
 
 namespace game {
 namespace {
@@ -21,7 +22,12 @@ TEST(ContentPolicyForcedKind, FirstUsableProfilOptionWins) {
     };
     const std::vector<Case> cases = {
         {{}, ""},
-        {{"--profil=polar"}, "adulte"},
+        {{"--scenario=essai", "--profil=polar"}, "adulte"},
+        {{"--capture=bouffay", "--profil=adulte"}, "adulte"},
+        // Outside automated runs the adult audience is not forced (it needs the parental
+        // code); a lower one still is.
+        {{"--profil=adulte"}, ""},
+        {{"--profil=polar"}, ""},
         {{"--profil=inconnu", "--profil=enfant"}, "enfant"},
         {{"--profil=tout_public", "--profil=adulte"}, "tout_public"},
         {{"--profil="}, ""},
@@ -31,10 +37,13 @@ TEST(ContentPolicyForcedKind, FirstUsableProfilOptionWins) {
         EXPECT_EQ(ContentPolicy::forced_kind(engine::os::UserArgs(c.args)), c.expected)
             << (c.args.empty() ? "" : c.args.back());
     }
+    test_support::LogLines log;
+    (void)ContentPolicy::forced_kind(engine::os::UserArgs(Args{"--profil=adulte"}));
+    EXPECT_EQ(log.count("ContentPolicy : --profil=adulte ignoré hors des essais (code parental)"), 1);
 }
 
 TEST(ContentPolicyProfile, ForcedKindOutlivesProfilesButNotSetKind) {
-    ContentPolicy policy(engine::os::UserArgs(Args{"--profil=adulte"}));
+    ContentPolicy policy(engine::os::UserArgs(Args{"--scenario=essai", "--profil=adulte"}));
     EXPECT_EQ(policy.kind(), "adulte");
     std::vector<Json> heard;
     policy.profile_changed.connect([&](const Json& p) { heard.push_back(p); });
