@@ -24,6 +24,10 @@ namespace {
 class WallMaterialsTest : public NullRendererTest {
 protected:
     void TearDown() override {
+        // The texture reads still running would otherwise outlive the test, and the process
+        // too: a worker reading while the exit tears down the folders it reads from crashes.
+        engine::jobs::WorkerPool::shared().wait_idle();
+        (void)engine::jobs::run_main_thread_queue();
         WallMaterials::clear();
         NullRendererTest::TearDown();
     }
