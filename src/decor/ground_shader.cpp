@@ -3,12 +3,20 @@
 #include <string>
 
 #include "engine/core/format.h"
+#include "src/systems/ground_surfaces.h"
 
 namespace game {
 
 engine::render::ShaderCode GroundShader::code() {
     engine::render::ShaderCode code;
-    code.declarations = R"(
+    // The texture repeat of each layer, by index.
+    std::string repeats = engine::format("const float GROUND_REPEATS[%d] = float[%d](", static_cast<int>(GroundSurfaces::LAYERS.size()),
+                                         static_cast<int>(GroundSurfaces::LAYERS.size()));
+    for (size_t i = 0; i < GroundSurfaces::LAYERS.size(); ++i) {
+        repeats += engine::format(i == 0 ? "%.3f" : ", %.3f", GroundSurfaces::LAYERS[i].tile);
+    }
+    repeats += ");\n";
+    code.declarations = repeats + R"(
 uniform sampler2D ground_pbr;
 uniform sampler2D ground_pbr_normal;
 uniform vec3 ground_pbr_range;
@@ -23,9 +31,12 @@ uniform vec4 lamp_light_rect;
 )";
     code.fragment = engine::format(R"(
 vec3 c = srgb_to_linear(COLOR.rgb);
-float layer = floor(CUSTOM0.x + 0.5);
-float repeat_m = max(CUSTOM0.y, 0.1);
-float kind = floor(CUSTOM0.z + 0.5);
+float code = floor(COLOR.a * 255.0 + 0.5);
+bool paved = code < 254.5 && mod(code, 16.0) > 0.5 && mod(code, 16.0) < %d.5;
+float layer = paved ? mod(code, 16.0) - 1.0 : -1.0;
+float kind = paved ? floor(code / 16.0) : 0.0;
+float repeat_m = paved ? GROUND_REPEATS[int(layer)] : 1.0;
+float driven = kind > 0.5 && kind < 1.5 ? 1.0 : 0.0;
 vec2 xz = WORLD_POSITION.xz;
 float dist = length(u_camera_time.xyz - WORLD_POSITION);
 vec3 n_geo = normalize(NORMAL);
@@ -52,7 +63,7 @@ if (layer >= 0.0 && ground_pbr_range.x > 0.0) {
         // colour around it.
         vec3 mean = textureLod(ground_pbr, vec2(0.5, (layer + 0.5) / layers), log2(size.x)).rgb;
         // Dark asphalt shows its grit only with more contrast than the pale pavings.
-        float contrast = kind > 0.5 && kind < 1.5 ? 2.2 : 1.2;
+        float contrast = mix(1.2, 2.2, driven);
         vec3 shade = clamp(vec3(1.0) + (detail / max(mean, vec3(0.01)) - vec3(1.0)) * contrast, vec3(0.2), vec3(2.5));
         c = mix(c, c * shade, fade);
         float bright = dot(shade, vec3(0.333));
@@ -70,9 +81,9 @@ if (layer >= 0.0 && ground_pbr_range.x > 0.0) {
 }
 
 // Tyre bands and stains on the driven surface: mid grey is none.
-if (road_wear > 0.0 && CUSTOM0.w > 0.0) {
+if (road_wear > 0.0 && driven > 0.0) {
     float w = texture(road_wear_map, xz / 7.0).r;
-    float k = road_wear * CUSTOM0.w * level;
+    float k = road_wear * level;
     c *= mix(1.0, clamp(w * 2.0, 0.4, 1.4), 0.7 * k);
     rough = clamp(rough - (0.5 - w) * 0.3 * k, 0.3, 1.0);
 }
@@ -83,7 +94,7 @@ if (leaf_look > 0.5 && leaf_litter_rect.w > 0.0) {
     vec2 m = (xz - leaf_litter_rect.xy) * leaf_litter_rect.z;
     if (m.x > 0.0 && m.y > 0.0 && m.x < 1.0 && m.y < 1.0) {
         float litter = texture(leaf_litter, m).r * leaf_litter_rect.w * level;
-        if (kind > 0.5 && kind < 1.5) litter *= 0.35;
+        litter *= 1.0 - 0.65 * driven;
         vec4 leaf = texture(leaf_tiles, xz / 2.5);
         float cover = clamp(leaf.a * litter * 1.5, 0.0, 1.0);
         c = mix(c, leaf.rgb, cover);
@@ -101,7 +112,7 @@ if (lamp_light_rect.w > 0.0) {
         EMISSION += c * texture(lamp_light, l).rgb * lamp_light_rect.w * %.2f;
     }
 }
-)", static_cast<double>(LAMP_GAIN));
+)", static_cast<int>(GroundSurfaces::LAYERS.size()), static_cast<double>(LAMP_GAIN));
     return code;
 }
 

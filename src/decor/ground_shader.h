@@ -1,8 +1,7 @@
 #pragma once
-// The ground shader of roads, sidewalks, squares, paths and lawns. Each vertex carries, as its
-// custom values (SurfaceArrays::custom, CUSTOM0), what GroundSurfaces::vertex_values gives: the
-// surface layer's index (negative: none), its texture repeat in metres, the kind of ground and
-// how much road wear shows; COLOR is the sRGB colour of the way or cover.
+// The ground shader of roads, sidewalks, squares, paths and lawns. Each vertex's COLOR is the
+// sRGB colour of the way or cover, its alpha the paving code of GroundSurfaces::vertex_code (the
+// surface layer and the kind of ground; 1 for ground without a layer).
 //
 // Everything else comes from global parameters: the layered detail and normal textures
 // "ground_pbr" and "ground_pbr_normal" (the eight layers stacked top to bottom) and their reach

@@ -1,6 +1,7 @@
 #include "src/systems/ground_surfaces.h"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 
 #include "engine/map/map_surfaces.h"
@@ -91,10 +92,16 @@ std::array<std::string_view, GroundSurfaces::LAYERS.size()> GroundSurfaces::name
     return out;
 }
 
-glm::vec4 GroundSurfaces::vertex_values(std::string_view layer, Ground ground) {
+float GroundSurfaces::vertex_code(std::string_view layer, Ground ground) {
     const int index = index_of(layer);
-    return {static_cast<float>(index), static_cast<float>(tile_of(layer)), static_cast<float>(ground),
-            ground == Ground::carriageway ? 1.0F : 0.0F};
+    if (index < 0) return 1.0F;
+    return static_cast<float>(static_cast<int>(ground) * 16 + index + 1) / 255.0F;
+}
+
+GroundSurfaces::Paving GroundSurfaces::paving_of(float alpha) {
+    const int code = static_cast<int>(std::lround(std::clamp(alpha, 0.0F, 1.0F) * 255.0F));
+    if (code >= 255 || code % 16 == 0 || code % 16 > static_cast<int>(LAYERS.size())) return {};
+    return {code % 16 - 1, static_cast<Ground>(code / 16)};
 }
 
 std::string_view GroundSurfaces::area_layer(engine::map::AreaKind kind) {

@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include <glm/vec4.hpp>
-
 #include "engine/map/tile_data.h"
 
 namespace game {
@@ -58,10 +56,16 @@ public:
     [[nodiscard]] static double tile_of(std::string_view name);   // 0 when unknown
     [[nodiscard]] static std::array<std::string_view, LAYERS.size()> names();
 
-    // What the ground shader reads of a vertex (its custom values): the layer's index, its
-    // texture repeat (m), the kind of ground and how much the road wear shows.
+    // What the ground shader reads of a vertex, in its colour's alpha (8 bits, so that the
+    // paving costs no vertex room of its own): the kind of ground × 16 + the layer's index + 1;
+    // an alpha of 1 is ground without a layer. The shader takes the texture repeat from the layer.
     enum class Ground { terrain = 0, carriageway = 1, sidewalk = 2, square = 3, path = 4, green = 5 };
-    [[nodiscard]] static glm::vec4 vertex_values(std::string_view layer, Ground ground);
+    [[nodiscard]] static float vertex_code(std::string_view layer, Ground ground);
+    struct Paving {
+        int layer = -1;  // index, -1 for none
+        Ground ground = Ground::terrain;
+    };
+    [[nodiscard]] static Paving paving_of(float alpha);
     // The layer a ground cover is paved with.
     [[nodiscard]] static std::string_view area_layer(engine::map::AreaKind kind);
 };

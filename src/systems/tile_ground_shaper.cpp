@@ -22,9 +22,9 @@ std::vector<glm::dvec2> points_of(std::span<const TilePoint> pts) {
 }
 
 // Appends the arrays' vertices from `first` up to `last` (all when 0) as indexed triangles with counter-clockwise fronts
-// (each triangle's last two vertices swap), in `colour` where the arrays carry none, each with the
-// ground shader's values `surface`.
-void append(engine::render::SurfaceArrays& out, const MeshArrays& arrays, glm::vec4 colour, glm::vec4 surface,
+// (each triangle's last two vertices swap), in `colour` where the arrays carry none, each colour's
+// alpha the ground shader's paving code `paving`.
+void append(engine::render::SurfaceArrays& out, const MeshArrays& arrays, glm::vec4 colour, float paving,
             size_t first = 0, size_t last = 0) {
     const size_t end = last == 0 ? arrays.vertices.size() : std::min(last, arrays.vertices.size());
     const size_t n = end - end % 3;
@@ -35,12 +35,13 @@ void append(engine::render::SurfaceArrays& out, const MeshArrays& arrays, glm::v
         for (const size_t i : {t, t + 2, t + 1}) {
             out.positions.push_back(arrays.vertices[i]);
             out.normals.push_back(with_normals ? arrays.normals[i] : glm::vec3(0.0F, 1.0F, 0.0F));
-            out.colors.push_back(coloured ? arrays.colors[i] : colour);
+            glm::vec4 c = coloured ? arrays.colors[i] : colour;
+            c.a = paving;
+            out.colors.push_back(c);
         }
     }
     const auto count = static_cast<uint32_t>(out.positions.size()) - base;
     for (uint32_t i = 0; i < count; ++i) out.indices.push_back(base + i);
-    out.custom.insert(out.custom.end(), count, surface);
 }
 
 bool is_path(engine::map::RoadKind kind) {
@@ -81,7 +82,7 @@ bool TileGroundShaper::ground(engine::render::SurfaceArrays& out, float size, in
             if (engine::geom::signed_area(piece) > 0.0) TerrainMesher::mesh_polygon(arrays, piece, COVER_CELL, on_floor);
         }
     }
-    append(out, arrays, glm::vec4(1.0F), GroundSurfaces::vertex_values("", GroundSurfaces::Ground::terrain));
+    append(out, arrays, glm::vec4(1.0F), 1.0F);
     return true;
 }
 
@@ -99,7 +100,7 @@ void TileGroundShaper::drape(engine::render::SurfaceArrays& out, const std::vect
     const std::string_view layer = GroundSurfaces::area_layer(kind);
     const bool green = layer == "pelouse";
     append(out, arrays, colour,
-           GroundSurfaces::vertex_values(layer, green ? GroundSurfaces::Ground::green : GroundSurfaces::Ground::square));
+           GroundSurfaces::vertex_code(layer, green ? GroundSurfaces::Ground::green : GroundSurfaces::Ground::square));
 }
 
 RoadMeshProfile TileGroundShaper::road_profile(const engine::map::TileRoad& road, glm::dvec3 origin) {
@@ -164,15 +165,15 @@ void TileGroundShaper::road(engine::render::SurfaceArrays& out, const engine::ma
     const std::string_view surface = GroundSurfaces::road_surface(road);
     using Ground = GroundSurfaces::Ground;
     const bool path = is_path(road.kind);
-    const glm::vec4 driven = path ? GroundSurfaces::vertex_values(GroundSurfaces::layer_for(surface), Ground::path)
-                                  : GroundSurfaces::vertex_values(GroundSurfaces::layer_for(surface, GroundSurfaces::CARRIAGEWAY),
+    const float driven = path ? GroundSurfaces::vertex_code(GroundSurfaces::layer_for(surface), Ground::path)
+                                  : GroundSurfaces::vertex_code(GroundSurfaces::layer_for(surface, GroundSurfaces::CARRIAGEWAY),
                                                                   Ground::carriageway);
     const size_t carriageway = arrays.vertices.size();
     // Kerbs only off bridges (the deck builder lays its own sidewalks): the sidewalk's top and
     // the kerb face towards the carriageway, on the carriageway's own heights.
     add_kerbs(arrays, road, profile, 0.0, 0.0, PAVING);
     if (carriageway > 0) append(out, arrays, colour, driven, 0, carriageway);
-    append(out, arrays, colour, GroundSurfaces::vertex_values(GroundSurfaces::layer_for(surface), Ground::sidewalk), carriageway);
+    append(out, arrays, colour, GroundSurfaces::vertex_code(GroundSurfaces::layer_for(surface), Ground::sidewalk), carriageway);
 }
 
 std::vector<glm::vec3> TileGroundShaper::kerb_faces(const engine::map::TileData& data, glm::dvec3 origin, float lift) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -81,14 +82,35 @@ TEST(GroundSurfaces, LayerIndexAndRepeatByExactName) {
     EXPECT_EQ(names.back(), "pelouse");
 }
 
-// What the road builder lays, vertex by vertex: the layer index (x) and the kind of ground (z).
+// What the road builder lays, vertex by vertex: the layer index and the kind of ground its
+// colour's alpha carries.
 std::multiset<std::pair<int, int>> laid(const engine::map::TileRoad& road) {
     engine::render::SurfaceArrays out;
     TileGroundShaper().road(out, road, glm::dvec3(0.0), 0.06F, glm::vec4(1.0F));
-    EXPECT_EQ(out.custom.size(), out.positions.size());
+    EXPECT_EQ(out.colors.size(), out.positions.size());
     std::multiset<std::pair<int, int>> kinds;
-    for (const glm::vec4& c : out.custom) kinds.insert({static_cast<int>(c.x), static_cast<int>(c.z)});
+    for (const glm::vec4& c : out.colors) {
+        // As the renderer keeps it: 8 bits.
+        const GroundSurfaces::Paving p = GroundSurfaces::paving_of(std::round(c.a * 255.0F) / 255.0F);
+        kinds.insert({p.layer, static_cast<int>(p.ground)});
+    }
     return kinds;
+}
+
+TEST(GroundSurfaces, PavingCodesRoundTripThroughEightBits) {
+    using Ground = GroundSurfaces::Ground;
+    for (std::string_view layer : GroundSurfaces::names()) {
+        for (const Ground g : {Ground::carriageway, Ground::sidewalk, Ground::square, Ground::path, Ground::green}) {
+            const float alpha = GroundSurfaces::vertex_code(layer, g);
+            const GroundSurfaces::Paving p = GroundSurfaces::paving_of(std::round(alpha * 255.0F) / 255.0F);
+            EXPECT_EQ(p.layer, GroundSurfaces::index_of(layer)) << layer;
+            EXPECT_EQ(p.ground, g) << layer;
+        }
+    }
+    // Ground without a layer keeps an opaque colour, and reads back as none.
+    EXPECT_FLOAT_EQ(GroundSurfaces::vertex_code("herbe", Ground::square), 1.0F);
+    EXPECT_EQ(GroundSurfaces::paving_of(1.0F).layer, -1);
+    EXPECT_EQ(GroundSurfaces::paving_of(0.0F).layer, -1);
 }
 
 TEST(GroundSurfaces, TheRoadBuilderWritesTheLayersIntoTheVertices) {
