@@ -227,6 +227,8 @@ vec3 tip = mix(vec3(0.16, 0.30, 0.07), vec3(0.22, 0.30, 0.06), INSTANCE_CUSTOM.y
 vec3 tint = grass_color.a > 0.0 ? grass_color.rgb : vec3(1.0);
 ALBEDO = mix(root, tip, UV.y) * INSTANCE_CUSTOM.x * tint;
 ROUGHNESS = 0.85;
+// Both faces of a blade take the lawn's light.
+NORMAL = vec3(0.0, 1.0, 0.0);
 ALPHA = keep;
 )";
     code.transparency = engine::render::Transparency::alpha_scissor;

@@ -22,6 +22,7 @@ uniform sampler2D ground_pbr_normal;
 uniform vec3 ground_pbr_range;
 uniform sampler2D leaf_tiles;
 uniform float leaf_look;
+uniform float fallen_leaves;
 uniform sampler2D leaf_litter;
 uniform vec4 leaf_litter_rect;
 uniform sampler2D road_wear_map;
@@ -88,15 +89,15 @@ if (road_wear > 0.0 && driven > 0.0) {
     rough = clamp(rough - (0.5 - w) * 0.3 * k, 0.3, 1.0);
 }
 
-// Fallen leaves where the litter mask says trees stand; not on carriageways' middles, which
-// traffic sweeps.
-if (leaf_look > 0.5 && leaf_litter_rect.w > 0.0) {
+// Fallen leaves where the litter mask says trees stand, as many as the season has shed; fewer
+// on carriageways, which traffic sweeps.
+if (leaf_look > 0.5 && leaf_litter_rect.w > 0.0 && fallen_leaves > 0.0) {
     vec2 m = (xz - leaf_litter_rect.xy) * leaf_litter_rect.z;
     if (m.x > 0.0 && m.y > 0.0 && m.x < 1.0 && m.y < 1.0) {
-        float litter = texture(leaf_litter, m).r * leaf_litter_rect.w * level;
+        float litter = texture(leaf_litter, m).r * leaf_litter_rect.w * clamp(fallen_leaves, 0.0, 1.0) * level;
         litter *= 1.0 - 0.65 * driven;
         vec4 leaf = texture(leaf_tiles, xz / 2.5);
-        float cover = clamp(leaf.a * litter * 1.5, 0.0, 1.0);
+        float cover = clamp(leaf.a * litter, 0.0, 1.0);
         c = mix(c, leaf.rgb, cover);
         rough = mix(rough, 0.7, cover);
     }
