@@ -286,6 +286,22 @@ void GrassField::clear_tufts() {
     last_center_ = glm::dvec2(std::numeric_limits<double>::infinity());
 }
 
+void GrassField::upload(engine::render::RenderServer& server, engine::render::MultimeshId multimesh,
+                        const std::vector<float>& buffer) {
+    const size_t count = buffer.size() / STRIDE;
+    for (size_t i = 0; i < count; ++i) {
+        const float* r = &buffer[i * STRIDE];
+        // Rows of the affine transform to the renderer's column-major matrix.
+        glm::mat4 m(1.0F);
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 4; ++col) m[col][row] = r[row * 4 + col];
+        }
+        const auto index = static_cast<uint32_t>(i);
+        server.multimesh_instance_set_transform(multimesh, index, m);
+        server.multimesh_instance_set_custom_data(multimesh, index, glm::vec4(r[12], r[13], r[14], r[15]));
+    }
+}
+
 void GrassField::load(const std::vector<float>& buffer) {
     engine::render::RenderServer* server = rs();
     const auto count = static_cast<uint32_t>(buffer.size() / STRIDE);
@@ -297,16 +313,7 @@ void GrassField::load(const std::vector<float>& buffer) {
         capacity_ = std::min<uint32_t>(MAX_INSTANCES, std::max(count, capacity_ * 2));
         server->multimesh_allocate(multimesh_, capacity_);
     }
-    for (uint32_t i = 0; i < count; ++i) {
-        const float* r = &buffer[static_cast<size_t>(i) * STRIDE];
-        // Rows of the affine transform to the renderer's column-major matrix.
-        glm::mat4 m(1.0F);
-        for (int row = 0; row < 3; ++row) {
-            for (int col = 0; col < 4; ++col) m[col][row] = r[row * 4 + col];
-        }
-        server->multimesh_instance_set_transform(multimesh_, i, m);
-        server->multimesh_instance_set_custom_data(multimesh_, i, glm::vec4(r[12], r[13], r[14], r[15]));
-    }
+    upload(*server, multimesh_, buffer);
     server->multimesh_set_visible_instances(multimesh_, static_cast<int>(count));
     drawn_ = static_cast<int>(count);
 }

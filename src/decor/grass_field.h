@@ -25,6 +25,10 @@
 #include "engine/render/render_handles.h"
 #include "engine/scene3d/node3d.h"
 
+namespace engine::render {
+class RenderServer;
+}
+
 namespace game {
 
 // Where one tile's grass lies: strips relative to `origin` (the tile's minimum x/z corner), in
@@ -85,6 +89,9 @@ public:
                                                          glm::dvec2 center, double reach, double spacing);
     [[nodiscard]] static engine::render::SurfaceArrays tuft_mesh();
     [[nodiscard]] static engine::render::ShaderCode shader();
+    // Writes a buffer's tufts into the first instances of a multimesh of at least that many.
+    static void upload(engine::render::RenderServer& server, engine::render::MultimeshId multimesh,
+                       const std::vector<float>& buffer);
 
     // Tufts drawn now.
     [[nodiscard]] int drawn() const { return drawn_; }
