@@ -23,8 +23,7 @@ engine::render::RenderServer* rs() { return engine::World3D::current().render; }
 struct Registry {
     std::map<engine::ObjectId, engine::ObjectRef<GrassLayer>> layers;
     int64_t revision = 0;
-    engine::ObjectRef<GrassField> field;
-    bool field_waiting = false;  // made, waiting for its deferred call to add it
+    engine::ObjectRef<GrassField> field;  // alive from its making, also while it waits to be added
 };
 
 Registry& registry() {
@@ -91,15 +90,13 @@ void GrassField::register_layer(const GrassLayer& layer) {
     r.layers[layer.instance_id()] = engine::ObjectRef<GrassLayer>(&layer);
     ++r.revision;
     if (radius() <= 0.0 || !layer.is_inside_tree()) return;
-    if (r.field.alive() || r.field_waiting) return;
+    if (r.field.alive()) return;
     auto node = std::make_unique<GrassField>();
     r.field = engine::ObjectRef<GrassField>(node.get());
-    r.field_waiting = true;
     engine::SceneTree* tree = layer.tree();
     // The deferred call must be copyable: the node waits in a shared holder.
     auto holder = std::make_shared<std::unique_ptr<GrassField>>(std::move(node));
     tree->call_deferred([tree, holder] {
-        registry().field_waiting = false;
         if (!*holder) return;
         engine::Node* parent = tree->current_scene() != nullptr ? tree->current_scene() : tree->root();
         if (parent != nullptr) parent->add_child(std::move(*holder));

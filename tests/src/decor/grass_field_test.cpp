@@ -9,6 +9,12 @@
 #include <set>
 #include <vector>
 
+#include "engine/core/scene_tree.h"
+#include "engine/jobs/worker_pool.h"
+#include "engine/scene3d/camera3d.h"
+#include "src/systems/furniture_quality.h"
+#include "tests/support/null_renderer_fixture.h"
+
 namespace game {
 namespace {
 
@@ -117,6 +123,80 @@ TEST(GrassField, StripsOfALawnFollowItsOutlineAndHoles) {
     // A ring reaching past the tile is kept to it.
     const std::vector<float> clipped = GrassLayer::strips_of({{{-5.0, 0.0}, {5.0, 0.0}, {5.0, 1.0}, {-5.0, 1.0}}}, {}, 20.0);
     EXPECT_EQ(clipped, (std::vector<float>{0.0F, 0.0F, 5.0F}));
+}
+
+// The field node in a tree with a camera, on the "moyen" profile (10 m of grass at 0.28 m).
+class GrassFieldNode : public NullRendererTest {
+protected:
+    void SetUp() override {
+        NullRendererTest::SetUp();
+        FurnitureQuality::set_override("moyen");
+        GrassField::enabled() = true;
+        camera = tree.root()->emplace_child<engine::Camera3D>();
+        camera->make_current();
+        camera->set_global_position({20.0F, 1.7F, 20.0F});
+    }
+    void TearDown() override {
+        GrassField::enabled() = true;
+        FurnitureQuality::set_override("");
+        NullRendererTest::TearDown();
+    }
+    // A 60 × 60 m lawn with its corner at `corner`, as a tile's grass layer.
+    GrassLayer* add_lawn(glm::dvec2 corner, float side = 60.0F) {
+        std::vector<float> spans;
+        for (int z = 0; z < static_cast<int>(side); ++z) spans.insert(spans.end(), {static_cast<float>(z), 0.0F, side});
+        return tree.root()->emplace_child<GrassLayer>(lawn(corner, spans));
+    }
+    // A few frames, each letting a started build finish.
+    int settle() {
+        for (int i = 0; i < 4; ++i) {
+            tree.iteration(1.0 / 60.0);
+            engine::jobs::WorkerPool::shared().wait_idle();
+        }
+        GrassField* field = GrassField::instance();
+        return field != nullptr ? field->drawn() : -1;
+    }
+
+    engine::SceneTree tree;
+    engine::Camera3D* camera = nullptr;
+};
+
+TEST_F(GrassFieldNode, RebuildsAfterThreeMetresOrARegistryChange) {
+    add_lawn({0.0, 0.0});
+    // 17 m from the lawn's north edge: a whole disc of 16 m (radius and margin) of lattice.
+    camera->set_global_position({30.0F, 1.7F, 17.0F});
+    const int first = settle();
+    ASSERT_NE(GrassField::instance(), nullptr);
+    EXPECT_EQ(GrassField::instance()->name(), GrassField::NODE_NAME);
+    EXPECT_NEAR(first, 3.14159 * 16.0 * 16.0 / (0.28 * 0.28), 200.0);
+    // Towards the edge: 2.9 m keeps the tufts as they were, 3.1 m rebuilds a disc the edge cuts.
+    camera->set_global_position({30.0F, 1.7F, 14.1F});
+    EXPECT_EQ(settle(), first);
+    camera->set_global_position({30.0F, 1.7F, 13.9F});
+    const int cut = settle();
+    EXPECT_LT(cut, first);
+    // A lawn registered beyond that edge rebuilds where the camera stands.
+    add_lawn({0.0, -60.0});
+    EXPECT_NEAR(settle(), first, 200);
+}
+
+TEST_F(GrassFieldNode, NoneAboveTheRadiusNorWhenSwitchedOff) {
+    add_lawn({0.0, 0.0});
+    camera->set_global_position({20.0F, 9.5F, 20.0F});
+    EXPECT_GT(settle(), 0);
+    camera->set_global_position({20.0F, 10.5F, 20.0F});
+    EXPECT_EQ(settle(), 0);
+    camera->set_global_position({20.0F, 1.7F, 20.0F});
+    EXPECT_GT(settle(), 0);
+    GrassField::enabled() = false;
+    EXPECT_EQ(settle(), 0);
+}
+
+TEST_F(GrassFieldNode, NoFieldWithoutAGrassRadius) {
+    FurnitureQuality::set_override("bas");
+    add_lawn({0.0, 0.0});
+    settle();
+    EXPECT_EQ(GrassField::instance(), nullptr);
 }
 
 }  // namespace
