@@ -21,9 +21,9 @@ std::vector<glm::dvec2> points_of(std::span<const TilePoint> pts) {
     return out;
 }
 
-// Appends the arrays' vertices from `first` up to `last` (all when 0) as indexed triangles with counter-clockwise fronts
-// (each triangle's last two vertices swap), in `colour` where the arrays carry none, each colour's
-// alpha the ground shader's paving code `paving`.
+// Appends the arrays' vertices from `first` up to `last` (to the end when 0) as indexed triangles
+// with counter-clockwise fronts (each triangle's last two vertices swap), in `colour` where the
+// arrays carry none, each colour's alpha the ground shader's paving code `paving`.
 void append(engine::render::SurfaceArrays& out, const MeshArrays& arrays, glm::vec4 colour, float paving,
             size_t first = 0, size_t last = 0) {
     const size_t end = last == 0 ? arrays.vertices.size() : std::min(last, arrays.vertices.size());
