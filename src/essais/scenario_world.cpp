@@ -15,7 +15,7 @@
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/sun_overrides.h"
 #include "src/player/player.h"
-#include "src/profiles/teleport_locations_data.h"
+#include "src/world/teleport_locations_data.h"
 #include "src/systems/tram_line.h"
 #include "src/tram/contracts/guided_network.h"
 #include "src/ui/speedometer.h"
