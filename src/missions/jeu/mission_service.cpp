@@ -18,7 +18,7 @@ std::unique_ptr<MissionRegistry> game_registry() {
 MissionService::MissionService() : MissionService(game_registry(), MissionLibrary::shared()) {}
 
 MissionService::MissionService(std::unique_ptr<MissionRegistry> reg, MissionCatalogue& catalogue)
-    : MissionServiceParts{std::move(reg), nullptr}, MissionEngine(*registry, catalogue, nullptr) {
+    : MissionServiceParts{std::move(reg), nullptr, &catalogue}, MissionEngine(*registry, catalogue, nullptr) {
     set_name(NODE_NAME);
     // The adapter comes first, so that neither the engine nor the catalogue ever makes the
     // stand-alone world; making it adds the "Beacon" child.
@@ -27,6 +27,11 @@ MissionService::MissionService(std::unique_ptr<MissionRegistry> reg, MissionCata
 }
 
 MissionService::~MissionService() = default;
+
+void MissionService::_ready() {
+    MissionEngine::_ready();
+    static_cast<void>(catalogue->known());
+}
 
 std::optional<RunningMission> MissionService::running() const {
     const MissionRun* run = current();

@@ -24,6 +24,7 @@ namespace game::missions {
 struct MissionServiceParts {
     std::unique_ptr<MissionRegistry> registry;
     std::unique_ptr<GameMissionWorld> adapter;
+    MissionCatalogue* catalogue = nullptr;
 };
 
 class MissionService : private MissionServiceParts, public MissionEngine, public game::MissionService {
@@ -44,6 +45,11 @@ public:
     // The route polyline drawn for the mission target.
     [[nodiscard]] const std::vector<glm::dvec2>& route() const { return adapter->route(); }
     [[nodiscard]] GameMissionWorld& world_adapter() const { return *adapter; }
+
+protected:
+    // The catalogue is read and validated through the game's adapter once the service is in
+    // the scene, so that a mission the city cannot play is set aside (and said so) at start-up.
+    void _ready() override;
 };
 
 }  // namespace game::missions

@@ -1,6 +1,13 @@
 #include "src/missions/jeu/mission_service.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "src/missions/bibliotheque/mission_library.h"
 #include "tests/src/missions/mission_fixture.h"
 
 namespace game::missions {
@@ -90,6 +97,27 @@ TEST_F(MissionServiceTest, TheShownGuidesUnfinishedTargetsAreListed) {
         s->abandon();
         EXPECT_TRUE(s->known_places().empty()) << c.what;
     }
+}
+
+TEST_F(MissionServiceTest, EnteringTheSceneReadsTheCatalogueThroughTheGameAdapter) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("brumaline_mission_service_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "catalogue");
+    std::ofstream(dir / "catalogue" / "M99.json") << "{pas du json";
+    MissionLibrary library({dir / "catalogue", dir / "schema.json", dir / "fr.json"});
+    std::vector<std::string> lines;
+    engine::log::set_sink([&lines](engine::log::Level, bool, std::string_view line) { lines.emplace_back(line); });
+    auto* s = tree.root()->add(std::make_unique<MissionService>(std::make_unique<MissionRegistry>(), library));
+    engine::log::clear_sink();
+    EXPECT_EQ(&library.world(), &s->world_adapter());
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_NE(lines[0].find("Missions : M99.json illisible"), std::string::npos) << lines[0];
+    // Gone with the service, the adapter is no longer the catalogue's port.
+    const MissionWorld* adapter = &s->world_adapter();
+    tree.root()->remove_child(s);
+    EXPECT_NE(&library.world(), adapter);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
