@@ -47,6 +47,13 @@ public:
     static constexpr double ROAD_SNAP_M = 300.0;
     static constexpr double LIMIT_REACH_M = 30.0;
     static constexpr const char* BEACON = "Beacon";
+    static constexpr double ACTOR_SIDEWALK_M = 12.0;   // m, an actor's reach to a sidewalk
+    static constexpr int ADULT_TRIES = 12;             // draws after the first for an adult-only cast
+    static constexpr uint64_t ADULT_SEED_STEP = 7919;  // seed step between two draws
+    static constexpr double CAR_UNLOADED_M = 60.0;     // m, no car on unloaded ground farther than this
+    static constexpr double CAR_LIFT = 0.6;            // m above the walkable surface
+    static constexpr double CAR_KEEP_M = 80.0;         // m, a released car this near the player stays
+    static constexpr const char* MISSION_FLAG = "mission";
 
     using Clock = std::function<int64_t()>;  // ms of real time
 
@@ -97,6 +104,21 @@ public:
     int show_marker(std::string_view kind, const Json& at) override;
     void mark_done(int id) override;
     void remove_marker(int id) override;
+    // --- people and mission cars (game_mission_world_actors.cpp)
+    NodeRef spawn_actor(const Json& place, uint64_t seed) override;
+    void release_actor(NodeRef person) override;
+    void move_actor(NodeRef person, const Json& place) override;
+    NodeRef spawn_vehicle(const Json& place, std::string_view model, const Json& opts = Json::object()) override;
+    NodeRef spawn_driven_car(const Json& place, std::string_view model) override;
+    bool drive_car(NodeRef car, const std::vector<glm::dvec3>& points, double speed = 10.0) override;
+    NodeRef make_drivable(NodeRef car) override;
+    void release_vehicle(NodeRef vehicle) override;
+    [[nodiscard]] bool vehicle_lost(NodeRef vehicle) const override;
+    // No ride passenger handler exists in the city yet: an alighting calls back at once and a
+    // dismissed client goes back to the street.
+    void passenger_alight(NodeRef handler, NodeRef person, NodeRef car, glm::dvec3 to, Callback done) override;
+    void passenger_dismiss(NodeRef handler, NodeRef person) override;
+
     // Police, fights, health: neutral until those services exist in the city.
     [[nodiscard]] int wanted_level() const override { return 0; }
     void set_wanted(int /*level*/) override {}
@@ -126,7 +148,8 @@ private:
     void request_route(glm::dvec2 from, glm::dvec2 to);
     void receive_route(uint64_t token, glm::dvec2 from, glm::dvec2 to, const std::vector<glm::vec2>& points);
     void draw_route();
-    void clear_map_targets();
+    // Where a mission car stands: a ground point and a unit heading; false for no spot.
+    [[nodiscard]] bool car_spot(const Json& place, glm::dvec2& at, glm::dvec2& heading) const;
 
     engine::Node* host_ = nullptr;
     engine::ObjectRef<engine::Node> host_ref_;
