@@ -42,6 +42,7 @@ public:
     [[nodiscard]] std::optional<RunningMission> running() const override;
     [[nodiscard]] std::vector<MissionTargetPlace> known_places() const override;
     [[nodiscard]] std::optional<MissionPlace> place(std::string_view ref) const override;
+    bool try_talk(glm::dvec2 at) override { return MissionEngine::try_talk(at); }
     // The route polyline drawn for the mission target.
     [[nodiscard]] const std::vector<glm::dvec2>& route() const { return adapter->route(); }
     [[nodiscard]] GameMissionWorld& world_adapter() const { return *adapter; }
