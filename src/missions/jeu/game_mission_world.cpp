@@ -35,12 +35,6 @@ glm::dvec2 ground_of(const engine::Node3D& n) {
     return {o.x, o.z};
 }
 
-std::vector<glm::vec2> as_floats(const std::vector<glm::dvec2>& pts) {
-    std::vector<glm::vec2> out;
-    out.reserve(pts.size());
-    for (const glm::dvec2& p : pts) out.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
-    return out;
-}
 
 }  // namespace
 
@@ -224,6 +218,7 @@ void GameMissionWorld::show_target(const Json& guide) {
     engine::SceneTree* t = tree();
     MinimapMarkers* minimap = t ? t->first_in_group<MinimapMarkers>(MinimapMarkers::GROUP) : nullptr;
     route_.clear();
+    route_f_.clear();
     ++token_;
     pending_ = false;
     if (guide.empty()) {
@@ -282,6 +277,9 @@ void GameMissionWorld::receive_route(uint64_t token, glm::dvec2 from, glm::dvec2
 }
 
 void GameMissionWorld::draw_route() {
+    // The router's polyline helpers read floats: a copy kept beside the route, refilled in place.
+    route_f_.clear();
+    for (const glm::dvec2& p : route_) route_f_.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
     engine::SceneTree* t = tree();
     if (MinimapMarkers* minimap = t ? t->first_in_group<MinimapMarkers>(MinimapMarkers::GROUP) : nullptr) {
         minimap->set_route(route_);
@@ -298,9 +296,8 @@ void GameMissionWorld::update_route(glm::dvec2 at) {
         return;
     }
     if (pending_ || now_ms() < next_request_ms_ || route_.size() < 2) return;
-    const std::vector<glm::vec2> line = as_floats(route_);
     const RideRouter::PolylineHit hit =
-        RideRouter::nearest_on_polyline(line, glm::vec2(static_cast<float>(at.x), static_cast<float>(at.y)));
+        RideRouter::nearest_on_polyline(route_f_, glm::vec2(static_cast<float>(at.x), static_cast<float>(at.y)));
     if (hit.distance > REROUTE_M) request_route(at, to);
 }
 
@@ -309,7 +306,7 @@ double GameMissionWorld::remaining_m(glm::dvec2 at) const {
     glm::dvec2 to(0.0);
     if (!xz_of(target, "xz", to)) return -1.0;
     if (text_of(target, "mode") == "route" && route_.size() >= 2) {
-        return RideRouter::remaining_m(as_floats(route_), glm::vec2(static_cast<float>(at.x), static_cast<float>(at.y)));
+        return RideRouter::remaining_m(route_f_, glm::vec2(static_cast<float>(at.x), static_cast<float>(at.y)));
     }
     return glm::length(to - at);
 }

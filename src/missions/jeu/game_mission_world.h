@@ -158,6 +158,7 @@ private:
     mutable std::shared_ptr<RideRouter> router_;
     Clock clock_;
     std::vector<glm::dvec2> route_;
+    std::vector<glm::vec2> route_f_;  // route_ in floats, for the polyline helpers
     uint64_t token_ = 0;
     bool pending_ = false;
     int64_t next_request_ms_ = 0;
