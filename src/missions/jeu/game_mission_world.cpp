@@ -5,12 +5,16 @@
 #include <limits>
 
 #include "engine/core/scene_tree.h"
+#include "engine/scene2d/canvas_item.h"
 #include "engine/scene3d/node3d.h"
+#include "src/helico/contracts/helico_body.h"
 #include "src/missions/jeu/mission_map_targets.h"
 #include "src/missions/jeu/mission_markers.h"
 #include "src/player/contracts/player_character.h"
+#include "src/player/player.h"
 #include "src/profiles/content_policy.h"
 #include "src/profiles/wallet.h"
+#include "src/rides/contracts/driver_mode.h"
 #include "src/rides/ride_router.h"
 #include "src/socle/game_clock.h"
 #include "src/systems/contracts/world_clock.h"
@@ -22,6 +26,7 @@ namespace game::missions {
 namespace {
 
 constexpr double NOWHERE = std::numeric_limits<double>::infinity();
+constexpr const char* DEATH_SCREEN_GROUP = "death_screen";
 
 int64_t steady_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -94,7 +99,11 @@ NodeRef GameMissionWorld::current_vehicle() const {
 }
 
 std::string GameMissionWorld::vehicle_kind(NodeRef vehicle) const {
-    return dynamic_cast<VehicleBase*>(vehicle.get()) ? "voiture" : "velo";
+    engine::Node* v = vehicle.get();
+    if (dynamic_cast<VehicleBase*>(v)) return "voiture";
+    if (dynamic_cast<HelicoBody*>(v)) return "helico";
+    if (dynamic_cast<CabCar*>(v)) return "roulivo";
+    return "velo";
 }
 
 glm::dvec3 GameMissionWorld::vehicle_velocity(NodeRef vehicle) const {
@@ -102,7 +111,10 @@ glm::dvec3 GameMissionWorld::vehicle_velocity(NodeRef vehicle) const {
     return glm::dvec3(0.0);
 }
 
-bool GameMissionWorld::vehicle_landed(NodeRef /*vehicle*/) const { return false; }
+bool GameMissionWorld::vehicle_landed(NodeRef vehicle) const {
+    const auto* helico = dynamic_cast<const HelicoBody*>(vehicle.get());
+    return helico && helico->landed();
+}
 
 NodeRef GameMissionWorld::transport() const {
     const PlayerCharacter* p = player();
@@ -110,11 +122,15 @@ NodeRef GameMissionWorld::transport() const {
 }
 
 bool GameMissionWorld::in_water() const {
-    const PlayerCharacter* p = player();
-    return p && p->state_name() == "Swimming";
+    const auto* p = dynamic_cast<const Player*>(player());
+    return p && p->is_in_water();
 }
 
-bool GameMissionWorld::is_dead() const { return false; }
+bool GameMissionWorld::is_dead() const {
+    engine::SceneTree* t = tree();
+    const auto* screen = t ? t->first_in_group<engine::CanvasItem>(DEATH_SCREEN_GROUP) : nullptr;
+    return screen && screen->is_visible();
+}
 
 Json GameMissionWorld::transport_line(NodeRef vehicle) const {
     const engine::Node* v = vehicle.get();

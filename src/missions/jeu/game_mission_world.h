@@ -119,31 +119,35 @@ public:
     void passenger_alight(NodeRef handler, NodeRef person, NodeRef car, glm::dvec3 to, Callback done) override;
     void passenger_dismiss(NodeRef handler, NodeRef person) override;
 
-    // Police, fights, health: neutral until those services exist in the city.
-    [[nodiscard]] int wanted_level() const override { return 0; }
-    void set_wanted(int /*level*/) override {}
-    [[nodiscard]] bool police_sees_player() const override { return false; }
-    [[nodiscard]] int arrests() const override { return 0; }
-    void report_crime(std::string_view /*kind*/) override {}
-    [[nodiscard]] int witnesses(glm::dvec2 /*xz*/, double /*radius*/) const override { return 0; }
-    [[nodiscard]] int crashes() const override { return 0; }
-    [[nodiscard]] double player_health() const override { return 1.0; }
-    bool make_hostile(NodeRef /*person*/, const Json& /*opts*/ = Json::object()) override { return false; }
-    bool fight(NodeRef /*person*/) override { return false; }
-    [[nodiscard]] bool fight_won(NodeRef /*person*/) const override { return true; }
-    [[nodiscard]] std::string hostile_state(NodeRef /*person*/) const override { return ""; }
-    [[nodiscard]] int actor_hits(NodeRef /*person*/) const override { return 0; }
-    void calm_actor(NodeRef /*person*/) override {}
-    // The home: none in the city yet.
-    [[nodiscard]] int64_t home_count(std::string_view /*what*/, std::string_view /*id*/ = "") const override { return 0; }
-    [[nodiscard]] Json home_place(std::string_view /*which*/) const override { return Json::object(); }
-    [[nodiscard]] std::string busy() const override { return ""; }
-    void lock_activities(bool /*on*/) override {}
+    // --- police, fights, the home and the game around the run
+    // (game_mission_world_services.cpp); each service looked up at the call, neutral without it
+    [[nodiscard]] int wanted_level() const override;
+    void set_wanted(int level) override;
+    [[nodiscard]] bool police_sees_player() const override;
+    [[nodiscard]] int arrests() const override;
+    void report_crime(std::string_view kind) override;
+    [[nodiscard]] int witnesses(glm::dvec2 xz, double radius) const override;
+    [[nodiscard]] int crashes() const override;
+    [[nodiscard]] double player_health() const override;
+    bool make_hostile(NodeRef person, const Json& opts = Json::object()) override;
+    bool fight(NodeRef person) override;
+    [[nodiscard]] bool fight_won(NodeRef person) const override;
+    [[nodiscard]] std::string hostile_state(NodeRef person) const override;
+    [[nodiscard]] int actor_hits(NodeRef person) const override;
+    void calm_actor(NodeRef person) override;
+    [[nodiscard]] int64_t home_count(std::string_view what, std::string_view id = "") const override;
+    [[nodiscard]] Json home_place(std::string_view which) const override;
+    [[nodiscard]] std::string busy() const override;
+    void lock_activities(bool on) override;
+    void request_save(std::string_view reason) override;
     void said(std::string_view /*who*/, std::string_view /*text*/) override {}
 
 private:
     [[nodiscard]] engine::SceneTree* tree() const;
     [[nodiscard]] PlayerCharacter* player() const;
+    // The first member of "adult_systems" offering T, or null.
+    template <class T>
+    [[nodiscard]] T* adult_system() const;
     [[nodiscard]] int64_t now_ms() const { return clock_(); }
     void request_route(glm::dvec2 from, glm::dvec2 to);
     void receive_route(uint64_t token, glm::dvec2 from, glm::dvec2 to, const std::vector<glm::vec2>& points);
