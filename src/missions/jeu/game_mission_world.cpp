@@ -1,6 +1,8 @@
 #include "src/missions/jeu/game_mission_world.h"
 
 #include <chrono>
+
+#include <glm/geometric.hpp>
 #include <cmath>
 #include <limits>
 
@@ -15,8 +17,10 @@
 #include "src/profiles/content_policy.h"
 #include "src/profiles/wallet.h"
 #include "src/rides/contracts/driver_mode.h"
+#include "src/npc/sidewalk_network.h"
 #include "src/rides/ride_router.h"
 #include "src/socle/game_clock.h"
+#include "src/systems/surface_height.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/ui/contracts/minimap_markers.h"
 #include "src/vehicles/vehicle_base.h"
@@ -42,6 +46,13 @@ glm::dvec2 ground_of(const engine::Node3D& n) {
 
 
 }  // namespace
+
+glm::dvec2 right_of(glm::dvec2 direction) {
+    const double len = glm::length(direction);
+    if (len < 1e-9) return {1.0, 0.0};
+    // Seen from above with x east and z south, the right of a heading (x, z) is (-z, x).
+    return glm::dvec2(-direction.y, direction.x) / len;
+}
 
 GameMissionWorld::GameMissionWorld(engine::Node* host)
     : host_(host), host_ref_(host), clock_(steady_ms), alive_(std::make_shared<GameMissionWorld*>(this)) {
@@ -211,9 +222,20 @@ Json GameMissionWorld::snap_to_road(glm::dvec2 xz) const {
     const std::optional<EdgeHit> hit =
         router->nearest_edge(glm::vec2(static_cast<float>(xz.x), static_cast<float>(xz.y)), static_cast<float>(ROAD_SNAP_M));
     if (!hit) return Json::object();
-    const glm::dvec2 p(hit->point.x, hit->point.y);
-    return {{"xz", xz_json(p)}, {"position", point_json({p.x, 0.0, p.y})}, {"yaw", 0.0}, {"edge", hit->edge},
-            {"s", hit->s}};
+    // The kerb on the right-hand side, beyond the road's half width, then onto a sidewalk near it.
+    const RoadGraph& g = *router->graph();
+    const glm::dvec2 axis(g.e_point(hit->edge, hit->s));
+    const glm::dvec2 right = right_of(glm::dvec2(g.e_direction(hit->edge, hit->s)));
+    glm::dvec2 kerb = axis + right * (static_cast<double>(g.e_half_width(hit->edge)) + KERB_BEYOND_M);
+    const SidewalkSpot walk =
+        SidewalkNetwork::nearest(glm::vec3(static_cast<float>(kerb.x), static_cast<float>(SurfaceHeight::at(kerb)),
+                                           static_cast<float>(kerb.y)),
+                                 static_cast<float>(KERB_SIDEWALK_M));
+    if (!walk.empty()) kerb = {walk.point.x, walk.point.z};
+    // A person standing there faces the road.
+    const double yaw = std::atan2(right.x, right.y);
+    return {{"xz", xz_json(kerb)}, {"position", point_json({kerb.x, SurfaceHeight::at(kerb), kerb.y})}, {"yaw", yaw},
+            {"edge", hit->edge}, {"s", hit->s}};
 }
 
 double GameMissionWorld::speed_limit_at(glm::dvec2 xz) const {

@@ -38,6 +38,9 @@ class RideRouter;
 
 namespace game::missions {
 
+// The unit right-hand side of a ground heading (x, z); east for a null heading.
+[[nodiscard]] glm::dvec2 right_of(glm::dvec2 direction);
+
 class GameMissionWorld : public MissionWorld {
 public:
     static constexpr const char* WALLET_REASON = "mission";
@@ -45,6 +48,10 @@ public:
     static constexpr double REROUTE_M = 30.0;
     static constexpr int64_t REROUTE_PERIOD_MS = 3000;
     static constexpr double ROAD_SNAP_M = 300.0;
+    static constexpr double KERB_BEYOND_M = 1.5;     // m beyond the road's half width
+    static constexpr double KERB_SIDEWALK_M = 8.0;   // m, reach of the kerb to a sidewalk
+    static constexpr double CAR_KERB_INSET_M = 1.2;  // m, a car's axis inside the road's edge
+    static constexpr double CAR_KERB_MIN_M = 0.8;    // m, least offset of a car from the axis
     static constexpr double LIMIT_REACH_M = 30.0;
     static constexpr const char* BEACON = "Beacon";
     static constexpr double ACTOR_SIDEWALK_M = 12.0;   // m, an actor's reach to a sidewalk

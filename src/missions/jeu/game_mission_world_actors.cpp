@@ -1,4 +1,5 @@
 // GameMissionWorld: mission actors, mission cars and the passengers' fallbacks.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -99,7 +100,16 @@ bool GameMissionWorld::car_spot(const Json& place, glm::dvec2& at, glm::dvec2& h
     if (!xz_of(place, "xz", at)) return false;
     heading = {0.0, -1.0};
     glm::dvec3 toward(0.0);
-    if (point_of(place, "toward", toward)) {
+    const std::shared_ptr<RideRouter> router = _router();
+    const int edge = static_cast<int>(whole_of(place, "edge", -1));
+    if (router && edge >= 0 && edge < router->graph()->edge_count()) {
+        // A kerb spot: along its road, on the kerb side, inside the road's edge.
+        const RoadGraph& g = *router->graph();
+        const float s = static_cast<float>(real_of(place, "s", 0.0));
+        heading = glm::normalize(glm::dvec2(g.e_direction(edge, s)));
+        const double inset = std::max(static_cast<double>(g.e_half_width(edge)) - CAR_KERB_INSET_M, CAR_KERB_MIN_M);
+        at = glm::dvec2(g.e_point(edge, s)) + right_of(heading) * inset;
+    } else if (point_of(place, "toward", toward)) {
         const glm::dvec2 d = glm::dvec2(toward.x, toward.z) - at;
         if (glm::length(d) > 0.5) heading = glm::normalize(d);
     }

@@ -1,5 +1,6 @@
 #include "src/missions/jeu/game_mission_world.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/scene_tree.h"
@@ -154,6 +155,28 @@ TEST_F(GameMissionWorldTest, RoadsAreSnappedWithin300mAndLimitsReadWithin30m) {
     use_town_roads();
     EXPECT_TRUE(world->snap_to_road({0.0, 500.0}).empty());
     EXPECT_FALSE(world->snap_to_road({-50.0, 250.0}).empty());
+    // Beside the west street (along z = 0): the kerb on the right of the edge found, beyond the
+    // road's half width, the person there facing the road; a car on that spot stands inside the
+    // road on the same side, along it.
+    const Json kerb = world->snap_to_road({-80.0, 8.0});
+    ASSERT_FALSE(kerb.empty());
+    const int e = kerb["edge"].get<int>();
+    const glm::dvec2 dir(graph->e_direction(e, kerb["s"].get<float>()));
+    const double side = kerb["xz"][1].get<double>();
+    EXPECT_NEAR(std::abs(side), graph->e_half_width(e) + GameMissionWorld::KERB_BEYOND_M, 1e-3);
+    EXPECT_GT(side * dir.x, 0.0);  // driving east, the right is south (+z); west, north
+    const double yaw = kerb["yaw"].get<double>();
+    EXPECT_LT(-std::cos(yaw) * side, 0.0);  // a person's forward (-z turned by yaw) points back to the axis
+    player->at = {-80.0, 0.0, 0.0};  // the ground there is not loaded: the player stands near
+    const NodeRef made = world->spawn_vehicle(kerb, "berline");
+    ASSERT_TRUE(made);
+    engine::Node3D* car = made.get()->as_node3d();
+    const glm::vec3 at = car->global_transform().origin;
+    const double inset = std::max(graph->e_half_width(e) - GameMissionWorld::CAR_KERB_INSET_M, GameMissionWorld::CAR_KERB_MIN_M);
+    EXPECT_NEAR(std::abs(at.z), inset, 1e-3);
+    EXPECT_GT(at.z * side, 0.0);
+    const glm::vec3 forward = car->global_transform().basis * glm::vec3(0.0F, 0.0F, 1.0F);
+    EXPECT_NEAR(forward.x, dir.x, 1e-3);
     EXPECT_GT(world->speed_limit_at({-50.0, 10.0}), 0.0);
     EXPECT_DOUBLE_EQ(world->speed_limit_at({60.0, 60.0}), 0.0);  // 60 m and more from every road
 }
