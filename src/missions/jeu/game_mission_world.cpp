@@ -1,27 +1,28 @@
 #include "src/missions/jeu/game_mission_world.h"
 
 #include <chrono>
-
-#include <glm/geometric.hpp>
 #include <cmath>
 #include <limits>
+
+#include <glm/geometric.hpp>
 
 #include "engine/core/scene_tree.h"
 #include "engine/scene2d/canvas_item.h"
 #include "engine/scene3d/node3d.h"
+#include "src/bus/contracts/guided_bus.h"
 #include "src/helico/contracts/helico_body.h"
 #include "src/missions/jeu/mission_map_targets.h"
 #include "src/missions/jeu/mission_markers.h"
+#include "src/npc/sidewalk_network.h"
 #include "src/player/contracts/player_character.h"
 #include "src/player/player.h"
 #include "src/profiles/content_policy.h"
 #include "src/profiles/wallet.h"
 #include "src/rides/contracts/driver_mode.h"
-#include "src/npc/sidewalk_network.h"
 #include "src/rides/ride_router.h"
 #include "src/socle/game_clock.h"
-#include "src/systems/surface_height.h"
 #include "src/systems/contracts/world_clock.h"
+#include "src/systems/surface_height.h"
 #include "src/ui/contracts/minimap_markers.h"
 #include "src/vehicles/vehicle_base.h"
 #include "src/world/mission_lieux.h"
@@ -147,7 +148,8 @@ Json GameMissionWorld::transport_line(NodeRef vehicle) const {
     const engine::Node* v = vehicle.get();
     if (!v) return Json::object();
     const char* network = v->is_in_group("bus_vehicles") ? "bus" : v->is_in_group("trains") ? "train" : "tram";
-    return {{"network", network}, {"line", ""}};
+    const auto* bus = dynamic_cast<const GuidedBus*>(v);
+    return {{"network", network}, {"line", bus ? std::string(bus->line_ref()) : std::string()}};
 }
 
 // --- time, money, audience
