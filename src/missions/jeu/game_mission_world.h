@@ -61,6 +61,7 @@ public:
     static constexpr double CAR_LIFT = 0.6;            // m above the walkable surface
     static constexpr double CAR_KEEP_M = 80.0;         // m, a released car this near the player stays
     static constexpr const char* MISSION_FLAG = "mission";
+    static constexpr int64_t LIMIT_PERIOD_MS = 500;
 
     using Clock = std::function<int64_t()>;  // ms of real time
 
@@ -125,6 +126,11 @@ public:
     // dismissed client goes back to the street.
     void passenger_alight(NodeRef handler, NodeRef person, NodeRef car, glm::dvec3 to, Callback done) override;
     void passenger_dismiss(NodeRef handler, NodeRef person) override;
+    // The ride's driving score, fed by the driven car (its pedestrian hits do not reach it: no
+    // car reports them yet).
+    [[nodiscard]] std::unique_ptr<DrivingScore> make_score() override;
+    void watch_car(NodeRef car, DrivingScore* score) override;
+    void sample_driving(NodeRef car, DrivingScore* score, double dt) override;
 
     // --- police, fights, the home and the game around the run
     // (game_mission_world_services.cpp); each service looked up at the call, neutral without it
@@ -174,6 +180,10 @@ private:
     bool pending_ = false;
     int64_t next_request_ms_ = 0;
     std::map<int, engine::ObjectRef<engine::Node>> marker_nodes_;
+    NodeRef watched_car_;
+    DrivingScore* watched_score_ = nullptr;
+    int64_t next_limit_ms_ = 0;
+    double last_limit_kmh_ = 0.0;
     int shown_targets_ = 0;  // map targets last drawn, for clearing them
     // Lives as long as the adapter: a route answer arriving after it is gone finds it expired.
     std::shared_ptr<GameMissionWorld*> alive_;

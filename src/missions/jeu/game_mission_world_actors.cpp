@@ -14,6 +14,7 @@
 #include "src/npc/sidewalk_network.h"
 #include "src/player/contracts/player_character.h"
 #include "src/profiles/content_policy.h"
+#include "src/rides/driving_score.h"
 #include "src/rides/ride_router.h"
 #include "src/systems/surface_height.h"
 #include "src/vehicles/car_look.h"
@@ -23,6 +24,15 @@
 
 namespace game::missions {
 namespace {
+
+// The ride's score behind the engine's interface.
+class GameDrivingScore final : public DrivingScore {
+public:
+    void reset() override { score.reset(); }
+    [[nodiscard]] int rating() const override { return score.rating(); }
+    void on_npc_hit() override { score.on_npc_hit(); }
+    game::DrivingScore score;
+};
 
 constexpr glm::vec3 PARKED_PAINT{0.2F, 0.22F, 0.26F};
 constexpr double ACTOR_REACH_UP = 1.0;  // m above the place still counted as its ground
@@ -242,6 +252,26 @@ bool GameMissionWorld::vehicle_lost(NodeRef vehicle) const {
     if (!v) return true;
     const auto* car = dynamic_cast<const VehicleBase*>(v);
     return car && car->is_drowning();
+}
+
+std::unique_ptr<DrivingScore> GameMissionWorld::make_score() { return std::make_unique<GameDrivingScore>(); }
+
+void GameMissionWorld::watch_car(NodeRef car, DrivingScore* score) {
+    watched_car_ = car;
+    watched_score_ = score;
+    next_limit_ms_ = 0;  // the next sample looks the limit up at once
+}
+
+void GameMissionWorld::sample_driving(NodeRef car, DrivingScore* score, double dt) {
+    auto* own = dynamic_cast<GameDrivingScore*>(score);
+    auto* driven = dynamic_cast<VehicleBase*>(car.get());
+    if (!own || !driven || driven_car().get() != driven) return;
+    const engine::Transform3D& t = driven->global_transform();
+    if (now_ms() >= next_limit_ms_) {
+        last_limit_kmh_ = speed_limit_at({t.origin.x, t.origin.z});
+        next_limit_ms_ = now_ms() + LIMIT_PERIOD_MS;
+    }
+    own->score.sample(dt, glm::dvec3(driven->linear_velocity()), t.basis, last_limit_kmh_, driven->braking());
 }
 
 void GameMissionWorld::passenger_alight(NodeRef handler, NodeRef person, NodeRef car, glm::dvec3 to, Callback done) {

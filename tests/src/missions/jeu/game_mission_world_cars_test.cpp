@@ -131,6 +131,16 @@ TEST_F(GameMissionWorldCars, WithoutAPassengerHandlerAnAlightingCallsBackAtOnce)
     world->passenger_alight({}, {}, {}, glm::dvec3(0.0), [&called] { ++called; });
     EXPECT_EQ(called, 1);
     EXPECT_FALSE(world->spawn_actor(at(0.0, 0.0), 1));  // no pedestrian spawner in this scene
+    // The ride's own score: a pedestrian hit caps it at two stars.
+    const std::unique_ptr<DrivingScore> score = world->make_score();
+    score->on_npc_hit();
+    EXPECT_EQ(score->rating(), 2);
+    // Only the car the player drives is sampled.
+    NodeRef parked = world->spawn_vehicle(at(5.0, 0.0), "berline");
+    world->watch_car(parked, score.get());
+    score->reset();
+    world->sample_driving(parked, score.get(), 0.1);
+    EXPECT_EQ(score->rating(), 5);
 }
 
 }  // namespace
