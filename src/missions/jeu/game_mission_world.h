@@ -62,6 +62,7 @@ public:
     static constexpr double CAR_KEEP_M = 80.0;         // m, a released car this near the player stays
     static constexpr const char* MISSION_FLAG = "mission";
     static constexpr int64_t LIMIT_PERIOD_MS = 500;
+    static constexpr double RUN_ANIMATION_ABOVE = 2.5;  // m/s: a faster walk plays "fleeing"
 
     using Clock = std::function<int64_t()>;  // ms of real time
 
@@ -116,6 +117,8 @@ public:
     NodeRef spawn_actor(const Json& place, uint64_t seed) override;
     void release_actor(NodeRef person) override;
     void move_actor(NodeRef person, const Json& place) override;
+    bool walk_actor(NodeRef person, const std::vector<glm::dvec3>& points, double speed = 1.4) override;
+    void hold_actor(NodeRef person) override;
     NodeRef spawn_vehicle(const Json& place, std::string_view model, const Json& opts = Json::object()) override;
     NodeRef spawn_driven_car(const Json& place, std::string_view model) override;
     bool drive_car(NodeRef car, const std::vector<glm::dvec3>& points, double speed = 10.0) override;

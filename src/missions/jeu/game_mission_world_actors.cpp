@@ -106,6 +106,29 @@ void GameMissionWorld::move_actor(NodeRef person, const Json& place) {
     n->set_global_transform(tr);
 }
 
+bool GameMissionWorld::walk_actor(NodeRef person, const std::vector<glm::dvec3>& points, double speed) {
+    auto* npc = dynamic_cast<NPCBase*>(person.get());
+    if (!npc || points.empty()) return false;
+    NpcEscape walk;
+    walk.pts.reserve(points.size());
+    for (const glm::dvec3& p : points) {
+        glm::vec3 q(p);
+        q.y = static_cast<float>(NpcGround::height_at(q + glm::vec3(0.0F, static_cast<float>(ACTOR_REACH_UP - NpcGround::REACH_UP), 0.0F)));
+        walk.pts.push_back(q);
+    }
+    walk.speed = speed;
+    walk.anim = speed > RUN_ANIMATION_ABOVE ? "fleeing" : "walking";
+    // Off its sidewalk route, through the points; it stands idle where they end.
+    npc->route.clear();
+    npc->escape = std::move(walk);
+    npc->change_state("Escape");
+    return true;
+}
+
+void GameMissionWorld::hold_actor(NodeRef person) {
+    if (auto* npc = dynamic_cast<NPCBase*>(person.get())) npc->hold("mission");
+}
+
 bool GameMissionWorld::car_spot(const Json& place, glm::dvec2& at, glm::dvec2& heading) const {
     if (!xz_of(place, "xz", at)) return false;
     heading = {0.0, -1.0};

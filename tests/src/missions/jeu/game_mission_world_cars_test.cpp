@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/scene_tree.h"
+#include "src/npc/npc_base.h"
 #include "src/systems/surface_height.h"
 #include "src/vehicles/scripted_car.h"
 #include "src/vehicles/vehicle_base.h"
@@ -124,6 +125,25 @@ TEST_F(GameMissionWorldCars, WithoutRoadsAScriptedCarDrivesStraightAndTurnsDriva
     EXPECT_FALSE(car.alive());
     NodeRef plain = world->spawn_vehicle(at(2.0, 0.0), "berline");
     EXPECT_EQ(world->make_drivable(plain), plain);
+}
+
+TEST_F(GameMissionWorldCars, AnActorWalksItsPointsOffItsRouteAndAHoldStandsItForTheMission) {
+    auto* npc = tree.root()->add(std::make_unique<NPCBase>());
+    tree.iteration(1.0 / 60.0);
+    EXPECT_FALSE(world->walk_actor(NodeRef(npc), {}));
+    EXPECT_FALSE(world->walk_actor(NodeRef(host), {{1.0, 0.0, 1.0}}));  // not a pedestrian
+    ASSERT_TRUE(world->walk_actor(NodeRef(npc), {{3.0, 5.0, 0.0}, {6.0, 5.0, 0.0}}, 3.0));
+    EXPECT_EQ(npc->current_state(), "Escape");
+    ASSERT_EQ(npc->escape.pts.size(), 2U);
+    EXPECT_EQ(npc->escape.anim, "fleeing");  // above 2.5 m/s
+    EXPECT_EQ(npc->escape.speed, 3.0);
+    ASSERT_TRUE(world->walk_actor(NodeRef(npc), {{3.0, 0.0, 0.0}}));
+    EXPECT_EQ(npc->escape.anim, "walking");
+    world->hold_actor(NodeRef(npc));
+    EXPECT_EQ(npc->current_state(), "Wait");
+    EXPECT_EQ(npc->wait_reason(), "mission");
+    EXPECT_TRUE(npc->escape.empty());
+    world->hold_actor({});  // a freed node is ignored
 }
 
 TEST_F(GameMissionWorldCars, WithoutAPassengerHandlerAnAlightingCallsBackAtOnce) {
