@@ -19,6 +19,7 @@
 #include "src/profiles/content_policy.h"
 #include "src/profiles/wallet.h"
 #include "src/rides/contracts/driver_mode.h"
+#include "src/rides/ride_beacon.h"
 #include "src/rides/ride_router.h"
 #include "src/socle/game_clock.h"
 #include "src/systems/contracts/world_clock.h"
@@ -58,9 +59,7 @@ glm::dvec2 right_of(glm::dvec2 direction) {
 GameMissionWorld::GameMissionWorld(engine::Node* host)
     : host_(host), host_ref_(host), clock_(steady_ms), alive_(std::make_shared<GameMissionWorld*>(this)) {
     if (host_) {
-        auto beacon = std::make_unique<engine::Node3D>(BEACON);
-        beacon->set_visible(false);
-        beacon_ = engine::ObjectRef<engine::Node>(host_->add_child(std::move(beacon)));
+        beacon_ = engine::ObjectRef<engine::Node>(host_->add_child(std::make_unique<RideBeacon>(BEACON)));
     }
 }
 
@@ -68,7 +67,7 @@ GameMissionWorld::~GameMissionWorld() = default;
 
 engine::SceneTree* GameMissionWorld::tree() const { return host_ref_ ? host_ref_->tree() : nullptr; }
 
-engine::Node3D* GameMissionWorld::beacon() const { return dynamic_cast<engine::Node3D*>(beacon_.get()); }
+RideBeacon* GameMissionWorld::beacon() const { return dynamic_cast<RideBeacon*>(beacon_.get()); }
 
 PlayerCharacter* GameMissionWorld::player() const {
     if (auto* kept = dynamic_cast<PlayerCharacter*>(player_node_.get())) return kept;
@@ -267,18 +266,13 @@ void GameMissionWorld::show_target(const Json& guide) {
             MissionMapTargets::clear(*minimap);
             minimap->clear_route();
         }
-        if (engine::Node3D* b = beacon()) b->set_visible(false);
+        if (RideBeacon* b = beacon()) b->hide_beacon();
         return;
     }
     target = guide;
     if (minimap) MissionMapTargets::show(*minimap, guide);
     glm::dvec3 at(0.0);
-    if (engine::Node3D* b = beacon(); b && point_of(guide, "position", at)) {
-        engine::Transform3D tr = b->transform();
-        tr.origin = glm::vec3(at);
-        b->set_transform(tr);
-        b->set_visible(true);
-    }
+    if (RideBeacon* b = beacon(); b && point_of(guide, "position", at)) b->show_at(at);
     glm::dvec2 to(0.0);
     if (text_of(guide, "mode") == "route" && xz_of(guide, "xz", to)) request_route(player_xz(), to);
 }

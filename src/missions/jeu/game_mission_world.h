@@ -33,6 +33,7 @@ class SceneTree;
 
 namespace game {
 class PlayerCharacter;
+class RideBeacon;
 class RideRouter;
 }  // namespace game
 
@@ -79,7 +80,7 @@ public:
     // The road router, made on first use once the traffic graph is ready; null before.
     [[nodiscard]] std::shared_ptr<RideRouter> _router() const;
     void set_router(std::shared_ptr<RideRouter> router) { router_ = std::move(router); }
-    [[nodiscard]] engine::Node3D* beacon() const;
+    [[nodiscard]] RideBeacon* beacon() const;
 
     // --- the port, the operations the city answers
     [[nodiscard]] glm::dvec2 player_xz() const override;

@@ -7,6 +7,7 @@
 #include "engine/jobs/main_thread_queue.h"
 #include "engine/jobs/worker_pool.h"
 #include "engine/scene3d/mesh_instance3d.h"
+#include "src/rides/ride_beacon.h"
 #include "src/rides/ride_router.h"
 #include "tests/src/missions/jeu/jeu_fakes.h"
 #include "tests/src/traffic/road_fixture.h"
@@ -92,7 +93,7 @@ TEST_F(GameMissionWorldTest, BeforeTheRoadGraphARouteTargetIsAStraightLineRedraw
     ASSERT_EQ(world->route().size(), 2U);
     EXPECT_EQ(world->route()[1], glm::dvec2(100.0, 0.0));
     EXPECT_EQ(minimap->route.size(), 2U);
-    EXPECT_TRUE(world->beacon()->is_visible());
+    EXPECT_TRUE(world->beacon()->active());
     EXPECT_NEAR(world->beacon()->position().x, 100.0F, 1e-4F);
     ASSERT_TRUE(minimap->markers.count("mission_target"));
     EXPECT_EQ(minimap->markers["mission_target"].kind, "ride_dropoff");
@@ -145,6 +146,7 @@ TEST_F(GameMissionWorldTest, AnEmptyGuideHidesTheBeaconAndDropsEveryTargetMarker
     EXPECT_EQ(minimap->markers.size(), 1U);  // the giver stays
     EXPECT_TRUE(minimap->route.empty());
     EXPECT_TRUE(world->route().empty());
+    EXPECT_FALSE(world->beacon()->active());
     EXPECT_FALSE(world->beacon()->is_visible());
     EXPECT_DOUBLE_EQ(world->remaining_m({0.0, 0.0}), -1.0);
     world->update_route({0.0, 0.0});
