@@ -46,6 +46,10 @@ public:
     // The route polyline drawn for the mission target.
     [[nodiscard]] const std::vector<glm::dvec2>& route() const { return adapter->route(); }
     [[nodiscard]] GameMissionWorld& world_adapter() const { return *adapter; }
+    // The adapter's road router (none before the traffic graph is ready) and target beacon.
+    [[nodiscard]] std::shared_ptr<RideRouter> _router() const { return adapter->_router(); }
+    void set_router(std::shared_ptr<RideRouter> router) { adapter->set_router(std::move(router)); }
+    [[nodiscard]] RideBeacon* beacon() const { return adapter->beacon(); }
 
 protected:
     // The catalogue is read and validated through the game's adapter once the service is in

@@ -8,6 +8,8 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "src/missions/bibliotheque/mission_library.h"
+#include "src/rides/ride_beacon.h"
+#include "src/rides/ride_router.h"
 #include "tests/src/missions/mission_fixture.h"
 
 namespace game::missions {
@@ -42,6 +44,8 @@ TEST_F(MissionServiceTest, TheGameAdapterIsThePortFromTheStartAndTheBeaconItsFir
     EXPECT_EQ(catalogue.world, &s.world_adapter());
     ASSERT_FALSE(s.get_children().empty());
     EXPECT_EQ(s.get_children().front()->name(), "Beacon");
+    EXPECT_EQ(static_cast<engine::Node*>(s.beacon()), s.get_children().front().get());
+    EXPECT_EQ(s._router(), nullptr);  // no traffic graph in this scene
     EXPECT_EQ(tree.first_in_group<game::MissionService>(game::MissionService::GROUP), &s);
 }
 
