@@ -6,7 +6,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/io/file_system.h"
 #include "src/essais/capture_director.h"
-#include "src/essais/viewpoints_data.h"
+#include "src/world/viewpoints_data.h"
 #include "src/socle/affiches.h"
 #include "src/socle/captures_folder.h"
 

@@ -8,7 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/io/file_system.h"
 #include "src/essais/capture_director.h"
-#include "src/essais/viewpoints_data.h"
+#include "src/world/viewpoints_data.h"
 
 using engine::io::Json;
 

@@ -140,7 +140,8 @@ public:
     // Signed km/h of the car once a tick for `seconds` of game time; the trailing 500 ms, at least 10.
     [[nodiscard]] engine::Task<std::vector<double>> _drive_sampling(engine::ObjectRef<VehicleBase> car, double seconds);
     void _check_speedometer(const VehicleBase& car, const std::vector<double>& recent);
-    // The teleport destinations as records, in table order.
+    // The teleport destinations as records, in table order, then every "entree" point of the
+    // mission places (id "<place>/<point>", its "nom" as the name, height 2 m).
     [[nodiscard]] static std::vector<nlohmann::ordered_json> teleport_places();
     // Walks the player toward `target` (within 0.8 m) for at most `seconds` of game time.
     [[nodiscard]] engine::Task<bool> _walk_to(engine::ObjectRef<Player> player, glm::vec3 target, double seconds);

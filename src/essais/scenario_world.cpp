@@ -15,11 +15,13 @@
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/sun_overrides.h"
 #include "src/player/player.h"
-#include "src/profiles/teleport_locations_data.h"
 #include "src/systems/tram_line.h"
 #include "src/tram/contracts/guided_network.h"
 #include "src/ui/speedometer.h"
 #include "src/vehicles/vehicle_base.h"
+#include "src/world/mission_lieux.h"
+#include "src/world/mission_places.h"
+#include "src/world/teleport_locations_data.h"
 
 namespace game {
 
@@ -155,7 +157,17 @@ void ScenarioLauncher::_check_speedometer(const VehicleBase& car, const std::vec
 std::vector<nlohmann::ordered_json> ScenarioLauncher::teleport_places() {
     std::vector<nlohmann::ordered_json> out;
     for (const TeleportLocation& row : TeleportLocationsData::LOCATIONS) out.push_back(TeleportLocationsData::to_record(row));
-    // The mission places' entrances join this list once the missions are in the game.
+    // Then every entrance of the mission places, named "<place>/<point>".
+    for (const auto& [place_id, contents] : MissionPlaces::places()) {
+        for (const std::string& point_id : MissionPlaces::point_ids(place_id, "entree")) {
+            const std::string id = place_id + "/" + point_id;
+            const glm::dvec2 ll = MissionLieux::lonlat("mp:" + id);
+            const std::optional<MissionPoint> point = MissionPlaces::point(place_id, point_id);
+            if (!point || !std::isfinite(ll.x) || !std::isfinite(ll.y)) continue;
+            out.push_back({{"id", id}, {"name", point->nom}, {"lon", ll.x}, {"lat", ll.y},
+                           {"height", TeleportLocationsData::DEFAULT_HEIGHT}});
+        }
+    }
     return out;
 }
 

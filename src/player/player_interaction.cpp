@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/core/scene_tree.h"
+#include "src/missions/contracts/mission_service.h"
 #include "src/player/car_theft.h"
 #include "src/player/player.h"
 #include "src/player/player_ladder.h"
@@ -24,7 +25,8 @@ constexpr std::array<InteractionHandler, 4> BUSY{{
 }};
 
 // The on-foot meanings, in the order they are tried.
-constexpr std::array<InteractionHandler, 3> ON_FOOT{{
+constexpr std::array<InteractionHandler, 4> ON_FOOT{{
+    {"missions", PlayerInteraction::talk_to_missions},
     {"monter à bord", PlayerInteraction::board_ride},
     {"échelle de quai", PlayerInteraction::quay_ladder},
     {"véhicules proches", PlayerInteraction::vehicles_nearby},
@@ -49,6 +51,14 @@ bool PlayerInteraction::ride_aboard(Player& player) {
     if (!player.riding_tram()) return false;
     (void)player.ride_interact();
     return true;
+}
+
+bool PlayerInteraction::talk_to_missions(Player& player) {
+    engine::SceneTree* tree = player.tree();
+    MissionService* missions = tree ? tree->first_in_group<MissionService>(MissionService::GROUP) : nullptr;
+    if (!missions) return false;
+    const glm::dvec3 at = player.world_origin();
+    return missions->try_talk({at.x, at.z});
 }
 
 bool PlayerInteraction::board_ride(Player& player) { return player.try_board(); }

@@ -33,6 +33,8 @@ public:
     [[nodiscard]] static std::span<const InteractionHandler> on_foot_handlers();
 
     // --- the handlers of this area
+    // The missions first (group "missions"): a line, a choice or a giver at the player's feet.
+    static bool talk_to_missions(Player& player);
     // Aboard a ride: stand up, walk out at a stop, sit, or leave a fixed seat.
     static bool ride_aboard(Player& player);
     // A ride stopped nearby: walk to its nearest door.

@@ -6,7 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/os/folders.h"
-#include "src/profiles/teleport_locations_data.h"
+#include "src/world/teleport_locations_data.h"
 #include "src/systems/terrain_manager.h"
 #include "src/world/ignored_entry.h"
 #include "src/world/mission_places.h"

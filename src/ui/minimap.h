@@ -46,11 +46,11 @@ public:
     // Removes the marker; signals only when it existed.
     void remove_marker(std::string_view id) override;
     // Every marker of `kind`, or every marker when it is empty; always signals.
-    void clear_markers(std::string_view kind = {});
+    void clear_markers(std::string_view kind = {}) override;
     [[nodiscard]] const MinimapRegistry::Map& get_markers() const { return registry_.map(); }
     [[nodiscard]] const MinimapRegistry& registry() const { return registry_; }
-    void set_route(std::span<const glm::dvec2> points);
-    void clear_route();
+    void set_route(std::span<const glm::dvec2> points) override;
+    void clear_route() override;
     [[nodiscard]] const std::vector<glm::dvec2>& get_route() const { return route_; }
 
     engine::Signal<> markers_changed;

@@ -6,6 +6,9 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/io/file_system.h"
 #include "engine/os/folders.h"
 #include "src/systems/terrain_manager.h"
 
@@ -43,8 +46,13 @@ void load(Store& s) {
     // Reading order is the name order, so a repeated id resolves the same on every machine.
     std::sort(files.begin(), files.end());
     for (const std::filesystem::path& f : files) {
-        std::optional<Json> j = engine::io::read_json(f, "MissionPlaces", false);
-        if (!j || !j->is_object()) continue;
+        const std::optional<std::string> text = engine::io::read_file(f);
+        std::optional<Json> j = text ? engine::io::try_parse_json(*text).value : std::nullopt;
+        if (!j) {
+            engine::log::warning("MissionPlaces", engine::format("%s illisible, ignoré", f.filename().c_str()));
+            continue;
+        }
+        if (!j->is_object()) continue;
         const auto id = j->find("id");
         const auto points = j->find("points");
         if (id == j->end() || !id->is_string() || points == j->end() || !points->is_array()) continue;
@@ -60,11 +68,31 @@ void MissionPlaces::reload(const std::filesystem::path& dir) {
     store().dir = dir;
 }
 
-const engine::io::Json& MissionPlaces::place(std::string_view place_id) {
+const std::map<std::string, engine::io::Json, std::less<>>& MissionPlaces::places() {
     Store& s = store();
     if (!s.loaded) load(s);
-    const auto it = s.places.find(place_id);
-    return it == s.places.end() ? engine::io::empty_object() : it->second;
+    return s.places;
+}
+
+const engine::io::Json& MissionPlaces::place(std::string_view place_id) {
+    const auto& all = places();
+    const auto it = all.find(place_id);
+    return it == all.end() ? engine::io::empty_object() : it->second;
+}
+
+std::vector<std::string> MissionPlaces::point_ids(std::string_view place_id, std::string_view kind) {
+    std::vector<std::string> out;
+    const Json& p = place(place_id);
+    if (p.empty()) return out;  // every kept place has its "points" list
+    for (const Json& pt : p["points"]) {
+        if (!pt.is_object()) continue;
+        const auto id = pt.find("id");
+        if (id == pt.end() || !id->is_string()) continue;
+        const auto type = pt.find("type");
+        const std::string_view t = type != pt.end() && type->is_string() ? std::string_view(type->get_ref<const std::string&>()) : "";
+        if (kind.empty() || t == kind) out.push_back(id->get<std::string>());
+    }
+    return out;
 }
 
 std::optional<MissionPoint> MissionPlaces::point(std::string_view place_id, std::string_view point_id) {

@@ -4,13 +4,16 @@
 // Every JSON file directly in "data/missions" that holds an object with "id" and "points" is
 // a place; the files are read once and kept until reload().
 //
-// Static service, main thread only. Every failure is silent: an unknown place or point is
-// nullopt, an unreadable file is skipped.
+// Static service, main thread only. Look-ups are silent: an unknown place or point is nullopt
+// or empty; a file that is not JSON is skipped with one warning.
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -34,6 +37,10 @@ public:
 
     // The point `point_id` of the place `place_id`, or nullopt.
     [[nodiscard]] static std::optional<MissionPoint> point(std::string_view place_id, std::string_view point_id);
+    // Place id -> file contents, of every place file.
+    [[nodiscard]] static const std::map<std::string, engine::io::Json, std::less<>>& places();
+    // The ids of the place's points whose "type" is `kind` (every point for ""), in file order.
+    [[nodiscard]] static std::vector<std::string> point_ids(std::string_view place_id, std::string_view kind = "");
     // The file contents of a place, or an empty object.
     [[nodiscard]] static const engine::io::Json& place(std::string_view place_id);
 

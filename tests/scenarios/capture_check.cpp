@@ -47,7 +47,7 @@
 #include "engine/io/image.h"
 #include "engine/map/map_coords.h"
 #include "engine/map/map_streamer.h"
-#include "src/essais/viewpoints_data.h"
+#include "src/world/viewpoints_data.h"
 #include "src/systems/water_map.h"
 #include "src/ui/minimap_math.h"
 

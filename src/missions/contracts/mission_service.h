@@ -1,8 +1,8 @@
 #pragma once
-// MissionService: what the HUD and the phone ask of the mission service, the first node of the
-// group "missions": the running mission, its targets not yet reached, and the places its
-// references name. The game has no mission service yet; callers take a missing node as no
-// running mission (NoMissions below answers the same).
+// MissionService: what other areas ask of the mission service, the first node of the group
+// "missions": the running mission, its targets not yet reached, the places its references name,
+// and the player's interact key on foot. Callers take a missing node as no running mission
+// (NoMissions below answers the same).
 
 #include <optional>
 #include <string>
@@ -43,6 +43,9 @@ public:
     [[nodiscard]] virtual std::optional<RunningMission> running() const = 0;
     // The place a mission place reference names, or nullopt.
     [[nodiscard]] virtual std::optional<MissionPlace> place(std::string_view ref) const = 0;
+    // The interact key on foot at a ground position (x, z in m): true when a mission took it
+    // (a line, a choice, a giver), and nothing else may then act on the press.
+    virtual bool try_talk(glm::dvec2 at) = 0;
 };
 
 // The service while no mission exists: nothing runs, no reference resolves.
@@ -51,6 +54,7 @@ public:
     [[nodiscard]] std::vector<MissionTargetPlace> known_places() const override { return {}; }
     [[nodiscard]] std::optional<RunningMission> running() const override { return std::nullopt; }
     [[nodiscard]] std::optional<MissionPlace> place(std::string_view /*ref*/) const override { return std::nullopt; }
+    bool try_talk(glm::dvec2 /*at*/) override { return false; }
 };
 
 }  // namespace game

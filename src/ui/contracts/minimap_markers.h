@@ -1,7 +1,9 @@
 #pragma once
 // MinimapMarkers: what other areas ask of the HUD's small map (group "minimap"): to show a point
-// of the world with a kind that picks the drawing style and free data ({"label"}), and to drop it.
+// of the world with a kind that picks the drawing style and free data ({"label"}), to drop it,
+// and to draw or drop the one route line.
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,11 @@ public:
                             const engine::io::Json& data) = 0;
     // Removes the marker, when there is one.
     virtual void remove_marker(std::string_view id) = 0;
+    // Every marker of `kind`, or every marker when it is empty.
+    virtual void clear_markers(std::string_view kind) = 0;
+    // The route polyline (world x, z in m), replacing the one drawn.
+    virtual void set_route(std::span<const glm::dvec2> points) = 0;
+    virtual void clear_route() = 0;
 };
 
 }  // namespace game

@@ -13,7 +13,7 @@
 #include "engine/map/map_streamer.h"
 #include "engine/scene3d/camera3d.h"
 #include "src/essais/capture_director.h"
-#include "src/essais/viewpoints_data.h"
+#include "src/world/viewpoints_data.h"
 #include "src/socle/startup_profile.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/contracts/world_clock.h"

@@ -196,6 +196,28 @@ TEST(ScenarioLauncher, TwoScenariosOneResetBetweenThemAndTheSummary) {
     EXPECT_EQ(run.out.back().rfind("SCENARIOS 1/2 PASS en ", 0), 0u) << run.out.back();
 }
 
+TEST(ScenarioLauncher, APrefixBindsAFamilyOfNamesWithTheRestAndAnExactNameStillWins) {
+    std::vector<std::string> asked;
+    ScenarioTable::add_prefix(std::string(ScenarioTable::MISSION_PREFIX),
+                              [&asked](ScenarioLauncher& r, std::string id) -> engine::Task<void> {
+                                  asked.push_back(id);
+                                  r._check(id == "M01", "mission " + id);
+                                  co_return;
+                              });
+    ScenarioTable::add("mission:exacte", passing);
+    EXPECT_TRUE(ScenarioTable::has("mission:M01"));
+    EXPECT_FALSE(ScenarioTable::has("mission:"));
+    const RunResult run = run_scenarios("mission:M01,mission:exacte,mission:,missionM01");
+    ScenarioTable::remove_prefix(ScenarioTable::MISSION_PREFIX);
+    ScenarioTable::remove("mission:exacte");
+    EXPECT_FALSE(ScenarioTable::has("mission:M01"));
+    EXPECT_EQ(asked, std::vector<std::string>{"M01"});
+    EXPECT_TRUE(run.printed("SCENARIO PASS mission:M01"));
+    EXPECT_TRUE(run.printed("SCENARIO PASS mission:exacte"));
+    EXPECT_TRUE(run.printed("SCENARIO FAIL mission:: scénario inconnu"));
+    EXPECT_TRUE(run.printed("SCENARIO FAIL missionM01: scénario inconnu"));
+}
+
 TEST(ScenarioLauncher, AnAreaWaitChecksTheTilesAroundThePoint) {
     ScenarioTable::add("zone", area_at_centre);
     const RunResult run = run_scenarios("zone");

@@ -2,6 +2,10 @@
 // and the staging operations in a small tree.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <utility>
 #include <vector>
@@ -18,6 +22,8 @@
 #include "src/traffic/contracts/road_traffic.h"
 #include "src/tram/contracts/guided_network.h"
 #include "src/vehicles/contracts/drivable_car.h"
+#include "src/world/mission_places.h"
+#include "src/world/teleport_locations_data.h"
 
 namespace {
 
@@ -166,10 +172,27 @@ TEST(ScenarioWorld, ResettingAVehicleSendsItBackWithOrWithoutTraffic) {
     EXPECT_EQ(traffic.cleared.size(), 1u);
 }
 
-TEST(ScenarioWorld, TeleportPlacesAreTheTableWithoutMissionPlaces) {
+TEST(ScenarioWorld, TeleportPlacesAreTheTableThenEveryMissionPlaceEntrance) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("brumaline_teleport_places_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "centre.json") << R"({"id": "centre", "origin": {"lon": -1.55, "lat": 47.21}, "points": [
+        {"id": "nord", "nom": "Entrée nord", "type": "entree", "x": 0, "y": 100, "z": 0},
+        {"id": "hall", "nom": "Hall", "x": 0, "y": 0, "z": 0},
+        {"id": "sud", "nom": "Entrée sud", "type": "entree", "x": 0, "y": -100, "z": 0}]})";
+    game::MissionPlaces::reload(dir);
     const auto places = game::ScenarioLauncher::teleport_places();
-    ASSERT_EQ(places.size(), 19u);
-    EXPECT_TRUE(places.front().contains("lon"));
+    game::MissionPlaces::clear();
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(places.size(), game::TeleportLocationsData::LOCATIONS.size() + 2);
+    EXPECT_EQ(places.front()["id"], game::TeleportLocationsData::LOCATIONS[0].id);
+    const auto& nord = places[places.size() - 2];
+    EXPECT_EQ(nord["id"], "centre/nord");
+    EXPECT_EQ(nord["name"], "Entrée nord");
+    EXPECT_NEAR(nord["lat"].get<double>(), 47.21 + 100.0 / 6378137.0 * 180.0 / 3.14159265358979323846, 1e-9);
+    EXPECT_DOUBLE_EQ(nord["height"].get<double>(), 2.0);
+    EXPECT_EQ(places.back()["id"], "centre/sud");
 }
 
 }  // namespace

@@ -27,7 +27,7 @@
 #include "src/missions/moteur/mission_registry.h"
 #include "src/missions/moteur/mission_world.h"
 #include "src/profiles/content_policy.h"
-#include "src/profiles/teleport_locations_data.h"
+#include "src/world/teleport_locations_data.h"
 #include "src/systems/play_zone.h"
 
 namespace game {

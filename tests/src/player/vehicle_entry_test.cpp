@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/input/input.h"
+#include "src/missions/contracts/mission_service.h"
 #include "src/player/player.h"
 #include "src/player/vehicle_entry.h"
 #include "src/vehicles/car_body_state.h"
@@ -179,6 +180,44 @@ TEST(VehicleEntry, BoxedInTheKeyLeavesAtOnce) {
     w.player().handle_input(engine::input::InputEvent::action_event("interact", true, 1.0f));
     EXPECT_FALSE(w.player().is_driving());
     EXPECT_FALSE(w.entry().active());
+}
+
+// A mission service that answers the key or lets it through, and records where it was asked.
+class KeyMissions : public engine::Node, public game::MissionService {
+public:
+    KeyMissions() : engine::Node("Missions") { add_to_group(GROUP); }
+    [[nodiscard]] std::vector<game::MissionTargetPlace> known_places() const override { return {}; }
+    [[nodiscard]] std::optional<game::RunningMission> running() const override { return std::nullopt; }
+    [[nodiscard]] std::optional<game::MissionPlace> place(std::string_view) const override { return std::nullopt; }
+    bool try_talk(glm::dvec2 at) override {
+        asked.push_back(at);
+        return answer;
+    }
+    bool answer = true;
+    std::vector<glm::dvec2> asked;
+};
+
+TEST(VehicleEntry, OnFootTheMissionsAreAskedBeforeTheCarAndAnAnswerEndsThePress) {
+    EntryWorld w;
+    auto* missions = w.tree().root()->emplace_child<KeyMissions>();
+    w.player().set_global_position({2.4f, 0.05f, 0.5f});  // beside the driver's door
+    w.ticks(2);
+    const glm::vec3 feet = w.player().global_position();
+    w.player().handle_input(engine::input::InputEvent::action_event("interact", true, 1.0f));
+    ASSERT_EQ(missions->asked.size(), 1U);
+    EXPECT_NEAR(missions->asked[0].x, feet.x, 1e-3);
+    EXPECT_NEAR(missions->asked[0].y, feet.z, 1e-3);
+    w.ticks(30);
+    EXPECT_FALSE(w.entry().active());
+    EXPECT_FALSE(w.player().is_driving());
+    // Let through, the same press goes on to the car.
+    missions->answer = false;
+    w.player().handle_input(engine::input::InputEvent::action_event("interact", true, 1.0f));
+    w.run_entry(600);
+    EXPECT_TRUE(w.player().is_driving());
+    // At the wheel the key never reaches the missions.
+    w.player().handle_input(engine::input::InputEvent::action_event("interact", true, 1.0f));
+    EXPECT_EQ(missions->asked.size(), 2U);
 }
 
 }  // namespace

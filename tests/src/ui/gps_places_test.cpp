@@ -7,7 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/map/map_coords.h"
-#include "src/profiles/teleport_locations_data.h"
+#include "src/world/teleport_locations_data.h"
 #include "src/systems/terrain_manager.h"
 #include "src/world/mission_places.h"
 #include "src/world/public_places.h"

@@ -34,6 +34,7 @@ public:
     [[nodiscard]] std::vector<MissionTargetPlace> known_places() const override { return {{"Quai", {0.0, -1500.0}}}; }
     [[nodiscard]] std::optional<RunningMission> running() const override { return RunningMission{"m1", "Livraison"}; }
     [[nodiscard]] std::optional<MissionPlace> place(std::string_view) const override { return std::nullopt; }
+    bool try_talk(glm::dvec2) override { return false; }
 };
 
 TEST(PhoneAppTest, DistancesAreInTensOfMetresThenKilometresFrom995) {

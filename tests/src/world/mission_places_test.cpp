@@ -62,5 +62,25 @@ TEST_F(MissionPlacesTest, UnknownPlacesPointsAndFilesThatAreNoPlacesGiveNothing)
     }
 }
 
+TEST_F(MissionPlacesTest, PointIdsFollowTheFileByKindAndABrokenFileIsNamedOnce) {
+    write("missions/centre.json", R"({"id": "centre", "origin": {"lon": -1.55, "lat": 47.21}, "points": [
+        {"id": "nord", "type": "entree", "x": 0, "y": 9, "z": 0}, {"id": "hall", "x": 0, "y": 0, "z": 0},
+        {"id": "sud", "type": "entree", "x": 0, "y": -9, "z": 0}, {"type": "entree"}]})");
+    write("missions/casse.json", "{pas du json");
+    write("missions/decouvertes.json", R"({"decouvertes": []})");
+    logged.clear();
+    EXPECT_EQ(MissionPlaces::point_ids("centre", "entree"), (std::vector<std::string>{"nord", "sud"}));
+    EXPECT_EQ(MissionPlaces::point_ids("centre"), (std::vector<std::string>{"nord", "hall", "sud"}));
+    EXPECT_TRUE(MissionPlaces::point_ids("centre", "quai").empty());
+    EXPECT_TRUE(MissionPlaces::point_ids("inconnue").empty());
+    EXPECT_EQ(MissionPlaces::places().size(), 1u);
+    EXPECT_TRUE(MissionPlaces::places().count("centre"));
+    ASSERT_EQ(logged.size(), 1u);  // the place that is not one stays silent, and nothing repeats
+    EXPECT_NE(logged[0].find("MissionPlaces : casse.json illisible, ignoré"), std::string::npos) << logged[0];
+    MissionPlaces::reload(data / MissionPlaces::DIR);
+    EXPECT_EQ(MissionPlaces::point("centre", "sud")->type, "entree");
+    EXPECT_EQ(logged.size(), 2u);  // read again after reload
+}
+
 }  // namespace
 }  // namespace game

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "src/essais/scenarios/water_scenario.h"
-#include "src/essais/viewpoints_data.h"
-#include "src/profiles/teleport_locations_data.h"
+#include "src/world/viewpoints_data.h"
+#include "src/world/teleport_locations_data.h"
 
 #include <algorithm>
 #include <cmath>

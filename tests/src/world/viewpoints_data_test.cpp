@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "src/essais/viewpoints_data.h"
+#include "src/world/viewpoints_data.h"
 
 using namespace game;
 using engine::io::Json;

@@ -1,4 +1,4 @@
-#include "src/essais/viewpoints_data.h"
+#include "src/world/viewpoints_data.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "src/profiles/teleport_locations_data.h"
+#include "src/world/teleport_locations_data.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "profiles_fixture.h"
+#include "tests/src/profiles/profiles_fixture.h"
 
 namespace game {
 namespace {

@@ -1,5 +1,5 @@
 // The viewpoint table: every named camera position of the city, in table order.
-#include "src/essais/viewpoints_data.h"
+#include "src/world/viewpoints_data.h"
 
 namespace game {
 

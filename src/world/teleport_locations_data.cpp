@@ -1,4 +1,4 @@
-#include "src/profiles/teleport_locations_data.h"
+#include "src/world/teleport_locations_data.h"
 
 #include <cmath>
 

@@ -1,0 +1,27 @@
+#pragma once
+// DriverMode: what the missions ask of the ride-hailing driver mode (the first node of group
+// "rides"): whether a ride is under way, and a lock on going online and taking offers while a
+// mission runs.
+
+namespace game {
+
+class DriverMode {
+public:
+    static constexpr const char* GROUP = "rides";
+
+    virtual ~DriverMode() = default;
+
+    [[nodiscard]] virtual bool has_current_ride() const = 0;
+    // Offline, its pending offers dropped.
+    virtual void go_offline() = 0;
+    // Locked, it can neither go online nor take an offer.
+    virtual void set_locked(bool locked) = 0;
+};
+
+// The cab the player ordered, as a vehicle: the player rides it at its wheel seat as a client.
+class CabCar {
+public:
+    virtual ~CabCar() = default;
+};
+
+}  // namespace game
