@@ -105,14 +105,7 @@ Lists build_lists(glm::dvec2 reference) {
             Ring r = LandmarkExclusions::outline_to_world(*plan);
             if (r.size() >= 3) lists.footprints.push_back(std::move(r));
         }
-        if (const auto annexes = plan->find("annexes"); annexes != plan->end() && annexes->is_array()) {
-            const std::optional<glm::dvec2> o = plan_origin(*plan);
-            for (const Json& annex : *annexes) {
-                if (!o || !annex.is_object() || !annex.contains("footprint")) continue;
-                Ring r = local_ring(annex["footprint"], *o);
-                if (r.size() >= 3) lists.footprints.push_back(std::move(r));
-            }
-        }
+        for (Ring& r : LandmarkExclusions::annexes_to_world(*plan)) lists.footprints.push_back(std::move(r));
         if (plan->contains("ground_cuts")) {
             for (auto& cut : LandmarkExclusions::cuts_to_world(*plan)) lists.cuts.push_back(std::move(cut));
         }
@@ -167,6 +160,19 @@ Ring LandmarkExclusions::outline_to_world(const Json& plan) {
     const std::optional<glm::dvec2> o = plan_origin(plan);
     if (!o || !plan.contains("outline")) return {};
     return local_ring(plan["outline"], *o);
+}
+
+std::vector<Ring> LandmarkExclusions::annexes_to_world(const Json& plan) {
+    std::vector<Ring> out;
+    const auto annexes = plan.find("annexes");
+    const std::optional<glm::dvec2> o = plan_origin(plan);
+    if (!o || annexes == plan.end() || !annexes->is_array()) return out;
+    for (const Json& annex : *annexes) {
+        if (!annex.is_object() || !annex.contains("footprint")) continue;
+        Ring r = local_ring(annex["footprint"], *o);
+        if (r.size() >= 3) out.push_back(std::move(r));
+    }
+    return out;
 }
 
 GroundCutList LandmarkExclusions::cuts_to_world(const Json& plan) {

@@ -57,6 +57,8 @@ public:
     [[nodiscard]] static bool contains(glm::dvec2 xz);
     // The plan's "outline" as world points: origin + (x, −y).
     [[nodiscard]] static engine::geom::Ring outline_to_world(const engine::io::Json& plan);
+    // The plan's "annexes" footprints as world points.
+    [[nodiscard]] static std::vector<engine::geom::Ring> annexes_to_world(const engine::io::Json& plan);
     // The ground cut records of one plan.
     [[nodiscard]] static GroundCutList cuts_to_world(const engine::io::Json& plan);
     // m, the floor of a cut at xz.

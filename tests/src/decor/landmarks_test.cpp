@@ -1,0 +1,314 @@
+#include "src/decor/landmarks.h"
+
+#include <algorithm>
+
+#include "engine/core/scene_tree.h"
+#include "engine/map/map_streamer.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/render_server.h"
+#include "engine/scene3d/collision_shape3d.h"
+#include "engine/scene3d/mesh_instance3d.h"
+#include "engine/scene3d/static_body3d.h"
+#include "engine/scene3d/world3d.h"
+#include "src/socle/startup_profile.h"
+#include "src/systems/furniture_quality.h"
+#include "tests/support/ground_fixture.h"
+
+namespace game {
+namespace {
+
+using engine::io::Json;
+
+// A box mesh node of a test model: its name and its corners in the model frame.
+struct BoxNode {
+    std::string name;
+    glm::vec3 lo, hi;
+};
+
+std::string base64(const std::string& bytes) {
+    static const char* A = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const uint32_t n = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
+        for (int k = 3; k >= 0; --k) out.push_back(A[(n >> (6 * k)) & 63]);
+    }
+    if (i < bytes.size()) {
+        uint32_t n = uint8_t(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) n |= uint8_t(bytes[i + 1]) << 8;
+        out.push_back(A[(n >> 18) & 63]);
+        out.push_back(A[(n >> 12) & 63]);
+        out.push_back(i + 1 < bytes.size() ? A[(n >> 6) & 63] : '=');
+        out.push_back('=');
+    }
+    return out;
+}
+
+// A glTF text file of one box mesh per node, each of 12 triangles.
+std::string gltf_of(const std::vector<BoxNode>& boxes) {
+    std::string bytes;
+    Json nodes = Json::array(), meshes = Json::array(), accessors = Json::array(), views = Json::array();
+    for (size_t b = 0; b < boxes.size(); ++b) {
+        const glm::vec3 lo = boxes[b].lo, hi = boxes[b].hi;
+        const glm::vec3 c[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
+                                {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
+        const int faces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                                  {3, 6, 2}, {3, 7, 6}, {0, 4, 7}, {0, 7, 3}, {1, 2, 6}, {1, 6, 5}};
+        const size_t offset = bytes.size();
+        for (const auto& f : faces) {
+            for (const int k : f) bytes.append(reinterpret_cast<const char*>(&c[k]), sizeof(glm::vec3));
+        }
+        views.push_back({{"buffer", 0}, {"byteOffset", offset}, {"byteLength", 36 * sizeof(glm::vec3)}});
+        accessors.push_back({{"bufferView", b}, {"componentType", 5126}, {"count", 36}, {"type", "VEC3"},
+                             {"min", {lo.x, lo.y, lo.z}}, {"max", {hi.x, hi.y, hi.z}}});
+        meshes.push_back({{"name", boxes[b].name}, {"primitives", Json::array({Json{{"attributes", {{"POSITION", b}}}}})}});
+        nodes.push_back({{"name", boxes[b].name}, {"mesh", b}});
+    }
+    Json scene_nodes = Json::array();
+    for (size_t b = 0; b < boxes.size(); ++b) scene_nodes.push_back(b);
+    const Json doc = {{"asset", {{"version", "2.0"}}},
+                      {"scene", 0},
+                      {"scenes", Json::array({Json{{"nodes", scene_nodes}}})},
+                      {"nodes", nodes},
+                      {"meshes", meshes},
+                      {"accessors", accessors},
+                      {"bufferViews", views},
+                      {"buffers", Json::array({Json{{"byteLength", bytes.size()}, {"uri", "data:application/octet-stream;base64," + base64(bytes)}}})}};
+    return doc.dump();
+}
+
+class LandmarksTest : public GroundFixture {
+protected:
+    void SetUp() override {
+        GroundFixture::SetUp();
+        engine::World3D::install(&render_, &physics_);
+        FurnitureQuality::clear();
+        StartupProfile::reset();
+        load_flat_terrain(10.0);
+    }
+    void TearDown() override {
+        engine::World3D::install(nullptr, nullptr);
+        StartupProfile::reset();
+        FurnitureQuality::clear();
+        GroundFixture::TearDown();
+    }
+
+    // A row at a map point 100 m east of the reference, with its model written.
+    Json row_with(const std::string& id, const std::vector<BoxNode>& boxes, Json extra = Json::object()) {
+        write("m/" + id + ".gltf", gltf_of(boxes));
+        const glm::dvec2 g = TerrainManager::world_to_gps({100.0, 0.0});
+        Json row{{"id", id}, {"name", "Essai " + id}, {"model", "m/" + id + ".gltf"}, {"lon", g.x}, {"lat", g.y}};
+        for (auto it = extra.begin(); it != extra.end(); ++it) row[it.key()] = it.value();
+        return row;
+    }
+
+    static engine::MeshInstance3D* mesh_named(engine::Node& body, std::string_view name) {
+        return dynamic_cast<engine::MeshInstance3D*>(body.find_child(name, true));
+    }
+    static std::vector<engine::CollisionShape3D*> shapes_of(engine::Node& body) {
+        std::vector<engine::CollisionShape3D*> out;
+        for (const auto& c : body.get_children()) {
+            if (auto* s = dynamic_cast<engine::CollisionShape3D*>(c.get())) out.push_back(s);
+        }
+        return out;
+    }
+
+    engine::render::RenderServer render_{engine::render::RenderServerSettings{.backend = engine::render::BackendChoice::null}};
+    engine::physics::PhysicsWorld physics_;
+};
+
+TEST_F(LandmarksTest, ScaleReachAndLevelsOfDetailFollowTheRow) {
+    // A 10 m tall model asked to stand 30 m tall: scale 3, whatever "scale" says. Its longest
+    // side is then 30 m: reach 750 m.
+    Landmarks node({}, {row_with("haute", {{"tour_lod0", {-2, 0, -2}, {2, 10, 2}}, {"tour_lod1", {-2, 0, -2}, {2, 10, 2}}},
+                                  {{"height_m", 30.0}, {"scale", 7.0}, {"lod_distance", 260.0}, {"collision", false}})});
+    node.place_all_landmarks();
+    engine::StaticBody3D* body = node.get_landmark("haute");
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->is_in_group("building_colliders"));
+    EXPECT_NEAR(glm::length(body->transform().basis[1]), 3.0, 1e-5);
+    EXPECT_NEAR(body->position().x, 100.0, 0.01);
+    EXPECT_NEAR(body->position().y, 10.0, 0.01);  // the terrain
+    const auto* near = mesh_named(*body, "tour_lod0");
+    const auto* far = mesh_named(*body, "tour_lod1");
+    ASSERT_TRUE(near && far);
+    EXPECT_FLOAT_EQ(near->visibility_range().end, 260.0F);
+    EXPECT_FLOAT_EQ(near->visibility_range().end_margin, 10.0F);
+    EXPECT_FLOAT_EQ(far->visibility_range().begin, 260.0F);
+    EXPECT_FLOAT_EQ(far->visibility_range().begin_margin, 10.0F);
+    EXPECT_FLOAT_EQ(far->visibility_range().end, 750.0F);
+    EXPECT_TRUE(shapes_of(*body).empty());
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const std::string& l) { return l.rfind("Landmark placé: Essai haute à (100.0, 10.0,", 0) == 0; }));
+}
+
+TEST_F(LandmarksTest, ReachIsClampedAndScaledByTheContentRange) {
+    const struct {
+        const char* preset;
+        glm::vec3 size;
+        double want;
+    } cases[] = {{"eleve", {10, 4, 2}, 600.0 * 1.15}, {"eleve", {200, 10, 10}, 3000.0 * 1.15}, {"bas", {40, 1, 1}, 1000.0 * 0.7}};
+    for (const auto& c : cases) {
+        FurnitureQuality::set_override(c.preset);
+        EXPECT_NEAR(Landmarks::visibility_range(c.size), c.want, 1e-6) << c.preset << " " << c.size.x;
+    }
+    FurnitureQuality::set_override("mobile");  // range scale 0.5
+    Landmarks node({}, {row_with("petite", {{"socle", {-1, 0, -1}, {1, 2, 1}}}, {{"visible_m", 3000.0}, {"collision", false}})});
+    node.place_all_landmarks();
+    EXPECT_GE(mesh_named(*node.get_landmark("petite"), "socle")->visibility_range().end, 1500.0F);
+    EXPECT_DOUBLE_EQ(Landmarks::scale_for_height(0.0005, 30.0), 1.0);
+}
+
+TEST_F(LandmarksTest, CollisionKindsGiveTheirShapes) {
+    // "base" on a 20 × 30 × 12 m box: 12 × 10 × 12 m, on the box's bottom.
+    const LandmarkBox base = Landmarks::base_collision([] {
+        engine::render::Aabb b;
+        b.expand({-10, 2, -6});
+        b.expand({10, 32, 6});
+        return b;
+    }());
+    EXPECT_EQ(base.size, glm::vec3(12, 10, 12));
+    EXPECT_EQ(base.center, glm::vec3(0, 7, 0));
+
+    // "mesh" with a "_collision" mesh: one shape of it, at the landmark's size, and the mesh goes.
+    Landmarks node({}, {row_with("maillage", {{"corps", {-5, 0, -5}, {5, 10, 5}}, {"corps_collision", {-4, 0, -4}, {4, 8, 4}}},
+                                 {{"collision", "mesh"}, {"scale", 2.0}}),
+                        row_with("boite", {{"corps", {-5, 0, -5}, {5, 10, 5}}}, {{"collision", true}}),
+                        row_with("socle", {{"corps", {-10, 2, -6}, {10, 32, 6}}}, {{"collision", "base"}})});
+    node.place_all_landmarks();
+    engine::StaticBody3D* mesh_body = node.get_landmark("maillage");
+    ASSERT_EQ(shapes_of(*mesh_body).size(), 1U);
+    const engine::physics::Shape& tri = shapes_of(*mesh_body)[0]->shape();
+    ASSERT_EQ(tri.kind, engine::physics::ShapeKind::triangle_mesh);
+    float top = 0.0F;
+    for (const glm::vec3& v : tri.mesh->vertices) top = std::max(top, v.y);
+    EXPECT_FLOAT_EQ(top, 16.0F);  // 8 m × 2
+    const auto* gone = mesh_named(*mesh_body, "corps_collision");
+    EXPECT_TRUE(!gone || gone->is_queued_for_deletion());
+    EXPECT_EQ(mesh_named(*mesh_body, "corps_collision_ombre"), nullptr);
+
+    const auto box_shapes = shapes_of(*node.get_landmark("boite"));
+    ASSERT_EQ(box_shapes.size(), 1U);
+    EXPECT_EQ(box_shapes[0]->shape().half_extents, glm::vec3(5, 5, 5));
+    EXPECT_EQ(box_shapes[0]->position(), glm::vec3(0, 5, 0));
+
+    const auto base_shapes = shapes_of(*node.get_landmark("socle"));
+    ASSERT_EQ(base_shapes.size(), 1U);
+    EXPECT_EQ(base_shapes[0]->shape().half_extents, glm::vec3(6, 5, 6));
+    EXPECT_EQ(base_shapes[0]->position(), glm::vec3(0, 7, 0));
+}
+
+TEST_F(LandmarksTest, ShadowsComeFromCopiesThatEndWithinTheShadowRange) {
+    FurnitureQuality::set_override("mobile");  // range scale 0.5: shadows end at 110 m
+    Landmarks node({}, {row_with("ombre", {{"nef_lod0", {-5, 0, -5}, {5, 10, 5}}, {"nef_lod1", {-5, 0, -5}, {5, 10, 5}}},
+                                 {{"lod_distance", 80.0}, {"collision", false}})});
+    node.place_all_landmarks();
+    engine::StaticBody3D* body = node.get_landmark("ombre");
+    for (const char* name : {"nef_lod0", "nef_lod1"}) {
+        const auto* mesh = mesh_named(*body, name);
+        const auto* shadow = mesh_named(*body, std::string(name) + "_ombre");
+        ASSERT_TRUE(mesh && shadow) << name;
+        EXPECT_EQ(mesh->cast_shadows(), engine::render::ShadowCasting::off);
+        EXPECT_EQ(shadow->cast_shadows(), engine::render::ShadowCasting::shadows_only);
+        EXPECT_EQ(shadow->mesh(), mesh->mesh());
+        EXPECT_FLOAT_EQ(shadow->visibility_range().begin, mesh->visibility_range().begin);
+    }
+    EXPECT_FLOAT_EQ(mesh_named(*body, "nef_lod0_ombre")->visibility_range().end, 80.0F);
+    EXPECT_FLOAT_EQ(mesh_named(*body, "nef_lod1_ombre")->visibility_range().end, 110.0F);
+}
+
+TEST_F(LandmarksTest, ColourAndStoneMaterialsCoverEveryMesh) {
+    Landmarks node({}, {row_with("teinte", {{"a", {0, 0, 0}, {1, 1, 1}}}, {{"color", Json::array({0.2, 0.4, 0.6, 1.0})}, {"collision", false}}),
+                        row_with("pierre", {{"a", {0, 0, 0}, {1, 1, 1}}, {"b", {0, 1, 0}, {1, 2, 1}}}, {{"material", "stone"}, {"collision", false}}),
+                        row_with("brut", {{"a", {0, 0, 0}, {1, 1, 1}}}, {{"material", "marbre"}, {"collision", false}})});
+    node.place_all_landmarks();
+    EXPECT_NE(mesh_named(*node.get_landmark("teinte"), "a")->material_override(), nullptr);
+    const auto& stone_a = mesh_named(*node.get_landmark("pierre"), "a")->material_override();
+    ASSERT_NE(stone_a, nullptr);
+    EXPECT_EQ(mesh_named(*node.get_landmark("pierre"), "b")->material_override(), stone_a);
+    EXPECT_EQ(mesh_named(*node.get_landmark("pierre"), "a_ombre")->material_override(), stone_a);
+    EXPECT_EQ(mesh_named(*node.get_landmark("brut"), "a")->material_override(), nullptr);
+}
+
+TEST_F(LandmarksTest, RowsThatCannotStandAreSkippedWithAWarning) {
+    write("landmarks/sans_origine.json", R"({"outline": [[0, 0], [1, 0], [1, 1]]})");
+    write("landmarks/casse.json", R"({"origin": {"lon": )");
+    write("m/pas_un_modele.gltf", "ceci n'est pas un modèle");
+    Json ok = row_with("bon", {{"a", {0, 0, 0}, {1, 1, 1}}});
+    Landmarks node({}, {Json{{"id", "absent"}, {"model", "m/absent.glb"}},
+                        Json{{"id", "illisible"}, {"model", "m/pas_un_modele.gltf"}},
+                        row_with("orphelin", {{"a", {0, 0, 0}, {1, 1, 1}}}, {{"plan", "landmarks/sans_origine.json"}}),
+                        row_with("brise", {{"a", {0, 0, 0}, {1, 1, 1}}}, {{"plan", "landmarks/casse.json"}}), ok});
+    logged.clear();
+    node.place_all_landmarks();
+    const auto has = [&](const std::string& text) {
+        return std::any_of(logged.begin(), logged.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("Landmark model not found: m/absent.glb"));
+    EXPECT_TRUE(has("Invalid model format for: illisible"));
+    EXPECT_TRUE(has("Landmarks : plan sans origine landmarks/sans_origine.json"));
+    EXPECT_TRUE(has("Landmarks : plan sans origine landmarks/casse.json"));
+    for (const char* id : {"absent", "illisible", "orphelin", "brise"}) EXPECT_EQ(node.get_landmark(id), nullptr) << id;
+    EXPECT_NE(node.get_landmark("bon"), nullptr);
+    EXPECT_EQ(node.handled(), 5);
+}
+
+TEST_F(LandmarksTest, PlacementWaitsForTheWorldThenRecordsItsMilestone) {
+    engine::SceneTree tree;
+    engine::Node* city = tree.root()->add(std::make_unique<engine::Node3D>("Nantes"));
+    city->add(std::make_unique<engine::map::MapStreamer>());
+    const glm::dvec2 o = TerrainManager::world_to_gps({-40.0, 25.0});
+    write("landmarks/plan.json", engine::format(R"({"origin": {"lon": %.12f, "lat": %.12f}})", o.x, o.y));
+    std::vector<LandmarkRow> rows = {row_with("un", {{"a", {0, 0, 0}, {1, 1, 1}}}), Json{{"id", "absent"}, {"model", "m/absent.glb"}},
+                                     row_with("trois", {{"a", {0, 0, 0}, {1, 1, 1}}}, {{"plan", "landmarks/plan.json"}})};
+    rows[2].erase("lat");
+    rows[2].erase("lon");
+    auto* node = city->add(std::make_unique<Landmarks>(LandmarksSettings{}, rows));
+    EXPECT_EQ(tree.service<LandmarksProgress>(LandmarksProgress::NODE_NAME).get(), node);
+    for (int i = 0; i < 6; ++i) tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(node->handled(), 0);  // the world does not stand yet
+    StartupProfile::mark("monde posé");
+    // One row a frame once the loading screen is gone.
+    tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(node->handled(), 1);
+    for (int i = 0; i < 4; ++i) tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(node->handled(), 3);
+    EXPECT_TRUE(node->all_placed());
+    EXPECT_GE(StartupProfile::mark_ms("monuments placés"), 0);
+    ASSERT_NE(node->get_landmark("trois"), nullptr);
+    EXPECT_NEAR(node->get_landmark("trois")->position().x, -40.0, 0.01);
+    EXPECT_NEAR(node->get_landmark("trois")->position().z, 25.0, 0.01);
+    EXPECT_NEAR(node->landmarks_data()[2]["lon"].get<double>(), o.x, 1e-9);  // its own copy holds the origin
+    EXPECT_FALSE(rows[2].contains("lon"));
+}
+
+TEST_F(LandmarksTest, WithoutAMapNothingIsPlacedAndTheMilestoneIsRecorded) {
+    engine::SceneTree tree;
+    auto* node = tree.root()->add(std::make_unique<Landmarks>(LandmarksSettings{}, std::vector<LandmarkRow>{row_with("un", {{"a", {0, 0, 0}, {1, 1, 1}}})}));
+    for (int i = 0; i < 3; ++i) tree.iteration(1.0 / 60.0);
+    EXPECT_TRUE(node->all_placed());
+    EXPECT_EQ(node->get_landmark("un"), nullptr);
+    EXPECT_GE(StartupProfile::mark_ms("monuments placés"), 0);
+}
+
+TEST_F(LandmarksTest, OsmIdComesFromTheRowOrItsPlan) {
+    const struct {
+        const char* plan;
+        const char* want;
+    } cases[] = {
+        {R"({"way": 12, "node": 3})", "way/12"},
+        {R"({"relation": 7})", "relation/7"},
+        {R"({"ways": [{"id": 44}, 5]})", "way/44"},
+        {R"({"ways": [{"nom": "x"}]})", "way/0"},
+        {R"({"ways": []})", ""},
+        {R"([1, 2])", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Landmarks::osm_id_of_plan(Json::parse(c.plan)), c.want) << c.plan;
+    write("landmarks/p.json", R"({"node": 99})");
+    EXPECT_EQ(Landmarks::osm_id(Json{{"plan", "landmarks/p.json"}}), "node/99");
+    EXPECT_EQ(Landmarks::osm_id(Json{{"osm", "way/1"}, {"plan", "landmarks/p.json"}}), "way/1");
+    EXPECT_EQ(Landmarks::osm_id(Json{{"plan", "landmarks/absent.json"}}), "");
+    EXPECT_EQ(Landmarks::osm_id(Json{{"id", "x"}}), "");
+}
+
+}  // namespace
+}  // namespace game
