@@ -10,6 +10,7 @@
 
 #include "engine/io/file_system.h"
 #include "engine/os/folders.h"
+#include "src/systems/moored_boats_data.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/underpasses.h"
 #include "src/systems/world_json.h"
@@ -25,6 +26,7 @@ struct Lists {
     bool built = false;
     glm::dvec2 reference{std::numeric_limits<double>::infinity()};
     bool underpasses_added = false;
+    bool terrain_loaded = false;  // the cuts' ground heights were read from the loaded terrain
     std::vector<Ring> footprints;
     std::vector<engine::geom::Rect2> footprint_rects;
     GroundCutList cuts;
@@ -89,6 +91,8 @@ Lists build_lists(glm::dvec2 reference) {
     Lists lists;
     lists.built = true;
     lists.reference = reference;
+    // A cut keeps the terrain height at its origin: none is made before the terrain is loaded.
+    lists.terrain_loaded = TerrainManager::is_loaded();
     const auto dir = engine::os::Folders::data_path(LandmarkExclusions::DATA_DIR);
     std::vector<std::filesystem::path> files;
     std::error_code ec;
@@ -106,10 +110,11 @@ Lists build_lists(glm::dvec2 reference) {
             if (r.size() >= 3) lists.footprints.push_back(std::move(r));
         }
         for (Ring& r : LandmarkExclusions::annexes_to_world(*plan)) lists.footprints.push_back(std::move(r));
-        if (plan->contains("ground_cuts")) {
+        if (lists.terrain_loaded && plan->contains("ground_cuts")) {
             for (auto& cut : LandmarkExclusions::cuts_to_world(*plan)) lists.cuts.push_back(std::move(cut));
         }
     }
+    for (Ring& r : MooredBoatsData::exclusion_polygons()) lists.footprints.push_back(std::move(r));
     for (const Ring& r : lists.footprints) lists.footprint_rects.push_back(engine::geom::bounds_of(r));
     add_underpass_cuts(lists);
     return lists;
@@ -134,7 +139,7 @@ double distance_to_polygon(const Ring& polygon, glm::dvec2 p) {
 void LandmarkExclusions::ensure_loaded() {
     const glm::dvec2 reference = TerrainManager::reference_position();
     std::shared_ptr<const Lists> now = snapshot();
-    if (now->built && now->reference == reference) {
+    if (now->built && now->reference == reference && (now->terrain_loaded || !TerrainManager::is_loaded())) {
         if (now->underpasses_added || !Underpasses::ready()) return;
         auto next = std::make_shared<Lists>(*now);
         add_underpass_cuts(*next);
