@@ -26,6 +26,7 @@
 #include "src/systems/landmark_exclusions.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/tile_chunks.h"
+#include "src/temps/day_night_cycle.h"
 #include "src/temps/shelters.h"
 
 namespace game {
@@ -67,9 +68,21 @@ Landmarks::Landmarks(LandmarksSettings settings) : Landmarks(std::move(settings)
 Landmarks::Landmarks(LandmarksSettings settings, std::vector<LandmarkRow> rows)
     : Node3D(NODE_NAME), settings_(std::move(settings)), landmarks_data_(std::move(rows)) {
     register_as(NODE_NAME);
+    floodlights_ = !engine::os::UserArgs::current().has_flag(LandmarkFloodlight::NO_FLOODLIGHTS);
 }
 
-void Landmarks::_ready() { start(start_sequence()); }
+void Landmarks::_ready() {
+    set_process(true);
+    start(start_sequence());
+}
+
+void Landmarks::_process(double /*delta*/) {
+    if (flood_materials_.empty()) return;
+    const double level = DayNightCycle::street_light_level();
+    if (!LandmarkFloodlight::level_moved(flood_level_, level)) return;
+    flood_level_ = level;
+    LandmarkFloodlight::apply(flood_materials_, level);
+}
 
 glm::dvec2 Landmarks::gps_to_world(double lon, double lat) { return TerrainManager::gps_to_world(lon, lat); }
 
@@ -223,6 +236,14 @@ void Landmarks::place_landmark(LandmarkRow& row) {
     }
     if (const std::optional<double> below = LandmarkRegistry::number(row, "drape_below")) {
         LandmarkParts::drape_to_terrain(parts, glm::dvec3(position), *below);
+    }
+
+    if (floodlights_) {
+        std::vector<FloodPair> pairs = LandmarkFloodlight::pairs(model, row, position.y, box_size.y * scale);
+        if (!pairs.empty()) {
+            for (FloodPair& p : pairs) flood_materials_.push_back(std::move(p));
+            flood_level_ = -1.0;
+        }
     }
 
     auto* placed = static_cast<engine::StaticBody3D*>(add_child(std::move(body)));

@@ -4,7 +4,8 @@
 // named after its id and joined to "building_colliders", holding the model (turned, scaled,
 // seen up to a reach that grows with its size, its "_lod0"/"_lod1" meshes switching at the
 // row's distance), its collision shapes, shadow-only copies that end at 220 m, the row's
-// materials and its ground draping. While the loading screen is up it places rows for up to
+// materials and its ground draping, and its floodlights and night glows, which follow the
+// street-light level (none with "--sans-projecteurs"). While the loading screen is up it places rows for up to
 // 25 ms of a frame, afterwards one row a frame, then records "monuments placés".
 //
 // The body's frame is the landmark's: origin at the landmark origin on its base height, x east,
@@ -25,6 +26,7 @@
 #include "engine/render/mesh_arrays.h"
 #include "engine/scene3d/node3d.h"
 #include "src/systems/contracts/landmarks_progress.h"
+#include "src/decor/landmark_floodlight.h"
 #include "src/systems/landmark_registry.h"
 
 namespace engine {
@@ -84,6 +86,8 @@ public:
     // The body of a placed landmark, or null.
     [[nodiscard]] engine::StaticBody3D* get_landmark(std::string_view id) const;
     [[nodiscard]] const std::vector<LandmarkRow>& landmarks_data() const { return landmarks_data_; }
+    // The floodlight and glow passes of every placed landmark.
+    [[nodiscard]] const std::vector<FloodPair>& flood_materials() const { return flood_materials_; }
     // World x/z of a longitude and latitude.
     [[nodiscard]] static glm::dvec2 gps_to_world(double lon, double lat);
 
@@ -104,6 +108,8 @@ public:
 
 protected:
     void _ready() override;
+    // Follows the street-light level with the flood passes.
+    void _process(double delta) override;
 
 private:
     engine::Task<void> start_sequence();
@@ -121,6 +127,9 @@ private:
     };
     std::map<std::string, std::shared_ptr<Load>, std::less<>> loads_;
     std::shared_ptr<engine::Material> stone_;
+    std::vector<FloodPair> flood_materials_;
+    double flood_level_ = -1.0;  // the level last applied; -1: apply at the next frame
+    bool floodlights_ = true;    // false with "--sans-projecteurs"
     int handled_ = 0;
     bool all_placed_ = false;
 };

@@ -1,6 +1,7 @@
 #include "src/decor/landmarks.h"
 
 #include <algorithm>
+#include <map>
 
 #include "engine/core/scene_tree.h"
 #include "engine/map/map_streamer.h"
@@ -11,6 +12,7 @@
 #include "engine/scene3d/static_body3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/socle/startup_profile.h"
+#include "src/temps/day_night_cycle.h"
 #include "src/systems/furniture_quality.h"
 #include "tests/support/ground_fixture.h"
 
@@ -23,6 +25,7 @@ using engine::io::Json;
 struct BoxNode {
     std::string name;
     glm::vec3 lo, hi;
+    std::string material = "";  // a material of that name, when given
 };
 
 std::string base64(const std::string& bytes) {
@@ -47,7 +50,8 @@ std::string base64(const std::string& bytes) {
 // A glTF text file of one box mesh per node, each of 12 triangles.
 std::string gltf_of(const std::vector<BoxNode>& boxes) {
     std::string bytes;
-    Json nodes = Json::array(), meshes = Json::array(), accessors = Json::array(), views = Json::array();
+    Json nodes = Json::array(), meshes = Json::array(), accessors = Json::array(), views = Json::array(), materials = Json::array();
+    std::map<std::string, size_t> material_index;
     for (size_t b = 0; b < boxes.size(); ++b) {
         const glm::vec3 lo = boxes[b].lo, hi = boxes[b].hi;
         const glm::vec3 c[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
@@ -61,12 +65,20 @@ std::string gltf_of(const std::vector<BoxNode>& boxes) {
         views.push_back({{"buffer", 0}, {"byteOffset", offset}, {"byteLength", 36 * sizeof(glm::vec3)}});
         accessors.push_back({{"bufferView", b}, {"componentType", 5126}, {"count", 36}, {"type", "VEC3"},
                              {"min", {lo.x, lo.y, lo.z}}, {"max", {hi.x, hi.y, hi.z}}});
-        meshes.push_back({{"name", boxes[b].name}, {"primitives", Json::array({Json{{"attributes", {{"POSITION", b}}}}})}});
+        Json primitive{{"attributes", {{"POSITION", b}}}};
+        if (!boxes[b].material.empty()) {
+            if (!material_index.count(boxes[b].material)) {
+                material_index[boxes[b].material] = materials.size();
+                materials.push_back({{"name", boxes[b].material}, {"pbrMetallicRoughness", {{"baseColorFactor", {0.8, 0.7, 0.6, 1.0}}}}});
+            }
+            primitive["material"] = material_index[boxes[b].material];
+        }
+        meshes.push_back({{"name", boxes[b].name}, {"primitives", Json::array({primitive})}});
         nodes.push_back({{"name", boxes[b].name}, {"mesh", b}});
     }
     Json scene_nodes = Json::array();
     for (size_t b = 0; b < boxes.size(); ++b) scene_nodes.push_back(b);
-    const Json doc = {{"asset", {{"version", "2.0"}}},
+    Json doc = {{"asset", {{"version", "2.0"}}},
                       {"scene", 0},
                       {"scenes", Json::array({Json{{"nodes", scene_nodes}}})},
                       {"nodes", nodes},
@@ -74,6 +86,7 @@ std::string gltf_of(const std::vector<BoxNode>& boxes) {
                       {"accessors", accessors},
                       {"bufferViews", views},
                       {"buffers", Json::array({Json{{"byteLength", bytes.size()}, {"uri", "data:application/octet-stream;base64," + base64(bytes)}}})}};
+    if (!materials.empty()) doc["materials"] = materials;
     return doc.dump();
 }
 
@@ -308,6 +321,85 @@ TEST_F(LandmarksTest, OsmIdComesFromTheRowOrItsPlan) {
     EXPECT_EQ(Landmarks::osm_id(Json{{"osm", "way/1"}, {"plan", "landmarks/p.json"}}), "way/1");
     EXPECT_EQ(Landmarks::osm_id(Json{{"plan", "landmarks/absent.json"}}), "");
     EXPECT_EQ(Landmarks::osm_id(Json{{"id", "x"}}), "");
+}
+
+class LandmarkFloodlightTest : public LandmarksTest {
+protected:
+    void TearDown() override {
+        DayNightCycle::set_street_light_level(0.0);
+        LandmarksTest::TearDown();
+    }
+    float energy_of(const FloodPair& p) const {
+        const engine::render::ShaderValue* v = render_.material_get_param(p.pass->id(), "energy");
+        return v && std::holds_alternative<float>(*v) ? std::get<float>(*v) : -1.0F;
+    }
+    glm::vec3 vec3_param(const FloodPair& p, const char* name) const {
+        const engine::render::ShaderValue* v = render_.material_get_param(p.pass->id(), name);
+        return v && std::holds_alternative<glm::vec3>(*v) ? std::get<glm::vec3>(*v) : glm::vec3(-1.0F);
+    }
+    float float_param(const FloodPair& p, const char* name) const {
+        const engine::render::ShaderValue* v = render_.material_get_param(p.pass->id(), name);
+        return v && std::holds_alternative<float>(*v) ? std::get<float>(*v) : -1.0F;
+    }
+};
+
+TEST_F(LandmarkFloodlightTest, PassEnergiesFollowTheStreetLightLevelAndTheRowsFactors) {
+    const std::vector<BoxNode> church = {{"nef", {-5, 0, -5}, {5, 20, 5}, "pierre"}, {"tour", {-2, 20, -2}, {2, 40, 2}, "pierre"},
+                                         {"toit", {-5, 20, -5}, {5, 22, 5}, "ardoise"}};
+    Landmarks node({}, {row_with("faible", church, {{"floodlight", Json::array({"pierre"})}, {"flood_energy", 0.22}, {"collision", false}}),
+                        row_with("plein", church, {{"floodlight", Json::array({"pierre", "absent"})}, {"flood_top", 0.6}, {"collision", false}}),
+                        row_with("elephant", {{"corps", {-4, 0, -10}, {4, 12, 10}, "wood"}, {"lanterne", {-1, 12, -1}, {1, 13, 1}, "lantern"}},
+                                 {{"night_glow", Json{{"lantern", 6.0}}}, {"glow_color", Json::array({1.0, 0.78, 0.46, 1.0})}, {"collision", false}})});
+    engine::SceneTree tree;
+    auto* placed = tree.root()->add(std::make_unique<Landmarks>(LandmarksSettings{}, node.landmarks_data()));
+    placed->place_all_landmarks();
+    const std::vector<FloodPair>& pairs = placed->flood_materials();
+    ASSERT_EQ(pairs.size(), 3U);  // one pass per lit source material and landmark
+    // Two surfaces of one material share its copy.
+    engine::StaticBody3D* faible = placed->get_landmark("faible");
+    const auto* nef = mesh_named(*faible, "nef");
+    const auto* tour = mesh_named(*faible, "tour");
+    EXPECT_EQ(nef->surface_override_material(0), pairs[0].copy);
+    EXPECT_EQ(tour->surface_override_material(0), pairs[0].copy);
+    EXPECT_EQ(mesh_named(*faible, "toit")->surface_override_material(0), nullptr);
+    EXPECT_FLOAT_EQ(float_param(pairs[0], "height"), 40.0F);
+    EXPECT_FLOAT_EQ(float_param(pairs[1], "top_level"), 0.6F);
+    EXPECT_FLOAT_EQ(float_param(pairs[2], "height"), 1.0F);
+    EXPECT_EQ(vec3_param(pairs[2], "flood_color"), glm::vec3(1.0F, 0.78F, 0.46F));
+    EXPECT_EQ(vec3_param(pairs[0], "flood_color"), LandmarkFloodlight::FLOOD_COLOR);
+
+    DayNightCycle::set_street_light_level(0.5);
+    tree.iteration(1.0 / 60.0);
+    EXPECT_NEAR(energy_of(pairs[0]), 0.055F, 1e-6);
+    EXPECT_NEAR(energy_of(pairs[1]), 0.25F, 1e-6);
+    EXPECT_NEAR(energy_of(pairs[2]), 1.5F, 1e-6);
+    DayNightCycle::set_street_light_level(1.0);
+    tree.iteration(1.0 / 60.0);
+    EXPECT_NEAR(energy_of(pairs[2]), 3.0F, 1e-6);
+    // A level that creeps down under 0.01 a frame still reaches 0.
+    DayNightCycle::set_street_light_level(0.006);
+    tree.iteration(1.0 / 60.0);
+    DayNightCycle::set_street_light_level(0.0);
+    tree.iteration(1.0 / 60.0);
+    EXPECT_FLOAT_EQ(energy_of(pairs[2]), 0.0F);
+}
+
+TEST_F(LandmarkFloodlightTest, ALevelIsAppliedOnAMoveOfMoreThanAHundredthOrOnReachingItsEnds) {
+    const struct {
+        double applied, level;
+        bool moved;
+    } cases[] = {{-1.0, 0.0, true}, {0.0, 0.0, false}, {0.5, 0.505, false}, {0.5, 0.52, true},
+                 {0.006, 0.0, true}, {0.995, 1.0, true}, {1.0, 1.0, false}, {0.3, 0.295, false}};
+    for (const auto& c : cases) EXPECT_EQ(LandmarkFloodlight::level_moved(c.applied, c.level), c.moved) << c.applied << " → " << c.level;
+}
+
+TEST_F(LandmarkFloodlightTest, WithoutFloodlightsNoPassIsMade) {
+    use_args({"--sans-projecteurs"});
+    load_flat_terrain(10.0);
+    Landmarks node({}, {row_with("eteinte", {{"nef", {-5, 0, -5}, {5, 20, 5}, "pierre"}}, {{"floodlight", Json::array({"pierre"})}, {"collision", false}})});
+    node.place_all_landmarks();
+    EXPECT_TRUE(node.flood_materials().empty());
+    EXPECT_EQ(mesh_named(*node.get_landmark("eteinte"), "nef")->surface_override_material(0), nullptr);
 }
 
 }  // namespace
