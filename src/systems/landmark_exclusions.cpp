@@ -21,6 +21,8 @@ namespace {
 using engine::geom::Ring;
 using engine::io::Json;
 constexpr const char* CLASS = "LandmarkExclusions";
+constexpr double MAX_GRID_SIDE = 4096.0;  // nodes on a side of a graded floor
+constexpr double MAX_FLOOR_M = 10000.0;    // m, the farthest a graded floor's node lies from the ground
 
 struct Lists {
     bool built = false;
@@ -69,13 +71,17 @@ std::optional<FloorGrid> read_grid(const Json& g) {
     grid.x0 = number_or(g, "x0", 0.0);
     grid.y0 = number_or(g, "y0", 0.0);
     grid.step = number_or(g, "step", 0.0);
-    grid.nx = static_cast<int>(number_or(g, "nx", 0.0));
-    grid.ny = static_cast<int>(number_or(g, "ny", 0.0));
+    // Read as numbers first: a count beyond any grid would not fit an int.
+    const double nx = number_or(g, "nx", 0.0);
+    const double ny = number_or(g, "ny", 0.0);
+    if (!(nx >= 2.0 && nx <= MAX_GRID_SIDE && ny >= 2.0 && ny <= MAX_GRID_SIDE)) return std::nullopt;
+    grid.nx = static_cast<int>(nx);
+    grid.ny = static_cast<int>(ny);
     const auto z = g.find("z");
     if (grid.step <= 0.0 || grid.nx < 2 || grid.ny < 2 || z == g.end() || !z->is_array()) return std::nullopt;
     if (z->size() != static_cast<size_t>(grid.nx) * static_cast<size_t>(grid.ny)) return std::nullopt;
     for (const Json& v : *z) {
-        if (!v.is_number()) return std::nullopt;
+        if (!v.is_number() || !(std::abs(v.get<double>()) <= MAX_FLOOR_M)) return std::nullopt;
         grid.z.push_back(v.get<float>());
     }
     return grid;
