@@ -77,11 +77,12 @@ void Landmarks::_ready() {
 }
 
 void Landmarks::_process(double /*delta*/) {
-    if (flood_materials_.empty()) return;
+    if (flood_materials_.empty() && signs_.empty()) return;
     const double level = DayNightCycle::street_light_level();
     if (!LandmarkFloodlight::level_moved(flood_level_, level)) return;
     flood_level_ = level;
     LandmarkFloodlight::apply(flood_materials_, level);
+    for (IlluminatedSign* sign : signs_) sign->set_level(level);
 }
 
 glm::dvec2 Landmarks::gps_to_world(double lon, double lat) { return TerrainManager::gps_to_world(lon, lat); }
@@ -270,6 +271,13 @@ void Landmarks::place_landmark(LandmarkRow& row) {
         shadow->set_cast_shadows(engine::render::ShadowCasting::shadows_only);
         shadow->set_visibility_range(range);
         p.node->set_cast_shadows(engine::render::ShadowCasting::off);
+    }
+
+    if (const auto signs = row.find("signs"); signs != row.end() && signs->is_array()) {
+        for (const Json& spec : *signs) {
+            signs_.push_back(placed->add(IlluminatedSign::from_spec(spec)));
+            flood_level_ = -1.0;
+        }
     }
 
     placed_landmarks_[id] = placed;

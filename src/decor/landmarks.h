@@ -5,7 +5,7 @@
 // seen up to a reach that grows with its size, its "_lod0"/"_lod1" meshes switching at the
 // row's distance), its collision shapes, shadow-only copies that end at 220 m, the row's
 // materials and its ground draping, and its floodlights and night glows, which follow the
-// street-light level (none with "--sans-projecteurs"). While the loading screen is up it places rows for up to
+// street-light level (none with "--sans-projecteurs"), and its lit signs ("Enseigne"). While the loading screen is up it places rows for up to
 // 25 ms of a frame, afterwards one row a frame, then records "monuments placés".
 //
 // The body's frame is the landmark's: origin at the landmark origin on its base height, x east,
@@ -26,6 +26,7 @@
 #include "engine/render/mesh_arrays.h"
 #include "engine/scene3d/node3d.h"
 #include "src/systems/contracts/landmarks_progress.h"
+#include "src/systems/illuminated_sign.h"
 #include "src/decor/landmark_floodlight.h"
 #include "src/systems/landmark_registry.h"
 
@@ -128,6 +129,7 @@ private:
     std::map<std::string, std::shared_ptr<Load>, std::less<>> loads_;
     std::shared_ptr<engine::Material> stone_;
     std::vector<FloodPair> flood_materials_;
+    std::vector<IlluminatedSign*> signs_;  // under the bodies, which live as long as the node
     double flood_level_ = -1.0;  // the level last applied; -1: apply at the next frame
     bool floodlights_ = true;    // false with "--sans-projecteurs"
     int handled_ = 0;

@@ -12,6 +12,7 @@
 #include "engine/scene3d/static_body3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/socle/startup_profile.h"
+#include "src/systems/illuminated_sign.h"
 #include "src/temps/day_night_cycle.h"
 #include "src/systems/furniture_quality.h"
 #include "tests/support/ground_fixture.h"
@@ -400,6 +401,74 @@ TEST_F(LandmarkFloodlightTest, WithoutFloodlightsNoPassIsMade) {
     node.place_all_landmarks();
     EXPECT_TRUE(node.flood_materials().empty());
     EXPECT_EQ(mesh_named(*node.get_landmark("eteinte"), "nef")->surface_override_material(0), nullptr);
+}
+
+class IlluminatedSignTest : public LandmarksTest {
+protected:
+    void SetUp() override {
+        LandmarksTest::SetUp();
+        IlluminatedSign::clear();
+    }
+    void TearDown() override {
+        IlluminatedSign::clear();
+        DayNightCycle::set_street_light_level(0.0);
+        LandmarksTest::TearDown();
+    }
+};
+
+TEST_F(IlluminatedSignTest, ASignUnderATurnedLandmarkThrowsItsLightAheadOfItsFace) {
+    const Json lit = Json::parse(R"({"text": "ENTREE", "color": "red", "pos": [2, 3, 4], "cap_deg": 90,
+                                     "light": {"reach": 12, "intensity": 0.8}})");
+    const Json dark = Json::parse(R"({"text": "SORTIE"})");
+    engine::SceneTree tree;
+    auto* node = tree.root()->add(std::make_unique<Landmarks>(
+        LandmarksSettings{}, std::vector<LandmarkRow>{row_with("facade", {{"mur", {-5, 0, -5}, {5, 10, 5}}},
+                                                             {{"rotation_y", 30.0}, {"signs", Json::array({lit, dark})}, {"collision", false}})}));
+    const uint64_t before = IlluminatedSign::version();
+    node->place_all_landmarks();
+    engine::StaticBody3D* body = node->get_landmark("facade");
+    std::vector<IlluminatedSign*> signs;
+    for (const auto& c : body->get_children()) {
+        if (auto* sign = dynamic_cast<IlluminatedSign*>(c.get())) signs.push_back(sign);
+    }
+    ASSERT_EQ(signs.size(), 2U);
+    EXPECT_EQ(signs[0]->name(), "Enseigne");
+    EXPECT_EQ(signs[0]->position(), glm::vec3(2, 4, -3));  // east, up, north
+    EXPECT_EQ(IlluminatedSign::version(), before + 1);    // the sign without light registers nothing
+
+    std::vector<SignSource> sources;
+    IlluminatedSign::sources_in({-1e4F, -1e4F, 1e4F, 1e4F}, sources);
+    ASSERT_EQ(sources.size(), 1U);
+    const glm::vec3 at = signs[0]->global_position();
+    const glm::vec2 ahead = IlluminatedSign::facing(60.0) * (0.35F * 12.0F);
+    EXPECT_NEAR(sources[0].pos.x, at.x + ahead.x, 1e-3);
+    EXPECT_NEAR(sources[0].pos.y, at.z + ahead.y, 1e-3);
+    EXPECT_NEAR(sources[0].yaw, glm::radians(150.0F), 1e-4);
+    EXPECT_EQ(sources[0].color, glm::vec3(1, 0, 0));
+    EXPECT_FLOAT_EQ(sources[0].intensity, 0.8F);
+    EXPECT_FLOAT_EQ(sources[0].reach, 12.0F);
+
+    // The letters brighten with the street-light level; the sign leaves with its source.
+    tree.iteration(1.0 / 60.0);
+    const glm::vec4 day = signs[0]->modulate();
+    DayNightCycle::set_street_light_level(1.0);
+    tree.iteration(1.0 / 60.0);
+    EXPECT_GT(signs[0]->modulate().r, day.r);
+    EXPECT_FLOAT_EQ(signs[0]->modulate().g, 0.0F);
+    tree.root()->remove_child(node);
+    IlluminatedSign::sources_in({-1e4F, -1e4F, 1e4F, 1e4F}, sources);
+    EXPECT_TRUE(sources.empty());
+}
+
+TEST_F(IlluminatedSignTest, ColoursAndFacings) {
+    EXPECT_EQ(IlluminatedSign::color_of(Json::parse(R"({"color": [0.1, 0.2, 0.3]})")), glm::vec3(0.1F, 0.2F, 0.3F));
+    EXPECT_EQ(IlluminatedSign::color_of(Json::parse(R"({"color": "#00ff00"})")), glm::vec3(0, 1, 0));
+    EXPECT_EQ(IlluminatedSign::color_of(Json::parse(R"({"color": "pas une couleur"})")), IlluminatedSign::DEFAULT_COLOR);
+    EXPECT_EQ(IlluminatedSign::color_of(Json::object()), IlluminatedSign::DEFAULT_COLOR);
+    for (const auto& [cap, want] : std::vector<std::pair<double, glm::vec2>>{{0.0, {0, -1}}, {90.0, {1, 0}}, {180.0, {0, 1}}}) {
+        EXPECT_NEAR(IlluminatedSign::facing(cap).x, want.x, 1e-6) << cap;
+        EXPECT_NEAR(IlluminatedSign::facing(cap).y, want.y, 1e-6) << cap;
+    }
 }
 
 }  // namespace
