@@ -173,7 +173,9 @@ void LandmarkParts::drape_to_terrain(std::vector<LandmarkPart>& parts, glm::dvec
                 if (std::isnan(h)) h = TerrainManager::get_height_at(w);
                 v.y += static_cast<float>(h - origin.y);
             }
-            mesh->add_surface(arrays, old->surface_material(static_cast<int>(s)));
+            const engine::SurfaceDigest digest = engine::digest_of(arrays);
+            mesh->add_kept_surface(std::make_shared<const engine::render::SurfaceArrays>(std::move(arrays)),
+                                   old->surface_material(static_cast<int>(s)), digest);
             mesh->set_surface_name(static_cast<int>(s), old->surface_name(static_cast<int>(s)));
         }
         p.node->set_mesh(std::move(mesh));

@@ -77,6 +77,11 @@ void Landmarks::_ready() {
 }
 
 void Landmarks::_process(double /*delta*/) {
+    update_lights();
+    advance_far_versions();
+}
+
+void Landmarks::update_lights() {
     if (flood_materials_.empty() && signs_.empty()) return;
     const double level = DayNightCycle::street_light_level();
     if (!LandmarkFloodlight::level_moved(flood_level_, level)) return;
@@ -204,6 +209,8 @@ void Landmarks::place_landmark(LandmarkRow& row) {
     }
 
     const engine::assets::ModelData& data = scene->data();
+    // The far versions flatten the meshes' arrays.
+    scene->set_keep_arrays(true);
     std::unique_ptr<engine::Node3D> instance = scene->instantiate();
     engine::Node3D& model = *instance;
     const engine::render::Aabb box = model_aabb(data);
@@ -272,6 +279,8 @@ void Landmarks::place_landmark(LandmarkRow& row) {
         shadow->set_visibility_range(range);
         p.node->set_cast_shadows(engine::render::ShadowCasting::off);
     }
+
+    if (!row.contains("script")) far_queue_.push_back(FarQueued{engine::ObjectRef<engine::Node3D>(&model), model_path});
 
     if (const auto signs = row.find("signs"); signs != row.end() && signs->is_array()) {
         for (const Json& spec : *signs) {

@@ -12,6 +12,7 @@
 // y up, z south, turned by the row's rotation and scaled by its scale. Physics bodies take no
 // scale, so the collision shapes are made at the landmark's size.
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,7 +23,9 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/core/object.h"
 #include "engine/core/task.h"
+#include "engine/jobs/task_handle.h"
 #include "engine/render/mesh_arrays.h"
 #include "engine/scene3d/node3d.h"
 #include "src/systems/contracts/landmarks_progress.h"
@@ -32,6 +35,8 @@
 
 namespace engine {
 class Material;
+class Mesh;
+class MeshInstance3D;
 class StaticBody3D;
 namespace assets {
 class ModelScene;
@@ -45,6 +50,16 @@ struct LandmarksSettings {
     // Whether the placement slice of a frame that began at `frame_start_usec` is over (the
     // loading screen's rule: 25 ms while it is up, at once afterwards). Unset: after every row.
     std::function<bool(int64_t frame_start_usec)> yield_after;
+};
+
+// One mesh node's far version to make: its mesh, its override, the baked file when there is one,
+// and, once made, the flattened surface.
+struct FarJob {
+    engine::ObjectRef<engine::MeshInstance3D> node;
+    std::shared_ptr<engine::Mesh> mesh;
+    std::shared_ptr<engine::Material> override_material;
+    std::string baked;  // data path of a baked far mesh, "" when none
+    engine::render::SurfaceArrays far;
 };
 
 // A box collision shape in the landmark frame, before the row's scale.
@@ -69,6 +84,10 @@ public:
     static constexpr const char* MILESTONE = "monuments placés";
     static constexpr const char* WORLD_STANDS = "monde posé";
     static constexpr const char* PROFILE_LABEL = "landmarks";
+    static constexpr double FAR_BEGIN = 350.0;  // m where far versions begin, before the content's factor
+    static constexpr std::string_view FAR_NAME_SUFFIX = "_lointain";
+    static constexpr const char* FAR_LABEL = "monuments/version lointaine";
+    static constexpr const char* FAR_PLACE_LABEL = "monuments/version lointaine (pose)";
 
     explicit Landmarks(LandmarksSettings settings = {});
     // With its own table (tests).
@@ -107,10 +126,27 @@ public:
     [[nodiscard]] static std::string osm_id(const LandmarkRow& row);
     [[nodiscard]] static std::string osm_id_of_plan(const engine::io::Json& plan);
 
+    // --- far versions
+    // One job per mesh node of at least two surfaces (not a shadow copy nor a collision mesh);
+    // none when the model has its own "_lod0"/"_lod1" levels.
+    [[nodiscard]] static std::vector<FarJob> far_jobs(engine::Node3D& model, std::string_view model_path);
+    // "<folder>/<model base>_<mesh name>_lointain.glb" beside the model.
+    [[nodiscard]] static std::string far_mesh_path(std::string_view model_path, std::string_view mesh_name);
+    // The flattened surface of a job: the baked file's first mesh, else the mesh flattened.
+    [[nodiscard]] static engine::render::SurfaceArrays far_mesh_of(const FarJob& job);
+    // Makes and adds every far version of a model now.
+    static void add_far_version(engine::Node3D& model, std::string_view model_path);
+    // m, where far versions begin on this run's content profile.
+    [[nodiscard]] static double far_begin();
+    // Models waiting for their far versions, and whether a far task runs.
+    [[nodiscard]] size_t far_queue_size() const { return far_queue_.size(); }
+    [[nodiscard]] bool far_task_running() const { return far_task_ != nullptr; }
+
 protected:
     void _ready() override;
-    // Follows the street-light level with the flood passes.
+    // Follows the street-light level with the flood passes, and works through the far versions.
     void _process(double delta) override;
+    void _exit_tree() override;
 
 private:
     engine::Task<void> start_sequence();
@@ -118,6 +154,9 @@ private:
     [[nodiscard]] bool load_pending(const std::string& model) const;
     [[nodiscard]] std::shared_ptr<engine::assets::ModelScene> take_scene(const std::string& model);
     void finish();
+    void update_lights();
+    void advance_far_versions();
+    void collect_far_task();
 
     LandmarksSettings settings_;
     std::vector<LandmarkRow> landmarks_data_;
@@ -132,6 +171,16 @@ private:
     std::vector<IlluminatedSign*> signs_;  // under the bodies, which live as long as the node
     double flood_level_ = -1.0;  // the level last applied; -1: apply at the next frame
     bool floodlights_ = true;    // false with "--sans-projecteurs"
+    struct FarQueued {
+        engine::ObjectRef<engine::Node3D> model;
+        std::string path;
+    };
+    std::deque<FarQueued> far_queue_;
+    struct FarTask {
+        std::vector<FarJob> jobs;
+        engine::jobs::TaskHandle handle;
+    };
+    std::unique_ptr<FarTask> far_task_;
     int handled_ = 0;
     bool all_placed_ = false;
 };

@@ -27,6 +27,7 @@ struct BoxNode {
     std::string name;
     glm::vec3 lo, hi;
     std::string material = "";  // a material of that name, when given
+    std::string second = "";    // a second surface of the same box in that material, when given
 };
 
 std::string base64(const std::string& bytes) {
@@ -66,15 +67,20 @@ std::string gltf_of(const std::vector<BoxNode>& boxes) {
         views.push_back({{"buffer", 0}, {"byteOffset", offset}, {"byteLength", 36 * sizeof(glm::vec3)}});
         accessors.push_back({{"bufferView", b}, {"componentType", 5126}, {"count", 36}, {"type", "VEC3"},
                              {"min", {lo.x, lo.y, lo.z}}, {"max", {hi.x, hi.y, hi.z}}});
-        Json primitive{{"attributes", {{"POSITION", b}}}};
-        if (!boxes[b].material.empty()) {
-            if (!material_index.count(boxes[b].material)) {
-                material_index[boxes[b].material] = materials.size();
-                materials.push_back({{"name", boxes[b].material}, {"pbrMetallicRoughness", {{"baseColorFactor", {0.8, 0.7, 0.6, 1.0}}}}});
+        Json primitives = Json::array();
+        for (const std::string& m : {boxes[b].material, boxes[b].second}) {
+            if (m.empty() && !primitives.empty()) continue;
+            Json primitive{{"attributes", {{"POSITION", b}}}};
+            if (!m.empty()) {
+                if (!material_index.count(m)) {
+                    material_index[m] = materials.size();
+                    materials.push_back({{"name", m}, {"pbrMetallicRoughness", {{"baseColorFactor", {0.8, 0.7, 0.6, 1.0}}}}});
+                }
+                primitive["material"] = material_index[m];
             }
-            primitive["material"] = material_index[boxes[b].material];
+            primitives.push_back(primitive);
         }
-        meshes.push_back({{"name", boxes[b].name}, {"primitives", Json::array({primitive})}});
+        meshes.push_back({{"name", boxes[b].name}, {"primitives", primitives}});
         nodes.push_back({{"name", boxes[b].name}, {"mesh", b}});
     }
     Json scene_nodes = Json::array();
@@ -401,6 +407,38 @@ TEST_F(LandmarkFloodlightTest, WithoutFloodlightsNoPassIsMade) {
     node.place_all_landmarks();
     EXPECT_TRUE(node.flood_materials().empty());
     EXPECT_EQ(mesh_named(*node.get_landmark("eteinte"), "nef")->surface_override_material(0), nullptr);
+}
+
+TEST_F(LandmarksTest, FarVersionsReplaceMeshesOfSeveralSurfacesBeyondTheirBegin) {
+    FurnitureQuality::set_override("mobile");  // far versions from 105 m
+    Landmarks node({}, {row_with("loin", {{"nef", {-5, 0, -5}, {5, 10, 5}, "pierre", "ardoise"}, {"socle", {-6, -1, -6}, {6, 0, 6}, "pierre"}},
+                                 {{"collision", false}}),
+                        row_with("niveaux", {{"corps", {-5, 0, -5}, {5, 10, 5}, "pierre", "ardoise"}, {"corps_lod1", {-5, 0, -5}, {5, 10, 5}, "pierre"}},
+                                 {{"collision", false}})});
+    node.place_all_landmarks();
+    engine::StaticBody3D* loin = node.get_landmark("loin");
+    auto* model = dynamic_cast<engine::Node3D*>(loin->get_children().front().get());
+    ASSERT_NE(model, nullptr);
+    const std::vector<FarJob> jobs = Landmarks::far_jobs(*model, "m/loin.gltf");
+    ASSERT_EQ(jobs.size(), 1U);  // the one-surface socle keeps only its near version
+    EXPECT_EQ(jobs[0].node.get()->name(), "nef");
+    engine::Node3D* levels = dynamic_cast<engine::Node3D*>(node.get_landmark("niveaux")->get_children().front().get());
+    EXPECT_TRUE(Landmarks::far_jobs(*levels, "m/niveaux.gltf").empty());
+
+    Landmarks::add_far_version(*model, "m/loin.gltf");
+    auto* nef = mesh_named(*loin, "nef");
+    auto* far = mesh_named(*loin, "nef_lointain");
+    ASSERT_TRUE(nef && far);
+    EXPECT_EQ(far->parent(), nef->parent());
+    EXPECT_EQ(nef->visibility_parent(), far);
+    EXPECT_FLOAT_EQ(far->visibility_range().begin, 105.0F);
+    EXPECT_FLOAT_EQ(far->visibility_range().end, nef->visibility_range().end);
+    EXPECT_EQ(far->cast_shadows(), engine::render::ShadowCasting::off);
+    EXPECT_EQ(far->mesh()->surface_count(), 1);
+    EXPECT_EQ(mesh_named(*loin, "socle_lointain"), nullptr);
+
+    EXPECT_EQ(Landmarks::far_mesh_path("assets/models/landmarks/nefs/nefs.glb", "Nef"), "assets/models/landmarks/nefs/nefs_Nef_lointain.glb");
+    EXPECT_EQ(Landmarks::far_mesh_path("a/b.glb", "x.y/z"), "a/b_x_y_z_lointain.glb");
 }
 
 class IlluminatedSignTest : public LandmarksTest {
