@@ -26,26 +26,24 @@ using engine::io::Json;
 
 bool ends_with(std::string_view s, std::string_view end) { return s.size() >= end.size() && s.substr(s.size() - end.size()) == end; }
 
-// The positions of a mesh's triangles, three per triangle, in the mesh's own frame.
+// The positions of a surface's triangles, three per triangle, in the mesh's own frame.
 template <class Visit>
-void each_triangle_vertex(const ModelMesh& mesh, Visit visit) {
-    for (const auto& surface : mesh.surfaces) {
-        const std::vector<glm::vec3>& pos = surface.arrays.positions;
-        if (surface.arrays.indices.empty()) {
-            for (size_t i = 0; i + 2 < pos.size(); i += 3) {
-                visit(pos[i]);
-                visit(pos[i + 1]);
-                visit(pos[i + 2]);
-            }
-            continue;
+void each_triangle_vertex(const engine::render::SurfaceArrays& arrays, Visit visit) {
+    const std::vector<glm::vec3>& pos = arrays.positions;
+    if (arrays.indices.empty()) {
+        for (size_t i = 0; i + 2 < pos.size(); i += 3) {
+            visit(pos[i]);
+            visit(pos[i + 1]);
+            visit(pos[i + 2]);
         }
-        const std::vector<uint32_t>& idx = surface.arrays.indices;
-        for (size_t i = 0; i + 2 < idx.size(); i += 3) {
-            if (idx[i] >= pos.size() || idx[i + 1] >= pos.size() || idx[i + 2] >= pos.size()) continue;
-            visit(pos[idx[i]]);
-            visit(pos[idx[i + 1]]);
-            visit(pos[idx[i + 2]]);
-        }
+        return;
+    }
+    const std::vector<uint32_t>& idx = arrays.indices;
+    for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+        if (idx[i] >= pos.size() || idx[i + 1] >= pos.size() || idx[i + 2] >= pos.size()) continue;
+        visit(pos[idx[i]]);
+        visit(pos[idx[i + 1]]);
+        visit(pos[idx[i + 2]]);
     }
 }
 
@@ -212,7 +210,20 @@ void LandmarkParts::add_mesh_collisions(engine::StaticBody3D& body, std::vector<
         if (!p.mesh || (marked && !collision)) continue;
         auto tri = std::make_shared<engine::physics::TriangleMesh>();
         const glm::mat4 t = glm::scale(glm::mat4(1.0F), glm::vec3(scale)) * p.to_model;
-        each_triangle_vertex(*p.mesh, [&](const glm::vec3& v) { tri->vertices.push_back(glm::vec3(t * glm::vec4(v, 1.0F))); });
+        // The shown mesh's own arrays when it keeps them (the draped ones), else the file's.
+        const auto add = [&](const glm::vec3& v) { tri->vertices.push_back(glm::vec3(t * glm::vec4(v, 1.0F))); };
+        const engine::Mesh* shown = p.node->mesh().get();
+        const bool kept = shown && shown->surface_count() > 0 && [shown] {
+            for (int i = 0; i < shown->surface_count(); ++i) {
+                if (!shown->kept_arrays(i)) return false;
+            }
+            return true;
+        }();
+        if (kept) {
+            for (int i = 0; i < shown->surface_count(); ++i) each_triangle_vertex(*shown->kept_arrays(i), add);
+        } else {
+            for (const auto& surface : p.mesh->surfaces) each_triangle_vertex(surface.arrays, add);
+        }
         if (tri->vertices.empty()) continue;
         tri->indices.resize(tri->vertices.size());
         for (size_t i = 0; i < tri->indices.size(); ++i) tri->indices[i] = static_cast<uint32_t>(i);

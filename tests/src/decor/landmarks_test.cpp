@@ -409,6 +409,28 @@ TEST_F(LandmarkFloodlightTest, WithoutFloodlightsNoPassIsMade) {
     EXPECT_EQ(mesh_named(*node.get_landmark("eteinte"), "nef")->surface_override_material(0), nullptr);
 }
 
+TEST_F(LandmarksTest, LowVerticesFollowTheGroundAndTheRestStaysRigid) {
+    // Standing 2 m below the 10 m terrain: the box's foot rises onto the ground, its top stays.
+    Landmarks node({}, {row_with("place", {{"dalle", {-5, 0, -5}, {5, 5, 5}}}, {{"ground_m", 8.0}, {"drape_below", 0.2}, {"collision", "mesh"}})});
+    node.place_all_landmarks();
+    engine::StaticBody3D* body = node.get_landmark("place");
+    const auto* slab = mesh_named(*body, "dalle");
+    ASSERT_TRUE(slab && slab->mesh() && slab->mesh()->kept_arrays(0));
+    float low = 1e9F, high = -1e9F;
+    for (const glm::vec3& v : slab->mesh()->kept_arrays(0)->positions) {
+        low = std::min(low, v.y);
+        high = std::max(high, v.y);
+    }
+    EXPECT_NEAR(low, 2.0F, 2e-3);  // the terrain's 16-bit samples
+    EXPECT_NEAR(high, 5.0F, 1e-4);
+    // The collision is made after the draping, from the same vertices.
+    const auto shapes = shapes_of(*body);
+    ASSERT_EQ(shapes.size(), 1U);
+    float shape_low = 1e9F;
+    for (const glm::vec3& v : shapes[0]->shape().mesh->vertices) shape_low = std::min(shape_low, v.y);
+    EXPECT_NEAR(shape_low, 2.0F, 2e-3);
+}
+
 TEST_F(LandmarksTest, FarVersionsReplaceMeshesOfSeveralSurfacesBeyondTheirBegin) {
     FurnitureQuality::set_override("mobile");  // far versions from 105 m
     Landmarks node({}, {row_with("loin", {{"nef", {-5, 0, -5}, {5, 10, 5}, "pierre", "ardoise"}, {"socle", {-6, -1, -6}, {6, 0, 6}, "pierre"}},
