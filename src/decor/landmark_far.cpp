@@ -10,6 +10,7 @@
 #include "engine/os/folders.h"
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/mesh_instance3d.h"
+#include "src/decor/landmark_parts.h"
 #include "src/decor/landmarks.h"
 #include "src/systems/furniture_quality.h"
 #include "src/systems/tile_chunks.h"
@@ -17,21 +18,8 @@
 namespace game {
 namespace {
 
-bool ends_with(std::string_view s, std::string_view end) { return s.size() >= end.size() && s.substr(s.size() - end.size()) == end; }
-
-void each_mesh(engine::Node& node, const std::function<void(engine::MeshInstance3D&)>& f) {
-    if (auto* mi = dynamic_cast<engine::MeshInstance3D*>(&node)) f(*mi);
-    for (const auto& child : node.get_children()) each_mesh(*child, f);
-}
-
 int64_t usec_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
-}
-
-bool data_file_exists(const std::string& relative) {
-    const auto path = engine::os::Folders::data_path(relative);
-    std::error_code ec;
-    return path && std::filesystem::is_regular_file(*path, ec);
 }
 
 // Adds the far node beside the job's mesh node; the near mesh then shows only nearer than its begin.
@@ -69,12 +57,12 @@ std::string Landmarks::far_mesh_path(std::string_view model_path, std::string_vi
 std::vector<FarJob> Landmarks::far_jobs(engine::Node3D& model, std::string_view model_path) {
     std::vector<FarJob> jobs;
     bool levels = false;
-    each_mesh(model, [&](engine::MeshInstance3D& mi) { levels = levels || ends_with(mi.name(), NEAR_SUFFIX) || ends_with(mi.name(), FAR_SUFFIX); });
+    LandmarkParts::each_mesh(model, [&](engine::MeshInstance3D& mi) { levels = levels || mi.name().ends_with(NEAR_SUFFIX) || mi.name().ends_with(FAR_SUFFIX); });
     if (levels) return jobs;
-    each_mesh(model, [&](engine::MeshInstance3D& mi) {
+    LandmarkParts::each_mesh(model, [&](engine::MeshInstance3D& mi) {
         const std::string& name = mi.name();
-        if (!mi.mesh() || mi.mesh()->surface_count() < 2 || ends_with(name, SHADOW_SUFFIX) || ends_with(name, COLLISION_SUFFIX) ||
-            ends_with(name, FAR_NAME_SUFFIX) || mi.is_queued_for_deletion()) {
+        if (!mi.mesh() || mi.mesh()->surface_count() < 2 || name.ends_with(SHADOW_SUFFIX) || name.ends_with(COLLISION_SUFFIX) ||
+            name.ends_with(FAR_NAME_SUFFIX) || mi.is_queued_for_deletion()) {
             return;
         }
         FarJob job;
@@ -83,7 +71,7 @@ std::vector<FarJob> Landmarks::far_jobs(engine::Node3D& model, std::string_view 
         job.override_material = mi.material_override();
         if (!model_path.empty()) {
             const std::string baked = far_mesh_path(model_path, name);
-            if (data_file_exists(baked)) job.baked = baked;
+            if (LandmarkParts::data_file_exists(baked)) job.baked = baked;
         }
         if (job.baked.empty()) {
             // The colours are read from the renderer here, so that the worker finds them cached.

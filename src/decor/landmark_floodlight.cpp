@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/core/node.h"
+#include "src/decor/landmark_parts.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/mesh_instance3d.h"
@@ -15,11 +16,6 @@ namespace game {
 namespace {
 
 using engine::io::Json;
-
-void each_mesh(engine::Node& node, const std::function<void(engine::MeshInstance3D&)>& f) {
-    if (auto* mi = dynamic_cast<engine::MeshInstance3D*>(&node)) f(*mi);
-    for (const auto& child : node.get_children()) each_mesh(*child, f);
-}
 
 // The floodlight shader of the current renderer, made once per renderer.
 engine::render::ShaderId floodlight_shader(engine::render::RenderServer& rs) {
@@ -87,7 +83,7 @@ std::vector<FloodPair> LandmarkFloodlight::floodlight_materials(engine::Node& mo
     engine::render::RenderServer* rs = engine::World3D::current().render;
     if (!rs || names.empty()) return out;
     std::map<uint64_t, size_t> made;  // source material id -> index of its pair
-    each_mesh(model, [&](engine::MeshInstance3D& mi) {
+    LandmarkParts::each_mesh(model, [&](engine::MeshInstance3D& mi) {
         const std::shared_ptr<engine::Mesh>& mesh = mi.mesh();
         if (!mesh) return;
         for (int s = 0; s < mesh->surface_count(); ++s) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -23,8 +24,6 @@ namespace {
 using engine::assets::ModelData;
 using engine::assets::ModelMesh;
 using engine::io::Json;
-
-bool ends_with(std::string_view s, std::string_view end) { return s.size() >= end.size() && s.substr(s.size() - end.size()) == end; }
 
 // The positions of a surface's triangles, three per triangle, in the mesh's own frame.
 template <class Visit>
@@ -133,6 +132,18 @@ std::string Landmarks::osm_id(const LandmarkRow& row) {
 
 // --- LandmarkParts
 
+void LandmarkParts::each_mesh(engine::Node& node, const std::function<void(engine::MeshInstance3D&)>& f) {
+    if (auto* mi = dynamic_cast<engine::MeshInstance3D*>(&node)) f(*mi);
+    for (const auto& child : node.get_children()) each_mesh(*child, f);
+}
+
+bool LandmarkParts::data_file_exists(const std::string& relative) {
+    if (relative.empty()) return false;
+    const auto path = engine::os::Folders::data_path(relative);
+    std::error_code ec;
+    return path && std::filesystem::is_regular_file(*path, ec);
+}
+
 std::vector<LandmarkPart> LandmarkParts::of(engine::Node3D& model, const ModelData& data) {
     std::unordered_map<std::string, const ModelMesh*> meshes;
     for (const auto& n : data.nodes) {
@@ -146,10 +157,10 @@ std::vector<LandmarkPart> LandmarkParts::of(engine::Node3D& model, const ModelDa
 engine::render::VisibilityRange LandmarkParts::visibility(std::string_view name, double lod, double reach) {
     engine::render::VisibilityRange r;
     r.end = static_cast<float>(reach);
-    if (ends_with(name, Landmarks::NEAR_SUFFIX)) {
+    if (name.ends_with(Landmarks::NEAR_SUFFIX)) {
         r.end = static_cast<float>(lod);
         r.end_margin = static_cast<float>(Landmarks::LOD_MARGIN);
-    } else if (ends_with(name, Landmarks::FAR_SUFFIX)) {
+    } else if (name.ends_with(Landmarks::FAR_SUFFIX)) {
         r.begin = static_cast<float>(lod);
         r.begin_margin = static_cast<float>(Landmarks::LOD_MARGIN);
     }
@@ -203,10 +214,10 @@ void LandmarkParts::add_box(engine::StaticBody3D& body, const LandmarkBox& box, 
 
 void LandmarkParts::add_mesh_collisions(engine::StaticBody3D& body, std::vector<LandmarkPart>& parts, float scale) {
     const bool marked = std::any_of(parts.begin(), parts.end(),
-                                    [](const LandmarkPart& p) { return ends_with(p.node->name(), Landmarks::COLLISION_SUFFIX); });
+                                    [](const LandmarkPart& p) { return p.node->name().ends_with(Landmarks::COLLISION_SUFFIX); });
     int n = 0;
     for (LandmarkPart& p : parts) {
-        const bool collision = ends_with(p.node->name(), Landmarks::COLLISION_SUFFIX);
+        const bool collision = p.node->name().ends_with(Landmarks::COLLISION_SUFFIX);
         if (!p.mesh || (marked && !collision)) continue;
         auto tri = std::make_shared<engine::physics::TriangleMesh>();
         const glm::mat4 t = glm::scale(glm::mat4(1.0F), glm::vec3(scale)) * p.to_model;
@@ -230,7 +241,7 @@ void LandmarkParts::add_mesh_collisions(engine::StaticBody3D& body, std::vector<
         body.emplace_child<engine::CollisionShape3D>("Collision" + std::to_string(n++), engine::physics::Shape::triangle_mesh(std::move(tri)));
     }
     for (LandmarkPart& p : parts) {
-        if (!ends_with(p.node->name(), Landmarks::COLLISION_SUFFIX)) continue;
+        if (!p.node->name().ends_with(Landmarks::COLLISION_SUFFIX)) continue;
         p.node->set_visible(false);
         p.node->queue_free();
         p.removed = true;

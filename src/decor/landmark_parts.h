@@ -3,6 +3,8 @@
 // the model, their visibility ranges, the ground draping of their low vertices, and the
 // collision shapes made of them.
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -13,6 +15,7 @@
 
 namespace engine {
 class MeshInstance3D;
+class Node;
 class Node3D;
 class StaticBody3D;
 namespace assets {
@@ -33,6 +36,10 @@ struct LandmarkPart {
 
 class LandmarkParts {
 public:
+    // Calls `f` on every mesh node under `node`, `node` included, depth first.
+    static void each_mesh(engine::Node& node, const std::function<void(engine::MeshInstance3D&)>& f);
+    // Whether a data-folder file exists (a path the folder refuses does not).
+    [[nodiscard]] static bool data_file_exists(const std::string& relative);
     // Every mesh node of the instance, depth first, with the file's mesh of the same name.
     [[nodiscard]] static std::vector<LandmarkPart> of(engine::Node3D& model, const engine::assets::ModelData& data);
     // The range of a mesh named `name`: to the reach; "_lod0" ends at `lod`, "_lod1" begins there.

@@ -35,13 +35,6 @@ namespace {
 using engine::io::Json;
 constexpr const char* CLASS = "Landmarks";
 
-bool data_file_exists(const std::string& relative) {
-    if (relative.empty()) return false;
-    const auto path = engine::os::Folders::data_path(relative);
-    std::error_code ec;
-    return path && std::filesystem::is_regular_file(*path, ec);
-}
-
 std::optional<Json> read_plan(const std::string& relative) {
     const auto path = engine::os::Folders::data_path(relative);
     if (!path) return std::nullopt;
@@ -54,11 +47,6 @@ std::shared_ptr<engine::Material> plain_material(glm::vec4 colour, float metalli
     m.metallic = metallic;
     m.roughness = roughness;
     return std::make_shared<engine::Material>(m);
-}
-
-void for_each_mesh(engine::Node& node, const std::function<void(engine::MeshInstance3D&)>& f) {
-    if (auto* mi = dynamic_cast<engine::MeshInstance3D*>(&node)) f(*mi);
-    for (const auto& child : node.get_children()) for_each_mesh(*child, f);
 }
 
 }  // namespace
@@ -100,7 +88,7 @@ engine::StaticBody3D* Landmarks::get_landmark(std::string_view id) const {
 void Landmarks::request_loads() {
     for (const LandmarkRow& row : landmarks_data_) {
         const std::string model = LandmarkRegistry::text(row, "model");
-        if (loads_.count(model) || !data_file_exists(model)) continue;
+        if (loads_.count(model) || !LandmarkParts::data_file_exists(model)) continue;
         auto load = std::make_shared<Load>();
         loads_.emplace(model, load);
         (void)engine::assets::ModelLoader::load(model, [load](std::shared_ptr<engine::assets::ModelScene> scene, const std::string&) {
@@ -169,7 +157,7 @@ void Landmarks::place_all_landmarks() {
 void Landmarks::place_landmark(LandmarkRow& row) {
     const std::string model_path = LandmarkRegistry::text(row, "model");
     const std::string id = LandmarkRegistry::text(row, "id");
-    if (!data_file_exists(model_path)) {
+    if (!LandmarkParts::data_file_exists(model_path)) {
         engine::log::warning_line("Landmark model not found: " + model_path);
         return;
     }
@@ -240,7 +228,7 @@ void Landmarks::place_landmark(LandmarkRow& row) {
 
     if (const std::string material = LandmarkRegistry::text(row, "material_override"); !material.empty()) {
         // The demo city ships no material resources: a named one that is missing keeps the model's own.
-        if (!data_file_exists(material)) engine::log::warning(CLASS, engine::format("matériau introuvable %s", material.c_str()));
+        if (!LandmarkParts::data_file_exists(material)) engine::log::warning(CLASS, engine::format("matériau introuvable %s", material.c_str()));
     }
     if (const std::optional<double> below = LandmarkRegistry::number(row, "drape_below")) {
         LandmarkParts::drape_to_terrain(parts, glm::dvec3(position), *below);
@@ -293,10 +281,10 @@ void Landmarks::place_landmark(LandmarkRow& row) {
 
     if (const std::optional<glm::vec4> colour = row.contains("color") ? LandmarkRegistry::color_of(row["color"]) : std::nullopt) {
         const std::shared_ptr<engine::Material> m = plain_material(*colour, 0.3F, 0.7F);
-        for_each_mesh(*placed, [&](engine::MeshInstance3D& mi) { mi.set_material_override(m); });
+        LandmarkParts::each_mesh(*placed, [&](engine::MeshInstance3D& mi) { mi.set_material_override(m); });
     } else if (LandmarkRegistry::text(row, "material") == "stone") {
         if (!stone_) stone_ = plain_material({0.88F, 0.82F, 0.72F, 1.0F}, 0.0F, 0.9F);
-        for_each_mesh(*placed, [&](engine::MeshInstance3D& mi) { mi.set_material_override(stone_); });
+        LandmarkParts::each_mesh(*placed, [&](engine::MeshInstance3D& mi) { mi.set_material_override(stone_); });
     }
 
     const glm::vec3 at = placed->position();

@@ -92,8 +92,6 @@ std::optional<glm::vec4> color_of_text(std::string_view text) {
     return std::nullopt;
 }
 
-bool ends_with(std::string_view s, std::string_view end) { return s.size() >= end.size() && s.substr(s.size() - end.size()) == end; }
-
 }  // namespace
 
 std::vector<LandmarkRow> LandmarkRegistry::monuments() {
@@ -252,7 +250,7 @@ std::vector<LandmarkRow> LandmarkRegistry::data_places(const std::filesystem::pa
 LandmarkRow& LandmarkRegistry::from_json(LandmarkRow& d) {
     if (!d.is_object()) return d;
     for (auto it = d.begin(); it != d.end(); ++it) {
-        if (!ends_with(it.key(), "color") || !it->is_string()) continue;
+        if (!it.key().ends_with("color") || !it->is_string()) continue;
         if (const std::optional<glm::vec4> c = color_of_text(it->get_ref<const std::string&>())) {
             *it = Json::array({c->r, c->g, c->b, c->a});
         } else {
