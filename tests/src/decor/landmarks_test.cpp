@@ -14,6 +14,7 @@
 #include "src/socle/startup_profile.h"
 #include "src/systems/illuminated_sign.h"
 #include "src/temps/day_night_cycle.h"
+#include "src/temps/shelters.h"
 #include "src/systems/furniture_quality.h"
 #include "tests/support/ground_fixture.h"
 
@@ -407,6 +408,22 @@ TEST_F(LandmarkFloodlightTest, WithoutFloodlightsNoPassIsMade) {
     node.place_all_landmarks();
     EXPECT_TRUE(node.flood_materials().empty());
     EXPECT_EQ(mesh_named(*node.get_landmark("eteinte"), "nef")->surface_override_material(0), nullptr);
+}
+
+TEST_F(LandmarksTest, AShelterRowRoofsItsOutlineAndAnnexesFromBelowItsGround) {
+    const glm::dvec2 o = TerrainManager::world_to_gps({200.0, 0.0});
+    write("landmarks/galerie.json", engine::format(R"({"origin": {"lon": %.12f, "lat": %.12f},
+        "outline": [[0, 0], [20, 0], [20, 20], [0, 20]], "annexes": [{"footprint": [[30, 0], [40, 0], [40, 5]]}]})", o.x, o.y));
+    Shelters::clear();
+    Landmarks node({}, {row_with("galerie", {{"a", {0, 0, 0}, {1, 1, 1}}}, {{"plan", "landmarks/galerie.json"}, {"shelter", Json{{"top", 13.5}}}, {"collision", false}})});
+    node.place_all_landmarks();
+    const Shelters::Record* r = Shelters::find("galerie");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->polygons.size(), 2U);
+    EXPECT_NEAR(r->bottom, 8.0, 2e-3);
+    EXPECT_NEAR(r->top, 23.5, 2e-3);
+    EXPECT_TRUE(Shelters::covers({210.0, 15.0, -10.0}));  // 10 m east, 10 m north of the origin
+    Shelters::clear();
 }
 
 TEST_F(LandmarksTest, LowVerticesFollowTheGroundAndTheRestStaysRigid) {
