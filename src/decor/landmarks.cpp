@@ -162,6 +162,7 @@ void Landmarks::place_landmark(LandmarkRow& row) {
         return;
     }
     const std::shared_ptr<engine::assets::ModelScene> scene = take_scene(model_path);
+    loads_.erase(model_path);  // each model stands once: its file's data goes with this placement
     if (!scene) {
         engine::log::warning_line("Invalid model format for: " + (id.empty() ? std::string("unknown") : id));
         return;
