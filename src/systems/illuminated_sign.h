@@ -1,9 +1,14 @@
 #pragma once
-// IlluminatedSign: the coloured light the lit signs of the buildings and landmarks throw on the
-// ground. A lit sign whose data has a light registers its source while it is in the scene; the
-// lamp light map reads them by area and redraws when one comes or goes (the version moves).
-// Class-level. The lit signs themselves come with the buildings' and landmarks' dressing:
-// until then nothing registers.
+// IlluminatedSign: a lit text sign of a landmark (the node "Enseigne"), and the coloured light
+// the lit signs throw on the ground. A sign shows its letters in its colour, brighter as the
+// street-light level rises; one whose data has a "light" registers its source while it is in the
+// scene, and the lamp light map reads the sources by area and redraws when one comes or goes (the
+// version moves). Its owner hands it the street-light level.
+//
+// A sign's data: "text", "letter_m" (0.8), "color" (a colour or its text, (0.2, 0.45, 1.0)),
+// "pos" [east, north, up] in its landmark's frame, "cap_deg" (the heading its face looks
+// toward), "light" {"reach" 10, "intensity" 0.5, "half_length" 0}. The letters are drawn flat:
+// "depth_m" is not drawn.
 
 #include <cstdint>
 #include <optional>
@@ -14,6 +19,8 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/object.h"
+#include "engine/io/json_file.h"
+#include "engine/scene3d/label3d.h"
 
 namespace game {
 
@@ -37,8 +44,31 @@ struct SignSource {
     float yaw = 0.0F;          // rad, the heading plus 90°: along the face
 };
 
-class IlluminatedSign {
+class IlluminatedSign : public engine::Label3D {
 public:
+    static constexpr const char* NODE_NAME = "Enseigne";
+    static constexpr const char* FONT = "assets/fonts/BarlowCondensed-ExtraBold.ttf";
+    static constexpr int FONT_SIZE = 64;
+    static constexpr float ENERGY = 2.2F;       // the letters' glow at full level
+    static constexpr float DAY_ALBEDO = 0.72F;  // the letters' colour by day, × the light colour
+    static constexpr float LIGHT_AHEAD = 0.35F; // × reach: the pool stands this far in front
+    static constexpr glm::vec3 DEFAULT_COLOR{0.2F, 0.45F, 1.0F};
+
+    explicit IlluminatedSign(engine::io::Json spec);
+    ~IlluminatedSign() override;
+
+    // A new sign of the data, not yet in the scene.
+    [[nodiscard]] static std::unique_ptr<IlluminatedSign> from_spec(const engine::io::Json& spec);
+    // "color" when it is a colour, the colour its text names, else the default.
+    [[nodiscard]] static glm::vec3 color_of(const engine::io::Json& spec);
+    // The world x/z way a face looking toward the heading looks: (sin cap, −cos cap).
+    [[nodiscard]] static glm::vec2 facing(double cap_deg);
+    // The light a sign at `world` x/z throws, its landmark turned by `turn_deg`.
+    [[nodiscard]] static SignSource light_source(const engine::io::Json& spec, glm::vec2 world, double turn_deg = 0.0);
+    [[nodiscard]] const engine::io::Json& spec() const { return spec_; }
+    // The letters' glow for the street-light level (0 by day, 1 at night).
+    void set_level(double level);
+
     // Registers (or replaces) the light of a sign entering the scene; removes it on leaving.
     static void register_source(const engine::Object* owner, const SignLight& light);
     static void unregister_source(const engine::Object* owner);
@@ -49,6 +79,14 @@ public:
     [[nodiscard]] static uint64_t version();
     // Forgets every sign (tests).
     static void clear();
+
+protected:
+    void _enter_tree() override;
+    void _exit_tree() override;
+
+private:
+    engine::io::Json spec_;
+    glm::vec3 color_{1.0F};
 };
 
 }  // namespace game

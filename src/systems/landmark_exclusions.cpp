@@ -10,6 +10,7 @@
 
 #include "engine/io/file_system.h"
 #include "engine/os/folders.h"
+#include "src/systems/moored_boats_data.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/underpasses.h"
 #include "src/systems/world_json.h"
@@ -20,11 +21,14 @@ namespace {
 using engine::geom::Ring;
 using engine::io::Json;
 constexpr const char* CLASS = "LandmarkExclusions";
+constexpr double MAX_GRID_SIDE = 4096.0;  // nodes on a side of a graded floor
+constexpr double MAX_FLOOR_M = 10000.0;    // m, the farthest a graded floor's node lies from the ground
 
 struct Lists {
     bool built = false;
     glm::dvec2 reference{std::numeric_limits<double>::infinity()};
     bool underpasses_added = false;
+    bool terrain_loaded = false;  // the cuts' ground heights were read from the loaded terrain
     std::vector<Ring> footprints;
     std::vector<engine::geom::Rect2> footprint_rects;
     GroundCutList cuts;
@@ -67,13 +71,17 @@ std::optional<FloorGrid> read_grid(const Json& g) {
     grid.x0 = number_or(g, "x0", 0.0);
     grid.y0 = number_or(g, "y0", 0.0);
     grid.step = number_or(g, "step", 0.0);
-    grid.nx = static_cast<int>(number_or(g, "nx", 0.0));
-    grid.ny = static_cast<int>(number_or(g, "ny", 0.0));
+    // Read as numbers first: a count beyond any grid would not fit an int.
+    const double nx = number_or(g, "nx", 0.0);
+    const double ny = number_or(g, "ny", 0.0);
+    if (!(nx >= 2.0 && nx <= MAX_GRID_SIDE && ny >= 2.0 && ny <= MAX_GRID_SIDE)) return std::nullopt;
+    grid.nx = static_cast<int>(nx);
+    grid.ny = static_cast<int>(ny);
     const auto z = g.find("z");
     if (grid.step <= 0.0 || grid.nx < 2 || grid.ny < 2 || z == g.end() || !z->is_array()) return std::nullopt;
     if (z->size() != static_cast<size_t>(grid.nx) * static_cast<size_t>(grid.ny)) return std::nullopt;
     for (const Json& v : *z) {
-        if (!v.is_number()) return std::nullopt;
+        if (!v.is_number() || !(std::abs(v.get<double>()) <= MAX_FLOOR_M)) return std::nullopt;
         grid.z.push_back(v.get<float>());
     }
     return grid;
@@ -89,6 +97,8 @@ Lists build_lists(glm::dvec2 reference) {
     Lists lists;
     lists.built = true;
     lists.reference = reference;
+    // A cut keeps the terrain height at its origin: none is made before the terrain is loaded.
+    lists.terrain_loaded = TerrainManager::is_loaded();
     const auto dir = engine::os::Folders::data_path(LandmarkExclusions::DATA_DIR);
     std::vector<std::filesystem::path> files;
     std::error_code ec;
@@ -105,18 +115,12 @@ Lists build_lists(glm::dvec2 reference) {
             Ring r = LandmarkExclusions::outline_to_world(*plan);
             if (r.size() >= 3) lists.footprints.push_back(std::move(r));
         }
-        if (const auto annexes = plan->find("annexes"); annexes != plan->end() && annexes->is_array()) {
-            const std::optional<glm::dvec2> o = plan_origin(*plan);
-            for (const Json& annex : *annexes) {
-                if (!o || !annex.is_object() || !annex.contains("footprint")) continue;
-                Ring r = local_ring(annex["footprint"], *o);
-                if (r.size() >= 3) lists.footprints.push_back(std::move(r));
-            }
-        }
-        if (plan->contains("ground_cuts")) {
+        for (Ring& r : LandmarkExclusions::annexes_to_world(*plan)) lists.footprints.push_back(std::move(r));
+        if (lists.terrain_loaded && plan->contains("ground_cuts")) {
             for (auto& cut : LandmarkExclusions::cuts_to_world(*plan)) lists.cuts.push_back(std::move(cut));
         }
     }
+    for (Ring& r : MooredBoatsData::exclusion_polygons()) lists.footprints.push_back(std::move(r));
     for (const Ring& r : lists.footprints) lists.footprint_rects.push_back(engine::geom::bounds_of(r));
     add_underpass_cuts(lists);
     return lists;
@@ -141,7 +145,7 @@ double distance_to_polygon(const Ring& polygon, glm::dvec2 p) {
 void LandmarkExclusions::ensure_loaded() {
     const glm::dvec2 reference = TerrainManager::reference_position();
     std::shared_ptr<const Lists> now = snapshot();
-    if (now->built && now->reference == reference) {
+    if (now->built && now->reference == reference && (now->terrain_loaded || !TerrainManager::is_loaded())) {
         if (now->underpasses_added || !Underpasses::ready()) return;
         auto next = std::make_shared<Lists>(*now);
         add_underpass_cuts(*next);
@@ -167,6 +171,19 @@ Ring LandmarkExclusions::outline_to_world(const Json& plan) {
     const std::optional<glm::dvec2> o = plan_origin(plan);
     if (!o || !plan.contains("outline")) return {};
     return local_ring(plan["outline"], *o);
+}
+
+std::vector<Ring> LandmarkExclusions::annexes_to_world(const Json& plan) {
+    std::vector<Ring> out;
+    const auto annexes = plan.find("annexes");
+    const std::optional<glm::dvec2> o = plan_origin(plan);
+    if (!o || annexes == plan.end() || !annexes->is_array()) return out;
+    for (const Json& annex : *annexes) {
+        if (!annex.is_object() || !annex.contains("footprint")) continue;
+        Ring r = local_ring(annex["footprint"], *o);
+        if (r.size() >= 3) out.push_back(std::move(r));
+    }
+    return out;
 }
 
 GroundCutList LandmarkExclusions::cuts_to_world(const Json& plan) {

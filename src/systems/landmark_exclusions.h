@@ -1,8 +1,10 @@
 #pragma once
 // LandmarkExclusions: two world-wide lists built from the landmark plans of "landmarks/":
-// footprints, where generated content must not appear, and ground cuts, where the terrain is
-// cut down to a floor (the plans' own cuts, then one per road underpass once the underpasses
-// are ready). Both follow the terrain's reference tile and are rebuilt when it moves.
+// footprints, where generated content must not appear (with the moored boats' areas), and
+// ground cuts, where the terrain is cut down to a floor (the plans' own cuts, then one per road
+// underpass once the underpasses are ready). Both follow the terrain's reference tile and are rebuilt when it moves; the cuts
+// keep the terrain height at their plan's origin, so none is made before the terrain is loaded
+// and the lists are rebuilt once it is.
 //
 // Static service. Building happens on the main thread (the tile warm-up calls `ensure_loaded`
 // before workers build); workers only read. The underpass cuts may join from any thread: the
@@ -57,6 +59,8 @@ public:
     [[nodiscard]] static bool contains(glm::dvec2 xz);
     // The plan's "outline" as world points: origin + (x, −y).
     [[nodiscard]] static engine::geom::Ring outline_to_world(const engine::io::Json& plan);
+    // The plan's "annexes" footprints as world points.
+    [[nodiscard]] static std::vector<engine::geom::Ring> annexes_to_world(const engine::io::Json& plan);
     // The ground cut records of one plan.
     [[nodiscard]] static GroundCutList cuts_to_world(const engine::io::Json& plan);
     // m, the floor of a cut at xz.

@@ -280,28 +280,30 @@ std::vector<GlobalSlab> SurfaceHeight::tram_platforms() {
 
 std::vector<GlobalSlab> SurfaceHeight::landmark_slabs() {
     std::vector<GlobalSlab> out;
-    for (const LandmarkRow& row : LandmarkRegistry::PLACES) {
-        if (!row.slab) continue;
-        const auto path = engine::os::Folders::data_path(row.plan);
+    for (const LandmarkRow& row : LandmarkRegistry::places()) {
+        const std::optional<LandmarkSlab> slab = LandmarkRegistry::slab(row);
+        const std::string plan_file = LandmarkRegistry::text(row, "plan");
+        if (!slab || plan_file.empty()) continue;
+        const auto path = engine::os::Folders::data_path(plan_file);
         std::error_code ec;
         if (!path || !std::filesystem::exists(*path, ec)) continue;
         const std::optional<Json> plan = engine::io::read_json(*path, "SurfaceHeight", false);
         if (!plan || !plan->is_object()) continue;
         engine::geom::Ring outline = LandmarkExclusions::outline_to_world(*plan);
         if (outline.size() < 3) continue;
-        if (row.slab->grow > 0.0) {
-            std::vector<engine::geom::Ring> grown = engine::geom::offset(outline, row.slab->grow);
+        if (slab->grow > 0.0) {
+            std::vector<engine::geom::Ring> grown = engine::geom::offset(outline, slab->grow);
             if (!grown.empty()) outline = std::move(grown.front());
         }
         double height = 0.0;
-        if (row.ground_m) {
-            height = *row.ground_m;
+        if (const std::optional<double> ground = LandmarkRegistry::number(row, "ground_m")) {
+            height = *ground;
         } else {
             const auto& o = (*plan)["origin"];
             const glm::dvec2 w = TerrainManager::gps_to_world(number_or(o, "lon", 0.0), number_or(o, "lat", 0.0));
             height = TerrainManager::get_height_at({w.x, 0.0, w.y});
         }
-        height += row.slab->z;
+        height += slab->z;
         out.push_back(slab_of(std::move(outline), [height](glm::dvec2) { return height; }));
     }
     return out;

@@ -347,6 +347,13 @@ void transit_and_pedestrian_seeds() {
     seed("public_places", "wrong.json", R"({"lieux": [3, {"id": "a", "type": "ecole", "nom": "A", "lon": 1e308, "lat": -91},)"
                                         R"( {"id": 7, "type": "gare", "nom": "B", "lon": -1.55, "lat": 47.21, "acces": [1]}],)"
                                         R"( "types": {"ecole": 1, "gare": "Gare"}, "lettrages": [{"lignes": [2]}]})");
+    seed("landmark_plans", "demo.json",
+         file_or_empty(data / "landmarks" / "centre_beaulieu.json") + sep + file_or_empty(data / "landmarks" / "lieux" / "colonne_louis_xvi.json"));
+    seed("landmark_plans", "wrong.json",
+         std::string(R"({"origin": {"lon": -1.55, "lat": 1e308}, "way": 1e30, "ways": [{"id": "x"}], "annexes": [{"footprint": [[0, 0], [1]]}],)"
+                     R"( "ground_cuts": [{"polygon": [[0, 0], [9, 0], [9, 9]], "floor_grid": {"x0": 0, "y0": 0, "step": 1e-300, "nx": 1e300,)"
+                     R"( "ny": 2, "z": [1, 2, 3, 4]}}, {"polygon": [[0, 0], [9, 0], [9, 9]], "floor": "bas"}]})") +
+             sep + R"({"id": "x", "model": "../../x.glb", "color": "#zz", "flood_color": [1, 2], "glow_color": "Gold"})");
     seed("gps_places", "demo.json", file_or_empty(data / "lieux_joueur.json"));
     seed("gps_places", "wrong.json", R"({"lieux": [{"id": "a", "nom": "A", "lieu": "mp:x/y/z", "carte": {"couleur": "#1"}},)"
                                      R"( {"id": "b", "nom": "B", "lieu": 4, "public": ""}, "c", {"id": "d", "nom": "D", "logement": null}]})");

@@ -164,16 +164,25 @@ TEST_F(SurfaceHeightTest, GlobalSlabsRaiseTramPlatformsAndLandmarkFloors) {
               "platforms": [[%s, %s, %s, %s]]}]})",
                          gps(c.x, c.y + 300).c_str(), gps(c.x + 400, c.y + 300).c_str(), gps(c.x + 100, c.y + 297).c_str(),
                          gps(c.x + 150, c.y + 297).c_str(), gps(c.x + 150, c.y + 303).c_str(), gps(c.x + 100, c.y + 303).c_str()));
+    // Two rows of the landmark table have a slab: the memorial on its own ground (7 m), the water
+    // mirror at the terrain, its outline grown by 3.5 m.
     const glm::dvec2 o = TerrainManager::world_to_gps(c + glm::dvec2(300.0, 100.0));
-    write("landmarks/chateau_ducs.json",
-          engine::format(R"({"origin": {"lon": %.12f, "lat": %.12f}, "outline": [[0, 0], [20, 0], [20, 20], [0, 20]]})", o.x, o.y));
+    const glm::dvec2 m = TerrainManager::world_to_gps(c + glm::dvec2(500.0, 100.0));
+    const char* square = R"({"origin": {"lon": %.12f, "lat": %.12f}, "outline": [[0, 0], [20, 0], [20, 20], [0, 20]]})";
+    write("landmarks/memorial_abolition.json", engine::format(square, o.x, o.y));
+    write("landmarks/miroir_eau.json", engine::format(square, m.x, m.y));
     stand_tile(home(), {});
     EXPECT_NEAR(SurfaceHeight::at(at_local(125, 300)), GROUND + 0.3, 1e-3);
     EXPECT_NEAR(SurfaceHeight::at(at_local(125, 310)), GROUND, 1e-3);
-    EXPECT_NEAR(SurfaceHeight::at(at_local(310, 90)), GROUND + 0.6, 1e-3);  // 10 m east, 10 m north of the origin
-    EXPECT_NEAR(SurfaceHeight::at(at_local(310, 110)), GROUND, 1e-3);
     EXPECT_EQ(SurfaceHeight::tram_platforms().size(), 1U);
-    EXPECT_EQ(SurfaceHeight::landmark_slabs().size(), 1U);
+    const std::vector<GlobalSlab> slabs = SurfaceHeight::landmark_slabs();
+    ASSERT_EQ(slabs.size(), 2U);
+    const glm::dvec2 inside = c + glm::dvec2(310.0, 90.0);  // 10 m east, 10 m north of the origin
+    EXPECT_TRUE(slabs[0].rect.contains(inside));
+    EXPECT_NEAR(slabs[0].height(inside), 7.0, 1e-9);
+    EXPECT_NEAR(slabs[0].rect.max.x - slabs[0].rect.min.x, 20.0, 1e-6);
+    EXPECT_NEAR(slabs[1].rect.max.x - slabs[1].rect.min.x, 27.0, 0.05);
+    EXPECT_NEAR(slabs[1].height(c + glm::dvec2(510.0, 90.0)), GROUND, 1e-6);
 }
 
 TEST_F(SurfaceHeightTest, TrianglesGiveHeightsInsideAndOnSharedEdgesOnly) {
