@@ -9,7 +9,7 @@
 #include "engine/scene2d/canvas_item.h"
 #include "engine/ui/focus.h"
 #include "engine/ui/ui_input.h"
-#include "src/profiles/teleport_locations_data.h"
+#include "src/world/teleport_locations_data.h"
 #include "src/services/key_bindings.h"
 #include "src/services/settings_manager.h"
 #include "src/socle/game_info.h"

@@ -6,7 +6,7 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 #include "src/missions/contracts/mission_service.h"
-#include "src/profiles/teleport_locations_data.h"
+#include "src/world/teleport_locations_data.h"
 #include "src/ui/pause_game_page.h"
 #include "src/ui/pause_menu.h"
 

@@ -93,11 +93,12 @@ std::optional<Found> with_lonlat(const Json& record, std::string nom, double yaw
 }
 
 std::optional<Found> landmark(std::string_view id) {
-    for (const LandmarkRow& row : LandmarkRegistry::PLACES) {
-        if (row.id != id) continue;
+    for (const LandmarkRow& row : LandmarkRegistry::places()) {
+        if (LandmarkRegistry::text(row, "id") != id) continue;
         // The registry keeps no coordinates: the plan's origin, read again at each look-up.
-        if (row.plan.empty()) return std::nullopt;
-        const std::optional<Json> plan = read_silently(engine::os::Folders::data_dir() / std::string(row.plan));
+        const std::string plan_path = LandmarkRegistry::text(row, "plan");
+        if (plan_path.empty()) return std::nullopt;
+        const std::optional<Json> plan = read_silently(engine::os::Folders::data_dir() / plan_path);
         if (!plan) return std::nullopt;
         const auto origin = plan->find("origin");
         if (origin == plan->end() || !origin->is_object() || !number_in(*origin, "lon")) return std::nullopt;

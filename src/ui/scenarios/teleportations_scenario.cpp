@@ -12,7 +12,7 @@
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/scenarios/voiture_essai.h"
 #include "src/player/player.h"
-#include "src/profiles/teleport_locations_data.h"
+#include "src/world/teleport_locations_data.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/water_zones.h"
 #include "src/ui/jump_landing.h"

@@ -8,7 +8,7 @@
 #include "engine/map/map_streamer.h"
 #include "src/profiles/contracts/save_section.h"
 #include "src/missions/contracts/mission_service.h"
-#include "src/profiles/teleport_locations_data.h"
+#include "src/world/teleport_locations_data.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/ui/contracts/pause_menu_calls.h"
 #include "src/systems/terrain_manager.h"
@@ -36,6 +36,7 @@ public:
     }
     [[nodiscard]] std::vector<MissionTargetPlace> known_places() const override { return {}; }
     [[nodiscard]] std::optional<MissionPlace> place(std::string_view) const override { return std::nullopt; }
+    bool try_talk(glm::dvec2) override { return false; }
     std::string title = "Le colis";
 };
 

@@ -15,7 +15,7 @@
 #include "engine/ui/ui_input.h"
 #include "src/profiles/contracts/save_section.h"
 #include "src/profiles/save_game.h"
-#include "src/profiles/teleport_locations_data.h"
+#include "src/world/teleport_locations_data.h"
 #include "src/profiles/wallet.h"
 #include "src/services/project_actions.h"
 #include "src/services/settings_manager.h"
