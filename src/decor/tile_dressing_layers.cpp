@@ -7,9 +7,11 @@
 
 #include <glm/ext/matrix_transform.hpp>
 
+#include "engine/map/tile_node.h"
 #include "src/decor/furniture_models.h"
 #include "src/decor/furniture_nodes.h"
 #include "src/decor/lamp_models.h"
+#include "src/decor/shop_glow.h"
 #include "src/decor/tree_layer.h"
 #include "src/decor/tree_nodes.h"
 #include "src/systems/furniture_data.h"
@@ -180,6 +182,7 @@ void TileDressingLayers::trees(engine::map::TileDressing& out, const engine::map
 void TileDressingLayers::grass(engine::map::TileNode& tile) const {
     TreeNodes::build(tile, TreeDistances::of_profile());
     FurnitureNodes::build(tile, FurnitureQuality::profile());
+    ShopGlow::register_fronts(&tile, tile.fronts());
 }
 
 }  // namespace game
