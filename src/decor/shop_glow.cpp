@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/scene_tree.h"
@@ -11,6 +12,7 @@
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/services/settings_manager.h"
+#include "src/systems/contracts/world_clock.h"
 #include "src/systems/surface_height.h"
 #include "src/temps/day_night_cycle.h"
 
@@ -291,8 +293,10 @@ void ShopGlow::_visibility_changed() {
 void ShopGlow::_process(double /*delta*/) {
     engine::SceneTree* t = tree();
     if (t == nullptr) return;
-    const auto* cycle = t->first_in_group<DayNightCycle>("day_night");
-    const bool wanted = enabled() && cycle != nullptr && DayNightCycle::shop_light_level(cycle->sun_degrees()) > LIT_FROM;
+    // The sun of the game's clock (the day and night cycle); no clock or no sun: no glow.
+    const auto* clock = t->first_in_group<WorldClock>(WorldClock::GROUP);
+    const std::optional<double> sun = clock != nullptr ? clock->sun_elevation() : std::nullopt;
+    const bool wanted = enabled() && sun.has_value() && DayNightCycle::shop_light_level(*sun) > LIT_FROM;
     if (wanted != is_visible()) {
         set_visible(wanted);
         has_refresh_ = false;

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/scene_tree.h"
+#include "engine/scene3d/camera3d.h"
+#include "src/systems/contracts/world_clock.h"
 #include "src/decor/shop_glow.h"
 #include "tests/support/null_renderer_fixture.h"
 
@@ -147,6 +151,68 @@ TEST_F(ShopGlowTest, TheNodeIsMadeOnceAndPlacesItsInstancesOnTheFronts) {
         EXPECT_EQ(glm::vec3(m[0]), glm::vec3(1, 0, 0)) << i;  // no rotation
         EXPECT_EQ(server->multimesh_instance_get_custom_data(node->multimesh(), i), expected[i].custom) << i;
     }
+}
+
+// The game's clock with a sun at a set elevation.
+class SunClock : public engine::Node, public WorldClock {
+public:
+    SunClock() : engine::Node("DayNightCycle") { add_to_group(GROUP); }
+    [[nodiscard]] std::optional<double> sun_elevation() const override { return elevation; }
+    [[nodiscard]] GameDate date() const override { return {2026, 12, 21}; }
+    [[nodiscard]] double current_time() const override { return 22.5; }
+    [[nodiscard]] double time_speed() const override { return 0.0; }
+    [[nodiscard]] std::string weather() const override { return "clear"; }
+    [[nodiscard]] engine::io::Json weather_save() const override { return {}; }
+    [[nodiscard]] GameDate parse_date(std::string_view) const override { return date(); }
+    void set_date(GameDate) override {}
+    void set_time_speed(double) override {}
+    void set_weather(std::string_view) override {}
+    bool weather_restore(const engine::io::Json&) override { return false; }
+    void set_time(double) override {}
+
+    double elevation = -10.0;
+};
+
+// It shows at night only, while enabled, and draws nothing from a helicopter's height; between
+// refreshes (4 m of travel or a registry change) it does not look again.
+TEST_F(ShopGlowTest, ItGlowsAtNightNearTheGroundOnly) {
+    auto* clock = tree.root()->emplace_child<SunClock>();
+    auto* camera = tree.root()->emplace_child<engine::Camera3D>();
+    camera->make_current();
+    camera->set_global_position({0, 1.7F, 0});
+    std::vector<float> records;
+    add_front(records, 3, 4);
+    ShopGlow::register_fronts(tile, records);
+    tree.iteration(1.0 / 60.0);
+    ShopGlow* node = ShopGlow::current();
+    ASSERT_NE(node, nullptr);
+    tree.iteration(1.0 / 60.0);
+    EXPECT_TRUE(node->is_visible());
+    EXPECT_TRUE(node->showing());
+    const int refreshes = node->refreshes();
+    camera->set_global_position({3, 1.7F, 0});
+    tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(node->refreshes(), refreshes);
+    camera->set_global_position({4.1F, 1.7F, 0});
+    tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(node->refreshes(), refreshes + 1);
+    add_front(records, 5, 4);
+    ShopGlow::register_fronts(tile, records);
+    tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(node->refreshes(), refreshes + 2);
+    EXPECT_EQ(node->drawn().size(), 2 * ShopGlow::STRIDE);
+
+    // With no ground loaded below the camera its height is not judged here; the sun above
+    // about 3 degrees hides the node, and so does the switch at any hour.
+    clock->elevation = 5.0;
+    tree.iteration(1.0 / 60.0);
+    EXPECT_FALSE(node->is_visible());
+    clock->elevation = -10.0;
+    tree.iteration(1.0 / 60.0);
+    EXPECT_TRUE(node->is_visible());
+    ShopGlow::set_enabled(false);
+    tree.iteration(1.0 / 60.0);
+    EXPECT_FALSE(node->is_visible());
 }
 
 }  // namespace
