@@ -11,6 +11,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/map/map_coords.h"
 #include "engine/map/dressing_layers.h"
+#include "engine/map/tile_mesher.h"
 #include "engine/os/user_args.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/camera3d.h"
@@ -24,6 +25,7 @@
 #include "src/systems/furniture_data.h"
 #include "src/systems/quay_ladder_group.h"
 #include "src/systems/surface_height.h"
+#include "src/systems/tile_ground_shaper.h"
 #include "src/temps/day_night_cycle.h"
 
 namespace game {
@@ -88,10 +90,16 @@ engine::render::Aabb ContactShadows::cover(glm::vec3 pos, std::span<const Contac
     return {{pos.x - reach, lo - COVER_MARGIN, pos.z - reach}, {pos.x + reach, hi + COVER_MARGIN, pos.z + reach}};
 }
 
+float ContactShadows::above_ground() {
+    static const float above =
+        LIFT + engine::map::TileMesherSettings{}.road_lift + static_cast<float>(TileGroundShaper::KERB_HEIGHT);
+    return above;
+}
+
 float ContactShadows::ground_y(glm::vec3 p) {
     const glm::dvec2 xz(p.x, p.z);
     const float ground = SurfaceHeight::is_loaded(xz) ? static_cast<float>(SurfaceHeight::at(xz)) : p.y;
-    return ground + LIFT;
+    return ground + above_ground();
 }
 
 ContactShape ContactShadows::car_shape(const glm::mat4& xform, glm::vec3 size) {
@@ -103,7 +111,7 @@ ContactShape ContactShadows::car_shape(const glm::mat4& xform, glm::vec3 size) {
     const float length = size.z + 2.0F * CAR_MARGIN_ALONG;
     ContactShape s;
     s.xform = glm::mat4(glm::vec4(across * width, 0.0F), glm::vec4(up, 0.0F), glm::vec4(along * length, 0.0F),
-                        glm::vec4(glm::vec3(xform[3]) + up * LIFT, 1.0F));
+                        glm::vec4(glm::vec3(xform[3]) + up * above_ground(), 1.0F));
     s.custom = {CAR_SHAPE, CAR_DARK, 0.0F, 0.0F};
     return s;
 }
@@ -242,7 +250,7 @@ void ContactShadows::rebuild(glm::vec3 pos) {
     // Trees and lamps in the square around pos.
     const FootRect rect{{pos.x - range_m_, pos.z - range_m_}, {2.0 * range_m_, 2.0 * range_m_}};
     for (const TreeFeet::Foot& foot : TreeFeet::in_rect(rect)) {
-        shapes_.push_back(disc({foot.x, foot.y + LIFT, foot.z}, TREE_RADIUS, 0.0F, TREE_DARK * strength_));
+        shapes_.push_back(disc({foot.x, foot.y + above_ground(), foot.z}, TREE_RADIUS, 0.0F, TREE_DARK * strength_));
         ++counts_.trees;
     }
     if (const FurnitureData::SetRef lamps = FurnitureData::get_set(FurnitureData::LAMPS)) {
@@ -250,7 +258,7 @@ void ContactShadows::rebuild(glm::vec3 pos) {
         for (const uint32_t i : FurnitureData::in_rect(lamps.get(), area)) {
             const glm::dvec2 xz = lamps->positions[i];
             if (std::isnan(xz.x) || std::isnan(xz.y)) continue;
-            const float y = lamp_ground(i, xz) + LIFT;
+            const float y = lamp_ground(i, xz) + above_ground();
             shapes_.push_back(disc({static_cast<float>(xz.x), y, static_cast<float>(xz.y)}, LAMP_RADIUS, 0.0F,
                                    LAMP_DARK * strength_));
             ++counts_.lamps;
