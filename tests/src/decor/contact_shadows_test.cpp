@@ -15,11 +15,11 @@
 #include "engine/os/user_args.h"
 #include "engine/scene3d/camera3d.h"
 #include "src/decor/contact_shadows.h"
-#include "src/systems/tile_ground_shaper.h"
 #include "src/decor/leaf_litter.h"
 #include "src/decor/tree_feet.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/quay_ladder_group.h"
+#include "src/systems/tile_ground_shaper.h"
 #include "tests/support/null_renderer_fixture.h"
 
 namespace game {
