@@ -39,8 +39,15 @@ constexpr glm::vec3 START_HALF{100000.0F, 1000.0F, 100000.0F};  // m, the bounds
 
 float flat_distance(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
-// The 1 × 1 m square on the ground plane, its texture coordinates across it.
-engine::render::SurfaceArrays square() {
+// The model of a furniture group: its name before "_lod".
+std::string model_of(std::string_view group) {
+    const size_t at = group.rfind("_lod");
+    return std::string(at == std::string_view::npos ? group : group.substr(0, at));
+}
+
+}  // namespace
+
+engine::render::SurfaceArrays ContactShadows::flat_square() {
     engine::render::SurfaceArrays quad;
     for (int row = 0; row < 2; ++row) {
         for (int side = 0; side < 2; ++side) {
@@ -52,14 +59,6 @@ engine::render::SurfaceArrays square() {
     quad.indices = {0, 2, 1, 1, 2, 3};
     return quad;
 }
-
-// The model of a furniture group: its name before "_lod".
-std::string model_of(std::string_view group) {
-    const size_t at = group.rfind("_lod");
-    return std::string(at == std::string_view::npos ? group : group.substr(0, at));
-}
-
-}  // namespace
 
 float ContactShadows::range_for(std::string_view preset) {
     if (preset == "tres_bas") return 40.0F;
@@ -146,7 +145,7 @@ ContactShadows::ContactShadows() : engine::Node3D(NODE_NAME) {
     engine::render::RenderServer* server = rs();
     if (server == nullptr) return;
     mesh_ = server->mesh_create();
-    server->mesh_add_surface(mesh_, square());
+    server->mesh_add_surface(mesh_, flat_square());
     multimesh_ = server->multimesh_create();
     server->multimesh_set_mesh(multimesh_, mesh_);
     server->multimesh_set_visible_instances(multimesh_, 0);

@@ -108,6 +108,8 @@ public:
     // share of a radius.
     [[nodiscard]] static float furniture_radius(const std::optional<engine::render::Aabb>& mesh_box);
     [[nodiscard]] static float core_share(float radius);
+    // The 1 × 1 m square on the ground plane, centred, its texture coordinates across it.
+    [[nodiscard]] static engine::render::SurfaceArrays flat_square();
 
     ContactShadows();
     ~ContactShadows() override;

@@ -11,6 +11,7 @@
 #include "engine/render/render_server.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
+#include "src/decor/contact_shadows.h"
 #include "src/services/settings_manager.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/systems/surface_height.h"
@@ -60,20 +61,6 @@ glm::vec4 bounds_of(std::span<const float> records) {
              std::max(b.w, records[i + 2])};
     }
     return b;
-}
-
-// The 1 × 1 m square on the ground plane; the shader lays it out in front of its shop.
-engine::render::SurfaceArrays square() {
-    engine::render::SurfaceArrays quad;
-    for (int row = 0; row < 2; ++row) {
-        for (int side = 0; side < 2; ++side) {
-            quad.positions.emplace_back(static_cast<float>(side) - 0.5F, 0.0F, static_cast<float>(row) - 0.5F);
-            quad.normals.emplace_back(0.0F, 1.0F, 0.0F);
-            quad.uvs.emplace_back(static_cast<float>(side), static_cast<float>(row));
-        }
-    }
-    quad.indices = {0, 2, 1, 1, 2, 3};
-    return quad;
 }
 
 }  // namespace
@@ -243,7 +230,8 @@ ShopGlow::ShopGlow() : engine::Node3D(NODE_NAME) {
     engine::render::RenderServer* server = rs();
     if (server == nullptr) return;
     mesh_ = server->mesh_create();
-    server->mesh_add_surface(mesh_, square());
+    // The shader lays the square out in front of its shop.
+    server->mesh_add_surface(mesh_, ContactShadows::flat_square());
     multimesh_ = server->multimesh_create();
     server->multimesh_set_mesh(multimesh_, mesh_);
     server->multimesh_set_visible_instances(multimesh_, 0);
