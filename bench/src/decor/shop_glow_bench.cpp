@@ -75,6 +75,8 @@ void BM_ShopGlowFrame(benchmark::State& state) {
     }
     state.counters["allocations"] = static_cast<double>(allocations);
     state.counters["refreshes"] = node != nullptr ? node->refreshes() - refreshes : -1;
+    // The glow shows: the frames measured are those of a lit node, not of a hidden one.
+    state.counters["shown"] = node != nullptr ? static_cast<double>(node->drawn().size() / game::ShopGlow::STRIDE) : -1;
 }
 BENCHMARK(BM_ShopGlowFrame)->Unit(benchmark::kMicrosecond);
 
