@@ -11,6 +11,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/map/map_coords.h"
 #include "engine/map/dressing_layers.h"
+#include "engine/map/tile_mesher.h"
 #include "engine/os/user_args.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/camera3d.h"
@@ -24,6 +25,7 @@
 #include "src/systems/furniture_data.h"
 #include "src/systems/quay_ladder_group.h"
 #include "src/systems/surface_height.h"
+#include "src/systems/tile_ground_shaper.h"
 #include "src/temps/day_night_cycle.h"
 
 namespace game {
@@ -37,8 +39,15 @@ constexpr glm::vec3 START_HALF{100000.0F, 1000.0F, 100000.0F};  // m, the bounds
 
 float flat_distance(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
-// The 1 × 1 m square on the ground plane, its texture coordinates across it.
-engine::render::SurfaceArrays square() {
+// The model of a furniture group: its name before "_lod".
+std::string model_of(std::string_view group) {
+    const size_t at = group.rfind("_lod");
+    return std::string(at == std::string_view::npos ? group : group.substr(0, at));
+}
+
+}  // namespace
+
+engine::render::SurfaceArrays ContactShadows::flat_square() {
     engine::render::SurfaceArrays quad;
     for (int row = 0; row < 2; ++row) {
         for (int side = 0; side < 2; ++side) {
@@ -50,14 +59,6 @@ engine::render::SurfaceArrays square() {
     quad.indices = {0, 2, 1, 1, 2, 3};
     return quad;
 }
-
-// The model of a furniture group: its name before "_lod".
-std::string model_of(std::string_view group) {
-    const size_t at = group.rfind("_lod");
-    return std::string(at == std::string_view::npos ? group : group.substr(0, at));
-}
-
-}  // namespace
 
 float ContactShadows::range_for(std::string_view preset) {
     if (preset == "tres_bas") return 40.0F;
@@ -88,10 +89,16 @@ engine::render::Aabb ContactShadows::cover(glm::vec3 pos, std::span<const Contac
     return {{pos.x - reach, lo - COVER_MARGIN, pos.z - reach}, {pos.x + reach, hi + COVER_MARGIN, pos.z + reach}};
 }
 
+float ContactShadows::above_ground() {
+    static const float above =
+        LIFT + engine::map::TileMesherSettings{}.road_lift + static_cast<float>(TileGroundShaper::KERB_HEIGHT);
+    return above;
+}
+
 float ContactShadows::ground_y(glm::vec3 p) {
     const glm::dvec2 xz(p.x, p.z);
     const float ground = SurfaceHeight::is_loaded(xz) ? static_cast<float>(SurfaceHeight::at(xz)) : p.y;
-    return ground + LIFT;
+    return ground + above_ground();
 }
 
 ContactShape ContactShadows::car_shape(const glm::mat4& xform, glm::vec3 size) {
@@ -103,7 +110,7 @@ ContactShape ContactShadows::car_shape(const glm::mat4& xform, glm::vec3 size) {
     const float length = size.z + 2.0F * CAR_MARGIN_ALONG;
     ContactShape s;
     s.xform = glm::mat4(glm::vec4(across * width, 0.0F), glm::vec4(up, 0.0F), glm::vec4(along * length, 0.0F),
-                        glm::vec4(glm::vec3(xform[3]) + up * LIFT, 1.0F));
+                        glm::vec4(glm::vec3(xform[3]) + up * above_ground(), 1.0F));
     s.custom = {CAR_SHAPE, CAR_DARK, 0.0F, 0.0F};
     return s;
 }
@@ -138,7 +145,7 @@ ContactShadows::ContactShadows() : engine::Node3D(NODE_NAME) {
     engine::render::RenderServer* server = rs();
     if (server == nullptr) return;
     mesh_ = server->mesh_create();
-    server->mesh_add_surface(mesh_, square());
+    server->mesh_add_surface(mesh_, flat_square());
     multimesh_ = server->multimesh_create();
     server->multimesh_set_mesh(multimesh_, mesh_);
     server->multimesh_set_visible_instances(multimesh_, 0);
@@ -242,7 +249,7 @@ void ContactShadows::rebuild(glm::vec3 pos) {
     // Trees and lamps in the square around pos.
     const FootRect rect{{pos.x - range_m_, pos.z - range_m_}, {2.0 * range_m_, 2.0 * range_m_}};
     for (const TreeFeet::Foot& foot : TreeFeet::in_rect(rect)) {
-        shapes_.push_back(disc({foot.x, foot.y + LIFT, foot.z}, TREE_RADIUS, 0.0F, TREE_DARK * strength_));
+        shapes_.push_back(disc({foot.x, foot.y + above_ground(), foot.z}, TREE_RADIUS, 0.0F, TREE_DARK * strength_));
         ++counts_.trees;
     }
     if (const FurnitureData::SetRef lamps = FurnitureData::get_set(FurnitureData::LAMPS)) {
@@ -250,7 +257,7 @@ void ContactShadows::rebuild(glm::vec3 pos) {
         for (const uint32_t i : FurnitureData::in_rect(lamps.get(), area)) {
             const glm::dvec2 xz = lamps->positions[i];
             if (std::isnan(xz.x) || std::isnan(xz.y)) continue;
-            const float y = lamp_ground(i, xz) + LIFT;
+            const float y = lamp_ground(i, xz) + above_ground();
             shapes_.push_back(disc({static_cast<float>(xz.x), y, static_cast<float>(xz.y)}, LAMP_RADIUS, 0.0F,
                                    LAMP_DARK * strength_));
             ++counts_.lamps;

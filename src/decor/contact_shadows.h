@@ -92,7 +92,14 @@ public:
     // The drawn bounds: pos ± reach over x and z; the shapes' origins' heights (the camera's
     // when none) widened by COVER_MARGIN.
     [[nodiscard]] static engine::render::Aabb cover(glm::vec3 pos, std::span<const ContactShape> shapes, float reach);
-    // The walkable height under p where its ground is loaded, else p's own height; plus LIFT.
+    // How far above the walkable height (or a thing's own foot) a shape lies: LIFT above the
+    // highest street surface drawn there. The map draws its carriageways a road lift above the
+    // ground they lie on and the sidewalks a kerb higher still, and the walkable height does
+    // not count either, so a shape only LIFT above it lies under the drawn street and shows
+    // nowhere.
+    [[nodiscard]] static float above_ground();
+    // The walkable height under p where its ground is loaded, else p's own height; plus
+    // above_ground().
     [[nodiscard]] static float ground_y(glm::vec3 p);
     // The shape under a car of that box size (width, height, length), and a disc.
     [[nodiscard]] static ContactShape car_shape(const glm::mat4& xform, glm::vec3 size);
@@ -101,6 +108,8 @@ public:
     // share of a radius.
     [[nodiscard]] static float furniture_radius(const std::optional<engine::render::Aabb>& mesh_box);
     [[nodiscard]] static float core_share(float radius);
+    // The 1 × 1 m square on the ground plane, centred, its texture coordinates across it.
+    [[nodiscard]] static engine::render::SurfaceArrays flat_square();
 
     ContactShadows();
     ~ContactShadows() override;

@@ -9,6 +9,7 @@
 #include "engine/geom/polygon2d.h"
 #include "engine/geom/triangulate.h"
 #include "src/systems/terrain_manager.h"
+#include "src/systems/terrain_mesher.h"
 
 namespace game {
 
@@ -188,25 +189,36 @@ float TileBuildingLayer::front_gain(int shop_kind) {
     }
 }
 
+bool TileBuildingLayer::front_is_lit(glm::dvec2 world) {
+    const double v = std::sin(world.x * 12.9898 + world.y * 78.233) * 43758.5453;
+    return v - std::floor(v) <= FRONT_LIT_SHARE;
+}
+
 void TileBuildingLayer::front_records(std::vector<float>& out, std::span<const engine::geom::Ring> outlines,
-                                      const ShopAssignment& shops, std::span<const float> grounds, glm::dvec2 origin) {
+                                      const ShopAssignment& shops, glm::dvec2 origin, const FrontGround& ground) {
     for (const auto& [building, edges] : shops) {
         if (building < 0 || static_cast<std::size_t>(building) >= outlines.size()) continue;
         const engine::geom::Ring& ring = outlines[static_cast<std::size_t>(building)];
-        // The left of an edge points out of a ring of positive signed area (x east, z south).
-        const double outward = engine::geom::signed_area(ring) > 0.0 ? 1.0 : -1.0;
+        if (ring.size() < 3) continue;
         for (const auto& [edge, range] : edges) {
             const float gain = front_gain(range.kind);
             if (gain <= 0.0F || edge < 0 || static_cast<std::size_t>(edge) >= ring.size()) continue;
+            if (range.to - range.from < FRONT_MIN_LENGTH) continue;
             const glm::dvec2 a = ring[static_cast<std::size_t>(edge)];
             const glm::dvec2 b = ring[(static_cast<std::size_t>(edge) + 1) % ring.size()];
             const double length = glm::length(b - a);
-            if (length <= 0.0 || range.to <= range.from) continue;
-            const glm::dvec2 dir = (b - a) / length;
-            const glm::dvec2 mid = a + dir * (0.5 * (range.from + range.to)) + origin;
-            const glm::dvec2 facing = dir * outward;
-            out.insert(out.end(), {static_cast<float>(mid.x), grounds[static_cast<std::size_t>(building)],
-                                   static_cast<float>(mid.y), static_cast<float>(facing.x), static_cast<float>(facing.y),
+            if (length < FRONT_MIN_LENGTH) continue;
+            glm::dvec2 dir = (b - a) / length;
+            const glm::dvec2 mid = a + dir * (0.5 * (range.from + range.to));
+            // The left of the direction (x east, z south, seen from above: (z, −x)) must point
+            // out of the building: a point just to the left that lies inside turns it round.
+            if (engine::geom::point_in_polygon(ring, mid + glm::dvec2(dir.y, -dir.x) * FRONT_INSIDE_TEST)) dir = -dir;
+            const glm::dvec2 world = origin + mid;
+            if (!front_is_lit(world)) continue;
+            const glm::dvec2 street = world + glm::dvec2(dir.y, -dir.x) * FRONT_GROUND_OUT;
+            const double y = ground ? ground(street) : TerrainMesher::height_at(street);
+            out.insert(out.end(), {static_cast<float>(world.x), static_cast<float>(y), static_cast<float>(world.y),
+                                   static_cast<float>(dir.x), static_cast<float>(dir.y),
                                    static_cast<float>(0.5 * (range.to - range.from)), gain});
         }
     }
@@ -217,13 +229,10 @@ void TileBuildingLayer::build(engine::map::BuildingLayerResult& out,
     const glm::dvec2 o(origin.x, origin.z);
     std::vector<engine::map::BuildingFootprint> open(footprints.begin(), footprints.end());
     std::vector<engine::geom::Ring> outlines;
-    std::vector<float> grounds;
     outlines.reserve(open.size());
-    grounds.reserve(open.size());
     for (engine::map::BuildingFootprint& fp : open) {
         fp.outline = open_outline(fp.outline);
         outlines.emplace_back(fp.outline.begin(), fp.outline.end());
-        grounds.push_back(fp.ground);
     }
     TileLookups found;
     look_up_tile(found, open, o);
@@ -237,7 +246,7 @@ void TileBuildingLayer::build(engine::map::BuildingLayerResult& out,
     }
     append(out.walls, meshes.walls);
     append(out.roofs, meshes.roofs);
-    front_records(out.fronts, outlines, shops, grounds, o);
+    front_records(out.fronts, outlines, shops, o);
 }
 
 std::shared_ptr<engine::Material> TileBuildingLayer::material() const { return material_ ? material_() : nullptr; }

@@ -82,10 +82,25 @@ public:
     // The outline without a closing point that repeats its first one.
     [[nodiscard]] static std::span<const glm::dvec2> open_outline(std::span<const glm::dvec2> outline);
 
-    // The tile's lit shop-front records from the outlines (tile frame), the shop fronts assigned
-    // to them and the ground height of each footprint, appended to `out`.
+    // Fronts shorter than this (their range or their edge) throw no glow, m.
+    static constexpr double FRONT_MIN_LENGTH = 0.5;
+    // How far to the left of a front's middle the inside test looks, and how far out its ground
+    // height is read, m.
+    static constexpr double FRONT_INSIDE_TEST = 0.4;
+    static constexpr double FRONT_GROUND_OUT = 1.5;
+    // The share of fronts lit at night, the same ones every time.
+    static constexpr double FRONT_LIT_SHARE = 0.85;
+    // Whether the front whose middle stands at that world x, z is lit (a hash of the place).
+    [[nodiscard]] static bool front_is_lit(glm::dvec2 world);
+    // The ground height at a world x, z; the terrain's when none is given.
+    using FrontGround = std::function<double(glm::dvec2)>;
+    // The tile's lit shop-front records from the outlines (tile frame) and the shop fronts
+    // assigned to them, appended to `out`: for each building in the map's order, each front of
+    // a glowing shop code at least 0.5 m long on an edge at least 0.5 m long, its direction
+    // turned to face the street, unless its place's hash keeps it dark; its ground is read
+    // 1.5 m out in the street. Runs on the building workers.
     static void front_records(std::vector<float>& out, std::span<const engine::geom::Ring> outlines,
-                              const ShopAssignment& shops, std::span<const float> grounds, glm::dvec2 origin);
+                              const ShopAssignment& shops, glm::dvec2 origin, const FrontGround& ground = {});
 
     void build(engine::map::BuildingLayerResult& out, std::span<const engine::map::BuildingFootprint> footprints,
                glm::dvec3 origin) const override;

@@ -1,7 +1,7 @@
 # Runs a capture off-screen and checks each shot it must write.
 #   cmake -DGAME=... -DCHECK=... -DARGS="a;b" -DSHOTS="name;name" -DCAPTURES=dir -DUSER_DIR=...
 #     [-DWATER_VIEW=id -DDATA_DIR=dir] [-DEXPECT=regex] [-DDARKER="bright;dark"] [-DCLEAR="shot;share"]
-#     [-DPICTURE="shot;--check;count;..."]
+#     [-DPICTURE="shot;--check;count;..."] [-DDIFFERENT="first;second;share"]
 #     -P capture_run.cmake
 # Each shot must be announced as "CaptureDirector: NAME -> PATH (...)", and PATH must pass the
 # checker: the window's size, more than one colour, and the mask's water drawn as water for
@@ -78,6 +78,19 @@ if(clear_args EQUAL 2)
   message("${report}")
   if(NOT ok EQUAL 0)
     message(FATAL_ERROR "${sunlit} is washed out")
+  endif()
+endif()
+# DIFFERENT names two shots and the least share of their pixels that must differ.
+list(LENGTH DIFFERENT different_args)
+if(different_args EQUAL 3)
+  list(GET DIFFERENT 0 first)
+  list(GET DIFFERENT 1 second)
+  list(GET DIFFERENT 2 share)
+  execute_process(COMMAND "${CHECK}" --differentes "${CAPTURES}/${first}.png" "${CAPTURES}/${second}.png" ${share}
+    RESULT_VARIABLE ok OUTPUT_VARIABLE report)
+  message("${report}")
+  if(NOT ok EQUAL 0)
+    message(FATAL_ERROR "${second} does not differ enough from ${first}")
   endif()
 endif()
 # PICTURE names a shot, a check of capture_check ("--fenetres", "--tuiles") and its count; the

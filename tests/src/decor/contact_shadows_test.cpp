@@ -11,6 +11,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/map/dressing_layers.h"
+#include "engine/map/tile_mesher.h"
 #include "engine/os/user_args.h"
 #include "engine/scene3d/camera3d.h"
 #include "src/decor/contact_shadows.h"
@@ -18,6 +19,7 @@
 #include "src/decor/tree_feet.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/quay_ladder_group.h"
+#include "src/systems/tile_ground_shaper.h"
 #include "tests/support/null_renderer_fixture.h"
 
 namespace game {
@@ -72,7 +74,10 @@ TEST(ContactShadows, ACarsShapeIsItsBoxWidenedInItsOwnOrientation) {
     EXPECT_NEAR(footprint(s).y, 5.1F, 1e-4F);
     const glm::vec3 along = glm::normalize(glm::vec3(s.xform[2]));
     EXPECT_NEAR(glm::dot(along, glm::vec3(xform[2])), 1.0F, 1e-4F);
-    EXPECT_NEAR(s.xform[3].y, 2.0F + C::LIFT, 1e-5F);
+    EXPECT_NEAR(s.xform[3].y, 2.0F + C::above_ground(), 1e-5F);
+    // Above the highest street surface the map draws over the walkable height (the sidewalk, a
+    // kerb above the lifted carriageway), or the ground hides the patch.
+    EXPECT_NEAR(C::above_ground() - engine::map::TileMesherSettings{}.road_lift - TileGroundShaper::KERB_HEIGHT, C::LIFT, 1e-5);
     EXPECT_EQ(s.custom, glm::vec4(C::CAR_SHAPE, C::CAR_DARK, 0, 0));
 }
 

@@ -258,26 +258,36 @@ TEST_F(TileBuildingLayerTest, WallsPostsAndRoofsMeetWhateverTheBuildingStandsOn)
     }
 }
 
-// One record per lit front: its middle in the world, the ground height, the edge's direction
-// with its left pointing out of the building, half its length and the gain of its shop code.
+// One record per lit front: its middle in the world, the ground height 1.5 m out in the street,
+// the edge's direction with its left pointing out of the building, half its length and the gain
+// of its shop code. Fronts too short, of a code that does not glow, or kept dark by the hash of
+// their place give none.
 TEST_F(TileBuildingLayerTest, LitFrontsFaceTheStreet) {
     struct Case {
         const char* name;
         std::vector<glm::dvec2> outline;
         int kind;
-        float gain;
+        double from, to;
+        glm::dvec2 origin;
+        float gain;  // 0: no record
+        float half;
     };
     const std::vector<glm::dvec2> counter = rect(0, 0, 20, 10);
+    const std::vector<glm::dvec2> clockwise(counter.rbegin(), counter.rend());
+    // (110, 60) hashes lit; (105, 60) dark (its hash's fraction is above 0.85).
+    ASSERT_TRUE(TileBuildingLayer::front_is_lit({110, 60}));
+    ASSERT_FALSE(TileBuildingLayer::front_is_lit({105, 60}));
     const std::vector<Case> cases = {
-        {"retail", counter, BuildingTags::SHOP_RETAIL, 1.0F},
-        {"food, clockwise outline", std::vector<glm::dvec2>(counter.rbegin(), counter.rend()), BuildingTags::SHOP_FOOD, 1.0F},
-        {"office", counter, BuildingTags::SHOP_OFFICE, 0.45F},
-        {"vacant", counter, BuildingTags::SHOP_VACANT, 0.0F},
+        {"retail", counter, BuildingTags::SHOP_RETAIL, 8.0, 12.0, {100, 50}, 1.0F, 2.0F},
+        {"food, clockwise outline", clockwise, BuildingTags::SHOP_FOOD, 8.0, 12.0, {100, 50}, 1.0F, 2.0F},
+        {"office of 2 m", counter, BuildingTags::SHOP_OFFICE, 9.0, 11.0, {100, 50}, 0.45F, 1.0F},
+        {"vacant", counter, BuildingTags::SHOP_VACANT, 8.0, 12.0, {100, 50}, 0.0F, 0.0F},
+        {"0.4 m front", counter, BuildingTags::SHOP_RETAIL, 9.8, 10.2, {100, 50}, 0.0F, 0.0F},
+        {"dark by its hash", counter, BuildingTags::SHOP_RETAIL, 8.0, 12.0, {95, 50}, 0.0F, 0.0F},
     };
-    const glm::dvec2 origin(100, 50);
     for (const Case& c : cases) {
         const std::vector<engine::geom::Ring> outlines = {c.outline};
-        // A front from 8 to 12 m along the south façade (z = 10).
+        // A front along the south façade (z = 10), its middle at x = 10.
         int edge = -1;
         for (std::size_t i = 0; i < c.outline.size(); ++i) {
             const glm::dvec2 a = c.outline[i];
@@ -285,24 +295,35 @@ TEST_F(TileBuildingLayerTest, LitFrontsFaceTheStreet) {
             if (a.y == 10.0 && b.y == 10.0) edge = static_cast<int>(i);
         }
         ASSERT_GE(edge, 0);
-        const ShopAssignment shops = {{0, {{edge, {8.0, 12.0, c.kind}}}}};
+        // The edge runs either way; its ranges are measured from its own start.
+        const bool westward = c.outline[static_cast<std::size_t>(edge)].x > 10.0;
+        const double from = westward ? 20.0 - c.to : c.from;
+        const double to = westward ? 20.0 - c.from : c.to;
+        const ShopAssignment shops = {{0, {{edge, {from, to, c.kind}}}}};
         std::vector<float> records;
-        const std::vector<float> grounds = {3.5F};
-        TileBuildingLayer::front_records(records, outlines, shops, grounds, origin);
+        std::vector<glm::dvec2> asked;
+        TileBuildingLayer::front_records(records, outlines, shops, c.origin, [&asked](glm::dvec2 p) {
+            asked.push_back(p);
+            return 3.5;
+        });
         if (c.gain == 0.0F) {
             EXPECT_TRUE(records.empty()) << c.name;
             continue;
         }
         ASSERT_EQ(records.size(), TileBuildingLayer::FRONT_STRIDE) << c.name;
-        EXPECT_NEAR(records[0], 110.0F, 1e-4F) << c.name;
+        EXPECT_NEAR(records[0], c.origin.x + 10.0, 1e-4) << c.name;
         EXPECT_FLOAT_EQ(records[1], 3.5F) << c.name;
-        EXPECT_NEAR(records[2], 60.0F, 1e-4F) << c.name;
-        // The direction's left (x east, z south, seen from above: (z, −x)) points south, out.
+        EXPECT_NEAR(records[2], c.origin.y + 10.0, 1e-4) << c.name;
+        // The direction's left (seen from above: (z, −x)) points south, out of the building.
         const glm::vec2 left(records[4], -records[3]);
         EXPECT_NEAR(left.x, 0.0F, 1e-5F) << c.name;
         EXPECT_NEAR(left.y, 1.0F, 1e-5F) << c.name;
-        EXPECT_FLOAT_EQ(records[5], 2.0F) << c.name;
+        EXPECT_FLOAT_EQ(records[5], c.half) << c.name;
         EXPECT_FLOAT_EQ(records[6], c.gain) << c.name;
+        // The ground is read 1.5 m out in the street.
+        ASSERT_EQ(asked.size(), 1U) << c.name;
+        EXPECT_NEAR(asked[0].x, c.origin.x + 10.0, 1e-6) << c.name;
+        EXPECT_NEAR(asked[0].y, c.origin.y + 11.5, 1e-6) << c.name;
     }
 }
 
