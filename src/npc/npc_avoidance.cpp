@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/geometric.hpp>
+
 #include "engine/core/scene_tree.h"
 #include "engine/os/clock.h"
 #include "src/npc/npc_avoidance_state.h"
@@ -338,6 +340,41 @@ void NpcAvoidance::set_fixed(int owner_id, std::span<const glm::vec2> points, st
         if (std::find(used.begin(), used.end(), key) == used.end()) used.push_back(key);
     }
     if (!used.empty()) s.fixed_owners.emplace(owner_id, std::move(used));
+}
+
+void NpcAvoidance::set_box(int owner_id, glm::vec2 centre, glm::vec2 along, float half_width, float half_length) {
+    const float len = glm::length(along);
+    const glm::vec2 dir = len > 1e-4f ? along / len : glm::vec2(0.0f, 1.0f);
+    const float w = std::max(half_width, 0.2f);
+    const float radius = w + BOX_MARGIN;
+    // The end discs reach the box's corners; the discs between overlap enough to cover its sides.
+    const float inset = std::sqrt(radius * radius - w * w);
+    const float reach = std::max(half_length - inset, 0.0f);
+    const int count = std::clamp(static_cast<int>(std::ceil(reach / inset)) + 1, 1, MAX_BOX_DISCS);
+    std::array<glm::vec2, MAX_BOX_DISCS> points{};
+    std::array<float, MAX_BOX_DISCS> radii{};
+    for (int k = 0; k < count; ++k) {
+        const float t = count > 1 ? static_cast<float>(k) / static_cast<float>(count - 1) * 2.0f - 1.0f : 0.0f;
+        points[static_cast<size_t>(k)] = centre + dir * (reach * t);
+        radii[static_cast<size_t>(k)] = radius;
+    }
+    set_fixed(owner_id, std::span(points).first(static_cast<size_t>(count)), std::span(radii).first(static_cast<size_t>(count)));
+}
+
+bool NpcAvoidance::in_fixed(glm::vec2 p, float radius) {
+    const avoidance::State& s = avoidance::state();
+    if (s.fixed.empty()) return false;
+    const glm::ivec2 c = cell_of(p);
+    for (int x = c.x - 1; x <= c.x + 1; ++x) {
+        for (int z = c.y - 1; z <= c.y + 1; ++z) {
+            const auto it = s.fixed.find(avoidance::cell_key({x, z}));
+            if (it == s.fixed.end()) continue;
+            for (const avoidance::Fixed& e : it->second) {
+                if (glm::length(e.p - p) < e.r + radius) return true;
+            }
+        }
+    }
+    return false;
 }
 
 int NpcAvoidance::count() { return static_cast<int>(avoidance::state().agents.size()); }

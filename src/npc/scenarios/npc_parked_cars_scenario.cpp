@@ -53,17 +53,19 @@ float segment_distance(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
     return glm::length(p - (a + ab * t));
 }
 
-// Whether a body of radius `r` at `p` stands in the car's box by more than CAR_SLACK.
-bool inside_car(const ParkedCars& layer, const ParkedCar& car, glm::vec3 p, float r) {
+// How far a body of radius `r` at `p` reaches into the car's box across or along it, whichever
+// is less (negative when clear of it); -inf when above or below the box.
+float depth_in_car(const ParkedCars& layer, const ParkedCar& car, glm::vec3 p, float r) {
+    constexpr float NONE = -std::numeric_limits<float>::infinity();
     const glm::vec3 origin(car.xform[3]);
     const glm::vec3 size = layer.box_size(car.model);
     const glm::vec3 x(car.xform[0]), y(car.xform[1]), z(car.xform[2]);
     const float sx = glm::length(x), sy = glm::length(y), sz = glm::length(z);
-    if (sx < 1e-6f || sy < 1e-6f || sz < 1e-6f) return false;
+    if (sx < 1e-6f || sy < 1e-6f || sz < 1e-6f) return NONE;
     const glm::vec3 d = p - origin;
     const float along = std::abs(glm::dot(d, z) / sz), across = std::abs(glm::dot(d, x) / sx), up = glm::dot(d, y) / sy;
-    const float grow = r - S::CAR_SLACK;
-    return across < size.x * sx * 0.5f + grow && along < size.z * sz * 0.5f + grow && up > -0.5f && up < size.y * sy;
+    if (up <= -0.5f || up >= size.y * sy) return NONE;
+    return std::min(size.x * sx * 0.5f + r - across, size.z * sz * 0.5f + r - along);
 }
 
 // A parked car beside a sidewalk, nearest to one of the sites, and the camera on that sidewalk
@@ -191,8 +193,13 @@ engine::Task<void> NpcParkedCarsScenario::run(ScenarioLauncher& r) {
             bodies.push_back({id, {p.x, p.z}, radius});
             if (layer) {
                 for (const ParkedCar& car : layer->cars_near(p, 4.0f)) {
-                    if (!inside_car(*layer, car, p, radius) || !in_cars.emplace(id, car.id).second) continue;
-                    if (static_cast<int>(named.size()) < SHOWN * 3) named.push_back("dans une voiture garée : " + NpcTrace::line(npc));
+                    const float depth = depth_in_car(*layer, car, p, radius);
+                    if (depth <= CAR_SLACK || !in_cars.emplace(id, car.id).second) continue;
+                    if (static_cast<int>(named.size()) < SHOWN * 3) {
+                        named.push_back(engine::format("dans une voiture garée (%.2f m, voiture à (%.2f, %.2f)) : ", depth, car.xform[3].x,
+                                                       car.xform[3].z) +
+                                        NpcTrace::line(npc));
+                    }
                 }
             }
             if (npc.current_state() == "Stroll" && !npc.route.cross_to && !npc.route.cross_from) {

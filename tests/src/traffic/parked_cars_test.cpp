@@ -17,7 +17,9 @@
 #include "src/traffic/parking_places.h"
 #include "src/vehicles/car_body_state.h"
 #include "src/vehicles/vehicle_base.h"
+#include "src/npc/npc_avoidance.h"
 #include "tests/support/data_folder_fixture.h"
+#include "tests/support/fixed_obstacles.h"
 #include "tests/support/reproducers.h"
 
 namespace game {
@@ -84,6 +86,33 @@ TEST_F(ParkedCarsTest, DistancesChooseTheLevelAndTheBody) {
     // An unknown preset reads as "moyen".
     layer_->apply_quality("cinema");
     EXPECT_FLOAT_EQ(layer_->ranges().collide, 60.0F);
+}
+
+// A parked car with a body is an obstacle the pedestrians walk round, its whole box turned with
+// it; one too far for a body is none, and a car that goes (its tile, the layer) withdraws it.
+TEST_F(ParkedCarsTest, ACarWithABodyIsWalkedRoundUntilItGoes) {
+    NpcAvoidance::clear();
+    layer_->apply_quality("moyen");
+    ParkedCar turned = car_at(10, 0, 0.0F, 3);
+    turned.xform = glm::rotate(turned.xform, 0.6F, glm::vec3(0.0F, 1.0F, 0.0F));
+    layer_->set_tile(1, {turned, car_at(100, 0)});
+    layer_->refresh(glm::vec3(0.0F));
+    const glm::vec3 size = layer_->box_size(3);
+    const std::vector<avoidance::Fixed> discs = testing_support::fixed_obstacles();
+    ASSERT_FALSE(discs.empty());
+    EXPECT_TRUE(testing_support::discs_cover_box(discs, {10.0F, 0.0F}, {std::sin(0.6F), std::cos(0.6F)}, size.x * 0.5F,
+                                                 size.z * 0.5F));
+    for (const avoidance::Fixed& d : discs) EXPECT_LT(glm::length(d.p - glm::vec2(10.0F, 0.0F)), 4.0F) << "only the near car";
+
+    layer_->remove_tile(1);
+    EXPECT_TRUE(testing_support::fixed_obstacles().empty());
+    layer_->set_tile(1, {car_at(5, 0)});
+    layer_->refresh(glm::vec3(0.0F));
+    EXPECT_FALSE(testing_support::fixed_obstacles().empty());
+    tree_.root()->remove_child(layer_);
+    layer_ = tree_.root()->add(std::make_unique<ParkedCars>());
+    EXPECT_TRUE(testing_support::fixed_obstacles().empty());
+    NpcAvoidance::clear();
 }
 
 TEST_F(ParkedCarsTest, TheContactShadowsChildShadesTheNearAndMiddleCars) {
