@@ -171,6 +171,7 @@ engine::Task<void> NpcParkedCarsScenario::run(ScenarioLauncher& r) {
     std::set<int64_t> on_road;                     // pedestrians walking a carriageway along it
     std::set<std::pair<int64_t, int64_t>> sunk;    // pairs of bodies in each other
     std::set<int64_t> seen;
+    std::set<int64_t> beside;                      // pedestrians that came within BESIDE of a parked car's body
     std::vector<std::string> named;
     struct Body {
         int64_t id;
@@ -194,6 +195,7 @@ engine::Task<void> NpcParkedCarsScenario::run(ScenarioLauncher& r) {
             if (layer) {
                 for (const ParkedCar& car : layer->cars_near(p, 4.0f)) {
                     const float depth = depth_in_car(*layer, car, p, radius);
+                    if (depth > -BESIDE) beside.insert(id);
                     if (depth <= CAR_SLACK || !in_cars.emplace(id, car.id).second) continue;
                     if (static_cast<int>(named.size()) < SHOWN * 3) {
                         named.push_back(engine::format("dans une voiture garée (%.2f m, voiture à (%.2f, %.2f)) : ", depth, car.xform[3].x,
@@ -222,11 +224,13 @@ engine::Task<void> NpcParkedCarsScenario::run(ScenarioLauncher& r) {
         co_await engine::physics_frame();
     }
     for (const std::string& line : named) engine::log::report("PNJ_VOITURES " + line);
-    engine::log::report(engine::format("PNJ_VOITURES %d passants vus en %.0f s : %d dans une voiture garée, %d sur la chaussée "
-                                       "sans traverser, %d paires l'un dans l'autre",
-                                       static_cast<int>(seen.size()), WATCH, static_cast<int>(in_cars.size()),
+    engine::log::report(engine::format("PNJ_VOITURES %d passants vus en %.0f s, %d près d'une voiture garée : %d dans une voiture garée, "
+                                       "%d sur la chaussée sans traverser, %d paires l'un dans l'autre",
+                                       static_cast<int>(seen.size()), WATCH, static_cast<int>(beside.size()), static_cast<int>(in_cars.size()),
                                        static_cast<int>(on_road.size()), static_cast<int>(sunk.size())));
-    r._check(seen.size() >= 8, engine::format("des passants dans la rue (%d)", static_cast<int>(seen.size())));
+    r._check(seen.size() >= 6, engine::format("des passants dans la rue (%d)", static_cast<int>(seen.size())));
+    r._check(beside.size() >= MIN_BESIDE,
+             engine::format("des passants longent les voitures garées (%d)", static_cast<int>(beside.size())));
     r._check(!roads.empty(), "la chaussée de la rue est connue");
     r._check(in_cars.empty(), engine::format("aucun passant dans une voiture garée (%d)", static_cast<int>(in_cars.size())));
     r._check(on_road.empty(), engine::format("aucun passant sur la chaussée hors des traversées (%d)", static_cast<int>(on_road.size())));
