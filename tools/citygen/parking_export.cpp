@@ -72,7 +72,9 @@ void lay_side(const Road& r, int tag, int side, double depth, const SegmentIndex
             next += PARKING_STEP;
             const Ring ring = footprint(c, fwd);
             if (roads.clearance(ring, 12.0, tag) < 0.05 || !clear_of_lanes(r, ring, 0.5 * r.info.width - depth)) continue;
-            out.push_back({c, std::atan2(fwd.x, fwd.z)});
+            // The sidewalk lies across the kerb, away from the street's line.
+            const double sidewalk_left = (right * static_cast<double>(side)).dot(fwd.left());
+            out.push_back({c, std::atan2(fwd.x, fwd.z), sidewalk_left > 0.0 ? depth : -depth});
         }
         travelled += seg;
     }
@@ -110,7 +112,7 @@ bool write_parking(const CityModel& city, const std::filesystem::path& dir) {
     for (const ParkingSpot& s : lay_parking(city)) {
         const LonLat g = to_lonlat(s.pos);
         places.push_back(Json::array({std::round(g.lon * 1e7) / 1e7, std::round(g.lat * 1e7) / 1e7,
-                                      std::round(s.yaw * 180.0 / M_PI * 10.0) / 10.0}));
+                                      std::round(s.yaw * 180.0 / M_PI * 10.0) / 10.0, std::round(s.in * 100.0) / 100.0}));
     }
     Json file = {{"version", 1}, {"places", std::move(places)}};
     return engine::io::write_json(dir / "roads" / "parking.json", file, "CityGen", engine::io::JsonWriteStyle{.indent = -1});

@@ -1,6 +1,8 @@
 #pragma once
 // The kerbside parking places of the demo city, "roads/parking.json": one row per place
-// (longitude, latitude, heading in degrees of the car's front, atan2(dx, dz)), every few metres
+// (longitude, latitude, heading in degrees of the car's front, atan2(dx, dz), and the metres of
+// the car's width in the carriageway, signed for the side of its sidewalk: positive when the
+// sidewalk lies on the car's +x, its left seen from behind), every few metres
 // along the streets that have a sidewalk, facing the traffic of their side, and kept clear of
 // every other road and of the street ends. A car stands along the kerb as far inside the
 // carriageway as the street's traffic lanes leave room: wholly in it on a wide street, astride
@@ -17,6 +19,7 @@ namespace citygen {
 struct ParkingSpot {
     Vec2 pos;          // map metres, the car's centre
     double yaw = 0.0;  // rad
+    double in = 0.0;   // m of its width in the carriageway, positive with the sidewalk on its +x (fwd.left())
 };
 
 inline constexpr double PARKING_STEP = 6.0;        // m between places along a kerb

@@ -14,6 +14,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
+#include "src/systems/tile_ground_shaper.h"
 #include "src/traffic/parking_places.h"
 #include "src/vehicles/car_body_state.h"
 #include "src/vehicles/vehicle_base.h"
@@ -250,6 +251,38 @@ TEST(ParkingPlacesTest, RowsOffTheMapOrWithAnAbsurdHeadingAreNamed) {
     ASSERT_NE(tile, nullptr);
     ASSERT_EQ(tile->size(), 2U);
     EXPECT_FLOAT_EQ((*tile)[1].yaw, glm::radians(-180.0F));
+}
+
+// A row's fourth number, the car's width in the carriageway signed for its sidewalk's side, is
+// read when it is within reason; the car's pose then stands its sidewalk-side wheels a kerb
+// higher where they are over the sidewalk, rolled about its length, and level where the whole
+// car stands in the carriageway or the number is unknown.
+TEST(ParkingPlacesTest, ACarAstrideTheKerbStandsItsSidewalkWheelsAKerbHigher) {
+    engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
+    ParkingPlaces places;
+    places.load(engine::io::Json::parse(R"({"places": [[-1.5536, 47.2130, 0.0, 0.6], [-1.5536, 47.2131, 0.0, -1.2],
+        [-1.5536, 47.2132, 0.0, 1.9], [-1.5536, 47.2133, 0.0], [-1.5536, 47.2134, 0.0, 7.0], [-1.5536, 47.2135, 0.0, 1.0, 2.0]]})"));
+    engine::log::clear_sink();
+    EXPECT_EQ(places.place_count(), 5) << "five numbers are one too many";
+    const glm::dvec2 t = engine::map::lonlat_to_tile(-1.5536, 47.2130);
+    const auto* tile = places.places_of(static_cast<int>(t.x), static_cast<int>(t.y));
+    ASSERT_NE(tile, nullptr);
+    ASSERT_EQ(tile->size(), 5U);
+    const float kerb = static_cast<float>(TileGroundShaper::KERB_HEIGHT);
+    // The height of the wheels on the car's +x and -x side over a flat ground, by row.
+    const float lifts[5][2] = {{kerb, 0.0F}, {0.0F, kerb}, {0.0F, 0.0F}, {0.0F, 0.0F}, {0.0F, 0.0F}};
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const glm::mat4 m = ParkingPlaces::pose((*tile)[i], {10.0F, 20.0F});
+        const float ground = m[3].y - 0.5F * (lifts[i][0] + lifts[i][1]);
+        const glm::vec3 plus(m * glm::vec4(ParkingPlaces::HALF_TRACK, 0.0F, 0.0F, 1.0F));
+        const glm::vec3 minus(m * glm::vec4(-ParkingPlaces::HALF_TRACK, 0.0F, 0.0F, 1.0F));
+        EXPECT_NEAR(plus.y - ground, lifts[i][0], 0.005F);
+        EXPECT_NEAR(minus.y - ground, lifts[i][1], 0.005F);
+        EXPECT_NEAR(m[3].x, 10.0F, 1e-5F);
+        EXPECT_NEAR(m[3].z, 20.0F, 1e-5F);
+        EXPECT_NEAR(glm::dot(glm::vec3(m[2]), glm::vec3(0.0F, 0.0F, 1.0F)), 1.0F, 1e-5F) << "heading kept";
+    }
 }
 
 TEST(ParkingPlacesTest, TheFileAndEachTileHoldABoundedNumberOfPlaces) {

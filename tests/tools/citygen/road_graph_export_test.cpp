@@ -206,6 +206,12 @@ TEST(RoadGraphExport, ParkedCarsTakeTheRoomTheLanesLeaveAlongTheKerb) {
             EXPECT_NEAR(half - (from_axis - PARKING_HALF_WIDTH), c.in, 1e-5);
             EXPECT_GE(from_axis - PARKING_HALF_WIDTH, lanes_half - 1e-5);
             EXPECT_GT(std::abs(s.pos.x - 100.0), 3.0 + PARKING_HALF_LENGTH);
+            // Its width in the carriageway, signed for its sidewalk's side: the kerb lies there.
+            EXPECT_NEAR(std::abs(s.in), c.in, 1e-5);
+            const Vec2 left = Vec2{std::sin(s.yaw), std::cos(s.yaw)}.left() * (s.in > 0.0 ? 1.0 : -1.0);
+            const Vec2 kerb = s.pos + left * (std::abs(s.in) - PARKING_HALF_WIDTH);
+            EXPECT_NEAR(std::abs(kerb.z), half, 1e-5);
+            EXPECT_GT(std::abs((kerb + left).z), half) << "the sidewalk beyond";
         }
         if (c.sidewalks == engine::map::ROAD_SIDEWALK_RIGHT) {
             // One row, along the kerb of the one sidewalk.
