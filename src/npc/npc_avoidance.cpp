@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include <glm/geometric.hpp>
 
@@ -345,20 +346,33 @@ void NpcAvoidance::set_fixed(int owner_id, std::span<const glm::vec2> points, st
 void NpcAvoidance::set_box(int owner_id, glm::vec2 centre, glm::vec2 along, float half_width, float half_length) {
     const float len = glm::length(along);
     const glm::vec2 dir = len > 1e-4f ? along / len : glm::vec2(0.0f, 1.0f);
-    const float w = std::max(half_width, 0.2f);
-    const float radius = w + BOX_MARGIN;
-    // The end discs reach the box's corners; the discs between overlap enough to cover its sides.
-    const float inset = std::sqrt(radius * radius - w * w);
-    const float reach = std::max(half_length - inset, 0.0f);
-    const int count = std::clamp(static_cast<int>(std::ceil(reach / inset)) + 1, 1, MAX_BOX_DISCS);
+    const glm::vec2 side(-dir.y, dir.x);
+    // Two rows of discs BOX_INSET inside the box's sides and ends, their edges through its
+    // corners: the outline is covered all round and nowhere overhung by more than BOX_MARGIN.
+    const float radius = BOX_INSET * std::numbers::sqrt2_v<float>;
+    const float across = std::max(half_width - BOX_INSET, 0.0f);
+    const float reach = std::max(half_length - BOX_INSET, 0.0f);
+    // Close enough along a row that the side between two discs stays covered.
+    const int per_row = std::clamp(static_cast<int>(std::ceil(reach / BOX_INSET)) + 1, 1, MAX_BOX_DISCS / 2);
     std::array<glm::vec2, MAX_BOX_DISCS> points{};
     std::array<float, MAX_BOX_DISCS> radii{};
-    for (int k = 0; k < count; ++k) {
-        const float t = count > 1 ? static_cast<float>(k) / static_cast<float>(count - 1) * 2.0f - 1.0f : 0.0f;
-        points[static_cast<size_t>(k)] = centre + dir * (reach * t);
-        radii[static_cast<size_t>(k)] = radius;
+    // And across each end, between the rows' last discs.
+    const int per_end = std::clamp(static_cast<int>(std::ceil(across / BOX_INSET)) + 1, 2, (MAX_BOX_DISCS - 2 * per_row) / 2 + 2);
+    const auto spread = [](int count, int k) {
+        return count > 1 ? static_cast<float>(k) / static_cast<float>(count - 1) * 2.0f - 1.0f : 0.0f;
+    };
+    int n = 0;
+    const auto add = [&](float a, float b) {
+        points[static_cast<size_t>(n)] = centre + dir * a + side * b;
+        radii[static_cast<size_t>(n++)] = radius;
+    };
+    for (const float row : {-across, across}) {
+        for (int k = 0; k < per_row; ++k) add(reach * spread(per_row, k), row);
     }
-    set_fixed(owner_id, std::span(points).first(static_cast<size_t>(count)), std::span(radii).first(static_cast<size_t>(count)));
+    for (const float end : {-reach, reach}) {
+        for (int k = 1; k + 1 < per_end; ++k) add(end, across * spread(per_end, k));
+    }
+    set_fixed(owner_id, std::span(points).first(static_cast<size_t>(n)), std::span(radii).first(static_cast<size_t>(n)));
 }
 
 bool NpcAvoidance::in_fixed(glm::vec2 p, float radius) {

@@ -27,6 +27,7 @@
 #include "engine/scene3d/node3d.h"
 #include "src/scenes/contracts/quality_listener.h"
 #include "src/decor/contact_shadows.h"
+#include "src/npc/npc_avoidance.h"
 #include "src/traffic/car_instances.h"
 #include "src/traffic/contracts/parked_car_layer.h"
 
@@ -105,7 +106,7 @@ public:
     static constexpr int LOOSE_OWNER = -1;
     static constexpr int MALL_OWNER = -2;
     // The pedestrians' obstacle of a car with a body is owned by AVOID_OWNER_FIRST less its id.
-    static constexpr int AVOID_OWNER_FIRST = -1000;
+    static constexpr int AVOID_OWNER_FIRST = NpcAvoidance::FIXED_OWNER_PARKED_FIRST;
     static constexpr float OPEN_WINDOW_SHARE = 0.08F;
     static constexpr int MAX_PROMOTED = 4;
     static constexpr float RETIRE_DISTANCE = 250.0F;  // m

@@ -61,12 +61,8 @@ TEST_F(VehicleBaseObstacle, AStandingCarIsWalkedRoundUntilItMovesOrGoes) {
     glm::vec2 mid(0.0F);
     for (const avoidance::Fixed& d : discs) mid += d.p / static_cast<float>(discs.size());
     EXPECT_LT(glm::length(mid - glm::vec2(car_->global_position().x, car_->global_position().z)), 0.3F);
-    glm::vec2 way(0.0F);  // between the two discs farthest apart, whatever order the cells give
-    for (const avoidance::Fixed& a : discs) {
-        for (const avoidance::Fixed& b : discs) {
-            if (glm::length(b.p - a.p) > glm::length(way)) way = b.p - a.p;
-        }
-    }
+    const glm::vec3 length_way = car_->global_transform().basis[2];
+    const glm::vec2 way(length_way.x, length_way.z);
     EXPECT_TRUE(testing_support::discs_cover_box(discs, mid, way, half.x, half.z));
 
     (void)tree_.root()->remove_child(car_);
