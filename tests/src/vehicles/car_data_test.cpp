@@ -242,6 +242,56 @@ TEST_F(CarDataTest, ReleasedDriveCameraLeavesTheFootCameraAlone) {
     EXPECT_EQ(player->find_child(DriveCamera::NODE_NAME), nullptr);
 }
 
+// Backing slowly, the driver easing off and on again around the speed that counts as backing,
+// as one does along a kerb: the camera swings round once to look back and stays there; it is
+// never left hanging beside the car nor swung back and forth.
+TEST_F(CarDataTest, BackingAtAHesitantPaceTheCameraSwingsRoundOnce) {
+    VehicleBase* car = tree_.root()->add(VehicleFactory::create("citadine"));
+    car->set_transform({glm::mat3(1.0f), {0, 0.5f, 0}});
+    auto* player = tree_.root()->emplace_child<engine::Node3D>("Joueur");
+    auto* pivot = player->emplace_child<engine::Node3D>("CameraPivot");
+    auto* arm = pivot->emplace_child<engine::SpringArm3D>("SpringArm3D");
+    arm->emplace_child<engine::Camera3D>("Camera3D");
+    run(1.0);
+    car->set_driver(&driver_);
+    DriveCamera::frame(*player, *car);
+    auto* camera = dynamic_cast<DriveCamera*>(player->find_child(DriveCamera::NODE_NAME));
+    ASSERT_NE(camera, nullptr);
+    engine::input::Input::action_press("brake", 1.0f);
+    bool pressed = true;
+    int sideways = 0, swings = 0;
+    bool round = false;
+    double slowest = 1e9, fastest = 0.0;
+    for (int i = 0; i < 10 * 60; ++i) {
+        run(1.0 / 60.0);
+        const double back = -car->forward_speed();
+        // Ease off above 2.2 m/s, back on under 1.0 m/s once the car backs.
+        if (pressed && back > 2.2) {
+            engine::input::Input::action_release("brake");
+            pressed = false;
+        } else if (!pressed && back < 1.0) {
+            engine::input::Input::action_press("brake", 1.0f);
+            pressed = true;
+        }
+        if (i > 3 * 60) {
+            slowest = std::min(slowest, back);
+            fastest = std::max(fastest, back);
+        }
+        const glm::vec3 f = pivot->transform().basis[2];
+        const double off = std::abs(std::atan2(f.x, f.z)) * 180.0 / std::numbers::pi;
+        if (off > 45.0 && off < 135.0) ++sideways;
+        if ((camera->reverse() > 0.5) != round) {
+            round = !round;
+            ++swings;
+        }
+    }
+    // The pace really went either side of the backing speed.
+    EXPECT_LT(slowest, 1.5);
+    EXPECT_GT(fastest, 1.5);
+    EXPECT_EQ(swings, 1) << "the camera swung round and back";
+    EXPECT_LE(sideways, 30) << "frames with the camera beside the car";
+}
+
 TEST_F(CarDataTest, DrivenTickAllocatesNothing) {
     VehicleBase* car = tree_.root()->add(VehicleFactory::create("citadine"));
     car->set_transform({glm::mat3(1.0f), {0, 0.5f, 0}});
