@@ -60,6 +60,20 @@ protected:
         CarPresets::clear();
         CarVisual::clear();
     }
+    // A player's camera rig as the chase camera takes it: "CameraPivot", its spring arm and camera.
+    struct Rig {
+        engine::Node3D* player = nullptr;
+        engine::Node3D* pivot = nullptr;
+        engine::SpringArm3D* arm = nullptr;
+    };
+    Rig player_rig() {
+        Rig r;
+        r.player = tree_.root()->emplace_child<engine::Node3D>("Joueur");
+        r.pivot = r.player->emplace_child<engine::Node3D>("CameraPivot");
+        r.arm = r.pivot->emplace_child<engine::SpringArm3D>("SpringArm3D");
+        r.arm->emplace_child<engine::Camera3D>("Camera3D");
+        return r;
+    }
     void run(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) tree_.iteration(1.0 / 60.0);
     }
@@ -225,10 +239,10 @@ TEST_F(CarDataTest, AtWalkingPaceTheWheelsReachTheFullLockOfTheData) {
 TEST_F(CarDataTest, ReleasedDriveCameraLeavesTheFootCameraAlone) {
     VehicleBase* car = tree_.root()->add(VehicleFactory::create("citadine"));
     car->set_transform({glm::mat3(1.0f), {0, 0.5f, 0}});
-    auto* player = tree_.root()->emplace_child<engine::Node3D>("Joueur");
-    auto* pivot = player->emplace_child<engine::Node3D>("CameraPivot");
-    auto* arm = pivot->emplace_child<engine::SpringArm3D>("SpringArm3D");
-    arm->emplace_child<engine::Camera3D>("Camera3D");
+    const Rig rig = player_rig();
+    engine::Node3D* player = rig.player;
+    engine::Node3D* pivot = rig.pivot;
+    engine::SpringArm3D* arm = rig.arm;
     player->set_transform({glm::mat3(glm::rotate(glm::mat4(1.0f), 2.0f, glm::vec3(0, 1, 0))), {3, 0, 0}});
     DriveCamera::frame(*player, *car);
     run(0.5);
@@ -248,10 +262,9 @@ TEST_F(CarDataTest, ReleasedDriveCameraLeavesTheFootCameraAlone) {
 TEST_F(CarDataTest, BackingAtAHesitantPaceTheCameraSwingsRoundOnce) {
     VehicleBase* car = tree_.root()->add(VehicleFactory::create("citadine"));
     car->set_transform({glm::mat3(1.0f), {0, 0.5f, 0}});
-    auto* player = tree_.root()->emplace_child<engine::Node3D>("Joueur");
-    auto* pivot = player->emplace_child<engine::Node3D>("CameraPivot");
-    auto* arm = pivot->emplace_child<engine::SpringArm3D>("SpringArm3D");
-    arm->emplace_child<engine::Camera3D>("Camera3D");
+    const Rig rig = player_rig();
+    engine::Node3D* player = rig.player;
+    engine::Node3D* pivot = rig.pivot;
     run(1.0);
     car->set_driver(&driver_);
     DriveCamera::frame(*player, *car);
