@@ -26,7 +26,7 @@ public:
     static constexpr float FOOT_SINK = 0.05f;     // m a drawn foot joint may sit below the floor (it stands 0.09 m above the sole)
     static constexpr float LEG_STRAY = 0.03f;     // m a drawn thigh or shin may differ from its length
     static constexpr double SEATED_WAIT = 1.2;    // s seated, and standing again, on each seat
-    static constexpr double SEATED_SHARE = 0.005; // of the picture at least the seated player covers, drawn
+    static constexpr double SEATED_SHARE = 0.001; // of the picture at least the seated player covers, drawn (his head alone: 0.4 %)
 
     [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& r);
 };
