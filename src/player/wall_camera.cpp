@@ -28,11 +28,19 @@ float WallCamera::free_length(const engine::physics::PhysicsWorld& world, glm::v
 
 void WallCamera::update(engine::physics::PhysicsWorld& world, engine::Node3D& pivot, engine::SpringArm3D& arm, float base,
                         float pivot_pitch, engine::physics::BodyHandle self, double delta) {
-    // Nothing to do while the arm reaches far enough at its usual pitch.
-    if (lean_ <= 0.0f && arm.hit_length() >= std::min(KEEP, arm.settings().length)) return;
     const engine::SpringArmSettings& s = arm.settings();
     const engine::Transform3D& g = pivot.global_transform();
     const float wanted = std::min(KEEP, s.length);
+    // Nothing to do while the arm reaches far enough at its usual pitch where the pivot is now
+    // (the arm's own length is last frame's: a step back or a turn against a wall would show the
+    // camera at the player's head for a frame before the lean began).
+    if (lean_ <= 0.0f) {
+        glm::vec3 usual = g.basis * (pitch_basis(base) * glm::vec3(0.0f, 0.0f, 1.0f));
+        const float scale = glm::length(usual);
+        if (scale < 1e-6f) return;
+        usual /= scale;
+        if (free_length(world, g.origin, usual, s.length, s.radius, s.margin, s.mask, self) >= wanted) return;
+    }
     // The steepest lean that keeps pivot and arm from looking down past STEEPEST.
     const float room = std::max(0.0f, STEEPEST + (pivot_pitch + base));
     float target = 0.0f;
@@ -50,9 +58,9 @@ void WallCamera::update(engine::physics::PhysicsWorld& world, engine::Node3D& pi
         }
         if (free >= wanted || lean >= room) break;
     }
-    const float rate = target > lean_ ? RISE_RATE : FALL_RATE;
-    const float step = rate * static_cast<float>(delta);
-    lean_ = target > lean_ ? std::min(target, lean_ + step) : std::max(target, lean_ - step);
+    // Up at once: every frame spent leaning up is a frame with the camera at the player's head
+    // and the character hidden. Back down slowly.
+    lean_ = target > lean_ ? target : std::max(target, lean_ - FALL_RATE * static_cast<float>(delta));
     arm.set_transform({pitch_basis(base - lean_), arm.position()});
 }
 

@@ -2,9 +2,9 @@
 // WallCamera: keeps the player in view on foot when something stands close behind him. The
 // camera arm is a sphere swept from the pivot that stops at what it meets; backed against a wall
 // it would end a few centimetres from the player's head and the character would be hidden. Each
-// frame that the arm is short, steeper arm pitches are tried (the camera higher, looking down
-// over the player) and the arm leans up to the first one that leaves it long enough; it comes
-// back down once the usual pitch is free again.
+// frame that the arm would be short where the pivot stands now, steeper arm pitches are tried
+// (the camera higher, looking down over the player) and the arm leans up at once to the first one
+// that leaves it long enough; it comes back down slowly once the usual pitch is free again.
 
 #include <glm/mat3x3.hpp>
 
@@ -26,7 +26,6 @@ public:
     static constexpr float STEP = 0.2618f;          // rad between two pitches tried (15°)
     static constexpr int STEPS = 5;                 // pitches tried above the usual one, up to 75°
     static constexpr float STEEPEST = 1.4835f;      // rad (85°): pivot and arm together never look down steeper
-    static constexpr float RISE_RATE = 6.0f;        // rad/s the arm leans up
     static constexpr float FALL_RATE = 1.5f;        // rad/s it comes back down
 
     // On foot, every frame before the arm's own update: `base` is the arm's usual pitch (rad,

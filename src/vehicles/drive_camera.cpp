@@ -152,7 +152,9 @@ void DriveCamera::_process(double delta) {
     const double car_yaw = car->global_transform().yaw();
     const double slip = car->handling() ? car->handling()->slip() : 0.0;
     lagged_yaw_ = ChaseCamera::follow(lagged_yaw_, car_yaw + ChaseCamera::slide_look(slip), delta);
-    backing_ = car->forward_speed() < -ChaseCamera::REVERSE_SPEED && car->reverse_gear() ? backing_ + delta : 0.0;
+    // Swung round (or swinging), the camera keeps looking back until the car stops backing.
+    const double backing_speed = reverse_ > 0.0 ? BACKING_HOLD : ChaseCamera::REVERSE_SPEED;
+    backing_ = car->forward_speed() < -backing_speed && car->reverse_gear() ? backing_ + delta : 0.0;
     reverse_ = ChaseCamera::reverse_turn(reverse_, backing_, delta);
     idle_ += delta;
     look_ = ChaseCamera::recenter(look_, idle_, speed, delta);

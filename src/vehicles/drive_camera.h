@@ -2,7 +2,9 @@
 // DriveCamera: the chase camera of a driven car (node "DriveCamera" under the player). The
 // player's own rig (pivot "CameraPivot", its spring arm and camera) is only adjusted: higher
 // and farther back, lagging the car's heading, looking into slides, wider and farther with
-// speed, swinging to the back when reversing, shaken by jolts, turned by the mouse.
+// speed, swinging to the back when reversing, shaken by jolts, turned by the mouse. Once swung
+// round, it stays round while the car still backs, however slowly, rather than swinging back and
+// forth each time the driver eases off.
 
 #include <string_view>
 
@@ -32,6 +34,7 @@ public:
     static constexpr double FOV_FULL_SPEED = 36.0;  // m/s
     static constexpr double FOV_FOLLOW = 2.5;       // per s
     static constexpr int PRIORITY = 100;            // after the spring arm's own update
+    static constexpr double BACKING_HOLD = 0.3;     // m/s backwards that keeps a camera swung round
 
     // Sets the player's rig up for driving `car`; a drivable that is not a car only gets the
     // pivot raised. `mouse_sensitivity` in rad per pixel.

@@ -13,7 +13,10 @@
 #include "engine/core/format.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
+#include "engine/os/machine.h"
+#include "engine/render/render_server.h"
 #include "engine/scene3d/mesh_instance3d.h"
+#include "engine/scene3d/world3d.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/player/player.h"
 #include "src/player/vehicle_rider.h"
@@ -151,6 +154,60 @@ engine::Task<void> watch_step(engine::ObjectRef<Player> player, engine::ObjectRe
     }
 }
 
+// The share of the screen the player's character covers as drawn now: the pixels that change
+// when it is hidden for two frames, the world standing still meanwhile. -1 without a renderer
+// that draws.
+engine::Task<double> drawn_share(ScenarioLauncher& r, engine::ObjectRef<Player> player) {
+    auto* rs = engine::World3D::current().render;
+    engine::Node3D* model = player ? player->character_model() : nullptr;
+    if (engine::os::Machine::is_headless() || !rs || !rs->is_gl() || !model) co_return -1.0;
+    engine::SceneTree& t = *r.tree();
+    const bool was_paused = t.is_paused();
+    t.set_pause(true);
+    const bool shown = model->is_visible();
+    uint64_t drawn = rs->frames_drawn();
+    co_await engine::until([rs, drawn] { return rs->frames_drawn() >= drawn + 2; });
+    const engine::render::Image with = rs->viewport_get_image(rs->main_viewport());
+    if (player && player->character_model()) player->character_model()->set_visible(false);
+    drawn = rs->frames_drawn();
+    co_await engine::until([rs, drawn] { return rs->frames_drawn() >= drawn + 2; });
+    const engine::render::Image without = rs->viewport_get_image(rs->main_viewport());
+    if (player && player->character_model()) player->character_model()->set_visible(shown);
+    t.set_pause(was_paused);
+    if (with.is_empty() || with.rgba.size() != without.rgba.size()) co_return -1.0;
+    size_t changed = 0;
+    for (size_t i = 0; i + 3 < with.rgba.size(); i += 4) {
+        int d = 0;
+        for (size_t c = 0; c < 3; ++c) d += std::abs(static_cast<int>(with.rgba[i + c]) - static_cast<int>(without.rgba[i + c]));
+        if (d > 24) ++changed;
+    }
+    co_return static_cast<double>(changed) / (static_cast<double>(with.width) * static_cast<double>(with.height));
+}
+
+// Seated on each seat of the room he stands in, the player is in the camera's view: the
+// character shown with an arm long enough, and, drawn, covering a share of the screen.
+engine::Task<void> seated_views(ScenarioLauncher& r, engine::ObjectRef<Player> player) {
+    const VehicleInterior* room = player && player->rider() ? player->rider()->room() : nullptr;
+    if (!r._check(room && !room->seats.empty(), "une place assise dans le module")) co_return;
+    const size_t seats = room->seats.size();
+    for (size_t i = 0; i < seats; ++i) {
+        if (!player || !player->rider()) co_return r._fail("le joueur n'est plus à bord");
+        player->rider()->sit_at(static_cast<int>(i), true);
+        co_await r._wait_sim(TramRideScenario::SEATED_WAIT);
+        if (!player || !player->rider()) co_return r._fail("le joueur n'est plus à bord");
+        const bool seated = player->rider()->phase() == VehicleRider::Phase::SEATED;
+        const engine::Node3D* model = player->character_model();
+        const bool shown = model && model->is_visible_in_tree();
+        const double share = co_await drawn_share(r, player);
+        co_await r._capture(engine::format("2c_assis_%zu", i));
+        const std::string drawn = share >= 0.0 ? engine::format(", %.1f %% de l'image", share * 100.0) : std::string();
+        r._check(seated && shown && (share < 0.0 || share >= TramRideScenario::SEATED_SHARE),
+                 engine::format("assis à la place %zu : la caméra montre le joueur%s%s", i, shown ? "" : " (personnage caché)", drawn.c_str()));
+        if (player && player->rider()) player->rider()->stand_up(false);
+        co_await r._wait_sim(TramRideScenario::SEATED_WAIT);
+    }
+}
+
 std::string joined(const std::set<int>& parts) {
     std::string out;
     for (const int p : parts) out += (out.empty() ? "" : ", ") + std::to_string(p);
@@ -269,6 +326,7 @@ engine::Task<void> TramRideScenario::run(ScenarioLauncher& r) {
     walk->on = false;
     r._check(player && player->is_aboard() && !walk->failed,
              engine::format("le joueur marche dans la rame sans en sortir (modules %s)", joined(walk->parts).c_str()));
+    co_await seated_views(r, player);
 
     if (!co_await r._wait_until(dwelling, 90.0)) {
         overlaps->on = false;

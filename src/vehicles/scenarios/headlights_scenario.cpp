@@ -23,6 +23,7 @@
 #include "src/player/player.h"
 #include "src/player/scenarios/car_theft_scenario.h"
 #include "src/temps/day_night_cycle.h"
+#include "src/vehicles/chase_camera.h"
 #include "src/vehicles/scenarios/drive_car_scenario.h"
 #include "src/vehicles/scenarios/drive_scenario_setup.h"
 #include "src/vehicles/vehicle_base.h"
@@ -31,6 +32,8 @@
 namespace game {
 
 namespace {
+
+constexpr double PI = 3.14159265358979323846;
 
 // A camera at a point of the car's frame looking at another; `follow` fixes it to the car.
 engine::ObjectRef<engine::Camera3D> view_from(VehicleBase& car, glm::vec3 eye, glm::vec3 aim, bool follow) {
@@ -167,6 +170,7 @@ engine::Task<void> HeadlightsScenario::run(ScenarioLauncher& r) {
         co_await engine::physics_frame();
         if (!car) break;
         const double kmh = -3.6 * car->forward_speed();
+
         top = std::max(top, kmh);
         if (reached < 0.0 && kmh >= REVERSE_KMH) reached = t + step;
     }
@@ -194,6 +198,42 @@ engine::Task<void> HeadlightsScenario::run(ScenarioLauncher& r) {
     }
     co_await r._capture("phares_4_marche_arriere");
     back_to_game(game, cam);
+
+    // Easing off and on around walking pace while still backing: the camera stays turned round,
+    // its yaw about the car never swinging.
+    double worst = 0.0, slowest = 1e9;
+    double last_t = r._sim_time(), last_off = std::numeric_limits<double>::quiet_NaN();
+    bool pressed = true;
+    const double until = last_t + HESITATE;
+    while (car && r._sim_time() < until) {
+        co_await engine::next_frame();
+        const engine::Camera3D* own = game.get();
+        if (!car || !own) break;
+        const double back = -car->forward_speed();
+        // Easing off is a touch of the pedal that brakes a backing car.
+        if (pressed && back > HESITATE_FAST) {
+            Input::action_release("brake");
+            Input::action_press("accelerate", HESITATE_CHECK);
+            pressed = false;
+        } else if (!pressed && back < HESITATE_SLOW) {
+            Input::action_release("accelerate");
+            Input::action_press("brake", 1.0f);
+            pressed = true;
+        }
+        slowest = std::min(slowest, back);
+        const glm::vec3 f = own->global_transform().basis[2];
+        const double off = std::remainder(std::atan2(static_cast<double>(f.x), static_cast<double>(f.z)) - car->global_transform().yaw(), 2.0 * PI);
+        const double now = r._sim_time();
+        if (!std::isnan(last_off) && now > last_t) worst = std::max(worst, std::abs(std::remainder(off - last_off, 2.0 * PI)) / (now - last_t));
+        last_off = off;
+        last_t = now;
+    }
+    Input::action_release("accelerate");
+    if (!pressed) Input::action_press("brake", 1.0f);
+    if (!car) co_return r._fail("citadine disparue");
+    r._check(slowest < ChaseCamera::REVERSE_SPEED && worst * 180.0 / PI <= HESITATE_RATE,
+             engine::format("marche arrière hésitante (jusqu'à %.1f km/h) : la caméra ne tourne pas autour de la voiture (%.0f°/s au plus)",
+                            slowest * 3.6, worst * 180.0 / PI));
 
     Input::action_release("brake");
     Input::action_press("handbrake", 1.0f);

@@ -1,7 +1,8 @@
 #pragma once
 // The scenario "phares": the test car's lamps. Headlights on by themselves exactly at night
 // (by hand by day), no beam on the road by day with the lamps left automatic, a dipped beam shining, brake lamps when braking, reversing lamps and no
-// brake lamps when backing, and no real light left once the player is on foot; with
+// brake lamps when backing, the camera turned round and staying so while the car backs at a
+// hesitant pace, and no real light left once the player is on foot; with
 // screenshots from the front and from behind.
 
 #include <glm/vec4.hpp>
@@ -22,6 +23,11 @@ public:
     static constexpr double REVERSE_WATCH = 3.0;   // s
     static constexpr double REVERSE_KMH = 15.0;    // km/h wanted while backing
     static constexpr double REVERSE_VIEW = 25.0;   // degrees at most between the camera's view and the way the car backs
+    static constexpr double HESITATE = 5.0;        // s of backing with the brake eased off and on
+    static constexpr float HESITATE_CHECK = 0.4f;  // of the throttle, touched to slow the backing car
+    static constexpr double HESITATE_FAST = 2.2;   // m/s backwards where the driver eases off
+    static constexpr double HESITATE_SLOW = 1.3;   // m/s where he presses again (a touch below 1.1 would change gear)
+    static constexpr double HESITATE_RATE = 90.0;  // degrees/s at most of the camera's yaw about the car
     static constexpr float LAMP_ON = 0.5f;         // a lamp component above it is lit
     static constexpr const char* BEAM_TYPE = "SpotLight3D";
 

@@ -60,6 +60,20 @@ protected:
         CarPresets::clear();
         CarVisual::clear();
     }
+    // A player's camera rig as the chase camera takes it: "CameraPivot", its spring arm and camera.
+    struct Rig {
+        engine::Node3D* player = nullptr;
+        engine::Node3D* pivot = nullptr;
+        engine::SpringArm3D* arm = nullptr;
+    };
+    Rig player_rig() {
+        Rig r;
+        r.player = tree_.root()->emplace_child<engine::Node3D>("Joueur");
+        r.pivot = r.player->emplace_child<engine::Node3D>("CameraPivot");
+        r.arm = r.pivot->emplace_child<engine::SpringArm3D>("SpringArm3D");
+        r.arm->emplace_child<engine::Camera3D>("Camera3D");
+        return r;
+    }
     void run(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) tree_.iteration(1.0 / 60.0);
     }
@@ -225,10 +239,10 @@ TEST_F(CarDataTest, AtWalkingPaceTheWheelsReachTheFullLockOfTheData) {
 TEST_F(CarDataTest, ReleasedDriveCameraLeavesTheFootCameraAlone) {
     VehicleBase* car = tree_.root()->add(VehicleFactory::create("citadine"));
     car->set_transform({glm::mat3(1.0f), {0, 0.5f, 0}});
-    auto* player = tree_.root()->emplace_child<engine::Node3D>("Joueur");
-    auto* pivot = player->emplace_child<engine::Node3D>("CameraPivot");
-    auto* arm = pivot->emplace_child<engine::SpringArm3D>("SpringArm3D");
-    arm->emplace_child<engine::Camera3D>("Camera3D");
+    const Rig rig = player_rig();
+    engine::Node3D* player = rig.player;
+    engine::Node3D* pivot = rig.pivot;
+    engine::SpringArm3D* arm = rig.arm;
     player->set_transform({glm::mat3(glm::rotate(glm::mat4(1.0f), 2.0f, glm::vec3(0, 1, 0))), {3, 0, 0}});
     DriveCamera::frame(*player, *car);
     run(0.5);
@@ -240,6 +254,55 @@ TEST_F(CarDataTest, ReleasedDriveCameraLeavesTheFootCameraAlone) {
     EXPECT_FLOAT_EQ(arm->settings().length, 5.0f);
     EXPECT_EQ(pivot->transform().basis, glm::mat3(1.0f)) << "the pivot swung back to the chase";
     EXPECT_EQ(player->find_child(DriveCamera::NODE_NAME), nullptr);
+}
+
+// Backing slowly, the driver easing off and on again around the speed that counts as backing,
+// as one does along a kerb: the camera swings round once to look back and stays there; it is
+// never left hanging beside the car nor swung back and forth.
+TEST_F(CarDataTest, BackingAtAHesitantPaceTheCameraSwingsRoundOnce) {
+    VehicleBase* car = tree_.root()->add(VehicleFactory::create("citadine"));
+    car->set_transform({glm::mat3(1.0f), {0, 0.5f, 0}});
+    const Rig rig = player_rig();
+    engine::Node3D* player = rig.player;
+    engine::Node3D* pivot = rig.pivot;
+    run(1.0);
+    car->set_driver(&driver_);
+    DriveCamera::frame(*player, *car);
+    auto* camera = dynamic_cast<DriveCamera*>(player->find_child(DriveCamera::NODE_NAME));
+    ASSERT_NE(camera, nullptr);
+    engine::input::Input::action_press("brake", 1.0f);
+    bool pressed = true;
+    int sideways = 0, swings = 0;
+    bool round = false;
+    double slowest = 1e9, fastest = 0.0;
+    for (int i = 0; i < 10 * 60; ++i) {
+        run(1.0 / 60.0);
+        const double back = -car->forward_speed();
+        // Ease off above 2.2 m/s, back on under 1.0 m/s once the car backs.
+        if (pressed && back > 2.2) {
+            engine::input::Input::action_release("brake");
+            pressed = false;
+        } else if (!pressed && back < 1.0) {
+            engine::input::Input::action_press("brake", 1.0f);
+            pressed = true;
+        }
+        if (i > 3 * 60) {
+            slowest = std::min(slowest, back);
+            fastest = std::max(fastest, back);
+        }
+        const glm::vec3 f = pivot->transform().basis[2];
+        const double off = std::abs(std::atan2(f.x, f.z)) * 180.0 / std::numbers::pi;
+        if (off > 45.0 && off < 135.0) ++sideways;
+        if ((camera->reverse() > 0.5) != round) {
+            round = !round;
+            ++swings;
+        }
+    }
+    // The pace really went either side of the backing speed.
+    EXPECT_LT(slowest, 1.5);
+    EXPECT_GT(fastest, 1.5);
+    EXPECT_EQ(swings, 1) << "the camera swung round and back";
+    EXPECT_LE(sideways, 30) << "frames with the camera beside the car";
 }
 
 TEST_F(CarDataTest, DrivenTickAllocatesNothing) {
