@@ -9,7 +9,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "src/decor/pitch_layout.h"
+#include "src/systems/pitch_layout.h"
 
 namespace game {
 namespace {

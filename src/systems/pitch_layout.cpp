@@ -1,4 +1,4 @@
-#include "src/decor/pitch_layout.h"
+#include "src/systems/pitch_layout.h"
 
 #include <algorithm>
 #include <cmath>
