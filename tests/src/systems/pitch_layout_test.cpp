@@ -9,7 +9,9 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/map/map_surfaces.h"
 #include "src/systems/pitch_layout.h"
+#include "src/systems/surface_tile_index.h"
 
 namespace game {
 namespace {
@@ -236,6 +238,33 @@ TEST(PitchLayout, FloodlightMastsByLengthAndInsideTheOutline) {
     const PitchOutline lit = pitch("tennis", tri, true);
     for (const PitchProjector& m : PitchLayout::projectors(lit)) {
         EXPECT_TRUE(m.pos.x + 2.0 * m.pos.y <= 40.0 + 1e-9);
+    }
+}
+
+// The walkable surface lifts each pitch by its slab and, under each table-tennis table, a pad
+// that may reach past the pitch's outline.
+TEST(SurfaceTileIndex, TableTennisPadsJoinThePitchDrapes) {
+    engine::map::TileData data;
+    data.tile_size = 100.0F;
+    engine::map::TilePitch tt;
+    tt.sport = "table_tennis";
+    tt.points = {{10.0F, 10.0F}, {27.0F, 10.0F}, {27.0F, 13.0F}, {10.0F, 13.0F}};
+    data.pitches.push_back(tt);
+    engine::map::TilePitch skate;
+    skate.sport = "skateboard";
+    skate.points = {{50.0F, 50.0F}, {60.0F, 50.0F}, {60.0F, 60.0F}};
+    data.pitches.push_back(skate);
+    const SurfaceTileIndex index = build_surface_index(data, {0.0, 0.0});
+    ASSERT_EQ(index.drapes.size(), 2U + 3U);
+    EXPECT_DOUBLE_EQ(index.drapes[0].offset, engine::map::PITCH_SLAB);
+    EXPECT_DOUBLE_EQ(index.drapes[1].offset, engine::map::SKATEPARK_SLAB);
+    for (std::size_t i = 2; i < 5; ++i) {
+        const SurfaceDrape& pad = index.drapes[i];
+        EXPECT_DOUBLE_EQ(pad.offset, engine::map::PITCH_SLAB);
+        EXPECT_NEAR(pad.rect.max.x - pad.rect.min.x, 5.5, 1e-6);
+        EXPECT_NEAR(pad.rect.max.y - pad.rect.min.y, 3.5, 1e-6);
+        EXPECT_NEAR(pad.rect.center().x, 18.5 - 6.0 + 6.0 * static_cast<double>(i - 2), 1e-5);
+        EXPECT_LT(pad.rect.min.y, 10.0);  // past the 3 m wide outline
     }
 }
 
