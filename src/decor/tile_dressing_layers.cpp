@@ -10,6 +10,7 @@
 #include "src/decor/furniture_models.h"
 #include "src/decor/furniture_nodes.h"
 #include "src/decor/lamp_models.h"
+#include "src/decor/pitch_nodes.h"
 #include "src/decor/tree_layer.h"
 #include "src/decor/tree_nodes.h"
 #include "src/systems/furniture_data.h"
@@ -180,6 +181,7 @@ void TileDressingLayers::trees(engine::map::TileDressing& out, const engine::map
 void TileDressingLayers::grass(engine::map::TileNode& tile) const {
     TreeNodes::build(tile, TreeDistances::of_profile());
     FurnitureNodes::build(tile, FurnitureQuality::profile());
+    PitchNodes::build(tile);
 }
 
 }  // namespace game
