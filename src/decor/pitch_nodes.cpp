@@ -8,7 +8,7 @@
 #include "engine/scene3d/mesh_instance3d.h"
 #include "src/decor/pitch_materials.h"
 #include "src/systems/pitch_layout.h"
-#include "src/systems/terrain_manager.h"
+#include "src/systems/surface_height.h"
 
 namespace game {
 namespace {
@@ -52,7 +52,7 @@ void PitchNodes::build(engine::map::TileNode& tile) {
     const glm::vec3 origin = tile.global_transform().origin;
     PitchMeshBuilder builder;
     mesh_pitches(builder, tile.data(), [origin](glm::dvec2 p) {
-        return TerrainManager::get_height_at({origin.x + p.x, 0.0, origin.z + p.y}) - origin.y;
+        return SurfaceHeight::base_height({origin.x + p.x, origin.z + p.y}) - origin.y;
     });
     if (builder.is_empty()) return;
     auto* node = tile.emplace_child<engine::MeshInstance3D>(NODE);
