@@ -39,7 +39,8 @@ float pitch_noise(vec2 p) {
 }
 )";
 
-// Colour patches at the row's scale, a fine grain, and joints where the surface is laid in slabs.
+// Colour patches at the row's scale, a fine grain, and joints where the surface is laid in slabs;
+// the rows' colours are sRGB.
 constexpr const char* SURFACE_DECLARATIONS = R"(
 uniform vec3 base_color;
 uniform vec3 alt_color;
@@ -59,7 +60,7 @@ constexpr const char* SURFACE_FRAGMENT = R"(
         vec2 d = min(f, 1.0 - f) * joint_spacing;
         c = mix(c, joint_color, 1.0 - smoothstep(0.006, 0.014, min(d.x, d.y)));
     }
-    ALBEDO = c;
+    ALBEDO = srgb_to_linear(c);
     ROUGHNESS = rough;
 )";
 
@@ -76,7 +77,7 @@ constexpr const char* SKATE_FRAGMENT = R"(
         vec4 paint = texture(atlas, UV * 0.125);
         c = mix(c, paint.rgb, paint.a);
     }
-    ALBEDO = c;
+    ALBEDO = srgb_to_linear(c);
     ROUGHNESS = 0.8;
 )";
 

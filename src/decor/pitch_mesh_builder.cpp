@@ -15,7 +15,7 @@ PitchMeshBuilder::Bucket& PitchMeshBuilder::bucket(std::string_view mat) {
 }
 
 void PitchMeshBuilder::tri(std::string_view mat, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 normal, bool collide) {
-    if (glm::dot(glm::cross(b - a, c - a), normal) > 0.0F) std::swap(b, c);
+    if (glm::dot(glm::cross(b - a, c - a), normal) < 0.0F) std::swap(b, c);
     Bucket& out = bucket(mat);
     const bool top = std::abs(normal.y) > 0.7F;
     for (const glm::vec3& p : {a, b, c}) {

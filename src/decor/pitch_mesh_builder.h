@@ -3,8 +3,8 @@
 // copy, and turns them into one mesh with a surface per material. One per build, used by one
 // thread; it keeps nothing between builds.
 //
-// Triangles are stored clockwise as seen from the side their normal points to (the renderer's
-// front faces); texture coordinates are metres: (x, z) on tops, (x + z, −y) on walls.
+// Triangles are stored counter-clockwise as seen from the side their normal points to (the
+// renderer's front faces); texture coordinates are metres: (x, z) on tops, (x + z, −y) on walls.
 
 #include <functional>
 #include <memory>

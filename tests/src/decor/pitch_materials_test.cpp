@@ -15,25 +15,25 @@
 namespace game {
 namespace {
 
-TEST(PitchMeshBuilder, TrianglesAreStoredClockwiseFromTheirNormalWithMetreCoordinates) {
+TEST(PitchMeshBuilder, TrianglesFaceTheirNormalWithMetreCoordinates) {
     PitchMeshBuilder b;
     EXPECT_TRUE(b.is_empty());
     const glm::vec3 up{0.0F, 1.0F, 0.0F};
-    // Counter-clockwise seen from above: the last two vertices swap.
+    // Counter-clockwise seen from above (the renderer's front faces): kept.
     b.tri("line", {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, up);
-    // Already clockwise from above: kept.
+    // Clockwise from above: the last two vertices swap.
     b.tri("line", {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, up, true);
     // A wall quad facing +x, into another bucket.
     b.quad("slab_1", {2, 0, 0}, {2, 0, 1}, {2, 1, 1}, {2, 1, 0}, {1.0F, 0.0F, 0.0F});
     ASSERT_EQ(b.surfaces().size(), 2U);
     const PitchMeshBuilder::Bucket& lines = b.surfaces()[0];
-    EXPECT_EQ(lines.v[1], glm::vec3(1, 0, 0));
-    EXPECT_EQ(lines.v[2], glm::vec3(0, 0, 1));
-    EXPECT_EQ(lines.v[4], glm::vec3(1, 0, 0));
+    EXPECT_EQ(lines.v[1], glm::vec3(0, 0, 1));
+    EXPECT_EQ(lines.v[2], glm::vec3(1, 0, 0));
+    EXPECT_EQ(lines.v[4], glm::vec3(0, 0, 1));
     for (std::size_t t = 0; t < lines.v.size(); t += 3) {
-        EXPECT_LE(glm::dot(glm::cross(lines.v[t + 1] - lines.v[t], lines.v[t + 2] - lines.v[t]), up), 0.0F);
+        EXPECT_GT(glm::dot(glm::cross(lines.v[t + 1] - lines.v[t], lines.v[t + 2] - lines.v[t]), up), 0.0F);
     }
-    EXPECT_EQ(lines.uv[1], glm::vec2(1.0F, 0.0F));  // (x, z) on tops
+    EXPECT_EQ(lines.uv[2], glm::vec2(1.0F, 0.0F));  // (x, z) on tops
     const PitchMeshBuilder::Bucket& wall = b.surfaces()[1];
     for (std::size_t i = 0; i < wall.v.size(); ++i) {
         EXPECT_EQ(wall.uv[i], glm::vec2(wall.v[i].x + wall.v[i].z, -wall.v[i].y));
@@ -41,7 +41,7 @@ TEST(PitchMeshBuilder, TrianglesAreStoredClockwiseFromTheirNormalWithMetreCoordi
     }
     EXPECT_EQ(b.triangle_count(), 4);
     ASSERT_EQ(b.collision().size(), 3U);  // only the one flagged
-    EXPECT_EQ(b.collision()[1], glm::vec3(1, 0, 0));
+    EXPECT_EQ(b.collision()[1], glm::vec3(0, 0, 1));
 }
 
 class PitchMaterialsTest : public NullRendererTest {
