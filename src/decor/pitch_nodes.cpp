@@ -7,7 +7,9 @@
 #include "engine/map/tile_node.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "src/decor/pitch_materials.h"
+#include "src/decor/pitch_models.h"
 #include "src/systems/pitch_layout.h"
+#include "src/systems/skatepark_layout.h"
 #include "src/systems/surface_height.h"
 
 namespace game {
@@ -57,6 +59,25 @@ void PitchNodes::build(engine::map::TileNode& tile) {
     if (builder.is_empty()) return;
     auto* node = tile.emplace_child<engine::MeshInstance3D>(NODE);
     node->set_mesh(builder.to_mesh([](std::string_view name) { return PitchMaterials::get_material(name); }));
+    // The skatepark modules whose models exist stand on the park's slab.
+    for (const engine::map::TilePitch& pitch : tile.data().pitches) {
+        if (pitch.sport != "skateboard" || pitch.points.size() < 3) continue;
+        const SkateLayout layout = SkateparkLayout::layout(PitchOutline::of(pitch));
+        if (!layout.frame.valid) continue;
+        for (const SkatePlacement& pl : layout.placements) {
+            const PitchModel model = PitchModels::get_model(pl.model);
+            if (!model.lod0) continue;
+            const glm::dvec2 at = SkateparkLayout::to_tile(layout.frame, pl.uv);
+            const double y = SurfaceHeight::base_height({origin.x + at.x, origin.z + at.y}) - origin.y +
+                             engine::map::SKATEPARK_SLAB;
+            const glm::mat4 m = PitchModels::place(at, y, SkateparkLayout::placement_dir(layout.frame, pl));
+            engine::Transform3D t;
+            t.basis = glm::mat3(m);
+            t.origin = glm::vec3(m[3]);
+            auto* module = node->emplace_child<engine::MeshInstance3D>(pl.model, model.lod0);
+            module->set_transform(t);
+        }
+    }
 }
 
 }  // namespace game
