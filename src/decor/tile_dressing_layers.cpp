@@ -14,6 +14,7 @@
 #include "src/decor/grass_field.h"
 #include "src/decor/furniture_nodes.h"
 #include "src/decor/lamp_models.h"
+#include "src/decor/pitch_nodes.h"
 #include "src/decor/shop_glow.h"
 #include "src/decor/tree_layer.h"
 #include "src/decor/tree_nodes.h"
@@ -187,6 +188,7 @@ void TileDressingLayers::grass(engine::map::TileNode& tile) const {
     TreeNodes::build(tile, TreeDistances::of_profile());
     FurnitureNodes::build(tile, FurnitureQuality::profile());
     ShopGlow::register_fronts(&tile, tile.fronts());
+    PitchNodes::build(tile);
     // The lawns' strips, when the profile grows grass at all.
     if (GrassField::radius() <= 0.0) return;
     std::vector<std::vector<glm::dvec2>> outers;

@@ -46,7 +46,7 @@ public:
     static constexpr int MAX_TILES = 96;            // indexes kept in unloaded mode
     static constexpr int MAX_PENDING = 128;         // pending tiles kept in unloaded mode
     static constexpr std::string_view INDEX_LAYER = "index_surface";
-    static constexpr int INDEX_VERSION = 1;
+    static constexpr int INDEX_VERSION = 2;
     static constexpr int WORKER_KEEP = 9;           // neighbour indexes a worker keeps
     static constexpr double GLOBAL_CELL = 32.0;     // m
     static constexpr int COLLISION_CACHE_VERSION = 14;

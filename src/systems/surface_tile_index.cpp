@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/map/map_surfaces.h"
+#include "src/systems/pitch_layout.h"
 #include "src/systems/ribbon_mesher.h"
 #include "src/systems/surface_height.h"
 #include "src/systems/terrain_mesher.h"
@@ -103,6 +104,18 @@ void add_drapes(SurfaceTileIndex& index, const engine::map::TileData& data) {
         d.rect = engine::geom::bounds_of(d.poly);
         d.offset = pitch.sport == "skateboard" ? engine::map::SKATEPARK_SLAB : engine::map::PITCH_SLAB;
         index.drapes.push_back(std::move(d));
+    }
+    // The pads under the table-tennis tables stand at the pitch's height, wherever they reach.
+    for (const engine::map::TilePitch& pitch : data.pitches) {
+        if (pitch.sport != "table_tennis" || pitch.points.size() < 3) continue;
+        for (const PitchEquipment& table : PitchLayout::equipment(PitchOutline::of(pitch))) {
+            const std::array<glm::dvec2, 4> pad = PitchLayout::table_pad(table.pos, table.dir);
+            SurfaceDrape d;
+            d.poly.assign(pad.begin(), pad.end());
+            d.rect = engine::geom::bounds_of(d.poly);
+            d.offset = engine::map::PITCH_SLAB;
+            index.drapes.push_back(std::move(d));
+        }
     }
 }
 
