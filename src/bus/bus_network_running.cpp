@@ -247,13 +247,16 @@ std::string BusNetwork::wait_reason(const GuidedVehicle& v) const {
         }
         text += engine::format(" ; carrefour [%.0f, %.0f] (%s) tenu par [%s], demandes [%s]", span.first, span.second, refs.c_str(),
                                holders.c_str(), requests.c_str());
-        if (const GuidedVehicle* coming = traffic_->priority_coming(c)) {
+        if (const GuidedVehicle* coming = traffic_->priority_coming(c, line)) {
             const engine::Node* held_by = coming->blocker().get();
-            text += engine::format(", prioritaire attendu %.*s à %.0f m (%.*s, %.1f m/s, arrêté par %s)",
+            const double signal = coming->signal_ahead();
+            text += engine::format(", prioritaire attendu %.*s à %.0f m (%.*s, %.1f m/s, arrêté par %s, %s)",
                                    static_cast<int>(coming->vehicle_name().size()), coming->vehicle_name().data(),
                                    coming->head_distance(), static_cast<int>(coming->motion_state_name().size()),
                                    coming->motion_state_name().data(), coming->speed(),
-                                   held_by ? (held_by->name() + (held_by->parent() ? " sous " + held_by->parent()->name() : "")).c_str() : "-");
+                                   held_by ? (held_by->name() + (held_by->parent() ? " sous " + held_by->parent()->name() : "")).c_str() : "-",
+                                   std::isfinite(signal) ? engine::format("signal à %.0f m", coming->head_distance() + signal).c_str()
+                                                         : "voie ouverte");
         }
     }
     return text;

@@ -34,6 +34,7 @@ public:
     [[nodiscard]] float body_height() const override { return tram_->body_height(); }
     [[nodiscard]] float horn_pitch() const override { return tram_->horn_pitch(); }
     [[nodiscard]] engine::ObjectRef<engine::Node> blocker() const override { return tram_->blocker(); }
+    [[nodiscard]] double signal_ahead() const override { return tram_->signal_ahead(); }
 
 private:
     const GuidedVehicle* tram_;

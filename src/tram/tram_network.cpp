@@ -320,6 +320,7 @@ void TramNetwork::release_waiting() {
 double TramNetwork::free_distance_ahead(TramVehicle& tram) {
     double free = traffic_->free_distance(tram);
     tram.set_blocker({});
+    tram.set_signal_ahead(traffic_->signal_ahead(tram));
     const std::shared_ptr<TramLine>& line = tram.guided_line();
     engine::SceneTree* t = tree();
     if (!line || !t) return free;

@@ -58,8 +58,16 @@ struct ConflictZone {
 };
 
 // Conflict zones close together, reserved by one vehicle at a time.
+// Where the zones of a cluster pairing a line with a priority line lie on that priority line.
+struct PriorityCrossing {
+    int line = -1;      // the line that gives way
+    int priority = -1;  // the priority line
+    TrafficSpan span;   // the hull of those zones' spans on the priority line
+};
+
 struct JunctionCluster {
     TrafficSpans spans;
+    std::vector<PriorityCrossing> crossings;
     std::vector<const GuidedVehicle*> holders;
     std::vector<std::pair<const GuidedVehicle*, double>> requests;  // vehicle, time of its request
     double released_at = -std::numeric_limits<double>::infinity();
@@ -147,6 +155,9 @@ public:
     [[nodiscard]] const GuidedVehicle* leader_of(const GuidedVehicle& v, double reach = LEADER_REACH) const;
     // The holder of the first cluster ahead that v does not hold; nullptr when none.
     [[nodiscard]] const GuidedVehicle* signal_holder_ahead(const GuidedVehicle& v) const;
+    // m from v's head to the stop line before the first junction ahead that it does not hold
+    // (the one free_distance counts); infinite when that junction is its own or none is ahead.
+    [[nodiscard]] double signal_ahead(const GuidedVehicle& v) const;
     // Whether a body with its head at `head` on `line` may be put there now; `ignore` is the
     // vehicle to be placed (its own length is used and it is no obstacle to itself).
     [[nodiscard]] bool can_place(const TramLine& line, double head, std::span<const GuidedVehicle* const> vehicles,
@@ -169,8 +180,8 @@ public:
     [[nodiscard]] int holder_count(int c) const override;
     [[nodiscard]] const GuidedVehicle& holder(int c, int k) const override;
     [[nodiscard]] std::optional<glm::vec2> span_on(int c, const GuidedVehicle& v) const override;
-    // The priority vehicle for which cluster c is granted to nobody else; nullptr when none.
-    [[nodiscard]] const GuidedVehicle* priority_coming(int c) const;
+    // The priority vehicle for which cluster c is granted to no vehicle of `line`; nullptr when none.
+    [[nodiscard]] const GuidedVehicle* priority_coming(int c, int line) const;
 
 private:
     // The vehicle's line index, -1 when its line was not analysed.
@@ -186,7 +197,7 @@ private:
     [[nodiscard]] bool can_clear(const GuidedVehicle& v, const TrafficSpan& span, int line) const;
     [[nodiscard]] bool priority_close(const GuidedVehicle& v, const TrafficSpan& span, int line) const;
     [[nodiscard]] bool held_up(const GuidedVehicle& v, const JunctionCluster& c) const;
-    [[nodiscard]] const GuidedVehicle* coming_on(const JunctionCluster& c) const;
+    [[nodiscard]] const GuidedVehicle* coming_on(const JunctionCluster& c, int line) const;
     [[nodiscard]] bool still_holds(const GuidedVehicle* v, const JunctionCluster& c) const;
     // Whether a running vehicle is inside one of the cluster's spans, or near enough before it
     // to ask for it (priority lines left out).

@@ -351,6 +351,26 @@ void TramTraffic::build_clusters() {
     for (auto& list : clusters_by_line) {
         std::stable_sort(list.begin(), list.end(), [](const auto& x, const auto& y) { return x.second.first < y.second.first; });
     }
+    // Each zone between a line and a priority line, in the cluster whose span holds it on that line.
+    for (const ConflictZone& z : zones) {
+        int line = -1, prio = -1;
+        for (const auto& [l, span] : z.spans) (priority.contains(l) ? prio : line) = l;
+        if (line < 0 || prio < 0 || static_cast<size_t>(line) >= clusters_by_line.size()) continue;
+        const TrafficSpan& on_line = z.spans.at(line);
+        for (const auto& [c, span] : clusters_by_line[static_cast<size_t>(line)]) {
+            if (span.first > on_line.first || span.second < on_line.second) continue;
+            std::vector<PriorityCrossing>& crossings = clusters[static_cast<size_t>(c)].crossings;
+            const TrafficSpan& on_prio = z.spans.at(prio);
+            const auto found = std::find_if(crossings.begin(), crossings.end(),
+                                            [&](const PriorityCrossing& x) { return x.line == line && x.priority == prio; });
+            if (found == crossings.end()) {
+                crossings.push_back({line, prio, on_prio});
+            } else {
+                found->span = {std::min(found->span.first, on_prio.first), std::max(found->span.second, on_prio.second)};
+            }
+            break;
+        }
+    }
 }
 
 void TramTraffic::build_neighbours() {

@@ -123,16 +123,15 @@ const std::pair<int, TrafficSpan>* TramTraffic::cluster_ahead(int line, double h
     return &*found;
 }
 
-double TramTraffic::distance_ahead(const GuidedVehicle& v) const {
-    const int line = line_of(v);
+double TramTraffic::signal_ahead(const GuidedVehicle& v) const {
     const double head = v.head_distance();
-    double free = free_to_bodies(line, head, &v);
-    if (const auto* entry = cluster_ahead(line, head)) {
-        if (!holds(clusters[static_cast<size_t>(entry->first)], &v)) {
-            free = std::min(free, entry->second.first - SIGNAL_SETBACK - head + v.safety_gap());
-        }
-    }
-    return free;
+    const auto* entry = cluster_ahead(line_of(v), head);
+    if (entry == nullptr || holds(clusters[static_cast<size_t>(entry->first)], &v)) return INF;
+    return entry->second.first - SIGNAL_SETBACK - head;
+}
+
+double TramTraffic::distance_ahead(const GuidedVehicle& v) const {
+    return std::min(free_to_bodies(line_of(v), v.head_distance(), &v), signal_ahead(v) + v.safety_gap());
 }
 
 float TramTraffic::free_distance(const GuidedVehicle& v) const { return static_cast<float>(distance_ahead(v)); }
@@ -203,6 +202,9 @@ bool TramTraffic::priority_close(const GuidedVehicle& v, const TrafficSpan& span
     if (v.tail_distance() >= span.second || span.first - head >= PRIORITY_APPROACH) return false;
     if (head > span.first || !v.has_motion()) return true;
     if (v.motion_state() == TramMotionState::DWELLING) return v.dwell_left() <= PRIORITY_DWELL;
+    // Held at its own network's junction before this one, it stops short of it as it would at a
+    // stop; the junction granted, its next probe finds whoever crosses in front of it.
+    if (head + v.signal_ahead() <= span.first) return false;
     const TramStop* stop = lines[static_cast<size_t>(line)]->next_stop_after(head);
     return stop == nullptr || stop->distance > span.first;
 }
@@ -220,18 +222,21 @@ bool TramTraffic::held_up(const GuidedVehicle& v, const JunctionCluster& c) cons
                        [&](const auto& r) { return exists(r.first) && r.first->owns(blocker); });
 }
 
-const GuidedVehicle* TramTraffic::coming_on(const JunctionCluster& c) const {
-    for (const auto& [line, span] : c.spans) {
-        if (line < 0 || static_cast<size_t>(line) >= running_.size() || !priority.contains(line)) continue;
-        for (const GuidedVehicle* v : running_[static_cast<size_t>(line)]) {
-            if (priority_close(*v, span, line) && !held_up(*v, c)) return v;
+// A priority vehicle keeps the cluster from a vehicle of `line` only as it comes to where its own
+// line meets that one: a cluster chains junctions over hundreds of metres, and a tram at its far
+// end, on no path of this vehicle, is no reason to wait.
+const GuidedVehicle* TramTraffic::coming_on(const JunctionCluster& c, int line) const {
+    for (const PriorityCrossing& x : c.crossings) {
+        if (x.line != line || x.priority < 0 || static_cast<size_t>(x.priority) >= running_.size()) continue;
+        for (const GuidedVehicle* v : running_[static_cast<size_t>(x.priority)]) {
+            if (priority_close(*v, x.span, x.priority) && !held_up(*v, c)) return v;
         }
     }
     return nullptr;
 }
 
-const GuidedVehicle* TramTraffic::priority_coming(int c) const {
-    return c >= 0 && static_cast<size_t>(c) < clusters.size() ? coming_on(clusters[static_cast<size_t>(c)]) : nullptr;
+const GuidedVehicle* TramTraffic::priority_coming(int c, int line) const {
+    return c >= 0 && static_cast<size_t>(c) < clusters.size() ? coming_on(clusters[static_cast<size_t>(c)], line) : nullptr;
 }
 
 bool TramTraffic::approached(const JunctionCluster& c) const {
@@ -274,8 +279,9 @@ void TramTraffic::reserve(JunctionCluster& c) {
             if (!known) c.requests.emplace_back(v, time);
         }
     }
-    // Grant: the oldest request whose vehicle can clear the cluster.
-    if (!c.holders.empty() || time - c.released_at < CLEARANCE_DELAY || c.requests.empty() || coming_on(c) != nullptr) return;
+    // Grant: the oldest request whose vehicle can clear the cluster and meets no priority vehicle
+    // coming.
+    if (!c.holders.empty() || time - c.released_at < CLEARANCE_DELAY || c.requests.empty()) return;
     std::sort(c.requests.begin(), c.requests.end(), [this](const auto& a, const auto& b) {
         if (a.second != b.second) return a.second < b.second;
         return order_of(a.first) < order_of(b.first);
@@ -283,7 +289,7 @@ void TramTraffic::reserve(JunctionCluster& c) {
     for (auto r = c.requests.begin(); r != c.requests.end(); ++r) {
         const int line = line_of(*r->first);
         const TrafficSpan* span = span_of(c, line);
-        if (span == nullptr || !can_clear(*r->first, *span, line)) continue;
+        if (span == nullptr || !can_clear(*r->first, *span, line) || coming_on(c, line) != nullptr) continue;
         c.holders.push_back(r->first);
         c.requests.erase(r);
         return;

@@ -122,6 +122,7 @@ public:
     // Set by the network: the free distance ahead (m) for this tram; none: always clear.
     std::function<double(TramVehicle&)> obstacle_probe;
     void set_blocker(engine::ObjectRef<engine::Node> node) { blocker_ = node; }
+    void set_signal_ahead(double metres) { signal_ahead_ = metres; }
 
     // --- riding
     // m on the ground from the point to the nearest section's footprint; infinity without sections.
@@ -189,6 +190,7 @@ public:
     [[nodiscard]] std::string_view vehicle_name() const override { return name(); }
     [[nodiscard]] std::string_view motion_state_name() const override { return state_name(motion.state); }
     [[nodiscard]] engine::ObjectRef<engine::Node> blocker() const override { return blocker_; }
+    [[nodiscard]] double signal_ahead() const override { return signal_ahead_; }
     [[nodiscard]] float horn_pitch() const override { return body_.horn_pitch; }
 
     // --- reading
@@ -249,6 +251,7 @@ private:
     mutable std::vector<bool> rooms_known_;
     TramHeadsign headsign_;
     engine::ObjectRef<engine::Node> blocker_;
+    double signal_ahead_ = std::numeric_limits<double>::infinity();
     double pending_ = 0.0;                            // s not yet stepped
     double door_open_ = 0.0;
     TramMotionState seen_state_ = TramMotionState::RUNNING;

@@ -134,7 +134,71 @@ const Deck* deck_for_leg(const CityModel& city, Vec2 a, Vec2 b) {
     return best;
 }
 
+// The nearest point of `line` to p on a segment running p's way (`dir`), closer than `reach`.
+std::optional<Vec2> beside(const Polyline& line, Vec2 p, Vec2 dir, double reach) {
+    std::optional<Vec2> best;
+    double nearest = reach;
+    for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+        const Vec2 a = line[k], b = line[k + 1];
+        if (std::min(a.x, b.x) > p.x + reach || std::max(a.x, b.x) < p.x - reach || std::min(a.z, b.z) > p.z + reach ||
+            std::max(a.z, b.z) < p.z - reach) {
+            continue;
+        }
+        const Vec2 ab = b - a;
+        const double len = ab.length();
+        if (len <= 0.0 || ab.dot(dir) / len < SHARE_ALIGN) continue;
+        const double t = std::clamp((p - a).dot(ab) / (len * len), 0.0, 1.0);
+        const Vec2 q = a + ab * t;
+        if (const double d = (p - q).length(); d < nearest) {
+            nearest = d;
+            best = q;
+        }
+    }
+    return best;
+}
+
 }  // namespace
+
+void share_track(Polyline& points, const std::vector<Polyline>& earlier) {
+    const std::size_t n = points.size();
+    if (n < 2) return;
+    std::vector<std::optional<Vec2>> onto(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        Vec2 dir = points[std::min(i + 1, n - 1)] - points[i == 0 ? 0 : i - 1];
+        const double len = dir.length();
+        if (len <= 0.0) continue;
+        dir = dir * (1.0 / len);
+        double nearest = SAME_TRACK;
+        for (const Polyline& line : earlier) {
+            const std::optional<Vec2> q = beside(line, points[i], dir, nearest);
+            if (!q) continue;
+            nearest = (*q - points[i]).length();
+            onto[i] = q;
+        }
+    }
+    // Onto the other track over SHARE_TAPER from where the two come that close, as a switch does.
+    const std::vector<double> d = distances_of(points);
+    std::vector<double> from_free(n, INFINITY), to_free(n, INFINITY);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!onto[i]) {
+            from_free[i] = 0.0;
+        } else if (i > 0) {
+            from_free[i] = from_free[i - 1] + (d[i] - d[i - 1]);
+        }
+    }
+    for (std::size_t i = n; i-- > 0;) {
+        if (!onto[i]) {
+            to_free[i] = 0.0;
+        } else if (i + 1 < n) {
+            to_free[i] = to_free[i + 1] + (d[i + 1] - d[i]);
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!onto[i]) continue;
+        const double w = std::min(1.0, std::min(from_free[i], to_free[i]) / SHARE_TAPER);
+        points[i] = points[i] + (*onto[i] - points[i]) * w;
+    }
+}
 
 std::optional<std::vector<TramRoute>> parse_tram_routes(std::string_view text) {
     const std::string_view first = text.substr(0, text.find('\n'));
@@ -262,6 +326,7 @@ Json tram_lines_json(const std::vector<TramRoute>& routes, const CityModel& city
         return wet;
     };
     Json lines = Json::array();
+    std::vector<Polyline> laid;
     for (const TramRoute& route : routes) {
         if (route.stops.size() < 2) continue;
         // The path's vertices: the stops, and the two ends of a deck's axis on a leg that would
@@ -287,6 +352,8 @@ Json tram_lines_json(const std::vector<TramRoute>& routes, const CityModel& city
         // to the right of that line, so a street's two tracks lie a double track's width apart.
         TramTrack track = round_corners(vertices);
         track.points = offset_polyline(track.points, -TRAM_TRACK_SIDE);
+        share_track(track.points, laid);
+        laid.push_back(track.points);
         const Polyline& pts = track.points;
         const std::size_t segments = pts.size() - 1;
         const auto middle = [&](std::size_t i) { return (pts[i] + pts[i + 1]) * 0.5; };

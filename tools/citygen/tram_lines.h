@@ -22,8 +22,9 @@ inline constexpr const char* TRAM_LINES_FILE = "tram/tram_lines.json";
 
 // TAN's daytime weekday interval between two trams of a line, in seconds, by ref: line 1 every
 // 4 minutes. Written under "headways" in the tram line file, from which the game spreads its
-// trams. Lines 2 and 3 (every 5 minutes) are left out for now: with that many trams, those
-// standing near Pirmil keep the buses from their crossing there (see the README).
+// trams. Lines 2 and 3 (every 5 minutes) are left out for now: with that many trams, the four
+// of them crossing the buses' Pirmil junction keep the C4 from it past the minute it may wait
+// (see the README).
 struct TramHeadway {
     const char* ref;
     double seconds;
@@ -57,6 +58,17 @@ inline constexpr double TRAM_TRACK_SIDE = 1.65;
 // turns on 26 m), and the longest step between two points on an arc.
 inline constexpr double TRAM_CURVE_RADIUS = 26.0 + TRAM_TRACK_SIDE;  // m
 inline constexpr double TRAM_ARC_STEP = 2.0;       // m
+
+// Lines that serve the same stops one after the other run there on one track, but each line's
+// corners are rounded for its own legs, so their tracks come out a metre or so apart, closer than
+// a tram is wide: the game would take every such stretch for a junction, one tram at a time. A
+// point of a line that lies closer than SAME_TRACK to a line laid before it, running its way
+// (directions within SHARE_ALIGN), is moved onto that track, tapering in and out over
+// SHARE_TAPER from where the two come that close.
+inline constexpr double SAME_TRACK = 2.4;    // m, a tram's width
+inline constexpr double SHARE_ALIGN = 0.9;   // cosine
+inline constexpr double SHARE_TAPER = 20.0;  // m
+void share_track(Polyline& points, const std::vector<Polyline>& earlier);
 
 // Parses the routes table (one header line; rows in route and stop order); nullopt with a
 // warning when the header is not the expected one or a row is unreadable.

@@ -54,8 +54,9 @@ engine::Task<void> BusC4Scenario::run(ScenarioLauncher& r) {
     // --- boarding
     const auto at_platform = [bus] { return bus && bus->is_stopped_at_platform(); };
     if (!co_await r._wait_until(at_platform, BOARD_STOP_WAIT)) {
-        co_return r._fail(engine::format("le C4 ne s'arrête pas à %s (avant à %.0f m, arrêt à %.0f m)", BOARD_AT,
-                                         bus ? bus->head_distance() : 0.0, p.stop.distance));
+        co_return r._fail(engine::format("le C4 ne s'arrête pas à %s (avant à %.0f m, arrêt à %.0f m ; %s)", BOARD_AT,
+                                         bus ? bus->head_distance() : 0.0, p.stop.distance,
+                                         bus && net ? net->wait_reason(*bus.get()).c_str() : "bus disparu"));
     }
     r._check(std::abs(bus->head_distance() - p.stop.distance) < STOP_TOLERANCE, engine::format("C4 arrêté à %s", BOARD_AT));
     const std::string label = std::string(bus->line_ref()) + std::string(RideInfo::ARROW) + std::string(RideInfo::destination(p.route->name));

@@ -4,6 +4,7 @@
 // of guided lines handed to the road graph. The vehicle is a chain of sections placed on its
 // line, front first, each a box of the vehicle's width and height and of its own length.
 
+#include <limits>
 #include <string_view>
 
 #include "engine/core/object.h"
@@ -60,6 +61,9 @@ public:
     [[nodiscard]] virtual engine::ObjectRef<engine::Node> blocker() const { return {}; }
     // Whether the node is its own or part of its body (what another vehicle's probe finds of it).
     [[nodiscard]] virtual bool owns(const engine::Node* /*node*/) const { return false; }
+    // m ahead of its head where its own network's junction signal held it at its last step (the
+    // stop line before a junction it does not hold); infinite when no signal held it.
+    [[nodiscard]] virtual double signal_ahead() const { return std::numeric_limits<double>::infinity(); }
 
     // The name of a motion state, as motion_state_name gives it.
     [[nodiscard]] static std::string_view state_name(TramMotionState s);

@@ -34,6 +34,7 @@ public:
     [[nodiscard]] float width() const override { return 2.4f; }
     [[nodiscard]] float body_height() const override { return 3.5f; }
     [[nodiscard]] engine::ObjectRef<engine::Node> blocker() const override { return blocker_; }
+    [[nodiscard]] double signal_ahead() const override { return signal_; }
     [[nodiscard]] bool owns(const engine::Node* node) const override {
         for (; node != nullptr; node = node->parent()) {
             if (node == body_) return true;
@@ -49,6 +50,7 @@ public:
     double dwell_ = 0.0;
     double gap_ = 0.0;
     double speed_ = 0.0;
+    double signal_ = INF;
     std::vector<engine::Transform3D> parts_;
     engine::ObjectRef<engine::Node> blocker_;
     const engine::Node* body_ = nullptr;
@@ -96,7 +98,9 @@ TEST(TramTrafficReservation, AVehicleThatDoesNotHoldTheClusterStopsSevenMetresBe
     // Kept gap 2 m: the motion stops 2 m short of the distance given, at 43 m.
     EXPECT_DOUBLE_EQ(b.head_distance() + t.free_distance(b) - b.gap_, 43.0);
     EXPECT_EQ(t.signal_holder_ahead(b), &a);
+    EXPECT_DOUBLE_EQ(b.head_distance() + t.signal_ahead(b), 43.0);  // its stop line, 3 m before the span
     EXPECT_EQ(t.free_distance(a), INFINITY);  // it holds the cluster and nothing is ahead
+    EXPECT_EQ(t.signal_ahead(a), INFINITY);
     EXPECT_EQ(t.signal_holder_ahead(a), nullptr);
     const auto span = t.span_on(0, b);
     ASSERT_TRUE(span.has_value());
@@ -193,9 +197,15 @@ TEST(TramTrafficReservation, BusesGiveWayToATramThatWillNotStopBeforeTheCluster)
         TramMotionState state;
         double dwell;
         bool bus_granted;
+        double signal = INF;  // m from the tram's head to its own network's stop line
     };
+    // The crossing starts 145 m along the tram's line; a tram 100 m before it has its head at 46 m.
     const Case cases[] = {
         {"tram 100 m before", -54.0, TramMotionState::RUNNING, 0.0, false},
+        {"tram held by its own junction 24 m short of it", -54.0, TramMotionState::RUNNING, 0.0, true, 75.0},
+        {"tram held by its own junction with its head 2 m into it", -54.0, TramMotionState::RUNNING, 0.0, false, 101.0},
+        {"tram inside, held by its own junction", 50.0, TramMotionState::RUNNING, 0.0, false, 5.0},
+        {"tram dwelling, 10 s left, its own junction ahead held", -54.0, TramMotionState::DWELLING, 10.0, false, 76.0},
         {"tram 160 m before", -114.0, TramMotionState::RUNNING, 0.0, true},
         {"tram inside", 50.0, TramMotionState::RUNNING, 0.0, false},
         {"tram past it", 100.0, TramMotionState::RUNNING, 0.0, true},
@@ -208,11 +218,48 @@ TEST(TramTrafficReservation, BusesGiveWayToATramThatWillNotStopBeforeTheCluster)
         Vehicle bus(0, 30.0, 18.0), tram(1, c.tram_head + 100.0, 40.0);
         tram.state_ = c.state;
         tram.dwell_ = c.dwell;
+        tram.signal_ = c.signal;
         const Vehicles all{&bus, &tram};
         t.update(0.5, all);
         EXPECT_EQ(holds(t, 0, bus), c.bus_granted) << c.what;
         EXPECT_FALSE(holds(t, 0, tram)) << c.what;
         EXPECT_EQ(t.intrusions(), 0) << c.what;
+    }
+}
+
+// Bus route 0 runs east along z = 0; the tram (line 1) crosses it at x = 150 and bus route 2 at
+// x = 120, 30 m away: one cluster. A tram 45 m before its crossing keeps the cluster from a bus of
+// route 0, whose path it is about to cross, and not from a bus of route 2, whose path it never
+// meets.
+TEST(TramTrafficReservation, ATramKeepsTheClusterOnlyFromTheBusesWhosePathItCrosses) {
+    struct Case {
+        const char* what;
+        int bus_line;
+        double bus_head;
+        bool granted;
+    };
+    const Case cases[] = {
+        {"a bus of the route the tram crosses", 0, 90.0, false},
+        {"a bus of the route beside it", 2, 130.0, true},
+    };
+    for (const Case& c : cases) {
+        TramTraffic t;
+        t.conflict_distance = 3.5;
+        t.vehicle_length = 24.4;
+        t.priority = {1};
+        t.analyze({line_through({{0, 0}, {300, 0}}), line_through({{150, -150}, {150, 250}}), line_through({{120, -150}, {120, 250}})});
+        ASSERT_EQ(t.clusters.size(), 1u);
+        Vehicle bus(c.bus_line, c.bus_head, 18.0), tram(1, 100.0, 40.0);
+        tram.speed_ = 8.0;
+        const Vehicles all{&bus, &tram};
+        t.update(0.5, all);
+        EXPECT_EQ(holds(t, 0, bus), c.granted) << c.what;
+        EXPECT_EQ(t.priority_coming(0, c.bus_line) == &tram, !c.granted) << c.what;
+        // Once the tram is past its crossing, the bus of route 0 gets the cluster too.
+        tram.head_ = 220.0;
+        t.update(0.5, all);
+        t.update(2.0, all);
+        EXPECT_TRUE(holds(t, 0, bus)) << c.what;
     }
 }
 

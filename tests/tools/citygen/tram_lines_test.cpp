@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -104,6 +105,48 @@ INSTANTIATE_TEST_SUITE_P(Turns, RoundedCorner,
                          ::testing::Values(CornerCase{"gentle", 12.0}, CornerCase{"right_angle", 90.0},
                                            CornerCase{"hairpin_left", -120.0}, CornerCase{"slight", 3.0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A line laid beside an earlier one over x in [100, 250] (5 m off elsewhere): running its way
+// closer than a tram is wide it moves onto the earlier track, easing over and back by no more
+// than its offset over the taper's length; farther off, or running the other way, it stays where it was.
+TEST(TramSharedTrack, ALineBesideAnEarlierOneRunningItsWayMovesOntoItsTrack) {
+    struct Case {
+        const char* what;
+        double offset;  // m beside the earlier track over the stretch
+        bool reversed;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"1.2 m beside, same way", 1.2, false, true},
+        {"0.4 m beside, same way", 0.4, false, true},
+        {"3 m beside, same way", 3.0, false, false},
+        {"1.2 m beside, the other way", 1.2, true, false},
+    };
+    Polyline earlier;
+    for (double x = 0.0; x <= 350.0; x += 5.0) earlier.push_back({x, 0.0});
+    for (const Case& c : cases) {
+        Polyline line;
+        for (double x = 0.0; x <= 350.0; x += 5.0) line.push_back({x, x >= 100.0 && x <= 250.0 ? c.offset : 5.0});
+        if (c.reversed) std::reverse(line.begin(), line.end());
+        const Polyline before = line;
+        share_track(line, {earlier});
+        double steepest = 0.0;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const double x = line[i].x;
+            EXPECT_DOUBLE_EQ(x, before[i].x) << c.what;
+            if (i > 0) {
+                const double moved = std::abs((line[i].z - before[i].z) - (line[i - 1].z - before[i - 1].z));
+                steepest = std::max(steepest, moved / (before[i] - before[i - 1]).length());
+            }
+            if (x < 100.0 || x > 250.0 || !c.shared) {
+                EXPECT_DOUBLE_EQ(line[i].z, before[i].z) << c.what << " at x = " << x;
+            } else if (x >= 100.0 + SHARE_TAPER && x <= 250.0 - SHARE_TAPER) {
+                EXPECT_NEAR(line[i].z, 0.0, 1e-9) << c.what << " at x = " << x;
+            }
+        }
+        EXPECT_LE(steepest, c.offset / SHARE_TAPER + 1e-9) << c.what;  // per metre of the line
+    }
+}
 
 }  // namespace
 }  // namespace citygen
