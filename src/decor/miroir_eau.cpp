@@ -166,6 +166,8 @@ void MiroirEau::set_up() {
     make_mist();
     if (!cheap_) make_leds();
     step(0.0, true);
+    engine::log::info(engine::format("MiroirEau : %d surfaces de dalle, %d buses, %zu jets, brume %s", slab_surfaces_, nozzle_surfaces_,
+                                     jets_local_.size(), mist_ ? "oui" : "non"));
 }
 
 void MiroirEau::read_files() {
@@ -233,6 +235,7 @@ void MiroirEau::dress_surfaces() {
                     slab_->set_param("has_albedo", 1);
                 }
                 mi.set_surface_override_material(s, slab_);
+                ++slab_surfaces_;
             } else if (name == "miroir_buse") {
                 if (!nozzle_) {
                     nozzle_settings_ = standard ? *standard : engine::render::StandardMaterial{};
@@ -241,6 +244,7 @@ void MiroirEau::dress_surfaces() {
                     nozzle_ = std::make_shared<engine::Material>(nozzle_settings_);
                 }
                 mi.set_surface_override_material(s, nozzle_);
+                ++nozzle_surfaces_;
             }
         }
     });

@@ -111,6 +111,8 @@ private:
     engine::render::StandardMaterial mist_settings_;
     std::vector<engine::Light3D*> leds_;
     double started_ms_ = 0.0;
+    int slab_surfaces_ = 0;
+    int nozzle_surfaces_ = 0;
 };
 
 }  // namespace game
