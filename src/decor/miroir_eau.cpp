@@ -86,6 +86,8 @@ engine::render::SurfaceArrays quad(float w, float h) {
 
 MiroirEau::MiroirEau() : engine::Node3D(NODE_NAME) { set_process(true); }
 
+MiroirEau::~MiroirEau() { free_jets(); }
+
 bool MiroirEau::is_cheap() {
     const std::string preset = FurnitureQuality::preset();
     return preset == "tres_bas" || preset == "mobile" || preset == "bas";
@@ -152,6 +154,7 @@ void MiroirEau::apply_viewpoint(const engine::io::Json& vp) {
 }
 
 void MiroirEau::_enter_tree() {
+    engine::Node3D::_enter_tree();
     if (!set_up_) set_up();
 }
 
@@ -164,6 +167,7 @@ void MiroirEau::set_up() {
     read_files();
     dress_surfaces();
     make_mist();
+    make_jets();
     if (!cheap_) make_leds();
     step(0.0, true);
     engine::log::info(engine::format("MiroirEau : %d surfaces de dalle, %d buses, %zu jets, brume %s", slab_surfaces_, nozzle_surfaces_,
@@ -214,6 +218,98 @@ METALLIC = 0.0;
 ALPHA = 1.0;
 )";
     return code;
+}
+
+engine::render::ShaderCode MiroirEau::jet_shader_code() {
+    engine::render::ShaderCode code;
+    code.declarations = R"(
+uniform float level;
+uniform float max_height;
+uniform vec3 tint;
+)";
+    // Each nozzle's jet pulses on its own beat (its index in the instance's custom x) and
+    // flares out as it rises.
+    code.vertex = R"(
+float n = INSTANCE_CUSTOM.x;
+float h = VERTEX.y + 0.5;
+float pulse = 0.3 + 0.7 * abs(sin(0.45 * TIME + 0.7 * n));
+float jitter = 1.0 + 0.06 * sin(23.0 * TIME + 3.1 * n);
+VERTEX.xz *= 1.0 + 0.6 * h;
+VERTEX.y = h * max_height * level * pulse * jitter;
+)";
+    code.fragment = R"(
+ALBEDO = tint;
+ALPHA = level * (0.55 - 0.4 * (UV.y)) * (0.7 + 0.3 * sin(31.0 * TIME + 40.0 * UV.y));
+)";
+    code.transparency = engine::render::Transparency::alpha_blend;
+    code.cull = engine::render::CullMode::disabled;
+    code.unshaded = true;
+    return code;
+}
+
+void MiroirEau::make_jets() {
+    engine::render::RenderServer* rs = engine::World3D::current().render;
+    if (!rs || jets_local_.empty()) return;
+    // An open cone of height 1 centred on its middle, six sides, no caps; v runs up.
+    engine::render::SurfaceArrays cone;
+    constexpr int SIDES = 6;
+    for (int i = 0; i <= SIDES; ++i) {
+        const float a = static_cast<float>(i) / SIDES * 6.2831853F;
+        const glm::vec3 d(std::cos(a), 0.0F, std::sin(a));
+        cone.positions.push_back(d * 0.07F + glm::vec3(0.0F, -0.5F, 0.0F));
+        cone.positions.push_back(d * 0.015F + glm::vec3(0.0F, 0.5F, 0.0F));
+        cone.normals.push_back(d);
+        cone.normals.push_back(d);
+        cone.uvs.emplace_back(static_cast<float>(i) / SIDES, 0.0F);
+        cone.uvs.emplace_back(static_cast<float>(i) / SIDES, 1.0F);
+    }
+    for (uint32_t i = 0; i < SIDES; ++i) {
+        const uint32_t b = 2 * i;
+        cone.indices.insert(cone.indices.end(), {b, b + 2, b + 1, b + 1, b + 2, b + 3});
+    }
+    jet_server_ = rs;
+    jet_material_ = std::make_shared<engine::Material>(rs->shader_create(jet_shader_code()));
+    jet_material_->set_param("level", 0.0F);
+    jet_material_->set_param("max_height", static_cast<float>(JET_HEIGHT));
+    jet_material_->set_param("tint", glm::vec3(0.92F, 0.95F, 1.0F));
+    jet_mesh_ = rs->mesh_create();
+    rs->mesh_add_surface(jet_mesh_, cone);
+    jet_multimesh_ = rs->multimesh_create();
+    rs->multimesh_set_mesh(jet_multimesh_, jet_mesh_);
+    rs->multimesh_allocate(jet_multimesh_, static_cast<uint32_t>(jets_local_.size()));
+    for (uint32_t i = 0; i < jets_local_.size(); ++i) {
+        glm::mat4 t(1.0F);
+        t[3] = glm::vec4(jets_local_[i].x, 0.0F, jets_local_[i].y, 1.0F);
+        rs->multimesh_instance_set_transform(jet_multimesh_, i, t);
+        rs->multimesh_instance_set_custom_data(jet_multimesh_, i, glm::vec4(static_cast<float>(i), 0.0F, 0.0F, 0.0F));
+    }
+    jets_instance_ = rs->instance_create();
+    rs->instance_set_multimesh(jets_instance_, jet_multimesh_);
+    rs->instance_set_material_override(jets_instance_, jet_material_->id());
+    rs->instance_set_cast_shadows(jets_instance_, engine::render::ShadowCasting::off);
+    rs->instance_set_custom_aabb(jets_instance_, engine::render::Aabb{glm::vec3(-50.0F, 0.0F, -50.0F),
+                                                                      glm::vec3(100.0F, static_cast<float>(JET_HEIGHT) + 0.5F, 100.0F)});
+    rs->instance_set_transform(jets_instance_, global_transform().to_mat4());
+    rs->instance_set_visible(jets_instance_, false);
+}
+
+void MiroirEau::free_jets() {
+    if (!jet_server_ || jet_server_ != engine::World3D::current().render) return;
+    jet_server_->free(jets_instance_);
+    jet_server_->free(jet_multimesh_);
+    jet_server_->free(jet_mesh_);
+    jet_server_ = nullptr;
+}
+
+void MiroirEau::_exit_tree() {
+    if (jet_server_ && jets_instance_.is_valid()) jet_server_->instance_set_visible(jets_instance_, false);
+    jets_visible_ = false;
+    engine::Node3D::_exit_tree();
+}
+
+void MiroirEau::_global_transform_changed() {
+    engine::Node3D::_global_transform_changed();
+    if (jet_server_ && jets_instance_.is_valid()) jet_server_->instance_set_transform(jets_instance_, global_transform().to_mat4());
 }
 
 void MiroirEau::dress_surfaces() {
@@ -335,8 +431,17 @@ void MiroirEau::step(double delta, bool snap) {
         const bool on = levels_.mist > 0.5;
         if (on != mist_->emitting()) mist_->set_emitting(on);
     }
+    if (jet_server_ && jets_instance_.is_valid()) {
+        const bool on = levels_.jets > 0.02 && is_inside_tree();
+        if (on != jets_visible_) {
+            jets_visible_ = on;
+            jet_server_->instance_set_visible(jets_instance_, on);
+        }
+        if (on) jet_material_->set_param("level", static_cast<float>(levels_.jets));
+    }
     const glm::vec3 led = LED_COLORS[static_cast<size_t>(led_index(steady_ms() - started_ms_))];
     const glm::vec3 tint = glm::mix(TINT, glm::min(led * 1.15F, glm::vec3(1.0F)), static_cast<float>(levels_.lights));
+    if (jet_material_) jet_material_->set_param("tint", tint);
     if (mist_material_) {
         const float alpha = levels_.lights < 0.5 ? 0.8F : 0.55F;
         if (mist_settings_.albedo_color != glm::vec4(tint, alpha)) {

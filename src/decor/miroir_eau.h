@@ -15,11 +15,15 @@
 #include <glm/vec3.hpp>
 
 #include "engine/render/material_settings.h"
+#include "engine/render/render_handles.h"
 #include "engine/scene3d/node3d.h"
 #include "src/decor/miroir_eau_cycle.h"
 #include "src/essais/contracts/capture_contracts.h"
 
 namespace engine {
+namespace render {
+class RenderServer;
+}
 class Light3D;
 class Material;
 class Particles3D;
@@ -53,6 +57,7 @@ public:
     };
 
     MiroirEau();
+    ~MiroirEau() override;
 
     // Cheap mode, decided once at set-up: the phone-class and the lowest quality presets.
     [[nodiscard]] static bool is_cheap();
@@ -83,10 +88,18 @@ public:
     [[nodiscard]] const std::vector<engine::Light3D*>& leds() const { return leds_; }
 
     [[nodiscard]] static engine::render::ShaderCode slab_shader_code();
+    [[nodiscard]] static engine::render::ShaderCode jet_shader_code();
+    // The jets' instance (one multimesh, one instance per nozzle), shown while the jets run.
+    [[nodiscard]] engine::render::InstanceId jets_instance() const { return jets_instance_; }
+    [[nodiscard]] engine::render::MultimeshId jets_multimesh() const { return jet_multimesh_; }
+    [[nodiscard]] const std::shared_ptr<engine::Material>& jet_material() const { return jet_material_; }
+    [[nodiscard]] bool jets_visible() const { return jets_visible_; }
 
 protected:
     void _enter_tree() override;
     void _process(double delta) override;
+    void _exit_tree() override;
+    void _global_transform_changed() override;
 
 private:
     void set_up();
@@ -94,6 +107,8 @@ private:
     void dress_surfaces();
     void make_mist();
     void make_leds();
+    void make_jets();
+    void free_jets();
     void step(double delta, bool snap);
     [[nodiscard]] const WorldClock* clock();
 
@@ -112,6 +127,12 @@ private:
     std::vector<engine::Light3D*> leds_;
     double started_ms_ = 0.0;
     int slab_surfaces_ = 0;
+    engine::render::MeshId jet_mesh_;
+    engine::render::MultimeshId jet_multimesh_;
+    engine::render::InstanceId jets_instance_;
+    std::shared_ptr<engine::Material> jet_material_;
+    engine::render::RenderServer* jet_server_ = nullptr;
+    bool jets_visible_ = false;
     int nozzle_surfaces_ = 0;
 };
 

@@ -151,6 +151,19 @@ TEST_F(MiroirEauNodeTest, DressesTheSlabAndNozzlesAndFollowsTheDailyCycle) {
     ASSERT_NE(nozzle, nullptr);
     EXPECT_GT(nozzle->emission.b, 0.3F);
     EXPECT_FLOAT_EQ(nozzle->emission_energy, 4.0F);
+
+    // The jets of the same show, one instance per nozzle, shown once they run.
+    EXPECT_FALSE(m->jets_visible());
+    clock_->hour = 22.0 + 7.0 / 60.0;
+    tree.iteration(0.1);
+    EXPECT_TRUE(m->jets_visible());
+    const engine::render::ShaderValue* level = render_.material_get_param(m->jet_material()->id(), "level");
+    ASSERT_NE(level, nullptr);
+    EXPECT_NEAR(std::get<float>(*level), 0.12F, 1e-5F);  // 2 × 0.6 × 0.1 of the way
+    EXPECT_EQ(render_.multimesh_get_instance_count(m->jets_multimesh()), 10U);
+    clock_->hour = 22.5;
+    for (int i = 0; i < 40; ++i) tree.iteration(0.1);
+    EXPECT_FALSE(m->jets_visible());
 }
 
 TEST_F(MiroirEauNodeTest, ViewpointsForceAPhaseAndAMonthUntilTheNext) {
