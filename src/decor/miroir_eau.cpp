@@ -18,6 +18,7 @@
 #include "engine/scene3d/particles3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/decor/landmark_parts.h"
+#include "src/player/contracts/player_character.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/systems/furniture_quality.h"
 
@@ -119,9 +120,8 @@ MiroirEau::Levels MiroirEau::advance(const Levels& levels, const MiroirEauCycle:
 int MiroirEau::led_index(double ms) { return static_cast<int>(std::fmod(std::floor(std::max(ms, 0.0) / LED_PERIOD_MS), 3.0)); }
 
 bool MiroirEau::contains_local(glm::vec2 p) const {
-    if (outline_local_.size() < 3) return false;
-    std::vector<glm::dvec2> ring(outline_local_.begin(), outline_local_.end());
-    return engine::geom::point_in_polygon(ring, glm::dvec2(p));
+    if (outline_ring_.size() < 3) return false;
+    return engine::geom::point_in_polygon(outline_ring_, glm::dvec2(p));
 }
 
 int MiroirEau::current_month() const {
@@ -168,6 +168,7 @@ void MiroirEau::set_up() {
     dress_surfaces();
     make_mist();
     make_jets();
+    make_splash();
     if (!cheap_) make_leds();
     step(0.0, true);
     engine::log::info(engine::format("MiroirEau : %d surfaces de dalle, %d buses, %zu jets, brume %s", slab_surfaces_, nozzle_surfaces_,
@@ -178,6 +179,7 @@ void MiroirEau::read_files() {
     const auto dir = engine::os::Folders::data_dir();
     if (const std::optional<Json> plan = engine::io::read_json(dir / PLAN_PATH, CLASS)) {
         outline_local_ = plan_points(plan->value("outline", Json::array()));
+        outline_ring_.assign(outline_local_.begin(), outline_local_.end());
     }
     if (outline_local_.size() < 3) engine::log::warning(CLASS, engine::format("%s sans contour", PLAN_PATH));
     if (const std::optional<Json> marks = engine::io::read_json(dir / MARKS_PATH, CLASS)) {
@@ -396,6 +398,52 @@ void MiroirEau::make_mist() {
     mist_->set_emitting(false);
 }
 
+void MiroirEau::make_splash() {
+    engine::render::RenderServer* rs = engine::World3D::current().render;
+    if (!rs) return;
+    engine::render::ParticlesSettings s;
+    s.amount = cheap_ ? 12U : 24U;
+    s.lifetime = 0.5F;
+    s.one_shot = false;
+    s.explosiveness = 0.0F;
+    s.emission_radius = 0.15F;
+    s.direction = glm::vec3(0.0F, 1.0F, 0.0F);
+    s.spread = 40.0F;
+    s.velocity_min = 1.0F;
+    s.velocity_max = 2.2F;
+    s.gravity = glm::vec3(0.0F, -9.8F, 0.0F);
+    s.scale_min = 0.6F;
+    s.scale_max = 1.0F;
+    engine::render::StandardMaterial m;
+    m.albedo_color = glm::vec4(0.85F, 0.9F, 0.95F, 0.6F);
+    m.unshaded = true;
+    m.cull = engine::render::CullMode::disabled;
+    m.transparency = engine::render::Transparency::alpha_blend;
+    splash_material_ = std::make_shared<engine::Material>(m);
+    auto mesh = std::make_shared<engine::Mesh>();
+    mesh->add_surface(quad(0.05F, 0.05F), splash_material_->id());
+    splash_ = emplace_child<engine::Particles3D>("Eclaboussures", s, std::move(mesh));
+    splash_->set_as_top_level(true);  // it follows the player, not the slab
+    splash_->set_cast_shadows(engine::render::ShadowCasting::off);
+    splash_->set_emitting(false);
+}
+
+void MiroirEau::update_splash() {
+    if (!splash_) return;
+    bool on = false;
+    const PlayerCharacter* player = nullptr;
+    if (levels_.film > SPLASH_FILM && tree()) player = tree()->first_in_group<PlayerCharacter>(PlayerCharacter::GROUP);
+    if (player) {
+        const glm::vec3 world = glm::vec3(player->world_origin());
+        const glm::vec3 local = global_transform().inverse().xform(world);
+        const glm::dvec3 v = player->world_velocity();
+        const double speed = std::sqrt(v.x * v.x + v.z * v.z);
+        on = speed > SPLASH_SPEED && std::abs(local.y) <= SPLASH_HEIGHT && contains_local({local.x, local.z});
+        if (on) splash_->set_global_position(world + glm::vec3(0.0F, 0.05F, 0.0F));
+    }
+    if (on != splash_->emitting()) splash_->set_emitting(on);
+}
+
 void MiroirEau::make_leds() {
     for (size_t k = 0; const glm::vec2& p : led_points(jets_local_)) {
         engine::render::LightSettings s;
@@ -456,6 +504,7 @@ void MiroirEau::step(double delta, bool snap) {
             nozzle_->set(nozzle_settings_);
         }
     }
+    update_splash();
     for (engine::Light3D* light : leds_) {
         const bool on = levels_.lights > 0.02;
         const float energy = on ? static_cast<float>(1.5 * levels_.lights) : 0.0F;

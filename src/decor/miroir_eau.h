@@ -44,6 +44,9 @@ public:
     static constexpr double JET_HEIGHT = 1.5;        // m
     static constexpr double FADE_RATE = 0.6;         // per second
     static constexpr double LED_PERIOD_MS = 8000.0;
+    static constexpr double SPLASH_SPEED = 1.0;   // m/s, the least player speed that splashes
+    static constexpr double SPLASH_FILM = 0.3;    // the least film that splashes
+    static constexpr double SPLASH_HEIGHT = 0.4;  // m, how far from the base the feet may be
     static constexpr std::array<glm::vec3, 3> LED_COLORS{glm::vec3(0.5F, 0.25F, 1.0F), glm::vec3(0.3F, 0.35F, 1.0F),
                                                          glm::vec3(0.62F, 0.3F, 1.0F)};
 
@@ -86,6 +89,7 @@ public:
     [[nodiscard]] const std::shared_ptr<engine::Material>& nozzle_material() const { return nozzle_; }
     [[nodiscard]] engine::Particles3D* mist() const { return mist_; }
     [[nodiscard]] const std::vector<engine::Light3D*>& leds() const { return leds_; }
+    [[nodiscard]] engine::Particles3D* splash() const { return splash_; }
 
     [[nodiscard]] static engine::render::ShaderCode slab_shader_code();
     [[nodiscard]] static engine::render::ShaderCode jet_shader_code();
@@ -108,6 +112,8 @@ private:
     void make_mist();
     void make_leds();
     void make_jets();
+    void make_splash();
+    void update_splash();
     void free_jets();
     void step(double delta, bool snap);
     [[nodiscard]] const WorldClock* clock();
@@ -115,6 +121,8 @@ private:
     bool set_up_ = false;
     bool cheap_ = false;
     std::vector<glm::vec2> outline_local_;
+    std::vector<glm::dvec2> outline_ring_;  // the same, for the inside test
+    engine::Particles3D* splash_ = nullptr;
     std::vector<glm::vec2> jets_local_;
     MiroirEauCycle::State state_;
     Levels levels_;
@@ -123,6 +131,7 @@ private:
     engine::render::StandardMaterial nozzle_settings_;
     engine::Particles3D* mist_ = nullptr;
     std::shared_ptr<engine::Material> mist_material_;
+    std::shared_ptr<engine::Material> splash_material_;
     engine::render::StandardMaterial mist_settings_;
     std::vector<engine::Light3D*> leds_;
     double started_ms_ = 0.0;

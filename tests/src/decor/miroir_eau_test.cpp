@@ -13,6 +13,7 @@
 #include "engine/scene3d/world3d.h"
 #include "src/systems/furniture_quality.h"
 #include "tests/support/data_folder_fixture.h"
+#include "tests/support/player_stand_in.h"
 #include "tests/support/still_clock.h"
 
 namespace game {
@@ -193,6 +194,41 @@ TEST_F(MiroirEauNodeTest, ViewpointsForceAPhaseAndAMonthUntilTheNext) {
     EXPECT_EQ(m->current_month(), 1);
     EXPECT_EQ(m->state().phase, Phase::WATER);
     EXPECT_FLOAT_EQ(slab_param(*m, "film"), 1.0F);
+}
+
+TEST_F(MiroirEauNodeTest, APlayerRunningOnTheFilmRaisesSplashes) {
+    engine::SceneTree tree;
+    MiroirEau* m = place(tree);
+    static_cast<engine::Node3D*>(m->parent())->set_position({100.0F, 10.0F, 50.0F});  // the landmark's base
+    auto* player = tree.root()->add(std::make_unique<PlayerStandIn>());
+    struct Case {
+        const char* what;
+        double hour;
+        glm::vec3 at;  // in the mirror's frame
+        glm::dvec3 velocity;
+        bool splashes;
+    };
+    const Case cases[] = {
+        {"running on the film", 12.5, {5, 0.1F, 3}, {2.5, 0, 1.0}, true},
+        {"walking slowly", 12.5, {5, 0.1F, 3}, {0.6, 0, 0.5}, false},
+        {"running off the slab", 12.5, {25, 0.1F, 3}, {2.5, 0, 1.0}, false},
+        {"running above it, on a bench", 12.5, {5, 0.6F, 3}, {2.5, 0, 1.0}, false},
+        {"running on the drained slab", 6.0, {5, 0.1F, 3}, {2.5, 0, 1.0}, false},
+        {"falling fast but not running", 12.5, {5, 0.1F, 3}, {0.0, -5.0, 0.0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock_->hour = c.hour;
+        player->set_position(glm::vec3(100.0F, 10.0F, 50.0F) + c.at);
+        player->velocity = c.velocity;
+        tree.iteration(1.0 / 60.0);
+        ASSERT_NE(m->splash(), nullptr);
+        EXPECT_EQ(m->splash()->emitting(), c.splashes);
+        if (c.splashes) {
+            const glm::vec3 p = m->splash()->global_position();
+            EXPECT_NEAR(glm::length(p - (glm::vec3(100.0F, 10.05F, 50.0F) + c.at)), 0.0F, 1e-4F);
+        }
+    }
 }
 
 TEST_F(MiroirEauNodeTest, CheapPresetsDropTheLedsAndThinTheMist) {
