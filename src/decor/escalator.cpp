@@ -1,11 +1,15 @@
 #include "src/decor/escalator.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include <glm/geometric.hpp>
 
 #include "engine/physics/physics_world.h"
+#include "engine/render/render_server.h"
+#include "engine/scene3d/mesh.h"
+#include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/collision_shape3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "engine/scene3d/world3d.h"
@@ -60,7 +64,140 @@ glm::vec2 plan_xy(const Json& d, const char* key) {
     return {(*it)[0].get<float>(), (*it)[1].get<float>()};
 }
 
+// Triangles with flat normals, each vertex carrying its quad's colour and UVs.
+struct Builder {
+    engine::render::SurfaceArrays arrays;
+
+    void quad(const std::array<glm::vec3, 4>& p, glm::vec4 colour, const std::array<glm::vec2, 4>& uv = {}, glm::vec2 uv2 = {},
+              bool both = false) {
+        triangle(p, {0, 2, 1}, colour, uv, uv2);
+        triangle(p, {0, 3, 2}, colour, uv, uv2);
+        if (both) {
+            triangle(p, {0, 1, 2}, colour, uv, uv2);
+            triangle(p, {0, 2, 3}, colour, uv, uv2);
+        }
+    }
+    void triangle(const std::array<glm::vec3, 4>& p, std::array<int, 3> k, glm::vec4 colour, const std::array<glm::vec2, 4>& uv, glm::vec2 uv2) {
+        const glm::vec3 c = glm::cross(p[k[1]] - p[k[0]], p[k[2]] - p[k[0]]);
+        const glm::vec3 n = glm::length(c) > 1e-9F ? glm::normalize(c) : UP;
+        for (const int i : k) {
+            arrays.positions.push_back(p[i]);
+            arrays.normals.push_back(n);
+            arrays.colors.push_back(colour);
+            arrays.uvs.push_back(uv[i]);
+            arrays.uv2s.push_back(uv2);
+        }
+    }
+};
+
+constexpr glm::vec4 WHITE{1.0F};
+constexpr glm::vec4 GREY{0.55F, 0.57F, 0.6F, 1.0F};
+constexpr glm::vec4 BLACK{0.04F, 0.04F, 0.05F, 1.0F};
+
+void add_pieces(const Escalator& e, Builder& steps, Builder& shell, Builder& glass) {
+    const float w = static_cast<float>(e.width);
+    const float bw = static_cast<float>(e.body);
+    const glm::vec3 side = glm::normalize(glm::cross(UP, e.along));
+    const auto up = [](float h) { return UP * h; };
+    const glm::vec3 path[] = {e.foot, e.a, e.b, e.top};
+    float d = 0.0F;
+    for (int k = 0; k < 3; ++k) {
+        const glm::vec3 p = path[k];
+        const glm::vec3 q = path[k + 1];
+        const float length = glm::length(q - p);
+        if (length < 1e-4F) continue;
+        const float lift = static_cast<float>(Escalator::LIFT) + 0.005F;
+        steps.quad({p - side * (w / 2) + up(lift), p + side * (w / 2) + up(lift), q + side * (w / 2) + up(lift), q - side * (w / 2) + up(lift)},
+                   WHITE, {glm::vec2(0, d), glm::vec2(1, d), glm::vec2(1, d + length), glm::vec2(0, d + length)},
+                   glm::vec2(static_cast<float>(e.sens), 0.0F));
+        for (const float s : {-1.0F, 1.0F}) {
+            const glm::vec3 o = side * s * (bw / 2);
+            const glm::vec3 i = side * s * (w / 2);
+            shell.quad({p + o + up(-0.9F), q + o + up(-0.9F), q + o + up(0.15F), p + o + up(0.15F)}, GREY, {}, {}, true);
+            shell.quad({p + i + up(0.15F), q + i + up(0.15F), q + o + up(0.15F), p + o + up(0.15F)}, GREY, {}, {}, true);
+            const glm::vec3 g = side * s * (w / 2 + 0.08F);
+            glass.quad({p + g + up(0.15F), q + g + up(0.15F), q + g + up(0.95F), p + g + up(0.95F)}, glm::vec4(1.0F), {}, {}, true);
+            const glm::vec3 in = g - side * 0.05F;
+            const glm::vec3 out = g + side * 0.05F;
+            shell.quad({p + in + up(1.03F), q + in + up(1.03F), q + out + up(1.03F), p + out + up(1.03F)}, BLACK, {}, {}, true);
+            shell.quad({p + in + up(0.95F), q + in + up(0.95F), q + in + up(1.03F), p + in + up(1.03F)}, BLACK, {}, {}, true);
+            shell.quad({p + out + up(0.95F), q + out + up(0.95F), q + out + up(1.03F), p + out + up(1.03F)}, BLACK, {}, {}, true);
+        }
+        shell.quad({p - side * (bw / 2) + up(-0.9F), q - side * (bw / 2) + up(-0.9F), q + side * (bw / 2) + up(-0.9F),
+                    p + side * (bw / 2) + up(-0.9F)},
+                   GREY, {}, {}, true);
+        d += length;
+    }
+}
+
+// The steps shader of the current renderer, made once per renderer.
+engine::render::ShaderId steps_shader(engine::render::RenderServer& rs) {
+    static engine::render::RenderServer* made_on = nullptr;
+    static engine::render::ShaderId shader;
+    if (made_on != &rs) {
+        shader = rs.shader_create(Escalator::steps_shader_code());
+        made_on = &rs;
+    }
+    return shader;
+}
+
 }  // namespace
+
+engine::render::ShaderCode Escalator::steps_shader_code() {
+    engine::render::ShaderCode code;
+    // 0.4 m steps, their grooved treads dark and their noses bright, moving at the treads' default
+    // speed in the direction of UV2.x.
+    code.fragment = R"(
+float along = UV.y - TIME * 0.6 * UV2.x;
+float f = fract(along / 0.4);
+float groove = 0.5 + 0.5 * sin(UV.x * 180.0);
+vec3 tread = mix(vec3(0.18, 0.19, 0.2), vec3(0.32, 0.33, 0.35), groove);
+vec3 nose = vec3(0.85, 0.72, 0.2);
+ALBEDO = COLOR.rgb * mix(tread, nose, step(0.93, f));
+METALLIC = 0.6;
+ROUGHNESS = 0.45;
+ALPHA = 1.0;
+)";
+    return code;
+}
+
+std::unique_ptr<engine::Node3D> Escalator::build_visual(std::span<const Escalator* const> items) {
+    if (items.empty()) return nullptr;
+    Builder steps;
+    Builder shell;
+    Builder glass;
+    for (const Escalator* e : items) {
+        if (e) add_pieces(*e, steps, shell, glass);
+    }
+    auto node = std::make_unique<engine::Node3D>("EscalatorsRendu");
+    engine::render::RenderServer* rs = engine::World3D::current().render;
+    if (!rs) return node;
+    engine::render::StandardMaterial body;
+    body.use_vertex_color = true;
+    body.metallic = 0.5F;
+    body.roughness = 0.4F;
+    body.cull = engine::render::CullMode::disabled;
+    engine::render::StandardMaterial pane;
+    pane.albedo_color = glm::vec4(0.7F, 0.82F, 0.86F, 0.25F);
+    pane.roughness = 0.05F;
+    pane.cull = engine::render::CullMode::disabled;
+    pane.transparency = engine::render::Transparency::alpha_blend;
+    const std::shared_ptr<engine::Material> materials[] = {std::make_shared<engine::Material>(steps_shader(*rs)),
+                                                           std::make_shared<engine::Material>(body), std::make_shared<engine::Material>(pane)};
+    const char* names[] = {"Marches", "Caisson", "Verre"};
+    Builder* builders[] = {&steps, &shell, &glass};
+    for (int k = 0; k < 3; ++k) {
+        auto mesh = std::make_shared<engine::Mesh>();
+        mesh->add_surface(builders[k]->arrays, materials[k]->id());
+        auto* mi = node->emplace_child<engine::MeshInstance3D>(names[k], std::move(mesh));
+        mi->set_material_override(materials[k]);
+        mi->set_cast_shadows(engine::render::ShadowCasting::off);
+        engine::render::VisibilityRange range;
+        range.end = static_cast<float>(VISIBLE_RANGE);
+        mi->set_visibility_range(range);
+    }
+    return node;
+}
 
 Escalator::Escalator() : engine::Node3D("Escalator") {}
 

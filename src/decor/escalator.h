@@ -8,11 +8,13 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <span>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/io/json_file.h"
+#include "engine/render/material_settings.h"
 #include "engine/scene3d/node3d.h"
 
 namespace game {
@@ -36,6 +38,12 @@ public:
     // The walkable height at a point of the node frame along the path; NaN before the foot or
     // past the top. The point's place across the escalator is not tested.
     [[nodiscard]] double surface_height(glm::vec3 p) const;
+    // The shared looks of these escalators, a node "EscalatorsRendu" of three merged meshes:
+    // "Marches" (the moving steps), "Caisson" (the grey body and black handrails) and "Verre"
+    // (the balustrades), in the escalators' common frame; none for no escalator.
+    [[nodiscard]] static std::unique_ptr<engine::Node3D> build_visual(std::span<const Escalator* const> items);
+    // The steps' shader: a step pattern scrolling along the path in the escalator's direction.
+    [[nodiscard]] static engine::render::ShaderCode steps_shader_code();
     // The plan point [x, y] at height z: (x, z, −y).
     [[nodiscard]] static glm::vec3 local_point(glm::vec2 xy, double z);
 

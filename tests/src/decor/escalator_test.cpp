@@ -7,7 +7,10 @@
 #include "engine/core/scene_tree.h"
 #include "engine/physics/character_body.h"
 #include "engine/physics/physics_world.h"
+#include "engine/render/render_server.h"
 #include "engine/scene3d/collision_shape3d.h"
+#include "engine/scene3d/mesh.h"
+#include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "engine/scene3d/world3d.h"
 
@@ -63,6 +66,35 @@ TEST_F(EscalatorTest, SurfaceHeightFollowsTheLandingsAndTheIncline) {
     auto* cheeks = dynamic_cast<engine::StaticBody3D*>(e->find_child("Joues", false));
     ASSERT_NE(cheeks, nullptr);
     EXPECT_EQ(cheeks->shapes().size(), 6U);
+}
+
+TEST_F(EscalatorTest, EscalatorsShareOneVisualNodeOfThreeMeshes) {
+    engine::render::RenderServer render{engine::render::RenderServerSettings{.backend = engine::render::BackendChoice::null}};
+    engine::World3D::install(&render, &physics_);
+    engine::SceneTree tree;
+    auto* up = tree.root()->add(std::make_unique<Escalator>());
+    up->setup(climb());
+    auto* down = tree.root()->add(std::make_unique<Escalator>());
+    Json d = climb(-1);
+    d["id"] = "centre_descendant";
+    d["foot"] = Json::array({4.0, 0.0});
+    d["top"] = Json::array({4.0, d["top"][1].get<double>()});
+    down->setup(d);
+    const Escalator* both[] = {up, down};
+    std::unique_ptr<engine::Node3D> visual = Escalator::build_visual(both);
+    ASSERT_NE(visual, nullptr);
+    EXPECT_EQ(visual->name(), "EscalatorsRendu");
+    ASSERT_EQ(visual->get_children().size(), 3U);
+    auto* steps = dynamic_cast<engine::MeshInstance3D*>(visual->find_child("Marches", false));
+    ASSERT_NE(steps, nullptr);
+    // One quad (two triangles) a segment, three segments, two escalators.
+    EXPECT_EQ(steps->mesh()->triangle_count(), 12U);
+    EXPECT_NE(visual->find_child("Caisson", false), nullptr);
+    EXPECT_NE(visual->find_child("Verre", false), nullptr);
+    EXPECT_EQ(steps->cast_shadows(), engine::render::ShadowCasting::off);
+    EXPECT_FLOAT_EQ(steps->visibility_range().end, 160.0F);
+    EXPECT_EQ(Escalator::build_visual({}), nullptr);
+    engine::World3D::install(nullptr, &physics_);
 }
 
 TEST_F(EscalatorTest, AWalkerWhoStandsStillIsCarriedUpTheIncline) {
