@@ -20,6 +20,7 @@
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "src/decor/landmark_parts.h"
+#include "src/decor/miroir_eau.h"
 #include "src/socle/startup_profile.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/furniture_quality.h"
@@ -287,6 +288,9 @@ void Landmarks::place_landmark(LandmarkRow& row) {
         if (!stone_) stone_ = plain_material({0.88F, 0.82F, 0.72F, 1.0F}, 0.0F, 0.9F);
         LandmarkParts::each_mesh(*placed, [&](engine::MeshInstance3D& mi) { mi.set_material_override(stone_); });
     }
+
+    // A landmark with a life of its own gets its behaviour as a child of its body.
+    if (LandmarkRegistry::text(row, "script") == MiroirEau::NODE_NAME) placed->add(std::make_unique<MiroirEau>());
 
     const glm::vec3 at = placed->position();
     engine::log::info(engine::format("Landmark placé: %s à (%.1f, %.1f, %.1f)", LandmarkRegistry::text(row, "name").c_str(), at.x, at.y, at.z));
