@@ -17,6 +17,7 @@
 #include "src/ui/credits_data.h"
 #include "src/ui/loading_screen.h"
 #include "src/ui/phone_menu_theme.h"
+#include "src/ui/profile_screen.h"
 #include "src/ui/teleport_fade.h"
 
 namespace game {
@@ -290,6 +291,7 @@ void PauseMenu::_set_status(std::string text) {
 
 bool PauseMenu::menu_input(const InputEvent& e) {
     if (LoadingScreen::active()) return false;
+    if (ProfileScreen::active()) return false;
     if (const auto* chooser = dynamic_cast<const engine::CanvasItem*>(_profile_screen()); chooser && chooser->is_visible()) {
         return false;
     }
