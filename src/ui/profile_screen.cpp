@@ -10,10 +10,16 @@
 #include "engine/ui/focus.h"
 #include "engine/ui/label.h"
 #include "engine/ui/line_edit.h"
+#include "engine/ui/texture_rect.h"
 #include "engine/ui/ui_input.h"
+#include "engine/io/image.h"
+#include "engine/os/folders.h"
+#include "engine/ui/canvas.h"
 #include "src/profiles/content_policy.h"
 #include "src/profiles/player_profiles.h"
 #include "src/profiles/save_game.h"
+#include "src/socle/affiches.h"
+#include "src/ui/loading_posters.h"
 #include "src/ui/phone_menu_theme.h"
 
 namespace game {
@@ -30,6 +36,44 @@ constexpr glm::vec2 CARD_SIZE = {300, 200};
 constexpr glm::vec2 TYPE_CARD_SIZE = {340, 150};
 constexpr glm::vec2 ACTION_SIZE = {260, 64};
 constexpr float PANEL_WIDTH = 1100;
+
+// A poster drawn at random (else the game's start image), covering the screen: its pixels are
+// read when the screen is built and go to the canvas at the first drawing.
+class Backdrop : public ui::TextureRect {
+public:
+    Backdrop() : TextureRect("Affiche") {
+        set_full_rect();
+        set_mouse_filter(ui::MouseFilter::ignore);
+        std::optional<engine::io::Image> image;
+        const Json entry = Affiches::au_hasard(Json::object(), "", nullptr);
+        if (entry.is_object() && !entry.empty()) image = Affiches::texture(entry);
+        if (!image || image->channels != 4) {
+            image = engine::io::read_png(engine::os::Folders::data_dir() / LoadingPosters::FALLBACK_IMAGE,
+                                         ProfileScreen::NODE_NAME, 4);
+        }
+        if (image && image->channels == 4) pixels_ = std::move(*image);
+    }
+    ~Backdrop() override {
+        if (image_ != 0 && canvas_) canvas_->remove_image(image_);
+    }
+    [[nodiscard]] bool has_picture() const { return pixels_.width > 0; }
+
+protected:
+    void draw(ui::Canvas& canvas, float opacity) override {
+        if (image_ == 0 && !pixels_.bytes.empty()) {
+            image_ = canvas.add_image(pixels_.width, pixels_.height, pixels_.bytes);
+            canvas_ = &canvas;
+            pixels_.bytes.clear();
+            set_image(image_, pixels_.width, pixels_.height);
+        }
+        TextureRect::draw(canvas, opacity);
+    }
+
+private:
+    engine::io::Image pixels_;
+    ui::ImageId image_ = 0;
+    ui::Canvas* canvas_ = nullptr;
+};
 
 // The dark veil over the whole screen.
 class Shade : public ui::Control {
@@ -88,6 +132,7 @@ void ProfileScreen::build() {
     root->set_full_rect();
     root->set_mouse_filter(ui::MouseFilter::stop);
     root_ = root;
+    root->emplace_child<Backdrop>();
     root->emplace_child<Shade>();
     auto* scroll = root->emplace_child<ui::ScrollContainer>("Defilement");
     scroll->set_full_rect();
