@@ -115,6 +115,12 @@ ProfileScreen::~ProfileScreen() {
 void ProfileScreen::_enter_tree() {
     UiLayer::_enter_tree();
     input_handler_ = ui::UiInput::add_input_handler([this](const InputEvent& e) { return screen_input(e); });
+    set_process(true);
+}
+
+void ProfileScreen::_process(double /*delta*/) {
+    // The panel follows the window's width (the layer's size of the last layout).
+    if (is_open_ && panel_ && size().x > 0) panel_->set_custom_minimum_size({std::min(PANEL_WIDTH, size().x - 40), 0});
 }
 
 void ProfileScreen::_exit_tree() {
@@ -142,6 +148,7 @@ void ProfileScreen::build() {
     left->set_h_size_flags(ui::SIZE_EXPAND_FILL);
     left->set_mouse_filter(ui::MouseFilter::ignore);
     auto* panel = centre->emplace_child<ui::PanelContainer>("Panneau");
+    panel_ = panel;
     panel->set_theme_type_variation("MenuPanel");
     panel->set_custom_minimum_size({PANEL_WIDTH, 0});
     auto* right = centre->emplace_child<ui::Control>("Droite");

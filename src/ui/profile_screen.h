@@ -28,6 +28,7 @@ class Control;
 class FlowContainer;
 class Label;
 class LineEdit;
+class PanelContainer;
 }  // namespace engine::ui
 
 namespace game {
@@ -110,6 +111,7 @@ public:
 
     void _enter_tree() override;
     void _exit_tree() override;
+    void _process(double delta) override;
 
 private:
     void build();
@@ -132,6 +134,7 @@ private:
     int input_handler_ = 0;
 
     engine::ui::Control* root_ = nullptr;
+    engine::ui::PanelContainer* panel_ = nullptr;
     engine::ui::Label* title_ = nullptr;
     engine::ui::FlowContainer* list_ = nullptr;
     engine::ui::BoxContainer* form_ = nullptr;
