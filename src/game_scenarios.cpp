@@ -22,6 +22,7 @@
 #include "src/player/scenarios/start_pose_scenario.h"
 #include "src/player/scenarios/swim_scenario.h"
 #include "src/player/scenarios/urgences_scenario.h"
+#include "src/ui/scenarios/choix_profil_scenario.h"
 #include "src/ui/scenarios/teleportations_scenario.h"
 #include "src/temps/scenarios/frame_measure_scenario.h"
 #include "src/temps/scenarios/rain_views_scenario.h"
@@ -63,6 +64,7 @@ void add_game_scenarios() {
     ScenarioTable::add(PremierVehiculeScenario::NAME, PremierVehiculeScenario::run);
     ScenarioTable::add(UrgencesScenario::NAME, UrgencesScenario::run);
     ScenarioTable::add(TeleportationsScenario::NAME, TeleportationsScenario::run);
+    ScenarioTable::add(ChoixProfilScenario::NAME, ChoixProfilScenario::run);
     ScenarioTable::add(HeadlightsScenario::NAME, HeadlightsScenario::run);
     ScenarioTable::add(MinimapScenario::NAME, MinimapScenario::run);
     ScenarioTable::add(GpsLieuxScenario::NAME, GpsLieuxScenario::run);

@@ -78,6 +78,7 @@
 #include "src/ui/loading_screen.h"
 #include "src/ui/minimap.h"
 #include "src/ui/pause_menu.h"
+#include "src/ui/profile_screen.h"
 #include "src/ui/phone_app.h"
 #include "src/ui/phone_home.h"
 #include "src/ui/phone_places.h"
@@ -212,6 +213,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     // The missions, played in the city through their world adapter.
     main->emplace_child<missions::MissionService>();
     main->emplace_child<PauseMenu>();
+    main->emplace_child<ProfileScreen>();
     // The money panel, then the clock that shows exactly while it does.
     main->emplace_child<WalletHud>();
     main->emplace_child<ClockHud>();

@@ -14,8 +14,10 @@
 #include "src/services/settings_manager.h"
 #include "src/socle/game_info.h"
 #include "src/systems/contracts/map_node.h"
+#include "src/ui/credits_data.h"
 #include "src/ui/loading_screen.h"
 #include "src/ui/phone_menu_theme.h"
+#include "src/ui/profile_screen.h"
 #include "src/ui/teleport_fade.h"
 
 namespace game {
@@ -198,7 +200,7 @@ void PauseMenu::build() {
 
     game_page_.build(*this, *page_body("jeu"));
     places_page_.build(*this, *page_body("lieux"));
-    // The options, test, commands and credits bodies are filled by their own builders.
+    CreditsPage::build(*this, *page_body("credits"));
 }
 
 ui::BoxContainer* PauseMenu::page_body(std::string_view id) const {
@@ -289,6 +291,7 @@ void PauseMenu::_set_status(std::string text) {
 
 bool PauseMenu::menu_input(const InputEvent& e) {
     if (LoadingScreen::active()) return false;
+    if (ProfileScreen::active()) return false;
     if (const auto* chooser = dynamic_cast<const engine::CanvasItem*>(_profile_screen()); chooser && chooser->is_visible()) {
         return false;
     }

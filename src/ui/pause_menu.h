@@ -166,6 +166,7 @@ private:
     bool last_landing_ok_ = true;
     int hold_serial_ = 0;
     bool quit_saved_ = false;
+    bool change_connected_ = false;  // the chooser's `chosen` leads to the change of player
     engine::io::Json welcome_data_ = engine::io::Json::object();
     std::string remap_action_;
     int input_handler_ = 0;

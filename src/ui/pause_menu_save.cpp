@@ -13,6 +13,7 @@
 #include "src/systems/contracts/world_clock.h"
 #include "src/ui/jump_landing.h"
 #include "src/ui/pause_menu.h"
+#include "src/ui/profile_screen.h"
 
 namespace game {
 
@@ -107,12 +108,25 @@ void PauseMenu::new_game() {
 }
 
 void PauseMenu::change_player() {
-    // The chooser does not exist yet: the button stays hidden and this does nothing.
-    if (!_profile_screen()) return;
+    auto* chooser = dynamic_cast<ProfileScreen*>(_profile_screen());
+    if (!chooser) return;
     if (session_started_ && saves_enabled()) save_now();
     welcome_ = false;
     welcome_data_ = Json::object();
     close();
+    // Connected once; a cancelled chooser leaves the game as it was and this waiting.
+    if (!change_connected_) {
+        change_connected_ = true;
+        chooser->chosen.connect(this, [this](const Json&) {
+            const Json save = SaveGame::read(current_save_path());
+            if (usable(save)) {
+                restore(save);
+            } else {
+                new_game();
+            }
+        });
+    }
+    chooser->open_choice(true);
 }
 
 void PauseMenu::quit_game() {
@@ -125,9 +139,15 @@ void PauseMenu::offer_continue() {
     if (!saves_enabled() || !tree()) return;
     const Json profiles = PlayerProfiles::load_data();
     const Json& list = profiles.contains("profils") ? profiles["profils"] : Json::array();
+    const bool one = list.is_array() && list.size() == 1;
+    if (auto* chooser = dynamic_cast<ProfileScreen*>(_profile_screen()); chooser && !one) {
+        chooser->chosen.connect_one_shot(this, [this](const Json&) { continue_with(SaveGame::read(current_save_path())); });
+        chooser->open_choice(false);
+        return;
+    }
     // With exactly one profile it is the player; without a chooser, none or several leave the
     // shared save.
-    if (list.is_array() && list.size() == 1) {
+    if (one) {
         if (ContentPolicy* policy = ContentPolicy::find(*tree())) policy->set_profile(list[0]);
     }
     continue_with(SaveGame::read(current_save_path()));

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -9,6 +12,7 @@
 #include "engine/scene3d/collision_shape3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "src/player/player.h"
+#include "src/profiles/player_profiles.h"
 #include "src/scenes/main_scene.h"
 #include "src/scenes/world/map_config.h"
 #include "src/socle/startup_profile.h"
@@ -50,6 +54,14 @@ protected:
 
 TEST_F(MainSceneTest, WithoutLoadingScreenTheWorldIsPlacedAndPlayable) {
     if (!std::filesystem::exists(BRUMALINE_DATA_DIR "/tiles3d/twm")) GTEST_SKIP() << "demo city not generated";
+    // A user folder of its own with one profile and no save: play starts at once, without the
+    // profile chooser or the welcome menu pausing the game.
+    const std::filesystem::path user = std::filesystem::temp_directory_path() / ("brumaline_main_scene_" + std::to_string(getpid()));
+    std::filesystem::remove_all(user);
+    use({"--data-dir=" BRUMALINE_DATA_DIR, "--user-dir=" + user.string(), "--map-follow", "--map-size=1"});
+    engine::io::Json profiles = PlayerProfiles::empty();
+    ASSERT_FALSE(PlayerProfiles::create(profiles, "Essai", "tout_public").empty());
+    ASSERT_TRUE(PlayerProfiles::write_data(profiles));
     capture();
     TerrainManager::start();
     Main::register_scene();
@@ -85,6 +97,7 @@ TEST_F(MainSceneTest, WithoutLoadingScreenTheWorldIsPlacedAndPlayable) {
     dynamic_cast<Main*>(main)->respawn_at_start();
     EXPECT_NEAR(player->global_position().x, xz.x + 3.0, 1e-3);
     engine::SceneRegistry::clear();
+    std::filesystem::remove_all(user);
 }
 
 TEST_F(MainSceneTest, AScenarioRunWithoutItsServiceEndsWithCodeThree) {
