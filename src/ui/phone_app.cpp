@@ -8,6 +8,8 @@
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
 #include "engine/ui/ui_input.h"
+#include "src/rides/contracts/cab_service.h"
+#include "src/rides/contracts/driver_mode.h"
 #include "src/ui/city_map.h"
 #include "src/ui/minimap_math.h"
 #include "src/ui/pause_menu.h"
@@ -107,8 +109,7 @@ double PhoneApp::wallet_bottom_estimate(glm::dvec2 screen) {
 double PhoneApp::ui_scale(glm::dvec2 screen) { return std::min(screen.x, screen.y) / REF_H; }
 
 bool PhoneApp::can_open(const engine::SceneTree& tree) {
-    // The client side (ordering a cab on foot) is not built: the phone opens at the wheel only.
-    return Speedometer::driven_vehicle(tree) != nullptr;
+    return Speedometer::driven_vehicle(tree) != nullptr || tree.first_in_group<CabService>(CabService::GROUP) != nullptr;
 }
 
 std::string_view PhoneApp::_command_of(const InputEvent& event) {
@@ -210,6 +211,7 @@ void PhoneApp::open() {
     load_theme();
     phone_built_ = true;
     is_open = true;
+    start_ui.reset();
     notice_.clear();
     _refresh();
     opened.emit();
@@ -245,9 +247,17 @@ void PhoneApp::flash_band(double seconds) {
 }
 
 PhoneApp::Screen PhoneApp::screen() const {
-    // Without a bound driver service nor client side the phone is offline.
+    // The driver's ride and receipt screens come with the driver service's rides.
+    if (cab_ui.active()) return Screen::CAB;
+    if (const DriverMode* d = driver(); d && d->is_online()) return Screen::ONLINE;
     return Screen::OFFLINE;
 }
+
+CabService* PhoneApp::cab_service() const {
+    return tree() ? tree()->first_in_group<CabService>(CabService::GROUP) : nullptr;
+}
+
+DriverMode* PhoneApp::driver() const { return tree() ? tree()->first_in_group<DriverMode>(DriverMode::GROUP) : nullptr; }
 
 PhoneApp::Rects PhoneApp::layout_rects() const {
     const glm::dvec2 s(screen_);
@@ -262,11 +272,14 @@ PhoneApp::Rects PhoneApp::layout_rects() const {
 bool PhoneApp::band_wanted() const {
     if (is_open) return false;
     if (notice_live()) return true;
-    return screen() != Screen::OFFLINE;
+    const Screen shown = screen();
+    if (shown == Screen::CAB) return cab_ui.band_wanted();
+    return shown != Screen::OFFLINE;
 }
 
 std::array<std::string, 2> PhoneApp::band_lines() const {
     if (notice_live()) return {notice_, ""};
+    if (screen() == Screen::CAB) return cab_ui.band_lines();
     return {APP_NAME, ""};
 }
 
@@ -286,6 +299,9 @@ void PhoneApp::_process(double delta) {
     if (is_visible() == is_paused) set_visible(!is_paused);
     if (is_paused) return;
     now_ms_ += delta * 1000.0;
+    if (!cab_ui.available()) {
+        if (CabService* cab = cab_service()) cab_ui.bind(cab);
+    }
     if (is_open && ((tree() && !can_open(*tree())) || death_screen_shown())) close();
     if (band_built_ && band_shown_ != band_wanted()) {
         _refresh();
@@ -305,6 +321,7 @@ glm::vec2 PhoneApp::rounded_size(const Rect& r) { return {std::round(r.width), s
 bool PhoneApp::handle_input(const InputEvent& event) {
     if (!tree() || paused() || !is_visible()) return false;
     // The city map handles its own keys, the phone key included.
+    if (cab_ui.map_open()) return false;
     if (const CityMap* map = tree()->first_in_group<CityMap>(CityMap::GROUP); map && map->is_open()) return false;
     if (!event.echo && engine::input::Input::map().event_is_action_pressed(event, PHONE_ACTION)) {
         toggle();
@@ -318,7 +335,20 @@ bool PhoneApp::handle_input(const InputEvent& event) {
         // The missions app opens itself from the key routing once it exists.
         return true;
     }
-    // The offline start screen has no rows yet: moving, accepting and going back change nothing.
+    const Screen shown = screen();
+    if (command == "up" || command == "down") {
+        if (shown == Screen::OFFLINE && start_ui.move(command == "up" ? -1 : 1)) _refresh();
+        return true;
+    }
+    if (shown == Screen::CAB) {
+        if (command == "accept") cab_ui.accept(); else cab_ui.back();
+    } else if (shown == Screen::OFFLINE) {
+        if (command == "accept") {
+            start_ui.accept();
+        } else if (start_ui.back()) {
+            return true;  // the home screen opened
+        }
+    }
     _refresh();
     return true;
 }
@@ -397,9 +427,21 @@ void PhoneApp::compose_phone_into(PhonePicture& out, glm::vec2 s) {
         _text({left, scr.y + 26.0f * k}, "HORS LIGNE", 16.0 * k, _muted, padded, engine::ui::TextAlign::right);
     }
     _rect({left, scr.y + 60.0f * k, padded, 1.0f * k}, {1.0f, 1.0f, 1.0f, 0.12f});
-    // The body (72 k below the screen top to 58 k above its bottom) is the screens' own; the
-    // offline start screen has no rows yet, so no hint lines come back.
+    const Rect body{left, scr.y + 72.0f * k, padded, scr.height - 72.0f * k - 58.0f * k};
+    std::array<std::string, 2> hints;
+    bool alert = false;
+    if (shown == Screen::CAB) {
+        hints = cab_ui.draw(body, k);
+        alert = cab_ui.cancel_armed();
+    } else if (shown == Screen::OFFLINE) {
+        hints = start_ui.draw(body, k);
+    }
     const float footer = scr.y + scr.height - 50.0f * k;
+    for (size_t i = 0; i < hints.size(); ++i) {
+        if (hints[i].empty()) continue;
+        _text({left, footer + 22.0f * k * static_cast<float>(i)}, hints[i], 16.0 * k, i == 0 && alert ? ALERT : _muted,
+              padded);
+    }
     if (notice_live()) _text({left, footer - 30.0f * k}, notice_, 17.0 * k, _accent, padded);
     target_ = nullptr;
     out.calls = out.estimate_calls();
@@ -437,7 +479,7 @@ void PhoneApp::_draw(engine::ui::Canvas& canvas, glm::vec2 screen_size) {
     screen_ = screen_size;
     const Rects r = layout_rects();
     const engine::ui::Font& font = MenuTheme::font();
-    if (is_open) {
+    if (is_open && !cab_ui.map_open()) {
         const glm::vec2 size = rounded_size(r.phone);
         if (phone_pic_.size != size) update_phone(size);
         phone_pic_.draw(canvas, {std::round(r.phone.x), std::round(r.phone.y)}, font);

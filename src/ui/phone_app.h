@@ -19,6 +19,8 @@
 #include "engine/core/signal.h"
 #include "engine/input/input_event.h"
 #include "engine/scene2d/canvas_item.h"
+#include "src/ui/phone_app_start.h"
+#include "src/ui/phone_cab.h"
 #include "src/ui/phone_picture.h"
 
 namespace engine {
@@ -26,6 +28,9 @@ class SceneTree;
 }
 
 namespace game {
+
+class CabService;
+class DriverMode;
 
 class PhoneApp : public engine::CanvasItem {
 public:
@@ -63,7 +68,7 @@ public:
     // The HUD margin plus the wallet panel's height.
     [[nodiscard]] static double wallet_bottom_estimate(glm::dvec2 screen);
     [[nodiscard]] static double ui_scale(glm::dvec2 screen);
-    // The player drives a car, or the client side is available.
+    // The player drives a car, or a cab service exists to order from.
     [[nodiscard]] static bool can_open(const engine::SceneTree& tree);
     // "up", "down", "accept", "back", "switch", or "" for any other event. Keys by where they sit
     // when the event says so, whatever the layout.
@@ -81,6 +86,8 @@ public:
 
     // --- state
     bool is_open = false;
+    PhoneAppStart start_ui{*this};
+    PhoneCab cab_ui{*this};
     std::array<int, 2> draw_calls{0, 0};  // phone, band: the last pictures' estimates
     engine::Signal<> opened;
     engine::Signal<> closed;
@@ -100,6 +107,9 @@ public:
     // Whether the band shows now, and its two lines (the second may be "").
     [[nodiscard]] bool band_wanted() const;
     [[nodiscard]] std::array<std::string, 2> band_lines() const;
+    // The first nodes of groups "cab" and "rides", looked up each time (none outside the tree).
+    [[nodiscard]] CabService* cab_service() const;
+    [[nodiscard]] DriverMode* driver() const;
     // Re-place and redraw now.
     void _refresh();
     // One input event; true when consumed.

@@ -123,8 +123,9 @@ TEST(PhoneAppTest, CommandsComeFromWhereTheKeySitsUnderAnAzertyLayout) {
 TEST(PhoneAppTest, TheDrawCallEstimateCountsBoxRectanglesTrianglesAndTextSizes) {
     PhoneApp app;
     const PhonePicture& phone = app._compose_phone({400, 644});
-    // Box, rectangles, and the sizes 30 (title) and 16 (status).
-    EXPECT_EQ(phone.calls, 4);
+    // Box, rectangles, and the sizes 30 (title), 16 (status, hints), 24 (heading), 20 (figures)
+    // and 22 (the one row).
+    EXPECT_EQ(phone.calls, 7);
     PhonePicture p;
     p.clear({10, 10});
     EXPECT_EQ(p.estimate_calls(), 0);
@@ -139,13 +140,17 @@ TEST(PhoneAppTest, TheDrawCallEstimateCountsBoxRectanglesTrianglesAndTextSizes) 
     EXPECT_EQ(p.estimate_calls(), 5);
 }
 
-TEST(PhoneAppTest, TheCardColoursAreUsedByNoOtherRectangle) {
+TEST(PhoneAppTest, TheCardColoursAreUsedByTheChoosableRowsAlone) {
     PhoneApp app;
     const PhonePicture& phone = app._compose_phone({400, 644});
+    // Without a cab service the start screen has its one row, chosen.
+    int selected = 0, cards = 0;
     for (const PhonePicture::FilledRect& r : phone.rects) {
-        EXPECT_NE(r.color.rgba(), app._card.rgba());
-        EXPECT_NE(r.color.rgba(), app._card_sel.rgba());
+        selected += r.color.rgba() == app._card_sel.rgba();
+        cards += r.color.rgba() == app._card.rgba();
     }
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(cards, 0);
     EXPECT_NE(app._card.rgba(), app._card_sel.rgba());
 }
 
