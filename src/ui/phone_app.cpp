@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -52,13 +53,6 @@ std::string_view command_of_key(engine::input::KeyCode k) {
     if (k == engine::input::KEY_DOWN) return "down";
     if (k == engine::input::KEY_LEFT || k == engine::input::KEY_RIGHT) return "switch";
     return "";
-}
-
-// Bytes of the last UTF-8 character of `text` (non-empty).
-size_t last_char_bytes(std::string_view text) {
-    size_t n = 1;
-    while (n < text.size() && (static_cast<unsigned char>(text[text.size() - n]) & 0xC0) == 0x80) ++n;
-    return n;
 }
 
 std::string_view trimmed(std::string_view s) {
@@ -152,19 +146,31 @@ std::string PhoneApp::format_duration(double s) {
 
 std::string PhoneApp::fit_text(const engine::ui::Font& font, std::string_view text, int px, float width) {
     if (width <= 0.0f || font.measure(text, static_cast<float>(px)).width <= width) return std::string(text);
-    std::string_view kept = text;
-    std::string out;
-    while (!kept.empty()) {
-        const size_t n = last_char_bytes(kept);
-        if (kept.size() <= n) break;  // one character is always kept
-        kept.remove_suffix(n);
-        out.assign(trimmed(kept));
-        out += ELLIPSIS;
-        if (font.measure(out, static_cast<float>(px)).width <= width) return out;
+    // The longest kept part that fits, found by halving over the character boundaries rather than
+    // by one measure per character cut: a kept part only grows wider as it grows longer.
+    std::vector<size_t> ends;  // byte length of each prefix of 1, 2, … characters
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && i > 0) ends.push_back(i);
     }
-    out.assign(trimmed(kept).empty() ? kept : trimmed(kept));
-    out += ELLIPSIS;
-    return out;
+    std::string out;
+    const auto candidate = [&](size_t bytes) -> const std::string& {
+        const std::string_view kept = text.substr(0, bytes);
+        out.assign(trimmed(kept).empty() ? kept : trimmed(kept));
+        out += ELLIPSIS;
+        return out;
+    };
+    if (ends.empty()) return std::string(text);
+    size_t lo = 0;            // index in `ends` known to be kept (one character at least)
+    size_t hi = ends.size();  // first index known not to fit
+    while (hi - lo > 1) {
+        const size_t mid = (lo + hi) / 2;
+        if (font.measure(candidate(ends[mid]), static_cast<float>(px)).width <= width) {
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    return candidate(ends[lo]);
 }
 
 std::string PhoneApp::_hint(std::string_view action) { return PauseMenu::key_name(action); }
