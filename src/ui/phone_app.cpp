@@ -31,7 +31,6 @@ using engine::ui::Rect;
 constexpr engine::input::Scancode SCANCODE_KP_ENTER = 88;
 constexpr const char* DEATH_NODE = "DeathScreen";
 constexpr const char* WALLET_NODE = "WalletHud";
-constexpr const char* MISSIONS_NODE = "MissionsApp";
 
 std::string_view command_of_position(engine::input::Scancode s) {
     switch (s) {
@@ -337,8 +336,8 @@ bool PhoneApp::handle_input(const InputEvent& event) {
     const std::string_view command = _command_of(event);
     if (command.empty()) return false;
     if (command == "switch") {
+        // There is no missions app beside the phone yet to hand over to.
         close();
-        // The missions app opens itself from the key routing once it exists.
         return true;
     }
     const Screen shown = screen();

@@ -119,6 +119,11 @@ protected:
         for (const PhonePicture::Text& t : app->_compose_phone({400, 644}).texts) out.push_back(t.text);
         return out;
     }
+    // A frame with the phone open on foot: the cab service keeps it open.
+    void frames_ok() {
+        tree.iteration(1.0 / 60.0);
+        ASSERT_TRUE(app->is_open);
+    }
     bool shows(std::string_view text) {
         const std::vector<std::string> texts = phone_texts();
         return std::find(texts.begin(), texts.end(), text) != texts.end();
@@ -339,6 +344,36 @@ TEST_F(PhoneCabTest, TheClosedBandFollowsTheOrder) {
     cab->order.waited_s = 12;
     cab->set(State::ARRIVED);
     EXPECT_NE(app->band_lines()[1].find("attend encore 80 s"), std::string::npos) << app->band_lines()[1];
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+TEST_F(PhoneCabTest, KeysOnTheOpenPhoneActOnTheScreenShown) {
+    namespace in = engine::input;
+    const auto key = [](in::Scancode s) { return engine::input::InputEvent::key(in::us_keycode(s), s, true); };
+    with_cab();
+    app->open();
+    frames_ok();
+    EXPECT_TRUE(app->handle_input(key(in::SCANCODE_DOWN)));
+    EXPECT_EQ(app->start_ui.chosen(), PhoneAppStart::HISTORY_ROW);
+    engine::input::InputEvent echo = key(in::SCANCODE_DOWN);
+    echo.echo = true;
+    EXPECT_FALSE(app->handle_input(echo));  // a held key does not scroll
+    EXPECT_EQ(app->start_ui.chosen(), PhoneAppStart::HISTORY_ROW);
+    EXPECT_TRUE(app->handle_input(key(in::SCANCODE_ENTER)));
+    EXPECT_EQ(app->screen(), PhoneApp::Screen::CAB);
+    EXPECT_TRUE(app->handle_input(key(in::SCANCODE_BACKSPACE)));
+    EXPECT_EQ(app->screen(), PhoneApp::Screen::OFFLINE);
+    // Without a home screen Back on the start screen keeps the phone as it is.
+    EXPECT_TRUE(app->handle_input(key(in::SCANCODE_BACKSPACE)));
+    EXPECT_TRUE(app->is_open);
+    // Closed, the list keys are left to the game.
+    app->close();
+    EXPECT_FALSE(app->handle_input(key(in::SCANCODE_DOWN)));
 }
 
 }  // namespace
