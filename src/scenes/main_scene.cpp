@@ -226,8 +226,8 @@ std::unique_ptr<engine::Node> build_main_scene() {
     main->emplace_child<CabFade>(engine::os::Machine::is_headless());
     // Closed until a caller opens it.
     main->emplace_child<CityMap>();
-    // The phone as far as it is built: the ride app's notices, the home screen and the places
-    // app with its GPS guide; none of them has a screen yet.
+    // The phone: the ride app with its band and notices (the phone key opens it), then the home
+    // screen and the places app with its GPS guide, which have no screen yet.
     main->emplace_child<PhoneApp>();
     main->emplace_child<PhoneHome>();
     main->emplace_child<PhonePlaces>();

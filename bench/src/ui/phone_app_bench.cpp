@@ -1,0 +1,54 @@
+#include <benchmark/benchmark.h>
+
+#include "engine/core/scene_tree.h"
+#include "engine/render/canvas_draw_list.h"
+#include "src/ui/phone_app.h"
+#include "tests/support/allocation_counter.h"
+
+namespace game {
+namespace {
+
+// Composing the open phone's surface at 1920 × 1080: its chrome, the offline start screen and
+// the footer, with "…" fitting measured on the font (goal: at most 0.3 ms).
+void BM_PhoneCompose(benchmark::State& state) {
+    engine::SceneTree tree;
+    auto* app = tree.root()->emplace_child<PhoneApp>();
+    app->show_notice("Itinéraire posé sur la minicarte : Médiathèque Jacques Demy, quai de la Fosse");
+    for (auto _ : state) benchmark::DoNotOptimize(app->_compose_phone({400, 644}).calls);
+}
+BENCHMARK(BM_PhoneCompose)->Unit(benchmark::kMicrosecond);
+
+// Composing the band with a two-line text to fit (goal: at most 0.1 ms).
+void BM_PhoneBandCompose(benchmark::State& state) {
+    engine::SceneTree tree;
+    auto* app = tree.root()->emplace_child<PhoneApp>();
+    app->show_notice("Itinéraire posé sur la minicarte : Médiathèque Jacques Demy, quai de la Fosse");
+    for (auto _ : state) benchmark::DoNotOptimize(app->_compose_band({360, 64}).calls);
+}
+BENCHMARK(BM_PhoneBandCompose)->Unit(benchmark::kMicrosecond);
+
+// A frame of the closed phone without a band: its update and its draw (goal: nothing drawn,
+// nothing allocated).
+void BM_PhoneClosedFrame(benchmark::State& state) {
+    engine::SceneTree tree;
+    auto* app = tree.root()->emplace_child<PhoneApp>();
+    engine::ui::Canvas canvas;
+    engine::render::CanvasDrawList list;
+    for (int i = 0; i < 3; ++i) tree.iteration(1.0 / 60.0);
+    long allocations = 0;
+    for (auto _ : state) {
+        const long before = test_support::allocation_count();
+        tree.iteration(1.0 / 60.0);
+        canvas.begin_frame();
+        app->_draw(canvas, {1920, 1080});
+        allocations += test_support::allocation_count() - before;
+    }
+    canvas.build(list);
+    state.counters["allocations"] = static_cast<double>(allocations);
+    state.counters["draw_calls"] = static_cast<double>(app->draw_calls[0] + app->draw_calls[1]);
+    if (app->phone_redraws() + app->band_redraws() != 0) state.SkipWithError("the closed phone drew");
+}
+BENCHMARK(BM_PhoneClosedFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace game
