@@ -8,6 +8,7 @@
 
 #include "engine/geom/polygon2d.h"
 #include "engine/geom/triangulate.h"
+#include "src/systems/landmark_exclusions.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/terrain_mesher.h"
 
@@ -227,7 +228,14 @@ void TileBuildingLayer::front_records(std::vector<float>& out, std::span<const e
 void TileBuildingLayer::build(engine::map::BuildingLayerResult& out,
                               std::span<const engine::map::BuildingFootprint> footprints, glm::dvec3 origin) const {
     const glm::dvec2 o(origin.x, origin.z);
-    std::vector<engine::map::BuildingFootprint> open(footprints.begin(), footprints.end());
+    // A building whose inner point lies in a landmark's footprint is the landmark's own block:
+    // the landmark's model stands there instead.
+    std::vector<engine::map::BuildingFootprint> open;
+    open.reserve(footprints.size());
+    for (const engine::map::BuildingFootprint& fp : footprints) {
+        if (fp.outline.size() >= 3 && LandmarkExclusions::contains(inner_point(fp.outline) + o)) continue;
+        open.push_back(fp);
+    }
     std::vector<engine::geom::Ring> outlines;
     outlines.reserve(open.size());
     for (engine::map::BuildingFootprint& fp : open) {

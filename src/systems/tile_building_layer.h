@@ -6,6 +6,8 @@
 // around the passages, the passages' sides and ceilings, posts under buildings raised on them,
 // and the roof: the lidar roof when one was measured, a mansard on an old pitched building, else
 // a flat roof. It gives the map the walls and roofs records and the tile's lit shop-front records.
+// A footprint whose inner point lies in a landmark's footprint (`LandmarkExclusions`) is left
+// out: the landmark's own model stands there.
 //
 // Worker threads, several tiles at once: the tables load once under their own locks and are
 // only read afterwards.

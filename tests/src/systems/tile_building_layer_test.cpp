@@ -6,6 +6,7 @@
 
 #include "engine/geom/polygon2d.h"
 #include "engine/map/tile_mesher.h"
+#include "src/systems/landmark_exclusions.h"
 #include "tests/src/systems/building_data_fixture.h"
 
 namespace game {
@@ -15,6 +16,14 @@ using engine::map::BuildingFootprint;
 
 class TileBuildingLayerTest : public BuildingDataTest {
 protected:
+    void SetUp() override {
+        BuildingDataTest::SetUp();
+        LandmarkExclusions::clear();
+    }
+    void TearDown() override {
+        LandmarkExclusions::clear();
+        BuildingDataTest::TearDown();
+    }
     // Footprints of tile-local outlines, on flat ground at 2 m, 9 m high.
     void footprints(const std::vector<std::vector<glm::dvec2>>& outlines) {
         outlines_ = outlines;
@@ -325,6 +334,43 @@ TEST_F(TileBuildingLayerTest, LitFrontsFaceTheStreet) {
         EXPECT_NEAR(asked[0].x, c.origin.x + 10.0, 1e-6) << c.name;
         EXPECT_NEAR(asked[0].y, c.origin.y + 11.5, 1e-6) << c.name;
     }
+}
+
+// A landmark's plan outline over world x 100..160, z 0..40: the blocks whose inner point lies in
+// it are the landmark's own and are not built, even where they stick out of it; a building
+// beside it stays, and keeps what the tables say of it when its neighbour is dropped.
+TEST_F(TileBuildingLayerTest, BlocksOfALandmarkAreLeftToItsModel) {
+    const glm::dvec2 o = TerrainManager::world_to_gps({0.0, 0.0});
+    write("landmarks/halle.json", engine::format(R"({"origin": {"lon": %.12f, "lat": %.12f},
+        "outline": [[100, 0], [160, 0], [160, -40], [100, -40]]})", o.x, o.y));
+    const glm::dvec3 tile(100.0, 0.0, 0.0);
+    struct Case {
+        const char* what;
+        std::vector<glm::dvec2> outline;  // tile-local
+        bool built;
+    };
+    const std::vector<Case> cases = {
+        {"inside the outline", rect(10, 10, 30, 30), false},
+        {"beside it", rect(70, 10, 90, 30), true},
+        {"sticking out, its middle inside", rect(40, 10, 64, 30), false},
+        {"overlapping, its middle outside", rect(56, 10, 80, 30), true},
+    };
+    TileBuildingLayer layer;
+    for (const Case& c : cases) {
+        footprints({c.outline});
+        engine::map::BuildingLayerResult out;
+        layer.build(out, list_, tile);
+        EXPECT_EQ(out.walls.empty(), !c.built) << c.what;
+        EXPECT_EQ(out.roofs.empty(), !c.built) << c.what;
+    }
+    footprints({rect(70, 10, 90, 30)});
+    engine::map::BuildingLayerResult alone;
+    layer.build(alone, list_, tile);
+    footprints({rect(10, 10, 30, 30), rect(70, 10, 90, 30)});
+    engine::map::BuildingLayerResult beside;
+    layer.build(beside, list_, tile);
+    EXPECT_EQ(beside.walls.vertices, alone.walls.vertices);
+    EXPECT_EQ(beside.walls.custom, alone.walls.custom);
 }
 
 }  // namespace
