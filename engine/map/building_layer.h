@@ -70,6 +70,9 @@ struct BuildingLayerResult {
     BuildingArrays walls;        // façade walls, passage sides, posts
     BuildingArrays roofs;        // roofs and passage ceilings
     std::vector<float> fronts;   // the tile's lit shop-front records, flat
+    // The footprints the layer left out (their source ids): the map makes them no collider
+    // either, so nothing solid stands where nothing is drawn.
+    std::vector<uint64_t> left_out;
 };
 
 // The game's building layer (worker threads, several tiles at once).

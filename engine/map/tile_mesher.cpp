@@ -263,6 +263,7 @@ void mesh_buildings(const TileData& data, const Sampler& s, const TileMesherSett
     // A hull per building is cheap to build and to test against; a courtyard or a recess of the
     // outline is filled by it.
     for (const BuildingFootprint& fp : f.list) {
+        if (std::find(result.left_out.begin(), result.left_out.end(), fp.source->id) != result.left_out.end()) continue;
         TileCollider collider{format("Building_%llu", static_cast<unsigned long long>(fp.source->id)), nullptr, {}};
         collider.hull.reserve(fp.outline.size() * 2);
         for (const glm::dvec2 p : fp.outline) {

@@ -233,7 +233,10 @@ void TileBuildingLayer::build(engine::map::BuildingLayerResult& out,
     std::vector<engine::map::BuildingFootprint> open;
     open.reserve(footprints.size());
     for (const engine::map::BuildingFootprint& fp : footprints) {
-        if (fp.outline.size() >= 3 && LandmarkExclusions::contains(inner_point(fp.outline) + o)) continue;
+        if (fp.outline.size() >= 3 && LandmarkExclusions::contains(inner_point(fp.outline) + o)) {
+            if (fp.source) out.left_out.push_back(fp.source->id);
+            continue;
+        }
         open.push_back(fp);
     }
     std::vector<engine::geom::Ring> outlines;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -30,8 +33,13 @@ public:
         size_t points, courtyards;
     };
     mutable std::vector<Seen> seen;
+    std::vector<std::uint64_t> leave_out;  // footprints it draws nothing for, and names so
     void build(BuildingLayerResult& out, std::span<const BuildingFootprint> footprints, glm::dvec3) const override {
         for (const BuildingFootprint& fp : footprints) {
+            if (std::find(leave_out.begin(), leave_out.end(), fp.source->id) != leave_out.end()) {
+                out.left_out.push_back(fp.source->id);
+                continue;
+            }
             seen.push_back({fp.source->id, fp.kind, fp.levels, fp.variation, fp.ground, fp.base, fp.top,
                             fp.outline.size(), fp.courtyards.size()});
             // Clockwise seen from above, as the record winds a face towards the sky.
@@ -142,6 +150,25 @@ TEST(BuildingLayer, FootprintsAreHandedInTileOrderWithTheirCodesAndHeights) {
         }
     }
     EXPECT_EQ(hulls, 4U);
+}
+
+// A footprint the layer leaves out (a landmark's own block) gets no hull either: nothing solid
+// stands where nothing is drawn.
+TEST(BuildingLayer, AFootprintLeftOutHasNoCollider) {
+    const TileRing square = ring_of({{10, 10}, {10, 20}, {20, 20}, {20, 10}});
+    const TileRing other = ring_of({{40, 40}, {40, 50}, {50, 50}, {50, 40}});
+    auto recording = std::make_shared<RecordingLayer>();
+    recording->leave_out = {9};
+    TileMesherSettings settings;
+    settings.buildings = recording;
+    const TileBuild build = mesh_tile(tile_with({building(7, BuildingKind::house, 2, 6.0F, square),
+                                                 building(9, BuildingKind::house, 2, 6.0F, other)}),
+                                      glm::dvec3(0, 0, 0), slope, settings);
+    std::vector<std::string> hulls;
+    for (const TileCollider& c : build.colliders) {
+        if (c.name.rfind("Building_", 0) == 0) hulls.push_back(c.name);
+    }
+    EXPECT_EQ(hulls, (std::vector<std::string>{"Building_7"}));
 }
 
 TEST(BuildingLayer, VariationIsStableAndBelowOne) {

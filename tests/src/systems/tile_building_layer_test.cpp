@@ -362,6 +362,11 @@ TEST_F(TileBuildingLayerTest, BlocksOfALandmarkAreLeftToItsModel) {
         layer.build(out, list_, tile);
         EXPECT_EQ(out.walls.empty(), !c.built) << c.what;
         EXPECT_EQ(out.roofs.empty(), !c.built) << c.what;
+        // A block left out is named so that the map gives it no collider either.
+        EXPECT_EQ(out.left_out.size(), c.built ? 0U : 1U) << c.what;
+        if (!c.built && !out.left_out.empty()) {
+            EXPECT_EQ(out.left_out[0], list_[0].source->id) << c.what;
+        }
     }
     footprints({rect(70, 10, 90, 30)});
     engine::map::BuildingLayerResult alone;
