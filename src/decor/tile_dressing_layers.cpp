@@ -7,6 +7,7 @@
 
 #include <glm/ext/matrix_transform.hpp>
 
+#include "engine/map/tile_node.h"
 #include "src/decor/furniture_models.h"
 #include "src/decor/furniture_nodes.h"
 #include "src/decor/lamp_models.h"
