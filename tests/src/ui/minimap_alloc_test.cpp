@@ -95,6 +95,10 @@ TEST_F(MinimapLayersAllocation, WarmFramesWithPlacesAndFerriesDoNotAllocate) {
         canvas.build(list);
     };
     for (int i = 0; i < 3; ++i) frame();
+    // What the minimap hands its workers (the map's reading) is done, and its answer taken in
+    // a frame, before the frames counted.
+    engine::jobs::WorkerPool::shared().wait_idle();
+    frame();
     ASSERT_EQ(MinimapFerries::lines().size(), 1u);
     ASSERT_EQ(MinimapPlaces::items().size(), 2u);
     const long before = test_support::allocation_count();
