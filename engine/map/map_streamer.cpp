@@ -408,6 +408,13 @@ void MapStreamer::make_materials() {
                 continue;
             }
         }
+        // The ground layers may too.
+        if (mesher_.shaper) {
+            if (std::shared_ptr<Material> own = mesher_.shaper->material(LAYER_NAMES[i])) {
+                layer_materials_.push_back(std::move(own));
+                continue;
+            }
+        }
         render::StandardMaterial m;
         m.use_vertex_color = true;
         m.vertex_color_is_srgb = true;  // the layer colours are picked as sRGB

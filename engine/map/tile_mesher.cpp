@@ -318,7 +318,7 @@ TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin, con
         if (area.rings.empty()) continue;
         TileLayer& layer = is_green(area.kind) ? grass : pedestrians;
         if (shaper) {
-            shaper->drape(layer.arrays, area.rings, origin, settings.area_lift, area_colour(area.kind));
+            shaper->drape(layer.arrays, area.rings, area.kind, origin, settings.area_lift, area_colour(area.kind));
             continue;
         }
         add_polygon_up(layer.arrays, area.rings.front(), area_colour(area.kind),

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -31,12 +32,16 @@ public:
     // The tile square of `size` m, `cells` grid cells a side, over the ground; false to leave
     // the tile to the built-in grid (nothing cut out of it).
     virtual bool ground(render::SurfaceArrays& out, float size, int cells, glm::dvec3 origin) const = 0;
-    // A ground cover: its outer ring with its holes, `lift` m above the ground.
-    virtual void drape(render::SurfaceArrays& out, const std::vector<TileRing>& rings, glm::dvec3 origin,
-                       float lift, glm::vec4 colour) const = 0;
+    // A ground cover of `kind`: its outer ring with its holes, `lift` m above the ground.
+    virtual void drape(render::SurfaceArrays& out, const std::vector<TileRing>& rings, AreaKind kind,
+                       glm::dvec3 origin, float lift, glm::vec4 colour) const = 0;
     // A road's carriageway `lift` m above the ground or its deck, with its kerbs.
     virtual void road(render::SurfaceArrays& out, const TileRoad& road, glm::dvec3 origin, float lift,
                       glm::vec4 colour) const = 0;
+    // The material the tiles' layer `layer` ("Roads", "Pedestrians" ...) draws with; null for the
+    // map's own plain vertex-coloured one. Asked once, on the main thread, when the map makes its
+    // materials.
+    [[nodiscard]] virtual std::shared_ptr<Material> material(std::string_view /*layer*/) const { return nullptr; }
 };
 
 struct TileMesherSettings {

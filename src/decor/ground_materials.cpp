@@ -3,9 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <filesystem>
+#include <optional>
 
+#include "engine/core/format.h"
+#include "engine/io/image.h"
+#include "engine/jobs/main_thread_queue.h"
+#include "engine/jobs/worker_pool.h"
+#include "engine/os/folders.h"
 #include "engine/render/render_server.h"
+#include "engine/scene3d/mesh.h"
 #include "engine/scene3d/world3d.h"
+#include "src/decor/ground_shader.h"
 #include "src/services/graphics_quality.h"
 
 namespace game {
@@ -60,20 +69,115 @@ void set_parameter(std::string_view name, const engine::render::ShaderValue& val
     if (engine::render::RenderServer* rs = server()) rs->global_shader_parameter_set(name, value);
 }
 
-// The ground textures load with the street dressing's assets, which the data does not ship
-// yet: each stays absent, and what depends on it stays off.
+// One texture read once for the run: asked, then handed over (valid or, for a missing or broken
+// file, not).
+struct Slot {
+    bool asked = false;
+    bool ready = false;
+    engine::render::TextureId texture;
+    [[nodiscard]] bool present() const { return ready && texture.is_valid(); }
+};
+
+enum class Kind { detail, normal, leaves, wear };
+
 struct State {
+    engine::render::RenderServer* server = nullptr;  // the renderer the handles below belong to
     GroundSettings current = ROWS[2];
-    bool detail_texture = false;
-    bool normal_texture = false;
-    bool leaf_tiles = false;
-    bool wear_map = false;
+    bool on = true;             // the last configure's switch
+    bool leaves = false;        // the last set_leaves
+    double wear = 0.0;          // the last set_wear
+    std::map<int, Slot> detail; // by resolution
+    std::map<int, Slot> normal;
+    Slot leaf_tiles;
+    Slot wear_map;
+    engine::render::ShaderId shader;
+    std::shared_ptr<engine::Material> material;
+    uint64_t generation = 0;    // a read begun before the last clear() is dropped
     std::map<std::string, engine::render::ShaderValue, std::less<>> globals;
 };
 
 State& state() {
     static State s;
     return s;
+}
+
+// Textures and materials of a renderer since replaced are forgotten.
+void follow_renderer() {
+    State& s = state();
+    if (s.server == server()) return;
+    s.detail.clear();
+    s.normal.clear();
+    s.leaf_tiles = {};
+    s.wear_map = {};
+    s.material.reset();
+    s.shader = {};
+    s.server = server();
+    ++s.generation;
+}
+
+// A texture file of the data folder, read off the main thread; nothing when it cannot be.
+std::optional<engine::render::TextureData> read_texture(const std::string& relative, Kind kind) {
+    const std::optional<std::filesystem::path> path = engine::os::Folders::data_path(relative);
+    std::error_code error;
+    if (!path || !std::filesystem::exists(*path, error)) return std::nullopt;
+    const bool grey = kind == Kind::wear;
+    std::optional<engine::io::Image> image = engine::io::read_png(*path, "GroundMaterials", grey ? 1 : 4);
+    if (!image || !image->is_valid()) return std::nullopt;
+    engine::render::TextureData data;
+    data.width = image->width;
+    data.height = image->height;
+    data.format = grey ? engine::render::TextureFormat::r8 : engine::render::TextureFormat::rgba8;
+    data.pixels = std::move(image->bytes);
+    data.srgb = kind == Kind::detail || kind == Kind::leaves;
+    return data;
+}
+
+Slot& slot_of(Kind kind, int res) {
+    State& s = state();
+    switch (kind) {
+        case Kind::detail: return s.detail[res];
+        case Kind::normal: return s.normal[res];
+        case Kind::leaves: return s.leaf_tiles;
+        case Kind::wear: return s.wear_map;
+    }
+    return s.wear_map;
+}
+
+void handed_over(Kind kind, int res, uint64_t generation, const std::shared_ptr<std::optional<engine::render::TextureData>>& data);
+
+// Asks for a texture once; it is handed over on the main thread when read.
+void ask(Kind kind, int res) {
+    Slot& slot = slot_of(kind, res);
+    if (slot.asked) return;
+    slot.asked = true;
+    std::string relative;
+    switch (kind) {
+        case Kind::detail: relative = engine::format(GroundMaterials::DETAIL_TEXTURE, res); break;
+        case Kind::normal: relative = engine::format(GroundMaterials::NORMAL_TEXTURE, res); break;
+        case Kind::leaves: relative = GroundMaterials::LEAF_TEXTURE; break;
+        case Kind::wear: relative = GroundMaterials::WEAR_TEXTURE; break;
+    }
+    const uint64_t generation = state().generation;
+    (void)engine::jobs::WorkerPool::shared().submit("GroundMaterials textures", [kind, res, generation, relative] {
+        auto data = std::make_shared<std::optional<engine::render::TextureData>>(read_texture(relative, kind));
+        engine::jobs::post_to_main([kind, res, generation, data] { handed_over(kind, res, generation, data); });
+    });
+}
+
+void handed_over(Kind kind, int res, uint64_t generation, const std::shared_ptr<std::optional<engine::render::TextureData>>& data) {
+    State& s = state();
+    engine::render::RenderServer* rs = server();
+    if (generation != s.generation || !rs || rs != s.server) return;
+    Slot& slot = slot_of(kind, res);
+    slot.ready = true;
+    if (*data) slot.texture = rs->texture_create(**data);
+    // What was last asked for is set again, now with this texture.
+    switch (kind) {
+        case Kind::detail:
+        case Kind::normal: GroundMaterials::configure(s.current, s.on); break;
+        case Kind::leaves: GroundMaterials::set_leaves(s.leaves); break;
+        case Kind::wear: GroundMaterials::set_wear(s.wear); break;
+    }
 }
 
 }  // namespace
@@ -95,15 +199,29 @@ GroundSettings GroundMaterials::settings_for(std::string_view preset, std::strin
 }
 
 void GroundMaterials::configure(const GroundSettings& settings, bool on) {
+    follow_renderer();
     State& s = state();
     s.current = settings;
-    // A missing texture leaves its parameter as it was and its distance at 0; the relief is
+    s.on = on;
+    const Slot* detail = nullptr;
+    const Slot* normal = nullptr;
+    if (settings.res > 0 && server()) {
+        ask(Kind::detail, settings.res);
+        detail = &s.detail[settings.res];
+        if (settings.normal_distance > 0.0) {
+            ask(Kind::normal, settings.res);
+            normal = &s.normal[settings.res];
+        }
+    }
+    // An absent texture leaves its parameter as it was and its distance at 0; the relief is
     // passed unchanged.
-    const bool live = on && s.detail_texture && settings.res > 0;
-    const bool normal = live && s.normal_texture && settings.normal_distance > 0.0;
+    if (detail && detail->present()) set_parameter("ground_pbr", detail->texture);
+    if (normal && normal->present()) set_parameter("ground_pbr_normal", normal->texture);
+    const bool live = on && detail && detail->present();
+    const bool with_normal = live && normal && normal->present();
     set_parameter("ground_pbr_range",
                   glm::vec3(live ? static_cast<float>(settings.detail_distance) : 0.0F,
-                            normal ? static_cast<float>(settings.normal_distance) : 0.0F,
+                            with_normal ? static_cast<float>(settings.normal_distance) : 0.0F,
                             static_cast<float>(settings.relief)));
 }
 
@@ -113,7 +231,12 @@ bool GroundMaterials::leaves_for(std::string_view preset, std::string_view rende
 }
 
 void GroundMaterials::set_leaves(bool on) {
-    set_parameter("leaf_look", on && state().leaf_tiles ? 1.0F : 0.0F);
+    follow_renderer();
+    State& s = state();
+    s.leaves = on;
+    if (on && server()) ask(Kind::leaves, 0);
+    if (on && s.leaf_tiles.present()) set_parameter("leaf_tiles", s.leaf_tiles.texture);
+    set_parameter("leaf_look", on && s.leaf_tiles.present() ? 1.0F : 0.0F);
 }
 
 double GroundMaterials::wear_for(std::string_view preset, std::string_view rendering_method) {
@@ -125,7 +248,13 @@ double GroundMaterials::wear_for(std::string_view preset, std::string_view rende
 }
 
 void GroundMaterials::set_wear(double level) {
-    set_parameter("road_wear", state().wear_map ? static_cast<float>(level) : 0.0F);
+    follow_renderer();
+    State& s = state();
+    s.wear = level;
+    if (level > 0.0 && server()) ask(Kind::wear, 0);
+    // The map is bound once it is read, and stays bound whatever the level.
+    if (s.wear_map.present()) set_parameter("road_wear_map", s.wear_map.texture);
+    set_parameter("road_wear", s.wear_map.present() ? static_cast<float>(level) : 0.0F);
 }
 
 void GroundMaterials::set_global(std::string_view name, const engine::render::ShaderValue& value) {
@@ -139,9 +268,47 @@ std::map<std::string, engine::render::ShaderValue, std::less<>>& GroundMaterials
 
 GroundSettings GroundMaterials::current() { return state().current; }
 
+std::shared_ptr<engine::Material> GroundMaterials::material(std::string_view layer) {
+    if (layer != "Roads" && layer != "Pedestrians" && layer != "GrassAreas") return nullptr;
+    follow_renderer();
+    engine::render::RenderServer* rs = server();
+    if (!rs) return nullptr;
+    State& s = state();
+    if (!s.material) {
+        s.shader = rs->shader_create(GroundShader::code());
+        s.material = std::make_shared<engine::Material>(s.shader);
+    }
+    return s.material;
+}
+
 void GroundMaterials::clear() {
-    state().current = ROWS[2];
-    state().globals.clear();
+    State& s = state();
+    engine::render::RenderServer* rs = server();
+    // Handles of a renderer since replaced have nothing left to free.
+    if (s.server && s.server == rs) {
+        for (auto* slots : {&s.detail, &s.normal}) {
+            for (const auto& entry : *slots) {
+                if (entry.second.texture.is_valid()) rs->free(entry.second.texture);
+            }
+        }
+        for (const Slot* slot : {&s.leaf_tiles, &s.wear_map}) {
+            if (slot->texture.is_valid()) rs->free(slot->texture);
+        }
+    }
+    s.material.reset();
+    if (s.server && s.server == rs && s.shader.is_valid()) rs->free(s.shader);
+    s.shader = {};
+    s.detail.clear();
+    s.normal.clear();
+    s.leaf_tiles = {};
+    s.wear_map = {};
+    s.server = nullptr;
+    ++s.generation;
+    s.current = ROWS[2];
+    s.on = true;
+    s.leaves = false;
+    s.wear = 0.0;
+    s.globals.clear();
 }
 
 }  // namespace game

@@ -1,15 +1,21 @@
 #pragma once
 // GroundMaterials: the ground's detail and normal textures, fallen-leaf tiles and road wear by
-// quality preset, set as global shader parameters. A stand-in for the street dressing's ground
-// materials: the demo data has none of the ground textures yet, so each one reads as missing
-// (no detail or normal distance, no leaf look, no wear), and the ground surfaces of the street
-// dressing come with the real class.
+// quality preset, set as global shader parameters, and the one material (GroundShader) that the
+// tiles' roads, sidewalks, squares and lawns are drawn with. The textures are read from the data
+// folder off the main thread, once each for the run: until one is handed over (and for good when
+// its file is missing) it counts as absent, and what depends on it stays off; once it arrives
+// the settings, leaves and wear last asked for are set again with it.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/render/shader_value.h"
+
+namespace engine {
+class Material;
+}
 
 namespace game {
 
@@ -25,6 +31,12 @@ struct GroundSettings {
 
 class GroundMaterials {
 public:
+    // The textures, under the data folder; "%d" is the resolution.
+    static constexpr const char* DETAIL_TEXTURE = "assets/textures/ground/ground_detail_%d.png";
+    static constexpr const char* NORMAL_TEXTURE = "assets/textures/ground/ground_normal_%d.png";
+    static constexpr const char* LEAF_TEXTURE = "assets/textures/ground/feuilles_sol.png";
+    static constexpr const char* WEAR_TEXTURE = "assets/textures/ground/usure_sol.png";
+
     // The whole set-up of a preset: settings, leaves, wear.
     static void apply(std::string_view preset, std::string_view rendering_method = "");
     // The preset's row: "tres_bas" on the compatibility renderer and for names beginning
@@ -42,7 +54,10 @@ public:
     [[nodiscard]] static std::map<std::string, engine::render::ShaderValue, std::less<>>& globals();
     // The settings last configured.
     [[nodiscard]] static GroundSettings current();
-    // Forgets the globals and the current settings (tests).
+    // The ground material of the tiles' layers "Roads", "Pedestrians" and "GrassAreas" (null for
+    // any other layer, and without a renderer). Main thread.
+    [[nodiscard]] static std::shared_ptr<engine::Material> material(std::string_view layer);
+    // Forgets the globals, the current settings, the textures and the material (tests).
     static void clear();
 };
 

@@ -7,8 +7,11 @@
 
 #include <glm/ext/matrix_transform.hpp>
 
+#include "engine/map/map_coords.h"
+#include "engine/map/map_surfaces.h"
 #include "engine/map/tile_node.h"
 #include "src/decor/furniture_models.h"
+#include "src/decor/grass_field.h"
 #include "src/decor/furniture_nodes.h"
 #include "src/decor/lamp_models.h"
 #include "src/decor/pitch_nodes.h"
@@ -16,6 +19,7 @@
 #include "src/decor/tree_layer.h"
 #include "src/decor/tree_nodes.h"
 #include "src/systems/furniture_data.h"
+#include "src/systems/ground_surfaces.h"
 #include "src/systems/furniture_placement.h"
 #include "src/systems/furniture_zones.h"
 #include "src/systems/terrain_manager.h"
@@ -185,6 +189,29 @@ void TileDressingLayers::grass(engine::map::TileNode& tile) const {
     FurnitureNodes::build(tile, FurnitureQuality::profile());
     ShopGlow::register_fronts(&tile, tile.fronts());
     PitchNodes::build(tile);
+    // The lawns' strips, when the profile grows grass at all.
+    if (GrassField::radius() <= 0.0) return;
+    std::vector<std::vector<glm::dvec2>> outers;
+    std::vector<std::vector<glm::dvec2>> holes;
+    for (const engine::map::TileArea& area : tile.data().areas) {
+        if (GroundSurfaces::area_layer(area.kind) != "pelouse" || area.kind == engine::map::AreaKind::forest) continue;
+        for (size_t r = 0; r < area.rings.size(); ++r) {
+            std::vector<glm::dvec2>& ring = (r == 0 ? outers : holes).emplace_back();
+            for (const engine::map::TilePoint& p : area.rings[r]) ring.emplace_back(p.x, p.z);
+        }
+    }
+    if (outers.empty()) return;
+    const double size = tile.data().tile_size > 0.0F ? tile.data().tile_size : engine::map::TILE_SIZE;
+    auto result = std::make_shared<GrassResult>();
+    const glm::vec3 corner = tile.position();
+    result->origin = glm::dvec2(corner.x, corner.z);
+    result->spans = GrassLayer::strips_of(outers, holes, size);
+    if (result->empty()) return;
+    // The lawn is draped over the terrain a little above it.
+    result->height = [](double x, double z) {
+        return TerrainManager::get_height_at(glm::dvec3(x, 0.0, z)) + engine::map::AREA_LIFT;
+    };
+    tile.add_child(std::make_unique<GrassLayer>(std::move(result)));
 }
 
 }  // namespace game

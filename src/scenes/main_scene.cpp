@@ -100,7 +100,7 @@ std::unique_ptr<engine::map::MapStreamer> make_map() {
     auto map = std::make_unique<engine::map::MapStreamer>(s, MapNode::NAME);
     map->register_as(MapNode::NAME);
     map->set_height_function([](double x, double z) { return TerrainManager::get_height_at(glm::dvec3(x, 0.0, z)); });
-    map->set_ground_shaper(std::make_shared<TileGroundShaper>());
+    map->set_ground_shaper(std::make_shared<TileGroundShaper>([](std::string_view layer) { return GroundMaterials::material(layer); }));
     map->set_building_layer(std::make_shared<TileBuildingLayer>([] { return WallMaterials::material(); }));
     map->set_dressing_layers(std::make_shared<TileDressingLayers>());
     // The ways' street tags, for the buses' lanes and the cars' drawn carriageways, read on a

@@ -16,7 +16,7 @@ set(CODE_ENTRIES
   src/systems/surface_index_cache src/systems/surface_tile_index src/systems/surface_workers src/systems/terrain_manager
   src/systems/terrain_mesher
   src/systems/tile_cache src/systems/tile_chunks src/systems/tile_chunks_place src/systems/tile_chunks_split src/systems/tile_chunks_flatten
-  src/systems/tile_detail src/systems/tile_ground_shaper src/systems/underpass_mesher src/systems/underpasses
+  src/systems/tile_detail src/systems/tile_ground_shaper src/systems/ground_surfaces src/systems/underpass_mesher src/systems/underpasses
   src/systems/water_map src/systems/water_zones src/systems/world_json
   src/systems/tram_line src/systems/tram_line_profile
   src/systems/bdtopo_index src/systems/building_tags src/systems/lidar_roofs src/systems/building_passages

@@ -164,6 +164,8 @@ std::vector<LandmarkRow> LandmarkRegistry::monuments() {
 
     Json royale = on_plan("place_royale", "Place Royale");
     royale["drape_below"] = 0.2;
+    // Granite paving: the generated stand-in model's own pale colour burns to white in the sun.
+    royale["color"] = Json::array({0.52, 0.51, 0.49, 1.0});
     rows.push_back(std::move(royale));
 
     Json bourse = on_plan("palais_bourse", "Palais de la Bourse");

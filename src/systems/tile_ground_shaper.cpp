@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "src/systems/ground_surfaces.h"
 #include "src/systems/landmark_exclusions.h"
 #include "src/systems/quay_walls.h"
 #include "src/systems/ribbon_mesher.h"
@@ -20,21 +21,32 @@ std::vector<glm::dvec2> points_of(std::span<const TilePoint> pts) {
     return out;
 }
 
-// Appends the arrays as indexed triangles with counter-clockwise fronts (each triangle's last two
-// vertices swap), in `colour` where the arrays carry none.
-void append(engine::render::SurfaceArrays& out, const MeshArrays& arrays, glm::vec4 colour) {
-    const size_t n = arrays.vertices.size() - arrays.vertices.size() % 3;
+// Appends the arrays' vertices from `first` up to `last` (to the end when 0) as indexed triangles
+// with counter-clockwise fronts (each triangle's last two vertices swap), in `colour` where the
+// arrays carry none, each colour's alpha the ground shader's paving code `paving`.
+void append(engine::render::SurfaceArrays& out, const MeshArrays& arrays, glm::vec4 colour, float paving,
+            size_t first = 0, size_t last = 0) {
+    const size_t end = last == 0 ? arrays.vertices.size() : std::min(last, arrays.vertices.size());
+    const size_t n = end - end % 3;
     const bool coloured = arrays.colors.size() == arrays.vertices.size();
     const bool with_normals = arrays.normals.size() == arrays.vertices.size();
     const auto base = static_cast<uint32_t>(out.positions.size());
-    for (size_t t = 0; t < n; t += 3) {
+    for (size_t t = first - first % 3; t < n; t += 3) {
         for (const size_t i : {t, t + 2, t + 1}) {
             out.positions.push_back(arrays.vertices[i]);
             out.normals.push_back(with_normals ? arrays.normals[i] : glm::vec3(0.0F, 1.0F, 0.0F));
-            out.colors.push_back(coloured ? arrays.colors[i] : colour);
+            glm::vec4 c = coloured ? arrays.colors[i] : colour;
+            c.a = paving;
+            out.colors.push_back(c);
         }
     }
-    for (uint32_t i = 0; i < n; ++i) out.indices.push_back(base + i);
+    const auto count = static_cast<uint32_t>(out.positions.size()) - base;
+    for (uint32_t i = 0; i < count; ++i) out.indices.push_back(base + i);
+}
+
+bool is_path(engine::map::RoadKind kind) {
+    using K = engine::map::RoadKind;
+    return kind == K::pedestrian || kind == K::footway || kind == K::cycleway || kind == K::path || kind == K::steps;
 }
 
 glm::dvec2 xz(glm::dvec3 origin) { return {origin.x, origin.z}; }
@@ -70,12 +82,12 @@ bool TileGroundShaper::ground(engine::render::SurfaceArrays& out, float size, in
             if (engine::geom::signed_area(piece) > 0.0) TerrainMesher::mesh_polygon(arrays, piece, COVER_CELL, on_floor);
         }
     }
-    append(out, arrays, glm::vec4(1.0F));
+    append(out, arrays, glm::vec4(1.0F), 1.0F);
     return true;
 }
 
-void TileGroundShaper::drape(engine::render::SurfaceArrays& out, const std::vector<TileRing>& rings, glm::dvec3 origin,
-                             float lift, glm::vec4 colour) const {
+void TileGroundShaper::drape(engine::render::SurfaceArrays& out, const std::vector<TileRing>& rings,
+                             engine::map::AreaKind kind, glm::dvec3 origin, float lift, glm::vec4 colour) const {
     if (rings.empty()) return;
     std::vector<engine::geom::Ring> holes;
     for (size_t i = 1; i < rings.size(); ++i) holes.push_back(points_of(rings[i]));
@@ -85,7 +97,10 @@ void TileGroundShaper::drape(engine::render::SurfaceArrays& out, const std::vect
     options.height_offset = lift;
     options.extra_holes = holes;
     TerrainMesher::mesh_polygon(arrays, points_of(rings.front()), COVER_CELL, options);
-    append(out, arrays, colour);
+    const std::string_view layer = GroundSurfaces::area_layer(kind);
+    const bool green = layer == "pelouse";
+    append(out, arrays, colour,
+           GroundSurfaces::vertex_code(layer, green ? GroundSurfaces::Ground::green : GroundSurfaces::Ground::square));
 }
 
 RoadMeshProfile TileGroundShaper::road_profile(const engine::map::TileRoad& road, glm::dvec3 origin) {
@@ -145,10 +160,20 @@ void TileGroundShaper::road(engine::render::SurfaceArrays& out, const engine::ma
         for (double& h : *edge) h += lift;
     }
     RibbonMesher::add_ribbon_edges(arrays, profile.points, width, profile.left, profile.right, colour);
+    // The way's surface class paves the carriageway (a path's whole width takes the surround's
+    // layer) and, around it, the sidewalks.
+    const std::string_view surface = GroundSurfaces::road_surface(road);
+    using Ground = GroundSurfaces::Ground;
+    const bool path = is_path(road.kind);
+    const float driven = path ? GroundSurfaces::vertex_code(GroundSurfaces::layer_for(surface), Ground::path)
+                                  : GroundSurfaces::vertex_code(GroundSurfaces::layer_for(surface, GroundSurfaces::CARRIAGEWAY),
+                                                                  Ground::carriageway);
+    const size_t carriageway = arrays.vertices.size();
     // Kerbs only off bridges (the deck builder lays its own sidewalks): the sidewalk's top and
     // the kerb face towards the carriageway, on the carriageway's own heights.
     add_kerbs(arrays, road, profile, 0.0, 0.0, PAVING);
-    append(out, arrays, colour);
+    if (carriageway > 0) append(out, arrays, colour, driven, 0, carriageway);
+    append(out, arrays, colour, GroundSurfaces::vertex_code(GroundSurfaces::layer_for(surface), Ground::sidewalk), carriageway);
 }
 
 std::vector<glm::vec3> TileGroundShaper::kerb_faces(const engine::map::TileData& data, glm::dvec3 origin, float lift) {

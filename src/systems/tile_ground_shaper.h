@@ -4,6 +4,9 @@
 // are level ribbons that climb onto the bridge decks they run along, with kerbs on the sides
 // that have a sidewalk. Worker threads call it, several at once.
 
+#include <functional>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -25,6 +28,12 @@ struct RoadMeshProfile {
 
 class TileGroundShaper : public engine::map::GroundShaper {
 public:
+    // The material of a ground layer ("Roads", "Pedestrians" ...), or null for the map's own.
+    using MaterialSource = std::function<std::shared_ptr<engine::Material>(std::string_view layer)>;
+
+    TileGroundShaper() = default;
+    explicit TileGroundShaper(MaterialSource material) : material_(std::move(material)) {}
+
     // The profile the carriageway is drawn with, and stood on by the walkable surface index.
     [[nodiscard]] static RoadMeshProfile road_profile(const engine::map::TileRoad& road, glm::dvec3 origin);
 
@@ -46,9 +55,15 @@ public:
 
     bool ground(engine::render::SurfaceArrays& out, float size, int cells, glm::dvec3 origin) const override;
     void drape(engine::render::SurfaceArrays& out, const std::vector<engine::map::TileRing>& rings,
-               glm::dvec3 origin, float lift, glm::vec4 colour) const override;
+               engine::map::AreaKind kind, glm::dvec3 origin, float lift, glm::vec4 colour) const override;
     void road(engine::render::SurfaceArrays& out, const engine::map::TileRoad& road, glm::dvec3 origin,
               float lift, glm::vec4 colour) const override;
+    [[nodiscard]] std::shared_ptr<engine::Material> material(std::string_view layer) const override {
+        return material_ ? material_(layer) : nullptr;
+    }
+
+private:
+    MaterialSource material_;
 };
 
 }  // namespace game

@@ -28,6 +28,11 @@
 // or, for a view from the air, that at least COUNT pixels are drawn in the terracotta of tiled roofs
 // (red above blue by more than 50 and above green by more than 25):
 //   capture_check --tuiles PNG COUNT
+// or, for a street-level view along a sidewalk ("solc_…": the sidewalk in the lower middle, the
+// carriageway in the lower right), that both show the texture of their paving (at least
+// MIN_SHARE of the pixels differ by 3 or more in some channel from their right-hand neighbour)
+// and still differ from each other in mean colour by at least 20 in some channel:
+//   capture_check --sol PNG MIN_SHARE
 // Prints what it found; exits 0 when every check holds.
 
 #include <algorithm>
@@ -391,7 +396,62 @@ int check_tiled_roofs(const char* path, int count) {
     return tiles >= count || fail("aucun toit dans la couleur de sa couverture") ? 0 : 1;
 }
 
+// A rectangle of the picture given in shares of its width and height.
+struct Region {
+    const char* name;
+    double x0, y0, x1, y1;
+};
+
+struct RegionLook {
+    double mean[3] = {0.0, 0.0, 0.0};
+    double textured = 0.0;  // share of pixels unlike their right-hand neighbour
+};
+
+RegionLook look_of(const engine::io::Image& img, const Region& r) {
+    RegionLook out;
+    const int x0 = static_cast<int>(r.x0 * img.width), x1 = static_cast<int>(r.x1 * img.width);
+    const int y0 = static_cast<int>(r.y0 * img.height), y1 = static_cast<int>(r.y1 * img.height);
+    long n = 0, differing = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x + 1 < x1; ++x) {
+            const Rgb c = pixel(img, x, y);
+            const Rgb next = pixel(img, x + 1, y);
+            out.mean[0] += c.r;
+            out.mean[1] += c.g;
+            out.mean[2] += c.b;
+            differing += std::max({std::abs(c.r - next.r), std::abs(c.g - next.g), std::abs(c.b - next.b)}) >= 3 ? 1 : 0;
+            ++n;
+        }
+    }
+    for (double& m : out.mean) m /= static_cast<double>(std::max(n, 1L));
+    out.textured = static_cast<double>(differing) / static_cast<double>(std::max(n, 1L));
+    return out;
+}
+
+int check_ground(const char* path, double min_share) {
+    const auto img = engine::io::read_png(path, "capture_check", 3);
+    if (!img) return fail("image illisible") ? 0 : 1;
+    const Region sidewalk{"trottoir", 0.41, 0.75, 0.64, 0.97};
+    const Region carriageway{"chaussée", 0.84, 0.58, 0.98, 0.75};
+    bool ok = true;
+    RegionLook looks[2];
+    int i = 0;
+    for (const Region& r : {sidewalk, carriageway}) {
+        looks[i] = look_of(*img, r);
+        std::printf("%s : couleur moyenne (%.0f, %.0f, %.0f), pixels texturés %.2f (au moins %.2f attendus)\n", r.name,
+                    looks[i].mean[0], looks[i].mean[1], looks[i].mean[2], looks[i].textured, min_share);
+        ok = (looks[i].textured >= min_share || fail("sol sans texture")) && ok;
+        ++i;
+    }
+    double apart = 0.0;
+    for (int c = 0; c < 3; ++c) apart = std::max(apart, std::abs(looks[0].mean[c] - looks[1].mean[c]));
+    std::printf("écart des couleurs moyennes : %.0f (au moins 20 attendus)\n", apart);
+    ok = (apart >= 20.0 || fail("trottoir et chaussée de la même couleur")) && ok;
+    return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--sol") return check_ground(argv[2], std::atof(argv[3]));
     if (argc == 5 && std::string(argv[1]) == "--hauts") return check_tops(argv[2], argv[3], std::atoi(argv[4]));
     if (argc == 4 && std::string(argv[1]) == "--fenetres") return check_openings(argv[2], std::atoi(argv[3]));
     if (argc == 4 && std::string(argv[1]) == "--tuiles") return check_tiled_roofs(argv[2], std::atoi(argv[3]));
