@@ -273,8 +273,8 @@ void Landmarks::place_landmark(LandmarkRow& row) {
     if (!row.contains("script")) far_queue_.push_back(FarQueued{engine::ObjectRef<engine::Node3D>(&model), model_path});
 
     if (const auto signs = row.find("signs"); signs != row.end() && signs->is_array()) {
-        for (const Json& spec : *signs) {
-            signs_.push_back(placed->add(IlluminatedSign::from_spec(spec)));
+        for (const Json& entry : *signs) {
+            signs_.push_back(placed->add(IlluminatedSign::from_entry(entry)));
             flood_level_ = -1.0;
         }
     }

@@ -57,26 +57,26 @@ double number_in(const Json& o, const char* key, double fallback) {
     return LandmarkRegistry::number(o, key).value_or(fallback);
 }
 
-engine::Label3DSettings settings_of(const Json& spec) {
-    const double letter = std::clamp(number_in(spec, "letter_m", 0.8), 0.01, 50.0);
+engine::Label3DSettings settings_of(const Json& entry) {
+    const double letter = std::clamp(number_in(entry, "letter_m", 0.8), 0.01, 50.0);
     return engine::Label3DSettings{IlluminatedSign::FONT_SIZE, static_cast<float>(letter / (0.7 * IlluminatedSign::FONT_SIZE)),
-                                   glm::vec4(IlluminatedSign::color_of(spec) * IlluminatedSign::DAY_ALBEDO, 1.0F), 0.5F};
+                                   glm::vec4(IlluminatedSign::color_of(entry) * IlluminatedSign::DAY_ALBEDO, 1.0F), 0.5F};
 }
 
 }  // namespace
 
-IlluminatedSign::IlluminatedSign(Json spec)
-    : Label3D(NODE_NAME, sign_font(), settings_of(spec)), spec_(std::move(spec)), color_(color_of(spec_)) {
-    set_text(spec_.is_object() && spec_.contains("text") && spec_["text"].is_string() ? spec_["text"].get<std::string>() : std::string());
+IlluminatedSign::IlluminatedSign(Json entry)
+    : Label3D(NODE_NAME, sign_font(), settings_of(entry)), entry_(std::move(entry)), color_(color_of(entry_)) {
+    set_text(entry_.is_object() && entry_.contains("text") && entry_["text"].is_string() ? entry_["text"].get<std::string>() : std::string());
     set_cast_shadows(engine::render::ShadowCasting::off);
 }
 
 IlluminatedSign::~IlluminatedSign() { unregister_source(this); }
 
-std::unique_ptr<IlluminatedSign> IlluminatedSign::from_spec(const Json& spec) {
-    auto sign = std::make_unique<IlluminatedSign>(spec);
+std::unique_ptr<IlluminatedSign> IlluminatedSign::from_entry(const Json& entry) {
+    auto sign = std::make_unique<IlluminatedSign>(entry);
     glm::vec3 pos(0.0F);
-    if (const auto it = spec.is_object() ? spec.find("pos") : spec.end(); spec.is_object() && it != spec.end() && it->is_array()) {
+    if (const auto it = entry.is_object() ? entry.find("pos") : entry.end(); entry.is_object() && it != entry.end() && it->is_array()) {
         for (size_t k = 0; k < 3 && k < it->size(); ++k) {
             if ((*it)[k].is_number() && std::isfinite((*it)[k].get<double>())) pos[static_cast<int>(k)] = (*it)[k].get<float>();
         }
@@ -84,14 +84,14 @@ std::unique_ptr<IlluminatedSign> IlluminatedSign::from_spec(const Json& spec) {
     engine::Transform3D t;
     t.origin = {pos.x, pos.z, -pos.y};
     // The letters face +z: turned by 180° − cap they look toward the heading.
-    t.basis = engine::Transform3D::yaw_basis(glm::radians(180.0F - static_cast<float>(number_in(spec, "cap_deg", 0.0))));
+    t.basis = engine::Transform3D::yaw_basis(glm::radians(180.0F - static_cast<float>(number_in(entry, "cap_deg", 0.0))));
     sign->set_transform(t);
     return sign;
 }
 
-glm::vec3 IlluminatedSign::color_of(const Json& spec) {
-    if (!spec.is_object() || !spec.contains("color")) return DEFAULT_COLOR;
-    const std::optional<glm::vec4> c = LandmarkRegistry::color_of(spec["color"]);
+glm::vec3 IlluminatedSign::color_of(const Json& entry) {
+    if (!entry.is_object() || !entry.contains("color")) return DEFAULT_COLOR;
+    const std::optional<glm::vec4> c = LandmarkRegistry::color_of(entry["color"]);
     return c ? glm::vec3(*c) : DEFAULT_COLOR;
 }
 
@@ -100,12 +100,12 @@ glm::vec2 IlluminatedSign::facing(double cap_deg) {
     return {static_cast<float>(std::sin(a)), static_cast<float>(-std::cos(a))};
 }
 
-SignSource IlluminatedSign::light_source(const Json& spec, glm::vec2 world, double turn_deg) {
-    const Json light = spec.is_object() && spec.contains("light") && spec["light"].is_object() ? spec["light"] : Json::object();
+SignSource IlluminatedSign::light_source(const Json& entry, glm::vec2 world, double turn_deg) {
+    const Json light = entry.is_object() && entry.contains("light") && entry["light"].is_object() ? entry["light"] : Json::object();
     SignLight l;
     l.position = {world.x, 0.0F, world.y};
-    l.heading = glm::radians(static_cast<float>(number_in(spec, "cap_deg", 0.0) - turn_deg));
-    l.color = color_of(spec);
+    l.heading = glm::radians(static_cast<float>(number_in(entry, "cap_deg", 0.0) - turn_deg));
+    l.color = color_of(entry);
     l.intensity = static_cast<float>(number_in(light, "intensity", 0.5));
     l.reach = static_cast<float>(number_in(light, "reach", 10.0));
     l.half_length = static_cast<float>(number_in(light, "half_length", 0.0));
@@ -114,11 +114,11 @@ SignSource IlluminatedSign::light_source(const Json& spec, glm::vec2 world, doub
 
 void IlluminatedSign::_enter_tree() {
     Label3D::_enter_tree();
-    if (!spec_.is_object() || !spec_.contains("light")) return;
+    if (!entry_.is_object() || !entry_.contains("light")) return;
     const glm::vec3 at = global_position();
     const engine::Node3D* parent = this->parent() ? this->parent()->as_node3d() : nullptr;
     const double turn = parent ? glm::degrees(static_cast<double>(parent->global_transform().yaw())) : 0.0;
-    const SignSource source = light_source(spec_, {at.x, at.z}, turn);
+    const SignSource source = light_source(entry_, {at.x, at.z}, turn);
     Signs& s = signs();
     const engine::ObjectRef<engine::Object> ref(this);
     std::erase_if(s.list, [&ref](const Registered& r) { return r.owner == ref; });

@@ -54,18 +54,18 @@ public:
     static constexpr float LIGHT_AHEAD = 0.35F; // × reach: the pool stands this far in front
     static constexpr glm::vec3 DEFAULT_COLOR{0.2F, 0.45F, 1.0F};
 
-    explicit IlluminatedSign(engine::io::Json spec);
+    explicit IlluminatedSign(engine::io::Json entry);
     ~IlluminatedSign() override;
 
     // A new sign of the data, not yet in the scene.
-    [[nodiscard]] static std::unique_ptr<IlluminatedSign> from_spec(const engine::io::Json& spec);
+    [[nodiscard]] static std::unique_ptr<IlluminatedSign> from_entry(const engine::io::Json& entry);
     // "color" when it is a colour, the colour its text names, else the default.
-    [[nodiscard]] static glm::vec3 color_of(const engine::io::Json& spec);
+    [[nodiscard]] static glm::vec3 color_of(const engine::io::Json& entry);
     // The world x/z way a face looking toward the heading looks: (sin cap, −cos cap).
     [[nodiscard]] static glm::vec2 facing(double cap_deg);
     // The light a sign at `world` x/z throws, its landmark turned by `turn_deg`.
-    [[nodiscard]] static SignSource light_source(const engine::io::Json& spec, glm::vec2 world, double turn_deg = 0.0);
-    [[nodiscard]] const engine::io::Json& spec() const { return spec_; }
+    [[nodiscard]] static SignSource light_source(const engine::io::Json& entry, glm::vec2 world, double turn_deg = 0.0);
+    [[nodiscard]] const engine::io::Json& entry() const { return entry_; }
     // The letters' glow for the street-light level (0 by day, 1 at night).
     void set_level(double level);
 
@@ -85,7 +85,7 @@ protected:
     void _exit_tree() override;
 
 private:
-    engine::io::Json spec_;
+    engine::io::Json entry_;
     glm::vec3 color_{1.0F};
 };
 
