@@ -85,19 +85,11 @@ MissionObjective::Status ObjTail::step(double dt) {
         return Status::DONE;
     }
     const double d = glm::distance(player, who);
-    if (d < d_min) {
-        suspicion = std::min(1.0, suspicion + SUSPICION_RATE * dt * (d < d_min / 2.0 ? 2.0 : 1.0));
-    } else {
-        suspicion = std::max(0.0, suspicion - SUSPICION_DECAY * dt);
-    }
+    const std::string_view failure = step_rules::watch_tail({d_min, SUSPICION_RATE, SUSPICION_DECAY, lost_s}, d,
+                                                            d > d_max || !drives, dt, suspicion, lost);
     run()->facts["soupcon"] = suspicion;
-    lost = d > d_max || !drives ? lost + dt : 0.0;
-    if (suspicion >= 1.0) {
-        set_fail_reason("repere");
-        return Status::FAILED;
-    }
-    if (lost > lost_s) {
-        set_fail_reason("perdu");
+    if (!failure.empty()) {
+        set_fail_reason(std::string(failure));
         return Status::FAILED;
     }
     return Status::RUNNING;

@@ -102,6 +102,18 @@ size_t characters(std::string_view text) {
     return n;
 }
 
+std::string_view watch_tail(const TailRule& rule, double d, bool out_of_reach, double dt, double& suspicion, double& lost) {
+    if (d < rule.d_min) {
+        suspicion = std::min(1.0, suspicion + rule.rate * dt * (d < rule.d_min / 2.0 ? 2.0 : 1.0));
+    } else {
+        suspicion = std::max(0.0, suspicion - rule.decay * dt);
+    }
+    lost = out_of_reach ? lost + dt : 0.0;
+    if (suspicion >= 1.0) return "repere";
+    if (lost > rule.lost_s) return "perdu";
+    return "";
+}
+
 void advance_ghost(glm::dvec3& ghost, const std::vector<glm::dvec3>& points, size_t& next, double distance) {
     while (distance > 0.0 && next < points.size()) {
         const glm::dvec3& to = points[next];

@@ -53,6 +53,19 @@ void say_line(const MissionObjective& step, const Json& line);
 // Moves a ghost `distance` metres along `points` from the point of index `next` on, in the ground
 // plane: each point reached is taken and `next` moves on; the ghost stops at the last point.
 void advance_ghost(glm::dvec3& ghost, const std::vector<glm::dvec3>& points, size_t& next, double distance);
+
+// How a tail is kept, on foot or at the wheel: within `d_min` the one followed grows suspicious
+// at `rate` a second (twice as fast within half of it), farther it calms at `decay`.
+struct TailRule {
+    double d_min = 0.0;   // m
+    double rate = 0.0;    // per second
+    double decay = 0.0;   // per second
+    double lost_s = 0.0;  // s out of reach before the tail is lost
+};
+// One tick of a tail at distance `d`: updates `suspicion` and the time `lost` out of reach, and
+// gives the failure it comes to, "repere" (fully suspicious) or "perdu", else "".
+[[nodiscard]] std::string_view watch_tail(const TailRule& rule, double d, bool out_of_reach, double dt, double& suspicion,
+                                          double& lost);
 // A place's 3D position: "position", else its ground position at height 0; false without one.
 [[nodiscard]] bool place_point(const Json& place, glm::dvec3& out);
 
