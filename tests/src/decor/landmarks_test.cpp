@@ -4,6 +4,8 @@
 #include <map>
 
 #include "engine/core/scene_tree.h"
+#include "engine/jobs/main_thread_queue.h"
+#include "engine/jobs/worker_pool.h"
 #include "engine/map/map_streamer.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/render_server.h"
@@ -287,6 +289,9 @@ TEST_F(LandmarksTest, PlacementWaitsForTheWorldThenRecordsItsMilestone) {
     EXPECT_EQ(tree.service<LandmarksProgress>(LandmarksProgress::NODE_NAME).get(), node);
     for (int i = 0; i < 6; ++i) tree.iteration(1.0 / 60.0);
     EXPECT_EQ(node->handled(), 0);  // the world does not stand yet
+    // With a display the models are read on workers: their answers are in before the world stands.
+    engine::jobs::WorkerPool::shared().wait_idle();
+    engine::jobs::run_main_thread_queue();
     StartupProfile::mark("monde posé");
     // One row a frame once the loading screen is gone.
     tree.iteration(1.0 / 60.0);
