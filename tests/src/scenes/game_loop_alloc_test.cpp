@@ -28,6 +28,7 @@
 #include "src/temps/fps_journal.h"
 #include "src/ui/loading_screen.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/user_folder.h"
 
 namespace game {
 namespace {
@@ -106,7 +107,7 @@ TEST(GameLoopAllocation, WarmFramesOfThePlayableGameAllocateNothing) {
     engine::os::UserArgs::set_current(engine::os::UserArgs());
     engine::os::Folders::reset();
     engine::os::Machine::reset();
-    std::filesystem::remove_all(user);
+    test_support::remove_user_folder(user);
 }
 
 }  // namespace

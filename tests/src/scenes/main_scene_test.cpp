@@ -20,6 +20,7 @@
 #include "src/systems/surface_height.h"
 #include "src/systems/terrain_manager.h"
 #include "src/world/lieu.h"
+#include "tests/support/user_folder.h"
 
 using namespace game;
 
@@ -97,7 +98,7 @@ TEST_F(MainSceneTest, WithoutLoadingScreenTheWorldIsPlacedAndPlayable) {
     dynamic_cast<Main*>(main)->respawn_at_start();
     EXPECT_NEAR(player->global_position().x, xz.x + 3.0, 1e-3);
     engine::SceneRegistry::clear();
-    std::filesystem::remove_all(user);
+    test_support::remove_user_folder(user);
 }
 
 TEST_F(MainSceneTest, AScenarioRunWithoutItsServiceEndsWithCodeThree) {

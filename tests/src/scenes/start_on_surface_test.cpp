@@ -16,6 +16,7 @@
 #include "src/player/player.h"
 #include "src/socle/startup_profile.h"
 #include "src/systems/surface_height.h"
+#include "tests/support/user_folder.h"
 
 namespace game {
 namespace {
@@ -50,7 +51,7 @@ TEST(StartOnSurface, ThePlayerStandsOnTheWalkableSurface) {
     engine::log::clear_sink();
     engine::os::UserArgs::set_current(engine::os::UserArgs());
     engine::os::Folders::reset();
-    std::filesystem::remove_all(user);
+    test_support::remove_user_folder(user);
 }
 
 }  // namespace
