@@ -13,6 +13,8 @@
 #include "src/helico/contracts/helico_body.h"
 #include "src/missions/jeu/mission_map_targets.h"
 #include "src/missions/jeu/mission_markers.h"
+#include "src/missions/jeu/mission_zone.h"
+#include "src/missions/moteur/mission_values.h"
 #include "src/npc/sidewalk_network.h"
 #include "src/player/contracts/player_character.h"
 #include "src/player/player.h"
@@ -359,6 +361,33 @@ void GameMissionWorld::mark_done(int id) {
     const auto it = marker_nodes_.find(id);
     if (it == marker_nodes_.end()) return;
     if (auto* n = dynamic_cast<engine::Node3D*>(it->second.get())) MissionMarkers::set_done(*n);
+}
+
+void GameMissionWorld::watch_zone(const Json& z, Callback entered) {
+    MissionWorld::watch_zone(z, std::move(entered));
+    if (engine::Node* old = zone_node_.get()) {
+        old->set_physics_process(false);  // it goes at the end of the frame, deaf from now on
+        old->queue_free();
+    }
+    zone_node_ = {};
+    glm::dvec2 centre;
+    if (zone.empty() || !host_ref_ || !tree() || !xz_of(zone, "xz", centre)) return;
+    const double radius = real_of(zone, "rayon", MissionMarkers::DEFAULT_RADIUS);
+    std::weak_ptr<GameMissionWorld*> alive = alive_;
+    auto watched = [alive](MissionZone::Bodies& bodies) {
+        const std::shared_ptr<GameMissionWorld*> self = alive.lock();
+        const PlayerCharacter* p = self ? (*self)->player() : nullptr;
+        if (!p) return 0;
+        int n = 0;
+        bodies[n++] = p->world_origin();
+        if (const auto* v = dynamic_cast<const engine::Node3D*>((*self)->current_vehicle().get())) bodies[n++] = glm::dvec3(v->global_position());
+        return n;
+    };
+    auto on_enter = [alive, callback = zone_entered] {
+        if (alive.lock() && callback) callback();
+    };
+    zone_node_ = engine::ObjectRef<engine::Node>(
+        host_ref_->add_child(std::make_unique<MissionZone>(centre, radius, std::move(watched), std::move(on_enter))));
 }
 
 void GameMissionWorld::remove_marker(int id) {

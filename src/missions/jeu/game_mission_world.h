@@ -109,6 +109,10 @@ public:
     [[nodiscard]] double speed_limit_at(glm::dvec2 xz) const override;
     [[nodiscard]] NodeRef find_vehicle(std::string_view name) const override;
     void show_target(const Json& guide) override;
+    // The trigger "Zone" under the host; the callback runs when the player or the vehicle it
+    // drives enters it.
+    void watch_zone(const Json& zone, Callback entered) override;
+    [[nodiscard]] engine::Node* zone_node() const { return zone_node_.get(); }
     void update_route(glm::dvec2 at) override;
     [[nodiscard]] double remaining_m(glm::dvec2 at) const override;
     int show_marker(std::string_view kind, const Json& at) override;
@@ -184,6 +188,7 @@ private:
     bool pending_ = false;
     int64_t next_request_ms_ = 0;
     std::map<int, engine::ObjectRef<engine::Node>> marker_nodes_;
+    engine::ObjectRef<engine::Node> zone_node_;
     NodeRef watched_car_;
     DrivingScore* watched_score_ = nullptr;
     int64_t next_limit_ms_ = 0;

@@ -208,5 +208,52 @@ TEST_F(GameMissionWorldTest, MarkersAreNumberedFromOneUnderTheHostAndOnlyTheBuoy
     EXPECT_NE(host->find_child("Bouee"), nullptr);
 }
 
+TEST_F(GameMissionWorldTest, TheZoneCallsBackWhenThePlayerOrItsVehicleEntersAndOnlyThen) {
+    int entered = 0;
+    const auto tick = [this] {
+        const uint64_t ticks = tree.physics_tick_count();
+        while (tree.physics_tick_count() == ticks) tree.iteration(1.0 / 60.0);
+    };
+    world->watch_zone(Json{{"xz", {100.0, 50.0}}, {"rayon", 10.0}}, [&entered] { ++entered; });
+    ASSERT_NE(host->find_child("Zone"), nullptr);
+    engine::Node3D car("Voiture");
+    const struct {
+        glm::dvec3 player;
+        bool driving;
+        glm::vec3 car;
+        int calls;  // after the tick
+    } steps[] = {
+        {{0.0, 0.0, 0.0}, false, {}, 0},                // far away
+        {{109.0, 3.0, 50.0}, false, {}, 1},             // walks in
+        {{105.0, 3.0, 52.0}, false, {}, 1},             // stays in
+        {{100.0, 250.0, 50.0}, false, {}, 1},           // above the cylinder: out
+        {{100.0, 150.0, 50.0}, false, {}, 2},           // back in, high up
+        {{120.0, 0.0, 50.0}, false, {}, 2},             // out
+        {{120.0, 0.0, 50.0}, true, {95.0, 0.0, 45.0}, 3},  // the car it drives comes in
+    };
+    for (const auto& s : steps) {
+        player->at = s.player;
+        player->driving = s.driving ? &car : nullptr;
+        car.set_position(s.car);
+        tick();
+        EXPECT_EQ(entered, s.calls) << s.player.x << " " << s.player.y;
+    }
+    // A new zone replaces it; an empty one leaves none, and the old trigger says nothing more.
+    world->watch_zone(Json::object(), nullptr);
+    player->driving = nullptr;
+    player->at = {100.0, 0.0, 50.0};
+    tick();
+    tick();
+    EXPECT_EQ(entered, 3);
+    EXPECT_EQ(host->find_child("Zone"), nullptr);
+    // A player already inside when the zone is made enters at the first tick.
+    world->watch_zone(Json{{"xz", {100.0, 50.0}}, {"rayon", 10.0}}, [&entered] { ++entered; });
+    tick();
+    EXPECT_EQ(entered, 4);
+    GameMissionWorld alone(nullptr);
+    alone.watch_zone(Json{{"xz", {0.0, 0.0}}, {"rayon", 10.0}}, [&entered] { ++entered; });
+    EXPECT_EQ(alone.zone_node(), nullptr);
+}
+
 }  // namespace
 }  // namespace game::missions
