@@ -20,6 +20,7 @@ constexpr glm::vec3 POLE_PHONE{-0.3f, -0.9f, -0.2f};
 constexpr glm::vec3 POLE_UMBRELLA{-0.4f, -0.8f, -0.2f};
 constexpr glm::vec3 POLE_TALK{-0.5f, -0.8f, -0.2f};
 constexpr glm::vec3 POLE_RIGHT{-0.5f, -0.8f, -0.3f};
+constexpr glm::vec3 POLE_WAVE{-0.9f, -0.3f, 0.1f};
 
 int side_index(NpcArmPose::Side s) { return s == NpcArmPose::Side::Left ? 0 : 1; }
 
@@ -34,6 +35,8 @@ glm::vec3 pole_of(NpcArmPose::Mode mode, NpcArmPose::Side side) {
         return POLE_UMBRELLA;
     case Mode::TALK:
         return POLE_TALK;
+    case Mode::WAVE:
+        return POLE_WAVE;
     default:
         return POLE_RIGHT;
     }
@@ -77,6 +80,10 @@ std::optional<glm::vec3> NpcArmPose::hand_target(const engine::Skeleton3D& skele
         if (left || bones_[SPINE2] < 0) return std::nullopt;
         return at(skeleton, SPINE2) + glm::vec3(-0.12f + 0.03f * std::sin(1.3f * t), -0.24f + 0.04f * std::sin(2.1f * t),
                                                 0.22f + 0.02f * std::cos(1.7f * t));
+    case Mode::WAVE:
+        // The right hand up beside the head, swinging from side to side.
+        if (left || bones_[HEAD] < 0) return std::nullopt;
+        return at(skeleton, HEAD) + glm::vec3(-0.3f + WAVE_SWING * std::sin(WAVE_RATE * t), 0.22f, 0.08f);
     case Mode::FIGHT:
         if (bones_[SPINE2] < 0) return std::nullopt;
         if (left) return at(skeleton, SPINE2) + glm::vec3(0.14f, 0.12f, 0.26f);

@@ -2,7 +2,7 @@
 // NpcArmPose: the pose stage "NpcArmPose" under a pedestrian's skeleton. After the animation has
 // posed the skeleton it bends the arms toward hand targets chosen by its mode (a phone at the
 // ear, an umbrella before the chest, both hands on a pram, a leash, talking hands, a guard and
-// a punch), carries the props held in each hand to that hand, stretches the dog's leash from the
+// a punch, a hand waving at a car), carries the props held in each hand to that hand, stretches the dog's leash from the
 // left hand to the collar, and records where the hands ended up. Seated, `_sit` poses the hips,
 // spine, legs and arms once and the stage is switched off.
 //
@@ -29,7 +29,9 @@ namespace game {
 
 class NpcArmPose : public engine::SkeletonModifier3D {
 public:
-    enum class Mode { NONE, PHONE, UMBRELLA, PUSH, LEASH, TALK, SIT, FIGHT };
+    enum class Mode { NONE, PHONE, UMBRELLA, PUSH, LEASH, TALK, SIT, FIGHT, WAVE };
+    static constexpr float WAVE_SWING = 0.1f;  // m, the waving hand's reach to each side
+    static constexpr float WAVE_RATE = 9.0f;   // rad/s
     enum class Side { Left, Right };
 
     // A prop carried in a hand: it follows the hand's position (not its rotation, so an

@@ -130,6 +130,10 @@ public:
     NpcArmPose* ensure_arm_pose();
     // Talking hands on (or off) through the arm mode.
     void set_talking(bool on);
+    // A hand waving above the head (a ride client hailing its car), before any other arm mode
+    // but sitting; off when the ride gives the pedestrian back.
+    void set_waving(bool on);
+    [[nodiscard]] bool waving() const { return waving_; }
     // The animation player's rate k / body scale and the dog's k × 1.4, unless the view drives.
     void set_walk_speed_scale(double k);
     // "idle", "walking", "fleeing" or "dead", through the body view; nothing without one.
@@ -300,6 +304,7 @@ public:
     [[nodiscard]] engine::Node3D* prop(std::string_view name) const;
     // The arm mode chosen again from its props, seat, weather and state (talking with `talking`).
     void refresh_arm_mode(bool talking = false);
+    bool waving_ = false;
 
 protected:
     void _enter_tree() override;

@@ -110,6 +110,13 @@ void NPCBase::set_talking(bool on) {
     refresh_arm_mode(on);
 }
 
+void NPCBase::set_waving(bool on) {
+    if (on == waving_) return;
+    waving_ = on;
+    if (on) ensure_arm_pose();
+    refresh_arm_mode();
+}
+
 void NPCBase::set_walk_speed_scale(double k) {
     // While the body view drives, the follower's cadence sets the rates.
     if (visual && visual->drives()) return;
@@ -149,6 +156,8 @@ void NPCBase::refresh_arm_mode(bool talking) {
     if (phone) phone->set_visible(!umbrella);
     if (seated) {
         arm_pose->mode = Mode::SIT;
+    } else if (waving_) {
+        arm_pose->mode = Mode::WAVE;
     } else if (std::ranges::any_of(props, [](const auto& p) { return NpcProps::is_pushed(p.first); })) {
         arm_pose->mode = Mode::PUSH;
     } else if (umbrella) {

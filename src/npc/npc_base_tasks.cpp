@@ -55,6 +55,7 @@ void NPCBase::leave_ride(const std::optional<glm::vec3>& door) {
         if (arm_pose) arm_pose->set_active(true);
     }
     if (door) set_global_position(*door);
+    waving_ = false;
     refresh_arm_mode(false);
     NpcFade::end(*this);
     set_collision(LAYER, MASK);

@@ -10,13 +10,18 @@
 
 namespace game {
 
-void NpcFade::start(NPCBase& npc, double duration) {
+void NpcFade::start(NPCBase& npc, double duration) { start(npc, duration, false); }
+
+void NpcFade::start_out(NPCBase& npc, double duration) { start(npc, duration, true); }
+
+void NpcFade::start(NPCBase& npc, double duration, bool out) {
     auto* fade = dynamic_cast<NpcFade*>(npc.find_child("Fondu"));
     if (fade) {
         fade->finish();
     } else {
         fade = npc.emplace_child<NpcFade>();
     }
+    fade->out_ = out;
     fade->begin(npc, duration);
 }
 
@@ -78,6 +83,13 @@ void NpcFade::step(double delta) {
     elapsed_ += delta;
     if (elapsed_ < duration_) {
         apply();
+        return;
+    }
+    if (out_) {
+        // Gone from sight: the copies stay transparent until a fade in or the end.
+        elapsed_ = duration_;
+        apply();
+        set_process(false);
         return;
     }
     finish();

@@ -1,8 +1,10 @@
 #pragma once
-// NpcFade: a pedestrian appearing in view, from fully transparent back to opaque. The child
-// "Fondu" gives each mesh drawn with the pedestrians' material or the body shader a private
-// blended copy whose alpha rises with the fade, hides the other meshes (props) until the end, then puts everything
-// back and leaves. A second fade restarts the running one.
+// NpcFade: a pedestrian appearing in view, from fully transparent back to opaque, or (a fade
+// out) vanishing. The child "Fondu" gives each mesh drawn with the pedestrians' material or the
+// body shader a private blended copy whose alpha follows the fade and hides the other meshes
+// (props). A fade in then puts everything back and leaves; a fade out stays, the pedestrian
+// unseen, until a fade in starts from there or `end` shows it at once. A second fade restarts
+// the running one.
 
 #include <algorithm>
 #include <memory>
@@ -27,10 +29,15 @@ public:
     NpcFade() : engine::Node("Fondu") {}
 
     static void start(NPCBase& npc, double duration);
+    // The pedestrian vanishes over `duration` s and stays unseen.
+    static void start_out(NPCBase& npc, double duration);
     // Ends a running fade at once: the pedestrian is fully opaque again.
     static void end(NPCBase& npc);
     // 0 transparent to 1 opaque.
-    [[nodiscard]] double opacity() const { return duration_ > 0.0 ? std::min(elapsed_ / duration_, 1.0) : 1.0; }
+    [[nodiscard]] double opacity() const {
+        const double t = duration_ > 0.0 ? std::min(elapsed_ / duration_, 1.0) : 1.0;
+        return out_ ? 1.0 - t : t;
+    }
     // One frame of the fade.
     void step(double delta);
 
@@ -38,6 +45,7 @@ protected:
     void _process(double delta) override { step(delta); }
 
 private:
+    static void start(NPCBase& npc, double duration, bool out);
     void begin(NPCBase& npc, double duration);
     void finish();
     void apply();
@@ -54,6 +62,7 @@ private:
     std::vector<engine::ObjectRef<engine::Node3D>> hidden_;
     double duration_ = 0.0;
     double elapsed_ = 0.0;
+    bool out_ = false;
 };
 
 }  // namespace game

@@ -145,7 +145,7 @@ public:
     // A repeatable client for `seed`: a dressed companion of the district at `at` for the hour
     // and the rain (as at 15:00 when nobody walks now), without a bike, phone in hand, standing
     // still at `at` facing `yaw` (rad), held with the wait reason "ride" and marked
-    // RidePassenger::META_CLIENT. Not in `spawned`; the spawner's generator is left as it was.
+    // RidePassengerMarks::META_CLIENT. Not in `spawned`; the spawner's generator is left as it was.
     // nullptr over water or when its scene is not loaded.
     NPCBase* spawn_client(glm::vec3 at, double yaw, uint64_t seed);
     // A lent client back into the crowd: unmarked, restored from its ride, on the nearest

@@ -53,7 +53,7 @@ NPCBase* NPCSpawner::spawn_client(glm::vec3 at, double yaw, uint64_t seed) {
     const uint32_t own_seed = rng.next_u32();
     rng = saved;
     if (!loaded) return nullptr;
-    NPCBase* npc = instance_seeded(profile.scene, at, own_seed, RidePassenger::META_CLIENT);
+    NPCBase* npc = instance_seeded(profile.scene, at, own_seed, RidePassengerMarks::META_CLIENT);
     if (!npc) return nullptr;
     engine::Transform3D facing = npc->global_transform();
     facing.basis = engine::Transform3D::yaw_basis(static_cast<float>(yaw));
@@ -65,8 +65,8 @@ NPCBase* NPCSpawner::spawn_client(glm::vec3 at, double yaw, uint64_t seed) {
 
 void NPCSpawner::release_client(NPCBase* npc) {
     if (!npc || npc->is_queued_for_deletion() || owned_by(spawned, npc)) return;
-    if (npc->has_meta(RidePassenger::META_CLIENT)) npc->remove_meta(RidePassenger::META_CLIENT);
-    RidePassenger::restore_npc(npc);
+    if (npc->has_meta(RidePassengerMarks::META_CLIENT)) npc->remove_meta(RidePassengerMarks::META_CLIENT);
+    RidePassengerMarks::restore_npc(npc);
     if (!leaving_on_its_own(*npc)) {
         npc->escape.clear();
         const SidewalkSpot spot = SidewalkNetwork::nearest(npc->global_position(), CLIENT_SIDEWALK);

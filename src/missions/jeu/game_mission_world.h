@@ -130,9 +130,13 @@ public:
     NodeRef make_drivable(NodeRef car) override;
     void release_vehicle(NodeRef vehicle) override;
     [[nodiscard]] bool vehicle_lost(NodeRef vehicle) const override;
-    // No ride passenger handler exists in the city yet: an alighting calls back at once and a
-    // dismissed client goes back to the street.
+    // Passengers: each led by a `RidePassenger` handler under the host.
+    NodeRef make_passenger(Callback on_boarded) override;
+    void passenger_wait(NodeRef handler, NodeRef person, const Json& place) override;
+    void passenger_board(NodeRef handler, NodeRef person, NodeRef car) override;
     void passenger_alight(NodeRef handler, NodeRef person, NodeRef car, glm::dvec3 to, Callback done) override;
+    void passenger_cancel(NodeRef handler) override;
+    [[nodiscard]] bool passenger_seated(NodeRef handler) const override;
     void passenger_dismiss(NodeRef handler, NodeRef person) override;
     // The ride's driving score, fed by the driven car (its pedestrian hits do not reach it: no
     // car reports them yet).

@@ -15,9 +15,11 @@
 #include "src/player/contracts/player_character.h"
 #include "src/profiles/content_policy.h"
 #include "src/rides/driving_score.h"
+#include "src/rides/ride_passenger.h"
 #include "src/rides/ride_router.h"
 #include "src/systems/surface_height.h"
 #include "src/vehicles/car_look.h"
+#include "src/vehicles/contracts/drivable_car.h"
 #include "src/vehicles/scripted_car.h"
 #include "src/vehicles/vehicle_base.h"
 #include "src/vehicles/vehicle_factory.h"
@@ -297,16 +299,92 @@ void GameMissionWorld::sample_driving(NodeRef car, DrivingScore* score, double d
     own->score.sample(dt, glm::dvec3(driven->linear_velocity()), t.basis, last_limit_kmh_, driven->braking());
 }
 
+namespace {
+
+RidePassenger* live_handler(const NodeRef& handler) {
+    auto* h = dynamic_cast<RidePassenger*>(handler.get());
+    return h && !h->is_queued_for_deletion() ? h : nullptr;
+}
+
+}  // namespace
+
+NodeRef GameMissionWorld::make_passenger(Callback on_boarded) {
+    if (!host_ref_ || !tree()) return {};
+    auto* handler = host_ref_->add(std::make_unique<RidePassenger>());
+    if (on_boarded) handler->boarded.connect(handler, std::move(on_boarded));
+    return NodeRef(handler);
+}
+
+void GameMissionWorld::passenger_wait(NodeRef handler, NodeRef person, const Json& place) {
+    RidePassenger* h = live_handler(handler);
+    auto* npc = dynamic_cast<NPCBase*>(person.get());
+    if (!h || !npc) return;
+    RidePoint point;
+    glm::dvec3 at(0.0);
+    glm::dvec2 xz(0.0);
+    if (point_of(place, "position", at)) {
+        xz = {at.x, at.z};
+    } else if (xz_of(place, "xz", xz)) {
+        at = {xz.x, npc->global_position().y, xz.y};
+    } else {
+        return;
+    }
+    point.position = at;
+    point.xz = xz;
+    point.face_yaw = real_of(place, "yaw", 0.0);
+    point.label = text_of(place, "nom");
+    h->wait_at(npc, point);
+}
+
+void GameMissionWorld::passenger_board(NodeRef handler, NodeRef person, NodeRef car) {
+    RidePassenger* h = live_handler(handler);
+    if (!h) return;
+    h->board(dynamic_cast<NPCBase*>(person.get()), dynamic_cast<engine::Node3D*>(car.get()));
+}
+
 void GameMissionWorld::passenger_alight(NodeRef handler, NodeRef person, NodeRef car, glm::dvec3 to, Callback done) {
-    if (!handler.alive()) {
+    RidePassenger* h = live_handler(handler);
+    auto* npc = dynamic_cast<NPCBase*>(person.get());
+    if (!h || !npc) {
         if (done) done();
         return;
     }
-    MissionWorld::passenger_alight(handler, person, car, to, std::move(done));
+    if (done) h->alighted.connect_one_shot(h, std::move(done));
+    h->alight(npc, dynamic_cast<engine::Node3D*>(car.get()), to);
+}
+
+void GameMissionWorld::passenger_cancel(NodeRef handler) {
+    if (RidePassenger* h = live_handler(handler)) h->queue_free();
+}
+
+bool GameMissionWorld::passenger_seated(NodeRef handler) const {
+    const RidePassenger* h = live_handler(handler);
+    return h && h->seated();
 }
 
 void GameMissionWorld::passenger_dismiss(NodeRef handler, NodeRef person) {
-    if (engine::Node* h = handler.get()) h->queue_free();
+    RidePassenger* h = live_handler(handler);
+    if (!h) {
+        release_actor(person);
+        return;
+    }
+    auto* npc = dynamic_cast<NPCBase*>(person.get());
+    engine::Node3D* car = h->car();
+    if (npc && !npc->is_queued_for_deletion() && h->aboard() && car && !car->is_queued_for_deletion()) {
+        // Out at the car's exit first; the handler goes once the client stands outside, and the
+        // client walks off with the crowd.
+        const auto* drivable = dynamic_cast<const DrivableCar*>(car);
+        const glm::vec3 exit = drivable ? drivable->get_exit_position() : car->global_position();
+        std::weak_ptr<GameMissionWorld*> alive = alive_;
+        const engine::ObjectRef<engine::Node> handler_ref(h);
+        h->alighted.connect_one_shot(h, [alive, handler_ref, person] {
+            if (engine::Node* n = handler_ref.get()) n->queue_free();
+            if (const std::shared_ptr<GameMissionWorld*> self = alive.lock()) (*self)->release_actor(person);
+        });
+        h->alight(npc, car, glm::dvec3(exit));
+        return;
+    }
+    h->queue_free();
     release_actor(person);
 }
 

@@ -180,6 +180,7 @@ const char* mode_name(NpcArmPose::Mode m) {
         case NpcArmPose::Mode::TALK: return "TALK";
         case NpcArmPose::Mode::SIT: return "SIT";
         case NpcArmPose::Mode::FIGHT: return "FIGHT";
+        case NpcArmPose::Mode::WAVE: return "WAVE";
     }
     return "?";
 }

@@ -1,11 +1,10 @@
 #pragma once
-// RidePassenger: the marks a ride or a mission leaves on a pedestrian it borrows from the street
-// population, and how it is given back. The pedestrian spawner puts the client mark on a client
-// before it enters the scene and calls `restore_npc` when the client comes back to the crowd.
-//
-// Rides do not seat their clients in cars yet: the seat link is the mark META_SEAT holding the
-// door point [x, y, z] of the car the client sits in, and nothing waves. `restore_npc` undoes
-// what there is through the pedestrian's own RideBorrowed.
+// RidePassengerMarks: the marks a ride or a mission leaves on a pedestrian it borrows from the
+// street population, and how it is given back. The pedestrian spawner puts the client mark on a
+// client before it enters the scene and calls `restore_npc` when the client comes back to the
+// crowd. The passenger handler (`RidePassenger`, src/rides) seats a client with the mark
+// META_SEAT holding the door point [x, y, z] of the car it sits in; `restore_npc` undoes what
+// there is through the pedestrian's own RideBorrowed.
 
 #include <optional>
 #include <string_view>
@@ -17,14 +16,15 @@
 namespace game {
 
 // What a ride asks of the pedestrian it gives back: off its seat (standing at `door` when it
-// left a car), arms at rest, fully opaque, on the pedestrians' collision layer with mask 1.
+// left a car), arms at rest, not waving, fully opaque, on the pedestrians' collision layer with
+// mask 1.
 class RideBorrowed {
 public:
     virtual ~RideBorrowed() = default;
     virtual void leave_ride(const std::optional<glm::vec3>& door) = 0;
 };
 
-class RidePassenger {
+class RidePassengerMarks {
 public:
     static constexpr std::string_view META_CLIENT = "ride_client";
     static constexpr std::string_view META_SEAT = "ride_seat";

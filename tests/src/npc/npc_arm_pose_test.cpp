@@ -114,6 +114,24 @@ TEST_F(ArmPoseTest, PropsFollowTheirHandUprightAndTheArmsFollowTheClipWithoutAMo
     pass();
 }
 
+TEST_F(ArmPoseTest, AWavingHandSwingsAboveTheHeadWhileTheLeftArmFollowsTheClip) {
+    arm->mode = Mode::WAVE;
+    float lowest = 1e9f, highest = -1e9f, left_most = 1e9f, right_most = -1e9f;
+    for (int frame = 0; frame < 60; ++frame) {
+        pass();
+        const glm::vec3 hand = bone_at("RightHand");
+        const glm::vec3 head = bone_at("Head");
+        lowest = std::min(lowest, hand.y - head.y);
+        highest = std::max(highest, hand.y - head.y);
+        left_most = std::min(left_most, hand.x);
+        right_most = std::max(right_most, hand.x);
+        EXPECT_FALSE(arm->hand_target(*skeleton, Side::Left)) << frame;
+    }
+    EXPECT_GT(lowest, 0.0f) << "the hand stays above the head";
+    EXPECT_GT(right_most - left_most, 0.1f) << "it swings from side to side";
+    EXPECT_NEAR(glm::length(bone_at("LeftHand") - skeleton->bone_global_rest(RiderPose::bone(*skeleton, "LeftHand")).origin), 0.0f, 1e-6);
+}
+
 TEST_F(ArmPoseTest, TheLeashStretchesFromTheLeftHandToTheCollar) {
     auto* leash = skeleton->emplace_child<engine::Node3D>("laisse");
     auto* collar = tree.root()->emplace_child<engine::Node3D>("collier");

@@ -84,7 +84,7 @@ TEST_F(SpawnerTest, AClientIsTheSamePersonForOneSeedAndLeavesTheAmbientSequenceA
     expect_same_person(*a, *b);
     EXPECT_TRUE(dressed_with(*a, "telephone")) << "phone in hand";
     EXPECT_FALSE(dressed_with(*a, "chien"));
-    EXPECT_TRUE(a->has_meta(RidePassenger::META_CLIENT));
+    EXPECT_TRUE(a->has_meta(RidePassengerMarks::META_CLIENT));
     EXPECT_TRUE(a->is_in_state("Wait"));
     EXPECT_EQ(a->wait_reason(), "ride");
     EXPECT_NEAR(glm::distance(a->global_position(), glm::vec3(3.0f, 0.0f, 4.0f)), 0.0f, 1e-4f);
@@ -148,13 +148,13 @@ TEST_F(SpawnerTest, AReleasedClientJoinsTheCrowdOnceOnTheNearestSidewalkOrIdleWi
     // Waiting 10 m from the sidewalk: it walks that sidewalk.
     NPCBase* near = s.spawn_client({0.0f, 0.0f, 10.0f}, 0.0, 1);
     ASSERT_NE(near, nullptr);
-    near->set_meta(RidePassenger::META_SEAT, engine::io::Json::array({1.0, 0.0, 12.0}));
+    near->set_meta(RidePassengerMarks::META_SEAT, engine::io::Json::array({1.0, 0.0, 12.0}));
     near->set_collision(0, 0);
     s.release_client(near);
     s.release_client(near);
     EXPECT_EQ(s.get_npc_count(), 1) << "released twice, owned once";
-    EXPECT_FALSE(near->has_meta(RidePassenger::META_CLIENT));
-    EXPECT_FALSE(near->has_meta(RidePassenger::META_SEAT));
+    EXPECT_FALSE(near->has_meta(RidePassengerMarks::META_CLIENT));
+    EXPECT_FALSE(near->has_meta(RidePassengerMarks::META_SEAT));
     EXPECT_EQ(near->collision_layer(), NPCBase::LAYER);
     EXPECT_TRUE(near->is_in_state("Stroll"));
     EXPECT_EQ(near->route.line_id, SidewalkNetwork::nearest({0, 0, 20}, 1.0f).id());

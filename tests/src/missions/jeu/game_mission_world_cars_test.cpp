@@ -4,6 +4,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "src/npc/npc_base.h"
+#include "src/rides/ride_passenger.h"
 #include "src/systems/surface_height.h"
 #include "src/vehicles/scripted_car.h"
 #include "src/vehicles/vehicle_base.h"
@@ -161,6 +162,51 @@ TEST_F(GameMissionWorldCars, WithoutAPassengerHandlerAnAlightingCallsBackAtOnce)
     score->reset();
     world->sample_driving(parked, score.get(), 0.1);
     EXPECT_EQ(score->rating(), 5);
+}
+
+TEST_F(GameMissionWorldCars, APassengerBoardsThroughItsHandlerAndADismissedOneGetsOutBeforeItGoes) {
+    const auto step = [this](int frames) {
+        for (int i = 0; i < frames; ++i) tree.iteration(1.0 / 60.0);
+    };
+    auto* client = tree.root()->add(std::make_unique<NPCBase>());
+    step(1);
+    int boarded = 0;
+    const NodeRef handler = world->make_passenger([&boarded] { ++boarded; });
+    ASSERT_TRUE(handler.alive());
+    EXPECT_EQ(handler->parent(), host);
+    EXPECT_FALSE(world->passenger_seated(handler));
+    // A car whose kerb-side door is where the client stands: it gets in at once.
+    NodeRef car = world->spawn_vehicle(at(0.0, 0.0), "berline");
+    ASSERT_TRUE(car.alive());
+    auto* car3d = dynamic_cast<engine::Node3D*>(car.get());
+    const glm::vec3 door = RidePassenger::kerb_door(*car3d);
+    client->set_global_position({door.x, 0.0F, door.z});
+    world->passenger_board(handler, NodeRef(client), car);
+    step(30);
+    EXPECT_EQ(boarded, 1);
+    EXPECT_TRUE(world->passenger_seated(handler));
+    EXPECT_TRUE(client->seated);
+
+    // Dismissed aboard: out at the car's exit first, and only then the handler and the client go.
+    const engine::ObjectRef<engine::Node> kept_client(client);
+    world->passenger_dismiss(handler, NodeRef(client));
+    step(1);
+    EXPECT_TRUE(handler.alive());
+    EXPECT_TRUE(kept_client.alive());
+    step(40);
+    EXPECT_FALSE(handler.alive());
+    EXPECT_FALSE(kept_client.alive()) << "released: without a spawner in the scene it goes";
+
+    // Cancelled, the handler goes at the end of the frame; without one, a dismiss releases the client.
+    const NodeRef other = world->make_passenger(nullptr);
+    world->passenger_cancel(other);
+    step(1);
+    EXPECT_FALSE(other.alive());
+    auto* alone = tree.root()->add(std::make_unique<NPCBase>());
+    const engine::ObjectRef<engine::Node> kept_alone(alone);
+    world->passenger_dismiss({}, NodeRef(alone));
+    step(1);
+    EXPECT_FALSE(kept_alone.alive());
 }
 
 }  // namespace
