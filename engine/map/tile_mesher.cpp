@@ -28,6 +28,9 @@ glm::vec4 rgb(uint32_t hex) {
     return {((hex >> 16) & 0xff) / 255.0f, ((hex >> 8) & 0xff) / 255.0f, (hex & 0xff) / 255.0f, 1.0f};
 }
 
+// The bare terrain's colour, on the built-in grid and on the shaped ground alike.
+const glm::vec4 GROUND_COLOUR = rgb(0x8a8f7a);
+
 void add_triangle(render::SurfaceArrays& a, glm::vec3 p0, glm::vec3 p1, glm::vec3 p2, glm::vec4 colour) {
     const glm::vec3 n = glm::normalize(glm::cross(p1 - p0, p2 - p0));
     const auto base = static_cast<uint32_t>(a.positions.size());
@@ -62,7 +65,7 @@ void mesh_ground(const Sampler& s, const TileMesherSettings& settings, float siz
             const float hz = s.at(x, z + 0.5f * step) - s.at(x, z - 0.5f * step);
             a.positions.push_back(p);
             a.normals.push_back(glm::normalize(glm::vec3(-hx, step, -hz)));
-            a.colors.push_back(rgb(0x8a8f7a));
+            a.colors.push_back(GROUND_COLOUR);
             collider.vertices.push_back(p);
         }
     }
@@ -298,10 +301,10 @@ TileBuild mesh_tile(std::shared_ptr<const TileData> data, glm::dvec3 origin, con
     const GroundShaper* shaper = settings.shaper.get();
     TileLayer ground{"Ground", {}, {}};
     auto ground_mesh = std::make_shared<physics::TriangleMesh>();
-    if (shaper && shaper->ground(ground.arrays, size, std::max(1, settings.ground_cells), origin)) {
+    if (shaper && shaper->ground(ground.arrays, size, std::max(1, settings.ground_cells), origin, GROUND_COLOUR)) {
         for (glm::vec3& n : ground.arrays.normals) n = glm::normalize(n);
         const size_t colours = ground.arrays.positions.size() - ground.arrays.colors.size();
-        ground.arrays.colors.insert(ground.arrays.colors.end(), colours, rgb(0x8a8f7a));
+        ground.arrays.colors.insert(ground.arrays.colors.end(), colours, GROUND_COLOUR);
         ground_mesh->vertices = ground.arrays.positions;
         ground_mesh->indices = ground.arrays.indices;
     } else {

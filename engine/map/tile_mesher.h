@@ -29,9 +29,9 @@ using HeightFunction = std::function<double(double x, double z)>;
 class GroundShaper {
 public:
     virtual ~GroundShaper() = default;
-    // The tile square of `size` m, `cells` grid cells a side, over the ground; false to leave
-    // the tile to the built-in grid (nothing cut out of it).
-    virtual bool ground(render::SurfaceArrays& out, float size, int cells, glm::dvec3 origin) const = 0;
+    // The tile square of `size` m, `cells` grid cells a side, over the ground, in the terrain's
+    // `colour`; false to leave the tile to the built-in grid (nothing cut out of it).
+    virtual bool ground(render::SurfaceArrays& out, float size, int cells, glm::dvec3 origin, glm::vec4 colour) const = 0;
     // A ground cover of `kind`: its outer ring with its holes, `lift` m above the ground.
     virtual void drape(render::SurfaceArrays& out, const std::vector<TileRing>& rings, AreaKind kind,
                        glm::dvec3 origin, float lift, glm::vec4 colour) const = 0;

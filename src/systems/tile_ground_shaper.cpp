@@ -53,7 +53,7 @@ glm::dvec2 xz(glm::dvec3 origin) { return {origin.x, origin.z}; }
 
 }  // namespace
 
-bool TileGroundShaper::ground(engine::render::SurfaceArrays& out, float size, int cells, glm::dvec3 origin) const {
+bool TileGroundShaper::ground(engine::render::SurfaceArrays& out, float size, int cells, glm::dvec3 origin, glm::vec4 colour) const {
     const double s = size;
     const engine::geom::Rect2 tile{xz(origin), xz(origin) + glm::dvec2(s)};
     const GroundCutList cuts = LandmarkExclusions::ground_cuts_in(tile);
@@ -82,7 +82,7 @@ bool TileGroundShaper::ground(engine::render::SurfaceArrays& out, float size, in
             if (engine::geom::signed_area(piece) > 0.0) TerrainMesher::mesh_polygon(arrays, piece, COVER_CELL, on_floor);
         }
     }
-    append(out, arrays, glm::vec4(1.0F), 1.0F);
+    append(out, arrays, colour, 1.0F);
     return true;
 }
 

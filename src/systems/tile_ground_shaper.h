@@ -53,7 +53,7 @@ public:
     // collider, where roads are drawn `lift` m above the ground: a wheel rides up the kerb.
     [[nodiscard]] static std::vector<glm::vec3> kerb_faces(const engine::map::TileData& data, glm::dvec3 origin, float lift);
 
-    bool ground(engine::render::SurfaceArrays& out, float size, int cells, glm::dvec3 origin) const override;
+    bool ground(engine::render::SurfaceArrays& out, float size, int cells, glm::dvec3 origin, glm::vec4 colour) const override;
     void drape(engine::render::SurfaceArrays& out, const std::vector<engine::map::TileRing>& rings,
                engine::map::AreaKind kind, glm::dvec3 origin, float lift, glm::vec4 colour) const override;
     void road(engine::render::SurfaceArrays& out, const engine::map::TileRoad& road, glm::dvec3 origin,

@@ -1,14 +1,18 @@
-// The kerbs in a tile's collider: a wheel's ray finds the sidewalk a kerb above the carriageway,
-// and a walker's capsule still steps up onto it rather than standing against it.
+// The ground a tile's shaper lays: its colour where a landmark cuts it, and the kerbs in the
+// tile's collider: a wheel's ray finds the sidewalk a kerb above the carriageway, and a walker's
+// capsule still steps up onto it rather than standing against it.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "engine/core/format.h"
 #include "engine/physics/character_body.h"
 #include "engine/physics/physics_world.h"
+#include "src/systems/landmark_exclusions.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/tile_ground_shaper.h"
+#include "tests/support/ground_fixture.h"
 
 namespace {
 
@@ -58,6 +62,38 @@ struct KerbWorld {
         return hit ? hit->point.y : -100.0F;
     }
 };
+
+class TileGroundShaperCut : public game::GroundFixture {
+protected:
+    void SetUp() override {
+        GroundFixture::SetUp();
+        game::LandmarkExclusions::clear();
+        load_flat_terrain(20.0);
+        const glm::dvec2 o = game::TerrainManager::world_to_gps({0.0, 0.0});
+        write("landmarks/fosse.json", engine::format(R"({"origin": {"lon": %.12f, "lat": %.12f},
+            "ground_cuts": [{"polygon": [[0, 0], [10, 0], [10, 10], [0, 10]], "floor": -3}]})", o.x, o.y));
+    }
+    void TearDown() override {
+        game::LandmarkExclusions::clear();
+        GroundFixture::TearDown();
+    }
+};
+
+TEST_F(TileGroundShaperCut, TheGroundOfATileWithACutKeepsTheTerrainsColour) {
+    ASSERT_EQ(game::LandmarkExclusions::cuts().size(), 1U);
+    const glm::vec4 terrain(0.54F, 0.56F, 0.48F, 1.0F);
+    engine::render::SurfaceArrays out;
+    ASSERT_TRUE(TileGroundShaper().ground(out, 100.0F, 10, {-50.0, 0.0, -50.0}, terrain));
+    ASSERT_FALSE(out.colors.empty());
+    ASSERT_EQ(out.colors.size(), out.positions.size());
+    for (const glm::vec4& c : out.colors) {
+        ASSERT_EQ(glm::vec3(c), glm::vec3(terrain));
+        ASSERT_EQ(c.a, 1.0F);  // ground without a paving layer
+    }
+    // A tile without cut or quay is left to the built-in grid.
+    engine::render::SurfaceArrays none;
+    EXPECT_FALSE(TileGroundShaper().ground(none, 100.0F, 10, {500.0, 0.0, 500.0}, terrain));
+}
 
 TEST(TileGroundShaper, KerbFacesRaiseTheSidewalksInTheCollider) {
     game::TerrainManager::clear();
