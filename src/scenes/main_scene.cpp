@@ -77,6 +77,7 @@
 #include "src/ui/debug_hud.h"
 #include "src/ui/loading_screen.h"
 #include "src/ui/minimap.h"
+#include "src/ui/mission_hud.h"
 #include "src/ui/pause_menu.h"
 #include "src/ui/profile_screen.h"
 #include "src/ui/phone_app.h"
@@ -216,6 +217,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     main->emplace_child<ProfileScreen>();
     // The money panel, then the clock that shows exactly while it does.
     main->emplace_child<WalletHud>();
+    main->emplace_child<MissionHud>();
     main->emplace_child<ClockHud>();
     main->emplace_child<Speedometer>();
     main->emplace_child<DebugHud>();
