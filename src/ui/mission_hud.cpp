@@ -296,6 +296,8 @@ void MissionHud::_draw(engine::ui::Canvas& canvas, glm::vec2 screen_size) {
 
 // ---------------------------------------------------------------- queries
 
+missions::MissionEngine* MissionHud::service() const { return service_.get(); }
+
 std::string MissionHud::objective_text() const { return objective_ && objective_->is_visible() ? goal_->text() : ""; }
 
 bool MissionHud::result_visible() const { return card_ && card_->is_visible(); }

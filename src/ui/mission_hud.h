@@ -65,7 +65,7 @@ public:
     // --- the service
     // Listens to `service` (none binds nothing), and no longer to the one bound before.
     void bind_service(missions::MissionEngine* service);
-    [[nodiscard]] missions::MissionEngine* service() const { return service_.get(); }
+    [[nodiscard]] missions::MissionEngine* service() const;
 
     // --- what shows
     // The goal shown, "" while the objective panel is hidden.
