@@ -214,6 +214,8 @@ TEST_F(MissionHudScene, TheCardsOfEachEndAndTheirKeys) {
         policy->set_kind(c.tone);
         hud->show_result(c.result);
         EXPECT_TRUE(hud->result_visible()) << c.what;
+        hud->layout({1920, 1080});
+        EXPECT_EQ(hud->hit({960, 540}), nullptr) << c.what << ": the card lets the mouse through";
         EXPECT_EQ(hud->result_title(), c.title) << c.what;
         EXPECT_EQ(hud->result_body(), c.body) << c.what;
         EXPECT_EQ(hud->result_keys(), c.keys) << c.what;
@@ -273,6 +275,24 @@ TEST_F(MissionHudScene, TheHintNamesTheInteractKeyOnFootOnceItSettles) {
     TalkObjective::hint.clear();
     frames_for(1000);
     EXPECT_EQ(hud->hint_text(), "");
+}
+
+// A service whose street giver Léa stands by the player while no run is on.
+class GiverService : public MissionEngine {
+public:
+    using MissionEngine::MissionEngine;
+
+protected:
+    [[nodiscard]] std::string _idle_hint(glm::dvec2 /*at*/) const override { return "Léa"; }
+};
+
+TEST_F(MissionHudScene, AGiversInviteShowsBeforeAnyMissionHasShownAnything) {
+    missions::MissionWorld giver_world;
+    auto* givers = tree.root()->emplace_child<GiverService>(registry, catalogue, &giver_world);
+    hud->bind_service(givers);
+    EXPECT_FALSE(hud->built());
+    frames_for(800);
+    EXPECT_EQ(hud->hint_text(), "E : Parler à Léa");
 }
 
 TEST_F(MissionHudScene, BindingAnotherServiceLeavesTheFirstOneUnheard) {
