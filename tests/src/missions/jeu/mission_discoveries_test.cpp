@@ -52,7 +52,10 @@ protected:
         for (int i = 0; i < static_cast<int>(std::lround(seconds * 10.0)); ++i) tree.iteration(0.1);
     }
 
-    std::filesystem::path list = test_support::scratch_dir("decouvertes") / "decouvertes.json";
+    // A folder of each test's own: CTest runs them side by side.
+    std::filesystem::path list =
+        test_support::scratch_dir(std::string("decouvertes_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) /
+        "decouvertes.json";
     engine::SceneTree tree;
     MissionWorld world;
     CodeCatalogue catalogue;
