@@ -95,7 +95,10 @@ std::string MissionDiscoveries::check(MissionEngine& service, glm::dvec2 at) {
         if (d.x * d.x + d.y * d.y > e.rayon * e.rayon) continue;
         if (!service.discover(e.id, e.euros)) continue;
         const std::string tone = service.world() ? service.world()->profile_kind() : "tout_public";
-        const std::string line = service.text_in(e.texte, tone) + "\n" + engine::format("Lieu découvert : %s", e.nom.c_str());
+        // A text the player's audience lacks leaves the name alone, not under an empty line.
+        std::string line = service.text_in(e.texte, tone);
+        if (!line.empty()) line += '\n';
+        line += engine::format("Lieu découvert : %s", e.nom.c_str());
         service.say(e.nom, line);
         start(clear_line_later(e.nom, line));
         return e.id;

@@ -29,12 +29,14 @@ protected:
         world.places["tp:a"] = Json{{"nom", "Quai A"}, {"xz", {0.0, 0.0}}};
         world.places["tp:b"] = Json{{"xz", {20.0, 0.0}}};
         world.places["tp:loin"] = Json{{"xz", {500.0, 0.0}}};
+        world.places["tp:grands"] = Json{{"xz", {900.0, 0.0}}};
         write_list(Json{{"lieux",
                          {Json{{"id", "a"}, {"lieu", "tp:a"}, {"rayon", 30}, {"texte", "Le quai."}, {"euros", 300}},
                           Json{{"id", "b"}, {"lieu", "tp:b"}, {"nom", "Le B"},
                                {"texte", {{"enfant", "Pour les petits."}, {"tout_public", "Pour tous."}, {"adulte", "Pour les grands."}}},
                                {"euros", 200}},
-                          Json{{"id", "loin"}, {"lieu", "tp:loin"}, {"texte", "Loin."}}}}});
+                          Json{{"id", "loin"}, {"lieu", "tp:loin"}, {"texte", "Loin."}},
+                          Json{{"id", "grands"}, {"lieu", "tp:grands"}, {"texte", {{"adulte", "Pour les grands."}}}}}}});
         registry.set("attendre", [] {
             return std::make_unique<ScriptedObjective>([](ScriptedObjective&, double) { return MissionObjective::Status::RUNNING; });
         });
@@ -112,7 +114,9 @@ TEST_F(MissionDiscoveriesScene, OnePlacePerCheckInListOrderPaidRecordedAndNamed)
     EXPECT_EQ(found->check(*service, {std::nan(""), 0.0}), "");
     EXPECT_EQ(found->check(*service, {500.0, 0.0}), "loin");
     EXPECT_EQ(world.paid, 500);  // no reward: recorded all the same
-    EXPECT_EQ(service->progress().discoveries, (std::vector<std::string>{"a", "b", "loin"}));
+    EXPECT_EQ(found->check(*service, {900.0, 0.0}), "grands");
+    EXPECT_EQ(service->line_text(), "Lieu découvert : grands");  // no text for a child: the name alone
+    EXPECT_EQ(service->progress().discoveries, (std::vector<std::string>{"a", "b", "loin", "grands"}));
 }
 
 TEST_F(MissionDiscoveriesScene, APlaceOfTheLoadedProgressIsNeverShownAgain) {
