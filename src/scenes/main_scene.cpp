@@ -26,6 +26,7 @@
 #include "src/decor/tile_dressing_layers.h"
 #include "src/decor/tree_models.h"
 #include "src/essais/contracts/reset_contracts.h"
+#include "src/missions/jeu/mission_discoveries.h"
 #include "src/missions/jeu/mission_service.h"
 #include "src/navibus/ferry_network.h"
 #include "src/npc/npc_spawner.h"
@@ -77,6 +78,7 @@
 #include "src/ui/debug_hud.h"
 #include "src/ui/loading_screen.h"
 #include "src/ui/minimap.h"
+#include "src/ui/mission_hud.h"
 #include "src/ui/pause_menu.h"
 #include "src/ui/profile_screen.h"
 #include "src/ui/phone_app.h"
@@ -210,12 +212,13 @@ std::unique_ptr<engine::Node> build_main_scene() {
     main->emplace_child<Minimap>();
     main->emplace_child<DeathScreen>();
     main->emplace_child<PlayerRespawn>();
-    // The missions, played in the city through their world adapter.
-    main->emplace_child<missions::MissionService>();
+    // The missions, played in the city through their world adapter, and the places to discover.
+    main->emplace_child<missions::MissionService>()->emplace_child<missions::MissionDiscoveries>();
     main->emplace_child<PauseMenu>();
     main->emplace_child<ProfileScreen>();
     // The money panel, then the clock that shows exactly while it does.
     main->emplace_child<WalletHud>();
+    main->emplace_child<MissionHud>();
     main->emplace_child<ClockHud>();
     main->emplace_child<Speedometer>();
     main->emplace_child<DebugHud>();

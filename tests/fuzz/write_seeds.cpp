@@ -384,6 +384,9 @@ void mission_seeds() {
     progress.record_end("M02", "2026-06-22 09:05");
     progress.offers = Json{{"graine", 3}, {"ids", {"M01", "M02"}}, {"jusqu_a_h", 495016.5}};
     progress.discoveries = {"pont"};
+    seed("mission_discoveries", "decouvertes.json", file_or_empty(data / "missions" / "decouvertes.json"));
+    seed("mission_discoveries", "wrong.json", R"({"lieux": [42, {"id": 7}, {"id": ""}, {"id": "a", "lieu": "tp:a", "texte": {"enfant": "x"}},)"
+                                               R"( {"id": "b", "lieu": "tp:a", "texte": "B", "rayon": -3, "euros": -5}]})");
     seed("mission_save", "section.json",
          engine::io::dump_json(progress.to_save(Json{{"id", "M01"}, {"etape", "b"}, {"variante_n", 2}, {"rejouer", true},
                                                    {"faits", {{"cle", "rouge"}, {"note", 3}}}})));
