@@ -122,19 +122,19 @@ engine::Task<void> GpsLieuxScenario::run(ScenarioLauncher& r) {
     if (!minimap || !home || !places) co_return r._fail("minicarte ou téléphone disparu");
 
     home->open();
-    const auto tile = std::find_if(home->shown.begin(), home->shown.end(), [](const PhoneHome::App& a) { return a.id == PhoneHome::PLACES_APP; });
+    const auto tile = std::find_if(home->shown.begin(), home->shown.end(), [](const PhoneAppEntry& a) { return a.id == "lieux"; });
     if (!r._check(tile != home->shown.end(), "tuile « Lieux » sur l'accueil du téléphone")) co_return;
     home->selected = static_cast<size_t>(tile - home->shown.begin());
-    (void)home->activate();
+    home->activate();
     co_await r._wait_sim(0.5);
     if (!home || !places) co_return r._fail("téléphone disparu");
-    if (!r._check(places->is_open(), "appli Lieux ouverte depuis l'accueil")) co_return;
+    if (!r._check(places->is_open, "appli Lieux ouverte depuis l'accueil")) co_return;
 
-    places->content();
+    (void)places->content();
     size_t row = 0;
     bool listed = false;
-    for (size_t i = 0; i < places->items().size() && !listed; ++i) {
-        const PhonePlaces::Item& item = places->items()[i];
+    for (size_t i = 0; i < places->items.size() && !listed; ++i) {
+        const PhonePlaces::Item& item = places->items[i];
         if (item.kind == PhonePlaces::Item::Kind::dest && item.dest.id == shop->id) {
             row = i;
             listed = true;
