@@ -19,6 +19,7 @@
 #include "engine/core/signal.h"
 #include "engine/input/input_event.h"
 #include "engine/scene2d/canvas_item.h"
+#include "src/ui/contracts/phone_app_contract.h"
 #include "src/ui/phone_app_start.h"
 #include "src/ui/phone_cab.h"
 #include "src/ui/phone_picture.h"
@@ -32,7 +33,7 @@ namespace game {
 class CabService;
 class DriverMode;
 
-class PhoneApp : public engine::CanvasItem {
+class PhoneApp : public engine::CanvasItem, public PhoneAppContract {
 public:
     static constexpr const char* APP_NAME = "Roulivo";
     static constexpr const char* GROUP = "phone_app";
@@ -68,7 +69,7 @@ public:
     // The HUD margin plus the wallet panel's height.
     [[nodiscard]] static double wallet_bottom_estimate(glm::dvec2 screen);
     [[nodiscard]] static double ui_scale(glm::dvec2 screen);
-    // The player drives a car, or a cab service exists to order from.
+    // The player drives a car, or can order from a cab service (PhoneSwitch::client_available).
     [[nodiscard]] static bool can_open(const engine::SceneTree& tree);
     // "up", "down", "accept", "back", "switch", or "" for any other event. Keys by where they sit
     // when the event says so, whatever the layout.
@@ -85,17 +86,19 @@ public:
                                               float width);
 
     // --- state
-    bool is_open = false;
     PhoneAppStart start_ui{*this};
     PhoneCab cab_ui{*this};
     std::array<int, 2> draw_calls{0, 0};  // phone, band: the last pictures' estimates
     engine::Signal<> opened;
     engine::Signal<> closed;
 
-    void open();
-    void close();
-    // The phone key: opens or closes this app.
+    void open() override;
+    void close() override;
+    // The phone key: what it opens or closes is PhoneSwitch's.
     void toggle();
+    // Active while a ride or a cab order runs; the badge "Course" then.
+    [[nodiscard]] bool home_active() const override;
+    [[nodiscard]] std::optional<std::string> home_badge() const override;
     void show_notice(std::string_view text);
     // The notice while it lasts, else "".
     [[nodiscard]] std::string_view notice_text() const;
