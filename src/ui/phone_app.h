@@ -19,6 +19,7 @@
 #include "engine/core/signal.h"
 #include "engine/input/input_event.h"
 #include "engine/scene2d/canvas_item.h"
+#include "src/ui/contracts/phone_app_contract.h"
 #include "src/ui/phone_app_start.h"
 #include "src/ui/phone_cab.h"
 #include "src/ui/phone_picture.h"
@@ -32,7 +33,7 @@ namespace game {
 class CabService;
 class DriverMode;
 
-class PhoneApp : public engine::CanvasItem {
+class PhoneApp : public engine::CanvasItem, public PhoneAppContract {
 public:
     static constexpr const char* APP_NAME = "Roulivo";
     static constexpr const char* GROUP = "phone_app";
@@ -85,15 +86,14 @@ public:
                                               float width);
 
     // --- state
-    bool is_open = false;
     PhoneAppStart start_ui{*this};
     PhoneCab cab_ui{*this};
     std::array<int, 2> draw_calls{0, 0};  // phone, band: the last pictures' estimates
     engine::Signal<> opened;
     engine::Signal<> closed;
 
-    void open();
-    void close();
+    void open() override;
+    void close() override;
     // The phone key: opens or closes this app.
     void toggle();
     void show_notice(std::string_view text);
