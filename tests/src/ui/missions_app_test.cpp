@@ -9,7 +9,10 @@
 #include "engine/input/input_event.h"
 #include "src/missions/moteur/mission_engine.h"
 #include "src/missions/moteur/mission_progress.h"
+#include "src/vehicles/vehicle_base.h"
+#include "src/vehicles/vehicle_factory.h"
 #include "tests/src/missions/mission_fixture.h"
+#include "tests/support/player_stand_in.h"
 
 namespace game {
 namespace {
@@ -35,6 +38,24 @@ public:
     }
     void close() override { is_open = false; }
     int opens = 0;
+};
+
+// The ride-hailing phone, which counts its openings.
+class FakeRides : public engine::Node, public PhoneAppContract {
+public:
+    FakeRides() : engine::Node("PhoneApp") { add_to_group(MissionsApp::RIDES_GROUP); }
+    void open() override {
+        is_open = true;
+        ++opens;
+    }
+    void close() override { is_open = false; }
+    int opens = 0;
+};
+
+class DrivingPlayer : public PlayerStandIn {
+public:
+    [[nodiscard]] engine::Node3D* current_vehicle() const override { return car; }
+    engine::Node3D* car = nullptr;
 };
 
 Json mission(const std::string& id, Json extra = Json::object()) {
@@ -357,6 +378,33 @@ TEST_F(MissionsAppTest, TheOpenAppRefreshesEveryHalfSecond) {
     now += 600;
     tree.iteration(0.016);
     EXPECT_EQ(a.panel()->rebuilds(), built + 1) << "unchanged rows are not built again";
+}
+
+TEST_F(MissionsAppTest, SwitchFromTerminéesGoesToTheRideAppOnlyWhenItCanOpen) {
+    MissionsApp& a = app_with({mission("M01")});
+    auto* rides = tree.root()->add(std::make_unique<FakeRides>());
+    a.open();
+    EXPECT_EQ(a.content().front().text, "Missions") << "on foot, no ride app to offer";
+    press(engine::input::SCANCODE_RIGHT);
+    press(engine::input::SCANCODE_LEFT);
+    EXPECT_EQ(a.tab, "À faire");
+    EXPECT_TRUE(a.is_open);
+    EXPECT_EQ(rides->opens, 0);
+
+    auto* player = tree.root()->add(std::make_unique<DrivingPlayer>());
+    std::unique_ptr<VehicleBase> car = VehicleFactory::create("citadine");
+    ASSERT_NE(car, nullptr);
+    player->car = car.get();
+    player->driving = true;
+    EXPECT_EQ(a.content().front().text, "Missions    ◀ ▶ Roulivo");
+    press(engine::input::SCANCODE_RIGHT);
+    EXPECT_EQ(a.tab, "Terminées");
+    EXPECT_TRUE(a.is_open);
+    press(engine::input::SCANCODE_RIGHT);
+    EXPECT_FALSE(a.is_open);
+    EXPECT_EQ(rides->opens, 1);
+    EXPECT_EQ(a.tab, "À faire") << "leaving Terminées by switch sets the tab back";
+    tree.root()->remove_child(player);
 }
 
 TEST_F(MissionsAppTest, WithoutAServiceOnlyTheHeaderShowsAndEnterDoesNothing) {
