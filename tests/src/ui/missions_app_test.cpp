@@ -253,6 +253,12 @@ TEST_F(MissionsAppTest, WonMissionsListCountsDatesGainsStarsAndTheirReturn) {
     a.open();
     EXPECT_EQ(a.tab, "Terminées") << "the tab is kept between openings";
     press(engine::input::SCANCODE_DOWN);
+    world.kind = "enfant";  // no longer allowed for this audience
+    press(engine::input::SCANCODE_ENTER);
+    EXPECT_FALSE(engine->running());
+    EXPECT_TRUE(a.is_open);
+    EXPECT_EQ(a.content().back().text, "Impossible pour l'instant.") << "a refused replay shows its notice";
+    world.kind = "tout_public";
     press(engine::input::SCANCODE_ENTER);
     ASSERT_TRUE(engine->running()) << "a won, non-repeatable mission replays";
     EXPECT_EQ(engine->current()->id, "M01");
