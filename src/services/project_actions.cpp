@@ -30,7 +30,7 @@ constexpr std::array<DefaultAction, 24> ACTIONS{{
     {"handbrake", engine::input::SCANCODE_SPACE},
     {"horn", letter_position('h')},
     {"headlights", letter_position('l')},
-    {"phone", letter_position('p')},
+    {"phone", engine::input::SCANCODE_TAB},
     {"pause", engine::input::SCANCODE_ESCAPE},
     {"ui_accept", engine::input::SCANCODE_ENTER},
     {"ui_cancel", engine::input::SCANCODE_ESCAPE},

@@ -36,7 +36,7 @@ public:
 
     [[nodiscard]] bool active() const { return active_; }
     [[nodiscard]] bool is_active() const override { return active_; }
-    [[nodiscard]] const GpsDestination& destination() const { return destination_; }
+    [[nodiscard]] const GpsDestination& destination() const override { return destination_; }
     // The route of the last step (world points); empty when idle.
     [[nodiscard]] const std::vector<glm::dvec2>& route() const { return route_; }
     // The last road route received while driving.

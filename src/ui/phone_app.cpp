@@ -15,6 +15,7 @@
 #include "src/ui/minimap_math.h"
 #include "src/ui/pause_menu.h"
 #include "src/ui/phone_menu_theme.h"
+#include "src/ui/phone_switch.h"
 #include "src/ui/speedometer.h"
 #include "src/ui/speedometer_math.h"
 #include "src/ui/wallet_hud.h"
@@ -102,7 +103,7 @@ double PhoneApp::wallet_bottom_estimate(glm::dvec2 screen) {
 double PhoneApp::ui_scale(glm::dvec2 screen) { return std::min(screen.x, screen.y) / REF_H; }
 
 bool PhoneApp::can_open(const engine::SceneTree& tree) {
-    return Speedometer::driven_vehicle(tree) != nullptr || tree.first_in_group<CabService>(CabService::GROUP) != nullptr;
+    return Speedometer::driven_vehicle(tree) != nullptr || PhoneSwitch::client_available(tree);
 }
 
 std::string_view PhoneApp::_command_of(const InputEvent& event) {
@@ -229,13 +230,14 @@ void PhoneApp::close() {
     closed.emit();
 }
 
-void PhoneApp::toggle() {
-    if (is_open) {
-        close();
-    } else if (tree() && can_open(*tree())) {
-        open();
-    }
+void PhoneApp::toggle() { PhoneSwitch::toggle(*this); }
+
+bool PhoneApp::home_active() const {
+    const DriverMode* d = driver();
+    return cab_ui.order_active() || (d && d->has_current_ride());
 }
+
+std::optional<std::string> PhoneApp::home_badge() const { return PhoneSwitch::badge(home_active(), 0); }
 
 void PhoneApp::show_notice(std::string_view text) {
     notice_.assign(text);

@@ -69,7 +69,7 @@ public:
     // The HUD margin plus the wallet panel's height.
     [[nodiscard]] static double wallet_bottom_estimate(glm::dvec2 screen);
     [[nodiscard]] static double ui_scale(glm::dvec2 screen);
-    // The player drives a car, or a cab service exists to order from.
+    // The player drives a car, or can order from a cab service (PhoneSwitch::client_available).
     [[nodiscard]] static bool can_open(const engine::SceneTree& tree);
     // "up", "down", "accept", "back", "switch", or "" for any other event. Keys by where they sit
     // when the event says so, whatever the layout.
@@ -94,8 +94,11 @@ public:
 
     void open() override;
     void close() override;
-    // The phone key: opens or closes this app.
+    // The phone key: what it opens or closes is PhoneSwitch's.
     void toggle();
+    // Active while a ride or a cab order runs; the badge "Course" then.
+    [[nodiscard]] bool home_active() const override;
+    [[nodiscard]] std::optional<std::string> home_badge() const override;
     void show_notice(std::string_view text);
     // The notice while it lasts, else "".
     [[nodiscard]] std::string_view notice_text() const;

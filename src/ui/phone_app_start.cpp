@@ -7,7 +7,7 @@
 #include "src/profiles/wallet.h"
 #include "src/rides/contracts/driver_mode.h"
 #include "src/ui/phone_app.h"
-#include "src/ui/phone_home.h"
+#include "src/ui/phone_switch.h"
 #include "src/ui/speedometer.h"
 
 namespace game {
@@ -44,7 +44,7 @@ void PhoneAppStart::accept() {
 }
 
 bool PhoneAppStart::back() {
-    PhoneHome* home = app_.parent() ? dynamic_cast<PhoneHome*>(app_.parent()->find_child(PhoneHome::NODE_NAME)) : nullptr;
+    PhoneAppContract* home = PhoneSwitch::home_of(app_);
     if (!home) return false;
     app_.close();
     home->open();

@@ -70,6 +70,10 @@ public:
     // The theme variation of a row kind ("PhoneRowItem" ...).
     [[nodiscard]] static const char* variation_of(const std::string& kind);
 
+protected:
+    // The panel keeps the phone's rectangle however long the list: what does not fit is cut.
+    [[nodiscard]] glm::vec2 content_minimum_size() const override { return {0.0f, 0.0f}; }
+
 private:
     void rebuild(const PhoneListRows& rows);
 

@@ -3,6 +3,9 @@
 #include "engine/core/scene_tree.h"
 #include "engine/render/canvas_draw_list.h"
 #include "src/ui/phone_app.h"
+#include "src/ui/phone_home.h"
+#include "src/ui/phone_menu_theme.h"
+#include "src/ui/phone_places.h"
 #include "tests/support/allocation_counter.h"
 
 namespace game {
@@ -49,6 +52,38 @@ void BM_PhoneClosedFrame(benchmark::State& state) {
     if (app->phone_redraws() + app->band_redraws() != 0) state.SkipWithError("the closed phone drew");
 }
 BENCHMARK(BM_PhoneClosedFrame)->Unit(benchmark::kMicrosecond);
+
+// The open home screen at 1920 × 1080 with four tiles, one badged and one active: composing it
+// and drawing it on the canvas (goal: at most 0.3 ms).
+void BM_PhoneHomeDraw(benchmark::State& state) {
+    engine::SceneTree tree;
+    engine::Node* hud = tree.root()->emplace_child<engine::Node>("HUD");
+    hud->emplace_child<PhoneApp>();
+    auto* places = hud->emplace_child<PhonePlaces>();
+    auto* home = hud->emplace_child<PhoneHome>();
+    std::vector<PhoneAppEntry> table(4);
+    const char* ids[] = {"roulivo", "lieux", "roulivo_bis", "lieux_bis"};
+    for (size_t i = 0; i < table.size(); ++i) {
+        table[i].id = ids[i];
+        table[i].nom = i % 2 == 0 ? "Roulivo" : "Lieux";
+        table[i].lettre = table[i].nom.substr(0, 1);
+        table[i].noeud = i % 2 == 0 ? PhoneApp::NODE_NAME : PhonePlaces::NODE_NAME;
+        table[i].has_noeud = true;
+    }
+    home->set_table(table);
+    places->guide->set_destination({"gare", "Gare de Nantes", "", {0.0, -1500.0}});
+    home->open();
+    engine::ui::Canvas canvas;
+    for (auto _ : state) {
+        canvas.begin_frame();
+        const PhonePicture& picture = home->_compose({400, 644});
+        picture.draw(canvas, {1488, 108}, MenuTheme::font());
+        benchmark::DoNotOptimize(picture.calls);
+    }
+    state.counters["draw_calls"] = static_cast<double>(home->_compose({400, 644}).calls);
+    places->guide->stop();
+}
+BENCHMARK(BM_PhoneHomeDraw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace game

@@ -1,6 +1,6 @@
 #pragma once
 // GpsGuideControl: what the phone's places app asks of the GPS guide: guide to a destination,
-// stop guiding, and whether it guides; and the destination record they exchange.
+// stop guiding, whether it guides and where to; and the destination record they exchange.
 
 #include <limits>
 #include <string>
@@ -28,6 +28,8 @@ public:
     virtual void set_destination(const GpsDestination& dest) = 0;
     virtual void stop() = 0;
     [[nodiscard]] virtual bool is_active() const = 0;
+    // The destination being guided to; empty while idle.
+    [[nodiscard]] virtual const GpsDestination& destination() const = 0;
 };
 
 }  // namespace game

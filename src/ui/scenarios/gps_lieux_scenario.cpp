@@ -15,7 +15,6 @@
 #include "engine/os/machine.h"
 #include "engine/render/image.h"
 #include "src/essais/scenario_launcher.h"
-#include "src/essais/test_monitor.h"
 #include "src/missions/contracts/mission_service.h"
 #include "src/player/contracts/player_character.h"
 #include "src/systems/contracts/world_clock.h"
@@ -29,16 +28,6 @@
 
 namespace game {
 namespace {
-
-// The picture with the minimap, the game running (the runner's shots pause it, and the minimap
-// hides while paused), kept as "scenario_<step>.png" without the test banner.
-engine::Task<engine::render::Image> shot(engine::SceneTree& tree, const char* step) {
-    TestMonitor::hide_banner(tree, true);
-    engine::render::Image image = co_await MinimapScenario::drawn_picture();
-    TestMonitor::hide_banner(tree, false);
-    MinimapScenario::keep(image, std::string("scenario_") + step);
-    co_return image;
-}
 
 // Whatever way the scenario ends, the guidance and the app it opened end with it: a failed run
 // leaves no pin for the next scenario.
@@ -118,23 +107,23 @@ engine::Task<void> GpsLieuxScenario::run(ScenarioLauncher& r) {
     const double to_shop = glm::length(glm::dvec2(at.x, at.z) - shop->xz);
     r._check(to_shop < IN_DISK * minimap->radius_m(),
              engine::format("magasin dans le disque de la minicarte (%.0f m, rayon %.0f m)", to_shop, minimap->radius_m()));
-    const engine::render::Image icon_shot = co_await shot(tree, SHOT_ICON);
+    const engine::render::Image icon_shot = co_await MinimapScenario::live_shot(tree, SHOT_ICON);
     if (!minimap || !home || !places) co_return r._fail("minicarte ou téléphone disparu");
 
     home->open();
-    const auto tile = std::find_if(home->shown.begin(), home->shown.end(), [](const PhoneHome::App& a) { return a.id == PhoneHome::PLACES_APP; });
+    const auto tile = std::find_if(home->shown.begin(), home->shown.end(), [](const PhoneAppEntry& a) { return a.id == "lieux"; });
     if (!r._check(tile != home->shown.end(), "tuile « Lieux » sur l'accueil du téléphone")) co_return;
     home->selected = static_cast<size_t>(tile - home->shown.begin());
-    (void)home->activate();
+    home->activate();
     co_await r._wait_sim(0.5);
     if (!home || !places) co_return r._fail("téléphone disparu");
-    if (!r._check(places->is_open(), "appli Lieux ouverte depuis l'accueil")) co_return;
+    if (!r._check(places->is_open, "appli Lieux ouverte depuis l'accueil")) co_return;
 
-    places->content();
+    (void)places->content();
     size_t row = 0;
     bool listed = false;
-    for (size_t i = 0; i < places->items().size() && !listed; ++i) {
-        const PhonePlaces::Item& item = places->items()[i];
+    for (size_t i = 0; i < places->items.size() && !listed; ++i) {
+        const PhonePlaces::Item& item = places->items[i];
         if (item.kind == PhonePlaces::Item::Kind::dest && item.dest.id == shop->id) {
             row = i;
             listed = true;
@@ -143,7 +132,7 @@ engine::Task<void> GpsLieuxScenario::run(ScenarioLauncher& r) {
     r._check(listed, "le magasin est dans la liste");
     places->selected = row;
     places->_refresh();
-    (void)co_await shot(tree, SHOT_LIST);
+    (void)co_await MinimapScenario::live_shot(tree, SHOT_LIST);
     if (!places || !minimap) co_return r._fail("appli Lieux ou minicarte disparue");
     places->activate();
     co_await r._wait_sim(1.0);
@@ -154,7 +143,7 @@ engine::Task<void> GpsLieuxScenario::run(ScenarioLauncher& r) {
     r._check(minimap->get_markers().contains(GpsGuide::MARKER), "repère de destination sur la minicarte");
     const int points = static_cast<int>(minimap->get_route().size());
     r._check(points >= 2, engine::format("itinéraire posé sur la minicarte (%d points)", points));
-    const engine::render::Image route_shot = co_await shot(tree, SHOT_ROUTE);
+    const engine::render::Image route_shot = co_await MinimapScenario::live_shot(tree, SHOT_ROUTE);
     if (!places || !minimap || !player_node) co_return r._fail("appli Lieux, minicarte ou joueur disparu");
     places->close();
 

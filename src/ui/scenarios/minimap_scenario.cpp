@@ -16,6 +16,7 @@
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/essais/scenario_launcher.h"
+#include "src/essais/test_monitor.h"
 #include "src/socle/captures_folder.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/ui/minimap.h"
@@ -50,6 +51,14 @@ engine::Task<engine::render::Image> MinimapScenario::drawn_picture() {
     const uint64_t drawn = rs->frames_drawn();
     co_await engine::until([rs, drawn] { return rs->frames_drawn() >= drawn + 2; });
     co_return rs->viewport_get_image(rs->main_viewport());
+}
+
+engine::Task<engine::render::Image> MinimapScenario::live_shot(engine::SceneTree& tree, std::string step) {
+    TestMonitor::hide_banner(tree, true);
+    engine::render::Image image = co_await drawn_picture();
+    TestMonitor::hide_banner(tree, false);
+    keep(image, "scenario_" + step);
+    co_return image;
 }
 
 void MinimapScenario::keep(const engine::render::Image& image, const std::string& name) {

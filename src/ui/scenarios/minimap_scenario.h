@@ -12,6 +12,10 @@
 #include "engine/render/image.h"
 #include "engine/ui/canvas_types.h"
 
+namespace engine {
+class SceneTree;
+}
+
 namespace game {
 
 class ScenarioLauncher;
@@ -31,6 +35,8 @@ public:
     // The picture drawn two frames from now, the game running (the runner's shots pause it, and
     // the minimap hides while paused); two frames on, an empty one without a renderer that draws.
     [[nodiscard]] static engine::Task<engine::render::Image> drawn_picture();
+    // The same without the test banner, kept as "scenario_<step>.png".
+    [[nodiscard]] static engine::Task<engine::render::Image> live_shot(engine::SceneTree& tree, std::string step);
     // Written as "<name>.png" in the captures folder, for a look at what was judged; nothing
     // for an empty picture.
     static void keep(const engine::render::Image& image, const std::string& name);

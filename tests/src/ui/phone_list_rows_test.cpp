@@ -63,6 +63,15 @@ TEST(PhoneListPanel, LabelsAreMadeAgainOnlyWhenTheRowsDifferAsText) {
     panel->hide();
     EXPECT_FALSE(panel->show(rows, {120, 60, 400, 600}));
     EXPECT_EQ(panel->rebuilds(), 3);
+
+    // A list longer than the phone is cut, the panel keeps the phone's rectangle.
+    PhoneListRows many;
+    for (int i = 0; i < 60; ++i) many.push_back({"Lieu numéro " + std::to_string(i), "item"});
+    panel->show(many, {120, 60, 400, 600});
+    layer.layout({1920, 1080});
+    EXPECT_FLOAT_EQ(panel->rect().height, 600.0f);
+    EXPECT_GT(panel->_list->rect().height, 600.0f);
+    EXPECT_FLOAT_EQ(panel->_list->rect().y, 60.0f + PhoneListPanel::MARGIN);
 }
 
 TEST(PhoneListPanel, OneControlPerRowInOrderWithTheChosenItemHighlighted) {
