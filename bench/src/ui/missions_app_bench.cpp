@@ -1,5 +1,6 @@
 // The Missions app open on ten offers: one refresh with the rows unchanged (the offers read,
-// the rows made and compared, the panel placed), and a frame between two refreshes.
+// the rows made and compared, the panel placed), the service's share of it (the offers read),
+// and a frame between two refreshes.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -56,6 +57,22 @@ void BM_MissionsAppRefresh(benchmark::State& state) {
     state.counters["rebuilds"] = o.app->panel()->rebuilds() - built;
 }
 BENCHMARK(BM_MissionsAppRefresh)->Unit(benchmark::kMicrosecond);
+
+// What the refresh reads from the mission service alone: the featured offers and the proposals.
+void BM_MissionsOffersRead(benchmark::State& state) {
+    OpenApp o;
+    game::missions::MissionEngine* svc = o.app->service();
+    const long before = test_support::allocation_count();
+    int64_t n = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(svc->featured());
+        benchmark::DoNotOptimize(svc->proposals());
+        ++n;
+    }
+    state.counters["allocations_per_read"] =
+        static_cast<double>(test_support::allocation_count() - before) / static_cast<double>(n);
+}
+BENCHMARK(BM_MissionsOffersRead)->Unit(benchmark::kMicrosecond);
 
 void BM_MissionsAppFrameBetweenRefreshes(benchmark::State& state) {
     OpenApp o;
