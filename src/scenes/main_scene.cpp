@@ -83,6 +83,7 @@
 #include "src/ui/profile_screen.h"
 #include "src/ui/phone_app.h"
 #include "src/ui/phone_home.h"
+#include "src/ui/missions_app.h"
 #include "src/ui/phone_places.h"
 #include "src/ui/speedometer.h"
 #include "src/ui/wallet_hud.h"
@@ -226,10 +227,11 @@ std::unique_ptr<engine::Node> build_main_scene() {
     // Closed until a caller opens it.
     main->emplace_child<CityMap>();
     // The phone: the ride app with its band and notices (the phone key opens it), then the home
-    // screen and the places app with its GPS guide, which have no screen yet.
+    // screen and the places app with its GPS guide, which have no screen yet, and the missions app.
     main->emplace_child<PhoneApp>();
     main->emplace_child<PhoneHome>();
     main->emplace_child<PhonePlaces>();
+    main->emplace_child<MissionsApp>();
     return main;
 }
 

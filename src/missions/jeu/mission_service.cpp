@@ -2,6 +2,7 @@
 
 #include "engine/os/folders.h"
 #include "src/missions/bibliotheque/mission_library.h"
+#include "src/missions/jeu/mission_givers.h"
 #include "src/missions/moteur/objectives/step_types.h"
 
 namespace game::missions {
@@ -24,6 +25,7 @@ MissionService::MissionService(std::unique_ptr<MissionRegistry> reg, MissionCata
     // stand-alone world; making it adds the "Beacon" child.
     adapter = std::make_unique<GameMissionWorld>(this);
     set_world(adapter.get());
+    emplace_child<MissionGivers>();
 }
 
 MissionService::~MissionService() = default;
@@ -31,6 +33,16 @@ MissionService::~MissionService() = default;
 void MissionService::_ready() {
     MissionEngine::_ready();
     static_cast<void>(catalogue->known());
+}
+
+bool MissionService::_idle_interact(glm::dvec2 at) {
+    auto* givers = dynamic_cast<MissionGivers*>(find_child(MissionGivers::NODE_NAME));
+    return givers && givers->try_talk(at);
+}
+
+std::string MissionService::_idle_hint(glm::dvec2 at) const {
+    const auto* givers = dynamic_cast<const MissionGivers*>(find_child(MissionGivers::NODE_NAME));
+    return givers ? givers->hint(at) : "";
 }
 
 std::optional<RunningMission> MissionService::running() const {

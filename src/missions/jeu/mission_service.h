@@ -4,8 +4,8 @@
 // types and the catalogue of the data folder. Other areas find it as the first node of the group
 // "missions" and ask it through src/missions/contracts.
 //
-// Children, in creation order: "Beacon" (the adapter's target beacon); during play the adapter
-// adds the mission markers.
+// Children, in creation order: "Beacon" (the adapter's target beacon), "Givers" (the street
+// givers); during play the adapter adds the mission markers.
 
 #include <memory>
 #include <optional>
@@ -55,6 +55,9 @@ protected:
     // The catalogue is read and validated through the game's adapter once the service is in
     // the scene, so that a mission the city cannot play is set aside (and said so) at start-up.
     void _ready() override;
+    // While no run exists the interact key and its hint go to the street givers ("Givers").
+    bool _idle_interact(glm::dvec2 at) override;
+    [[nodiscard]] std::string _idle_hint(glm::dvec2 at) const override;
 };
 
 }  // namespace game::missions
