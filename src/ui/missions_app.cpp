@@ -13,6 +13,7 @@
 #include "src/missions/moteur/mission_run.h"
 #include "src/profiles/save_game.h"
 #include "src/profiles/wallet.h"
+#include "src/ui/key_tokens.h"
 #include "src/ui/phone_app.h"
 
 namespace game {
@@ -264,7 +265,7 @@ void MissionsApp::todo_rows(PhoneListRows& rows, MissionEngine& svc) {
         items.push_back({"abandon", run->id});
         rows.push_back({run->title(), "item"});
         const std::string& line = svc.progress_text();
-        rows.push_back({line.empty() ? "…" : line, "muted"});
+        rows.push_back({line.empty() ? "…" : KeyTokens::fill(line), "muted"});
         rows.push_back({abandon_armed() ? "Retour arrière encore : abandonner" : "Retour arrière : abandonner", "muted"});
     }
     std::vector<Json> list = svc.featured();
