@@ -35,6 +35,11 @@ bool material_no_depth_test(const SceneState& state, uint32_t material) {
     return shader && shader->code.no_depth_test;
 }
 
+int8_t render_priority_of(const SceneState& state, uint32_t material) {
+    if (material == NO_INDEX) return 0;
+    return static_cast<int8_t>(std::clamp(state.materials.at(material).render_priority, -128, 127));
+}
+
 uint32_t next_pass_of(const SceneState& state, uint32_t material) {
     if (material == NO_INDEX) return NO_INDEX;
     const MaterialId next = state.materials.at(material).next_pass;
@@ -284,6 +289,7 @@ void FramePlanner::plan(SceneState& state, ViewportRecord& viewport, FramePlan& 
     std::sort(plan.opaque.begin(), plan.opaque.end(),
               [](const DrawItem& a, const DrawItem& b) { return a.sort_key < b.sort_key; });
     std::sort(plan.transparent.begin(), plan.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.priority != b.priority) return a.priority < b.priority;
         if (a.distance != b.distance) return a.distance > b.distance;
         if (a.instance != b.instance) return a.instance < b.instance;
         if (a.surface != b.surface) return a.surface < b.surface;
@@ -803,6 +809,7 @@ void FramePlanner::add_passes(const SceneState& state, DrawItem item, uint32_t m
     for (int pass = 0; pass < MAX_MATERIAL_PASSES; ++pass) {
         item.material = material;
         item.layer = layer++;
+        item.priority = render_priority_of(state, material);
         item.sort_key = opaque_key(material, item.distance, item.mesh, item.surface);
         // Later layers are drawn over the first, hence after the opaque pass, as transparent ones.
         const bool after = item.layer > 0 || material_no_depth_test(state, material) ||

@@ -38,6 +38,7 @@ struct DrawItem {
     float distance = 0.0f;            // metres from the camera to the object's box centre
     uint8_t cascade = 0;              // shadow items
     uint8_t layer = 0;                // 0: the surface's own pass; then next passes and overlays, in order
+    int8_t priority = 0;              // the material's render priority (blended draws)
     uint8_t light_count = 0;
     std::array<uint8_t, MAX_LIGHTS_PER_OBJECT> lights{};  // indices into FramePlan::lights
 };

@@ -163,6 +163,10 @@ public:
     // After a surface is drawn with `material`, it is drawn again with `next` over it (glass
     // over a frame, an outline over a body); chains of up to MAX_MATERIAL_PASSES. None: off.
     void material_set_next_pass(MaterialId material, MaterialId next);
+    // Blended surfaces are drawn by priority, the lower first, and far to near within one: a
+    // ground decal at -1 lies under every other blended surface, whatever their distances.
+    void material_set_render_priority(MaterialId material, int priority);
+    [[nodiscard]] int material_get_render_priority(MaterialId material) const;
     void global_shader_parameter_set(std::string_view name, const ShaderValue& value);
     [[nodiscard]] const ShaderValue* global_shader_parameter_get(std::string_view name) const;
 

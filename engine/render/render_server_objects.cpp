@@ -364,6 +364,15 @@ void RenderServer::material_set_next_pass(MaterialId material, MaterialId next) 
     if (MaterialRecord* record = state_.materials.get(material)) record->next_pass = next;
 }
 
+void RenderServer::material_set_render_priority(MaterialId material, int priority) {
+    if (MaterialRecord* record = state_.materials.get(material)) record->render_priority = priority;
+}
+
+int RenderServer::material_get_render_priority(MaterialId material) const {
+    const MaterialRecord* record = state_.materials.get(material);
+    return record ? record->render_priority : 0;
+}
+
 ShaderId RenderServer::shader_create(const ShaderCode& code) {
     const ShaderId id = state_.shaders.create();
     shader_set_code(id, code);

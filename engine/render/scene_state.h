@@ -114,6 +114,7 @@ struct MaterialRecord {
     ShaderId shader;                  // custom materials
     std::vector<NamedValue> params;   // custom: set by name; standard: filled from the settings
     MaterialId next_pass;             // drawn again with this material, over the first pass
+    int render_priority = 0;          // blended draws: lower first, before the distance order
     uint32_t version = 1;
 };
 

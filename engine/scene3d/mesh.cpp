@@ -116,6 +116,10 @@ void Material::set_param(std::string_view name, const render::ShaderValue& value
     if (auto* rs = World3D::current().render) rs->material_set_param(material_, name, value);
 }
 
+void Material::set_render_priority(int priority) {
+    if (server_) server_->material_set_render_priority(material_, priority);
+}
+
 Material::Material(const render::StandardMaterial& settings) : server_(World3D::current().render) {
     if (server_) material_ = server_->material_create(settings);
 }

@@ -85,6 +85,8 @@ public:
     void set(const render::StandardMaterial& settings);
     // A parameter of a shader material.
     void set_param(std::string_view name, const render::ShaderValue& value);
+    // Its place among blended surfaces: lower drawn first (RenderServer::material_set_render_priority).
+    void set_render_priority(int priority);
     [[nodiscard]] render::MaterialId id() const { return material_; }
     // The shader of a shader material; none for a standard one.
     [[nodiscard]] render::ShaderId shader() const;

@@ -152,6 +152,8 @@ ContactShadows::ContactShadows() : engine::Node3D(NODE_NAME) {
     shader_ = server->shader_create(ContactShadowShader::code());
     material_ = server->material_create_custom(shader_);
     server->material_set_param(material_, "boost", 1.0F);
+    // Under every other blended surface (water, glass, glows): they are drawn over it.
+    server->material_set_render_priority(material_, RENDER_PRIORITY);
     instance_ = server->instance_create();
     server->instance_set_multimesh(instance_, multimesh_);
     server->instance_set_material_override(instance_, material_);

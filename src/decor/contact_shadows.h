@@ -53,6 +53,7 @@ struct ContactCounts {
 class ContactShadows : public engine::Node3D {
 public:
     static constexpr const char* NODE_NAME = "ContactShadows";
+    static constexpr int RENDER_PRIORITY = -1;
     static constexpr float MOVE_STEP = 4.0F;        // m of camera travel between rebuilds
     static constexpr float LIFT = 0.03F;            // m above the ground
     static constexpr float CAR_MARGIN_ACROSS = 0.35F;

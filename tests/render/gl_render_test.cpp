@@ -537,6 +537,36 @@ TEST_F(GlScene, CustomShadersReadInstanceMaterialAndGlobalParameters) {
     EXPECT_GT(luma(color_at(image, pixel_of({-1, 0, 0.5f}))), 0.05f);
 }
 
+// Blended surfaces are drawn far to near, unless a lower render priority puts one first: a
+// decal at -1 lies under a farther pane instead of over it.
+TEST_F(GlScene, ALowerRenderPriorityDrawsABlendedSurfaceUnderFartherOnes) {
+    (void)main_camera({0, 0, 5}, {0, 0, 0});
+    plain_environment();
+    const auto pane = [this](glm::vec3 colour, float z) {
+        StandardMaterial look;
+        look.albedo_color = glm::vec4(colour, 0.5f);
+        look.unshaded = true;
+        look.transparency = Transparency::alpha_blend;
+        const MaterialId material = server->material_create(look);
+        const MeshId mesh = server->mesh_create();
+        server->mesh_add_surface(mesh, box_arrays(glm::vec3(1.0f, 1.0f, 0.01f)), material);
+        const InstanceId id = server->instance_create();
+        server->instance_set_mesh(id, mesh);
+        server->instance_set_transform(id, at({0, 0, z}));
+        return material;
+    };
+    (void)pane({1, 0, 0}, -1.0f);                   // far red
+    const MaterialId near = pane({0, 0, 1}, 1.0f);  // near blue
+    const glm::ivec2 middle = pixel_of({0, 0, 1.0f});
+    // By distance alone the near blue is drawn last, over the red.
+    glm::vec3 c = color_at(frame(), middle);
+    EXPECT_GT(c.b, c.r + 0.1f);
+    server->material_set_render_priority(near, -1);
+    EXPECT_EQ(server->material_get_render_priority(near), -1);
+    c = color_at(frame(), middle);
+    EXPECT_GT(c.r, c.b + 0.1f) << "the blue drawn first, the red over it";
+}
+
 TEST_F(GlScene, MultimeshInstancesCarryTheirOwnTransformAndColour) {
     const CameraId camera = server->camera_create();
     look(camera, {0, 0, 6}, {0, 0, 0});
