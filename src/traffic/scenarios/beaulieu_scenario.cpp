@@ -196,6 +196,9 @@ engine::Task<void> BeaulieuScenario::run(ScenarioLauncher& r) {
     const glm::vec3 aisle = frame.xform(AISLE);
     std::vector<glm::vec3> route{door - out * static_cast<float>(DOOR_INSIDE), aisle};
     for (const glm::vec3& p : RouteDriver::parking_approach(aisle, stall, nose)) route.push_back(p);
+    std::string listed;
+    for (const glm::vec3& p : route) listed += (listed.empty() ? "" : " ") + text(p);
+    engine::log::report(engine::format("Scenario: beaulieu : place %zu en %s, route %s", *stall_index, text(stall).c_str(), listed.c_str()));
     auto pilot = std::make_shared<RouteDriver>(route, CRUISE);
     pilot->reach = WAYPOINT_REACH;
     const double t0 = r._sim_time();
@@ -208,6 +211,7 @@ engine::Task<void> BeaulieuScenario::run(ScenarioLauncher& r) {
     if (!car) co_return r._fail("citadine disparue");
     const glm::vec3 cp = car->global_position();
     const double off = glm::length(glm::vec2(cp.x - stall.x, cp.z - stall.z));
+    engine::log::report(engine::format("Scenario: beaulieu : voiture à %s, point %d sur %zu", text(cp).c_str(), pilot->index(), route.size()));
     r._check(pilot->done() && off < PARKED_REACH, engine::format("garée dans une place (à %.1f m, %.0f s)", off, drive_s));
     r._check(glm::normalize(car->global_transform().basis[1]).y > UPRIGHT, "la voiture reste sur ses roues");
     co_await r._capture("beaulieu_2_garee");
@@ -232,7 +236,9 @@ engine::Task<void> BeaulieuScenario::run(ScenarioLauncher& r) {
     bool walked = true;
     for (const glm::vec3& target : targets) {
         walked = co_await r._walk_to(player, target, WALK_PARKING);
-        if (!walked || !player) break;
+        if (!player) break;
+        engine::log::report(engine::format("Scenario: beaulieu : vers %s : joueur à %s", text(target).c_str(), text(player->global_position()).c_str()));
+        if (!walked) break;
     }
     if (!player) co_return r._fail("joueur disparu");
     r._check(walked, engine::format("à pied jusqu'au palier des escalators (%s)", text(player->global_position()).c_str()));
