@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,13 @@
 #include "engine/scene3d/world3d.h"
 #include "src/decor/escalator.h"
 #include "src/systems/furniture_quality.h"
+#include "src/traffic/scenarios/beaulieu_scenario.h"
 #include "tests/support/data_folder_fixture.h"
 
 namespace game {
 namespace {
+
+using engine::io::Json;
 
 // A 100 m square mall (plan x −50 .. 50, y −50 .. 50) with one escalator, three car-park light
 // points and four stalls: free, occupied (1), occupied (2), free.
@@ -219,6 +223,31 @@ TEST_F(CentreBeaulieuTest, AMissingFileLeavesLightsThatNeverShowAndNoEscalator) 
     EXPECT_EQ(bare->footprint_distance({500.0F, 1.0F, 0.0F}), 0.0);
     look_from(*bare, {500.0F, 1.0F, 0.0F});
     EXPECT_TRUE(bare->cars_on());
+}
+
+TEST(BeaulieuScenario, TheStallIsTheFreeOneNearestTheTargetAwayFromParkedCars) {
+    const glm::dvec2 t = BeaulieuScenario::plan_xy(BeaulieuScenario::STALL_TARGET.x, BeaulieuScenario::STALL_TARGET.y);
+    EXPECT_NEAR(t.x, -33.1134, 1e-3);  // the demo stall 24, [-33.1, 34.4]
+    EXPECT_NEAR(t.y, 34.4220, 1e-3);
+    const auto stall = [&t](double dx, double dy, int flag) { return Json::array({t.x + dx, t.y + dy, 0.0, 151.1, flag}); };
+    struct Case {
+        const char* what;
+        Json stalls;
+        std::optional<size_t> chosen;
+    };
+    const Case cases[] = {
+        {"the nearest free one", Json::array({stall(5, 0, 0), stall(1, 0, 0), stall(-8, 0, 1)}), 1},
+        {"a free one 2.9 m from a parked car is passed over", Json::array({stall(0.5, 0, 0), stall(0.5, 2.9, 1), stall(6, 0, 0)}), 2},
+        {"3 m from a parked car is clear", Json::array({stall(0.5, 0, 0), stall(0.5, 3.0, 2), stall(6, 0, 0)}), 0},
+        {"a tie keeps the first", Json::array({stall(0, 2, 0), stall(0, -2, 0)}), 0},
+        {"malformed rows are skipped", Json::array({Json::array({1, 2}), "x", stall(4, 0, 0)}), 2},
+        {"every free one is crowded", Json::array({stall(0, 0, 0), stall(1, 0, 1)}), std::nullopt},
+        {"all taken", Json::array({stall(0, 0, 1)}), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BeaulieuScenario::free_stall(Json{{"stalls", c.stalls}}), c.chosen) << c.what;
+    }
+    EXPECT_EQ(BeaulieuScenario::free_stall(Json::object()), std::nullopt);
 }
 
 }  // namespace
