@@ -155,6 +155,10 @@ engine::Task<void> BeaulieuScenario::run(ScenarioLauncher& r) {
     co_await r._wait_sim(1.0);
     if (!landmark || !player) co_return r._fail("centre Beaulieu ou joueur disparu");
 
+    // Nobody in the way: the street population is drawn anew at each launch (the world reset
+    // between scenarios brings it back).
+    r._clear_pedestrians();
+
     // 2. A city car facing the north door, the player at its wheel.
     const Json data = CentreBeaulieu::load_data();
     const glm::vec3 door_local = [&data] {
@@ -237,8 +241,17 @@ engine::Task<void> BeaulieuScenario::run(ScenarioLauncher& r) {
     for (const glm::vec3& target : targets) {
         walked = co_await r._walk_to(player, target, WALK_PARKING);
         if (!player) break;
-        engine::log::report(engine::format("Scenario: beaulieu : vers %s : joueur à %s", text(target).c_str(), text(player->global_position()).c_str()));
-        if (!walked) break;
+        const glm::vec3 here = player->global_position();
+        engine::log::report(engine::format("Scenario: beaulieu : vers %s : joueur à %s", text(target).c_str(), text(here).c_str()));
+        if (!walked) {
+            // What stops the walker: the walkable heights under it and on the way ahead.
+            glm::vec3 ahead(target.x - here.x, 0.0F, target.z - here.z);
+            ahead = glm::length(ahead) > 1e-3F ? glm::normalize(ahead) : ahead;
+            std::string heights;
+            for (const float step : {0.0F, 0.5F, 1.0F, 2.0F}) heights += engine::format(" %.2f", ScenarioLauncher::_drawn_ground(here + ahead * step));
+            engine::log::report(engine::format("Scenario: beaulieu : sol sous le joueur puis à 0.5, 1 et 2 m devant :%s", heights.c_str()));
+            break;
+        }
     }
     if (!player) co_return r._fail("joueur disparu");
     r._check(walked, engine::format("à pied jusqu'au palier des escalators (%s)", text(player->global_position()).c_str()));
