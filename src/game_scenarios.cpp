@@ -26,6 +26,7 @@
 #include "src/ui/scenarios/teleportations_scenario.h"
 #include "src/temps/scenarios/frame_measure_scenario.h"
 #include "src/temps/scenarios/rain_views_scenario.h"
+#include "src/traffic/scenarios/beaulieu_scenario.h"
 #include "src/traffic/scenarios/traffic_scenario.h"
 #include "src/traffic/scenarios/tram_crossing_scenario.h"
 #include "src/train/scenarios/ter_pont_rousseau_scenario.h"
@@ -76,6 +77,8 @@ void add_game_scenarios() {
     ScenarioTable::add(DriveGiratoireScenario::NAME, DriveGiratoireScenario::run);
     ScenarioTable::add(DriveUnderpassScenario::NAME, DriveUnderpassScenario::run);
     ScenarioTable::add(KerbsideScenario::NAME, KerbsideScenario::run);
+    ScenarioTable::add(BeaulieuScenario::NAME_ENTREES, BeaulieuScenario::run_entrees);
+    ScenarioTable::add(BeaulieuScenario::NAME, BeaulieuScenario::run);
     ScenarioTable::add(TramRideScenario::NAME, TramRideScenario::run);
     ScenarioTable::add(TramTablierScenario::NAME, TramTablierScenario::run);
     ScenarioTable::add(TramGirouetteScenario::NAME, TramGirouetteScenario::run);

@@ -290,7 +290,12 @@ void Landmarks::place_landmark(LandmarkRow& row) {
     }
 
     // A landmark with a life of its own gets its behaviour as a child of its body.
-    if (LandmarkRegistry::text(row, "script") == MiroirEau::NODE_NAME) placed->add(std::make_unique<MiroirEau>());
+    const std::string script = LandmarkRegistry::text(row, "script");
+    if (script == MiroirEau::NODE_NAME) {
+        placed->add(std::make_unique<MiroirEau>());
+    } else if (!script.empty() && settings_.behaviour) {
+        if (std::unique_ptr<engine::Node3D> behaviour = settings_.behaviour(script)) placed->add(std::move(behaviour));
+    }
 
     const glm::vec3 at = placed->position();
     engine::log::info(engine::format("Landmark placé: %s à (%.1f, %.1f, %.1f)", LandmarkRegistry::text(row, "name").c_str(), at.x, at.y, at.z));

@@ -50,6 +50,9 @@ struct LandmarksSettings {
     // Whether the placement slice of a frame that began at `frame_start_usec` is over (the
     // loading screen's rule: 25 ms while it is up, at once afterwards). Unset: after every row.
     std::function<bool(int64_t frame_start_usec)> yield_after;
+    // The behaviour node of a row's "script" that lives in a higher layer of the game (the
+    // shopping centre's interior); null for a script it does not make. Unset: none.
+    std::function<std::unique_ptr<engine::Node3D>(std::string_view script)> behaviour;
 };
 
 // One mesh node's far version to make: its mesh, its override, the baked file when there is one,

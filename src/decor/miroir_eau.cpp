@@ -21,6 +21,7 @@
 #include "src/player/contracts/player_character.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/systems/furniture_quality.h"
+#include "src/systems/water_zones.h"
 
 namespace game {
 namespace {
@@ -170,6 +171,7 @@ void MiroirEau::set_up() {
     make_jets();
     make_splash();
     if (!cheap_) make_leds();
+    find_water_body();
     step(0.0, true);
     engine::log::info(engine::format("MiroirEau : %d surfaces de dalle, %d buses, %zu jets, brume %s", slab_surfaces_, nozzle_surfaces_,
                                      jets_local_.size(), mist_ ? "oui" : "non"));
@@ -459,6 +461,23 @@ void MiroirEau::make_leds() {
     }
 }
 
+void MiroirEau::find_water_body() {
+    WaterZones* zones = tree() ? WaterZones::find(*tree()) : nullptr;
+    body_index_ = zones ? zones->map().body_index(BODY_ID) : -1;
+    water_ = engine::ObjectRef<WaterZones>(body_index_ >= 0 ? zones : nullptr);
+}
+
+// The body's surface is the film on the slab; it counts as dry once the film is almost gone.
+void MiroirEau::drive_water_body() {
+    if (body_index_ < 0 || !water_) return;
+    const double level = global_position().y + FILM_DEPTH;
+    const bool dry = levels_.film < DRY_FILM;
+    if (level == body_level_ && dry == body_dry_) return;
+    body_level_ = level;
+    body_dry_ = dry;
+    water_->set_body_surface(body_index_, level, dry);
+}
+
 void MiroirEau::_process(double delta) { step(delta, false); }
 
 void MiroirEau::step(double delta, bool snap) {
@@ -505,6 +524,7 @@ void MiroirEau::step(double delta, bool snap) {
         }
     }
     update_splash();
+    drive_water_body();
     for (engine::Light3D* light : leds_) {
         const bool on = levels_.lights > 0.02;
         const float energy = on ? static_cast<float>(1.5 * levels_.lights) : 0.0F;

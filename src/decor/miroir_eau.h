@@ -7,6 +7,7 @@
 // viewpoint's "miroir" and "mois". Main thread.
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/core/object.h"
 #include "engine/render/material_settings.h"
 #include "engine/render/render_handles.h"
 #include "engine/scene3d/node3d.h"
@@ -31,6 +33,7 @@ class Particles3D;
 
 namespace game {
 
+class WaterZones;
 class WorldClock;
 
 class MiroirEau : public engine::Node3D, public CaptureViewpointListener {
@@ -47,6 +50,7 @@ public:
     static constexpr double SPLASH_SPEED = 1.0;   // m/s, the least player speed that splashes
     static constexpr double SPLASH_FILM = 0.3;    // the least film that splashes
     static constexpr double SPLASH_HEIGHT = 0.4;  // m, how far from the base the feet may be
+    static constexpr double DRY_FILM = 0.1;       // the body counts as dry under this film
     static constexpr std::array<glm::vec3, 3> LED_COLORS{glm::vec3(0.5F, 0.25F, 1.0F), glm::vec3(0.3F, 0.35F, 1.0F),
                                                          glm::vec3(0.62F, 0.3F, 1.0F)};
 
@@ -98,6 +102,8 @@ public:
     [[nodiscard]] engine::render::MultimeshId jets_multimesh() const { return jet_multimesh_; }
     [[nodiscard]] const std::shared_ptr<engine::Material>& jet_material() const { return jet_material_; }
     [[nodiscard]] bool jets_visible() const { return jets_visible_; }
+    // The index of the body BODY_ID in the water service's map, -1 when the mirror drives none.
+    [[nodiscard]] int water_body() const { return body_index_; }
 
 protected:
     void _enter_tree() override;
@@ -115,6 +121,8 @@ private:
     void make_splash();
     void update_splash();
     void free_jets();
+    void find_water_body();
+    void drive_water_body();
     void step(double delta, bool snap);
     [[nodiscard]] const WorldClock* clock();
 
@@ -142,6 +150,10 @@ private:
     std::shared_ptr<engine::Material> jet_material_;
     engine::render::RenderServer* jet_server_ = nullptr;
     bool jets_visible_ = false;
+    engine::ObjectRef<WaterZones> water_;
+    int body_index_ = -1;
+    double body_level_ = std::numeric_limits<double>::quiet_NaN();  // what was last set
+    bool body_dry_ = false;
     int nozzle_surfaces_ = 0;
 };
 

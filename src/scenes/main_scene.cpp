@@ -66,6 +66,7 @@
 #include "src/temps/dynamic_resolution.h"
 #include "src/temps/fps_journal.h"
 #include "src/temps/sky_visibility.h"
+#include "src/traffic/centre_beaulieu.h"
 #include "src/traffic/parking_places.h"
 #include "src/traffic/traffic_cars.h"
 #include "src/train/train_network.h"
@@ -198,7 +199,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     auto nantes = std::make_unique<MapConfig>();
     nantes->add_child(make_map());
     nantes->emplace_child<Bridges>(bridge_materials());
-    nantes->emplace_child<Landmarks>(LandmarksSettings{&LoadingScreen::yield_after});
+    nantes->emplace_child<Landmarks>(LandmarksSettings{&LoadingScreen::yield_after, &CentreBeaulieu::behaviour_for});
     add_tram_network(*nantes);
     nantes->emplace_child<BusNetwork>();
     nantes->emplace_child<TrainNetwork>();

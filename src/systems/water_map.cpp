@@ -144,6 +144,20 @@ bool WaterMap::is_in_water(glm::dvec3 position, double margin) const {
     return body && body->depth >= SWIM_DEPTH && position.y < body->level + margin;
 }
 
+int WaterMap::body_index(std::string_view id) const {
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+        if (bodies_[i].id == id) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void WaterMap::set_body_surface(int index, double level, bool dry) {
+    if (index < 0 || index >= static_cast<int>(bodies_.size())) return;
+    WaterBody& body = bodies_[static_cast<size_t>(index)];
+    body.level = level;
+    body.dry = dry;
+}
+
 double WaterMap::water_level_at(glm::dvec3 position) const {
     const WaterBody* body = body_at(position);
     return body ? body->level : LOIRE_LEVEL;

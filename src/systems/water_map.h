@@ -5,6 +5,7 @@
 // Built once from "hydro/water.json" and its mask, then read from any thread; only the tile
 // piece cache takes a lock.
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -29,13 +30,37 @@ struct WaterPolygon {
     std::vector<engine::geom::Ring> holes;
 };
 
+// A value the main thread may change while workers read it: it reads and writes as the plain
+// value, and a reader gets the old or the new one whole, never a mix of the two.
+template <class T>
+class SharedValue {
+public:
+    SharedValue() : v_(T{}) {}
+    explicit SharedValue(T v) : v_(v) {}
+    SharedValue(const SharedValue& other) : v_(other.get()) {}
+    SharedValue& operator=(const SharedValue& other) {
+        set(other.get());
+        return *this;
+    }
+    SharedValue& operator=(T v) {
+        set(v);
+        return *this;
+    }
+    operator T() const { return get(); }  // NOLINT(google-explicit-constructor)
+    [[nodiscard]] T get() const { return v_.load(std::memory_order_acquire); }
+    void set(T v) { v_.store(v, std::memory_order_release); }
+
+private:
+    std::atomic<T> v_;
+};
+
 struct WaterBody {
     std::string id;                       // map element, "way/383110658"
     std::string name;
     std::string kind;                     // "river", "canal", "moat" …
-    double level = 0.0;                   // m, world height of the surface
+    SharedValue<double> level{0.0};       // m, world height of the surface; set_body_surface may change it
     double depth = 0.0;                   // m
-    bool dry = false;                     // wading sounds as paving
+    SharedValue<bool> dry{false};         // wading sounds as paving; set_body_surface may change it
     std::vector<WaterPolygon> polygons;
     engine::geom::Rect2 rect;             // lon/lat bounds of the outer rings
 };
@@ -66,6 +91,12 @@ public:
 
     [[nodiscard]] bool initialized() const { return initialized_; }
     [[nodiscard]] std::span<const WaterBody> bodies() const { return bodies_; }
+    // The index in bodies() of the body `id`, -1 when there is none.
+    [[nodiscard]] int body_index(std::string_view id) const;
+    // Moves a body's surface to `level` and marks it dry or wet (the water mirror drains and
+    // fills its own). Readers on any thread see the old or the new level, never a torn one.
+    // Tile pieces already cut keep the level they were cut at. Main thread.
+    void set_body_surface(int index, double level, bool dry);
 
     // nullptr where the mask shows no water.
     [[nodiscard]] const WaterBody* body_at_gps(double lon, double lat) const;

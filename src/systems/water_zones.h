@@ -32,6 +32,8 @@ public:
     [[nodiscard]] const WaterMap& map() const { return *map_; }
     // For worker threads: the map outlives any node that holds it.
     [[nodiscard]] std::shared_ptr<const WaterMap> shared_map() const { return map_; }
+    // See WaterMap::set_body_surface. Main thread.
+    void set_body_surface(int index, double level, bool dry) { map_->set_body_surface(index, level, dry); }
 
 private:
     std::shared_ptr<WaterMap> map_;

@@ -252,6 +252,24 @@ TEST_F(LandmarksTest, ColourAndStoneMaterialsCoverEveryMesh) {
     EXPECT_EQ(mesh_named(*node.get_landmark("brut"), "a")->material_override(), nullptr);
 }
 
+TEST_F(LandmarksTest, ABehaviourTheSettingsMakeJoinsItsRowsBody) {
+    std::vector<std::string> asked;
+    LandmarksSettings settings;
+    settings.behaviour = [&asked](std::string_view script) -> std::unique_ptr<engine::Node3D> {
+        asked.emplace_back(script);
+        return script == "Interieur" ? std::make_unique<engine::Node3D>("Interieur") : nullptr;
+    };
+    Landmarks node(settings, {row_with("centre", {{"a", {0, 0, 0}, {1, 1, 1}}}, {{"script", "Interieur"}, {"collision", false}}),
+                              row_with("inconnu", {{"a", {0, 0, 0}, {1, 1, 1}}}, {{"script", "Autre"}, {"collision", false}}),
+                              row_with("sans", {{"a", {0, 0, 0}, {1, 1, 1}}}, {{"collision", false}})});
+    node.place_all_landmarks();
+    EXPECT_EQ(asked, (std::vector<std::string>{"Interieur", "Autre"}));  // rows without a script are not asked about
+    auto* behaviour = dynamic_cast<engine::Node3D*>(node.get_landmark("centre")->find_child("Interieur"));
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(behaviour->position(), glm::vec3(0.0F));  // at the body's origin: the plan frame
+    EXPECT_NE(node.get_landmark("inconnu"), nullptr);   // an unknown script leaves the row placed
+}
+
 TEST_F(LandmarksTest, RowsThatCannotStandAreSkippedWithAWarning) {
     write("landmarks/sans_origine.json", R"({"outline": [[0, 0], [1, 0], [1, 1]]})");
     write("landmarks/casse.json", R"({"origin": {"lon": )");

@@ -12,6 +12,7 @@
 #include "engine/scene3d/static_body3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/systems/furniture_quality.h"
+#include "src/systems/water_zones.h"
 #include "tests/support/data_folder_fixture.h"
 #include "tests/support/player_stand_in.h"
 #include "tests/support/still_clock.h"
@@ -165,6 +166,33 @@ TEST_F(MiroirEauNodeTest, DressesTheSlabAndNozzlesAndFollowsTheDailyCycle) {
     clock_->hour = 22.5;
     for (int i = 0; i < 40; ++i) tree.iteration(0.1);
     EXPECT_FALSE(m->jets_visible());
+}
+
+TEST_F(MiroirEauNodeTest, DrivesItsWaterBodysLevelAndDryness) {
+    engine::SceneTree tree;
+    auto map = std::make_shared<WaterMap>();
+    map->load_from({{"bodies", {{{"id", "loire"}, {"level", 3.0}, {"depth", 6.0}},
+                                {{"id", MiroirEau::BODY_ID}, {"level", 0.0}, {"depth", 0.02}}}}},
+                   0, 0, {});
+    tree.root()->add(std::make_unique<WaterZones>(map));
+    MiroirEau* m = place(tree);
+    ASSERT_EQ(m->water_body(), 1);
+    auto* body = dynamic_cast<engine::Node3D*>(m->parent());
+    body->set_position({0.0F, 6.5F, 0.0F});
+    struct Case {
+        double hour;
+        bool dry;
+    };
+    // Full at 12:30, drained at 5:45, the film under 0.1 just before 5:14, and back over it at 8:47.
+    for (const Case c : {Case{12.5, false}, Case{5.75, true}, Case{5.0 + 13.0 / 60.0, false}, Case{5.0 + 13.75 / 60.0, true},
+                         Case{8.0 + 46.0 / 60.0, true}, Case{8.0 + 47.0 / 60.0, false}}) {
+        SCOPED_TRACE(c.hour);
+        clock_->hour = c.hour;
+        tree.iteration(1.0 / 60.0);
+        EXPECT_NEAR(map->bodies()[1].level, 6.52, 1e-6);
+        EXPECT_EQ(map->bodies()[1].dry, c.dry);
+    }
+    EXPECT_DOUBLE_EQ(map->bodies()[0].level, 3.0);
 }
 
 TEST_F(MiroirEauNodeTest, ViewpointsForceAPhaseAndAMonthUntilTheNext) {

@@ -1,5 +1,8 @@
 #include "src/systems/water_map.h"
 
+#include <atomic>
+#include <thread>
+
 #include "engine/io/json_file.h"
 #include "tests/support/ground_fixture.h"
 
@@ -65,6 +68,46 @@ TEST_F(WaterMapTest, TilePiecesCutIslandsOutAndLeaveLandmarkWaterAlone) {
     EXPECT_NE(WaterMap::piece_at(*pieces, {30.0, 50.0}), nullptr);
     EXPECT_EQ(map.tile_water({0.0, 0.0}, 100.0), pieces);  // cached
     EXPECT_TRUE(map.tile_water({500.0, 500.0}, 100.0)->empty());
+}
+
+TEST_F(WaterMapTest, ABodysSurfaceSetWhileWorkersReadIsSeenWhole) {
+    // One pixel of the mirror's body: the level set on the main thread is what a query answers.
+    Json doc = {{"bbox", {-1.56, 47.21, -1.55, 47.22}}, {"mask_step_m", 5.0},
+                {"bodies", {{{"id", "canal"}, {"level", 4.0}, {"depth", 2.0}}, {{"id", "miroir"}, {"level", 8.0}, {"depth", 0.02}}}}};
+    WaterMap map;
+    map.load_from(doc, 1, 1, {2, 0});
+    ASSERT_EQ(map.body_index("miroir"), 1);
+    EXPECT_EQ(map.body_index("absent"), -1);
+    const glm::dvec3 on(-1.55999, 0.0, 47.21999);  // the north-west pixel
+    const WaterBody* mirror = map.body_at_gps(on.x, on.z);
+    ASSERT_NE(mirror, nullptr);
+    map.set_body_surface(1, 8.02, true);
+    EXPECT_DOUBLE_EQ(map.bodies()[1].level, 8.02);
+    EXPECT_TRUE(map.bodies()[1].dry);
+    EXPECT_DOUBLE_EQ(map.bodies()[0].level, 4.0);  // the others stay
+    map.set_body_surface(7, 1.0, false);           // no such body: nothing
+    map.set_body_surface(-1, 1.0, false);
+    EXPECT_DOUBLE_EQ(map.bodies()[1].level, 8.02);
+
+    // Two levels whose every byte differs: a reader that caught half of each would see a third
+    // value. The reader runs on its own thread while the main thread flips the level.
+    const double a = 8.02;
+    const double b = -1.0e-300;
+    std::atomic<bool> stop{false};
+    std::atomic<long> reads{0};
+    std::atomic<long> torn{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            const double v = mirror->level;
+            if (v != a && v != b) torn.fetch_add(1);
+            reads.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 200000 || reads.load() < 1000; ++i) map.set_body_surface(1, (i % 2) ? a : b, (i % 2) != 0);
+    stop.store(true);
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GE(reads.load(), 1000);
 }
 
 TEST_F(WaterMapTest, NoWaterFileLeavesEverythingDry) {
