@@ -18,12 +18,13 @@
 
 #include "engine/core/node.h"
 #include "engine/core/signal.h"
+#include "src/profiles/contracts/save_section.h"
 #include "src/rides/contracts/driver_mode.h"
 #include "src/rides/ride.h"
 
 namespace game {
 
-class RideService : public engine::Node, public DriverMode {
+class RideService : public engine::Node, public DriverMode, public WorldJumpListener {
 public:
     static constexpr int MAX_OFFERS = 3;
     static constexpr double OFFER_MS = 45000.0;  // how long an offer stands
@@ -60,7 +61,7 @@ public:
     [[nodiscard]] virtual double remaining_m() const;
     // A teleport, a load or a new game: the current ride cancelled for "saut_de_monde" (not
     // counted as a cancellation), the offers dropped, offline.
-    virtual void on_world_jump();
+    void on_world_jump() override;
 
     // The service's clock: ms of unpaused frames since it entered the tree. Offer expiry times
     // are on it.

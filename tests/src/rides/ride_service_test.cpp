@@ -173,7 +173,7 @@ TEST_F(RideServiceInTree, AWorldJumpCancelsUncountedDropsTheOffersAndGoesOffline
     heard.clear();
     Ride ended;
     rides->ride_finished.connect_one_shot(nullptr, [&ended](const Ride& r) { ended = r; });
-    rides->on_world_jump();
+    tree.for_each_in_group<WorldJumpListener>("rides", [](WorldJumpListener& l) { l.on_world_jump(); });
     EXPECT_EQ(ended.state, State::CANCELLED);
     EXPECT_EQ(ended.fail_reason, "saut_de_monde");
     EXPECT_EQ(rides->stats().cancelled, 0);
