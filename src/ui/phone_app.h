@@ -21,6 +21,7 @@
 #include "engine/scene2d/canvas_item.h"
 #include "src/ui/phone_app_start.h"
 #include "src/ui/phone_cab.h"
+#include "src/ui/phone_driver.h"
 #include "src/ui/phone_picture.h"
 
 namespace engine {
@@ -88,6 +89,7 @@ public:
     bool is_open = false;
     PhoneAppStart start_ui{*this};
     PhoneCab cab_ui{*this};
+    PhoneDriver driver_ui{*this};
     std::array<int, 2> draw_calls{0, 0};  // phone, band: the last pictures' estimates
     engine::Signal<> opened;
     engine::Signal<> closed;
@@ -107,7 +109,8 @@ public:
     // Whether the band shows now, and its two lines (the second may be "").
     [[nodiscard]] bool band_wanted() const;
     [[nodiscard]] std::array<std::string, 2> band_lines() const;
-    // The first nodes of groups "cab" and "rides", looked up each time (none outside the tree).
+    // The first node of group "cab", and the bound ride service or else the first node of
+    // "rides", looked up each time (none outside the tree).
     [[nodiscard]] CabService* cab_service() const;
     [[nodiscard]] DriverMode* driver() const;
     // Re-place and redraw now.
@@ -120,6 +123,8 @@ public:
                engine::ui::TextAlign align = engine::ui::TextAlign::left);
     void _rect(const engine::ui::Rect& rect, engine::ui::Color color);
     [[nodiscard]] static std::string _hint(std::string_view action);
+    // The picture being composed, for the triangles; none outside a composition.
+    [[nodiscard]] PhonePicture* _target() { return target_; }
     engine::ui::Color _ink{0.96f, 0.96f, 0.94f, 1.0f};
     engine::ui::Color _muted{0.68f, 0.70f, 0.72f, 1.0f};
     engine::ui::Color _accent{0.95f, 0.76f, 0.31f, 1.0f};
