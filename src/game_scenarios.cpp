@@ -45,6 +45,7 @@
 #include "src/vehicles/scenarios/drive_underpass_scenario.h"
 #include "src/ui/scenarios/gps_lieux_scenario.h"
 #include "src/ui/scenarios/minimap_scenario.h"
+#include "src/ui/scenarios/roulivo_client_scenario.h"
 #include "src/vehicles/scenarios/headlights_scenario.h"
 #include "src/vehicles/scenarios/kerbside_scenario.h"
 #include "src/vehicles/scenarios/premier_vehicule_scenario.h"
@@ -68,6 +69,7 @@ void add_game_scenarios() {
     ScenarioTable::add(HeadlightsScenario::NAME, HeadlightsScenario::run);
     ScenarioTable::add(MinimapScenario::NAME, MinimapScenario::run);
     ScenarioTable::add(GpsLieuxScenario::NAME, GpsLieuxScenario::run);
+    ScenarioTable::add(RoulivoClientScenario::NAME, RoulivoClientScenario::run);
     ScenarioTable::add(CarGalleryScenario::NAME, CarGalleryScenario::run);
     ScenarioTable::add(CarTheftScenario::NAME, CarTheftScenario::run);
     ScenarioTable::add(DriveBridgeScenario::NAME, DriveBridgeScenario::run);
