@@ -44,6 +44,8 @@
 #include "src/vehicles/scenarios/drive_giratoire_scenario.h"
 #include "src/vehicles/scenarios/drive_underpass_scenario.h"
 #include "src/ui/scenarios/gps_lieux_scenario.h"
+#include "src/essais/scenarios/voiture_essai.h"
+#include "src/ui/phone_demo.h"
 #include "src/ui/scenarios/minimap_scenario.h"
 #include "src/ui/scenarios/roulivo_client_scenario.h"
 #include "src/vehicles/scenarios/headlights_scenario.h"
@@ -53,6 +55,8 @@
 namespace game {
 
 void add_game_scenarios() {
+    // The phone demo stages its screens at the wheel of the scenarios' test car.
+    PhoneDemo::test_car = &VoitureEssai::citadine;
     ScenarioTable::add(DriveBenchScenario::NAME, DriveBenchScenario::run);
     ScenarioTable::add("player_walk", PlayerWalkScenario::run);
     ScenarioTable::add(CameraWallsScenario::NAME, CameraWallsScenario::run);

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
+#include "engine/os/user_args.h"
 #include "engine/ui/ui_input.h"
 #include "src/rides/contracts/cab_service.h"
 #include "src/rides/contracts/driver_mode.h"
@@ -15,6 +16,7 @@
 #include "src/ui/city_map.h"
 #include "src/ui/minimap_math.h"
 #include "src/ui/pause_menu.h"
+#include "src/ui/phone_demo.h"
 #include "src/ui/phone_menu_theme.h"
 #include "src/ui/speedometer.h"
 #include "src/ui/speedometer_math.h"
@@ -184,6 +186,12 @@ void PhoneApp::_enter_tree() {
     if (input_handler_ == 0) {
         input_handler_ = engine::ui::UiInput::add_input_handler([this](const InputEvent& e) { return handle_input(e); });
     }
+}
+
+void PhoneApp::_ready() {
+    // "--phone-demo=TAG[@HOUR]" stages the driver screens; nothing without a value.
+    const std::string spec = PhoneDemo::requested(engine::os::UserArgs::current().all());
+    if (!spec.empty() && !find_child(PhoneDemo::NODE_NAME)) emplace_child<PhoneDemo>()->setup(spec);
 }
 
 void PhoneApp::_exit_tree() {

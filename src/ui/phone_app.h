@@ -151,6 +151,7 @@ public:
 
 protected:
     void _enter_tree() override;
+    void _ready() override;
     void _exit_tree() override;
     void _process(double delta) override;
 

@@ -1,0 +1,84 @@
+#pragma once
+// PhoneDemo: the phone's driver screens staged in the city ("--phone-demo=TAG[@HOUR]"), run as
+// the phone app's child. At the wheel of the standard test car, with a driver service of its own
+// (`DemoRides`), it shoots the band with three offers, the open phone with them, the ride taken
+// with its guidance, the guidance alone and the paid receipt as "phone_<tag>_<step>.png" in the
+// captures folder, checks at each step what it staged, prints its draw-call measures and
+// "SCENARIO phone_demo <tag> : PASS", and quits: 0 once everything held, 1 on the first step that
+// did not (its line says which). Headless, the shots are skipped with a warning and the checks
+// still run.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/node.h"
+#include "engine/core/task.h"
+
+namespace engine {
+class SceneTree;
+}
+
+namespace game {
+
+class RoadGraph;
+class VehicleBase;
+
+class PhoneDemo : public engine::Node {
+public:
+    static constexpr const char* NODE_NAME = "PhoneDemo";
+    static constexpr std::string_view ARG = "--phone-demo";
+    static constexpr double WAIT_S = 150.0;        // for the scene, and for the map's tiles
+    static constexpr double GRAPH_WAIT_S = 60.0;   // for the road graph
+    static constexpr double WALK_M = 2300.0;       // the road walk of the ride
+    static constexpr double PICKUP_M = 450.0;      // along it, the pick-up
+    static constexpr int MEASURE_FRAMES = 30;
+    static constexpr int64_t TIP_CENTS = 200;
+    static constexpr const char* PAID_TOTAL = "+12,72 €";  // offer 1 and the tip, signed
+
+    // The standard test car, made when missing; set by the program's scenario table (the car
+    // belongs to the scenarios, above this layer). None: the demo cannot seat the player.
+    using TestCar = engine::Task<VehicleBase*> (*)(engine::SceneTree& tree, std::string kind);
+    static TestCar test_car;
+
+    PhoneDemo();
+
+    // The rest of the first user argument beginning "--phone-demo", one leading "=" removed; ""
+    // when there is none.
+    [[nodiscard]] static std::string requested(std::span<const std::string> args);
+    // "TAG", "TAG@HOUR" or "@HOUR": a non-empty tag replaces "demo"; the hour as the clock reads
+    // hours or "h:mm", kept within a day.
+    void setup(std::string_view spec);
+    [[nodiscard]] const std::string& tag() const { return tag_; }
+    [[nodiscard]] double hour() const { return hour_; }
+    // A tag that would not stay a plain file name ("..", a separator, a control character).
+    [[nodiscard]] bool tag_refused() const;
+    // The walk of `length` m along the roads from the edge nearest `from`, turning right at every
+    // third junction, else going the straightest way; empty on an empty graph.
+    [[nodiscard]] static std::vector<glm::vec2> road_walk(const RoadGraph& graph, glm::vec2 from, double length);
+    // The polyline cut at its first point where its length reaches `m`.
+    [[nodiscard]] static std::vector<glm::vec2> cut_at(std::span<const glm::vec2> points, double m);
+
+protected:
+    void _ready() override;
+
+private:
+    engine::Task<void> _run();
+    void _log(std::string_view text) const;
+    // The failed step said, and the process ended with 1.
+    void fail(std::string_view step);
+    engine::Task<void> shot(std::string step);
+    engine::Task<double> measure();
+    void press_key(int scancode, int keycode);
+    void press_action(std::string_view action);
+
+    std::string tag_ = "demo";
+    double hour_ = 13.0;
+    bool headless_warned_ = false;
+};
+
+}  // namespace game
