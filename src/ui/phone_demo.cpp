@@ -19,7 +19,6 @@
 #include "engine/os/machine.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/world3d.h"
-#include "engine/ui/ui_input.h"
 #include "src/player/contracts/player_character.h"
 #include "src/profiles/wallet.h"
 #include "src/rides/ride_router.h"
@@ -187,18 +186,20 @@ engine::Task<double> PhoneDemo::measure() {
     co_return total / MEASURE_FRAMES;
 }
 
+// Both go the platform's way, through the input queue: the actions' state and, next frame, the
+// interface's handlers (the phone's among them).
 void PhoneDemo::press_key(int scancode, int keycode) {
     for (const bool down : {true, false}) {
         const auto e = engine::input::InputEvent::key(static_cast<engine::input::KeyCode>(keycode),
                                                       static_cast<engine::input::Scancode>(scancode), down);
-        (void)engine::ui::UiInput::dispatch(e);
+        engine::input::Input::parse_input_event(e);
     }
 }
 
 void PhoneDemo::press_action(std::string_view action) {
     for (const bool down : {true, false}) {
         const auto e = engine::input::InputEvent::action_event(std::string(action), down, down ? 1.0f : 0.0f);
-        if (!engine::ui::UiInput::dispatch(e)) engine::input::Input::parse_input_event(e);
+        engine::input::Input::parse_input_event(e);
     }
 }
 
@@ -317,8 +318,6 @@ engine::Task<void> PhoneDemo::_run() {
     co_await shot("gps");
 
     // 12. The ride ends paid, by hand.
-    Wallet* wallet = Wallet::find(t);
-    const int64_t before = wallet ? wallet->cents() : 0;
     if (!rides->current) co_return fail("recu : plus de course en cours");
     Ride paid = *rides->current;
     paid.state = State::PAID;
@@ -339,10 +338,10 @@ engine::Task<void> PhoneDemo::_run() {
     const PhonePicture& pic = app->phone_picture();
     int stars = 0;
     for (size_t s = 0; s + 11 <= pic.tri_colors.size(); s += 11) stars += pic.tri_colors[s] == app->_accent.rgba();
-    if (!(app->screen() == PhoneApp::Screen::RECEIPT && has(pic.texts, PAID_TOTAL) && stars == 5)) {
-        co_return fail(engine::format("recu : reçu payé « %s » à cinq étoiles attendu (%d)", PAID_TOTAL, stars));
+    const std::string total = Wallet::format(paid.payout_cents + paid.tip_cents, true);
+    if (!(app->screen() == PhoneApp::Screen::RECEIPT && has(pic.texts, total) && stars == 5)) {
+        co_return fail(engine::format("recu : reçu payé « %s » à cinq étoiles attendu (%d étoiles)", total.c_str(), stars));
     }
-    (void)before;
     co_await shot("recu");
 
     // 14. The measures, then PASS.
