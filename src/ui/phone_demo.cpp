@@ -45,6 +45,11 @@ double turn(glm::vec2 a, glm::vec2 b) {
     return std::atan2(static_cast<double>(a.x * b.y - a.y * b.x), static_cast<double>(glm::dot(a, b)));
 }
 
+std::shared_ptr<const RoadGraph> graph_of(const engine::SceneTree& t) {
+    const RoadTraffic* traffic = t.first_in_group<RoadTraffic>(RoadTraffic::GROUP);
+    return traffic ? traffic->road_graph() : nullptr;
+}
+
 glm::vec2 unit(glm::vec2 v) {
     const float l = glm::length(v);
     return l > 1e-6f ? v / l : glm::vec2(0.0f);
@@ -60,10 +65,12 @@ PhoneDemo::TestCar PhoneDemo::test_car = nullptr;
 
 PhoneDemo::PhoneDemo() : engine::Node(NODE_NAME) {}
 
-std::string PhoneDemo::requested(std::span<const std::string> args) {
+PhoneDemo::PhoneDemo(std::string name) : engine::Node(std::move(name)) {}
+
+std::string PhoneDemo::value_of(std::span<const std::string> args, std::string_view prefix) {
     for (const std::string& a : args) {
-        if (!a.starts_with(ARG)) continue;
-        std::string_view rest = std::string_view(a).substr(ARG.size());
+        if (!a.starts_with(prefix)) continue;
+        std::string_view rest = std::string_view(a).substr(prefix.size());
         if (rest.starts_with('=')) rest.remove_prefix(1);
         return std::string(rest);
     }
@@ -142,13 +149,64 @@ std::vector<glm::vec2> PhoneDemo::cut_at(std::span<const glm::vec2> points, doub
     return out;
 }
 
+engine::Task<bool> PhoneDemo::wait_scene() {
+    const auto ready = [this] {
+        const std::shared_ptr<const RoadGraph> g = tree() ? graph_of(*tree()) : nullptr;
+        return g && g->edge_count() > 0 && tree()->first_in_group<PlayerCharacter>(PlayerCharacter::GROUP);
+    };
+    for (double waited = 0.0; !ready() && waited < WAIT_S; waited += 0.25) co_await engine::seconds(0.25);
+    co_return ready();
+}
+
+engine::Task<void> PhoneDemo::wait_tiles() {
+    const auto built = [this] {
+        const engine::ObjectRef<engine::map::MapStreamer> map = MapNode::of(*tree());
+        return !map || map->is_all_loaded();
+    };
+    for (double waited = 0.0; !built() && waited < WAIT_S; waited += 0.25) co_await engine::seconds(0.25);
+    if (!built()) engine::log::warning("PhoneDemo", "carte pas entièrement construite : la démonstration continue");
+}
+
+engine::Task<bool> PhoneDemo::seat_player(bool walk_in) {
+    engine::SceneTree& t = *tree();
+    const auto player = [&t]() { return t.first_in_group<PlayerCharacter>(PlayerCharacter::GROUP); };
+    VehicleBase* car = test_car ? co_await test_car(t, "citadine") : nullptr;
+    if (!car || !player()) {
+        fail("citadine ou joueur introuvable");
+        co_return false;
+    }
+    if (walk_in) {
+        const engine::Transform3D ct = car->global_transform();
+        const glm::dvec3 side = glm::dvec3(ct.basis[0]) * 2.5 + glm::dvec3(0.0, 1.0, 0.0);
+        player()->place_at(glm::dvec3(ct.origin) + side, player()->world_yaw());
+        co_await engine::seconds(0.5);
+        press_action("interact");
+    } else {
+        player()->enter_vehicle(*car);
+    }
+    for (double w = 0.0; !(player() && player()->is_driving()) && w < 3.0; w += 0.1) co_await engine::seconds(0.1);
+    if (!player() || !player()->is_driving()) {
+        fail("le joueur n'est pas au volant");
+        co_return false;
+    }
+    co_return true;
+}
+
+void PhoneDemo::stop_clock_at(double hour) {
+    if (WorldClock* clock = tree() ? tree()->first_in_group<WorldClock>(WorldClock::GROUP) : nullptr) {
+        clock->set_time_speed(0.0);
+        clock->set_time(hour);
+    }
+}
+
 void PhoneDemo::_ready() {
     set_process_mode(engine::ProcessMode::always);
     start(_run());
 }
 
 void PhoneDemo::_log(std::string_view text) const {
-    engine::log::report(engine::format("SCENARIO phone_demo %s : %s", tag_.c_str(), std::string(text).c_str()));
+    engine::log::report(engine::format("SCENARIO %s %s : %s", std::string(demo_name()).c_str(), tag_.c_str(),
+                                       std::string(text).c_str()));
 }
 
 void PhoneDemo::fail(std::string_view step) {
@@ -156,7 +214,7 @@ void PhoneDemo::fail(std::string_view step) {
     if (tree()) tree()->quit(1);
 }
 
-engine::Task<void> PhoneDemo::shot(std::string step) {
+engine::Task<void> PhoneDemo::shot(std::string name, int frames) {
     engine::render::RenderServer* rs = engine::World3D::current().render;
     if (engine::os::Machine::is_headless() || !rs || !rs->is_gl()) {
         if (!headless_warned_) engine::log::warning("PhoneDemo", "pas de rendu à l'écran : captures sautées");
@@ -164,8 +222,8 @@ engine::Task<void> PhoneDemo::shot(std::string step) {
         co_return;
     }
     const uint64_t drawn = rs->frames_drawn();
-    co_await engine::until([rs, drawn] { return rs->frames_drawn() >= drawn + 2; });
-    const std::string name = "phone_" + tag_ + "_" + step + ".png";
+    const auto wanted = static_cast<uint64_t>(std::max(frames, 1));
+    co_await engine::until([rs, drawn, wanted] { return rs->frames_drawn() >= drawn + wanted; });
     const std::filesystem::path folder = CapturesFolder::path();
     if (!engine::io::make_dirs(folder, "PhoneDemo") || !rs->viewport_save_png(rs->main_viewport(), folder / name)) {
         engine::log::warning("PhoneDemo", "capture non écrite : " + (folder / name).string());
@@ -210,45 +268,23 @@ engine::Task<void> PhoneDemo::_run() {
     if (tag_refused()) co_return fail("étiquette refusée");
     auto* app = dynamic_cast<PhoneApp*>(parent());
     if (!app) co_return fail("pas de téléphone");
-    const auto graph = [&t]() -> std::shared_ptr<const RoadGraph> {
-        const RoadTraffic* traffic = t.first_in_group<RoadTraffic>(RoadTraffic::GROUP);
-        return traffic ? traffic->road_graph() : nullptr;
-    };
+    const auto graph = [&t]() { return graph_of(t); };
     const auto player = [&t]() { return t.first_in_group<PlayerCharacter>(PlayerCharacter::GROUP); };
 
     // 1–2. The scene, the map's tiles and the road graph.
-    const auto scene_ready = [&] {
-        const std::shared_ptr<const RoadGraph> g = graph();
-        return g && g->edge_count() > 0 && player();
-    };
-    for (double waited = 0.0; !scene_ready() && waited < WAIT_S; waited += 0.25) co_await engine::seconds(0.25);
-    if (!scene_ready()) co_return fail("citadine ou joueur introuvable");
-    const auto tiles_built = [&t] {
-        const engine::ObjectRef<engine::map::MapStreamer> map = MapNode::of(t);
-        return !map || map->is_all_loaded();
-    };
-    double waited = 0.0;
-    for (; !tiles_built() && waited < WAIT_S; waited += 0.25) co_await engine::seconds(0.25);
-    if (!tiles_built()) engine::log::warning("PhoneDemo", "carte pas entièrement construite : la démonstration continue");
+    const bool ready = co_await wait_scene();
+    if (!ready) co_return fail("citadine ou joueur introuvable");
+    co_await wait_tiles();
     co_await engine::seconds(3.0);
 
     // 3. The clock stands at the demo's hour.
-    if (WorldClock* clock = t.first_in_group<WorldClock>(WorldClock::GROUP)) {
-        clock->set_time_speed(0.0);
-        clock->set_time(hour_);
-    }
+    stop_clock_at(hour_);
 
     // 4. At the wheel of the test car.
-    VehicleBase* car = test_car ? co_await test_car(t, "citadine") : nullptr;
-    if (!car || !player()) co_return fail("citadine ou joueur introuvable");
-    const engine::ObjectRef<VehicleBase> car_ref(car);
-    const engine::Transform3D ct = car->global_transform();
-    const glm::dvec3 side = glm::dvec3(ct.basis[0]) * 2.5 + glm::dvec3(0.0, 1.0, 0.0);
-    player()->place_at(glm::dvec3(ct.origin) + side, player()->world_yaw());
-    co_await engine::seconds(0.5);
-    press_action("interact");
-    for (double w = 0.0; !(player() && player()->is_driving()) && w < 3.0; w += 0.1) co_await engine::seconds(0.1);
-    if (!player() || !player()->is_driving() || !car_ref) co_return fail("le joueur n'est pas au volant");
+    const bool seated = co_await seat_player(true);
+    if (!seated) co_return;
+    const engine::ObjectRef<VehicleBase> car_ref(dynamic_cast<VehicleBase*>(player()->current_vehicle()));
+    if (!car_ref) co_return fail("le joueur n'est pas au volant");
     co_await engine::seconds(2.5);
     const double closed = co_await measure();
 
@@ -281,14 +317,14 @@ engine::Task<void> PhoneDemo::_run() {
         co_return fail("offres : trois offres en ligne attendues");
     }
     const double band = co_await measure();
-    co_await shot("bandeau");
+    co_await shot("phone_" + tag_ + "_bandeau.png");
 
     // 9. The open phone on its offers.
     press_action(PhoneApp::PHONE_ACTION);
     co_await engine::seconds(1.0);
     if (!app->is_open) co_return fail("offres : le téléphone ne s'ouvre pas");
     const double open = co_await measure();
-    co_await shot("offres");
+    co_await shot("phone_" + tag_ + "_offres.png");
 
     // 10. Enter takes the first; the minimap guides to the pick-up.
     press_key(engine::input::SCANCODE_ENTER, engine::input::KEY_ENTER);
@@ -306,7 +342,7 @@ engine::Task<void> PhoneDemo::_run() {
         co_return fail(engine::format("course : écran de course avec %.0f m restants attendu", route_m));
     }
     const double ride = co_await measure();
-    co_await shot("course");
+    co_await shot("phone_" + tag_ + "_course.png");
 
     // 11. Closed: the band with the guidance.
     press_action(PhoneApp::PHONE_ACTION);
@@ -315,7 +351,7 @@ engine::Task<void> PhoneDemo::_run() {
         co_return fail("gps : le bandeau de la course attendu");
     }
     const double gps = co_await measure();
-    co_await shot("gps");
+    co_await shot("phone_" + tag_ + "_gps.png");
 
     // 12. The ride ends paid, by hand.
     if (!rides->current) co_return fail("recu : plus de course en cours");
@@ -342,7 +378,7 @@ engine::Task<void> PhoneDemo::_run() {
     if (!(app->screen() == PhoneApp::Screen::RECEIPT && has(pic.texts, total) && stars == 5)) {
         co_return fail(engine::format("recu : reçu payé « %s » à cinq étoiles attendu (%d étoiles)", total.c_str(), stars));
     }
-    co_await shot("recu");
+    co_await shot("phone_" + tag_ + "_recu.png");
 
     // 14. The measures, then PASS.
     _log(engine::format("appels de dessin (moyenne de 30 images) : fermé %.1f, bandeau %.1f (+%.1f), ouvert 3 offres %.1f "

@@ -49,10 +49,12 @@ public:
 
     // The rest of the first user argument beginning "--phone-demo", one leading "=" removed; ""
     // when there is none.
-    [[nodiscard]] static std::string requested(std::span<const std::string> args);
+    [[nodiscard]] static std::string requested(std::span<const std::string> args) { return value_of(args, ARG); }
+    // The rest of the first argument beginning `prefix`, one leading "=" removed; "" for none.
+    [[nodiscard]] static std::string value_of(std::span<const std::string> args, std::string_view prefix);
     // "TAG", "TAG@HOUR" or "@HOUR": a non-empty tag replaces "demo"; the hour as the clock reads
     // hours or "h:mm", kept within a day.
-    void setup(std::string_view spec);
+    virtual void setup(std::string_view spec);
     [[nodiscard]] const std::string& tag() const { return tag_; }
     [[nodiscard]] double hour() const { return hour_; }
     // A tag that would not stay a plain file name ("..", a separator, a control character).
@@ -64,15 +66,27 @@ public:
     [[nodiscard]] static std::vector<glm::vec2> cut_at(std::span<const glm::vec2> points, double m);
 
 protected:
+    explicit PhoneDemo(std::string name);
     void _ready() override;
 
-private:
-    engine::Task<void> _run();
+    virtual engine::Task<void> _run();
+    // "phone_demo", the name in every printed line.
+    [[nodiscard]] virtual std::string_view demo_name() const { return "phone_demo"; }
     void _log(std::string_view text) const;
     // The failed step said, and the process ended with 1.
     void fail(std::string_view step);
-    engine::Task<void> shot(std::string step);
+    // The viewport saved as `file` in the captures folder `frames` drawn frames from now.
+    engine::Task<void> shot(std::string file, int frames = 2);
+    // The renderer's draw calls per frame over the next 30 drawn frames.
     engine::Task<double> measure();
+    // Waits up to WAIT_S for a road graph and a player; false when they did not come.
+    engine::Task<bool> wait_scene();
+    // Waits up to WAIT_S for the map's tiles; a late map is said on standard error.
+    engine::Task<void> wait_tiles();
+    void stop_clock_at(double hour);
+    // The player put at the wheel of the test car (walking in with "interact", or seated
+    // directly); false when they do not drive 3 s later.
+    engine::Task<bool> seat_player(bool walk_in);
     void press_key(int scancode, int keycode);
     void press_action(std::string_view action);
 

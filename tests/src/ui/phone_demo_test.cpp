@@ -29,6 +29,7 @@ TEST(PhoneDemo, TheSpecGivesTheTagAndTheHourAndTheWalletDemoTakesItWhole) {
     WalletDemo wallet;
     wallet.setup("a@b");
     EXPECT_EQ(wallet.tag(), "a@b");
+    EXPECT_DOUBLE_EQ(wallet.hour(), 13.0) << "the wallet demo takes no hour";
     const std::vector<std::string> args{"--capture", "--phone-demo=ci@9", "--phone-demo=autre"};
     EXPECT_EQ(PhoneDemo::requested(args), "ci@9");
     EXPECT_EQ(PhoneDemo::requested(std::vector<std::string>{"--phone-demo="}), "");
