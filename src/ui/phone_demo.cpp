@@ -15,7 +15,9 @@
 #include "engine/input/input_event.h"
 #include "engine/input/keys.h"
 #include "engine/io/file_system.h"
+#include "engine/io/image.h"
 #include "engine/map/map_streamer.h"
+#include "engine/os/clock.h"
 #include "engine/os/machine.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/world3d.h"
@@ -154,7 +156,7 @@ engine::Task<bool> PhoneDemo::wait_scene() {
         const std::shared_ptr<const RoadGraph> g = tree() ? graph_of(*tree()) : nullptr;
         return g && g->edge_count() > 0 && tree()->first_in_group<PlayerCharacter>(PlayerCharacter::GROUP);
     };
-    for (double waited = 0.0; !ready() && waited < WAIT_S; waited += 0.25) co_await engine::seconds(0.25);
+    for (double waited = 0.0; !ready() && waited < WAIT_S; waited += 0.25) co_await wait_real(0.25);
     co_return ready();
 }
 
@@ -163,7 +165,7 @@ engine::Task<void> PhoneDemo::wait_tiles() {
         const engine::ObjectRef<engine::map::MapStreamer> map = MapNode::of(*tree());
         return !map || map->is_all_loaded();
     };
-    for (double waited = 0.0; !built() && waited < WAIT_S; waited += 0.25) co_await engine::seconds(0.25);
+    for (double waited = 0.0; !built() && waited < WAIT_S; waited += 0.25) co_await wait_real(0.25);
     if (!built()) engine::log::warning("PhoneDemo", "carte pas entièrement construite : la démonstration continue");
 }
 
@@ -179,17 +181,24 @@ engine::Task<bool> PhoneDemo::seat_player(bool walk_in) {
         const engine::Transform3D ct = car->global_transform();
         const glm::dvec3 side = glm::dvec3(ct.basis[0]) * 2.5 + glm::dvec3(0.0, 1.0, 0.0);
         player()->place_at(glm::dvec3(ct.origin) + side, player()->world_yaw());
-        co_await engine::seconds(0.5);
+        co_await wait_real(0.5);
         press_action("interact");
     } else {
         player()->enter_vehicle(*car);
     }
-    for (double w = 0.0; !(player() && player()->is_driving()) && w < 3.0; w += 0.1) co_await engine::seconds(0.1);
+    for (double w = 0.0; !(player() && player()->is_driving()) && w < 3.0; w += 0.1) co_await wait_real(0.1);
     if (!player() || !player()->is_driving()) {
         fail("le joueur n'est pas au volant");
         co_return false;
     }
     co_return true;
+}
+
+double PhoneDemo::real_ms() { return static_cast<double>(engine::os::Clock::msec_since_launch()); }
+
+engine::Task<void> PhoneDemo::wait_real(double seconds) {
+    const double until = real_ms() + seconds * 1000.0;
+    while (real_ms() < until) co_await engine::next_frame();
 }
 
 void PhoneDemo::stop_clock_at(double hour) {
@@ -214,22 +223,47 @@ void PhoneDemo::fail(std::string_view step) {
     if (tree()) tree()->quit(1);
 }
 
-engine::Task<void> PhoneDemo::shot(std::string name, int frames) {
+engine::Task<engine::render::Image> PhoneDemo::shot(std::string name, int frames) {
     engine::render::RenderServer* rs = engine::World3D::current().render;
     if (engine::os::Machine::is_headless() || !rs || !rs->is_gl()) {
         if (!headless_warned_) engine::log::warning("PhoneDemo", "pas de rendu à l'écran : captures sautées");
         headless_warned_ = true;
-        co_return;
+        co_return engine::render::Image{};
     }
     const uint64_t drawn = rs->frames_drawn();
     const auto wanted = static_cast<uint64_t>(std::max(frames, 1));
     co_await engine::until([rs, drawn, wanted] { return rs->frames_drawn() >= drawn + wanted; });
+    engine::render::Image image = rs->viewport_get_image(rs->main_viewport());
     const std::filesystem::path folder = CapturesFolder::path();
-    if (!engine::io::make_dirs(folder, "PhoneDemo") || !rs->viewport_save_png(rs->main_viewport(), folder / name)) {
+    const engine::io::Image png{image.width, image.height, 4, image.rgba};
+    if (image.is_empty() || !engine::io::make_dirs(folder, "PhoneDemo") ||
+        !engine::io::write_png(folder / name, png, "PhoneDemo")) {
         engine::log::warning("PhoneDemo", "capture non écrite : " + (folder / name).string());
-        co_return;
+        co_return image;
     }
     engine::log::report("Capture " + name);
+    co_return image;
+}
+
+PhoneDemo::Changed PhoneDemo::changed(const engine::render::Image& a, const engine::render::Image& b,
+                                      const engine::ui::Rect& rect) {
+    Changed out;
+    if (a.width != b.width || a.height != b.height || a.is_empty()) return out;
+    long inside = 0, outside = 0, inside_changed = 0, outside_changed = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(a.width) + static_cast<size_t>(x)) * 4;
+            const uint8_t* p = &a.rgba[i];
+            const uint8_t* q = &b.rgba[i];
+            const bool differs = std::abs(p[0] - q[0]) > 24 || std::abs(p[1] - q[1]) > 24 || std::abs(p[2] - q[2]) > 24;
+            const bool in = x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+            (in ? inside : outside) += 1;
+            (in ? inside_changed : outside_changed) += differs ? 1 : 0;
+        }
+    }
+    out.inside = inside > 0 ? static_cast<double>(inside_changed) / static_cast<double>(inside) : 0.0;
+    out.outside = outside > 0 ? static_cast<double>(outside_changed) / static_cast<double>(outside) : 0.0;
+    return out;
 }
 
 engine::Task<double> PhoneDemo::measure() {
@@ -275,7 +309,7 @@ engine::Task<void> PhoneDemo::_run() {
     const bool ready = co_await wait_scene();
     if (!ready) co_return fail("citadine ou joueur introuvable");
     co_await wait_tiles();
-    co_await engine::seconds(3.0);
+    co_await wait_real(3.0);
 
     // 3. The clock stands at the demo's hour.
     stop_clock_at(hour_);
@@ -285,7 +319,7 @@ engine::Task<void> PhoneDemo::_run() {
     if (!seated) co_return;
     const engine::ObjectRef<VehicleBase> car_ref(dynamic_cast<VehicleBase*>(player()->current_vehicle()));
     if (!car_ref) co_return fail("le joueur n'est pas au volant");
-    co_await engine::seconds(2.5);
+    co_await wait_real(2.5);
     const double closed = co_await measure();
 
     // 6. The demo's driver service, bound to the phone.
@@ -310,21 +344,21 @@ engine::Task<void> PhoneDemo::_run() {
     rides->set_online(true);
     for (int i = 1; i <= 3; ++i) {
         rides->push_offer(rides->demo_offer(i, pickup, dropoff));
-        co_await engine::seconds(0.4);
+        co_await wait_real(0.4);
     }
-    co_await engine::seconds(0.2);
+    co_await wait_real(0.2);
     if (!(rides->online && app->driver_ui.shown_count() == 3 && app->screen() == PhoneApp::Screen::ONLINE)) {
         co_return fail("offres : trois offres en ligne attendues");
     }
     const double band = co_await measure();
-    co_await shot("phone_" + tag_ + "_bandeau.png");
+    const engine::render::Image band_shot = co_await shot("phone_" + tag_ + "_bandeau.png");
 
     // 9. The open phone on its offers.
     press_action(PhoneApp::PHONE_ACTION);
-    co_await engine::seconds(1.0);
+    co_await wait_real(1.0);
     if (!app->is_open) co_return fail("offres : le téléphone ne s'ouvre pas");
     const double open = co_await measure();
-    co_await shot("phone_" + tag_ + "_offres.png");
+    const engine::render::Image offers_shot = co_await shot("phone_" + tag_ + "_offres.png");
 
     // 10. Enter takes the first; the minimap guides to the pick-up.
     press_key(engine::input::SCANCODE_ENTER, engine::input::KEY_ENTER);
@@ -335,23 +369,23 @@ engine::Task<void> PhoneDemo::_run() {
         minimap->set_route(route);
     }
     rides->route = to_pickup;
-    co_await engine::seconds(1.0);
+    co_await wait_real(1.0);
     const double route_m = RideRouter::polyline_length(to_pickup);
     if (!(app->screen() == PhoneApp::Screen::RIDE &&
           std::abs(app->driver_ui.remaining_m() - route_m) < 1.0)) {
         co_return fail(engine::format("course : écran de course avec %.0f m restants attendu", route_m));
     }
     const double ride = co_await measure();
-    co_await shot("phone_" + tag_ + "_course.png");
+    (void)co_await shot("phone_" + tag_ + "_course.png");
 
     // 11. Closed: the band with the guidance.
     press_action(PhoneApp::PHONE_ACTION);
-    co_await engine::seconds(1.0);
+    co_await wait_real(1.0);
     if (app->is_open || !app->band_wanted() || app->band_lines()[0].rfind("Rejoins ", 0) != 0) {
         co_return fail("gps : le bandeau de la course attendu");
     }
     const double gps = co_await measure();
-    co_await shot("phone_" + tag_ + "_gps.png");
+    (void)co_await shot("phone_" + tag_ + "_gps.png");
 
     // 12. The ride ends paid, by hand.
     if (!rides->current) co_return fail("recu : plus de course en cours");
@@ -370,7 +404,7 @@ engine::Task<void> PhoneDemo::_run() {
 
     // 13. The receipt on the open phone.
     press_action(PhoneApp::PHONE_ACTION);
-    co_await engine::seconds(1.0);
+    co_await wait_real(1.0);
     const PhonePicture& pic = app->phone_picture();
     int stars = 0;
     for (size_t s = 0; s + 11 <= pic.tri_colors.size(); s += 11) stars += pic.tri_colors[s] == app->_accent.rgba();
@@ -378,7 +412,16 @@ engine::Task<void> PhoneDemo::_run() {
     if (!(app->screen() == PhoneApp::Screen::RECEIPT && has(pic.texts, total) && stars == 5)) {
         co_return fail(engine::format("recu : reçu payé « %s » à cinq étoiles attendu (%d étoiles)", total.c_str(), stars));
     }
-    co_await shot("phone_" + tag_ + "_recu.png");
+    const engine::render::Image receipt_shot = co_await shot("phone_" + tag_ + "_recu.png");
+    if (!offers_shot.is_empty()) {
+        const engine::ui::Rect phone = app->layout_rects().phone;
+        const Changed opened = changed(band_shot, offers_shot, phone);
+        const Changed paid_shown = changed(offers_shot, receipt_shot, phone);
+        if (opened.inside < INSIDE_CHANGED || opened.outside > OUTSIDE_CHANGED || paid_shown.inside < RECEIPT_CHANGED) {
+            co_return fail(engine::format("images : offres %.0f %% dans le téléphone, %.1f %% dehors ; reçu %.0f %%",
+                                          opened.inside * 100.0, opened.outside * 100.0, paid_shown.inside * 100.0));
+        }
+    }
 
     // 14. The measures, then PASS.
     _log(engine::format("appels de dessin (moyenne de 30 images) : fermé %.1f, bandeau %.1f (+%.1f), ouvert 3 offres %.1f "

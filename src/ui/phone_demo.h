@@ -18,6 +18,8 @@
 
 #include "engine/core/node.h"
 #include "engine/core/task.h"
+#include "engine/render/image.h"
+#include "engine/ui/canvas_types.h"
 
 namespace engine {
 class SceneTree;
@@ -38,6 +40,9 @@ public:
     static constexpr double PICKUP_M = 450.0;      // along it, the pick-up
     static constexpr int MEASURE_FRAMES = 30;
     static constexpr int64_t TIP_CENTS = 200;
+    static constexpr double INSIDE_CHANGED = 0.3;    // of the phone's pixels, opening on the offers
+    static constexpr double OUTSIDE_CHANGED = 0.05;  // of the rest, at most
+    static constexpr double RECEIPT_CHANGED = 0.05;  // of the phone's pixels, the receipt over the offers
     static constexpr const char* PAID_TOTAL = "+12,72 €";  // offer 1 and the tip, signed
 
     // The standard test car, made when missing; set by the program's scenario table (the car
@@ -62,6 +67,14 @@ public:
     // The walk of `length` m along the roads from the edge nearest `from`, turning right at every
     // third junction, else going the straightest way; empty on an empty graph.
     [[nodiscard]] static std::vector<glm::vec2> road_walk(const RoadGraph& graph, glm::vec2 from, double length);
+    // Shares of the pixels that differ by more than 24 in a channel, inside `rect` and outside it
+    // (an empty rect: the whole picture counts as outside); zeros for pictures of unlike sizes.
+    struct Changed {
+        double inside = 0.0;
+        double outside = 0.0;
+    };
+    [[nodiscard]] static Changed changed(const engine::render::Image& a, const engine::render::Image& b,
+                                         const engine::ui::Rect& rect);
     // The polyline cut at its first point where its length reaches `m`.
     [[nodiscard]] static std::vector<glm::vec2> cut_at(std::span<const glm::vec2> points, double m);
 
@@ -75,8 +88,9 @@ protected:
     void _log(std::string_view text) const;
     // The failed step said, and the process ended with 1.
     void fail(std::string_view step);
-    // The viewport saved as `file` in the captures folder `frames` drawn frames from now.
-    engine::Task<void> shot(std::string file, int frames = 2);
+    // The viewport saved as `file` in the captures folder `frames` drawn frames from now; the
+    // picture, empty headless.
+    engine::Task<engine::render::Image> shot(std::string file, int frames = 2);
     // The renderer's draw calls per frame over the next 30 drawn frames.
     engine::Task<double> measure();
     // Waits up to WAIT_S for a road graph and a player; false when they did not come.
@@ -84,6 +98,10 @@ protected:
     // Waits up to WAIT_S for the map's tiles; a late map is said on standard error.
     engine::Task<void> wait_tiles();
     void stop_clock_at(double hour);
+    // Every wait of the demos counts real time, frame by frame: a loaded machine that slows the
+    // game does not stretch a wait past the phone's real-time receipt.
+    [[nodiscard]] static double real_ms();
+    engine::Task<void> wait_real(double seconds);
     // The player put at the wheel of the test car (walking in with "interact", or seated
     // directly); false when they do not drive 3 s later.
     engine::Task<bool> seat_player(bool walk_in);

@@ -6,7 +6,6 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
-#include "engine/os/clock.h"
 #include "src/player/contracts/player_character.h"
 #include "src/profiles/wallet.h"
 #include "src/socle/startup_profile.h"
@@ -18,7 +17,6 @@
 namespace game {
 namespace {
 
-double real_ms() { return static_cast<double>(engine::os::Clock::msec_since_launch()); }
 
 }  // namespace
 
@@ -34,8 +32,8 @@ std::string WalletDemo::capture_name(std::string_view period, std::string_view s
     return "wallet_" + tag_ + "_" + std::string(period) + "_" + std::string(step) + ".png";
 }
 
-engine::Task<void> WalletDemo::shoot(std::string_view period, std::string_view step) {
-    co_await shot(capture_name(period, step), 1);
+engine::Task<engine::render::Image> WalletDemo::shoot(std::string_view period, std::string_view step) {
+    co_return co_await shot(capture_name(period, step), 1);
 }
 
 engine::Task<void> WalletDemo::until_after(double t0_ms, double seconds) {
@@ -55,13 +53,13 @@ engine::Task<void> WalletDemo::_run() {
     if (!ready) co_return fail("citadine ou joueur introuvable");
     while (StartupProfile::mark_ms("jouable") < 0) co_await engine::next_frame();
     co_await wait_tiles();
-    co_await engine::seconds(3.0);
+    co_await wait_real(3.0);
 
     // 2. At the wheel, the clock still, the minimap shown.
     stop_clock_at(13.0);
     const bool seated = co_await seat_player(false);
     if (!seated) co_return;
-    co_await engine::seconds(2.5);
+    co_await wait_real(2.5);
     if (Minimap* minimap = t.first_in_group<Minimap>(Minimap::GROUP)) minimap->set_forced_visible(true);
 
     // 3. One offer standing on the band of the closed phone.
@@ -78,15 +76,24 @@ engine::Task<void> WalletDemo::_run() {
     rides->push_offer(offer);
 
     // 4. By day, then by night.
+    engine::render::Image day;
     for (const auto& [period, hour] : HOURS) {
         stop_clock_at(hour);
-        co_await engine::seconds(2.5);
+        co_await wait_real(2.5);
         Wallet* wallet = Wallet::find(t);
         if (!wallet || !parent()) co_return fail("pas de portefeuille");
         wallet->reset();
         hud->settle();
-        co_await engine::seconds(0.6);
-        co_await shoot(period, "repos");
+        co_await wait_real(0.6);
+        const engine::render::Image rest = co_await shoot(period, "repos");
+        if (period == "jour") {
+            day = rest;
+        } else if (!day.is_empty()) {
+            const Changed night = changed(day, rest, {});
+            if (night.outside < NIGHT_CHANGED) {
+                co_return fail(engine::format("nuit : %.0f %% de l'image changée", night.outside * 100.0));
+            }
+        }
         if (period == "jour") {
             double sum = 0.0;
             for (int round = 0; round < HIDE_ROUNDS; ++round) {
@@ -106,11 +113,11 @@ engine::Task<void> WalletDemo::_run() {
         const int64_t gained = Wallet::START_CENTS + GAIN_CENTS;
         if (wallet->cents() != gained) co_return fail(engine::format("%s : solde %lld attendu", std::string(period).c_str(), static_cast<long long>(gained)));
         co_await until_after(t0, 0.12);
-        co_await shoot(period, "jaillit");
+        (void)co_await shoot(period, "jaillit");
         co_await until_after(t0, WalletHud::ROLL_DELAY + 0.45 * WalletHud::ROLL_TIME);
-        co_await shoot(period, "defile");
+        (void)co_await shoot(period, "defile");
         co_await until_after(t0, WalletHud::ROLL_DELAY + WalletHud::ROLL_TIME + 0.5 * WalletHud::PULSE_TIME);
-        co_await shoot(period, "rebond");
+        (void)co_await shoot(period, "rebond");
         co_await until_after(t0, 2.4);
         // The spending.
         t0 = real_ms();
@@ -118,7 +125,7 @@ engine::Task<void> WalletDemo::_run() {
         const int64_t left = gained - SPEND_CENTS;
         if (!spent || wallet->cents() != left) co_return fail(engine::format("%s : solde %lld attendu", std::string(period).c_str(), static_cast<long long>(left)));
         co_await until_after(t0, WalletHud::ROLL_DELAY + 0.45 * WalletHud::ROLL_TIME);
-        co_await shoot(period, "depense");
+        (void)co_await shoot(period, "depense");
         co_await until_after(t0, 2.0);
     }
     _log("PASS");

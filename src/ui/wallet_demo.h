@@ -26,6 +26,7 @@ public:
     static constexpr int64_t SPEND_CENTS = 350;
     static constexpr double OFFER_MS = 3600000.0;  // the band's offer stands for the whole demo
     static constexpr int HIDE_ROUNDS = 3;
+    static constexpr double NIGHT_CHANGED = 0.3;  // of the picture, night against day at rest
 
     WalletDemo();
 
@@ -41,7 +42,7 @@ protected:
     [[nodiscard]] std::string_view demo_name() const override { return "wallet_demo"; }
 
 private:
-    engine::Task<void> shoot(std::string_view period, std::string_view step);
+    engine::Task<engine::render::Image> shoot(std::string_view period, std::string_view step);
     // Waits until `seconds` after `t0_ms` on the real clock.
     engine::Task<void> until_after(double t0_ms, double seconds);
 };

@@ -1,7 +1,6 @@
 #include "src/ui/scenarios/roulivo_client_scenario.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -15,6 +14,7 @@
 #include "src/systems/contracts/world_clock.h"
 #include "src/ui/city_map.h"
 #include "src/ui/phone_app.h"
+#include "src/ui/phone_demo.h"
 #include "src/ui/scenarios/fake_cab_service.h"
 
 namespace game {
@@ -40,36 +40,10 @@ bool shows(const PhonePicture& picture, std::string_view prefix) {
                        [prefix](const PhonePicture::Text& t) { return t.text.rfind(prefix, 0) == 0; });
 }
 
-struct Changed {
-    double inside = 0.0;
-    double outside = 0.0;
-};
-
-// Share of the pixels that differ by more than 24 in a channel, inside `rect` and outside it.
-Changed changed(const engine::render::Image& a, const engine::render::Image& b, const engine::ui::Rect& rect) {
-    Changed out;
-    if (a.width != b.width || a.height != b.height || a.is_empty()) return out;
-    long inside = 0, outside = 0, inside_changed = 0, outside_changed = 0;
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
-            const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(a.width) + static_cast<size_t>(x)) * 4;
-            const uint8_t* p = &a.rgba[i];
-            const uint8_t* q = &b.rgba[i];
-            const bool differs = std::abs(p[0] - q[0]) > 24 || std::abs(p[1] - q[1]) > 24 || std::abs(p[2] - q[2]) > 24;
-            const bool in = x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
-            (in ? inside : outside) += 1;
-            (in ? inside_changed : outside_changed) += differs ? 1 : 0;
-        }
-    }
-    out.inside = inside > 0 ? static_cast<double>(inside_changed) / static_cast<double>(inside) : 0.0;
-    out.outside = outside > 0 ? static_cast<double>(outside_changed) / static_cast<double>(outside) : 0.0;
-    return out;
-}
-
 void check_area(ScenarioLauncher& r, const engine::render::Image& a, const engine::render::Image& b,
                 const engine::ui::Rect& rect, const char* what) {
     if (a.is_empty() || b.is_empty()) return;
-    const Changed c = changed(a, b, rect);
+    const PhoneDemo::Changed c = PhoneDemo::changed(a, b, rect);
     r._check(c.inside >= RoulivoClientScenario::INSIDE_CHANGED && c.outside <= RoulivoClientScenario::OUTSIDE_CHANGED,
              engine::format("%s : %.0f %% changé dedans, %.1f %% dehors", what, c.inside * 100.0, c.outside * 100.0));
 }
@@ -175,7 +149,7 @@ engine::Task<void> RoulivoClientScenario::run(ScenarioLauncher& r) {
     check_area(r, none, waiting, rects.phone, "attente dans le téléphone");
     check_area(r, none, band, rects.band, "reçu sur le bandeau");
     if (!none.is_empty() && !city.is_empty()) {
-        const Changed c = changed(none, city, {0.0f, 0.0f, 0.0f, 0.0f});
+        const PhoneDemo::Changed c = PhoneDemo::changed(none, city, {});
         r._check(c.outside >= MAP_CHANGED, engine::format("carte sur l'image : %.0f %% changé", c.outside * 100.0));
     }
     (void)paid;

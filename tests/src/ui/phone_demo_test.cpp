@@ -74,6 +74,24 @@ TEST(DemoRides, TakesAnyOfferItHoldsKeepsTheOthersAndMeasuresItsRoute) {
     EXPECT_NEAR(rides->remaining_m(), 700.0, 1e-3);
 }
 
+TEST(PhoneDemo, ChangedPixelsAreCountedInsideTheRectangleAndOutside) {
+    // 4 × 2 pixels, black; the second picture brightens two of the left square's four and one of
+    // the right's, and nudges another below the threshold.
+    engine::render::Image a{4, 2, std::vector<uint8_t>(4 * 2 * 4, 0)};
+    engine::render::Image b = a;
+    const auto set = [&b](int x, int y, uint8_t v) { b.rgba[static_cast<size_t>((y * 4 + x) * 4)] = v; };
+    set(0, 0, 200);
+    set(1, 1, 30);
+    set(3, 0, 200);
+    set(2, 1, 20);  // 20: not above 24
+    const PhoneDemo::Changed c = PhoneDemo::changed(a, b, {0.0f, 0.0f, 2.0f, 2.0f});
+    EXPECT_DOUBLE_EQ(c.inside, 0.5);
+    EXPECT_DOUBLE_EQ(c.outside, 0.25);
+    EXPECT_DOUBLE_EQ(PhoneDemo::changed(a, b, {}).outside, 3.0 / 8.0) << "no rectangle: all outside";
+    const engine::render::Image small{2, 2, std::vector<uint8_t>(2 * 2 * 4, 0)};
+    EXPECT_DOUBLE_EQ(PhoneDemo::changed(a, small, {}).outside, 0.0) << "unlike sizes compare as nothing";
+}
+
 // A main street along +x with a side street north and south at every 100 m.
 class PhoneDemoWalk : public RoadTest {};
 
