@@ -1,5 +1,6 @@
 #include "src/ui/wallet_demo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -30,6 +31,16 @@ void WalletDemo::setup(std::string_view spec) {
 
 std::string WalletDemo::capture_name(std::string_view period, std::string_view step) const {
     return "wallet_" + tag_ + "_" + std::string(period) + "_" + std::string(step) + ".png";
+}
+
+engine::ui::Rect WalletDemo::near_panel(const WalletHud& hud) {
+    // The panel and the popup beside it, as one rectangle.
+    const engine::ui::Rect a = hud.panel_rect();
+    const engine::ui::Rect b = hud.popup_rect();
+    if (b.width <= 0.0f || b.height <= 0.0f) return a;
+    const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const float x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 engine::Task<engine::render::Image> WalletDemo::shoot(std::string_view period, std::string_view step) {
@@ -113,7 +124,17 @@ engine::Task<void> WalletDemo::_run() {
         const int64_t gained = Wallet::START_CENTS + GAIN_CENTS;
         if (wallet->cents() != gained) co_return fail(engine::format("%s : solde %lld attendu", std::string(period).c_str(), static_cast<long long>(gained)));
         co_await until_after(t0, 0.12);
-        (void)co_await shoot(period, "jaillit");
+        const engine::ui::Rect near = near_panel(*hud);
+        const engine::render::Image burst = co_await shoot(period, "jaillit");
+        if (!rest.is_empty() && !burst.is_empty()) {
+            const Changed c = changed(rest, burst, near);
+            // The street moves meanwhile (the draw-call rounds stand between the two shots): the
+            // burst is told by its share near the panel against the share elsewhere.
+            if (c.inside < NEAR_CHANGED || c.inside < FAR_RATIO * c.outside) {
+                co_return fail(engine::format("%s : jaillit %.0f %% changé près du solde, %.1f %% ailleurs",
+                                              std::string(period).c_str(), c.inside * 100.0, c.outside * 100.0));
+            }
+        }
         co_await until_after(t0, WalletHud::ROLL_DELAY + 0.45 * WalletHud::ROLL_TIME);
         (void)co_await shoot(period, "defile");
         co_await until_after(t0, WalletHud::ROLL_DELAY + WalletHud::ROLL_TIME + 0.5 * WalletHud::PULSE_TIME);

@@ -17,6 +17,8 @@
 
 namespace game {
 
+class WalletHud;
+
 class WalletDemo : public PhoneDemo {
 public:
     static constexpr const char* NODE_NAME = "WalletDemo";
@@ -27,6 +29,8 @@ public:
     static constexpr double OFFER_MS = 3600000.0;  // the band's offer stands for the whole demo
     static constexpr int HIDE_ROUNDS = 3;
     static constexpr double NIGHT_CHANGED = 0.3;  // of the picture, night against day at rest
+    static constexpr double NEAR_CHANGED = 0.1;  // of the panel and its popup, the gain bursting
+    static constexpr double FAR_RATIO = 3.0;     // times the share changed elsewhere, at least
 
     WalletDemo();
 
@@ -43,6 +47,7 @@ protected:
 
 private:
     engine::Task<engine::render::Image> shoot(std::string_view period, std::string_view step);
+    [[nodiscard]] static engine::ui::Rect near_panel(const WalletHud& hud);
     // Waits until `seconds` after `t0_ms` on the real clock.
     engine::Task<void> until_after(double t0_ms, double seconds);
 };
