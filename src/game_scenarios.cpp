@@ -46,7 +46,10 @@
 #include "src/vehicles/scenarios/drive_underpass_scenario.h"
 #include "src/ui/scenarios/gps_lieux_scenario.h"
 #include "src/ui/scenarios/telephone_accueil_scenario.h"
+#include "src/essais/scenarios/voiture_essai.h"
+#include "src/ui/phone_demo.h"
 #include "src/ui/scenarios/minimap_scenario.h"
+#include "src/ui/scenarios/roulivo_client_scenario.h"
 #include "src/vehicles/scenarios/headlights_scenario.h"
 #include "src/vehicles/scenarios/kerbside_scenario.h"
 #include "src/vehicles/scenarios/premier_vehicule_scenario.h"
@@ -54,6 +57,8 @@
 namespace game {
 
 void add_game_scenarios() {
+    // The phone demo stages its screens at the wheel of the scenarios' test car.
+    PhoneDemo::test_car = &VoitureEssai::citadine;
     ScenarioTable::add(DriveBenchScenario::NAME, DriveBenchScenario::run);
     ScenarioTable::add("player_walk", PlayerWalkScenario::run);
     ScenarioTable::add(CameraWallsScenario::NAME, CameraWallsScenario::run);
@@ -71,6 +76,7 @@ void add_game_scenarios() {
     ScenarioTable::add(MinimapScenario::NAME, MinimapScenario::run);
     ScenarioTable::add(GpsLieuxScenario::NAME, GpsLieuxScenario::run);
     ScenarioTable::add(TelephoneAccueilScenario::NAME, TelephoneAccueilScenario::run);
+    ScenarioTable::add(RoulivoClientScenario::NAME, RoulivoClientScenario::run);
     ScenarioTable::add(CarGalleryScenario::NAME, CarGalleryScenario::run);
     ScenarioTable::add(CarTheftScenario::NAME, CarTheftScenario::run);
     ScenarioTable::add(DriveBridgeScenario::NAME, DriveBridgeScenario::run);

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/io/file_system.h"
 #include "src/essais/capture_director.h"
+#include "src/socle/captures_folder.h"
 #include "src/world/viewpoints_data.h"
 
 using engine::io::Json;
@@ -178,11 +179,6 @@ std::string CaptureDirector::shot_name(std::string_view id, std::string_view tim
     return name;
 }
 
-bool CaptureDirector::is_safe_shot_name(std::string_view name) {
-    if (name.empty() || name.find("..") != std::string_view::npos) return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-    });
-}
+bool CaptureDirector::is_safe_shot_name(std::string_view name) { return CapturesFolder::is_safe_name(name); }
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -9,6 +10,7 @@
 #include "engine/input/input.h"
 #include "engine/input/input_event.h"
 #include "engine/io/file_system.h"
+#include "engine/io/image.h"
 #include "engine/map/map_streamer.h"
 #include "engine/os/clock.h"
 #include "engine/os/folders.h"
@@ -332,6 +334,22 @@ bool ScenarioLauncher::_map_settled() const {
     return !map || (map->is_all_loaded() && map->retiring_count() == 0);
 }
 
+namespace {
+
+// "scenario_<step>.png" in the captures folder (made when missing); none for an unsafe name.
+std::optional<std::filesystem::path> shot_file(const std::string& step) {
+    const std::filesystem::path folder = CapturesFolder::path();
+    const std::string name = "scenario_" + step;
+    if (!CaptureDirector::is_safe_shot_name(name)) {
+        engine::log::warning("ScenarioLauncher", "nom de capture refusé (séparateur ou « .. ») : " + name);
+        return std::nullopt;
+    }
+    if (!engine::io::make_dirs(folder, "ScenarioLauncher")) return std::nullopt;
+    return folder / (name + ".png");
+}
+
+}  // namespace
+
 engine::Task<void> ScenarioLauncher::_capture(std::string step) {
     // Without a renderer that draws (a headless run) there is no picture to take.
     auto* rs = engine::World3D::current().render;
@@ -345,17 +363,31 @@ engine::Task<void> ScenarioLauncher::_capture(std::string step) {
     t.set_pause(true);
     const uint64_t drawn = rs->frames_drawn();
     co_await engine::until([rs, drawn] { return rs->frames_drawn() >= drawn + 2; });
-    const std::filesystem::path folder = CapturesFolder::path();
-    const std::string name = "scenario_" + step;
-    if (!CaptureDirector::is_safe_shot_name(name)) {
-        engine::log::warning("ScenarioLauncher", "nom de capture refusé (séparateur ou « .. ») : " + name);
-    } else if (engine::io::make_dirs(folder, "ScenarioLauncher")) {
-        if (!rs->viewport_save_png(rs->main_viewport(), folder / (name + ".png"))) {
-            engine::log::warning("ScenarioLauncher", "capture non écrite : " + (folder / (name + ".png")).string());
-        }
+    const std::optional<std::filesystem::path> file = shot_file(step);
+    if (file && !rs->viewport_save_png(rs->main_viewport(), *file)) {
+        engine::log::warning("ScenarioLauncher", "capture non écrite : " + file->string());
     }
     t.set_pause(was_paused);
     TestMonitor::hide_banner(*tree(), false);
+}
+
+engine::Task<engine::render::Image> ScenarioLauncher::_capture_live(std::string step) {
+    auto* rs = engine::World3D::current().render;
+    if (engine::os::Machine::is_headless() || !rs || !rs->is_gl()) co_return engine::render::Image{};
+    TestMonitor::progress(*tree(), "capture " + step);
+    TestMonitor::hide_banner(*tree(), true);
+    const uint64_t drawn = rs->frames_drawn();
+    co_await engine::until([rs, drawn] { return rs->frames_drawn() >= drawn + 2; });
+    engine::render::Image image = rs->viewport_get_image(rs->main_viewport());
+    TestMonitor::hide_banner(*tree(), false);
+    const std::optional<std::filesystem::path> file = shot_file(step);
+    if (file && !image.is_empty()) {
+        const engine::io::Image png{image.width, image.height, 4, image.rgba};
+        if (!engine::io::write_png(*file, png, "ScenarioLauncher")) {
+            engine::log::warning("ScenarioLauncher", "capture non écrite : " + file->string());
+        }
+    }
+    co_return image;
 }
 
 void ScenarioLauncher::_press_interact() {

@@ -22,6 +22,7 @@
 #include "engine/core/object.h"
 #include "engine/core/task.h"
 #include "engine/io/json_file.h"
+#include "engine/render/image.h"
 #include "engine/os/user_args.h"
 #include "engine/scene3d/node3d.h"
 #include "src/essais/contracts/scenario_run.h"
@@ -94,6 +95,10 @@ public:
     [[nodiscard]] engine::map::MapStreamer* _map() const;
     [[nodiscard]] bool _map_settled() const;
     [[nodiscard]] engine::Task<void> _capture(std::string step);
+    // The same shot with the world running, for what a paused tree hides (the phone, the
+    // minimap): the picture two drawn frames from now, kept as "scenario_<step>.png" too and
+    // given back for a look at its pixels; empty, and nothing written, headless.
+    [[nodiscard]] engine::Task<engine::render::Image> _capture_live(std::string step);
     void _press_interact();
     // Checks that `character` (an AnimatedCharacter) is animated: skeleton and player, the
     // skins under `model_root` bound to it, the limbs found, one of `expected` in play, the arm

@@ -1,5 +1,6 @@
 #include "src/socle/captures_folder.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "engine/os/folders.h"
@@ -20,6 +21,13 @@ std::filesystem::path CapturesFolder::path() {
     std::filesystem::path base = std::filesystem::absolute(data, ec).lexically_normal();
     if (!base.has_filename()) base = base.parent_path();
     return base.parent_path() / NAME;
+}
+
+bool CapturesFolder::is_safe_name(std::string_view name) {
+    if (name.empty() || name.find("..") != std::string_view::npos) return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
 }
 
 }  // namespace game

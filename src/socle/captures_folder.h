@@ -3,6 +3,7 @@
 // screen's shots, the film frames, the rendered posters).
 
 #include <filesystem>
+#include <string_view>
 
 namespace game {
 
@@ -14,6 +15,9 @@ public:
     // The folder "--captures-dir=PATH" names, else the folder "captures" next to the data
     // folder; absolute either way.
     [[nodiscard]] static std::filesystem::path path();
+    // Whether a file name made from outside input stays a plain name in the folder: not empty,
+    // without "..", a separator or a control character.
+    [[nodiscard]] static bool is_safe_name(std::string_view name);
 };
 
 }  // namespace game

@@ -8,12 +8,15 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
+#include "engine/os/user_args.h"
 #include "engine/ui/ui_input.h"
 #include "src/rides/contracts/cab_service.h"
 #include "src/rides/contracts/driver_mode.h"
+#include "src/rides/ride_service.h"
 #include "src/ui/city_map.h"
 #include "src/ui/minimap_math.h"
 #include "src/ui/pause_menu.h"
+#include "src/ui/phone_demo.h"
 #include "src/ui/phone_menu_theme.h"
 #include "src/ui/phone_switch.h"
 #include "src/ui/speedometer.h"
@@ -186,6 +189,12 @@ void PhoneApp::_enter_tree() {
     }
 }
 
+void PhoneApp::_ready() {
+    // "--phone-demo=TAG[@HOUR]" stages the driver screens; nothing without a value.
+    const std::string spec = PhoneDemo::requested(engine::os::UserArgs::current().all());
+    if (!spec.empty() && !find_child(PhoneDemo::NODE_NAME)) emplace_child<PhoneDemo>()->setup(spec);
+}
+
 void PhoneApp::_exit_tree() {
     engine::ui::UiInput::remove_handler(input_handler_);
     input_handler_ = 0;
@@ -219,6 +228,8 @@ void PhoneApp::open() {
     is_open = true;
     start_ui.reset();
     notice_.clear();
+    driver_ui.disarm();
+    driver_ui.reselect();
     _refresh();
     opened.emit();
 }
@@ -226,6 +237,7 @@ void PhoneApp::open() {
 void PhoneApp::close() {
     if (!is_open) return;
     is_open = false;
+    driver_ui.disarm();
     _refresh();
     closed.emit();
 }
@@ -254,9 +266,10 @@ void PhoneApp::flash_band(double seconds) {
 }
 
 PhoneApp::Screen PhoneApp::screen() const {
-    // The driver's ride and receipt screens come with the driver service's rides.
+    if (driver_ui.receipt()) return Screen::RECEIPT;
+    if (driver_ui.current()) return Screen::RIDE;
     if (cab_ui.active()) return Screen::CAB;
-    if (const DriverMode* d = driver(); d && d->is_online()) return Screen::ONLINE;
+    if (driver_ui.online()) return Screen::ONLINE;
     return Screen::OFFLINE;
 }
 
@@ -264,7 +277,10 @@ CabService* PhoneApp::cab_service() const {
     return tree() ? tree()->first_in_group<CabService>(CabService::GROUP) : nullptr;
 }
 
-DriverMode* PhoneApp::driver() const { return tree() ? tree()->first_in_group<DriverMode>(DriverMode::GROUP) : nullptr; }
+DriverMode* PhoneApp::driver() const {
+    if (RideService* bound = driver_ui.service()) return bound;
+    return tree() ? tree()->first_in_group<DriverMode>(DriverMode::GROUP) : nullptr;
+}
 
 PhoneApp::Rects PhoneApp::layout_rects() const {
     const glm::dvec2 s(screen_);
@@ -286,7 +302,9 @@ bool PhoneApp::band_wanted() const {
 
 std::array<std::string, 2> PhoneApp::band_lines() const {
     if (notice_live()) return {notice_, ""};
-    if (screen() == Screen::CAB) return cab_ui.band_lines();
+    const Screen shown = screen();
+    if (shown == Screen::CAB) return cab_ui.band_lines();
+    if (shown != Screen::OFFLINE) return driver_ui.band_lines();
     return {APP_NAME, ""};
 }
 
@@ -308,6 +326,9 @@ void PhoneApp::_process(double delta) {
     now_ms_ += delta * 1000.0;
     if (!cab_ui.available()) {
         if (CabService* cab = cab_service()) cab_ui.bind(cab);
+    }
+    if (!driver_ui.service() && tree()) {
+        if (RideService* rides = tree()->first_in_group<RideService>(RideService::GROUP)) driver_ui.bind_service(rides);
     }
     if (is_open && ((tree() && !can_open(*tree())) || death_screen_shown())) close();
     if (band_built_ && band_shown_ != band_wanted()) {
@@ -344,12 +365,16 @@ bool PhoneApp::handle_input(const InputEvent& event) {
     }
     const Screen shown = screen();
     if (command == "up" || command == "down") {
-        if (shown == Screen::OFFLINE && start_ui.move(command == "up" ? -1 : 1)) _refresh();
+        const int step = command == "up" ? -1 : 1;
+        if (shown == Screen::OFFLINE && start_ui.move(step)) _refresh();
+        if (shown == Screen::ONLINE && driver_ui.move(step)) _refresh();
         return true;
     }
     if (shown == Screen::CAB) {
         if (command == "accept") cab_ui.accept(); else cab_ui.back();
-    } else if (shown == Screen::OFFLINE) {
+    } else if (shown != Screen::OFFLINE) {
+        if (command == "accept") driver_ui.accept(); else driver_ui.back();
+    } else {
         if (command == "accept") {
             start_ui.accept();
         } else if (start_ui.back()) {
@@ -428,7 +453,7 @@ void PhoneApp::compose_phone_into(PhonePicture& out, glm::vec2 s) {
     const Screen shown = screen();
     if (shown == Screen::CAB) {
         _text({left, scr.y + 26.0f * k}, "CLIENT", 16.0 * k, _accent, padded, engine::ui::TextAlign::right);
-    } else if (shown == Screen::ONLINE) {
+    } else if (driver_ui.online()) {
         _text({left, scr.y + 26.0f * k}, "EN LIGNE", 16.0 * k, ONLINE_GREEN, padded, engine::ui::TextAlign::right);
     } else {
         _text({left, scr.y + 26.0f * k}, "HORS LIGNE", 16.0 * k, _muted, padded, engine::ui::TextAlign::right);
@@ -442,6 +467,9 @@ void PhoneApp::compose_phone_into(PhonePicture& out, glm::vec2 s) {
         alert = cab_ui.cancel_armed();
     } else if (shown == Screen::OFFLINE) {
         hints = start_ui.draw(body, k);
+    } else {
+        hints = driver_ui.draw(body, k);
+        alert = shown == Screen::RIDE && driver_ui.cancel_armed();
     }
     const float footer = scr.y + scr.height - 50.0f * k;
     for (size_t i = 0; i < hints.size(); ++i) {
@@ -468,7 +496,8 @@ void PhoneApp::compose_band_into(PhonePicture& out, glm::vec2 s) {
     }
     out.has_box = true;
     out.box = {bg, static_cast<int>(std::lround(10.0f * k)), {0, 0, 0, 0}, 0};
-    _rect({6.0f * k, 10.0f * k, 4.0f * k, s.y - 20.0f * k}, _accent);
+    const bool armed = screen() == Screen::RIDE && driver_ui.cancel_armed();
+    _rect({6.0f * k, 10.0f * k, 4.0f * k, s.y - 20.0f * k}, armed ? ALERT : _accent);
     const std::array<std::string, 2> lines = band_lines();
     const double width = s.x - 30.0f * k;
     if (lines[1].empty()) {

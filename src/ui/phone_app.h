@@ -22,6 +22,7 @@
 #include "src/ui/contracts/phone_app_contract.h"
 #include "src/ui/phone_app_start.h"
 #include "src/ui/phone_cab.h"
+#include "src/ui/phone_driver.h"
 #include "src/ui/phone_picture.h"
 
 namespace engine {
@@ -88,6 +89,7 @@ public:
     // --- state
     PhoneAppStart start_ui{*this};
     PhoneCab cab_ui{*this};
+    PhoneDriver driver_ui{*this};
     std::array<int, 2> draw_calls{0, 0};  // phone, band: the last pictures' estimates
     engine::Signal<> opened;
     engine::Signal<> closed;
@@ -110,7 +112,8 @@ public:
     // Whether the band shows now, and its two lines (the second may be "").
     [[nodiscard]] bool band_wanted() const;
     [[nodiscard]] std::array<std::string, 2> band_lines() const;
-    // The first nodes of groups "cab" and "rides", looked up each time (none outside the tree).
+    // The first node of group "cab", and the bound ride service or else the first node of
+    // "rides", looked up each time (none outside the tree).
     [[nodiscard]] CabService* cab_service() const;
     [[nodiscard]] DriverMode* driver() const;
     // Re-place and redraw now.
@@ -123,6 +126,8 @@ public:
                engine::ui::TextAlign align = engine::ui::TextAlign::left);
     void _rect(const engine::ui::Rect& rect, engine::ui::Color color);
     [[nodiscard]] static std::string _hint(std::string_view action);
+    // The picture being composed, for the triangles; none outside a composition.
+    [[nodiscard]] PhonePicture* _target() { return target_; }
     engine::ui::Color _ink{0.96f, 0.96f, 0.94f, 1.0f};
     engine::ui::Color _muted{0.68f, 0.70f, 0.72f, 1.0f};
     engine::ui::Color _accent{0.95f, 0.76f, 0.31f, 1.0f};
@@ -149,6 +154,7 @@ public:
 
 protected:
     void _enter_tree() override;
+    void _ready() override;
     void _exit_tree() override;
     void _process(double delta) override;
 

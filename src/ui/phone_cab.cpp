@@ -6,8 +6,10 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/os/clock.h"
+#include "src/home/contracts/home_service.h"
 #include "src/player/contracts/player_character.h"
 #include "src/profiles/wallet.h"
+#include "src/rides/cab_places.h"
 #include "src/ui/city_map.h"
 #include "src/ui/pause_menu.h"
 #include "src/ui/phone_app.h"
@@ -95,6 +97,15 @@ glm::dvec2 PhoneCab::player_xz() const {
     return {p.x, p.z};
 }
 
+glm::dvec2 PhoneCab::home_xz() const {
+    const glm::dvec2 none(std::numeric_limits<double>::infinity());
+    const HomeService* home = app_.tree() ? app_.tree()->first_in_group<HomeService>(HomeService::GROUP) : nullptr;
+    if (!home || !home->has_home()) return none;
+    const std::optional<glm::dvec3> door = home->place("porte");
+    if (!door || !std::isfinite(door->x) || !std::isfinite(door->z)) return none;
+    return {door->x, door->z};
+}
+
 void PhoneCab::start_order() {
     if (!available()) return;
     const std::string code = cab_->begin();
@@ -111,7 +122,11 @@ void PhoneCab::start_order() {
     CityMapOptions options;
     options.title = printf_text(MAP_TITLE, PhoneApp::APP_NAME);
     for (std::string_view h : MAP_HINTS) options.hints.emplace_back(h);
-    map->open(player_xz(), options);
+    const glm::dvec2 here = player_xz();
+    map->open(here, options);
+    map->set_pois(CabPlaces::public_points());
+    const std::vector<CabTrip> recent = cab_->recent_places();
+    map->set_places(CabPlaces::destinations(here, recent, CabPlaces::LIST_MAX, home_xz()));
     pickup_marker_only();
     app_._refresh();
 }

@@ -76,6 +76,8 @@ private:
     [[nodiscard]] double now() const { return clock(); }
     [[nodiscard]] CityMap* city_map();
     [[nodiscard]] glm::dvec2 player_xz() const;
+    // The home door, the infinite point without a home.
+    [[nodiscard]] glm::dvec2 home_xz() const;
     void show_quote(std::string_view extra);
     void pickup_marker_only();
     void on_order_changed(const CabOrder& order);

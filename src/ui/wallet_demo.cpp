@@ -1,114 +1,156 @@
 #include "src/ui/wallet_demo.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
-#include "engine/io/file_system.h"
-#include "engine/render/render_server.h"
-#include "engine/scene3d/world3d.h"
-#include "src/profiles/wallet.h"
-#include "src/socle/captures_folder.h"
-#include "src/socle/startup_profile.h"
-#include "src/ui/wallet_hud.h"
 #include "src/player/contracts/player_character.h"
-#include "src/vehicles/player_car.h"
-#include "src/vehicles/vehicle_base.h"
-#include "src/vehicles/vehicle_spawner.h"
+#include "src/profiles/wallet.h"
+#include "src/socle/startup_profile.h"
+#include "src/ui/demo_rides.h"
+#include "src/ui/minimap.h"
+#include "src/ui/phone_app.h"
+#include "src/ui/wallet_hud.h"
 
 namespace game {
+namespace {
 
-WalletDemo::WalletDemo() : engine::Node(NODE_NAME) {}
 
-std::string WalletDemo::requested(std::span<const std::string> args) {
-    for (const std::string& a : args) {
-        if (!a.starts_with(ARG)) continue;
-        std::string_view rest = std::string_view(a).substr(ARG.size());
-        if (rest.starts_with('=')) rest.remove_prefix(1);
-        return std::string(rest);
-    }
-    return {};
+}  // namespace
+
+WalletDemo::WalletDemo() : PhoneDemo(NODE_NAME) {}
+
+std::string WalletDemo::requested(std::span<const std::string> args) { return value_of(args, ARG); }
+
+void WalletDemo::setup(std::string_view spec) {
+    if (!spec.empty()) tag_ = spec;
 }
 
-std::string WalletDemo::capture_name(std::string_view step) const {
-    // The tag comes from the command line: only a plain file name is built from it.
-    std::string safe;
-    for (const char c : tag_) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '_';
-        safe += plain ? c : '_';
-    }
-    return "wallet_" + safe + "_" + std::string(step) + ".png";
+std::string WalletDemo::capture_name(std::string_view period, std::string_view step) const {
+    return "wallet_" + tag_ + "_" + std::string(period) + "_" + std::string(step) + ".png";
 }
 
-void WalletDemo::_ready() {
-    set_process_mode(engine::ProcessMode::always);
-    start(run());
+engine::ui::Rect WalletDemo::near_panel(const WalletHud& hud) {
+    // The panel and the popup beside it, as one rectangle.
+    const engine::ui::Rect a = hud.panel_rect();
+    const engine::ui::Rect b = hud.popup_rect();
+    if (b.width <= 0.0f || b.height <= 0.0f) return a;
+    const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const float x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
-engine::Task<void> WalletDemo::capture(std::string_view step) {
-    // Two frames drawn after the change, so the picture shows it.
-    co_await engine::frames(2);
-    engine::render::RenderServer* rs = engine::World3D::current().render;
-    if (!rs || !rs->is_gl()) co_return;
-    const std::filesystem::path path = CapturesFolder::path() / capture_name(step);
-    (void)engine::io::make_dirs(path.parent_path(), "WalletDemo");
-    if (!rs->viewport_save_png(rs->main_viewport(), path)) {
-        engine::log::warning("WalletDemo", "capture non écrite : " + path.string());
-        co_return;
-    }
-    ++saved_;
-    engine::log::report("WalletDemo : capture " + path.string());
+engine::Task<engine::render::Image> WalletDemo::shoot(std::string_view period, std::string_view step) {
+    co_return co_await shot(capture_name(period, step), 1);
 }
 
-engine::Task<void> WalletDemo::seat_player() {
-    // The player's own car, once it has claimed its parked car; the demo goes on on foot when
-    // none comes within the wait.
-    const auto own_car = [this]() -> VehicleBase* {
-        const auto spawner = tree()->service<VehicleSpawner>(VehicleSpawner::NODE_NAME);
-        const PlayerCar* own = spawner ? spawner->player_car() : nullptr;
-        return own ? own->car() : nullptr;
-    };
-    for (double waited = 0.0; !own_car() && waited < CAR_WAIT; waited += 0.25) co_await engine::seconds(0.25);
-    PlayerCharacter* player = tree()->first_in_group<PlayerCharacter>(PlayerCharacter::GROUP);
-    VehicleBase* car = own_car();
-    if (!player || !car) {
-        engine::log::warning("WalletDemo", "pas de voiture : démonstration à pied");
-        co_return;
-    }
-    player->enter_vehicle(*car);
-    co_await engine::seconds(SEATED_WAIT);
-    seated_ = player->current_vehicle() == car;
+engine::Task<void> WalletDemo::until_after(double t0_ms, double seconds) {
+    while (real_ms() < t0_ms + seconds * 1000.0) co_await engine::next_frame();
 }
 
-engine::Task<void> WalletDemo::run() {
-    while (StartupProfile::mark_ms("monde posé") < 0) co_await engine::next_frame();
+engine::Task<void> WalletDemo::_run() {
+    co_await engine::next_frame();
+    if (!tree()) co_return;
+    engine::SceneTree& t = *tree();
+    if (tag_refused()) co_return fail("étiquette refusée");
     auto* hud = dynamic_cast<WalletHud*>(parent());
-    Wallet* wallet = tree() ? Wallet::find(*tree()) : nullptr;
-    if (!hud || !wallet) {
-        engine::log::warning("WalletDemo", "pas de portefeuille ou de panneau : démonstration arrêtée");
-        finished_ = true;
-        co_return;
+    if (!hud) co_return fail("pas de panneau du solde");
+
+    // 1. The scene, the end of the loading screen, the map's tiles.
+    const bool ready = co_await wait_scene();
+    if (!ready) co_return fail("citadine ou joueur introuvable");
+    while (StartupProfile::mark_ms("jouable") < 0) co_await engine::next_frame();
+    co_await wait_tiles();
+    co_await wait_real(3.0);
+
+    // 2. At the wheel, the clock still, the minimap shown.
+    stop_clock_at(13.0);
+    const bool seated = co_await seat_player(false);
+    if (!seated) co_return;
+    co_await wait_real(2.5);
+    if (Minimap* minimap = t.first_in_group<Minimap>(Minimap::GROUP)) minimap->set_forced_visible(true);
+
+    // 3. One offer standing on the band of the closed phone.
+    auto* rides = emplace_child<DemoRides>();
+    rides->auto_offers = false;
+    if (auto* app = dynamic_cast<PhoneApp*>(t.root()->find_child(PhoneApp::NODE_NAME, true))) {
+        app->driver_ui.bind_service(rides);
     }
-    co_await seat_player();
-    hud->settle();
-    co_await capture("repos");
-    // Mid-roll after a gain, then mid-roll after a loss.
-    wallet->add(GAIN_CENTS, "demo");
-    co_await engine::seconds(WalletHud::ROLL_DELAY + WalletHud::ROLL_TIME * 0.5);
-    co_await capture("gain");
-    co_await engine::seconds(WalletHud::ROLL_TIME * 0.5 + WalletHud::PULSE_TIME);
-    hud->settle();
-    if (wallet->spend(SPEND_CENTS, "demo")) {
-        co_await engine::seconds(WalletHud::ROLL_DELAY + WalletHud::ROLL_TIME * 0.5);
-        co_await capture("depense");
+    rides->set_online(true);
+    const PlayerCharacter* player = t.first_in_group<PlayerCharacter>(PlayerCharacter::GROUP);
+    const glm::dvec3 at = player ? player->world_origin() : glm::dvec3(0.0);
+    Ride offer = rides->demo_offer(1, {at.x + 300.0, at.z}, {at.x + 300.0, at.z + 1500.0});
+    offer.expires_ms = rides->now_ms() + OFFER_MS;
+    rides->push_offer(offer);
+
+    // 4. By day, then by night.
+    engine::render::Image day;
+    for (const auto& [period, hour] : HOURS) {
+        stop_clock_at(hour);
+        co_await wait_real(2.5);
+        Wallet* wallet = Wallet::find(t);
+        if (!wallet || !parent()) co_return fail("pas de portefeuille");
+        wallet->reset();
+        hud->settle();
+        co_await wait_real(0.6);
+        const engine::render::Image rest = co_await shoot(period, "repos");
+        if (period == "jour") {
+            day = rest;
+        } else if (!day.is_empty()) {
+            const Changed night = changed(day, rest, {});
+            if (night.outside < NIGHT_CHANGED) {
+                co_return fail(engine::format("nuit : %.0f %% de l'image changée", night.outside * 100.0));
+            }
+        }
+        if (period == "jour") {
+            double sum = 0.0;
+            for (int round = 0; round < HIDE_ROUNDS; ++round) {
+                hud->forced = -1;
+                co_await engine::next_frame();
+                const double hidden = co_await measure();
+                hud->forced = 0;
+                co_await engine::next_frame();
+                const double shown = co_await measure();
+                sum += shown - hidden;
+            }
+            _log(engine::format("appels de dessin du solde au repos : %+.1f", sum / HIDE_ROUNDS));
+        }
+        // The gain: the popup, the digits rolling, the pulse.
+        double t0 = real_ms();
+        wallet->add(GAIN_CENTS, "vtc");
+        const int64_t gained = Wallet::START_CENTS + GAIN_CENTS;
+        if (wallet->cents() != gained) co_return fail(engine::format("%s : solde %lld attendu", std::string(period).c_str(), static_cast<long long>(gained)));
+        co_await until_after(t0, 0.12);
+        const engine::ui::Rect near = near_panel(*hud);
+        const engine::render::Image burst = co_await shoot(period, "jaillit");
+        if (!rest.is_empty() && !burst.is_empty()) {
+            const Changed c = changed(rest, burst, near);
+            // The street moves meanwhile (the draw-call rounds stand between the two shots): the
+            // burst is told by its share near the panel against the share elsewhere.
+            if (c.inside < NEAR_CHANGED || c.inside < FAR_RATIO * c.outside) {
+                co_return fail(engine::format("%s : jaillit %.0f %% changé près du solde, %.1f %% ailleurs",
+                                              std::string(period).c_str(), c.inside * 100.0, c.outside * 100.0));
+            }
+        }
+        co_await until_after(t0, WalletHud::ROLL_DELAY + 0.45 * WalletHud::ROLL_TIME);
+        (void)co_await shoot(period, "defile");
+        co_await until_after(t0, WalletHud::ROLL_DELAY + WalletHud::ROLL_TIME + 0.5 * WalletHud::PULSE_TIME);
+        (void)co_await shoot(period, "rebond");
+        co_await until_after(t0, 2.4);
+        // The spending.
+        t0 = real_ms();
+        const bool spent = wallet->spend(SPEND_CENTS, "essence");
+        const int64_t left = gained - SPEND_CENTS;
+        if (!spent || wallet->cents() != left) co_return fail(engine::format("%s : solde %lld attendu", std::string(period).c_str(), static_cast<long long>(left)));
+        co_await until_after(t0, WalletHud::ROLL_DELAY + 0.45 * WalletHud::ROLL_TIME);
+        (void)co_await shoot(period, "depense");
+        co_await until_after(t0, 2.0);
     }
-    hud->settle();
-    // Hidden, then shown again: the pictures tell the panel's own drawing apart.
-    hud->forced = -1;
-    co_await capture("cache");
-    hud->forced = 0;
-    co_await capture("montre");
-    finished_ = true;
-    engine::log::report("WalletDemo : terminé (" + tag_ + (seated_ ? ", au volant)" : ", à pied)"));
+    _log("PASS");
+    t.quit(0);
 }
 
 }  // namespace game

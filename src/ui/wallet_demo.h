@@ -1,56 +1,55 @@
 #pragma once
-// WalletDemo: the wallet panel's demonstration ("--wallet-demo=TAG"), run as the panel's child.
-// Once the world is laid it seats the player at the wheel of their car, gains and spends money, lets the panel settle and saves captures
-// named after the tag in the captures folder: the panel at rest, then mid-roll after a gain and
-// after a loss, then hidden (forced state −1) and shown again.
+// WalletDemo: the wallet panel staged in the city ("--wallet-demo=TAG"), run as the panel's
+// child. At the wheel of the test car, with one standing offer on the phone's band, it shoots the
+// panel at rest, gaining (the popup bursting, the digits rolling, the pulse) and spending, by day
+// and by night, as "wallet_<tag>_<period>_<step>.png"; it prints what the panel at rest costs in
+// draw calls, checks the balance after each change and quits: 0 after "PASS", 1 on the first step
+// that did not hold. Headless, the shots are skipped and the checks still run.
 
+#include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "engine/core/node.h"
-#include "engine/core/task.h"
+#include "src/ui/phone_demo.h"
 
 namespace game {
 
 class WalletHud;
 
-class WalletDemo : public engine::Node {
+class WalletDemo : public PhoneDemo {
 public:
     static constexpr const char* NODE_NAME = "WalletDemo";
     static constexpr std::string_view ARG = "--wallet-demo";
+    static constexpr std::array<std::pair<std::string_view, double>, 2> HOURS = {{{"jour", 13.0}, {"nuit", 22.5}}};
     static constexpr int64_t GAIN_CENTS = 1072;
     static constexpr int64_t SPEND_CENTS = 350;
-    static constexpr double CAR_WAIT = 20.0;    // s for the player's car to be found
-    static constexpr double SEATED_WAIT = 1.5;  // s at the wheel before the first capture
+    static constexpr double OFFER_MS = 3600000.0;  // the band's offer stands for the whole demo
+    static constexpr int HIDE_ROUNDS = 3;
+    static constexpr double NIGHT_CHANGED = 0.3;  // of the picture, night against day at rest
+    static constexpr double NEAR_CHANGED = 0.1;  // of the panel and its popup, the gain bursting
+    static constexpr double FAR_RATIO = 3.0;     // times the share changed elsewhere, at least
 
     WalletDemo();
 
-    // The tag of the first user argument beginning "--wallet-demo": the rest less a leading
-    // "="; "" when there is none.
+    // The rest of the first user argument beginning "--wallet-demo", one leading "=" removed.
     [[nodiscard]] static std::string requested(std::span<const std::string> args);
-    void setup(std::string_view tag) { tag_ = tag; }
-    [[nodiscard]] const std::string& tag() const { return tag_; }
-    // "wallet_<tag>_<step>.png", the tag kept to letters, digits, "-" and "_".
-    [[nodiscard]] std::string capture_name(std::string_view step) const;
-    // Names of the captures saved so far (only in a drawn run).
-    [[nodiscard]] int captures_saved() const { return saved_; }
-    [[nodiscard]] bool finished() const { return finished_; }
-    // Whether the player sat at the wheel before the captures.
-    [[nodiscard]] bool seated() const { return seated_; }
+    // A non-empty spec is the tag, whole ("@" is nothing special here).
+    void setup(std::string_view spec) override;
+    // "wallet_<tag>_<period>_<step>.png".
+    [[nodiscard]] std::string capture_name(std::string_view period, std::string_view step) const;
 
 protected:
-    void _ready() override;
+    engine::Task<void> _run() override;
+    [[nodiscard]] std::string_view demo_name() const override { return "wallet_demo"; }
 
 private:
-    engine::Task<void> run();
-    engine::Task<void> capture(std::string_view step);
-    engine::Task<void> seat_player();
-
-    std::string tag_;
-    int saved_ = 0;
-    bool finished_ = false;
-    bool seated_ = false;
+    engine::Task<engine::render::Image> shoot(std::string_view period, std::string_view step);
+    [[nodiscard]] static engine::ui::Rect near_panel(const WalletHud& hud);
+    // Waits until `seconds` after `t0_ms` on the real clock.
+    engine::Task<void> until_after(double t0_ms, double seconds);
 };
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/render/canvas_draw_list.h"
+#include "src/ui/demo_rides.h"
 #include "src/ui/phone_app.h"
 #include "src/ui/phone_home.h"
 #include "src/ui/phone_menu_theme.h"
@@ -20,6 +21,29 @@ void BM_PhoneCompose(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(app->_compose_phone({400, 644}).calls);
 }
 BENCHMARK(BM_PhoneCompose)->Unit(benchmark::kMicrosecond);
+
+// Composing the open phone on the driver's three offers, their gauges and fitted labels, then on
+// a paid receipt with its five stars (goal: at most 0.3 ms each).
+void BM_PhoneDriverCompose(benchmark::State& state) {
+    engine::SceneTree tree;
+    auto* app = tree.root()->emplace_child<PhoneApp>();
+    auto* rides = tree.root()->emplace_child<DemoRides>();
+    app->driver_ui.bind_service(rides);
+    rides->set_online(true);
+    for (int i = 1; i <= 3; ++i) rides->push_offer(rides->demo_offer(i, {0.0, 0.0}, {300.0, 1500.0}));
+    app->open();
+    if (state.range(0) == 1) {
+        Ride paid = rides->offers[0];
+        paid.state = Ride::State::PAID;
+        paid.rating = 5;
+        paid.tip_cents = 200;
+        paid.notes = {"Conduite souple", "Arrivée à l'heure"};
+        rides->ride_finished.emit(paid);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(app->_compose_phone({400, 644}).calls);
+    state.SetLabel(state.range(0) == 1 ? "receipt" : "offers");
+}
+BENCHMARK(BM_PhoneDriverCompose)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Composing the band with a two-line text to fit (goal: at most 0.1 ms).
 void BM_PhoneBandCompose(benchmark::State& state) {

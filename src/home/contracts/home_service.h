@@ -23,6 +23,8 @@ public:
     [[nodiscard]] virtual std::optional<glm::dvec3> place(std::string_view which) const = 0;
     [[nodiscard]] virtual std::string shop_name() const = 0;
     [[nodiscard]] virtual bool inside() const = 0;
+    // Whether the player has a home at all (its door then stands at `place("porte")`).
+    [[nodiscard]] virtual bool has_home() const { return false; }
 };
 
 }  // namespace game

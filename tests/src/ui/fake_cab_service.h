@@ -25,6 +25,7 @@ public:
     int cancels = 0;
     int skips = 0;
     engine::Node3D* car = nullptr;  // the cab car the player may sit in
+    std::vector<CabTrip> recent;    // what recent_places() answers
 
     std::string begin() override {
         if (!begin_code.empty()) return begin_code;
@@ -71,7 +72,7 @@ public:
     [[nodiscard]] int64_t missing_cents() const override {
         return order.state == State::QUOTED ? std::max<int64_t>(order.price_cents - balance, 0) : 0;
     }
-    [[nodiscard]] std::vector<CabTrip> recent_places() const override { return {}; }
+    [[nodiscard]] std::vector<CabTrip> recent_places() const override { return recent; }
     [[nodiscard]] CabContext context() const override { return {}; }
     [[nodiscard]] bool skipping() const override { return false; }
     bool try_board(PlayerCharacter&) override { return false; }

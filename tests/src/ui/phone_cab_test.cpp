@@ -1,13 +1,21 @@
 #include "src/ui/phone_cab.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "engine/core/scene_tree.h"
+#include "src/home/contracts/home_service.h"
 #include "src/profiles/wallet.h"
+#include "src/rides/cab_places.h"
+#include "src/world/public_places.h"
+#include "src/ui/city_map.h"
 #include "src/rides/contracts/driver_mode.h"
 #include "src/ui/phone_app.h"
 #include "src/ui/pause_menu.h"
@@ -21,6 +29,56 @@ namespace {
 using State = CabOrder::State;
 
 using test::FakeCabService;
+        order.route_m = 2400;
+        order.est_s = 420;
+        order.price_cents = 1250;
+        quote_route = {{0, 0}, {100, 50}};
+        set(State::QUOTED);
+        return "";
+    }
+    std::string confirm() override {
+        if (!confirm_code.empty()) return confirm_code;
+        set(State::WAITING);
+        return "";
+    }
+    [[nodiscard]] std::string confirm_refusal() const override {
+        if (!refusal_now.empty()) return refusal_now;
+        return balance < order.price_cents ? "solde" : "";
+    }
+    void back() override { set(order.state == State::QUOTED ? State::CHOOSING : State::IDLE); }
+    bool cancel() override {
+        ++cancels;
+        if (order.state == State::ABOARD) return false;
+        if (order.state != State::WAITING && order.state != State::ARRIVED) {
+            set(State::IDLE);
+            return true;
+        }
+        CabOrder ended = order;
+        ended.reason = "joueur";
+        ended.charged_cents = order.state == State::ARRIVED ? CabFare::CANCEL_FEE_CENTS : 0;
+        ended.state = State::CANCELLED;
+        order_finished.emit(ended);
+        set(State::IDLE);
+        return true;
+    }
+    bool skip() override { return ++skips > 0; }
+    [[nodiscard]] double remaining_m() const override { return remaining; }
+    [[nodiscard]] int64_t missing_cents() const override {
+        return order.state == State::QUOTED ? std::max<int64_t>(order.price_cents - balance, 0) : 0;
+    }
+    [[nodiscard]] std::vector<CabTrip> recent_places() const override { return recent; }
+    [[nodiscard]] CabContext context() const override { return {}; }
+    [[nodiscard]] bool skipping() const override { return false; }
+    bool try_board(PlayerCharacter&) override { return false; }
+    void forget_player_position() override {}
+    [[nodiscard]] engine::Node3D* cab() const override { return nullptr; }
+    void on_world_jump() override {}
+
+    void set(State s) {
+        order.state = s;
+        order_changed.emit(order);
+    }
+};
 
 class Driver : public engine::Node, public DriverMode {
 public:
@@ -30,6 +88,20 @@ public:
     void go_offline() override {}
     void set_locked(bool) override {}
     [[nodiscard]] DriverStats stats() const override { return figures; }
+};
+
+// A home whose door stands at `door`.
+class Home : public engine::Node, public HomeService {
+public:
+    Home() : engine::Node("Logement") { add_to_group(GROUP); }
+    glm::dvec3 door{-600.0, 0.0, 40.0};
+    [[nodiscard]] double count(std::string_view, std::string_view) const override { return 0.0; }
+    [[nodiscard]] std::optional<glm::dvec3> place(std::string_view which) const override {
+        return which == "porte" ? std::optional<glm::dvec3>(door) : std::nullopt;
+    }
+    [[nodiscard]] std::string shop_name() const override { return ""; }
+    [[nodiscard]] bool inside() const override { return false; }
+    [[nodiscard]] bool has_home() const override { return true; }
 };
 
 class PhoneCabTest : public ::testing::Test {
@@ -189,6 +261,36 @@ TEST_F(PhoneCabTest, TheQuoteMarksTheNightRateAndOffersConfirmOnlyWhenNothingSta
     ASSERT_EQ(q.lines.size(), 4u);
     EXPECT_EQ(q.lines[3], "À pied seulement : descends d'abord");
     EXPECT_EQ(q.confirm, "");
+}
+
+TEST_F(PhoneCabTest, TheMapListsHomeAndRecentPlacesFirstAndTheCarReachablePublicPlaces) {
+    with_cab();
+    CabTrip quai;
+    quai.label = "Quai de la Fosse";
+    quai.x = 400.0;
+    cab->recent = {quai};
+    tree.root()->emplace_child<Home>();
+    CityMap* map = hud->emplace_child<CityMap>();
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / ("phone_cab_lieux_" + std::to_string(::getpid()) + ".json");
+    std::ofstream(file) << R"({"lieux": [)"
+                        << R"({"id": "ecole", "type": "ecole", "nom": "École", "lon": -1.55, "lat": 47.21},)"
+                        << R"({"id": "gare", "type": "gare", "nom": "Gare", "lon": -1.54, "lat": 47.21, "voiture": [-1.54, 47.21]})"
+                        << R"(], "types": {}})";
+    PublicPlaces::reload(file);
+    CabPlaces::forget();
+    app->open();
+    app->cab_ui.start_order();
+    ASSERT_TRUE(map->is_open());
+    ASSERT_GE(map->places().size(), 2u);
+    EXPECT_EQ(map->places()[0].label, "Chez moi");
+    EXPECT_EQ(map->places()[1].row_text, "↺ Quai de la Fosse");
+    std::vector<std::string> pois;
+    for (const CityMapItem& p : map->pois()) pois.push_back(p.record["id"].get<std::string>());
+    EXPECT_EQ(pois, (std::vector<std::string>{"public:gare"})) << "the one place with a car access";
+    EXPECT_EQ(map->places().back().label, "Gare");
+    PublicPlaces::clear();
+    CabPlaces::forget();
+    std::filesystem::remove(file);
 }
 
 TEST_F(PhoneCabTest, BackOnTheMapStepsBackFromTheQuoteThenCloses) {

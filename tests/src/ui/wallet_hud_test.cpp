@@ -336,8 +336,12 @@ TEST(WalletDemo, RequestedTagAndItsCaptureNames) {
         EXPECT_EQ(WalletDemo::requested(c.args), c.want);
     }
     WalletDemo demo;
-    demo.setup("../../etc/x y");
-    EXPECT_EQ(demo.capture_name("gain"), "wallet_______etc_x_y_gain.png") << "no path from the command line";
+    demo.setup("a@b");
+    EXPECT_EQ(demo.capture_name("nuit", "jaillit"), "wallet_a@b_nuit_jaillit.png");
+    EXPECT_FALSE(demo.tag_refused());
+    WalletDemo outside;
+    outside.setup("../../etc/x y");
+    EXPECT_TRUE(outside.tag_refused()) << "no path from the command line";
 }
 
 }  // namespace
