@@ -249,7 +249,7 @@ bool PhoneApp::home_active() const {
     return cab_ui.order_active() || (d && d->has_current_ride());
 }
 
-std::optional<std::string> PhoneApp::home_badge() const { return PhoneSwitch::badge(home_active(), 0); }
+std::optional<std::string> PhoneApp::home_badge() const { return PhoneSwitch::badge(home_active(), driver_ui.shown_count()); }
 
 void PhoneApp::show_notice(std::string_view text) {
     notice_.assign(text);

@@ -186,6 +186,14 @@ TEST_F(PhoneDriverInTree, TheOnlineBandCountsEveryShownOffer) {
     EXPECT_EQ(band()[1], "4 offres · " + key + " pour voir");
 }
 
+TEST_F(PhoneDriverInTree, TheHomeScreenTileCountsTheOffersThenSaysCourse) {
+    EXPECT_EQ(app->home_badge(), std::optional<std::string>(""));
+    offers(2);
+    EXPECT_EQ(app->home_badge(), std::optional<std::string>("2"));
+    accept_first();
+    EXPECT_EQ(app->home_badge(), std::optional<std::string>("Course"));
+}
+
 TEST_F(PhoneDriverInTree, KeysOnTheOnlineListAcceptDeclineAndGoOffline) {
     offers(2);
     app->open();
