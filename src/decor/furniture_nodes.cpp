@@ -15,6 +15,7 @@
 #include "engine/scene3d/collision_shape3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "src/decor/furniture_models.h"
+#include "src/decor/instance_box.h"
 #include "src/decor/lamp_models.h"
 #include "src/decor/street_lights.h"
 #include "src/systems/quay_ladder_group.h"
@@ -37,17 +38,6 @@ double cell_side(float reach) {
     return engine::map::TILE_SIZE / std::ceil(engine::map::TILE_SIZE / widest);
 }
 
-// Half the diagonal of the ground box of some instances' feet.
-float half_diagonal(const std::vector<LadderInstance>& instances) {
-    glm::vec2 lo(0.0F), hi(0.0F);
-    for (size_t i = 0; i < instances.size(); ++i) {
-        const glm::vec2 p(instances[i].transform[3].x, instances[i].transform[3].z);
-        lo = i == 0 ? p : glm::min(lo, p);
-        hi = i == 0 ? p : glm::max(hi, p);
-    }
-    return 0.5F * glm::length(hi - lo);
-}
-
 // The group's instances cut by cells of `side`, cells in row order; all in one when their box
 // is no wider than a cell's, as a split would then only add draw calls.
 std::vector<std::vector<LadderInstance>> by_cell(const engine::map::DressingGroup& g, double side) {
@@ -58,7 +48,7 @@ std::vector<std::vector<LadderInstance>> by_cell(const engine::map::DressingGrou
         all.push_back({g.transforms[i], i < g.custom.size() ? g.custom[i] : glm::vec4(0.0F)});
     }
     std::vector<std::vector<LadderInstance>> out;
-    if (half_diagonal(all) <= static_cast<float>(side) * HALF_DIAGONAL) {
+    if (ground_half_diagonal(all) <= static_cast<float>(side) * HALF_DIAGONAL) {
         out.push_back(std::move(all));
         return out;
     }
@@ -82,7 +72,7 @@ struct Reach {
 // to the box centre, draws to the group's reach.
 void add_cells(engine::Node& parent, const engine::map::DressingGroup& g, LadderGroupSettings s, Reach r) {
     for (std::vector<LadderInstance>& instances : by_cell(g, cell_side(r.end))) {
-        const float w = half_diagonal(instances);
+        const float w = ground_half_diagonal(instances);
         s.range = {r.begin > 0.0F ? std::max(0.0F, r.begin - w) : 0.0F, r.end + w, r.begin_margin, FADE};
         parent.emplace_child<QuayLadderGroup>(g.name, s, std::move(instances));
     }
