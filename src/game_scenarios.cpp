@@ -3,6 +3,7 @@
 #include "src/bus/scenarios/bus_c4_scenario.h"
 #include "src/bus/scenarios/bus_interior_ab.h"
 #include "src/bus/scenarios/bus_scenario.h"
+#include "src/decor/scenarios/dressing_draw_calls.h"
 #include "src/essais/ab_measure.h"
 #include "src/essais/scenario_table.h"
 #include "src/essais/scenarios/water_scenario.h"
@@ -92,6 +93,7 @@ void add_game_scenarios() {
     ScenarioTable::add(BusScenario::NAME, BusScenario::run);
     ScenarioTable::add(BusC4Scenario::NAME, BusC4Scenario::run);
     ScenarioTable::add(NavibusPerfScenario::NAME, NavibusPerfScenario::run);
+    ScenarioTable::add(DressingDrawCalls::NAME, DressingDrawCalls::run);
     ScenarioTable::add(TramCommerceScenario::NAME, TramCommerceScenario::run);
     ScenarioTable::add(TramBlocageScenario::NAME, [](ScenarioLauncher& r) { return TramBlocageScenario::run(r, false); });
     ScenarioTable::add(TramBlocageScenario::NAME_LIVE, [](ScenarioLauncher& r) { return TramBlocageScenario::run(r, true); });

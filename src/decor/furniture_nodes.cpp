@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "engine/map/dressing_layers.h"
+#include "engine/map/map_coords.h"
 #include "engine/map/tile_node.h"
 #include "engine/scene3d/collision_shape3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "src/decor/furniture_models.h"
+#include "src/decor/instance_box.h"
 #include "src/decor/lamp_models.h"
 #include "src/decor/street_lights.h"
 #include "src/systems/quay_ladder_group.h"
@@ -27,20 +29,53 @@ constexpr int CYLINDER_SIDES = 12;
 
 using CellKey = std::pair<int, int>;
 
-// The group's instances cut by cell of the tile, cells in row order.
-std::map<CellKey, std::vector<LadderInstance>> by_cell(const engine::map::DressingGroup& g) {
-    std::map<CellKey, std::vector<LadderInstance>> cells;
-    for (size_t i = 0; i < g.transforms.size(); ++i) {
-        const glm::vec4& p = g.transforms[i][3];
-        const CellKey key{static_cast<int>(std::floor(p.x / FurnitureNodes::CELL)),
-                          static_cast<int>(std::floor(p.z / FurnitureNodes::CELL))};
-        cells[key].push_back({g.transforms[i], i < g.custom.size() ? g.custom[i] : glm::vec4(0.0F)});
-    }
-    return cells;
+// The side of the cells a group of that reach is cut into: the tile's width divided evenly, as
+// wide as keeps a cell's half-diagonal within a quarter of the reach, never under CELL. A far
+// reach gains nothing from small cells: each one is a draw call more, its box centre no nearer.
+double cell_side(float reach) {
+    const double widest = 0.25 * static_cast<double>(reach) / static_cast<double>(HALF_DIAGONAL);
+    if (widest <= FurnitureNodes::CELL) return FurnitureNodes::CELL;
+    return engine::map::TILE_SIZE / std::ceil(engine::map::TILE_SIZE / widest);
 }
 
-void add_cells(engine::Node& parent, const engine::map::DressingGroup& g, const LadderGroupSettings& s) {
-    for (auto& [key, instances] : by_cell(g)) parent.emplace_child<QuayLadderGroup>(g.name, s, std::move(instances));
+// The group's instances cut by cells of `side`, cells in row order; all in one when their box
+// is no wider than a cell's, as a split would then only add draw calls.
+std::vector<std::vector<LadderInstance>> by_cell(const engine::map::DressingGroup& g, double side) {
+    std::map<CellKey, std::vector<LadderInstance>> cells;
+    std::vector<LadderInstance> all;
+    all.reserve(g.transforms.size());
+    for (size_t i = 0; i < g.transforms.size(); ++i) {
+        all.push_back({g.transforms[i], i < g.custom.size() ? g.custom[i] : glm::vec4(0.0F)});
+    }
+    std::vector<std::vector<LadderInstance>> out;
+    if (ground_half_diagonal(all) <= static_cast<float>(side) * HALF_DIAGONAL) {
+        out.push_back(std::move(all));
+        return out;
+    }
+    for (LadderInstance& inst : all) {
+        const glm::vec4& p = inst.transform[3];
+        const CellKey key{static_cast<int>(std::floor(p.x / side)), static_cast<int>(std::floor(p.z / side))};
+        cells[key].push_back(inst);
+    }
+    for (auto& [key, instances] : cells) out.push_back(std::move(instances));
+    return out;
+}
+
+// The ends of a group's levels before a cell's box widens them.
+struct Reach {
+    float begin = 0.0F;  // 0: drawn from the camera on
+    float end = 0.0F;
+    float begin_margin = 0.0F;
+};
+
+// One node per cell, its range widened by the cell's own box so that each instance, measured
+// to the box centre, draws to the group's reach.
+void add_cells(engine::Node& parent, const engine::map::DressingGroup& g, LadderGroupSettings s, Reach r) {
+    for (std::vector<LadderInstance>& instances : by_cell(g, cell_side(r.end))) {
+        const float w = ground_half_diagonal(instances);
+        s.range = {r.begin > 0.0F ? std::max(0.0F, r.begin - w) : 0.0F, r.end + w, r.begin_margin, FADE};
+        parent.emplace_child<QuayLadderGroup>(g.name, s, std::move(instances));
+    }
 }
 
 // The lamp heads of a group in world metres, with their kind of light.
@@ -133,33 +168,33 @@ void FurnitureNodes::build(engine::Node3D& tile, const engine::map::TileDressing
     if (furniture == nullptr) return;
 
     const auto scale = static_cast<float>(profile.range_scale);
-    const float widen = static_cast<float>(CELL) * HALF_DIAGONAL;
     const glm::mat4 tile_to_world = tile.global_transform().to_mat4();
     std::vector<glm::vec3> heads;
     std::vector<uint8_t> kinds;
     for (const engine::map::DressingGroup& g : dressing.groups) {
         if (g.parent != engine::map::FURNITURE_NODE || g.transforms.empty()) continue;
         LadderGroupSettings s;
+        Reach r;
         if (const auto item = furniture_group(g.name)) {
             s.mesh = FurnitureModels::mesh(item->id, item->lod);
             const auto detail = static_cast<float>(FurnitureModels::distance(FurnitureModels::LOD_DISTANCE, item->id)) * scale;
             const auto reach = static_cast<float>(FurnitureModels::distance(FurnitureModels::VISIBILITY, item->id)) * scale;
             if (item->lod == 0) {
-                s.range = {0.0F, detail + widen, 0.0F, FADE};
+                r = {0.0F, detail, 0.0F};
                 s.shadows = engine::render::ShadowCasting::on;
             } else {
-                s.range = {std::max(0.0F, detail - widen), reach + widen, FADE, FADE};
+                r = {detail, reach, FADE};
                 s.shadows = engine::render::ShadowCasting::off;
             }
         } else if (const auto lamp = lamp_group(g.name)) {
             s.mesh = LampModels::mesh(lamp->model, lamp->twin);
-            s.range = {0.0F, static_cast<float>(profile.lamp_range) + widen, 0.0F, FADE};
+            r = {0.0F, static_cast<float>(profile.lamp_range), 0.0F};
             s.shadows = engine::render::ShadowCasting::off;
             add_heads(g, *lamp, tile_to_world, heads, kinds);
         } else {
             continue;
         }
-        if (s.mesh) add_cells(*furniture, g, s);
+        if (s.mesh) add_cells(*furniture, g, std::move(s), r);
     }
     add_collisions(dressing, *furniture);
     if (!heads.empty()) {

@@ -1,9 +1,11 @@
 #pragma once
 // FurnitureNodes: the instanced nodes of a standing tile's street furniture and lamps, made on
 // the main thread from the groups the furniture and lamp layers placed (TileNode::dressing()),
-// under the tile's child "StreetFurniture". Each group is cut into square cells so that a cell's
-// reach, measured to its box centre, stays near the reach of the models it holds; every cell of
-// a group keeps the group's name ("<id>_lod0", "<id>_lod1", or the lamp mesh's name).
+// under the tile's child "StreetFurniture". Each group is cut into square cells (CELL, or wider
+// for a far reach: a cell's half-diagonal within a quarter of it), none when the group's items
+// fit in one cell's box; each cell's range is widened by its own items' box, so that every item,
+// measured to the box centre, draws to its model's reach. Every cell of a group keeps the
+// group's name ("<id>_lod0", "<id>_lod1", or the lamp mesh's name).
 // Furniture draws its near mesh to the model's detail distance and its far mesh to its
 // visibility, both scaled by the run's content profile; lamps draw to the profile's lamp reach.
 // The lamp heads of the tile are registered with the street lights, the "StreetFurniture" node

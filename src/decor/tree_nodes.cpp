@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/map/tile_node.h"
+#include "src/decor/instance_box.h"
 #include "src/decor/tree_impostors.h"
 #include "src/decor/tree_models.h"
 #include "src/systems/quay_ladder_group.h"
@@ -26,13 +27,19 @@ std::string mesh_name(const std::string& group) {
 
 }  // namespace
 
-void TreeNodes::build(engine::map::TileNode& tile, const TreeDistances& d) {
+void TreeNodes::build(engine::map::TileNode& tile, const TreeDistances& d) { build(tile, tile.dressing(), d); }
+
+void TreeNodes::build(engine::Node3D& tile, const engine::map::TileDressing& dressing, const TreeDistances& d) {
     engine::Node* trees = tile.find_child(engine::map::TREES_NODE);
     if (trees != nullptr && trees->child_count() > 0) return;
     if (trees == nullptr) trees = tile.emplace_child<engine::Node3D>(engine::map::TREES_NODE);
     const auto band = static_cast<float>(TreeModels::LOD_BAND);
-    for (const engine::map::DressingGroup& g : tile.dressing().groups) {
+    for (const engine::map::DressingGroup& g : dressing.groups) {
         if (g.parent != engine::map::TREES_NODE || g.transforms.empty()) continue;
+        std::vector<LadderInstance> instances;
+        instances.reserve(g.transforms.size());
+        for (size_t i = 0; i < g.transforms.size(); ++i)
+            instances.push_back({g.transforms[i], i < g.custom.size() ? g.custom[i] : glm::vec4(0.0F)});
         LadderGroupSettings s;
         const std::string view(g.name);
         if (view.ends_with(TreeImpostors::SUFFIX)) {
@@ -43,20 +50,17 @@ void TreeNodes::build(engine::map::TileNode& tile, const TreeDistances& d) {
             s.mesh = TreeModels::mesh_named(mesh_name(view));
             const bool far = view.find(TreeLayer::FAR_TAG) != std::string::npos;
             const bool shadow = view.find(TreeLayer::SHADOW_TAG) != std::string::npos;
+            const double cell = far ? d.far_cell : d.near_cell;
+            const double widen = std::min(static_cast<double>(ground_half_diagonal(instances)), cell * HALF_DIAGONAL);
             if (far) {
-                const double widen = d.far_cell * HALF_DIAGONAL;
                 s.range = {static_cast<float>(std::max(0.0, d.near - widen)), static_cast<float>(d.mid + widen), band, band};
                 s.shadows = engine::render::ShadowCasting::on;
             } else {
-                s.range = {0.0F, static_cast<float>(d.near + d.near_cell * HALF_DIAGONAL), 0.0F, band};
+                s.range = {0.0F, static_cast<float>(d.near + widen), 0.0F, band};
                 s.shadows = shadow ? engine::render::ShadowCasting::shadows_only : engine::render::ShadowCasting::off;
             }
         }
         if (!s.mesh) continue;
-        std::vector<LadderInstance> instances;
-        instances.reserve(g.transforms.size());
-        for (size_t i = 0; i < g.transforms.size(); ++i)
-            instances.push_back({g.transforms[i], i < g.custom.size() ? g.custom[i] : glm::vec4(0.0F)});
         trees->emplace_child<QuayLadderGroup>(g.name, std::move(s), std::move(instances));
     }
 }

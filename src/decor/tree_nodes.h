@@ -3,7 +3,8 @@
 // groups the tree layer placed (TileNode::dressing()), under the tile's child "Trees", each with
 // its level's reach: near trees and their shadow-only copies to the near distance, far trees
 // from there to the middle one, the shared impostor cards from there to the impostor reach.
-// A group's reach is measured to its box centre, so it is widened by half its cell's diagonal.
+// A group's reach is measured to its box centre, so it is widened by half its own trees' box
+// diagonal (no more than its cell's).
 
 #include "engine/scene3d/node3d.h"
 #include "src/decor/tree_layer.h"
@@ -18,6 +19,8 @@ class TreeNodes {
 public:
     // Adds the nodes once per tile (nothing when its "Trees" child already holds them).
     static void build(engine::map::TileNode& tile, const TreeDistances& distances);
+    // The same for any node standing at a tile's corner, from the groups placed for it.
+    static void build(engine::Node3D& tile, const engine::map::TileDressing& dressing, const TreeDistances& distances);
 };
 
 }  // namespace game

@@ -81,7 +81,7 @@ const std::array<ViewpointRow, ViewpointsData::COUNT> ViewpointsData::ROWS = {{
     {"cathedrale_sud", -1.5499622, 47.2177392, 1.7, 336.6, 10.0, R"({"fov":40.0})"},
     {"cathedrale_chevet", -1.5495445, 47.2188315, 1.7, 240.0, 10.0, R"({"fov":60.0})"},
     {"cathedrale_aerien", -1.5528325, 47.2169564, 110.0, 50.0, -25.0, R"({"fov":60.0})"},
-    {"cours_saint_pierre", -1.5484, 47.2175, 1.7, 5.0, 2.0, R"({"fov":50.0})"},
+    {"cours_saint_pierre", -1.5484, 47.217446, 1.7, 5.0, 2.0, R"({"fov":50.0})"},
     {"cours_saint_pierre_aerien", -1.5487674, 47.2160845, 70.0, 10.0, -25.0, R"({"fov":80.0})"},
     {"place_foch_colonne", -1.5487558, 47.2184683, 1.7, 10.0, 15.0, R"({"fov":45.0})"},
     {"cours_saint_andre", -1.548, 47.2212, 1.7, 185.0, 2.0, R"({"fov":50.0})"},

@@ -428,6 +428,37 @@ RegionLook look_of(const engine::io::Image& img, const Region& r) {
     return out;
 }
 
+// Share of the green pixels (green above red and blue) in the rows [top, bottom) of a picture,
+// as fractions of its height.
+double green_share(const engine::io::Image& img, double top, double bottom) {
+    int green = 0, n = 0;
+    for (int y = static_cast<int>(top * img.height); y < static_cast<int>(bottom * img.height); y += 2) {
+        for (int x = 0; x < img.width; x += 2) {
+            const Rgb c = pixel(img, x, y);
+            green += c.g > c.r + 8.0 && c.g > c.b + 8.0 ? 1 : 0;
+            ++n;
+        }
+    }
+    return n > 0 ? static_cast<double>(green) / n : 0.0;
+}
+
+// A summer and a late-autumn picture of one view of trees over a lawn: above the street (rows
+// 0 to 0.55) the autumn one is less green, by at least `drop`; below, the lawn keeps its green
+// (within 0.05 of the summer share, and over half of it green in both).
+int check_seasons(const char* summer_path, const char* autumn_path, double drop) {
+    constexpr double STREET = 0.55;
+    const auto summer = engine::io::read_png(summer_path, "capture_check", 3);
+    const auto autumn = engine::io::read_png(autumn_path, "capture_check", 3);
+    if (!summer || !autumn) return fail("image illisible") ? 0 : 1;
+    const double su = green_share(*summer, 0.0, STREET), au = green_share(*autumn, 0.0, STREET);
+    const double sl = green_share(*summer, STREET, 1.0), al = green_share(*autumn, STREET, 1.0);
+    std::printf("vert au-dessus de la rue : %.2f puis %.2f (au moins %.2f de moins attendu)\n", su, au, drop);
+    std::printf("vert de la pelouse : %.2f puis %.2f\n", sl, al);
+    const bool barer = au <= su - drop || fail("les arbres de la seconde image ne sont pas moins verts");
+    const bool lawn = (sl > 0.5 && al > 0.5 && al >= sl - 0.05) || fail("la pelouse n'est pas aussi verte");
+    return barer && lawn ? 0 : 1;
+}
+
 int check_ground(const char* path, double min_share) {
     const auto img = engine::io::read_png(path, "capture_check", 3);
     if (!img) return fail("image illisible") ? 0 : 1;
@@ -457,6 +488,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--tuiles") return check_tiled_roofs(argv[2], std::atoi(argv[3]));
     if (argc == 5 && std::string(argv[1]) == "--stries") return check_streaks(argv[2], argv[3], std::atoi(argv[4]));
     if (argc == 5 && std::string(argv[1]) == "--plus-sombre") return check_darker(argv[2], argv[3], std::atof(argv[4]));
+    if (argc == 5 && std::string(argv[1]) == "--saisons") return check_seasons(argv[2], argv[3], std::atof(argv[4]));
     if (argc == 5 && std::string(argv[1]) == "--plus-bleu") return check_bluer(argv[2], argv[3], std::atof(argv[4]));
     if (argc == 4 && std::string(argv[1]) == "--minicarte") return check_minimap(argv[2], argv[3]);
     if (argc == 4 && std::string(argv[1]) == "--clairs") return check_not_washed_out(argv[2], std::atof(argv[3]));

@@ -26,6 +26,10 @@ constexpr double SQUARE_STEP = 13.0;    // m between the places weighed around a
 constexpr double WATER_GAP = 2.0;       // m from an item to the water
 constexpr double POLE_REACH = 8.0;      // m a stop's pole may move to find its place
 constexpr double STAND_REACH = 1.5;     // m a bike stand may move out of its row
+// m along the pavement an item moves, nearest first, when a trunk, a lamp or a parked car
+// stands in its place: on a street lined with trees the place weighed falls on a trunk's
+// room more often than not.
+constexpr std::array<double, 7> ALONG_SHIFTS = {0.0, 1.0, -1.0, 2.0, -2.0, 3.0, -3.0};
 
 double bearing(Vec2 v) {
     const double b = std::atan2(v.x, -v.z) * 180.0 / std::numbers::pi;
@@ -254,7 +258,9 @@ public:
                     if (along.length() < 0.5) continue;
                     const Vec2 out = along.left() * side;  // from the road to the pavement
                     const std::uint64_t h = draw(r.info.id, side_key, static_cast<std::uint64_t>(station));
-                    street_place(mix, static_cast<int>(h % 100U), h >> 8U, centre, along, out, half);
+                    // The item may move along, but not into the crossings at the street's ends.
+                    const Room room{s - 0.5 * STREET_END, len - 0.5 * STREET_END - s};
+                    street_place(mix, static_cast<int>(h % 100U), h >> 8U, {centre, along, out, half, room});
                 }
             }
         }
@@ -297,19 +303,45 @@ private:
         return ground_.clearance().to_carriageway(p + n * 0.5) < ground_.clearance().to_carriageway(p - n * 0.5) ? n : n * -1.0;
     }
 
-    void street_place(const StreetMix& m, int roll, std::uint64_t more, Vec2 centre, Vec2 along, Vec2 out, double half) {
-        const Vec2 kerb = centre + out * half;  // the road's edge on this side
-        const double face = bearing(out * -1.0);
+    // How far an item may move back and ahead along its street.
+    struct Room {
+        double back = 0.0;
+        double ahead = 0.0;
+    };
+    // A place weighed along a pavement: the street's centre there, its direction, the way from
+    // the road to the pavement, the road's half width and the room along.
+    struct Station {
+        Vec2 centre;
+        Vec2 along;
+        Vec2 out;
+        double half = 0.0;
+        Room room;
+    };
+
+    // Lays the item at p or, when that place is taken, at the nearest shift along the pavement
+    // that fits within the room.
+    bool lay_along(FurnitureKind kind, Vec2 p, const Station& st, double face) {
+        for (const double shift : ALONG_SHIFTS) {
+            if (shift < -st.room.back || shift > st.room.ahead) continue;
+            if (ground_.lay(out_, kind, p + st.along * shift, st.along, face)) return true;
+        }
+        return false;
+    }
+
+    void street_place(const StreetMix& m, int roll, std::uint64_t more, const Station& st) {
+        const Vec2 kerb = st.centre + st.out * st.half;  // the road's edge on this side
+        const Vec2 along = st.along;
+        const double face = bearing(st.out * -1.0);
         const auto at = [&](FurnitureKind kind, double depth_gap) {
-            return kerb + out * (item_extent(kind).half_depth + ROAD_GAP + depth_gap);
+            return kerb + st.out * (item_extent(kind).half_depth + ROAD_GAP + depth_gap);
         };
         int limit = m.bench;
         if (roll < limit) {
-            (void)ground_.lay(out_, FurnitureKind::bench, at(FurnitureKind::bench, 0.6), along, face);
+            (void)lay_along(FurnitureKind::bench, at(FurnitureKind::bench, 0.6), st, face);
             return;
         }
         if (roll < (limit += m.bin)) {
-            (void)ground_.lay(out_, FurnitureKind::litter_bin, at(FurnitureKind::litter_bin, 0.3), along, face);
+            (void)lay_along(FurnitureKind::litter_bin, at(FurnitureKind::litter_bin, 0.3), st, face);
             return;
         }
         if (roll < (limit += m.bollards)) {
@@ -320,21 +352,21 @@ private:
             return;
         }
         if (roll < (limit += m.poster)) {
-            (void)ground_.lay(out_, FurnitureKind::poster_panel, at(FurnitureKind::poster_panel, 0.8), along, face);
+            (void)lay_along(FurnitureKind::poster_panel, at(FurnitureKind::poster_panel, 0.8), st, face);
             return;
         }
         if (roll < (limit += m.column)) {
-            (void)ground_.lay(out_, FurnitureKind::advertising_column, at(FurnitureKind::advertising_column, 0.8), along, face);
+            (void)lay_along(FurnitureKind::advertising_column, at(FurnitureKind::advertising_column, 0.8), st, face);
             return;
         }
         if (roll < (limit += m.hydrant)) {
-            (void)ground_.lay(out_, FurnitureKind::fire_hydrant, at(FurnitureKind::fire_hydrant, 0.3), along, face);
+            (void)lay_along(FurnitureKind::fire_hydrant, at(FurnitureKind::fire_hydrant, 0.3), st, face);
             return;
         }
         if (roll < (limit += m.cabinet)) {
             // Against the back of the pavement where it is wide enough, else beside the kerb.
             for (const double gap : {2.0, 1.2, 0.5}) {
-                if (ground_.lay(out_, FurnitureKind::street_cabinet, at(FurnitureKind::street_cabinet, gap), along, face)) return;
+                if (lay_along(FurnitureKind::street_cabinet, at(FurnitureKind::street_cabinet, gap), st, face)) return;
             }
         }
     }

@@ -1,24 +1,23 @@
-// The tile's furniture and lamp layers on the demo city's densest tile (place du Commerce), as
-// a map worker runs them, the point sets already loaded: goal ≤ 3 ms per tile. "groups" and
-// "lamps" count what the layers hand the map.
+// The tile's furniture and lamp layers on the demo tile with the most furniture items, as a map
+// worker runs them, the point sets already loaded: goal ≤ 3 ms per tile. "groups" and "lamps"
+// count what the layers hand the map.
 
-#include <filesystem>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/src/decor/busiest_tile.h"
 #include "bench/src/demo_city.h"
-#include "engine/map/map_streamer.h"
-#include "engine/map/tile_reader.h"
 #include "src/decor/tile_dressing_layers.h"
 #include "src/systems/furniture_data.h"
 
 namespace {
 
 void BM_FurnitureAndLampLayers(benchmark::State& state) {
-    constexpr int CX = 32484, CY = 22993;
-    const auto tile = engine::map::read_tile_file(
-        engine::map::MapStreamer::tile_file(std::filesystem::path(BRUMALINE_DATA_DIR) / "tiles3d/twm", CX, CY));
-    if (!tile || !bench::use_demo_city() || !game::FurnitureData::get_set(game::FurnitureData::LAMPS)) {
+    static const bench::BusiestTile busiest = bench::busiest_tile([](const engine::map::TileData& t) { return t.furniture.size(); });
+    const engine::map::TileData* tile = &busiest.data;
+    const int CX = busiest.cx, CY = busiest.cy;
+    if (tile->furniture.empty() || !bench::use_demo_city() || !game::FurnitureData::get_set(game::FurnitureData::LAMPS)) {
         state.SkipWithError("ville de démonstration non générée");
         return;
     }
@@ -38,6 +37,7 @@ void BM_FurnitureAndLampLayers(benchmark::State& state) {
     state.counters["groups"] = static_cast<double>(groups);
     state.counters["lamps"] = static_cast<double>(lamps);
     state.counters["items"] = static_cast<double>(tile->furniture.size());
+    state.SetLabel(std::to_string(CX) + "_" + std::to_string(CY));
 }
 BENCHMARK(BM_FurnitureAndLampLayers)->Unit(benchmark::kMillisecond);
 

@@ -3,11 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <optional>
-
+#include "bench/src/decor/busiest_tile.h"
 #include "engine/map/dressing_layers.h"
-#include "engine/map/tile_reader.h"
 #include "src/decor/leaf_litter.h"
 #include "src/decor/tree_layer.h"
 #include "src/decor/tree_models.h"
@@ -16,15 +13,8 @@ namespace {
 
 // The demo tile with the most trees, read once.
 const engine::map::TileData& busiest_tile() {
-    static const engine::map::TileData tile = [] {
-        engine::map::TileData best;
-        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(BRUMALINE_DATA_DIR) / "tiles3d/twm")) {
-            std::optional<engine::map::TileData> t = engine::map::read_tile_file(entry.path());
-            if (t && t->trees.size() > best.trees.size()) best = std::move(*t);
-        }
-        return best;
-    }();
-    return tile;
+    static const bench::BusiestTile tile = bench::busiest_tile([](const engine::map::TileData& t) { return t.trees.size(); });
+    return tile.data;
 }
 
 void BM_TreeLayerBusiestTile(benchmark::State& state) {

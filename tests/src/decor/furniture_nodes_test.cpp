@@ -3,6 +3,7 @@
 
 #include "src/decor/furniture_nodes.h"
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/map/dressing_layers.h"
+#include "engine/map/map_coords.h"
 #include "engine/scene3d/collision_shape3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "src/decor/street_lights.h"
@@ -102,7 +104,7 @@ TEST_F(FurnitureNodesTest, GroupsAreCutIntoCellsWithTheirModelsMeshesAndReachSca
     dressing.groups.push_back(group("unknown_lod0", {{5, 0, 5}}));
     FurnitureNodes::build(tile, dressing, FurnitureQuality::LOW);
 
-    const float widen = static_cast<float>(FurnitureNodes::CELL) * 0.7072F;
+    const float widen = 0.5F * glm::length(glm::vec2(10.0F, 20.0F));  // the first cell's box, (10, 10) to (20, 30)
     const auto near = cells("bench_steel_bars_lod0");
     ASSERT_EQ(near.size(), 2U);  // x 10 and 20 share the first cell, x 100 is in the next
     EXPECT_EQ(near[0]->instances().size(), 2U);
@@ -120,7 +122,8 @@ TEST_F(FurnitureNodesTest, GroupsAreCutIntoCellsWithTheirModelsMeshesAndReachSca
     const auto globe = cells("globe");
     ASSERT_EQ(globe.size(), 1U);
     EXPECT_EQ(globe[0]->settings().mesh, LampModels::mesh(LampModels::GLOBE));
-    EXPECT_NEAR(globe[0]->settings().range.end, 300.0F + widen, 1e-3);  // the profile's lamp reach
+    EXPECT_NEAR(globe[0]->settings().range.end, 300.0F, 1e-3);  // the profile's lamp reach, one lamp's box
+
     EXPECT_FLOAT_EQ(globe[0]->instances()[0].custom.w, 2.0F);
     EXPECT_TRUE(cells("unknown_lod0").empty());
 
@@ -128,6 +131,31 @@ TEST_F(FurnitureNodesTest, GroupsAreCutIntoCellsWithTheirModelsMeshesAndReachSca
     const size_t children = tile.find_child(engine::map::FURNITURE_NODE)->child_count();
     FurnitureNodes::build(tile, dressing, FurnitureQuality::LOW);
     EXPECT_EQ(tile.find_child(engine::map::FURNITURE_NODE)->child_count(), children);
+}
+
+TEST_F(FurnitureNodesTest, CellsFollowTheReachAndASplitThatBuysNothingIsNotMade) {
+    engine::map::TileDressing dressing;
+    // Two bins astride a 64 m border, 10 m apart: one node whose box is theirs.
+    dressing.groups.push_back(group("basket_cylinder_lod0", {{60, 0, 5}, {70, 0, 5}}));
+    // Lamps of a 400 m reach, 100 m apart along x: cut by thirds of the tile, not by 64 m.
+    dressing.groups.push_back(group("globe", {{10, 0, 10}, {110, 0, 10}, {210, 0, 10}, {310, 0, 10}}));
+    FurnitureNodes::build(tile, dressing, FurnitureQuality::DESKTOP);
+
+    const auto bins = cells("basket_cylinder_lod0");
+    ASSERT_EQ(bins.size(), 1U);
+    EXPECT_EQ(bins[0]->instances().size(), 2U);
+    EXPECT_NEAR(bins[0]->settings().range.end, 25.0F + 5.0F, 1e-3);
+
+    const auto lamps = cells("globe");
+    const double third = engine::map::TILE_SIZE / 3.0;  // 138.5 m
+    ASSERT_EQ(lamps.size(), 3U);                        // x 10 and 110; 210; 310
+    EXPECT_EQ(lamps[0]->instances().size(), 2U);
+    for (const QuayLadderGroup* g : lamps) {
+        const float x0 = g->instances().front().transform[3].x;
+        const float x1 = g->instances().back().transform[3].x;
+        EXPECT_EQ(std::floor(x0 / third), std::floor(x1 / third));
+        EXPECT_NEAR(g->settings().range.end, 400.0F + 0.5F * (x1 - x0), 1e-3);
+    }
 }
 
 TEST_F(FurnitureNodesTest, LampHeadsAreRegisteredInTheWorldWithTheirKindOfLight) {

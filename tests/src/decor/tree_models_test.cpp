@@ -6,8 +6,13 @@
 #include <thread>
 #include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/os/user_args.h"
+#include "engine/map/dressing_layers.h"
 #include "src/decor/tree_impostors.h"
+#include "src/decor/tree_nodes.h"
+#include "src/systems/quay_ladder_group.h"
 #include "src/decor/tree_models.h"
 #include "src/decor/tree_shaders.h"
 #include "src/systems/furniture_quality.h"
@@ -283,6 +288,35 @@ TEST_F(TreeImpostorsTest, SharedCardAndSlotArrays) {
     EXPECT_FLOAT_EQ(value<float>(m, "season_bares_6"), 0.0F);  // conifer
     EXPECT_FLOAT_EQ(value<float>(m, "season_turn"), static_cast<float>(Season::leaf_turn(1.0)));
     EXPECT_EQ(TreeShaders::path_of(server->material_get_shader(m)), TreeShaders::IMPOSTOR);
+}
+
+// The reach of a tile's tree groups: each widened by its own trees' box, at most its cell's.
+TEST_F(TreeModelsMeshTest, TreeNodesWidenEachGroupByItsOwnTrees) {
+    const std::string plane(TreeModels::species(sp::PLANE).name);
+    const auto group = [](std::string name, std::vector<glm::vec3> at) {
+        engine::map::DressingGroup g{engine::map::TREES_NODE, std::move(name), {}, {}};
+        for (const glm::vec3& p : at) g.transforms.push_back(glm::translate(glm::mat4(1.0F), p));
+        return g;
+    };
+    engine::map::TileDressing dressing;
+    dressing.groups.push_back(group(plane + "_lod0_0_0", {{10, 0, 10}, {20, 0, 10}}));    // 10 m apart
+    dressing.groups.push_back(group(plane + "_ombre_0_0", {{10, 0, 10}, {20, 0, 10}}));
+    dressing.groups.push_back(group(plane + "_loin_0_0", {{30, 0, 30}}));                 // one tree
+    dressing.groups.push_back(group(plane + "_loin_1_1", {{130, 0, 130}, {430, 0, 430}}));  // wider than its cell
+    const TreeDistances d;  // near 70, mid 250, cells 64 and 128 m
+    engine::Node3D tile("tile");
+    TreeNodes::build(tile, dressing, d);
+
+    const auto range_of = [&tile](const std::string& name) {
+        const auto* g = dynamic_cast<const QuayLadderGroup*>(tile.find_child(engine::map::TREES_NODE)->find_child(name));
+        return g ? g->settings().range : engine::render::VisibilityRange{-1.0F, -1.0F};
+    };
+    EXPECT_FLOAT_EQ(range_of(plane + "_lod0_0_0").end, 75.0F);
+    EXPECT_FLOAT_EQ(range_of(plane + "_ombre_0_0").end, 75.0F);
+    EXPECT_FLOAT_EQ(range_of(plane + "_loin_0_0").begin, 70.0F);
+    EXPECT_FLOAT_EQ(range_of(plane + "_loin_0_0").end, 250.0F);
+    EXPECT_NEAR(range_of(plane + "_loin_1_1").end, 250.0 + 128.0 * 0.7072, 1e-3);
+    EXPECT_FLOAT_EQ(range_of(plane + "_loin_1_1").begin, 0.0F);
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+#include "src/decor/scenarios/dressing_draw_calls.h"
+
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/map/dressing_layers.h"
+#include "engine/map/map_streamer.h"
+#include "engine/map/tile_node.h"
+#include "engine/render/render_server.h"
+#include "engine/scene3d/camera3d.h"
+#include "engine/scene3d/world3d.h"
+#include "src/essais/capture_director.h"
+#include "src/essais/scenario_launcher.h"
+#include "src/systems/furniture_quality.h"
+#include "src/systems/terrain_manager.h"
+#include "src/world/viewpoints_data.h"
+
+namespace game {
+namespace {
+
+struct Calls {
+    int view = 0;
+    int shadows = 0;
+};
+
+Calls calls_of(const std::array<int, 6>& c) { return {c[0], c[3]}; }
+
+double number(const engine::io::Json& vp, const char* key) {
+    const auto it = vp.find(key);
+    return it != vp.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
+// The camera of a viewpoint as the capture director places it.
+engine::Transform3D view_of(const engine::io::Json& vp, glm::dvec2 xz) {
+    const double ground = CaptureDirector::standing_height(TerrainManager::get_height_at({xz.x, 0.0, xz.y}), vp);
+    const glm::vec3 e = CaptureDirector::camera_rotation(number(vp, "yaw"), number(vp, "pitch"));
+    engine::Transform3D t;
+    t.origin = glm::vec3(static_cast<float>(xz.x), static_cast<float>(ground + number(vp, "alt")), static_cast<float>(xz.y));
+    t.basis = glm::mat3(glm::rotate(glm::mat4(1.0F), e.y, {0, 1, 0}) * glm::rotate(glm::mat4(1.0F), e.x, {1, 0, 0}));
+    return t;
+}
+
+// The tiles' children of that name, shown or hidden.
+void show_all(engine::map::MapStreamer& map, const char* child, bool shown) {
+    for (engine::map::TileNode* tile : map.tiles()) {
+        if (auto* n = dynamic_cast<engine::Node3D*>(tile->find_child(child))) n->set_visible(shown);
+    }
+}
+
+}  // namespace
+
+engine::Task<void> DressingDrawCalls::run(ScenarioLauncher& r) {
+    engine::render::RenderServer* rs = engine::World3D::current().render;
+    if (!rs || !rs->is_gl()) {
+        engine::log::report("appels_mobilier : mesure avec rendu seulement (SDL_VIDEODRIVER=offscreen), rien à faire sans affichage");
+        co_return;
+    }
+    engine::SceneTree& tree = *r.tree();
+    engine::render::CameraSettings settings;
+    settings.far = 2000.0F;
+    const engine::ObjectRef<engine::Camera3D> camera(tree.root()->emplace_child<engine::Camera3D>("CameraAppels", settings));
+    const std::string quality = FurnitureQuality::preset();
+    for (const std::string_view id : VIEWS) {
+        const engine::io::Json* vp = ViewpointsData::find(id);
+        if (!r._check(vp != nullptr, engine::format("point de vue %.*s", static_cast<int>(id.size()), id.data()))) co_return;
+        const glm::dvec2 xz = TerrainManager::gps_to_world(number(*vp, "lon"), number(*vp, "lat"));
+        const bool built = co_await r._wait_area(xz, AREA, std::string(id));
+        if (!built || !camera) co_return;
+        engine::render::CameraSettings s = camera->settings();
+        const auto fov = vp->find("fov");
+        if (fov != vp->end() && fov->is_number()) s.fov = fov->get<float>();
+        camera->set_settings(s);
+        camera->set_global_transform(view_of(*vp, xz));
+        camera->make_current();
+        co_await r._wait_sim(SETTLE);
+        engine::map::MapStreamer* map = r._map();
+        if (!r._check(map != nullptr, "carte")) co_return;
+        const Calls all = calls_of(co_await r._frame_counts());
+        show_all(*map, engine::map::FURNITURE_NODE, false);
+        const Calls no_furniture = calls_of(co_await r._frame_counts());
+        show_all(*map, engine::map::FURNITURE_NODE, true);
+        show_all(*map, engine::map::TREES_NODE, false);
+        const Calls no_trees = calls_of(co_await r._frame_counts());
+        show_all(*map, engine::map::TREES_NODE, true);
+        const int fv = all.view - no_furniture.view, fs = all.shadows - no_furniture.shadows;
+        const int tv = all.view - no_trees.view, ts = all.shadows - no_trees.shadows;
+        engine::log::report(engine::format("APPELS_MOBILIER %.*s : mobilier %d (vue %d, ombres %d), arbres %d (vue %d, ombres %d), total %d, qualité %s",
+                                           static_cast<int>(id.size()), id.data(), fv + fs, fv, fs, tv + ts, tv, ts,
+                                           all.view + all.shadows, quality.empty() ? "?" : quality.c_str()));
+        r._check(all.view > 0, engine::format("%.*s dessinée", static_cast<int>(id.size()), id.data()));
+    }
+    if (camera) camera->queue_free();
+}
+
+}  // namespace game
