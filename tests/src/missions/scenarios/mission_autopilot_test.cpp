@@ -1,0 +1,408 @@
+// The mission autopilot on the stand-alone world: a fake port that moves the world's player and
+// cars at once, with its waits run by a scene tree while the engine steps.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <numbers>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/scene_tree.h"
+#include "src/missions/moteur/objectives/obj_choice.h"
+#include "src/missions/moteur/objectives/obj_photo.h"
+#include "src/missions/scenarios/mission_autopilot.h"
+#include "tests/src/missions/step_fixture.h"
+
+namespace game::missions {
+namespace {
+
+constexpr double TICK = 1.0 / 60.0;
+
+class FakePort : public AutopilotPort {
+public:
+    FakePort(MissionWorld& world, MissionEngine& engine) : world_(world), engine_(engine) {}
+
+    bool check(bool condition, std::string_view label) override {
+        (condition ? passed : failed).emplace_back(label);
+        return condition;
+    }
+    void print(std::string_view line) override { printed.emplace_back(line); }
+    [[nodiscard]] bool headless() const override { return true; }
+    engine::Task<bool> wait_area(glm::dvec2 /*at*/, double /*radius*/, std::string label) override {
+        areas.push_back(std::move(label));
+        co_return true;
+    }
+    engine::Task<void> wait_seconds(double seconds) override { co_await engine::seconds(seconds); }
+    engine::Task<void> wait_ticks(int ticks) override {
+        for (int i = 0; i < ticks; ++i) co_await engine::physics_frame();
+    }
+    engine::Task<void> wait_frame() override { co_await engine::next_frame(); }
+    engine::Task<bool> wait_until(std::function<bool()> predicate, double seconds) override {
+        for (double t = 0.0; t < seconds; t += TICK) {
+            if (predicate()) co_return true;
+            co_await engine::physics_frame();
+        }
+        co_return predicate();
+    }
+    engine::Task<void> witness(NodeRef /*car*/, NodeRef /*person*/, std::string name) override {
+        shots.push_back(std::move(name));
+        co_return;
+    }
+    void place_player(glm::dvec2 xz) override {
+        world_.pos = xz;
+        placed.push_back(xz);
+    }
+    void place_player_at(glm::dvec3 position) override { place_player({position.x, position.z}); }
+    void face_player(glm::dvec2 /*toward*/) override {}
+    [[nodiscard]] bool is_driving() const override { return static_cast<bool>(world_.car); }
+    void exit_vehicle() override {
+        world_.car = {};
+        world_.vehicle = {};
+    }
+    void enter_vehicle(NodeRef vehicle) override {
+        world_.vehicle = vehicle;
+        if (vehicle != heli) world_.car = vehicle;
+    }
+    void press_interact() override {
+        ++presses;
+        (void)engine_.interact(world_.pos);
+    }
+    void place_car(NodeRef car, glm::dvec2 xz, glm::dvec2 dir) override {
+        testing::StepFixture::move(car, xz);
+        poses[car.object_id()] = CarPose{xz, dir};
+        world_.velocities[car.object_id()] = glm::dvec3(0.0);
+        if (car == world_.car) world_.pos = xz;
+    }
+    [[nodiscard]] NodeRef test_car() override { return spare_car; }
+    [[nodiscard]] NodeRef nearest_free_car(glm::dvec2 /*from*/, double /*radius*/) const override { return free_car; }
+    [[nodiscard]] std::optional<EdgeFrame> edge_at(int64_t edge, double s) const override {
+        // Edge 7 runs east from (100, 0), 8 m wide.
+        if (edge != 7) return std::nullopt;
+        return EdgeFrame{{100.0 + s, 0.0}, {1.0, 0.0}, 4.0};
+    }
+    [[nodiscard]] bool over_water(glm::dvec2 xz) const override { return xz.x < 0.0; }
+    void top_up(int64_t cents) override {
+        world_.cents += cents;
+        top_ups.push_back(cents);
+    }
+    [[nodiscard]] NodeRef helicopter() const override { return heli; }
+    void reset_helicopter() override {}
+    void drop_helicopter(glm::dvec2 /*xz*/, double /*height*/) override { ++drops; }
+    void hold_heli_down(bool held) override {
+        heli_down = held;
+        if (held) ++held_ticks;
+    }
+    [[nodiscard]] bool has_bike_share() const override { return false; }
+    [[nodiscard]] NodeRef take_nearest_bike(double /*radius*/) override { return {}; }
+
+    std::vector<std::string> passed;
+    std::vector<std::string> failed;
+    std::vector<std::string> printed;
+    std::vector<std::string> areas;
+    std::vector<std::string> shots;
+    std::vector<glm::dvec2> placed;
+    std::map<engine::ObjectId, CarPose> poses;
+    std::vector<int64_t> top_ups;
+    NodeRef spare_car;
+    NodeRef free_car;
+    NodeRef heli;
+    int presses = 0;
+    int drops = 0;
+    int held_ticks = 0;
+    bool heli_down = false;
+
+private:
+    MissionWorld& world_;
+    MissionEngine& engine_;
+};
+
+struct MissionAutopilotTest : testing::StepFixture {
+    MissionAutopilotTest() : port(world, *engine) {
+        pilot = tree.root()->emplace_child<engine::Node>("Pilote");
+        add_place("loin", {5000, 5000});
+    }
+    // A last step that stays running, so the run is still there to read.
+    static Json hold() { return Json{{"type", "aller_a"}, {"lieu", "loin"}}; }
+
+    // Plays the current step to the end of its moves, the engine stepping meanwhile; false when
+    // the play had not ended after `seconds` of game time.
+    bool drive(double seconds = 60.0) {
+        MissionRun* run = engine->current();
+        if (run == nullptr) return false;
+        bool done = false;
+        pilot->start([](FakePort* p, MissionEngine* e, MissionRun* r, bool* fin) -> engine::Task<void> {
+            co_await MissionAutopilot::drive(*p, *e, *r);
+            *fin = true;
+        }(&port, engine.get(), run, &done));
+        for (double t = 0.0; t < seconds && !done; t += TICK) {
+            tree.iteration(TICK);
+            engine->step(TICK);
+        }
+        return done;
+    }
+    [[nodiscard]] bool failed(std::string_view label) const {
+        return std::find(port.failed.begin(), port.failed.end(), label) != port.failed.end();
+    }
+
+    engine::SceneTree tree;
+    engine::Node* pilot = nullptr;
+    FakePort port;
+};
+
+TEST_F(MissionAutopilotTest, AStepTypeOutsideTheTableIsNotPlayed) {
+    add_place("quai", {40, 0});
+    ASSERT_TRUE(play(Json::array({{{"type", "aller_a"}, {"lieu", "quai"}}})));
+    MissionRun* run = engine->current();
+    bool done = false;
+    pilot->start([](FakePort* p, MissionEngine* e, MissionRun* r, bool* fin) -> engine::Task<void> {
+        Json step = Json::object();
+        step["type"] = "danser";
+        co_await MissionAutopilot::drive_objective(*p, *e, *r, std::move(step), r->objective.get());
+        *fin = true;
+    }(&port, engine.get(), run, &done));
+    tree.iteration(TICK);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(port.placed.empty());
+    EXPECT_TRUE(port.passed.empty() && port.failed.empty());
+    EXPECT_FALSE(MissionAutopilot::plays("danser"));
+}
+
+TEST_F(MissionAutopilotTest, WalkingToAPlaceReachesIt) {
+    add_place("quai", {40, 10});
+    ASSERT_TRUE(play(Json::array({{{"type", "aller_a"}, {"lieu", "quai"}}, hold()})));
+    ASSERT_TRUE(drive());
+    ASSERT_EQ(port.areas.size(), 1U);
+    EXPECT_EQ(port.areas[0], "à pied (40, 10)");
+    frames(3);
+    EXPECT_EQ(engine->current()->step_index, 1);
+}
+
+TEST_F(MissionAutopilotTest, TheTestChoiceNamesTheOptionAndTheLastMatchWins) {
+    const Json step = {{"id", "q"}, {"options", {{{"id", "oui"}}, {{"id", "non"}}, {{"id", "oui"}}}}};
+    struct Case {
+        Json definition;
+        int index;
+    };
+    const std::vector<Case> cases = {
+        {Json::object(), 0},
+        {Json{{"test", {{"choix", {{"autre", "non"}}}}}}, 0},
+        {Json{{"test", {{"choix", {{"q", "absent"}}}}}}, 0},
+        {Json{{"test", {{"choix", {{"q", "non"}}}}}}, 1},
+        {Json{{"test", {{"choix", {{"q", "oui"}}}}}}, 2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MissionAutopilot::choice_index(c.definition, step), c.index) << c.definition.dump();
+}
+
+TEST_F(MissionAutopilotTest, AChoiceStepIsAnsweredFromTheTestBlock) {
+    catalogue.add(Json{{"id", "M02"}, {"titre", "Choix"}, {"publics", {"tout_public"}},
+                       {"test", {{"choix", {{"q", "non"}}}}},
+                       {"etapes", {{{"id", "q"}, {"type", "choix"}, {"options", {{{"id", "oui"}, {"texte", "Oui"}},
+                                                                                   {{"id", "non"}, {"texte", "Non"}}}}},
+                                   {{"id", "fin"}, {"type", "aller_a"}, {"lieu", "loin"}}}}});
+    ASSERT_TRUE(engine->start("M02"));
+    auto* choice = dynamic_cast<ObjChoice*>(engine->current()->objective.get());
+    ASSERT_NE(choice, nullptr);
+    ASSERT_TRUE(drive());
+    EXPECT_EQ(choice->chosen, 1);
+}
+
+TEST_F(MissionAutopilotTest, PayingTopsUpOnlyWhatTheWalletLacks) {
+    struct Case {
+        int64_t balance;
+        int64_t top_up;
+    };
+    for (const Case c : {Case{200, 300}, Case{900, 0}, Case{500, 0}}) {
+        world.cents = c.balance;
+        ASSERT_TRUE(play(Json::array({{{"type", "payer"}, {"centimes", 500}}, hold()})));
+        ASSERT_TRUE(drive());
+        const int64_t advance = whole_of(engine->current()->facts, MissionAutopilot::ADVANCE_FACT);
+        EXPECT_EQ(advance, c.top_up) << c.balance;
+        EXPECT_EQ(port.top_ups.empty() ? 0 : port.top_ups.back(), c.top_up) << c.balance;
+        // Woken, the engine pays at its next update rather than after its wake period.
+        engine->step(0.0);
+        EXPECT_EQ(engine->current()->step_index, 1) << c.balance;
+        EXPECT_EQ(world.cents, c.balance + c.top_up - 500);
+        engine->abandon();
+        port.top_ups.clear();
+    }
+}
+
+TEST_F(MissionAutopilotTest, ACarDrivesToTheRoadSnapOnlyWhenItLiesNearThePoint) {
+    const Json point = {{"nom", "pont"}, {"xz", {100.0, 0.0}}, {"point", {{"edge", 2}, {"s", 1.0}}}};
+    const Json near = {{"xz", {100.0, 20.0}}, {"edge", 7}, {"s", 12.0}};
+    const Json far = {{"xz", {100.0, 43.0}}, {"edge", 7}, {"s", 12.0}};
+    glm::dvec2 xz;
+    const Json to_near = MissionAutopilot::pass_target(point, near, 30.0);  // 20 m ≤ 21 m
+    ASSERT_TRUE(xz_of(to_near, "xz", xz));
+    EXPECT_EQ(xz, glm::dvec2(100.0, 20.0));
+    EXPECT_EQ(whole_of(to_near["point"], "edge"), 7);
+    const Json to_far = MissionAutopilot::pass_target(point, far, 60.0);  // 43 m > 42 m
+    ASSERT_TRUE(xz_of(to_far, "xz", xz));
+    EXPECT_EQ(xz, glm::dvec2(100.0, 0.0));
+    EXPECT_FALSE(to_far.contains("point"));
+    EXPECT_FALSE(MissionAutopilot::pass_target(point, Json::object(), 60.0).contains("point"));
+}
+
+TEST_F(MissionAutopilotTest, ParkingSetsTheCarBeforeTheKerbPointOrSouthOfThePlace) {
+    const NodeRef car = make_car({0, 0});
+    // Kerb point 20 m along edge 7 (east from x = 100, half width 4): 6 m back, 2 m to its right.
+    MissionAutopilot::park(port, car, Json{{"xz", {120.0, 5.0}}, {"point", {{"edge", 7}, {"s", 20.0}}}});
+    CarPose pose = port.poses.at(car.object_id());
+    EXPECT_NEAR(pose.xz.x, 114.0, 1e-9);
+    EXPECT_NEAR(pose.xz.y, 2.0, 1e-9);
+    EXPECT_EQ(pose.dir, glm::dvec2(1.0, 0.0));
+    // Before the start of the edge: at its start.
+    MissionAutopilot::park(port, car, Json{{"xz", {102.0, 5.0}}, {"point", {{"edge", 7}, {"s", 2.0}}}});
+    EXPECT_NEAR(port.poses.at(car.object_id()).xz.x, 100.0, 1e-9);
+    // No kerb point, or one on an edge the road does not know.
+    for (const Json& place : {Json{{"xz", {30.0, 40.0}}}, Json{{"xz", {30.0, 40.0}}, {"point", {{"edge", 99}, {"s", 5.0}}}}}) {
+        MissionAutopilot::park(port, car, place);
+        pose = port.poses.at(car.object_id());
+        EXPECT_EQ(pose.xz, glm::dvec2(30.0, 46.0)) << place.dump();
+        EXPECT_EQ(pose.dir, glm::dvec2(0.0, -1.0)) << place.dump();
+    }
+}
+
+TEST_F(MissionAutopilotTest, AParkStepLeavesTheCarOnThePlaceAtItsBearingStill) {
+    add_place("place", {50, 60});
+    const NodeRef car = make_car({0, 0}, 8.0);
+    world.car = car;
+    world.vehicle = car;
+    ASSERT_TRUE(play(Json::array({{{"type", "se_garer"}, {"lieu", "place"}, {"cap", 90}}, hold()})));
+    ASSERT_TRUE(drive());
+    const CarPose pose = port.poses.at(car.object_id());
+    EXPECT_EQ(pose.xz, glm::dvec2(50.0, 60.0));
+    EXPECT_NEAR(pose.dir.x, 1.0, 1e-9);  // 90° is east
+    EXPECT_NEAR(pose.dir.y, 0.0, 1e-9);
+    EXPECT_EQ(world.velocities[car.object_id()], glm::dvec3(0.0));
+    EXPECT_TRUE(port.failed.empty());
+}
+
+TEST_F(MissionAutopilotTest, AParkStepOnFootFailsItsCheckAndMovesNothing) {
+    add_place("place", {50, 60});
+    ASSERT_TRUE(play(Json::array({{{"type", "se_garer"}, {"lieu", "place"}}})));
+    ASSERT_TRUE(drive());
+    EXPECT_TRUE(failed("au volant, vers la place"));
+    EXPECT_TRUE(port.poses.empty());
+}
+
+// Snaps every candidate onto a kerb the test chooses.
+class SnapWorld : public MissionWorld {
+public:
+    [[nodiscard]] Json snap_to_road(glm::dvec2 xz) const override {
+        ++asked;
+        const std::optional<glm::dvec2> to = snap(xz);
+        return to ? Json{{"xz", xz_json(*to)}} : Json::object();
+    }
+    std::function<std::optional<glm::dvec2>(glm::dvec2)> snap;
+    mutable int asked = 0;
+};
+
+TEST_F(MissionAutopilotTest, ARoadSpotAwayTurnsFromEastTowardSouthAndKeepsFarDryKerbs) {
+    SnapWorld roads;
+    const glm::dvec2 from(500.0, 0.0);
+    auto candidate = [from](int k) {
+        const double a = 0.4 + k * std::numbers::pi / 4.0;
+        return from + 100.0 * glm::dvec2(std::cos(a), std::sin(a));
+    };
+    glm::dvec2 xz;
+    // Every candidate on a kerb: the first.
+    roads.snap = [](glm::dvec2 p) { return std::optional<glm::dvec2>(p); };
+    ASSERT_TRUE(xz_of(MissionAutopilot::_road_away(roads, port, from, 100.0), "xz", xz));
+    EXPECT_NEAR(glm::distance(xz, candidate(0)), 0.0, 1e-9);
+    // The first snaps 79 m away (too near), the second lands at 80 m: kept.
+    roads.snap = [from, candidate](glm::dvec2 p) {
+        const glm::dvec2 d = glm::normalize(p - from);
+        return std::optional<glm::dvec2>(from + d * (glm::distance(p, candidate(0)) < 1e-6 ? 79.0 : 80.0));
+    };
+    ASSERT_TRUE(xz_of(MissionAutopilot::_road_away(roads, port, from, 100.0), "xz", xz));
+    EXPECT_NEAR(glm::distance(xz, from), 80.0, 1e-9);
+    EXPECT_GT(xz.y, 0.0);
+    // All over water (x < 0 in the fake), or no kerb at all: an empty record after eight tries.
+    roads.asked = 0;
+    roads.snap = [](glm::dvec2 p) { return std::optional<glm::dvec2>(glm::dvec2(-1.0, p.y)); };
+    EXPECT_TRUE(MissionAutopilot::_road_away(roads, port, glm::dvec2(0.0), 100.0).empty());
+    EXPECT_EQ(roads.asked, 8);
+    roads.snap = [](glm::dvec2) { return std::optional<glm::dvec2>(); };
+    EXPECT_TRUE(MissionAutopilot::_road_away(roads, port, from, 100.0).empty());
+}
+
+TEST_F(MissionAutopilotTest, ASwimSkipsABuoyOffWater) {
+    add_place("dry", {10, 0});
+    add_place("wet", {-30, 0});
+    add_place("quai", {-60, 0});
+    ASSERT_TRUE(play(Json::array({{{"type", "nager_jusqu_a"}, {"lieu", "quai"}, {"bouees", {"dry", "wet"}}},
+                                  hold()})));
+    ASSERT_TRUE(drive());
+    ASSERT_EQ(port.areas.size(), 3U);  // both buoys, then the walk ashore
+    ASSERT_GE(port.placed.size(), 1U);
+    EXPECT_EQ(port.placed.front(), glm::dvec2(-30.0, 0.0));
+    for (const glm::dvec2& xz : port.placed) EXPECT_NE(xz, glm::dvec2(10.0, 0.0));
+}
+
+TEST_F(MissionAutopilotTest, AHelicopterThatNeverLandsFailsAfterThirtySecondsWithTheKeyReleased) {
+    add_place("pose", {0, 80});
+    const NodeRef heli = make_car({0, 0}, 0.0, "helico");
+    port.heli = heli;
+    world.vehicle = heli;
+    ASSERT_TRUE(play(Json::array({{{"type", "se_poser"}, {"lieu", "pose"}}})));
+    ASSERT_TRUE(drive(40.0));
+    EXPECT_TRUE(failed("hélicoptère posé"));
+    EXPECT_FALSE(port.heli_down);
+    EXPECT_EQ(port.held_ticks, 30 * 60);
+    EXPECT_EQ(port.drops, 1);
+
+    // Landed on the fourth tick: the key is held four times and released.
+    engine->abandon();
+    port.held_ticks = 0;
+    port.drops = 0;
+    port.failed.clear();
+    ASSERT_TRUE(play(Json::array({{{"type", "se_poser"}, {"lieu", "pose"}}})));
+    world.landed_vehicles[heli.object_id()] = false;
+    bool done = false;
+    pilot->start([](FakePort* p, MissionEngine* e, MissionRun* r, bool* fin) -> engine::Task<void> {
+        co_await MissionAutopilot::drive(*p, *e, *r);
+        *fin = true;
+    }(&port, engine.get(), engine->current(), &done));
+    for (int i = 0; i < 600 && !done; ++i) {
+        if (port.held_ticks >= 4) world.landed_vehicles[heli.object_id()] = true;
+        tree.iteration(TICK);
+        engine->step(TICK);
+    }
+    EXPECT_TRUE(done);
+    EXPECT_EQ(port.held_ticks, 4);
+    EXPECT_FALSE(port.heli_down);
+    EXPECT_FALSE(failed("hélicoptère posé"));
+}
+
+TEST_F(MissionAutopilotTest, APhotoTheFramingRefusesIsNotShotAndFailsTheScenario) {
+    add_place("tour", {0, 0}, "la tour");
+    // distance_max 20 m puts the player 15 m back, nearer than distance_min 16 m: "pres".
+    ASSERT_TRUE(play(Json::array({{{"type", "photographier"}, {"lieu", "tour"}, {"distance_max", 20}, {"distance_min", 16}}})));
+    auto* photo = dynamic_cast<ObjPhoto*>(engine->current()->objective.get());
+    ASSERT_NE(photo, nullptr);
+    ASSERT_TRUE(drive());
+    EXPECT_FALSE(photo->done);
+    const std::string line = "Scenario: photo de la tour déclenchée sans cadrage (pres)";
+    EXPECT_TRUE(failed(line));
+    ASSERT_EQ(port.printed.size(), 1U);
+    EXPECT_EQ(port.printed[0], line);
+}
+
+TEST_F(MissionAutopilotTest, AFramedPhotoIsTakenByTheInteractPress) {
+    add_place("tour", {0, 0}, "la tour");
+    ASSERT_TRUE(play(Json::array({{{"type", "photographier"}, {"lieu", "tour"}}, hold()})));
+    ASSERT_TRUE(drive());
+    EXPECT_EQ(port.presses, 1);
+    EXPECT_TRUE(port.failed.empty());
+    frames(2);
+    EXPECT_EQ(engine->current()->step_index, 1);
+}
+
+}  // namespace
+}  // namespace game::missions
