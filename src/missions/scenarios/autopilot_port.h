@@ -16,6 +16,15 @@
 #include "engine/core/task.h"
 #include "src/missions/moteur/mission_world.h"
 
+namespace engine {
+class Node3D;
+}
+
+namespace game {
+class CabService;
+class PlayerCharacter;
+}  // namespace game
+
 namespace game::missions {
 
 // A point of a road edge: on its axis, with the edge's direction there and its half width.
@@ -32,6 +41,8 @@ public:
     // --- the runner: a check prints "  ok: " and its label or records a failure
     virtual bool check(bool condition, std::string_view label) = 0;
     virtual void print(std::string_view line) = 0;
+    // The scenario's progress line.
+    virtual void progress(std::string_view line) = 0;
     [[nodiscard]] virtual bool headless() const = 0;
     [[nodiscard]] virtual engine::Task<bool> wait_area(glm::dvec2 at, double radius, std::string label) = 0;
     [[nodiscard]] virtual engine::Task<void> wait_seconds(double seconds) = 0;  // game time
@@ -64,6 +75,13 @@ public:
 
     // --- the wallet: money put in with the reason "scenario"
     virtual void top_up(int64_t cents) = 0;
+    [[nodiscard]] virtual std::string money_text(int64_t cents) const = 0;
+
+    // --- the cab service (group "cab"), none without one
+    [[nodiscard]] virtual CabService* cab_service() const = 0;
+    [[nodiscard]] virtual PlayerCharacter* player_character() const = 0;
+    // Where a passenger gets out of a car, in the world; none without one.
+    [[nodiscard]] virtual std::optional<glm::dvec3> exit_point(engine::Node3D* car) const = 0;
 
     // --- helicopter and bikes
     [[nodiscard]] virtual NodeRef helicopter() const = 0;

@@ -29,6 +29,7 @@
 #include "src/missions/moteur/objectives/obj_swim.h"
 #include "src/missions/moteur/objectives/obj_wait.h"
 #include "src/missions/moteur/objectives/step_rules.h"
+#include "src/missions/scenarios/mission_ride_pilot.h"
 
 namespace game::missions {
 namespace {
@@ -69,9 +70,9 @@ Json kerb_place(const Json& spot) {
 }  // namespace
 
 bool MissionAutopilot::plays(std::string_view type) {
-    static constexpr std::array<std::string_view, 21> TYPES = {
+    static constexpr std::array<std::string_view, 22> TYPES = {
         "aller_a", "trouver_zone", "conduire_jusqu_a", "passer_par", "prendre_vehicule", "se_garer",
-        "nager_jusqu_a", "se_poser", "attendre", "prendre_passager", "deposer_passager", "dialogue",
+        "nager_jusqu_a", "se_poser", "attendre", "commander_course", "prendre_passager", "deposer_passager", "dialogue",
         "parler_a", "choix", "groupe", "chrono", "payer", "recherche", "ramasser", "livrer", "photographier"};
     return std::find(TYPES.begin(), TYPES.end(), type) != TYPES.end();
 }
@@ -115,6 +116,8 @@ engine::Task<void> MissionAutopilot::drive_objective(AutopilotPort& port, Missio
         co_await _land(port, service, objective);
     } else if (type == "attendre") {
         co_await _wait(port, service, objective);
+    } else if (type == "commander_course") {
+        co_await MissionRidePilot::run(port, service, run, objective, step);
     } else if (type == "prendre_passager") {
         co_await _pick_up(port, service, run, objective);
     } else if (type == "deposer_passager") {

@@ -16,6 +16,7 @@
 #include "src/missions/moteur/objectives/obj_choice.h"
 #include "src/missions/moteur/objectives/obj_photo.h"
 #include "src/missions/scenarios/mission_autopilot.h"
+#include "src/rides/contracts/cab_service.h"
 #include "tests/src/missions/step_fixture.h"
 
 namespace game::missions {
@@ -32,6 +33,7 @@ public:
         return condition;
     }
     void print(std::string_view line) override { printed.emplace_back(line); }
+    void progress(std::string_view line) override { progressed.emplace_back(line); }
     [[nodiscard]] bool headless() const override { return true; }
     engine::Task<bool> wait_area(glm::dvec2 /*at*/, double /*radius*/, std::string label) override {
         areas.push_back(std::move(label));
@@ -90,6 +92,10 @@ public:
         world_.cents += cents;
         top_ups.push_back(cents);
     }
+    [[nodiscard]] std::string money_text(int64_t c) const override { return std::to_string(c) + " c"; }
+    [[nodiscard]] CabService* cab_service() const override { return cab; }
+    [[nodiscard]] PlayerCharacter* player_character() const override { return nullptr; }
+    [[nodiscard]] std::optional<glm::dvec3> exit_point(engine::Node3D* /*car*/) const override { return std::nullopt; }
     [[nodiscard]] NodeRef helicopter() const override { return heli; }
     void reset_helicopter() override {}
     void drop_helicopter(glm::dvec2 /*xz*/, double /*height*/) override { ++drops; }
@@ -103,6 +109,8 @@ public:
     std::vector<std::string> passed;
     std::vector<std::string> failed;
     std::vector<std::string> printed;
+    std::vector<std::string> progressed;
+    CabService* cab = nullptr;
     std::vector<std::string> areas;
     std::vector<std::string> shots;
     std::vector<glm::dvec2> placed;
@@ -402,6 +410,106 @@ TEST_F(MissionAutopilotTest, AFramedPhotoIsTakenByTheInteractPress) {
     EXPECT_TRUE(port.failed.empty());
     frames(2);
     EXPECT_EQ(engine->current()->step_index, 1);
+}
+
+// A cab service whose orders are refused at a chosen call, or whose car never comes, or comes
+// and takes the player at once.
+class FakeCab : public CabService {
+public:
+    std::string begin() override {
+        ++begins;
+        order = CabOrder{};
+        order.state = CabOrder::State::CHOOSING;
+        return refuse_at == "begin" ? "circulation" : "";
+    }
+    std::string choose(glm::dvec2 /*xz*/, std::string_view /*label*/) override {
+        order.state = CabOrder::State::QUOTED;
+        return refuse_at == "choose" ? "sans_itineraire" : "";
+    }
+    std::string confirm() override {
+        if (refuse_at == "confirm") return "solde";
+        ++confirms;
+        order.state = arrives ? CabOrder::State::ARRIVED : CabOrder::State::WAITING;
+        order.car_distance_m = 800.0;
+        return "";
+    }
+    [[nodiscard]] std::string confirm_refusal() const override { return ""; }
+    void back() override {}
+    bool cancel() override { return false; }
+    bool skip() override {
+        if (order.state != CabOrder::State::ABOARD) return false;
+        order.state = CabOrder::State::PAID;
+        order.charged_cents = 1250;
+        return true;
+    }
+    [[nodiscard]] double remaining_m() const override { return 0.0; }
+    [[nodiscard]] int64_t missing_cents() const override { return 0; }
+    [[nodiscard]] std::vector<CabTrip> recent_places() const override { return {}; }
+    [[nodiscard]] CabContext context() const override { return CabContext{false, false, false, true}; }
+    [[nodiscard]] bool skipping() const override { return false; }
+    bool try_board(PlayerCharacter& /*player*/) override { return false; }
+    void forget_player_position() override {
+        // The fake boards the player here, as no player character exists in the test.
+        if (order.state == CabOrder::State::ARRIVED) order.state = CabOrder::State::ABOARD;
+    }
+    [[nodiscard]] engine::Node3D* cab() const override { return nullptr; }
+    void on_world_jump() override {
+        ++jumps;
+        if (order.state != CabOrder::State::IDLE) {
+            order.state = CabOrder::State::CANCELLED;
+            order.reason = "saut";
+        }
+    }
+
+    std::string refuse_at;
+    bool arrives = false;
+    int begins = 0;
+    int confirms = 0;
+    int jumps = 0;
+};
+
+TEST_F(MissionAutopilotTest, ARefusedCabOrderEndsAfterOneAttemptWithTheOrderDropped) {
+    add_place("gare", {300, 0}, "la gare");
+    for (const std::string at : {"begin", "choose", "confirm"}) {
+        FakeCab cab;
+        cab.refuse_at = at;
+        port.cab = &cab;
+        port.failed.clear();
+        ASSERT_TRUE(play(Json::array({{{"type", "commander_course"}, {"lieu", "gare"}}, hold()})));
+        ASSERT_TRUE(drive(400.0)) << at;
+        EXPECT_EQ(cab.begins, 1) << at;
+        EXPECT_EQ(cab.jumps, 1) << at;
+        ASSERT_EQ(port.failed.size(), 1U) << at;
+        EXPECT_EQ(port.failed[0].rfind("course commandée vers la gare (", 0), 0U) << port.failed[0];
+        engine->abandon();
+        port.cab = nullptr;
+    }
+}
+
+TEST_F(MissionAutopilotTest, ACabThatNeverArrivesIsOrderedFourTimesEachCancelled) {
+    add_place("gare", {300, 0}, "la gare");
+    FakeCab cab;
+    port.cab = &cab;
+    ASSERT_TRUE(play(Json::array({{{"type", "commander_course"}, {"lieu", "gare"}}, hold()})));
+    ASSERT_TRUE(drive(4 * 280.0));
+    EXPECT_EQ(cab.confirms, 4);
+    EXPECT_EQ(cab.jumps, 4);
+    EXPECT_EQ(port.printed.size(), 4U);
+    EXPECT_EQ(port.progressed.size(), 12U);
+    EXPECT_TRUE(failed("la voiture commandée arrive (Course annulée)"));
+}
+
+TEST_F(MissionAutopilotTest, AnArrivedCabIsRiddenAndItsFareTakenOffTheAdvance) {
+    add_place("gare", {300, 0}, "la gare");
+    FakeCab cab;
+    cab.arrives = true;
+    port.cab = &cab;
+    ASSERT_TRUE(play(Json::array({{{"type", "commander_course"}, {"lieu", "gare"}}, hold()})));
+    ASSERT_TRUE(drive(120.0));
+    EXPECT_EQ(cab.confirms, 1);
+    EXPECT_TRUE(port.failed.empty()) << port.failed.front();
+    EXPECT_EQ(cab.order.state, CabOrder::State::PAID);
+    EXPECT_EQ(whole_of(engine->current()->facts, MissionAutopilot::ADVANCE_FACT), -1250);
 }
 
 }  // namespace
