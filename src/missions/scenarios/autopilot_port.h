@@ -83,6 +83,17 @@ public:
     // Where a passenger gets out of a car, in the world; none without one.
     [[nodiscard]] virtual std::optional<glm::dvec3> exit_point(engine::Node3D* car) const = 0;
 
+    // --- fights: the player's melee and health
+    // Sets whether the melee attacks as if the game held the mouse; answers the previous value.
+    virtual bool set_assume_captured(bool on) = 0;
+    // The melee can punch now: neither busy nor stunned (false without a melee).
+    [[nodiscard]] virtual bool melee_ready() const = 0;
+    virtual void punch() = 0;
+    [[nodiscard]] virtual int hits_landed() const = 0;  // -1 without a melee
+    // Health (when the adult systems keep one) and stamina back to full.
+    virtual void heal_and_rest() = 0;
+    [[nodiscard]] virtual bool can_be_hit(NodeRef person) const = 0;
+
     // --- helicopter and bikes
     [[nodiscard]] virtual NodeRef helicopter() const = 0;
     // The helicopter back on its parked place; none without one.

@@ -18,6 +18,10 @@
 #include "src/missions/moteur/objectives/obj_drop_off.h"
 #include "src/missions/moteur/objectives/obj_find_zone.h"
 #include "src/missions/moteur/objectives/obj_go_to.h"
+#include "src/missions/moteur/objectives/obj_hold_zone.h"
+#include "src/missions/moteur/objectives/obj_intimidate.h"
+#include "src/missions/moteur/objectives/obj_neutralise.h"
+#include "src/missions/moteur/objectives/obj_follow.h"
 #include "src/missions/moteur/objectives/obj_group.h"
 #include "src/missions/moteur/objectives/obj_item.h"
 #include "src/missions/moteur/objectives/obj_land.h"
@@ -70,10 +74,10 @@ Json kerb_place(const Json& spot) {
 }  // namespace
 
 bool MissionAutopilot::plays(std::string_view type) {
-    static constexpr std::array<std::string_view, 22> TYPES = {
+    static constexpr std::array<std::string_view, 27> TYPES = {
         "aller_a", "trouver_zone", "conduire_jusqu_a", "passer_par", "prendre_vehicule", "se_garer",
         "nager_jusqu_a", "se_poser", "attendre", "commander_course", "prendre_passager", "deposer_passager", "dialogue",
-        "parler_a", "choix", "groupe", "chrono", "payer", "recherche", "ramasser", "livrer", "photographier"};
+        "parler_a", "choix", "groupe", "chrono", "payer", "recherche", "ramasser", "livrer", "photographier", "suivre", "escorter", "neutraliser", "intimider", "tenir_zone"};
     return std::find(TYPES.begin(), TYPES.end(), type) != TYPES.end();
 }
 
@@ -116,6 +120,10 @@ engine::Task<void> MissionAutopilot::drive_objective(AutopilotPort& port, Missio
         co_await _land(port, service, objective);
     } else if (type == "attendre") {
         co_await _wait(port, service, objective);
+    } else if (type == "suivre" || type == "escorter") {
+        co_await _follow(port, service, run, objective);
+    } else if (type == "neutraliser" || type == "intimider" || type == "tenir_zone") {
+        co_await _fight_step(port, service, run, step, objective);
     } else if (type == "commander_course") {
         co_await MissionRidePilot::run(port, service, run, objective, step);
     } else if (type == "prendre_passager") {
@@ -547,6 +555,127 @@ engine::Task<void> MissionAutopilot::_pick_up(AutopilotPort& port, MissionEngine
         if (!same_step(service, run, index)) co_return;
     }
     park(port, car, place, STOP_BEFORE);
+}
+
+double MissionAutopilot::follow_budget(glm::dvec3 ghost, const std::vector<glm::dvec3>& points, double speed) {
+    double length = 0.0;
+    glm::dvec2 from(ghost.x, ghost.z);
+    for (const glm::dvec3& p : points) {
+        const glm::dvec2 to(p.x, p.z);
+        length += glm::distance(from, to);
+        from = to;
+    }
+    return std::max(FOLLOW_TIMEOUT, length / std::max(speed, 0.5) * 1.5 + 30.0);
+}
+
+engine::Task<void> MissionAutopilot::_follow(AutopilotPort& port, MissionEngine& service, MissionRun& run,
+                                             MissionObjective* objective) {
+    _leave_vehicle(port);
+    auto* follow = dynamic_cast<ObjFollow*>(objective);
+    if (!follow) co_return;
+    const int index = run.step_index;
+    const double gap = follow->escort ? 3.0 : (follow->d_min + follow->d_max) / 2.0;
+    const std::string name = run.actor_name(follow->role);
+    for (double budget = follow_budget(follow->ghost, follow->points, follow->speed); budget > 0.0; budget -= 0.5) {
+        if (!same_step(service, run, index)) break;
+        const glm::dvec2 at = follow->actor_xz();
+        const bool built = co_await port.wait_area(at, 100.0, name);
+        (void)built;
+        if (!same_step(service, run, index)) break;
+        port.place_player(east_of(follow->actor_xz(), gap));
+        co_await port.wait_seconds(0.5);
+    }
+}
+
+engine::Task<void> MissionAutopilot::_fight_step(AutopilotPort& port, MissionEngine& service, MissionRun& run, Json step,
+                                                 MissionObjective* objective) {
+    const std::string type = text_of(step, "type");
+    const int index = run.step_index;
+    auto* beat = type == "neutraliser" ? dynamic_cast<ObjNeutralise*>(objective) : nullptr;
+    auto* scare = type == "intimider" ? dynamic_cast<ObjIntimidate*>(objective) : nullptr;
+    auto* zone = type == "tenir_zone" ? dynamic_cast<ObjHoldZone*>(objective) : nullptr;
+    std::vector<std::string> roles;
+    std::function<bool()> done = [&service, &run, index] { return !same_step(service, run, index); };
+    double timeout = FIGHT_TIMEOUT;
+    std::optional<glm::dvec2> center;
+    double leash = 0.0;
+    if (beat) {
+        roles = beat->roles;
+        done = [beat, &service, &run, index] { return !same_step(service, run, index) || beat->remaining().empty(); };
+    } else if (scare) {
+        roles.push_back(scare->role);
+        done = [scare, &service, &run, index] { return !same_step(service, run, index) || scare->_done; };
+    } else if (zone) {
+        glm::dvec2 xz;
+        if (!step_rules::place_xz(zone->place, xz)) co_return;
+        co_await _walk_to(port, xz);
+        roles = zone->roles;
+        timeout = zone->duration + 20.0;
+        center = xz;
+        leash = 0.8 * zone->radius;
+    } else {
+        co_return;
+    }
+    co_await _beat(port, service, run, std::move(roles), std::move(done), timeout, center, leash);
+}
+
+engine::Task<void> MissionAutopilot::_beat(AutopilotPort& port, MissionEngine& service, MissionRun& run,
+                                           std::vector<std::string> roles, std::function<bool()> done, double timeout,
+                                           std::optional<glm::dvec2> center, double leash) {
+    _leave_vehicle(port);
+    glm::dvec2 xz;
+    if (!roles.empty() && !center && !run.actor(roles.front())) {
+        for (const auto& [who, where] : run.actor_places) {
+            if (who == roles.front() && step_rules::place_xz(where, xz)) {
+                co_await _walk_to(port, east_of(xz, 3.0));
+                break;
+            }
+        }
+    }
+    if (!roles.empty()) {
+        const std::string first = roles.front();
+        std::function<bool()> has_actor = [&run, &first] { return static_cast<bool>(run.actor(first)); };
+        const bool came = co_await port.wait_until(std::move(has_actor), ACTOR_TIMEOUT);
+        (void)came;
+    }
+    const bool captured = port.set_assume_captured(true);
+    for (double budget = timeout; budget > 0.0; budget -= FIGHT_PAUSE) {
+        if (service.current() != &run || !run.is_active() || done()) break;
+        port.heal_and_rest();
+        // The nearest hittable actor; of equal distances the first role listed.
+        const glm::dvec2 me = service.player_xz();
+        NodeRef target;
+        glm::dvec2 target_xz(0.0);
+        double best = 0.0;
+        for (const std::string& role : roles) {
+            const NodeRef actor = run.actor(role);
+            glm::dvec2 at;
+            if (!actor || !port.can_be_hit(actor) || !node_xz(actor, at)) continue;
+            const double d = glm::distance(me, at);
+            if (!target || d < best) {
+                target = actor;
+                target_xz = at;
+                best = d;
+            }
+        }
+        if (target && port.melee_ready()) {
+            const glm::dvec2 stand = east_of(target_xz, 1.05);
+            if (!center || glm::distance(stand, *center) <= leash) {
+                if (best > 1.25 || best < 0.6) {
+                    port.place_player(stand);
+                    co_await port.wait_ticks(8);
+                }
+                port.face_player(target_xz);
+                port.punch();
+            }
+        }
+        co_await port.wait_seconds(FIGHT_PAUSE);
+    }
+    port.set_assume_captured(captured);
+    const bool reached = done() || service.current() != &run || !run.is_active();
+    std::array<char, 96> label{};
+    std::snprintf(label.data(), label.size(), "combat mené au bout (%d coups portés)", port.hits_landed());
+    port.check(reached, label.data());
 }
 
 }  // namespace game::missions

@@ -7,9 +7,11 @@
 // operations only; nothing is kept between calls.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
@@ -41,6 +43,8 @@ public:
     static constexpr double RETAKE_RADIUS = 150.0;  // m
     static constexpr double LAND_TIMEOUT = 30.0;    // s of descent
     static constexpr int MAX_LINES = 40;
+    static constexpr double FIGHT_TIMEOUT = 90.0;  // s
+    static constexpr double FIGHT_PAUSE = 0.3;     // s between two punches
     // The run fact of the money the autopilot put in the wallet, in cents.
     static constexpr const char* ADVANCE_FACT = "avance_scenario";
 
@@ -59,6 +63,17 @@ public:
     // A kerb spot about `distance` m from `from`, off water, or an empty record.
     [[nodiscard]] static Json _road_away(const MissionWorld& world, const AutopilotPort& port, glm::dvec2 from,
                                          double distance);
+
+    // The fight play: punches the nearest hittable actor of `roles` until `done`, the budget is
+    // spent or the run ends. With a centre, only a target whose stand point lies within `leash`
+    // m of it is approached and punched.
+    [[nodiscard]] static engine::Task<void> _beat(AutopilotPort& port, MissionEngine& service, MissionRun& run,
+                                                  std::vector<std::string> roles, std::function<bool()> done,
+                                                  double timeout = FIGHT_TIMEOUT,
+                                                  std::optional<glm::dvec2> center = std::nullopt, double leash = 0.0);
+    // The time a follow play may take: at least FOLLOW_TIMEOUT, else the person's path at its
+    // pace with half again and 30 s.
+    [[nodiscard]] static double follow_budget(glm::dvec3 ghost, const std::vector<glm::dvec3>& points, double speed);
 
     // The option a "choix" step answers: the step's option whose "id" the mission's test block
     // names for the step ("test" → "choix" → step id); the last matching wins; 0 when none.
@@ -90,6 +105,10 @@ private:
     static engine::Task<void> _photo(AutopilotPort& port, MissionEngine& service, Json step, MissionObjective* objective);
     static engine::Task<void> _pick_up(AutopilotPort& port, MissionEngine& service, MissionRun& run,
                                        MissionObjective* objective);
+    static engine::Task<void> _follow(AutopilotPort& port, MissionEngine& service, MissionRun& run,
+                                      MissionObjective* objective);
+    static engine::Task<void> _fight_step(AutopilotPort& port, MissionEngine& service, MissionRun& run, Json step,
+                                          MissionObjective* objective);
     static void _leave_vehicle(AutopilotPort& port);
 };
 

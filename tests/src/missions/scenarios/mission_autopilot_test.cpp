@@ -96,6 +96,19 @@ public:
     [[nodiscard]] CabService* cab_service() const override { return cab; }
     [[nodiscard]] PlayerCharacter* player_character() const override { return nullptr; }
     [[nodiscard]] std::optional<glm::dvec3> exit_point(engine::Node3D* /*car*/) const override { return std::nullopt; }
+    bool set_assume_captured(bool on) override {
+        const bool was = captured;
+        captured = on;
+        return was;
+    }
+    [[nodiscard]] bool melee_ready() const override { return true; }
+    void punch() override {
+        ++punches;
+        if (!captured) ++blind_punches;
+    }
+    [[nodiscard]] int hits_landed() const override { return punches; }
+    void heal_and_rest() override { ++heals; }
+    [[nodiscard]] bool can_be_hit(NodeRef /*person*/) const override { return true; }
     [[nodiscard]] NodeRef helicopter() const override { return heli; }
     void reset_helicopter() override {}
     void drop_helicopter(glm::dvec2 /*xz*/, double /*height*/) override { ++drops; }
@@ -123,6 +136,10 @@ public:
     int drops = 0;
     int held_ticks = 0;
     bool heli_down = false;
+    bool captured = false;
+    int punches = 0;
+    int blind_punches = 0;
+    int heals = 0;
 
 private:
     MissionWorld& world_;
@@ -410,6 +427,59 @@ TEST_F(MissionAutopilotTest, AFramedPhotoIsTakenByTheInteractPress) {
     EXPECT_TRUE(port.failed.empty());
     frames(2);
     EXPECT_EQ(engine->current()->step_index, 1);
+}
+
+TEST_F(MissionAutopilotTest, AFightPunchesUntilItsGoalAndALeashOfZeroNeverPunches) {
+    ASSERT_TRUE(play(Json::array({hold()})));
+    MissionRun* run = engine->current();
+    const NodeRef thug = make_car({20, 0});
+    run->set_actor("voyou", thug);
+    struct Case {
+        std::optional<glm::dvec2> center;
+        double leash;
+        int stop_after;  // punches before the goal counts as reached
+        bool reached;
+    };
+    for (const Case c : {Case{std::nullopt, 0.0, 3, true}, Case{glm::dvec2(20.0, 0.0), 0.0, 3, false},
+                         Case{glm::dvec2(20.0, 0.0), 2.0, 3, true}}) {
+        port.punches = 0;
+        port.blind_punches = 0;
+        port.failed.clear();
+        port.passed.clear();
+        bool done = false;
+        pilot->start([](FakePort* p, MissionEngine* e, MissionRun* r, Case k, bool* fin) -> engine::Task<void> {
+            std::vector<std::string> roles = {"voyou"};
+            std::function<bool()> goal = [p, k] { return p->punches >= k.stop_after; };
+            co_await MissionAutopilot::_beat(*p, *e, *r, std::move(roles), std::move(goal), 20.0, k.center, k.leash);
+            *fin = true;
+        }(&port, engine.get(), run, c, &done));
+        for (int i = 0; i < 60 * 30 && !done; ++i) tree.iteration(TICK);
+        ASSERT_TRUE(done);
+        EXPECT_EQ(port.punches, c.reached ? 3 : 0) << c.leash;
+        EXPECT_EQ(port.blind_punches, 0);
+        EXPECT_FALSE(port.captured);  // put back as found
+        EXPECT_GT(port.heals, 0);
+        const std::string label = "combat mené au bout (" + std::to_string(port.punches) + " coups portés)";
+        EXPECT_EQ(c.reached ? port.passed.back() : port.failed.back(), label);
+    }
+}
+
+TEST_F(MissionAutopilotTest, AFollowHasFourMinutesOrItsPathAtItsPaceWithHalfAgainAndThirtySeconds) {
+    const glm::dvec3 ghost(0.0, 0.0, 0.0);
+    struct Case {
+        std::vector<glm::dvec3> points;
+        double speed;
+        double budget;
+    };
+    const std::vector<Case> cases = {
+        {{}, 1.4, 240.0},
+        {{{100.0, 0.0, 0.0}}, 1.4, 240.0},
+        {{{600.0, 5.0, 0.0}, {600.0, -3.0, 400.0}}, 1.4, 1000.0 / 1.4 * 1.5 + 30.0},  // heights do not count
+        {{{300.0, 0.0, 0.0}}, 0.2, 300.0 / 0.5 * 1.5 + 30.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(MissionAutopilot::follow_budget(ghost, c.points, c.speed), c.budget, 1e-9) << c.points.size();
+    }
 }
 
 // A cab service whose orders are refused at a chosen call, or whose car never comes, or comes
