@@ -18,6 +18,9 @@
 #include "src/missions/moteur/objectives/obj_drop_off.h"
 #include "src/missions/moteur/objectives/obj_find_zone.h"
 #include "src/missions/moteur/objectives/obj_go_to.h"
+#include "src/missions/moteur/objectives/obj_steal.h"
+#include "src/missions/moteur/objectives/obj_flee.h"
+#include "src/missions/moteur/objectives/obj_catch.h"
 #include "src/missions/moteur/objectives/obj_hold_zone.h"
 #include "src/missions/moteur/objectives/obj_intimidate.h"
 #include "src/missions/moteur/objectives/obj_neutralise.h"
@@ -74,10 +77,11 @@ Json kerb_place(const Json& spot) {
 }  // namespace
 
 bool MissionAutopilot::plays(std::string_view type) {
-    static constexpr std::array<std::string_view, 27> TYPES = {
+    static constexpr std::array<std::string_view, 31> TYPES = {
         "aller_a", "trouver_zone", "conduire_jusqu_a", "passer_par", "prendre_vehicule", "se_garer",
         "nager_jusqu_a", "se_poser", "attendre", "commander_course", "prendre_passager", "deposer_passager", "dialogue",
-        "parler_a", "choix", "groupe", "chrono", "payer", "recherche", "ramasser", "livrer", "photographier", "suivre", "escorter", "neutraliser", "intimider", "tenir_zone"};
+        "parler_a", "choix", "groupe", "chrono", "payer", "recherche", "ramasser", "livrer", "photographier", "suivre", "escorter", "neutraliser", "intimider", "tenir_zone",
+        "rattraper", "semer", "fuir", "voler_vehicule"};
     return std::find(TYPES.begin(), TYPES.end(), type) != TYPES.end();
 }
 
@@ -124,6 +128,14 @@ engine::Task<void> MissionAutopilot::drive_objective(AutopilotPort& port, Missio
         co_await _follow(port, service, run, objective);
     } else if (type == "neutraliser" || type == "intimider" || type == "tenir_zone") {
         co_await _fight_step(port, service, run, step, objective);
+    } else if (type == "rattraper") {
+        co_await _catch(port, service, run, objective);
+    } else if (type == "semer") {
+        co_await _evade(port, service, run);
+    } else if (type == "fuir") {
+        co_await _flee(port, service, objective);
+    } else if (type == "voler_vehicule") {
+        co_await _steal(port, service, run, objective);
     } else if (type == "commander_course") {
         co_await MissionRidePilot::run(port, service, run, objective, step);
     } else if (type == "prendre_passager") {
@@ -332,9 +344,12 @@ engine::Task<void> MissionAutopilot::_park_in(AutopilotPort& port, MissionEngine
 engine::Task<void> MissionAutopilot::_swim(AutopilotPort& port, MissionEngine& service, MissionObjective* objective) {
     _leave_vehicle(port);
     auto* swim = dynamic_cast<ObjSwim*>(objective);
-    if (!swim) co_return;
+    MissionRun* run = service.current();
+    if (!swim || !run) co_return;
+    const int index = run->step_index;
+    const Json shore = swim->place;
     std::vector<Json> spots = swim->buoys;
-    if (spots.empty()) spots.push_back(swim->place);
+    if (spots.empty()) spots.push_back(shore);
     for (const Json& spot : spots) {
         glm::dvec2 xz;
         if (!step_rules::place_xz(spot, xz)) continue;
@@ -345,9 +360,10 @@ engine::Task<void> MissionAutopilot::_swim(AutopilotPort& port, MissionEngine& s
         service.wake();
         co_await port.wait_seconds(0.7);
     }
-    port.check(swim->swum, "le joueur a nagé");
-    glm::dvec2 shore;
-    if (step_rules::place_xz(swim->place, shore)) co_await _walk_to(port, shore);
+    // A step already passed counts the swim.
+    port.check(!same_step(service, *run, index) || swim->swum, "le joueur a nagé");
+    glm::dvec2 to;
+    if (step_rules::place_xz(shore, to)) co_await _walk_to(port, to);
     co_await port.wait_seconds(0.5);
 }
 
@@ -555,6 +571,109 @@ engine::Task<void> MissionAutopilot::_pick_up(AutopilotPort& port, MissionEngine
         if (!same_step(service, run, index)) co_return;
     }
     park(port, car, place, STOP_BEFORE);
+}
+
+engine::Task<void> MissionAutopilot::_go(AutopilotPort& port, MissionEngine& service, Json spot) {
+    glm::dvec2 xz;
+    if (!step_rules::place_xz(spot, xz)) co_return;
+    if (port.is_driving()) {
+        co_await _drive_to(port, service, kerb_place(spot));
+    } else {
+        co_await _walk_to(port, xz);
+    }
+}
+
+engine::Task<void> MissionAutopilot::_catch(AutopilotPort& port, MissionEngine& service, MissionRun& run,
+                                            MissionObjective* objective) {
+    auto* chase = dynamic_cast<ObjCatch*>(objective);
+    if (!chase) co_return;
+    const int index = run.step_index;
+    const std::string role = chase->role;
+    const std::string name = run.actor_name(role);
+    glm::dvec2 xz;
+    for (const auto& [who, where] : run.actor_places) {
+        if (who == role && step_rules::place_xz(where, xz)) {
+            co_await _walk_to(port, east_of(xz, 4.0));
+            break;
+        }
+    }
+    std::function<bool()> has_actor = [&run, &role] { return static_cast<bool>(run.actor(role)); };
+    const bool came = co_await port.wait_until(std::move(has_actor), ACTOR_TIMEOUT);
+    if (!same_step(service, run, index)) co_return;
+    if (!port.check(came, format("%s est là", name))) co_return;
+    co_await port.wait_seconds(1.0);
+    // From 1.2 m, then once more from 1.0 m when the first press did not catch.
+    for (const double east : {1.2, 1.0}) {
+        if (!same_step(service, run, index) || chase->caught || chase->fighting) break;
+        if (!node_xz(run.actor(role), xz)) break;
+        port.place_player(east_of(xz, east));
+        co_await port.wait_ticks(1);
+        port.press_interact();
+        co_await port.wait_frame();
+    }
+    if (!same_step(service, run, index)) co_return;
+    port.check(chase->caught || chase->fighting, format("E : %s arrêté", name));
+    if (chase->fighting && !chase->caught) {
+        std::vector<std::string> roles = {role};
+        std::function<bool()> done = [chase, &service, &run, index] {
+            return !same_step(service, run, index) || chase->caught;
+        };
+        co_await _beat(port, service, run, std::move(roles), std::move(done));
+    }
+}
+
+engine::Task<void> MissionAutopilot::_evade(AutopilotPort& port, MissionEngine& service, MissionRun& run) {
+    const int index = run.step_index;
+    MissionWorld& world = *service.world();
+    std::array<char, 64> label{};
+    std::snprintf(label.data(), label.size(), "recherché : %d étoile(s)", world.wanted_level());
+    port.check(world.wanted_level() > 0, label.data());
+    co_await port.wait_seconds(6.0);
+    const Json spot = _road_away(world, port, service.player_xz(), 400.0);
+    if (port.check(!spot.empty(), "une rue où disparaître")) co_await _go(port, service, spot);
+    std::function<bool()> moved_on = [&service, &run, index] { return !same_step(service, run, index); };
+    const bool ended = co_await port.wait_until(std::move(moved_on), 200.0);
+    (void)ended;
+    port.check(world.wanted_level() == 0, "police semée : plus d'étoile");
+}
+
+engine::Task<void> MissionAutopilot::_flee(AutopilotPort& port, MissionEngine& service, MissionObjective* objective) {
+    auto* flee = dynamic_cast<ObjFlee*>(objective);
+    if (!flee) co_return;
+    const Json spot = _road_away(*service.world(), port, flee->origin, flee->distance + 40.0);
+    if (!port.check(!spot.empty(), "une rue où fuir")) co_return;
+    co_await _go(port, service, spot);
+    co_await port.wait_seconds(0.6);
+}
+
+engine::Task<void> MissionAutopilot::_steal(AutopilotPort& port, MissionEngine& service, MissionRun& run,
+                                            MissionObjective* objective) {
+    auto* steal = dynamic_cast<ObjSteal*>(objective);
+    if (!steal) co_return;
+    const int index = run.step_index;
+    if (port.is_driving() && service.current_vehicle() != steal->car()) {
+        port.exit_vehicle();
+        co_await port.wait_seconds(0.3);
+        if (!same_step(service, run, index)) co_return;
+    }
+    glm::dvec2 xz;
+    if (!steal->car() && step_rules::place_xz(steal->place, xz)) co_await _walk_to(port, east_of(xz, 4.0));
+    if (!same_step(service, run, index)) co_return;
+    std::function<bool()> has_car = [steal, &service, &run, index] {
+        return !same_step(service, run, index) || static_cast<bool>(steal->car());
+    };
+    const bool there = co_await port.wait_until(std::move(has_car), ACTOR_TIMEOUT);
+    if (!same_step(service, run, index)) co_return;
+    const std::string name = steal->name_text();
+    if (!port.check(there, format("voiture désignée posée (%s)", name))) co_return;
+    co_await port.wait_seconds(0.8);
+    if (!same_step(service, run, index)) co_return;
+    const NodeRef car = steal->car();
+    if (node_xz(car, xz)) port.place_player(east_of(xz, EAST_OF_CAR));
+    co_await port.wait_ticks(1);
+    port.enter_vehicle(car);
+    co_await port.wait_seconds(0.6);
+    port.check(static_cast<bool>(car) && service.current_vehicle() == car, format("au volant de %s", name));
 }
 
 double MissionAutopilot::follow_budget(glm::dvec3 ghost, const std::vector<glm::dvec3>& points, double speed) {

@@ -109,6 +109,14 @@ private:
                                       MissionObjective* objective);
     static engine::Task<void> _fight_step(AutopilotPort& port, MissionEngine& service, MissionRun& run, Json step,
                                           MissionObjective* objective);
+    static engine::Task<void> _catch(AutopilotPort& port, MissionEngine& service, MissionRun& run,
+                                     MissionObjective* objective);
+    static engine::Task<void> _evade(AutopilotPort& port, MissionEngine& service, MissionRun& run);
+    static engine::Task<void> _flee(AutopilotPort& port, MissionEngine& service, MissionObjective* objective);
+    static engine::Task<void> _steal(AutopilotPort& port, MissionEngine& service, MissionRun& run,
+                                     MissionObjective* objective);
+    // Drives to a kerb spot when in a car, else walks there.
+    static engine::Task<void> _go(AutopilotPort& port, MissionEngine& service, Json spot);
     static void _leave_vehicle(AutopilotPort& port);
 };
 

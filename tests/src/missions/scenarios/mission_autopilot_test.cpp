@@ -482,6 +482,23 @@ TEST_F(MissionAutopilotTest, AFollowHasFourMinutesOrItsPathAtItsPaceWithHalfAgai
     }
 }
 
+TEST_F(MissionAutopilotTest, EvadingOrFleeingWithNoKerbAwayFailsItsCheckAndLeavesThePlayerPut) {
+    world.pos = {10.0, 20.0};
+    for (const std::string type : {"semer", "fuir"}) {
+        port.failed.clear();
+        ASSERT_TRUE(play(Json::array({{{"type", type}}, hold()})));
+        ASSERT_TRUE(drive(240.0)) << type;
+        if (type == "semer") {
+            EXPECT_TRUE(failed("recherché : 0 étoile(s)"));
+            EXPECT_TRUE(failed("une rue où disparaître"));
+        } else {
+            EXPECT_TRUE(failed("une rue où fuir"));
+        }
+        EXPECT_TRUE(port.placed.empty()) << type;
+        if (engine->current()) engine->abandon();
+    }
+}
+
 // A cab service whose orders are refused at a chosen call, or whose car never comes, or comes
 // and takes the player at once.
 class FakeCab : public CabService {
