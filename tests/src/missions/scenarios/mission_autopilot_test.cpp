@@ -179,6 +179,25 @@ struct MissionAutopilotTest : testing::StepFixture {
     FakePort port;
 };
 
+TEST_F(MissionAutopilotTest, AGroupPlaysItsRunningSubStepsInOrderAndOnlyOneOfAnyOf) {
+    add_place("a", {40, 0});
+    add_place("b", {0, 40});
+    for (const std::string mode : {"tous", "un_parmi"}) {
+        port.placed.clear();
+        const Json group = {{"type", "groupe"},
+                            {"mode", mode},
+                            {"etapes", {{{"type", "aller_a"}, {"lieu", "a"}}, {{"type", "aller_a"}, {"lieu", "b"}}}}};
+        ASSERT_TRUE(play(Json::array({group, hold()})));
+        ASSERT_TRUE(drive()) << mode;
+        const std::vector<glm::dvec2> all = {{40.0, 0.0}, {0.0, 40.0}};
+        const std::vector<glm::dvec2> first = {{40.0, 0.0}};
+        EXPECT_EQ(port.placed, mode == "tous" ? all : first) << mode;
+        engine->step(TICK);
+        EXPECT_EQ(engine->current()->step_index, 1) << mode;
+        engine->abandon();
+    }
+}
+
 TEST_F(MissionAutopilotTest, AStepTypeOutsideTheTableIsNotPlayed) {
     add_place("quai", {40, 0});
     ASSERT_TRUE(play(Json::array({{{"type", "aller_a"}, {"lieu", "quai"}}})));
