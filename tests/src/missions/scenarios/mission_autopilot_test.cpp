@@ -14,6 +14,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "src/missions/moteur/objectives/obj_choice.h"
+#include "src/missions/moteur/objectives/obj_dialogue.h"
 #include "src/missions/moteur/objectives/obj_photo.h"
 #include "src/missions/scenarios/mission_autopilot.h"
 #include "src/rides/contracts/cab_service.h"
@@ -194,6 +195,26 @@ TEST_F(MissionAutopilotTest, AGroupPlaysItsRunningSubStepsInOrderAndOnlyOneOfAny
         EXPECT_EQ(port.placed, mode == "tous" ? all : first) << mode;
         engine->step(TICK);
         EXPECT_EQ(engine->current()->step_index, 1) << mode;
+        engine->abandon();
+    }
+}
+
+TEST_F(MissionAutopilotTest, ADialogueHasAtMostFortyLinesSkipped) {
+    for (const int count : {3, 45}) {
+        Json lines = Json::array();
+        for (int i = 0; i < count; ++i) lines.push_back(Json{{"qui", "Lou"}, {"texte", "Ligne " + std::to_string(i)}});
+        ASSERT_TRUE(play(Json::array({{{"type", "dialogue"}, {"lignes", lines}}, hold()})));
+        auto* talk = dynamic_cast<ObjDialogue*>(engine->current()->objective.get());
+        ASSERT_NE(talk, nullptr);
+        // Far less game time than the lines would take on their own: only the skips move them.
+        ASSERT_TRUE(drive(30.0)) << count;
+        if (count == 3) {
+            EXPECT_EQ(engine->current()->step_index, 1);
+        } else {
+            ASSERT_EQ(engine->current()->step_index, 0);
+            EXPECT_EQ(talk->line, 40);
+        }
+        EXPECT_TRUE(port.failed.empty());
         engine->abandon();
     }
 }
