@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -82,6 +83,14 @@ public:
     [[nodiscard]] virtual PlayerCharacter* player_character() const = 0;
     // Where a passenger gets out of a car, in the world; none without one.
     [[nodiscard]] virtual std::optional<glm::dvec3> exit_point(engine::Node3D* car) const = 0;
+
+    // --- transit: the ridable vehicles (group "trams") that are not parked, in group order
+    [[nodiscard]] virtual std::vector<NodeRef> running_vehicles() const = 0;
+    // A train of "TER 10" started on the Pont-Rousseau scenario's route, held 6 s doors open;
+    // none without the train network or that route.
+    virtual NodeRef spawn_train() = 0;
+    virtual void board_tram(NodeRef vehicle) = 0;
+    virtual void leave_tram() = 0;
 
     // --- fights: the player's melee and health
     // Sets whether the melee attacks as if the game held the mouse; answers the previous value.

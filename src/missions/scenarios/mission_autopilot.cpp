@@ -77,11 +77,11 @@ Json kerb_place(const Json& spot) {
 }  // namespace
 
 bool MissionAutopilot::plays(std::string_view type) {
-    static constexpr std::array<std::string_view, 31> TYPES = {
+    static constexpr std::array<std::string_view, 32> TYPES = {
         "aller_a", "trouver_zone", "conduire_jusqu_a", "passer_par", "prendre_vehicule", "se_garer",
         "nager_jusqu_a", "se_poser", "attendre", "commander_course", "prendre_passager", "deposer_passager", "dialogue",
         "parler_a", "choix", "groupe", "chrono", "payer", "recherche", "ramasser", "livrer", "photographier", "suivre", "escorter", "neutraliser", "intimider", "tenir_zone",
-        "rattraper", "semer", "fuir", "voler_vehicule"};
+        "rattraper", "semer", "fuir", "voler_vehicule", "prendre_transport"};
     return std::find(TYPES.begin(), TYPES.end(), type) != TYPES.end();
 }
 
@@ -136,7 +136,7 @@ engine::Task<void> MissionAutopilot::drive_objective(AutopilotPort& port, Missio
         co_await _flee(port, service, objective);
     } else if (type == "voler_vehicule") {
         co_await _steal(port, service, run, objective);
-    } else if (type == "commander_course") {
+    } else if (type == "commander_course" || type == "prendre_transport") {
         co_await MissionRidePilot::run(port, service, run, objective, step);
     } else if (type == "prendre_passager") {
         co_await _pick_up(port, service, run, objective);

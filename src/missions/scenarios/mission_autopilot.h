@@ -82,6 +82,9 @@ public:
     // of the point, else the point itself; `kerb` says whether the target carries a kerb point.
     [[nodiscard]] static Json pass_target(const Json& point, const Json& snap, double radius);
 
+    // Walks the player to xz: out of any vehicle, the area built, set down there, 4 ticks.
+    [[nodiscard]] static engine::Task<void> walk_to(AutopilotPort& port, glm::dvec2 xz) { return _walk_to(port, xz); }
+
 private:
     static engine::Task<void> _walk_to(AutopilotPort& port, glm::dvec2 xz);
     static engine::Task<void> _drive_to(AutopilotPort& port, MissionEngine& service, Json place);

@@ -8,6 +8,7 @@
 #include "src/missions/moteur/mission_engine.h"
 #include "src/missions/moteur/mission_run.h"
 #include "src/missions/moteur/objectives/obj_order_ride.h"
+#include "src/missions/moteur/objectives/obj_transit.h"
 #include "src/missions/moteur/objectives/step_rules.h"
 #include "src/missions/scenarios/mission_autopilot.h"
 #include "src/rides/contracts/cab_service.h"
@@ -16,7 +17,52 @@ namespace game::missions {
 
 engine::Task<void> MissionRidePilot::run(AutopilotPort& port, MissionEngine& service, MissionRun& run,
                                          MissionObjective* objective, Json step) {
-    if (text_of(step, "type") == "commander_course") co_await order_ride(port, service, run, objective);
+    if (text_of(step, "type") == "commander_course") {
+        co_await order_ride(port, service, run, objective);
+    } else {
+        co_await _ride(port, service, objective, std::move(step));
+    }
+}
+
+engine::Task<void> MissionRidePilot::_ride(AutopilotPort& port, MissionEngine& service, MissionObjective* objective,
+                                           Json step) {
+    auto* transit = dynamic_cast<ObjTransit*>(objective);
+    MissionRun* run = service.current();
+    if (!transit || !run) co_return;
+    const int index = run->step_index;
+    const Json alight = transit->alight;
+    glm::dvec2 xz;
+    if (step_rules::place_xz(transit->board, xz)) co_await MissionAutopilot::walk_to(port, xz);
+    const bool train = text_of(step, "reseau") == "train";
+    MissionWorld* world = service.world();
+    const auto accepted = [&port, world, &step]() -> NodeRef {
+        for (const NodeRef& vehicle : port.running_vehicles()) {
+            if (vehicle && ObjTransit::accepts(world->transport_line(vehicle), step)) return vehicle;
+        }
+        return {};
+    };
+    std::function<bool()> found = [&accepted] { return static_cast<bool>(accepted()); };
+    const bool came = co_await port.wait_until(std::move(found), train ? TRAIN_WAIT : VEHICLE_WAIT);
+    NodeRef vehicle = came ? accepted() : NodeRef();
+    if (!vehicle && train) {
+        const NodeRef spare = port.spawn_train();
+        if (spare && ObjTransit::accepts(world->transport_line(spare), step)) vehicle = spare;
+    }
+    if (!port.check(static_cast<bool>(vehicle), "un véhicule de la ligne " + text_of(step, "ligne", "?") + " circule")) {
+        co_return;
+    }
+    if (service.current() != run || run->step_index != index) co_return;
+    port.board_tram(vehicle);
+    std::function<bool()> rode = [&service, run, index, transit] {
+        return service.current() != run || run->step_index != index || transit->rode;
+    };
+    const bool aboard = co_await port.wait_until(std::move(rode), ABOARD_WAIT);
+    const bool same = service.current() == run && run->step_index == index;
+    const std::string ref = text_of(world->transport_line(vehicle), "ligne", "?");
+    port.check(aboard && (!same || transit->rode) && service.transport() == vehicle, "à bord (ligne " + ref + ")");
+    co_await port.wait_seconds(0.6);
+    port.leave_tram();
+    if (step_rules::place_xz(alight, xz)) co_await MissionAutopilot::walk_to(port, xz);
 }
 
 engine::Task<void> MissionRidePilot::order_ride(AutopilotPort& port, MissionEngine& service, MissionRun& run,

@@ -97,6 +97,16 @@ public:
     [[nodiscard]] CabService* cab_service() const override { return cab; }
     [[nodiscard]] PlayerCharacter* player_character() const override { return nullptr; }
     [[nodiscard]] std::optional<glm::dvec3> exit_point(engine::Node3D* /*car*/) const override { return std::nullopt; }
+    [[nodiscard]] std::vector<NodeRef> running_vehicles() const override { return running; }
+    NodeRef spawn_train() override {
+        ++trains;
+        return spare_train;
+    }
+    void board_tram(NodeRef vehicle) override {
+        boarded.push_back(vehicle);
+        world_.ride = vehicle;
+    }
+    void leave_tram() override { world_.ride = {}; }
     bool set_assume_captured(bool on) override {
         const bool was = captured;
         captured = on;
@@ -138,6 +148,10 @@ public:
     int held_ticks = 0;
     bool heli_down = false;
     bool captured = false;
+    std::vector<NodeRef> running;
+    std::vector<NodeRef> boarded;
+    NodeRef spare_train;
+    int trains = 0;
     int punches = 0;
     int blind_punches = 0;
     int heals = 0;
@@ -535,6 +549,52 @@ TEST_F(MissionAutopilotTest, EvadingOrFleeingWithNoKerbAwayFailsItsCheckAndLeave
             EXPECT_TRUE(failed("une rue où fuir"));
         }
         EXPECT_TRUE(port.placed.empty()) << type;
+        if (engine->current()) engine->abandon();
+    }
+}
+
+TEST_F(MissionAutopilotTest, ATransitRideBoardsAVehicleOfTheLineOrATrainStartedForATrainStep) {
+    add_place("commerce", {0, 0});
+    add_place("gare", {900, 0});
+    const NodeRef other = make_car({50, 0}, 0.0, "tram");
+    world.transport_lines[other.object_id()] = Json{{"reseau", "tram"}, {"ligne", "2"}};
+    const NodeRef tram = make_car({400, 0}, 0.0, "tram");
+    world.transport_lines[tram.object_id()] = Json{{"reseau", "tram"}, {"ligne", "1"}};
+    const NodeRef train = make_car({600, 0}, 0.0, "train");
+    world.transport_lines[train.object_id()] = Json{{"reseau", "train"}, {"ligne", "TER 10"}};
+    port.spare_train = train;
+    struct Case {
+        Json step;
+        std::vector<NodeRef> running;
+        NodeRef boarded;  // none: the line check fails
+        int trains;
+    };
+    const Json tram_1 = {{"type", "prendre_transport"}, {"reseau", "tram"}, {"ligne", "1"}, {"monter", "commerce"},
+                         {"descendre", "gare"}};
+    const Json train_step = {{"type", "prendre_transport"}, {"reseau", "train"}, {"monter", "commerce"},
+                             {"descendre", "gare"}};
+    const std::vector<Case> cases = {
+        {tram_1, {other, tram}, tram, 0},
+        {tram_1, {other}, NodeRef(), 0},
+        {train_step, {other}, train, 1},
+    };
+    for (const Case& c : cases) {
+        port.running = c.running;
+        port.boarded.clear();
+        port.failed.clear();
+        port.trains = 0;
+        ASSERT_TRUE(play(Json::array({c.step, hold()})));
+        ASSERT_TRUE(drive(60.0));
+        EXPECT_EQ(port.trains, c.trains);
+        if (c.boarded) {
+            ASSERT_EQ(port.boarded.size(), 1U);
+            EXPECT_EQ(port.boarded[0], c.boarded);
+            EXPECT_FALSE(world.ride);  // got off
+            EXPECT_TRUE(port.failed.empty()) << port.failed.front();
+        } else {
+            EXPECT_TRUE(port.boarded.empty());
+            EXPECT_TRUE(failed("un véhicule de la ligne 1 circule"));
+        }
         if (engine->current()) engine->abandon();
     }
 }
