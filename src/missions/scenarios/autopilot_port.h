@@ -92,6 +92,19 @@ public:
     virtual void board_tram(NodeRef vehicle) = 0;
     virtual void leave_tram() = 0;
 
+    // --- a scripted car (one that drives a path of its own), none for any other car
+    struct ScriptedDrive {
+        double speed = 0.0;         // m/s now
+        double cruise = 0.0;        // m/s
+        bool held = false;          // stopped for a pedestrian
+        int next = 0;               // index of its next path point
+        int points = 0;
+        double remaining_m = 0.0;   // along its path
+    };
+    [[nodiscard]] virtual std::optional<ScriptedDrive> scripted_drive(NodeRef car) const = 0;
+    // A node's forward axis (+z) in the (x, z) plane.
+    [[nodiscard]] virtual glm::dvec2 heading(NodeRef node) const = 0;
+
     // --- fights: the player's melee and health
     // Sets whether the melee attacks as if the game held the mouse; answers the previous value.
     virtual bool set_assume_captured(bool on) = 0;

@@ -18,6 +18,7 @@
 #include "src/missions/moteur/objectives/obj_drop_off.h"
 #include "src/missions/moteur/objectives/obj_find_zone.h"
 #include "src/missions/moteur/objectives/obj_go_to.h"
+#include "src/missions/moteur/objectives/obj_tail.h"
 #include "src/missions/moteur/objectives/obj_steal.h"
 #include "src/missions/moteur/objectives/obj_flee.h"
 #include "src/missions/moteur/objectives/obj_catch.h"
@@ -77,11 +78,12 @@ Json kerb_place(const Json& spot) {
 }  // namespace
 
 bool MissionAutopilot::plays(std::string_view type) {
-    static constexpr std::array<std::string_view, 32> TYPES = {
+    static constexpr std::array<std::string_view, 33> TYPES = {
         "aller_a", "trouver_zone", "conduire_jusqu_a", "passer_par", "prendre_vehicule", "se_garer",
         "nager_jusqu_a", "se_poser", "attendre", "commander_course", "prendre_passager", "deposer_passager", "dialogue",
         "parler_a", "choix", "groupe", "chrono", "payer", "recherche", "ramasser", "livrer", "photographier", "suivre", "escorter", "neutraliser", "intimider", "tenir_zone",
-        "rattraper", "semer", "fuir", "voler_vehicule", "prendre_transport"};
+        "rattraper", "semer", "fuir", "voler_vehicule", "prendre_transport",
+        "suivre_vehicule"};
     return std::find(TYPES.begin(), TYPES.end(), type) != TYPES.end();
 }
 
@@ -128,6 +130,8 @@ engine::Task<void> MissionAutopilot::drive_objective(AutopilotPort& port, Missio
         co_await _follow(port, service, run, objective);
     } else if (type == "neutraliser" || type == "intimider" || type == "tenir_zone") {
         co_await _fight_step(port, service, run, step, objective);
+    } else if (type == "suivre_vehicule") {
+        co_await _tail(port, service, run, objective);
     } else if (type == "rattraper") {
         co_await _catch(port, service, run, objective);
     } else if (type == "semer") {
@@ -674,6 +678,59 @@ engine::Task<void> MissionAutopilot::_steal(AutopilotPort& port, MissionEngine& 
     port.enter_vehicle(car);
     co_await port.wait_seconds(0.6);
     port.check(static_cast<bool>(car) && service.current_vehicle() == car, format("au volant de %s", name));
+}
+
+double MissionAutopilot::tail_budget(double budget, double remaining_m, double cruise) {
+    return std::max(budget, remaining_m / std::max(cruise, 1.0) * 1.4 + 30.0);
+}
+
+engine::Task<void> MissionAutopilot::_tail(AutopilotPort& port, MissionEngine& service, MissionRun& run,
+                                           MissionObjective* objective) {
+    auto* tail = dynamic_cast<ObjTail*>(objective);
+    if (!tail) co_return;
+    const int index = run.step_index;
+    if (!port.is_driving()) co_await _take_car(port, service, "");
+    if (!same_step(service, run, index)) co_return;
+    if (!port.check(port.is_driving() && static_cast<bool>(service.driven_car()), "au volant pour la filature")) co_return;
+    const double gap = (tail->d_min + tail->d_max) / 2.0;
+    double budget = FOLLOW_TIMEOUT;
+    bool grown = false;
+    bool seen = false;
+    std::string scripted;
+    for (double spent = 0.0; spent < budget; spent += 0.5) {
+        if (!same_step(service, run, index)) break;
+        const NodeRef car = tail->car;
+        glm::dvec2 at = tail->car_xz();
+        const bool built = co_await port.wait_area(at, WALK_AREA, "voiture filée");
+        (void)built;
+        if (!same_step(service, run, index)) break;
+        glm::dvec2 dir(0.0, -1.0);
+        const std::optional<AutopilotPort::ScriptedDrive> drive = port.scripted_drive(car);
+        if (drive && tail->driving && !grown) {
+            budget = tail_budget(budget, drive->remaining_m, drive->cruise);
+            grown = true;
+        }
+        if (car) {
+            seen = true;
+            dir = port.heading(car);
+        }
+        if (drive) {
+            std::array<char, 160> text{};
+            std::snprintf(text.data(), text.size(),
+                          " (vitesse %.1f, arrêtée par un piéton : %s, tracé %d/%d, reste %d m)", drive->speed,
+                          drive->held ? "true" : "false", drive->next, drive->points,
+                          static_cast<int>(drive->remaining_m));
+            scripted = text.data();
+        }
+        if (const NodeRef mine = service.driven_car()) port.place_car(mine, at - dir * gap, dir);
+        co_await port.wait_seconds(0.5);
+    }
+    port.check(seen, "une voiture filée était sur la route");
+    const bool ended = !same_step(service, run, index);
+    const bool started = !ended && tail->started;
+    const bool driving = !ended && tail->driving;
+    port.check(ended, "filature menée au bout" + scripted + ", lancée : " + (started ? "true" : "false") +
+                          ", roule : " + (driving ? "true" : "false"));
 }
 
 double MissionAutopilot::follow_budget(glm::dvec3 ghost, const std::vector<glm::dvec3>& points, double speed) {

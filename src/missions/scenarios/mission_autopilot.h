@@ -75,6 +75,10 @@ public:
     // pace with half again and 30 s.
     [[nodiscard]] static double follow_budget(glm::dvec3 ghost, const std::vector<glm::dvec3>& points, double speed);
 
+    // The tail play's budget once it sees the scripted car drive: at least `budget`, else the
+    // car's path left at its cruise speed with 40 % more and 30 s.
+    [[nodiscard]] static double tail_budget(double budget, double remaining_m, double cruise);
+
     // The option a "choix" step answers: the step's option whose "id" the mission's test block
     // names for the step ("test" → "choix" → step id); the last matching wins; 0 when none.
     [[nodiscard]] static int choice_index(const Json& definition, const Json& step);
@@ -112,6 +116,8 @@ private:
                                       MissionObjective* objective);
     static engine::Task<void> _fight_step(AutopilotPort& port, MissionEngine& service, MissionRun& run, Json step,
                                           MissionObjective* objective);
+    static engine::Task<void> _tail(AutopilotPort& port, MissionEngine& service, MissionRun& run,
+                                    MissionObjective* objective);
     static engine::Task<void> _catch(AutopilotPort& port, MissionEngine& service, MissionRun& run,
                                      MissionObjective* objective);
     static engine::Task<void> _evade(AutopilotPort& port, MissionEngine& service, MissionRun& run);

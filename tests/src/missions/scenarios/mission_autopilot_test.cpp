@@ -16,6 +16,7 @@
 #include "src/missions/moteur/objectives/obj_choice.h"
 #include "src/missions/moteur/objectives/obj_dialogue.h"
 #include "src/missions/moteur/objectives/obj_photo.h"
+#include "src/missions/moteur/objectives/obj_tail.h"
 #include "src/missions/scenarios/mission_autopilot.h"
 #include "src/rides/contracts/cab_service.h"
 #include "tests/src/missions/step_fixture.h"
@@ -97,6 +98,12 @@ public:
     [[nodiscard]] CabService* cab_service() const override { return cab; }
     [[nodiscard]] PlayerCharacter* player_character() const override { return nullptr; }
     [[nodiscard]] std::optional<glm::dvec3> exit_point(engine::Node3D* /*car*/) const override { return std::nullopt; }
+    [[nodiscard]] std::optional<ScriptedDrive> scripted_drive(NodeRef /*car*/) const override {
+        if (scripted_left <= 0.0) return std::nullopt;
+        ++drive_asks;
+        return ScriptedDrive{9.0, 10.0, false, 1, 5, scripted_left * drive_asks};
+    }
+    [[nodiscard]] glm::dvec2 heading(NodeRef /*node*/) const override { return {1.0, 0.0}; }
     [[nodiscard]] std::vector<NodeRef> running_vehicles() const override { return running; }
     NodeRef spawn_train() override {
         ++trains;
@@ -148,6 +155,8 @@ public:
     int held_ticks = 0;
     bool heli_down = false;
     bool captured = false;
+    double scripted_left = 0.0;
+    mutable int drive_asks = 0;
     std::vector<NodeRef> running;
     std::vector<NodeRef> boarded;
     NodeRef spare_train;
@@ -171,7 +180,8 @@ struct MissionAutopilotTest : testing::StepFixture {
 
     // Plays the current step to the end of its moves, the engine stepping meanwhile; false when
     // the play had not ended after `seconds` of game time.
-    bool drive(double seconds = 60.0) {
+    // `stepping` false holds the engine still, so the step cannot pass meanwhile.
+    bool drive(double seconds = 60.0, bool stepping = true) {
         MissionRun* run = engine->current();
         if (run == nullptr) return false;
         bool done = false;
@@ -181,7 +191,7 @@ struct MissionAutopilotTest : testing::StepFixture {
         }(&port, engine.get(), run, &done));
         for (double t = 0.0; t < seconds && !done; t += TICK) {
             tree.iteration(TICK);
-            engine->step(TICK);
+            if (stepping) engine->step(TICK);
         }
         return done;
     }
@@ -597,6 +607,28 @@ TEST_F(MissionAutopilotTest, ATransitRideBoardsAVehicleOfTheLineOrATrainStartedF
         }
         if (engine->current()) engine->abandon();
     }
+}
+
+TEST_F(MissionAutopilotTest, ATailBudgetGrowsOnceWithTheScriptedCarsPathLeft) {
+    EXPECT_DOUBLE_EQ(MissionAutopilot::tail_budget(240.0, 3000.0, 10.0), 450.0);
+    EXPECT_DOUBLE_EQ(MissionAutopilot::tail_budget(240.0, 100.0, 10.0), 240.0);
+    EXPECT_DOUBLE_EQ(MissionAutopilot::tail_budget(240.0, 300.0, 0.2), 450.0);  // at least 1 m/s
+
+    add_place("depart", {0, 0});
+    add_place("fin", {3000, 0});
+    const NodeRef car = make_car({0, 0});
+    world.car = car;
+    world.vehicle = car;
+    port.scripted_left = 3000.0;  // then 6000, 9000 … were it asked again
+    ASSERT_TRUE(play(Json::array({{{"type", "suivre_vehicule"}, {"depart", "depart"}, {"lieux", {"fin"}}}, hold()})));
+    auto* tail = dynamic_cast<ObjTail*>(engine->current()->objective.get());
+    ASSERT_NE(tail, nullptr);
+    tail->driving = true;
+    ASSERT_TRUE(drive(2000.0, false));
+    EXPECT_EQ(port.areas.size(), 900U);  // 450 s in passes of 0.5 s
+    EXPECT_TRUE(failed("une voiture filée était sur la route"));  // it never appeared
+    EXPECT_TRUE(failed("filature menée au bout (vitesse 9.0, arrêtée par un piéton : false, tracé 1/5, reste 2700000 m), "
+                       "lancée : false, roule : true"));
 }
 
 // A cab service whose orders are refused at a chosen call, or whose car never comes, or comes
