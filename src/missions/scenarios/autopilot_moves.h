@@ -12,6 +12,7 @@
 #include "src/missions/moteur/mission_engine.h"
 #include "src/missions/moteur/mission_run.h"
 #include "src/missions/moteur/mission_values.h"
+#include "src/missions/moteur/objectives/step_rules.h"
 
 namespace game::missions::autopilot {
 
@@ -46,6 +47,14 @@ inline Json kerb_place(const Json& spot) {
     Json place = spot;
     place["point"] = Json{{"edge", spot["edge"]}, {"s", real_of(spot, "s")}};
     return place;
+}
+
+// The planned place of a role (where its actor is to appear), false when none is known.
+inline bool planned_xz(const MissionRun& run, std::string_view role, glm::dvec2& out) {
+    for (const auto& entry : run.actor_places) {
+        if (entry.first == role && step_rules::place_xz(entry.second, out)) return true;
+    }
+    return false;
 }
 
 }  // namespace game::missions::autopilot

@@ -377,11 +377,7 @@ engine::Task<void> MissionAutopilot::_talk(AutopilotPort& port, MissionEngine& s
         const std::string role = talk->role;
         const std::string name = run.actor_name(role);
         glm::dvec2 xz(0.0);
-        if (!node_xz(run.actor(role), xz)) {
-            for (const auto& [who, where] : run.actor_places) {
-                if (who == role && step_rules::place_xz(where, xz)) break;
-            }
-        }
+        if (!node_xz(run.actor(role), xz) && !planned_xz(run, role, xz)) xz = glm::dvec2(0.0);
         co_await _walk_to(port, east_of(xz, EAST_OF_PERSON));
         std::function<bool()> has_actor = [&run, &role] { return static_cast<bool>(run.actor(role)); };
         const bool came = co_await port.wait_until(std::move(has_actor), ACTOR_TIMEOUT);

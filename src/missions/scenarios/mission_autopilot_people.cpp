@@ -48,12 +48,7 @@ engine::Task<void> MissionAutopilot::_catch(AutopilotPort& port, MissionEngine& 
     const std::string role = chase->role;
     const std::string name = run.actor_name(role);
     glm::dvec2 xz;
-    for (const auto& [who, where] : run.actor_places) {
-        if (who == role && step_rules::place_xz(where, xz)) {
-            co_await _walk_to(port, east_of(xz, 4.0));
-            break;
-        }
-    }
+    if (planned_xz(run, role, xz)) co_await _walk_to(port, east_of(xz, 4.0));
     std::function<bool()> has_actor = [&run, &role] { return static_cast<bool>(run.actor(role)); };
     const bool came = co_await port.wait_until(std::move(has_actor), ACTOR_TIMEOUT);
     if (!same_step(service, run, index)) co_return;
@@ -253,13 +248,8 @@ engine::Task<void> MissionAutopilot::_beat(AutopilotPort& port, MissionEngine& s
                                            std::optional<glm::dvec2> center, double leash) {
     _leave_vehicle(port);
     glm::dvec2 xz;
-    if (!roles.empty() && !center && !run.actor(roles.front())) {
-        for (const auto& [who, where] : run.actor_places) {
-            if (who == roles.front() && step_rules::place_xz(where, xz)) {
-                co_await _walk_to(port, east_of(xz, 3.0));
-                break;
-            }
-        }
+    if (!roles.empty() && !center && !run.actor(roles.front()) && planned_xz(run, roles.front(), xz)) {
+        co_await _walk_to(port, east_of(xz, 3.0));
     }
     if (!roles.empty()) {
         const std::string first = roles.front();
