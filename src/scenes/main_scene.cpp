@@ -21,6 +21,8 @@
 #include "src/bus/bus_profile.h"
 #include "src/decor/ground_materials.h"
 #include "src/decor/landmarks.h"
+#include "src/decor/moored_boats.h"
+#include "src/decor/public_signs.h"
 #include "src/decor/wall_materials.h"
 #include "src/decor/pitch_materials.h"
 #include "src/decor/tile_dressing_layers.h"
@@ -196,6 +198,8 @@ std::unique_ptr<engine::Node> build_main_scene() {
     nantes->add_child(make_map());
     nantes->emplace_child<Bridges>(bridge_materials());
     nantes->emplace_child<Landmarks>(LandmarksSettings{&LoadingScreen::yield_after});
+    nantes->emplace_child<MooredBoats>();
+    nantes->emplace_child<PublicSigns>();
     add_tram_network(*nantes);
     nantes->emplace_child<BusNetwork>();
     nantes->emplace_child<TrainNetwork>();

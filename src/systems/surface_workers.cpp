@@ -18,6 +18,7 @@
 #include "src/systems/bridge_decks.h"
 #include "src/systems/landmark_exclusions.h"
 #include "src/systems/landmark_registry.h"
+#include "src/systems/moored_boats_data.h"
 #include "src/systems/quay_walls.h"
 #include "src/systems/skatepark_layout.h"
 #include "src/systems/surface_height_internal.h"
@@ -81,6 +82,8 @@ void ensure_slabs() {
         TramLine::prepare_decks();
         for (GlobalSlab& s : SurfaceHeight::tram_platforms()) slabs.push_back(std::move(s));
         for (GlobalSlab& s : SurfaceHeight::landmark_slabs()) slabs.push_back(std::move(s));
+        // The moored boats' decks, where the boats' bodies stand.
+        for (GlobalSlab& s : MooredBoatsData::deck_slabs()) slabs.push_back(std::move(s));
         if (const WaterMap* w = water()) {
             for (GlobalSlab& s : QuayWalls::slabs(*w)) slabs.push_back(std::move(s));
         }
