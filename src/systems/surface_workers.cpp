@@ -191,12 +191,21 @@ const SurfaceTileIndex* worker_index_at(glm::dvec2 p) {
 
 void SurfaceHeight::warm_up(const engine::SceneTree* tree) {
     check_reference();
-    // The water first: the quay strips are among the slabs.
+    // The water first: the quay strips are among the slabs. A grid filed before the water was
+    // held (a height asked early on the main thread) lacks them and is filed again.
     if (tree) {
         if (const WaterZones* zones = WaterZones::find(*tree)) {
-            std::lock_guard lock(water_lock);
-            held_water = zones->shared_map();
-            QuayWalls::use_water(held_water);
+            bool changed = false;
+            {
+                std::lock_guard lock(water_lock);
+                changed = held_water != zones->shared_map();
+                held_water = zones->shared_map();
+                QuayWalls::use_water(held_water);
+            }
+            if (changed) {
+                std::lock_guard lock(slabs_lock);
+                slabs_built = false;
+            }
         }
     }
     ensure_slabs();
