@@ -15,6 +15,7 @@
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/world3d.h"
+#include "src/decor/public_sign_label_grid.h"
 #include "src/decor/public_sign_layout.h"
 #include "src/decor/public_sign_shader.h"
 #include "src/services/settings_manager.h"
@@ -141,19 +142,11 @@ void PublicSigns::build() {
 }
 
 Json PublicSigns::place_near(const Json& places, glm::vec3 position) {
-    Json best = Json::object();
-    double best_d = LABEL_RADIUS;
-    for (const Json& p : places.is_array() ? places : Json::array()) {
-        if (!p.is_object() || p.value("type", std::string()) == "culte") continue;
-        const std::optional<glm::dvec2> xz = world_point(Json::array({p.value("lon", Json()), p.value("lat", Json())}));
-        if (!xz) continue;
-        const double d = std::hypot(xz->x - static_cast<double>(position.x), xz->y - static_cast<double>(position.z));
-        if (d < best_d) {
-            best_d = d;
-            best = Json{{"xz", Json::array({xz->x, xz->y})}, {"nom", p.value("nom", std::string())}, {"id", p.value("id", std::string())}};
-        }
-    }
-    return best;
+    PlaceLabelGrid grid;
+    grid.build(places);
+    const PlaceLabelEntry* e = grid.nearest(position);
+    if (!e) return Json::object();
+    return Json{{"xz", Json::array({e->xz.x, e->xz.y})}, {"nom", e->name}, {"id", e->id}};
 }
 
 }  // namespace game

@@ -30,7 +30,6 @@ public:
     static constexpr const char* QUALITY_GROUP = "graphics_quality";
     static constexpr const char* OFF_FLAG = "--sans-enseignes";
     static constexpr const char* ATLAS = "assets/textures/lieux_publics_glyphes.png";
-    static constexpr double LABEL_RADIUS = 12.0;
     static constexpr double VISIBLE_BEYOND = 300.0;  // m past the fade distance
 
     PublicSigns();
@@ -47,7 +46,7 @@ public:
     // The fade distance of a quality preset.
     [[nodiscard]] static double range_of(std::string_view preset);
     // The nearest place within 12 m of `position` whose type is not "culte": {"xz", "nom", "id"};
-    // empty when none.
+    // empty when none. The proximity label (ui) keeps a PlaceLabelGrid of the places instead.
     [[nodiscard]] static engine::io::Json place_near(const engine::io::Json& places, glm::vec3 position);
 
 protected:

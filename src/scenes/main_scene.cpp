@@ -77,6 +77,7 @@
 #include "src/ui/clock_hud.h"
 #include "src/ui/death_screen.h"
 #include "src/ui/debug_hud.h"
+#include "src/ui/place_label.h"
 #include "src/ui/loading_screen.h"
 #include "src/ui/minimap.h"
 #include "src/ui/pause_menu.h"
@@ -223,6 +224,8 @@ std::unique_ptr<engine::Node> build_main_scene() {
     main->emplace_child<ClockHud>();
     main->emplace_child<Speedometer>();
     main->emplace_child<DebugHud>();
+    // The name of the public place the player stands by.
+    main->emplace_child<PlaceLabel>();
     main->emplace_child<CabFade>(engine::os::Machine::is_headless());
     // Closed until a caller opens it.
     main->emplace_child<CityMap>();

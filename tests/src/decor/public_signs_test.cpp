@@ -1,6 +1,7 @@
 #include "src/decor/public_signs.h"
 
 #include "engine/jobs/main_thread.h"
+#include "src/decor/public_sign_label_grid.h"
 #include "src/decor/public_sign_layout.h"
 #include "src/systems/surface_height.h"
 #include "tests/support/ground_fixture.h"
@@ -114,6 +115,25 @@ TEST_F(PublicSignsTest, TheLaneMarkingLiesHalfwayOrFourAndAHalfMetresIn) {
         EXPECT_NEAR(m.anchor.z, c.from, 0.02) << c.length;
         EXPECT_NEAR(m.normal.z, 1.0F, 1e-4);
         EXPECT_NEAR(m.width_max, 3.2F, 1e-6);
+    }
+}
+
+using PlaceLabelGridTest = PublicSignsTest;
+
+// Places just across a 50 m cell line are found from the next cell, and the nearer one wins
+// wherever it is filed.
+TEST_F(PlaceLabelGridTest, TheSearchReachesIntoTheNeighbourCells) {
+    PlaceLabelGrid grid;
+    grid.build(Json::array({place("west", 40, 0), place("east", 55, 0), place("south", 0, -51), place("north", 0, -44),
+                            place("broken", 0, 0, {{"lon", "x"}})}));
+    struct Case {
+        glm::vec3 at;
+        const char* id;  // "" for none
+    };
+    for (const Case& c : {Case{{48, 0, 0}, "east"}, Case{{47, 0, 0}, "west"}, Case{{0, 0, -47}, "north"},
+                          Case{{0, 0, -48.5F}, "south"}, Case{{100, 0, 0}, ""}}) {
+        const PlaceLabelEntry* e = grid.nearest(c.at);
+        EXPECT_EQ(e ? e->id : std::string(), c.id) << c.at.x << ", " << c.at.z;
     }
 }
 
