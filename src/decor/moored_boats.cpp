@@ -18,6 +18,7 @@
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
 #include "engine/scene3d/world3d.h"
+#include "src/decor/html_colour.h"
 #include "src/decor/moored_boat_instances.h"
 #include "src/decor/moored_boat_shader.h"
 #include "src/systems/furniture_quality.h"
@@ -41,20 +42,7 @@ std::string text_of(const Json& o, const char* key) {
 double ground_at(glm::dvec2 xz) { return TerrainManager::get_height_at({xz.x, 0.0, xz.y}); }
 
 // "#rrggbb" as r × 65536 + g × 256 + b; 0 when it does not read.
-float packed_colour(const std::string& hex) {
-    if (hex.size() != 7 || hex[0] != '#') return 0.0F;
-    uint32_t v = 0;
-    for (size_t i = 1; i < 7; ++i) {
-        const char c = hex[i];
-        uint32_t d = 0;
-        if (c >= '0' && c <= '9') d = static_cast<uint32_t>(c - '0');
-        else if (c >= 'a' && c <= 'f') d = static_cast<uint32_t>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') d = static_cast<uint32_t>(c - 'A' + 10);
-        else return 0.0F;
-        v = v * 16 + d;
-    }
-    return static_cast<float>(v);
-}
+float packed_colour(const std::string& hex) { return static_cast<float>(html_rgb(hex).value_or(0U)); }
 
 glm::vec3 flat(glm::vec3 v) { return {v.x, 0.0F, v.z}; }
 

@@ -19,6 +19,7 @@
 #include "engine/scene3d/static_body3d.h"
 #include "src/bus/bus_network.h"
 #include "src/bus/bus_profile.h"
+#include "src/decor/artworks.h"
 #include "src/decor/ground_materials.h"
 #include "src/decor/landmarks.h"
 #include "src/decor/moored_boats.h"
@@ -201,6 +202,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     nantes->emplace_child<Landmarks>(LandmarksSettings{&LoadingScreen::yield_after});
     nantes->emplace_child<MooredBoats>();
     nantes->emplace_child<PublicSigns>();
+    nantes->emplace_child<Artworks>();
     add_tram_network(*nantes);
     nantes->emplace_child<BusNetwork>();
     nantes->emplace_child<TrainNetwork>();
