@@ -19,7 +19,7 @@
 #include "engine/scene3d/static_body3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/decor/html_colour.h"
-#include "src/decor/moored_boat_instances.h"
+#include "src/decor/instanced_mesh_set.h"
 #include "src/decor/moored_boat_shader.h"
 #include "src/systems/furniture_quality.h"
 #include "src/systems/moored_boats_data.h"
@@ -215,7 +215,7 @@ void MooredBoats::build() {
             set.xforms[lod].reserve(set.boats.size());
             set.datas[lod].reserve(set.boats.size());
             if (it == meshes.end()) continue;
-            set.lod[lod] = emplace_child<MooredBoatInstances>(name, it->second, boat_material_, static_cast<int>(set.boats.size()), lod == 0);
+            set.lod[lod] = emplace_child<InstancedMeshSet>(name, it->second, boat_material_, static_cast<int>(set.boats.size()), lod == 0);
         }
         fill(set);
     }

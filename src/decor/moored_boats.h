@@ -33,7 +33,7 @@ class StaticBody3D;
 
 namespace game {
 
-class MooredBoatInstances;
+class InstancedMeshSet;
 
 struct BoatGangway {
     glm::vec3 from{0.0F};  // the deck end, world
@@ -104,7 +104,7 @@ private:
         std::vector<size_t> boats;
         std::vector<glm::mat4> transforms;
         std::vector<glm::vec4> custom;
-        MooredBoatInstances* lod[2] = {nullptr, nullptr};
+        InstancedMeshSet* lod[2] = {nullptr, nullptr};
         // Scratch for filling, sized once.
         std::vector<glm::mat4> xforms[2];
         std::vector<glm::vec4> datas[2];

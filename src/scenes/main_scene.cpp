@@ -24,6 +24,7 @@
 #include "src/decor/landmarks.h"
 #include "src/decor/moored_boats.h"
 #include "src/decor/public_signs.h"
+#include "src/decor/superettes.h"
 #include "src/decor/wall_materials.h"
 #include "src/decor/pitch_materials.h"
 #include "src/decor/tile_dressing_layers.h"
@@ -203,6 +204,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     nantes->emplace_child<MooredBoats>();
     nantes->emplace_child<PublicSigns>();
     nantes->emplace_child<Artworks>();
+    nantes->emplace_child<Superettes>();
     add_tram_network(*nantes);
     nantes->emplace_child<BusNetwork>();
     nantes->emplace_child<TrainNetwork>();

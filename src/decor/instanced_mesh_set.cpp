@@ -1,4 +1,4 @@
-#include "src/decor/moored_boat_instances.h"
+#include "src/decor/instanced_mesh_set.h"
 
 #include <algorithm>
 
@@ -14,15 +14,15 @@ engine::render::RenderServer* server() { return engine::World3D::current().rende
 
 }  // namespace
 
-MooredBoatInstances::MooredBoatInstances(std::string name, std::shared_ptr<engine::Mesh> mesh,
+InstancedMeshSet::InstancedMeshSet(std::string name, std::shared_ptr<engine::Mesh> mesh,
                                          engine::render::MaterialId material, int room, bool shadows)
     : Node3D(std::move(name)), mesh_(std::move(mesh)), material_(material), room_(std::max(room, 0)), shadows_(shadows) {
     set_meta("count", 0);
 }
 
-MooredBoatInstances::~MooredBoatInstances() { release(); }
+InstancedMeshSet::~InstancedMeshSet() { release(); }
 
-void MooredBoatInstances::release() {
+void InstancedMeshSet::release() {
     engine::render::RenderServer* rs = server();
     if (rs && instance_.is_valid()) rs->free(instance_);
     if (rs && multimesh_.is_valid()) rs->free(multimesh_);
@@ -30,7 +30,7 @@ void MooredBoatInstances::release() {
     multimesh_ = {};
 }
 
-void MooredBoatInstances::_enter_tree() {
+void InstancedMeshSet::_enter_tree() {
     Node3D::_enter_tree();
     engine::render::RenderServer* rs = server();
     if (!rs || !mesh_ || instance_.is_valid()) return;
@@ -38,30 +38,37 @@ void MooredBoatInstances::_enter_tree() {
     rs->multimesh_set_mesh(multimesh_, mesh_->id());
     rs->multimesh_allocate(multimesh_, static_cast<uint32_t>(room_));
     rs->multimesh_set_visible_instances(multimesh_, 0);
-    // The boats of a set lie along kilometres of quay: each is culled on its own.
+    // A set may spread over kilometres (the boats along the quays): each is culled on its own.
     rs->multimesh_set_instance_culling(multimesh_, true);
     instance_ = rs->instance_create();
     rs->instance_set_multimesh(instance_, multimesh_);
     if (material_.is_valid()) rs->instance_set_material_override(instance_, material_);
     rs->instance_set_cast_shadows(instance_, shadows_ ? engine::render::ShadowCasting::on : engine::render::ShadowCasting::off);
+    if (range_.end > 0.0F) rs->instance_set_visibility_range(instance_, range_);
     count_ = 0;
     set_meta("count", 0);
     apply_visible();
 }
 
-void MooredBoatInstances::_exit_tree() {
+void InstancedMeshSet::set_visibility_range(const engine::render::VisibilityRange& range) {
+    range_ = range;
+    engine::render::RenderServer* rs = server();
+    if (rs && instance_.is_valid()) rs->instance_set_visibility_range(instance_, range_);
+}
+
+void InstancedMeshSet::_exit_tree() {
     release();
     Node3D::_exit_tree();
 }
 
-void MooredBoatInstances::_visibility_changed() { apply_visible(); }
+void InstancedMeshSet::_visibility_changed() { apply_visible(); }
 
-void MooredBoatInstances::apply_visible() {
+void InstancedMeshSet::apply_visible() {
     engine::render::RenderServer* rs = server();
     if (rs && instance_.is_valid()) rs->instance_set_visible(instance_, is_visible_in_tree() && count_ > 0);
 }
 
-void MooredBoatInstances::write(std::span<const glm::mat4> xforms, std::span<const glm::vec4> custom) {
+void InstancedMeshSet::write(std::span<const glm::mat4> xforms, std::span<const glm::vec4> custom) {
     count_ = static_cast<int>(std::min({xforms.size(), custom.size(), static_cast<size_t>(room_)}));
     set_meta("count", count_);
     engine::render::RenderServer* rs = server();
