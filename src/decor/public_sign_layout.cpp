@@ -6,6 +6,9 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/io/file_system.h"
 #include "engine/io/json_file.h"
 #include "engine/os/folders.h"
 #include "src/systems/landmark_exclusions.h"
@@ -27,6 +30,12 @@ constexpr glm::vec3 NEAR_WHITE{0.98F, 0.98F, 0.98F};
 std::optional<Json>& meta_slot() {
     static std::optional<Json> meta;
     return meta;
+}
+
+// Whether the missing glyph description was reported: once, not at every measure.
+bool& meta_warned() {
+    static bool warned = false;
+    return warned;
 }
 
 float linear(float c) { return c <= 0.04045F ? c / 12.92F : std::pow((c + 0.055F) / 1.055F, 2.4F); }
@@ -262,18 +271,28 @@ const Json& PublicSignLayout::glyph_meta() {
     static const Json empty = Json::object();
     std::optional<Json>& meta = meta_slot();
     if (!meta) {
-        // Read again at each use while it is missing.
+        // Read again at each use while it is missing, but reported once.
         const std::optional<std::filesystem::path> path = engine::os::Folders::data_path(GLYPHS_FILE);
-        std::error_code ec;
-        if (!path || !std::filesystem::exists(*path, ec)) return empty;
-        std::optional<Json> read = engine::io::read_json(*path, "PublicSigns", true);
-        if (!read || !read->is_object()) return empty;
-        meta = std::move(*read);
+        const std::optional<std::string> text = path ? engine::io::read_file(*path) : std::nullopt;
+        engine::io::JsonParse parsed = text ? engine::io::try_parse_json(*text) : engine::io::JsonParse{};
+        if (!parsed.value || !parsed.value->is_object()) {
+            if (!meta_warned()) {
+                meta_warned() = true;
+                engine::log::warning("PublicSigns", engine::format("description des glyphes introuvable ou illisible (%s) : "
+                                                                   "enseignes sans lettres",
+                                                                   GLYPHS_FILE));
+            }
+            return empty;
+        }
+        meta = std::move(*parsed.value);
     }
     return *meta;
 }
 
-void PublicSignLayout::set_glyph_meta(std::optional<Json> meta) { meta_slot() = std::move(meta); }
+void PublicSignLayout::set_glyph_meta(std::optional<Json> meta) {
+    meta_slot() = std::move(meta);
+    meta_warned() = false;
+}
 
 glm::vec2 PublicSignLayout::measure(const std::vector<std::string>& lines, std::string_view font_name, const std::vector<float>& caps) {
     const Json* font = font_of(font_name);

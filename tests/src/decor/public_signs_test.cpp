@@ -161,5 +161,21 @@ TEST_F(PublicSignsTest, WithoutGlyphsThePanelsPostsAndCanopiesStillStand) {
     EXPECT_NEAR(PublicSigns::range_of("autre"), 120.0, 1e-9);
 }
 
+// A missing description is reported once, however many measures ask for it, and read as soon
+// as it appears.
+TEST_F(PublicSignsTest, AMissingGlyphDescriptionWarnsOnceAndIsReadWhenItAppears) {
+    PublicSignLayout::set_glyph_meta(std::nullopt);
+    logged.clear();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(PublicSignLayout::measure({"AA"}, "sobre", {0.3F}), glm::vec2(0.0F));
+    const auto warnings = std::count_if(logged.begin(), logged.end(), [](const std::string& l) {
+        return l.find("PublicSigns") != std::string::npos && l.find(PublicSignLayout::GLYPHS_FILE) != std::string::npos;
+    });
+    EXPECT_EQ(warnings, 1);
+    write(PublicSignLayout::GLYPHS_FILE,
+          R"({"atlas": [256, 256], "plein": [1, 1], "fonts": {"sobre": {"cap_height": 40, "space": 20,
+              "glyphs": {"A": [4, 4, 30, 40, 1, 40, 32]}}}})");
+    EXPECT_GT(PublicSignLayout::measure({"AA"}, "sobre", {0.3F}).x, 0.0F);
+}
+
 }  // namespace
 }  // namespace game
