@@ -3,6 +3,7 @@
 #include "src/bus/scenarios/bus_c4_scenario.h"
 #include "src/bus/scenarios/bus_interior_ab.h"
 #include "src/bus/scenarios/bus_scenario.h"
+#include "src/decor/scenarios/bateaux_perf_scenario.h"
 #include "src/decor/scenarios/dressing_draw_calls.h"
 #include "src/essais/ab_measure.h"
 #include "src/essais/scenario_table.h"
@@ -65,6 +66,7 @@ void add_game_scenarios() {
     ScenarioTable::add(CameraWallsScenario::NAME, CameraWallsScenario::run);
     ScenarioTable::add(StartPoseScenario::NAME, StartPoseScenario::run);
     ScenarioTable::add("eau_perf", WaterScenario::run);
+    ScenarioTable::add(BateauxPerfScenario::NAME, BateauxPerfScenario::run);
     ScenarioTable::add(TrafficScenario::NAME, TrafficScenario::run);
     ScenarioTable::add(FlippedExitScenario::NAME, FlippedExitScenario::run);
     ScenarioTable::add(DriveCarScenario::NAME, DriveCarScenario::run);

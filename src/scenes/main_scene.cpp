@@ -19,8 +19,12 @@
 #include "engine/scene3d/static_body3d.h"
 #include "src/bus/bus_network.h"
 #include "src/bus/bus_profile.h"
+#include "src/decor/artworks.h"
 #include "src/decor/ground_materials.h"
 #include "src/decor/landmarks.h"
+#include "src/decor/moored_boats.h"
+#include "src/decor/public_signs.h"
+#include "src/decor/superettes.h"
 #include "src/decor/wall_materials.h"
 #include "src/decor/pitch_materials.h"
 #include "src/decor/tile_dressing_layers.h"
@@ -77,6 +81,7 @@
 #include "src/ui/clock_hud.h"
 #include "src/ui/death_screen.h"
 #include "src/ui/debug_hud.h"
+#include "src/ui/place_label.h"
 #include "src/ui/loading_screen.h"
 #include "src/ui/minimap.h"
 #include "src/ui/mission_hud.h"
@@ -200,6 +205,10 @@ std::unique_ptr<engine::Node> build_main_scene() {
     nantes->add_child(make_map());
     nantes->emplace_child<Bridges>(bridge_materials());
     nantes->emplace_child<Landmarks>(LandmarksSettings{&LoadingScreen::yield_after, &CentreBeaulieu::behaviour_for});
+    nantes->emplace_child<MooredBoats>();
+    nantes->emplace_child<PublicSigns>();
+    nantes->emplace_child<Artworks>();
+    nantes->emplace_child<Superettes>();
     add_tram_network(*nantes);
     nantes->emplace_child<BusNetwork>();
     nantes->emplace_child<TrainNetwork>();
@@ -224,6 +233,8 @@ std::unique_ptr<engine::Node> build_main_scene() {
     main->emplace_child<ClockHud>();
     main->emplace_child<Speedometer>();
     main->emplace_child<DebugHud>();
+    // The name of the public place the player stands by.
+    main->emplace_child<PlaceLabel>();
     main->emplace_child<CabFade>(engine::os::Machine::is_headless());
     // Closed until a caller opens it.
     main->emplace_child<CityMap>();

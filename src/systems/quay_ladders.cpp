@@ -6,10 +6,13 @@
 #include <limits>
 #include <unordered_map>
 
+#include <glm/geometric.hpp>
+
 #include "engine/io/file_system.h"
 #include "engine/io/json_file.h"
 #include "engine/map/map_coords.h"
 #include "engine/os/folders.h"
+#include "src/systems/moored_boats_data.h"
 #include "src/systems/play_zone.h"
 #include "src/systems/surface_height.h"
 #include "src/systems/terrain_manager.h"
@@ -199,7 +202,7 @@ RingAccesses QuayLadders::along_ring(std::span<const glm::dvec2> ring, double le
         since += s.step;
         if (is_low(s)) {
             since = 0.0;
-            if (along - last_bank >= BANK_GAP) {
+            if (along - last_bank >= BANK_GAP && (!free || free(s.point, s.normal))) {
                 last_bank = along;
                 out.banks.push_back(make_access(QuayAccess::Kind::BANK, s, level));
             }
@@ -217,7 +220,15 @@ LadderMap QuayLadders::compute_map(double low_max) {
     if (!water) return map;
     const IsWater is_water = [&](glm::dvec2 xz) { return deep_water(*water, xz); };
     const GroundAt ground_at = quay_ground_height;
-    const LadderFree free = obstacle_free;
+    std::vector<Ring> boats;
+    for (const Json& b : MooredBoatsData::boats()) {
+        Ring f = MooredBoatsData::footprint(b);
+        if (f.size() == 4) boats.push_back(std::move(f));
+    }
+    const LadderFree free = [&boats](glm::dvec3 point, glm::dvec3 normal) {
+        return obstacle_free(point, normal) &&
+               std::none_of(boats.begin(), boats.end(), [&](const Ring& f) { return beside_boat(ground(point), f); });
+    };
     for_each_quay_ring(*water, [&](const WaterBody& body, const Ring& ring) {
         RingAccesses found = along_ring(ring, body.level, ground_at, is_water, low_max, free);
         map.ladders.insert(map.ladders.end(), found.ladders.begin(), found.ladders.end());
@@ -317,6 +328,18 @@ bool QuayLadders::obstacle_free(glm::dvec3 point, glm::dvec3 /*normal*/) {
         }
     }
     return true;
+}
+
+bool QuayLadders::beside_boat(glm::dvec2 point, const Ring& footprint) {
+    if (footprint.size() != 4) return false;
+    const glm::dvec2 centre = (footprint[0] + footprint[1] + footprint[2] + footprint[3]) * 0.25;
+    const glm::dvec2 length = footprint[0] - footprint[1];
+    const glm::dvec2 width = footprint[0] - footprint[3];
+    const double half_l = glm::length(length) * 0.5, half_w = glm::length(width) * 0.5;
+    if (half_l <= 0.0 || half_w <= 0.0) return false;
+    const glm::dvec2 d = point - centre;
+    return std::abs(glm::dot(d, length) / (2.0 * half_l)) < half_l + BOAT_CLEAR &&
+           std::abs(glm::dot(d, width) / (2.0 * half_w)) < half_w + BOAT_REACH;
 }
 
 }  // namespace game

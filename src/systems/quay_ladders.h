@@ -2,7 +2,8 @@
 // QuayLadders: where a swimmer can leave deep water. It walks the shores of every deep quay
 // water body (the Loire, the Erdre, canals and moats), puts a ladder every 50 m or so where the
 // quay stands high above the water and a bank exit where the ground is low enough to climb out,
-// then adds the ladders named by "hydro/quay_ladders.json".
+// then adds the ladders named by "hydro/quay_ladders.json". No computed ladder or bank exit
+// stands beside a moored boat, where the hull keeps a swimmer off the wall.
 //
 // Static service, main thread only. The map is computed on first use from the water the game
 // hands over with use_water(), and served unchanged until clear() or a change of obstacles.
@@ -88,6 +89,8 @@ public:
     static constexpr double OBSTACLE_MARGIN = 1.0;  // m from a computed ladder to an obstacle's edge
     static constexpr double NAME_REACH = 10.0;      // m within which a forced entry names a ladder
     static constexpr double BANK_GAP = 2.0 * STEP;  // m of shore between bank exits
+    static constexpr double BOAT_CLEAR = 3.0;       // m of free quay past a moored boat's bow and stern
+    static constexpr double BOAT_REACH = 3.0;       // m from a boat's side toward the bank it keeps clear
 
     // The water the map is computed from; drops the cached map when it changes.
     static void use_water(std::shared_ptr<const WaterMap> water);
@@ -111,6 +114,10 @@ public:
     static void add_obstacles(const std::vector<engine::geom::Ring>& footprints);
     static void clear_obstacles();
     [[nodiscard]] static bool obstacle_free(glm::dvec3 point, glm::dvec3 normal);
+    // Whether a ground-plane point lies on the stretch of quay a boat blocks: alongside the hull
+    // and BOAT_CLEAR past either end, within BOAT_REACH of its side. The footprint is the
+    // rectangle MooredBoatsData::footprint gives, its first side along the boat's length.
+    [[nodiscard]] static bool beside_boat(glm::dvec2 point, const engine::geom::Ring& footprint);
 };
 
 }  // namespace game

@@ -18,6 +18,7 @@
 #include "src/systems/bridge_decks.h"
 #include "src/systems/landmark_exclusions.h"
 #include "src/systems/landmark_registry.h"
+#include "src/systems/moored_boats_data.h"
 #include "src/systems/quay_walls.h"
 #include "src/systems/skatepark_layout.h"
 #include "src/systems/surface_height_internal.h"
@@ -81,6 +82,8 @@ void ensure_slabs() {
         TramLine::prepare_decks();
         for (GlobalSlab& s : SurfaceHeight::tram_platforms()) slabs.push_back(std::move(s));
         for (GlobalSlab& s : SurfaceHeight::landmark_slabs()) slabs.push_back(std::move(s));
+        // The moored boats' decks, where the boats' bodies stand.
+        for (GlobalSlab& s : MooredBoatsData::deck_slabs()) slabs.push_back(std::move(s));
         if (const WaterMap* w = water()) {
             for (GlobalSlab& s : QuayWalls::slabs(*w)) slabs.push_back(std::move(s));
         }
@@ -188,12 +191,21 @@ const SurfaceTileIndex* worker_index_at(glm::dvec2 p) {
 
 void SurfaceHeight::warm_up(const engine::SceneTree* tree) {
     check_reference();
-    // The water first: the quay strips are among the slabs.
+    // The water first: the quay strips are among the slabs. A grid filed before the water was
+    // held (a height asked early on the main thread) lacks them and is filed again.
     if (tree) {
         if (const WaterZones* zones = WaterZones::find(*tree)) {
-            std::lock_guard lock(water_lock);
-            held_water = zones->shared_map();
-            QuayWalls::use_water(held_water);
+            bool changed = false;
+            {
+                std::lock_guard lock(water_lock);
+                changed = held_water != zones->shared_map();
+                held_water = zones->shared_map();
+                QuayWalls::use_water(held_water);
+            }
+            if (changed) {
+                std::lock_guard lock(slabs_lock);
+                slabs_built = false;
+            }
         }
     }
     ensure_slabs();

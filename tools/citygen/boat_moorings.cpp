@@ -110,6 +110,26 @@ bool quay_point(const WaterRaster& raster, Vec2 side, Vec2 inward, Vec2& out) {
 
 }  // namespace
 
+std::vector<Vec2> named_quay_ladders() {
+    std::vector<Vec2> out;
+    const std::optional<Json> doc = engine::io::read_json(std::filesystem::path(CITYGEN_GAME_DATA) / QUAY_LADDERS_FILE, LOG);
+    if (!doc || !doc->is_object()) return out;
+    const auto list = doc->find("echelles");
+    if (list == doc->end() || !list->is_array()) return out;
+    for (const Json& e : *list) {
+        if (!e.is_object() || !e.contains("lon") || !e.contains("lat") || !e["lon"].is_number() || !e["lat"].is_number()) continue;
+        out.push_back(to_map({e["lon"].get<double>(), e["lat"].get<double>()}));
+    }
+    return out;
+}
+
+bool clear_of_ladders(Vec2 centre, Vec2 dir, double half_length, const std::vector<Vec2>& ladders) {
+    return std::none_of(ladders.begin(), ladders.end(), [&](Vec2 l) {
+        const Vec2 d = l - centre;
+        return std::abs(d.dot(dir)) < half_length + BOAT_LADDER_CLEAR && std::abs(d.dot(dir.left())) < BOAT_LADDER_REACH;
+    });
+}
+
 const std::vector<BoatModelDef>& boat_models() {
     static const std::vector<BoatModelDef> models = {
         {"peniche", {"bois", "acier"}, 5.0, 30.0, 1.2, 4.3, 5.0,
@@ -120,7 +140,7 @@ const std::vector<BoatModelDef>& boat_models() {
     return models;
 }
 
-std::vector<MooredBoat> lay_moored_boats(const CityModel& city, const WaterRaster& raster) {
+std::vector<MooredBoat> lay_moored_boats(const CityModel& city, const WaterRaster& raster, const std::vector<Vec2>& ladders) {
     struct Reach {
         const char* body;
         int group;
@@ -162,7 +182,8 @@ std::vector<MooredBoat> lay_moored_boats(const CityModel& city, const WaterRaste
                     c = c + inward * 1.0;
                     ++pushed;
                 }
-                ok = ok && zone.contains(c) && hull_wet(city, raster, c, dir, half_w + 1.0, half_l + 1.0);
+                ok = ok && zone.contains(c) && hull_wet(city, raster, c, dir, half_w + 1.0, half_l + 1.0) &&
+                     clear_of_ladders(c, dir, half_l, ladders);
                 if (!ok) {
                     s += 5.0;
                     continue;
@@ -349,7 +370,7 @@ bool write_moored_boats(const CityModel& city, const WaterRaster& raster, const 
     const std::unique_ptr<aiScene> scene = boat_scene(names);
     std::vector<const char*> nodes;
     for (const std::string& n : names) nodes.push_back(n.c_str());
-    return engine::io::write_json(dir / MOORED_BOATS_FILE, boats_json(lay_moored_boats(city, raster)), LOG) &&
+    return engine::io::write_json(dir / MOORED_BOATS_FILE, boats_json(lay_moored_boats(city, raster, named_quay_ladders())), LOG) &&
            engine::io::write_json(dir / BOAT_MODELS_FILE, models_json(), LOG) && export_glb(*scene, dir, BOAT_SCENE) &&
            model_reads_back(dir, BOAT_SCENE, nodes);
 }

@@ -7,6 +7,9 @@
 // - Along the Erdre every other boat has, where the quay is near, a gangway to the quay, a letterbox beside the gangway's
 //   foot and two mooring lines to quay bollards; the Erdre is dock group 0, the Loire group 1.
 //   The quay ground at each gangway's foot is an exclusion area, kept free of street dressing.
+// - No boat lies within BOAT_LADDER_CLEAR of quay each side of a named quay ladder
+//   ("hydro/quay_ladders.json" of the game's data): a swimmer reaches the rungs and the wall
+//   beside them.
 // - The scene holds "<modele>_<variante>_lod0" and "_lod1" for every model and variant, and the
 //   dock pieces "passerelle" (one metre of gangway along +z), "boite_lettres", "bollard" and
 //   "amarre" (one metre of rope along +z). Vertex colours: alpha 1 takes the boat's hull
@@ -26,7 +29,10 @@ inline constexpr const char* MOORED_BOATS_FILE = "hydro/bateaux_amarres.json";
 inline constexpr const char* BOAT_MODELS_FILE = "hydro/bateaux_modeles.json";
 inline constexpr const char* BOAT_SCENE = "assets/models/bateaux/bateaux_amarres.glb";
 
-inline constexpr double BOAT_BANK_GAP = 1.0;  // m from the bank to a boat's side
+inline constexpr double BOAT_BANK_GAP = 1.0;       // m from the bank to a boat's side
+inline constexpr double BOAT_LADDER_CLEAR = 16.0;  // m of bare quay each side of a named ladder
+inline constexpr double BOAT_LADDER_REACH = 40.0;  // m from the boat's axis within which a ladder is on its bank
+inline constexpr const char* QUAY_LADDERS_FILE = "hydro/quay_ladders.json";
 
 struct BoatModelDef {
     std::string name;                  // "peniche"
@@ -58,8 +64,14 @@ struct MooredBoat {
     Ring quay_area;                   // the exclusion area at the gangway's foot
 };
 
-// Boats lie where the water mask drawn from the bodies has water.
-[[nodiscard]] std::vector<MooredBoat> lay_moored_boats(const CityModel& city, const WaterRaster& raster);
+// The named quay ladders of the game's data, in map metres; none when the file is missing.
+[[nodiscard]] std::vector<Vec2> named_quay_ladders();
+// Whether a boat lying at `centre` along the unit `dir`, `half_length` each way, leaves every
+// ladder BOAT_LADDER_CLEAR of quay on both sides.
+[[nodiscard]] bool clear_of_ladders(Vec2 centre, Vec2 dir, double half_length, const std::vector<Vec2>& ladders);
+// Boats lie where the water mask drawn from the bodies has water, clear of `ladders`.
+[[nodiscard]] std::vector<MooredBoat> lay_moored_boats(const CityModel& city, const WaterRaster& raster,
+                                                       const std::vector<Vec2>& ladders);
 [[nodiscard]] bool write_moored_boats(const CityModel& city, const WaterRaster& raster, const std::filesystem::path& dir);
 
 }  // namespace citygen

@@ -172,7 +172,7 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
                     write_minimap(city, dir, settings.threads) &&
                     write_car_models(dir) && write_furniture_sets(city, dir) && write_furniture_models(dir) &&
                     write_lamp_models(dir) && write_tree_models(dir) && write_moored_boats(city, *layout.raster, dir) &&
-                    write_landmark_models(dir) && write_sign_glyphs(dir) &&
+                    write_landmark_models(dir) && write_sign_glyphs(dir) && write_superette_signs(dir) &&
                     write_artworks(city, dir) && write_superettes(city, dir);
     if (!ok) return std::nullopt;
     CityReport report;
@@ -190,7 +190,7 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
                                                    PEDESTRIAN_ASSET_DIR})) {
         stamp += "file=" + file + "\n";
     }
-    for (const char* file : {TERRACE_MODEL, FURNITURE_MODEL, LAMP_MODEL, TREE_MODEL, SIGN_GLYPHS_TEXTURE, SIGN_GLYPHS_FILE, ARTWORKS_MODEL, SUPERETTES_FILE}) stamp += std::string("file=") + file + "\n";
+    for (const char* file : {TERRACE_MODEL, FURNITURE_MODEL, LAMP_MODEL, TREE_MODEL, SIGN_GLYPHS_TEXTURE, SIGN_GLYPHS_FILE, SUPERETTE_SIGNS_TEXTURE, ARTWORKS_MODEL, SUPERETTES_FILE}) stamp += std::string("file=") + file + "\n";
     for (const char* file : {BUILDING_INDEX_FILE, FACADES_FILE, LIDAR_ROOFS_FILE, PASSAGES_FILE}) stamp += std::string("file=") + file + "\n";
     if (!engine::io::write_file_atomic(dir / ".generated", stamp, "CityGen")) return std::nullopt;
     return report;

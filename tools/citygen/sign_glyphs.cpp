@@ -149,4 +149,61 @@ bool write_sign_glyphs(const std::filesystem::path& data_dir) {
            engine::io::write_json(data_dir / SIGN_GLYPHS_FILE, desc, "CityGen");
 }
 
+bool write_superette_signs(const std::filesystem::path& data_dir) {
+    constexpr int SIZE = 1024, ROW = SIZE / SUPERETTE_SIGN_ROWS, MARGIN_X = 48, MARGIN_Y = 24;
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        engine::log::warning("CityGen", "FreeType ne démarre pas : pas d'enseignes des supérettes");
+        return false;
+    }
+    FT_Face face = nullptr;
+    const char* path = FONTS[1].path;
+    if (FT_New_Face(library, path, 0, &face) != 0) {
+        engine::log::warning("CityGen", std::string("police des enseignes absente : ") + path + " (paquet fonts-dejavu)");
+        FT_Done_FreeType(library);
+        return false;
+    }
+    engine::io::Image atlas;
+    atlas.width = SIZE;
+    atlas.height = SIZE;
+    atlas.channels = 4;
+    atlas.bytes.assign(static_cast<std::size_t>(SIZE) * SIZE * 4U, 0);
+    for (int row = 0; row < SUPERETTE_SIGN_ROWS; ++row) {
+        const auto text = code_points(SUPERETTE_SIGNS[row]);
+        // The largest size whose line fits the row, inside its margins.
+        int pixels = ROW - 2 * MARGIN_Y;
+        int width = 0, ascent = 0;
+        for (; pixels > 8; pixels -= 2) {
+            FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels));
+            width = 0;
+            for (const auto& [cp, key] : text) {
+                if (FT_Load_Char(face, cp, FT_LOAD_DEFAULT) == 0) width += static_cast<int>((face->glyph->advance.x + 32) >> 6);
+            }
+            ascent = static_cast<int>((face->size->metrics.ascender + 32) >> 6);
+            if (width <= SIZE - 2 * MARGIN_X) break;
+        }
+        int pen = (SIZE - width) / 2;
+        const int baseline = row * ROW + (ROW + ascent * 7 / 10) / 2;
+        for (const auto& [cp, key] : text) {
+            if (FT_Load_Char(face, cp, FT_LOAD_RENDER) != 0) continue;
+            const FT_GlyphSlot g = face->glyph;
+            for (unsigned y = 0; y < g->bitmap.rows; ++y) {
+                for (unsigned x = 0; x < g->bitmap.width; ++x) {
+                    const int px = pen + g->bitmap_left + static_cast<int>(x);
+                    const int py = baseline - g->bitmap_top + static_cast<int>(y);
+                    if (px < 0 || px >= SIZE || py < row * ROW || py >= (row + 1) * ROW) continue;
+                    std::uint8_t* p = &atlas.bytes[(static_cast<std::size_t>(py) * SIZE + static_cast<std::size_t>(px)) * 4U];
+                    p[0] = p[1] = p[2] = 255;
+                    p[3] = std::max(p[3], g->bitmap.buffer[y * static_cast<unsigned>(g->bitmap.pitch) + x]);
+                }
+            }
+            pen += static_cast<int>((g->advance.x + 32) >> 6);
+        }
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    const std::filesystem::path texture = data_dir / SUPERETTE_SIGNS_TEXTURE;
+    return engine::io::make_dirs(texture.parent_path(), "CityGen") && engine::io::write_png(texture, atlas, "CityGen");
+}
+
 }  // namespace citygen

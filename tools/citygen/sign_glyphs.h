@@ -20,4 +20,14 @@ inline constexpr std::string_view SIGN_GLYPH_CHARACTERS =
 
 [[nodiscard]] bool write_sign_glyphs(const std::filesystem::path& data_dir);
 
+// The convenience stores' fascia lettering: "assets/textures/superette_enseignes.png", 1024 × 1024,
+// eight rows of 128 px, row i holding SUPERETTE_SIGNS[i] in white (coverage in alpha), centred
+// and fitted to the row with a margin, in DejaVu Sans Condensed Bold.
+inline constexpr const char* SUPERETTE_SIGNS_TEXTURE = "assets/textures/superette_enseignes.png";
+inline constexpr int SUPERETTE_SIGN_ROWS = 8;
+inline constexpr const char* SUPERETTE_SIGNS[SUPERETTE_SIGN_ROWS] = {
+    "ÉPICERIE", "SUPÉRETTE", "ALIMENTATION", "PRIMEUR", "MARCHÉ FRAIS", "ÉPICERIE FINE", "ALIMENTATION GÉNÉRALE", "LE PANIER"};
+
+[[nodiscard]] bool write_superette_signs(const std::filesystem::path& data_dir);
+
 }  // namespace citygen

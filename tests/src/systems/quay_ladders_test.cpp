@@ -2,10 +2,15 @@
 
 #include <cmath>
 
+#include "engine/core/scene_tree.h"
 #include "engine/io/json_file.h"
+#include "engine/jobs/main_thread.h"
+#include "src/systems/moored_boats_data.h"
 #include "src/systems/play_zone.h"
-#include "src/systems/water_map.h"
 #include "src/systems/quay_walls.h"
+#include "src/systems/surface_height.h"
+#include "src/systems/water_map.h"
+#include "src/systems/water_zones.h"
 #include "tests/support/ground_fixture.h"
 
 namespace game {
@@ -124,6 +129,29 @@ TEST_F(QuayLaddersRingTest, ObstacleMovesTheLadderToTheNextFreeSample) {
     EXPECT_FALSE(QuayLadders::obstacle_free({58.0, 0.0, 0.0}, {0.0, 0.0, -1.0}));  // inside
 }
 
+// A 30 m × 5 m hull along the quay at z = 0, 1 m off it in the water (z < 0), corners in the
+// order MooredBoatsData gives them.
+TEST(QuayLaddersBoats, TheQuayAbreastOfAHullAndThreeMetresPastItsEndsIsBlocked) {
+    const engine::geom::Ring hull = {{115.0, -1.0}, {85.0, -1.0}, {85.0, -6.0}, {115.0, -6.0}};
+    struct Case {
+        glm::dvec2 at;
+        bool blocked;
+    };
+    const double end = 115.0 + QuayLadders::BOAT_CLEAR;
+    for (const Case& c : std::vector<Case>{{{100.0, 0.0}, true},
+                                           {{85.0 - QuayLadders::BOAT_CLEAR + 0.1, 0.0}, true},
+                                           {{end - 0.1, 0.0}, true},
+                                           {{end + 0.1, 0.0}, false},
+                                           {{85.0 - QuayLadders::BOAT_CLEAR - 0.1, 0.0}, false},
+                                           {{100.0, -1.0 + QuayLadders::BOAT_REACH - 0.1}, true},
+                                           {{100.0, -1.0 + QuayLadders::BOAT_REACH + 0.1}, false},
+                                           {{100.0, -6.0 - QuayLadders::BOAT_REACH - 0.1}, false}}) {
+        SCOPED_TRACE(testing::Message() << c.at.x << ", " << c.at.y);
+        EXPECT_EQ(QuayLadders::beside_boat(c.at, hull), c.blocked);
+    }
+    EXPECT_FALSE(QuayLadders::beside_boat({100.0, 0.0}, {{0.0, 0.0}, {1.0, 0.0}}));  // no rectangle
+}
+
 TEST(QuayLaddersKinds, OnlyDeepRiversCanalsAndMoatsAreQuayWater) {
     struct Case {
         const char* kind;
@@ -163,6 +191,8 @@ protected:
     void TearDown() override {
         QuayLadders::use_water(nullptr);
         QuayLadders::clear_obstacles();
+        MooredBoatsData::clear();
+        SurfaceHeight::clear();
         PlayZone::clear();
         GroundFixture::TearDown();
     }
@@ -261,6 +291,42 @@ TEST_F(QuayLaddersMapTest, ForcedLaddersNameNearOnesAddFarOnesAndDropThoseOffThe
     write("hydro/quay_ladders.json", "{\"echelles\": [");
     QuayLadders::clear();
     EXPECT_EQ(QuayLadders::all().ladders.size(), computed);
+}
+
+TEST_F(QuayLaddersMapTest, NoLadderStandsBesideAMooredBoatAndTheNextOneWaitsPastItsStern) {
+    const QuayAccess l = ladder_near_200();
+    // A 30 m barge lying along the quay, 1 m off it, abreast of that ladder.
+    const glm::dvec2 at = TerrainManager::world_to_gps({l.point.x, 3.5});
+    const Json boats = {{"bateaux", {{{"id", "b1"}, {"modele", "peniche"}, {"variante", "bois"}, {"lon", at.x}, {"lat", at.y},
+                                      {"cap", 90.0}, {"niveau", LEVEL}, {"echelle", {1.0, 1.0}}}}}};
+    const Json models = {{"modeles", {{"peniche", {{"largeur", 5.0}, {"longueur", 30.0}, {"pont", 1.2},
+                                                   {"variantes", {{"bois", Json::object()}}}}}}}};
+    MooredBoatsData::load_data(boats, models);
+    QuayLadders::clear();
+    const engine::geom::Ring hull = MooredBoatsData::footprint(MooredBoatsData::boats().front());
+    double next = 1e9;
+    for (const QuayAccess& ladder : QuayLadders::all().ladders) {
+        EXPECT_FALSE(QuayLadders::beside_boat({ladder.point.x, ladder.point.z}, hull)) << ladder.point.x;
+        if (ladder.point.x > l.point.x - 15.0) next = std::min(next, ladder.point.x);
+    }
+    // The first free sample past the stern and its 3 m of clear quay.
+    EXPECT_NEAR(next, l.point.x + 24.0, 1e-6);
+    MooredBoatsData::clear();
+    QuayLadders::clear();
+    EXPECT_NEAR(ladder_near_200().point.x, l.point.x, 1e-6);
+}
+
+// The ground lies under the water here: only the quay strips hold the swimmer's way out up.
+TEST_F(QuayLaddersMapTest, AHeightAskedBeforeTheWaterIsHeldStillGetsTheQuayStripsOnceItIs) {
+    engine::jobs::claim_main_thread_if_unset();  // the slab grid is filed on the main thread
+    load_flat_terrain(1.0);
+    SurfaceHeight::clear();
+    const glm::dvec2 quay(200.0, -2.0);
+    EXPECT_NEAR(SurfaceHeight::at(quay), 1.0, 0.01);
+    engine::SceneTree tree;
+    tree.root()->add_child(std::make_unique<WaterZones>(water_));
+    SurfaceHeight::warm_up(&tree);
+    EXPECT_NEAR(SurfaceHeight::at(quay), LEVEL + QuayLadders::WALL_MIN_ABOVE, 0.01);
 }
 
 TEST_F(QuayLaddersMapTest, ObstaclesAndWaterChangesRecomputeTheMap) {

@@ -12,6 +12,7 @@
 #include "src/systems/surface_height_internal.h"
 #include "src/systems/tile_cache.h"
 #include "src/systems/landmark_exclusions.h"
+#include "src/systems/moored_boats_data.h"
 #include "src/systems/underpasses.h"
 #include "src/systems/water_zones.h"
 #include "tests/support/ground_fixture.h"
@@ -52,6 +53,7 @@ protected:
         BridgeDecks::clear();
         Underpasses::clear();
         LandmarkExclusions::clear();
+        MooredBoatsData::clear();
     }
 
     // The tile holding the world origin, its own key and world corner.
@@ -183,6 +185,20 @@ TEST_F(SurfaceHeightTest, GlobalSlabsRaiseTramPlatformsAndLandmarkFloors) {
     EXPECT_NEAR(slabs[0].rect.max.x - slabs[0].rect.min.x, 20.0, 1e-6);
     EXPECT_NEAR(slabs[1].rect.max.x - slabs[1].rect.min.x, 27.0, 0.05);
     EXPECT_NEAR(slabs[1].height(c + glm::dvec2(510.0, 90.0)), GROUND, 1e-6);
+}
+
+TEST_F(SurfaceHeightTest, AMooredBoatsDeckIsWalkedOnAndTheWaterBesideItIsNot) {
+    // A barge 4 m wide and 20 m long along z, its origin 1 m under the ground's level, its deck 1.5 m up.
+    const glm::dvec2 c = corner();
+    const glm::dvec2 at = TerrainManager::world_to_gps(c + glm::dvec2(200.0, 200.0));
+    MooredBoatsData::load_data(
+        engine::io::Json::parse(engine::format(R"({"bateaux": [{"id": "b", "modele": "barge", "variante": "v", "lon": %.12f,
+            "lat": %.12f, "cap": 0, "niveau": %.3f, "echelle": [1, 1]}]})", at.x, at.y, GROUND - 1.0)),
+        engine::io::Json::parse(R"({"modeles": {"barge": {"largeur": 4, "longueur": 20, "pont": 1.5,
+            "collisions": [[-2, 2, -1, 1.5, -10, 10]], "variantes": {"v": {}}}}})"));
+    stand_tile(home(), {});
+    EXPECT_NEAR(SurfaceHeight::at(c + glm::dvec2(200.0, 205.0)), GROUND + 0.5, 1e-3);
+    EXPECT_NEAR(SurfaceHeight::at(c + glm::dvec2(203.0, 205.0)), GROUND, 1e-3);
 }
 
 TEST_F(SurfaceHeightTest, TrianglesGiveHeightsInsideAndOnSharedEdgesOnly) {

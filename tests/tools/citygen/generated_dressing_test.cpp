@@ -358,6 +358,22 @@ TEST_F(GeneratedCity, MooredBoatsLieOnTheWaterByTheBoatViewpointsWithTheirQuayDr
         dressed = dressed || !b.value("amarres", Json::array()).empty();
     }
     EXPECT_TRUE(dressed);
+    // A named quay ladder keeps its stretch of bare quay: a boat's hull, bow or stern within
+    // BOAT_LADDER_CLEAR of it along the bank would keep a swimmer off the rungs.
+    const std::vector<Vec2> ladders = named_quay_ladders();
+    EXPECT_GE(ladders.size(), 4U);
+    for (const Json& b : boats["bateaux"]) {
+        const Json& m = models["modeles"][b["modele"].get<std::string>()];
+        const Vec2 c = to_map({b["lon"].get<double>(), b["lat"].get<double>()});
+        const double cap = b["cap"].get<double>() * std::numbers::pi / 180.0;
+        const Vec2 bow{std::sin(cap), -std::cos(cap)};
+        const double hl = 0.5 * m["longueur"].get<double>() * b["echelle"][1].get<double>();
+        for (const Vec2 l : ladders) {
+            const Vec2 d = l - c;
+            if (std::abs(d.dot(bow.left())) > 30.0) continue;  // across the water
+            EXPECT_GE(std::abs(d.dot(bow)) - hl, BOAT_LADDER_CLEAR) << b["id"].get<std::string>() << " by the ladder at " << l.x << ", " << l.z;
+        }
+    }
     for (const char* view : {"bateaux_erdre_quai", "bateaux_erdre_ile", "bateaux_erdre_eau"}) {
         const Json* v = game::ViewpointsData::find(view);
         ASSERT_NE(v, nullptr) << view;

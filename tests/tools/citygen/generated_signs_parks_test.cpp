@@ -8,6 +8,37 @@
 namespace citygen {
 namespace {
 
+// Each of the eight store signs is lettered inside its own 128 px row, clear of the row's
+// edges, so that the fascia shader never reads a neighbour's letters.
+TEST_F(GeneratedCity, TheStoreSignAtlasLettersEachRowInsideItsBand) {
+    const auto atlas = engine::io::read_png(city->root / SUPERETTE_SIGNS_TEXTURE, "Test", 4);
+    ASSERT_TRUE(atlas);
+    ASSERT_EQ(atlas->width, 1024);
+    ASSERT_EQ(atlas->height, 1024);
+    const int band = atlas->height / SUPERETTE_SIGN_ROWS;
+    for (int row = 0; row < SUPERETTE_SIGN_ROWS; ++row) {
+        SCOPED_TRACE(SUPERETTE_SIGNS[row]);
+        int covered = 0, left = atlas->width, right = -1, top = band, bottom = -1;
+        for (int y = 0; y < band; ++y) {
+            for (int x = 0; x < atlas->width; ++x) {
+                const std::size_t i = (static_cast<std::size_t>(row * band + y) * static_cast<std::size_t>(atlas->width) + static_cast<std::size_t>(x)) * 4U;
+                if (atlas->bytes[i + 3] < 128) continue;
+                ++covered;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        EXPECT_GT(covered, 2000);
+        EXPECT_GE(top, 2);
+        EXPECT_LE(bottom, band - 3);
+        EXPECT_GE(left, 16);
+        EXPECT_LE(right, atlas->width - 17);
+        EXPECT_NEAR((left + right) / 2.0, atlas->width / 2.0, 40.0);  // centred
+    }
+}
+
 TEST_F(GeneratedCity, TheSignGlyphAtlasDescribesEveryCharacterOfBothFontsWhereItIsDrawn) {
     const Json desc = read(city->root / SIGN_GLYPHS_FILE);
     const auto atlas = engine::io::read_png(city->root / SIGN_GLYPHS_TEXTURE, "Test", 4);
