@@ -404,5 +404,52 @@ TEST_F(GeneratedCity, LandmarkViewsSeeTheirLandmarkOverOpenGround) {
     }
 }
 
+// Whether the ray from o along d meets the triangle (a, b, c) within `reach`.
+bool ray_meets(glm::vec3 o, glm::vec3 d, float reach, glm::vec3 a, glm::vec3 b, glm::vec3 c) {
+    const glm::vec3 e1 = b - a, e2 = c - a, p = glm::cross(d, e2);
+    const float det = glm::dot(e1, p);
+    if (std::abs(det) < 1e-8f) return false;
+    const glm::vec3 t = o - a;
+    const float u = glm::dot(t, p) / det;
+    const glm::vec3 q = glm::cross(t, e1);
+    const float v = glm::dot(d, q) / det;
+    const float along = glm::dot(e2, q) / det;
+    return u >= 0.0f && v >= 0.0f && u + v <= 1.0f && along > 0.0f && along < reach;
+}
+
+// The elephant stands under the Nefs: the hall is a roof on posts, so level lines at the
+// elephant's height leave the hall between its posts rather than through a wall.
+TEST_F(GeneratedCity, TheNefsHallIsOpenUnderItsRoof) {
+    const auto model = model_of(*city, std::string(LANDMARK_MODEL_DIR) + "/nefs/nefs.glb");
+    ASSERT_TRUE(model);
+    std::vector<glm::vec3> tris;
+    for (const engine::assets::ModelNode& n : model->nodes) {
+        if (n.mesh < 0 || n.name.find("_lod0") == std::string::npos) continue;
+        for (const engine::assets::ModelSurface& s : model->meshes[static_cast<std::size_t>(n.mesh)].surfaces) {
+            const auto& pos = s.arrays.positions;
+            if (s.arrays.indices.empty()) tris.insert(tris.end(), pos.begin(), pos.end());
+            for (const uint32_t i : s.arrays.indices) tris.push_back(pos[i]);
+        }
+    }
+    ASSERT_GE(tris.size(), 36U);
+    // The hall runs 15 degrees north of east; model x east, z south.
+    const float a = 15.0f * std::numbers::pi_v<float> / 180.0f;
+    const glm::vec3 along{std::cos(a), 0.0f, -std::sin(a)}, across{std::sin(a), 0.0f, std::cos(a)};
+    int rays = 0, walled = 0;
+    for (float x = -60.0f; x <= 60.0f; x += 3.7f) {
+        for (const float side : {-1.0f, 1.0f}) {
+            ++rays;
+            const glm::vec3 o = along * x + glm::vec3{0.0f, 6.0f, 0.0f};
+            for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
+                if (ray_meets(o, across * side, 60.0f, tris[t], tris[t + 1], tris[t + 2])) {
+                    ++walled;
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_LT(walled * 5, rays) << walled << " of " << rays << " level lines meet a wall";
+}
+
 }  // namespace
 }  // namespace citygen
