@@ -307,21 +307,6 @@ TEST_F(GeneratedCity, TheMirrorsOutlineCoversItsWaterBodyAndItsNozzlesStandAtIts
     EXPECT_LE(all.at("miroir_buse").hi.y, 0.05f);  // flush with the slab
 }
 
-// The plan outlines in map metres, by landmark id, as the tiles leave their blocks out.
-std::map<std::string, Ring> footprints_in_map() {
-    std::map<std::string, Ring> out;
-    for (const fs::directory_entry& e : fs::directory_iterator(SOURCE_DATA / "landmarks")) {
-        if (e.path().extension() != ".json") continue;
-        const Json plan = read(e.path());
-        if (!plan.contains("origin") || !plan.contains("outline")) continue;
-        const Vec2 o = to_map({plan["origin"]["lon"].get<double>(), plan["origin"]["lat"].get<double>()});
-        Ring ring;
-        for (const Json& p : plan["outline"]) ring.push_back({o.x + p[0].get<double>(), o.z - p[1].get<double>()});
-        out.emplace(e.path().stem().string(), std::move(ring));
-    }
-    return out;
-}
-
 struct Blocker {
     double at = 0.0;  // m from the eye
     std::string name;
@@ -331,9 +316,6 @@ struct Blocker {
 // landmark footprint) and that rises above the line of sight from an eye 1.7 m up at a to the
 // height `aim` at b, until the line enters `stop`; nullopt when the line is clear.
 std::optional<Blocker> first_blocked(const City& c, const std::map<std::string, Ring>& footprints, Vec2 a, Vec2 b, double aim, const Ring* stop) {
-    auto in_footprint = [&](glm::dvec2 p) {
-        return std::any_of(footprints.begin(), footprints.end(), [&](const auto& f) { return engine::geom::point_in_polygon(f.second, p); });
-    };
     const double length = (b - a).length();
     for (double t = 0.0; t <= length; t += 1.0) {
         const Vec2 p = a + (b - a) * (t / length);
@@ -359,7 +341,7 @@ std::optional<Blocker> first_blocked(const City& c, const std::map<std::string, 
                 court = engine::geom::point_in_polygon(inner, local);
             }
             mean /= static_cast<double>(outer.size());
-            if (!court && !in_footprint(mean + glm::dvec2{tx * TILE_SIZE_M, ty * TILE_SIZE_M})) return Blocker{t, bld.name};
+            if (!court && !under_landmark(footprints, mean + glm::dvec2{tx * TILE_SIZE_M, ty * TILE_SIZE_M})) return Blocker{t, bld.name};
         }
     }
     return std::nullopt;
