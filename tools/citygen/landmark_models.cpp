@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -18,7 +19,7 @@ using glm::vec2;
 using glm::vec3;
 using glm::vec4;
 
-enum class Kind { CRANE, CASTLE, TOWER, HALL, CHURCH, CAROUSEL, ELEPHANT, RINGS, SQUARE, MALL, MIRROR, COLUMN, GATE, STATUE };
+enum class Kind { CRANE, CASTLE, TOWER, HALL, OPEN_HALL, CHURCH, CAROUSEL, ELEPHANT, RINGS, SQUARE, MALL, MIRROR, COLUMN, GATE, STATUE };
 
 // One landmark's massing: its main block `w` east by `d` north and `h` high, turned `turn`
 // degrees counter-clockwise, and its materials (the first the walls, the second the roof).
@@ -37,7 +38,7 @@ const std::vector<LandmarkMassing>& massings() {
         {"chateau_ducs", "chateau_ducs/chateau.glb", Kind::CASTLE, 0, 0, 16, 0, {"granit", "ardoise", "tuffeau"}},
         {"tour_bretagne", "tour_bretagne/tour_bretagne.glb", Kind::TOWER, 32, 26, 144, 80, {"beton", "vitrage"}},
         {"lieu_unique", "lieu_unique/lieu_unique.glb", Kind::HALL, 80, 30, 15, 65, {"stone", "blue", "pink", "cream", "gold", "lucarne"}},
-        {"nefs", "nefs/nefs.glb", Kind::HALL, 140, 40, 20, 15, {"acier", "roof", "vitrage"}},
+        {"nefs", "nefs/nefs.glb", Kind::OPEN_HALL, 140, 40, 20, 15, {"acier", "roof", "vitrage"}},
         {"carrousel", "carrousel/carrousel.glb", Kind::CAROUSEL, 25, 25, 25, 0, {"acier", "bois", "roof"}},
         {"grand_elephant", "grand_elephant/grand_elephant.glb", Kind::ELEPHANT, 8, 21, 12, 0, {"wood", "wood_dark", "gold", "lantern"}},
         {"gare_nantes", "gare_nantes/gare_nantes.glb", Kind::HALL, 150, 18, 14, 5, {"pierre", "ardoise", "vitrage"}},
@@ -192,6 +193,22 @@ void near_massing(const LandmarkMassing& s, std::vector<Part>& m) {
         }
         break;
     }
+    case Kind::OPEN_HALL: {
+        // A roof on steel posts, open on every side: what stands under it is seen from the street.
+        const int along = 8, across = 3;
+        for (int i = 0; i < along; ++i) {
+            for (int j = 0; j < across; ++j) {
+                const vec2 post{-0.5f * s.w + s.w * static_cast<float>(i) / static_cast<float>(along - 1),
+                                -0.5f * s.d + s.d * static_cast<float>(j) / static_cast<float>(across - 1)};
+                prism(walls, block(turned(post, s.turn), 0.8f, 0.8f, s.turn), 0, s.h);
+            }
+        }
+        prism(walls, block(o, s.w, s.d, s.turn), s.h - 1.0f, s.h);
+        gable(roof, o, s.w, s.d, s.turn, s.h, std::min(s.w, s.d) * 0.25f);
+        // The glazed strip along the ridge.
+        if (n > 2) prism(detail(2), block(o, s.w - 2.0f, 2.0f, s.turn), s.h + std::min(s.w, s.d) * 0.25f, s.h + std::min(s.w, s.d) * 0.25f + 0.4f);
+        break;
+    }
     case Kind::CHURCH: {
         // The nave with its roof, the choir's apse east and the west front's towers.
         prism(walls, block(o, s.w, s.d, s.turn), 0, s.h);
@@ -296,6 +313,7 @@ void far_massing(const LandmarkMassing& s, Part& p) {
         prism(p, {{-62, -48}, {58, -56}, {70, 40}, {10, 66}, {-58, 44}}, 0, s.h);
         break;
     case Kind::CAROUSEL: frustum(p, at({0, 0}, 0), 12.5f, 8.0f, s.h, 12, WHITE); break;
+    case Kind::OPEN_HALL: prism(p, block({0, 0}, s.w, s.d, s.turn), s.h - 1.0f, s.h + 0.25f * std::min(s.w, s.d)); break;
     case Kind::ELEPHANT: prism(p, block({0, 0}, s.w, s.d, 0), 0, s.h); break;
     case Kind::RINGS: prism(p, block({0, 0}, 14, 4, 0), 0, 4); break;
     case Kind::SQUARE: prism(p, block({0, 0}, s.w, s.d, s.turn), -0.3f, 0.05f); break;
@@ -307,11 +325,37 @@ void far_massing(const LandmarkMassing& s, Part& p) {
     }
 }
 
+// The base colour of a landmark material by its name: the stone, slate, paint or metal it
+// stands for, kept below white so that the sunlit model shows its colour. Names not listed
+// take a mid grey.
+vec4 colour_of(std::string_view name) {
+    static const struct {
+        const char* name;
+        vec4 colour;
+    } table[] = {
+        {"grue_peinture_jaune", {0.80f, 0.60f, 0.08f, 1}}, {"grue_peinture_grise", {0.42f, 0.44f, 0.46f, 1}},
+        {"acier", {0.36f, 0.38f, 0.40f, 1}}, {"granit", {0.50f, 0.48f, 0.45f, 1}}, {"granite", {0.50f, 0.48f, 0.45f, 1}},
+        {"ardoise", {0.24f, 0.26f, 0.30f, 1}}, {"toiture", {0.30f, 0.30f, 0.32f, 1}}, {"roof", {0.32f, 0.33f, 0.35f, 1}},
+        {"tuffeau", {0.72f, 0.67f, 0.56f, 1}}, {"tuffeau_old", {0.62f, 0.58f, 0.49f, 1}}, {"tuffeau_clair", {0.76f, 0.71f, 0.60f, 1}},
+        {"tuffeau_ombre", {0.55f, 0.51f, 0.43f, 1}}, {"pierre", {0.64f, 0.61f, 0.54f, 1}}, {"stone", {0.64f, 0.61f, 0.54f, 1}},
+        {"spire_stone", {0.58f, 0.56f, 0.51f, 1}}, {"beton", {0.55f, 0.55f, 0.53f, 1}}, {"vitrage", {0.28f, 0.36f, 0.42f, 1}},
+        {"verre", {0.30f, 0.40f, 0.45f, 1}}, {"verriere", {0.40f, 0.48f, 0.52f, 1}}, {"wood", {0.45f, 0.31f, 0.18f, 1}},
+        {"wood_dark", {0.30f, 0.20f, 0.12f, 1}}, {"bois", {0.45f, 0.31f, 0.18f, 1}}, {"boiseries", {0.40f, 0.28f, 0.17f, 1}},
+        {"gold", {0.72f, 0.56f, 0.20f, 1}}, {"bronze", {0.40f, 0.30f, 0.18f, 1}}, {"lantern", {0.85f, 0.70f, 0.40f, 1}},
+        {"blue", {0.22f, 0.35f, 0.60f, 1}}, {"pink", {0.75f, 0.50f, 0.52f, 1}}, {"cream", {0.78f, 0.72f, 0.58f, 1}},
+        {"noir", {0.12f, 0.12f, 0.13f, 1}}, {"pavage", {0.52f, 0.50f, 0.46f, 1}},
+    };
+    for (const auto& t : table) {
+        if (name == t.name) return t.colour;
+    }
+    return {0.55f, 0.53f, 0.50f, 1};
+}
+
 std::vector<NamedMaterial> materials_of(const LandmarkMassing& s) {
     std::vector<NamedMaterial> out;
-    for (std::size_t i = 0; i < s.materials.size(); ++i) {
-        const float g = 0.55f + 0.3f * static_cast<float>(i % 2);
-        out.push_back({s.materials[i], {g, g * 0.95f, g * 0.88f, 1}});
+    for (const char* m : s.materials) {
+        const vec4 c = colour_of(m);
+        out.push_back({m, {c.r, c.g, c.b, c.a}});
     }
     return out;
 }

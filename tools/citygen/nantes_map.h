@@ -80,6 +80,9 @@ struct LandmarkDef {
     double min_height = 0.0;    // m, for raised parts (footbridges)
     std::vector<LonLat> ring;
     std::vector<LonLat> hole;   // courtyard, may be empty
+    // The game stands a landmark model here and leaves out the block whose middle falls in its
+    // footprint: the block keeps its place, or it would stand beside the model as a building.
+    bool under_model = false;
 };
 
 struct PitchDef {

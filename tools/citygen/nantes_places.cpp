@@ -187,7 +187,9 @@ std::vector<LandmarkDef> landmarks() {
     out.push_back(block("Église Saint-Jacques", BK::church, {-1.5452, 47.1952}, 40.0, 16.0, 80.0, 1, 20.0, RoofShape::gabled, 6.0));
     out.push_back(block("Musée d'arts de Nantes", BK::civic, {-1.5462, 47.2194}, 70.0, 44.0, 0.0, 3, 20.0));
     out.push_back(block("Palais de justice", BK::civic, {-1.5605, 47.2063}, 110.0, 44.0, 80.0, 5, 26.0));
-    out.push_back(block("Les Nefs", BK::industrial, {-1.5645, 47.2060}, 140.0, 40.0, 75.0, 1, 20.0, RoofShape::gabled, 6.0));
+    LandmarkDef nefs = block("Les Nefs", BK::industrial, {-1.5645, 47.2060}, 140.0, 40.0, 75.0, 1, 20.0, RoofShape::gabled, 6.0);
+    nefs.under_model = true;
+    out.push_back(nefs);
     out.push_back(block("Hangar à Bananes", BK::industrial, {-1.5733, 47.2004}, 100.0, 20.0, 45.0, 1, 8.0, RoofShape::gabled, 2.0));
     out.push_back(block("Halles Alstom", BK::industrial, {-1.5568, 47.2028}, 110.0, 55.0, 80.0, 1, 15.0, RoofShape::gabled, 5.0));
     out.push_back(block("Centre commercial Beaulieu", BK::retail, {-1.5362, 47.2052}, 170.0, 90.0, 75.0, 2, 12.0));

@@ -138,7 +138,7 @@ void lay_landmarks_and_areas(CityModel& city, LayoutContext& ctx) {
         std::vector<Ring> outlines;
         while (j < defs.size() && defs[j].name == defs[i].name) outlines.push_back(to_map(defs[j++].ring));
         const bool raised = defs[i].min_height > 0.0;
-        outlines = raised ? outlines : off_the_streets(ctx, outlines, 1.5, true);
+        outlines = raised || defs[i].under_model ? outlines : off_the_streets(ctx, outlines, 1.5, true);
         for (std::size_t k = i; k < j; ++k) {
             sites.push_back({outlines[k - i]});
             if (!defs[k].hole.empty()) {

@@ -143,6 +143,27 @@ private:
 
 inline double metres(LonLat a, LonLat b) { return (to_map(a) - to_map(b)).length(); }
 
+// The plan outlines in map metres, by landmark id, as the tiles leave their blocks out.
+inline std::map<std::string, engine::geom::Ring> footprints_in_map() {
+    std::map<std::string, engine::geom::Ring> out;
+    for (const fs::directory_entry& e : fs::directory_iterator(SOURCE_DATA / "landmarks")) {
+        if (e.path().extension() != ".json") continue;
+        const Json plan = read(e.path());
+        if (!plan.contains("origin") || !plan.contains("outline")) continue;
+        const Vec2 o = to_map({plan["origin"]["lon"].get<double>(), plan["origin"]["lat"].get<double>()});
+        engine::geom::Ring ring;
+        for (const Json& p : plan["outline"]) ring.push_back({o.x + p[0].get<double>(), o.z - p[1].get<double>()});
+        out.emplace(e.path().stem().string(), std::move(ring));
+    }
+    return out;
+}
+
+// Whether the tiles' game leaves the block out: the middle of its outline (map metres) lies in a
+// landmark's footprint, where the landmark's model stands instead.
+inline bool under_landmark(const std::map<std::string, engine::geom::Ring>& footprints, glm::dvec2 middle) {
+    return std::any_of(footprints.begin(), footprints.end(), [&](const auto& f) { return engine::geom::point_in_polygon(f.second, middle); });
+}
+
 class GeneratedCity : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {

@@ -451,6 +451,7 @@ TEST_F(GeneratedCity, NoBuildingStandsOnARoad) {
         if (r.layer < 0) return;  // underpasses run beneath
         for (std::size_t i = 1; i < line.size(); ++i) roads.add(line[i - 1], line[i], 0.5 * r.width, 0);
     });
+    const std::map<std::string, engine::geom::Ring> footprints = footprints_in_map();
     std::size_t crossing = 0, buildings = 0;
     std::string first;
     for (const auto& [key, tile] : city->tiles) {
@@ -459,7 +460,12 @@ TEST_F(GeneratedCity, NoBuildingStandsOnARoad) {
             if (b.min_height > 0.0F) continue;  // raised parts span the street
             ++buildings;
             Ring ring;
-            for (const TilePoint& p : b.rings[0]) ring.push_back(o + Vec2{p.x, p.z});
+            glm::dvec2 middle{0.0};
+            for (const TilePoint& p : b.rings[0]) {
+                ring.push_back(o + Vec2{p.x, p.z});
+                middle += glm::dvec2{o.x + p.x, o.z + p.z} / static_cast<double>(b.rings[0].size());
+            }
+            if (under_landmark(footprints, middle)) continue;  // the landmark's model stands there
             if (roads.clearance(ring, 30.0) < 0.0) {
                 if (crossing++ == 0) first = b.name.empty() ? std::to_string(b.id) : b.name;
             }

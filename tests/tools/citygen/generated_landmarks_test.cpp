@@ -6,6 +6,8 @@
 #include "tests/tools/citygen/generated_city_fixture.h"
 
 #include "src/systems/landmark_exclusions.h"
+#include "src/world/viewpoints_data.h"
+#include <optional>
 #include "tests/tools/citygen/model_parts.h"
 #include "tools/citygen/landmark_models.h"
 
@@ -303,6 +305,132 @@ TEST_F(GeneratedCity, TheMirrorsOutlineCoversItsWaterBodyAndItsNozzlesStandAtIts
         EXPECT_TRUE(nozzle) << "pas de buse au jet " << j;
     }
     EXPECT_LE(all.at("miroir_buse").hi.y, 0.05f);  // flush with the slab
+}
+
+struct Blocker {
+    double at = 0.0;  // m from the eye
+    std::string name;
+};
+
+// The first generated building that the game keeps (one whose outline's mean lies outside every
+// landmark footprint) and that rises above the line of sight from an eye 1.7 m up at a to the
+// height `aim` at b, until the line enters `stop`; nullopt when the line is clear.
+std::optional<Blocker> first_blocked(const City& c, const std::map<std::string, Ring>& footprints, Vec2 a, Vec2 b, double aim, const Ring* stop) {
+    const double length = (b - a).length();
+    for (double t = 0.0; t <= length; t += 1.0) {
+        const Vec2 p = a + (b - a) * (t / length);
+        if (stop && engine::geom::point_in_polygon(*stop, glm::dvec2{p.x, p.z})) return std::nullopt;
+        const int tx = static_cast<int>(std::floor(p.x / TILE_SIZE_M)), ty = static_cast<int>(std::floor(p.z / TILE_SIZE_M));
+        const auto it = c.tiles.find({tx, ty});
+        if (it == c.tiles.end()) continue;
+        const glm::dvec2 local{p.x - tx * TILE_SIZE_M, p.z - ty * TILE_SIZE_M};
+        for (const TileBuilding& bld : it->second.buildings) {
+            if (bld.min_height > 0.0F || bld.rings.empty() || bld.rings[0].size() < 3) continue;
+            if (bld.height + bld.roof_height < 1.7 + (aim - 1.7) * t / length) continue;
+            Ring outer;
+            glm::dvec2 mean{0.0};
+            for (const TilePoint& q : bld.rings[0]) {
+                outer.push_back({q.x, q.z});
+                mean += glm::dvec2{q.x, q.z};
+            }
+            if (!engine::geom::point_in_polygon(outer, local)) continue;
+            bool court = false;
+            for (std::size_t r = 1; r < bld.rings.size() && !court; ++r) {
+                Ring inner;
+                for (const TilePoint& q : bld.rings[r]) inner.push_back({q.x, q.z});
+                court = engine::geom::point_in_polygon(inner, local);
+            }
+            mean /= static_cast<double>(outer.size());
+            if (!court && !under_landmark(footprints, mean + glm::dvec2{tx * TILE_SIZE_M, ty * TILE_SIZE_M})) return Blocker{t, bld.name};
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(GeneratedCity, LandmarkViewsSeeTheirLandmarkOverOpenGround) {
+    const std::map<std::string, Ring> footprints = footprints_in_map();
+    // view, landmark, the point looked at (0: the plan's origin), the height the view must see
+    // over the buildings there (half the landmark's)
+    const struct {
+        const char* view;
+        const char* landmark;
+        double lon, lat;
+        double aim;
+    } views[] = {
+        {"chateau", "chateau_ducs", 0, 0, 9.0},
+        {"chateau_nuit", "chateau_ducs", 0, 0, 9.0},
+        {"grue_jaune", "grue_titan_jaune", -1.569745, 47.205096, 24.0},
+        {"elephant", "grand_elephant", -1.5643603, 47.2061923, 6.0},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.view);
+        const Json* row = game::ViewpointsData::find(v.view);
+        ASSERT_NE(row, nullptr);
+        const Vec2 eye = to_map({(*row)["lon"].get<double>(), (*row)["lat"].get<double>()});
+        const auto fp = footprints.find(v.landmark);
+        Vec2 target;
+        if (v.lon != 0.0) {
+            target = to_map({v.lon, v.lat});
+        } else {
+            ASSERT_NE(fp, footprints.end());
+            const Json plan = plan_of(v.landmark);
+            target = to_map({plan["origin"]["lon"].get<double>(), plan["origin"]["lat"].get<double>()});
+        }
+        EXPECT_FALSE(city->in_building({(*row)["lon"].get<double>(), (*row)["lat"].get<double>()}));
+        // The landmark lies inside the view's field, not only somewhere beside it.
+        const double bearing = std::atan2(target.x - eye.x, eye.z - target.z) * 180.0 / std::numbers::pi;
+        double off = std::fmod(bearing - (*row)["yaw"].get<double>() + 540.0, 360.0) - 180.0;
+        EXPECT_LT(std::abs(off), 0.4 * (*row).value("fov", 70.0)) << "cap vers le monument " << bearing;
+        const std::optional<Blocker> blocked = first_blocked(*city, footprints, eye, target, v.aim, fp == footprints.end() ? nullptr : &fp->second);
+        EXPECT_FALSE(blocked) << "le bâtiment « " << (blocked ? blocked->name : "") << " » à " << (blocked ? blocked->at : 0.0) << " m";
+    }
+}
+
+// Whether the ray from o along d meets the triangle (a, b, c) within `reach`.
+bool ray_meets(glm::vec3 o, glm::vec3 d, float reach, glm::vec3 a, glm::vec3 b, glm::vec3 c) {
+    const glm::vec3 e1 = b - a, e2 = c - a, p = glm::cross(d, e2);
+    const float det = glm::dot(e1, p);
+    if (std::abs(det) < 1e-8f) return false;
+    const glm::vec3 t = o - a;
+    const float u = glm::dot(t, p) / det;
+    const glm::vec3 q = glm::cross(t, e1);
+    const float v = glm::dot(d, q) / det;
+    const float along = glm::dot(e2, q) / det;
+    return u >= 0.0f && v >= 0.0f && u + v <= 1.0f && along > 0.0f && along < reach;
+}
+
+// The elephant stands under the Nefs: the hall is a roof on posts, so level lines at the
+// elephant's height leave the hall between its posts rather than through a wall.
+TEST_F(GeneratedCity, TheNefsHallIsOpenUnderItsRoof) {
+    const auto model = model_of(*city, std::string(LANDMARK_MODEL_DIR) + "/nefs/nefs.glb");
+    ASSERT_TRUE(model);
+    std::vector<glm::vec3> tris;
+    for (const engine::assets::ModelNode& n : model->nodes) {
+        if (n.mesh < 0 || n.name.find("_lod0") == std::string::npos) continue;
+        for (const engine::assets::ModelSurface& s : model->meshes[static_cast<std::size_t>(n.mesh)].surfaces) {
+            const auto& pos = s.arrays.positions;
+            if (s.arrays.indices.empty()) tris.insert(tris.end(), pos.begin(), pos.end());
+            for (const uint32_t i : s.arrays.indices) tris.push_back(pos[i]);
+        }
+    }
+    ASSERT_GE(tris.size(), 36U);
+    // The hall runs 15 degrees north of east; model x east, z south.
+    const float a = 15.0f * std::numbers::pi_v<float> / 180.0f;
+    const glm::vec3 along{std::cos(a), 0.0f, -std::sin(a)}, across{std::sin(a), 0.0f, std::cos(a)};
+    int rays = 0, walled = 0;
+    for (float x = -60.0f; x <= 60.0f; x += 3.7f) {
+        for (const float side : {-1.0f, 1.0f}) {
+            ++rays;
+            const glm::vec3 o = along * x + glm::vec3{0.0f, 6.0f, 0.0f};
+            for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
+                if (ray_meets(o, across * side, 60.0f, tris[t], tris[t + 1], tris[t + 2])) {
+                    ++walled;
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_LT(walled * 5, rays) << walled << " of " << rays << " level lines meet a wall";
 }
 
 }  // namespace
