@@ -202,6 +202,7 @@ void PauseMenu::build() {
     game_page_.build(*this, *page_body("jeu"));
     places_page_.build(*this, *page_body("lieux"));
     build_options(*page_body("options"));
+    test_page_.build(*this, *page_body("test"));
     CreditsPage::build(*this, *page_body("credits"));
 }
 
@@ -245,6 +246,7 @@ void PauseMenu::refresh_pages() {
     places_page_.refresh();
     game_page_.refresh();
     _refresh_options();
+    test_page_.refresh();
 }
 
 void PauseMenu::focus_first_control() {

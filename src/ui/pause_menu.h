@@ -35,11 +35,13 @@
 #include "src/ui/pause_keyboard_rows.h"
 #include "src/ui/pause_places_page.h"
 #include "src/ui/pause_pointer_rows.h"
+#include "src/ui/pause_test_page.h"
 
 namespace game {
 
 class PlayerCharacter;
 class TeleportFade;
+class WorldClock;
 
 class PauseMenu : public engine::ui::UiLayer, public TeleportMenu, public AutosaveTarget {
 public:
@@ -122,6 +124,27 @@ public:
     [[nodiscard]] PausePointerRows& pointer_rows() { return pointer_rows_; }
     // Whether the keyboard rows are left out; read at the build (tests set it before).
     void set_handheld(bool handheld) { handheld_ = handheld; }
+
+    // --- the test page (pause_test_page.cpp): each acts on the day and night cycle, when there
+    // is one, then refreshes the page.
+    void apply_weather(const std::string& kind);
+    void apply_weather_auto(bool on);
+    void apply_date(GameDate date);
+    void apply_season(int month, int day);
+    void apply_today();
+    void apply_day_of_year(int day);
+    void apply_hour(double hour);
+    void apply_time_speed(double speed);
+    void set_position_info(bool on);
+    // Closes the menu, then the respawn's trial death.
+    void test_death();
+    [[nodiscard]] static GameDate date_from_day_of_year(int year, int day) {
+        return PauseTestPage::date_from_day_of_year(year, day);
+    }
+    [[nodiscard]] static std::string date_text(GameDate date) { return PauseTestPage::date_text(date); }
+    [[nodiscard]] PauseTestPage& test_page() { return test_page_; }
+    // The first node of group "day_night", or none.
+    [[nodiscard]] WorldClock* world_clock() const;
 
     // --- class-level helpers
     // The printable name of the action's key, in French ("Espace", "Maj" ...), "non attribuée".
@@ -212,6 +235,7 @@ private:
     PausePlacesPage places_page_;
     PauseKeyboardRows keyboard_rows_;
     PausePointerRows pointer_rows_;
+    PauseTestPage test_page_;
     bool handheld_;
     std::map<std::string, engine::ui::Control*, std::less<>> options_;
 };
