@@ -203,6 +203,7 @@ void PauseMenu::build() {
     places_page_.build(*this, *page_body("lieux"));
     build_options(*page_body("options"));
     test_page_.build(*this, *page_body("test"));
+    commands_page_.build(*this, *page_body("aide"));
     CreditsPage::build(*this, *page_body("credits"));
 }
 
@@ -247,6 +248,7 @@ void PauseMenu::refresh_pages() {
     game_page_.refresh();
     _refresh_options();
     test_page_.refresh();
+    commands_page_.refresh();
 }
 
 void PauseMenu::focus_first_control() {

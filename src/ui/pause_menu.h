@@ -31,6 +31,7 @@
 #include "engine/ui/ui_layer.h"
 #include "src/ui/contracts/pause_menu_calls.h"
 #include "src/ui/contracts/teleport_menu.h"
+#include "src/ui/pause_commands_page.h"
 #include "src/ui/pause_game_page.h"
 #include "src/ui/pause_keyboard_rows.h"
 #include "src/ui/pause_places_page.h"
@@ -146,6 +147,11 @@ public:
     // The first node of group "day_night", or none.
     [[nodiscard]] WorldClock* world_clock() const;
 
+    // --- the commands page: its sections as data, the key-help table's then "Manette".
+    [[nodiscard]] std::vector<PauseCommandsPage::Section> _help_entries() { return commands_page_.current_entries(); }
+    void _refresh_help() { commands_page_.refresh(); }
+    [[nodiscard]] PauseCommandsPage& commands_page() { return commands_page_; }
+
     // --- class-level helpers
     // The printable name of the action's key, in French ("Espace", "Maj" ...), "non attribuée".
     [[nodiscard]] static std::string key_name(std::string_view action);
@@ -236,6 +242,7 @@ private:
     PauseKeyboardRows keyboard_rows_;
     PausePointerRows pointer_rows_;
     PauseTestPage test_page_;
+    PauseCommandsPage commands_page_;
     bool handheld_;
     std::map<std::string, engine::ui::Control*, std::less<>> options_;
 };
