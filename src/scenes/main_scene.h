@@ -14,6 +14,7 @@
 #include "src/essais/contracts/capture_contracts.h"
 #include "src/scenes/contracts/quality_listener.h"
 #include "src/scenes/contracts/start_respawn.h"
+#include "src/ui/contracts/pause_menu_calls.h"
 #include "src/vehicles/contracts/drowning_listener.h"
 
 namespace engine::map {
@@ -28,7 +29,8 @@ class Player;
 class VehicleBase;
 class VehicleSpawner;
 
-class Main : public engine::Node3D, public CaptureMenuListener, public StartRespawn, public DrowningListener {
+class Main : public engine::Node3D, public CaptureMenuListener, public StartRespawn, public DrowningListener,
+             public GraphicsQualityTarget {
 public:
     static constexpr const char* SCENE_PATH = "scenes/main";
     // ms the quit-after-startup run waits at most for the tile finishing.
@@ -45,7 +47,7 @@ public:
     void respawn_at_start() override;
     // The driver's respawn when it is the player, then the car back at its place.
     void _on_vehicle_drowned(VehicleBase& vehicle, engine::Node3D* driver) override;
-    void apply_graphics_quality(const std::string& preset);
+    void apply_graphics_quality(const std::string& preset) override;
     void open_menu_for_capture(const std::string& page) override;
     // The two debug toggles: raster ground tiles, building collisions.
     void toggle_map();

@@ -138,8 +138,8 @@ public:
     void set_weather(std::string_view kind) override { set_weather(kind, true); }
     // Forces a weather state; with `wet_now` the streets are soaked if it rains, else dry.
     void set_weather(std::string_view kind, bool wet_now);
-    void set_weather_auto(bool on);
-    [[nodiscard]] bool weather_auto() const { return weather_auto_; }
+    void set_weather_auto(bool on) override;
+    [[nodiscard]] bool weather_auto() const override { return weather_auto_; }
     [[nodiscard]] engine::io::Json weather_save() const override;
     bool weather_restore(const engine::io::Json& d) override;
     bool weather_restore(const engine::io::Json& d, const std::vector<std::string>& args);

@@ -15,11 +15,13 @@
 #include "engine/scene/background_loader.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
+#include "engine/ui/ui_layer.h"
 #include "src/essais/contracts/capture_contracts.h"
 #include "src/essais/contracts/run_progress.h"
 #include "src/essais/contracts/scenario_run.h"
 #include "src/npc/contracts/pedestrian_population.h"
 #include "src/socle/affiches.h"
+#include "src/ui/credits_notice.h"
 #include "src/socle/startup_profile.h"
 #include "src/systems/contracts/bridges_progress.h"
 #include "src/systems/contracts/landmarks_progress.h"
@@ -122,6 +124,13 @@ int LoadingScreen::planned_tiles(int radius) {
 
 LoadingScreen::LoadingScreen() : CanvasItem("Chargement", 1000) {
     set_process_mode(engine::ProcessMode::always);
+    // The full-screen control over the screen's own drawing, which the credits notice joins.
+    auto* layer = emplace_child<engine::ui::UiLayer>("Racine", 1001);
+    auto* root = layer->emplace_child<engine::ui::Control>("Root");
+    root->set_full_rect();
+    root->set_mouse_filter(engine::ui::MouseFilter::ignore);
+    root_ = root;
+    emplace_child<CreditsNotice>();
     // The bar, the texts, the posters and the tips move on every frame.
     set_process(true);
 }

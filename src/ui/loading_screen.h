@@ -25,6 +25,9 @@
 namespace engine {
 class SceneTree;
 class Node3D;
+namespace ui {
+class Control;
+}
 }  // namespace engine
 
 namespace game {
@@ -99,6 +102,8 @@ public:
     [[nodiscard]] std::vector<WarmView> warm_views();
     [[nodiscard]] std::string current_poster_id() const { return presentation_.posters().current_poster_id(); }
     [[nodiscard]] const LoadingPresentation& presentation() const { return presentation_; }
+    // The full-screen control drawn over the screen (the credits notice joins it).
+    [[nodiscard]] engine::ui::Control* root() const { return root_; }
 
     engine::Signal<> finished;
 
@@ -136,6 +141,7 @@ private:
     bool warming_ = false;
     float alpha_ = 1.0f;
     LoadingPresentation presentation_;
+    engine::ui::Control* root_ = nullptr;
     LoadingCaptures captures_;
 };
 

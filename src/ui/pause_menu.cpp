@@ -6,6 +6,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
 #include "engine/os/clock.h"
+#include "engine/os/machine.h"
 #include "engine/scene2d/canvas_item.h"
 #include "engine/ui/focus.h"
 #include "engine/ui/ui_input.h"
@@ -68,7 +69,7 @@ bool is_gamepad_button(const InputEvent& e) { return e.kind == engine::input::Ev
 
 }  // namespace
 
-PauseMenu::PauseMenu() : UiLayer(NODE_NAME, DRAW_ORDER) {
+PauseMenu::PauseMenu() : UiLayer(NODE_NAME, DRAW_ORDER), handheld_(engine::os::Machine::is_mobile()) {
     register_as(NODE_NAME);
     set_process_mode(engine::ProcessMode::always);
     add_to_group(AutosaveTarget::GROUP);
@@ -200,6 +201,9 @@ void PauseMenu::build() {
 
     game_page_.build(*this, *page_body("jeu"));
     places_page_.build(*this, *page_body("lieux"));
+    build_options(*page_body("options"));
+    test_page_.build(*this, *page_body("test"));
+    commands_page_.build(*this, *page_body("aide"));
     CreditsPage::build(*this, *page_body("credits"));
 }
 
@@ -242,6 +246,9 @@ void PauseMenu::refresh_pages() {
     if (ui::Button* test = nav_button("test")) test->set_visible(test_mode());
     places_page_.refresh();
     game_page_.refresh();
+    _refresh_options();
+    test_page_.refresh();
+    commands_page_.refresh();
 }
 
 void PauseMenu::focus_first_control() {
@@ -273,7 +280,7 @@ void PauseMenu::close() {
         welcome_data_ = Json::object();
         session_started_ = true;
     }
-    remap_action_.clear();
+    if (!remap_action_.empty()) _cancel_remap();
     is_open_ = false;
     root_->set_visible(false);
     if (tree()) tree()->set_pause(false);
@@ -297,8 +304,12 @@ bool PauseMenu::menu_input(const InputEvent& e) {
     }
     const engine::input::InputMap& map = Input::map();
     if (!remap_action_.empty()) {
+        // Mouse and pad events reach the page: another key button moves the capture there.
         if (e.kind != engine::input::EventKind::key || !e.pressed || e.echo) return false;
-        remap_action_.clear();
+        if (SettingsManager::key_code_of(e) != engine::input::KEY_ESCAPE) {
+            if (SettingsManager* s = SettingsManager::instance()) s->remap_action(remap_action_, e);
+        }
+        _cancel_remap();
         return true;
     }
     const bool pause = map.event_is_action_pressed(e, "pause");

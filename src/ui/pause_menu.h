@@ -31,13 +31,18 @@
 #include "engine/ui/ui_layer.h"
 #include "src/ui/contracts/pause_menu_calls.h"
 #include "src/ui/contracts/teleport_menu.h"
+#include "src/ui/pause_commands_page.h"
 #include "src/ui/pause_game_page.h"
+#include "src/ui/pause_keyboard_rows.h"
 #include "src/ui/pause_places_page.h"
+#include "src/ui/pause_pointer_rows.h"
+#include "src/ui/pause_test_page.h"
 
 namespace game {
 
 class PlayerCharacter;
 class TeleportFade;
+class WorldClock;
 
 class PauseMenu : public engine::ui::UiLayer, public TeleportMenu, public AutosaveTarget {
 public:
@@ -97,6 +102,56 @@ public:
     static constexpr int64_t LANDING_TIMEOUT_MS = 30000;
     static constexpr int READY_TICKS = 3;
 
+    // --- the options (pause_menu_options.cpp)
+    // Each stores the setting (the settings service saves and emits settings_changed), applies
+    // it where it shows at once, then refreshes the options.
+    void apply_quality(const std::string& preset);
+    void apply_antialiasing(const std::string& mode);
+    void apply_upscaler(const std::string& mode);
+    void apply_performance(bool on);
+    void apply_dynamic_resolution(bool on);
+    void apply_resolution_floor(double scale);
+    // Test mode on or off, then every page again (the "Test" button follows).
+    void set_test_mode(bool on);
+    // The key capture: the action's button asks for a key until the next key press.
+    void _start_remap(const std::string& action);
+    void _cancel_remap();
+    [[nodiscard]] const std::string& _remap_action() const { return remap_action_; }
+    // Shows the stored values on every row; nothing before the build.
+    void _refresh_options();
+    // A control of the options page's own rows by name ("quality", "quality_note", "aa", ...).
+    [[nodiscard]] engine::ui::Control* option(std::string_view name) const;
+    [[nodiscard]] PauseKeyboardRows& keyboard_rows() { return keyboard_rows_; }
+    [[nodiscard]] PausePointerRows& pointer_rows() { return pointer_rows_; }
+    // Whether the keyboard rows are left out; read at the build (tests set it before).
+    void set_handheld(bool handheld) { handheld_ = handheld; }
+
+    // --- the test page (pause_test_page.cpp): each acts on the day and night cycle, when there
+    // is one, then refreshes the page.
+    void apply_weather(const std::string& kind);
+    void apply_weather_auto(bool on);
+    void apply_date(GameDate date);
+    void apply_season(int month, int day);
+    void apply_today();
+    void apply_day_of_year(int day);
+    void apply_hour(double hour);
+    void apply_time_speed(double speed);
+    void set_position_info(bool on);
+    // Closes the menu, then the respawn's trial death.
+    void test_death();
+    [[nodiscard]] static GameDate date_from_day_of_year(int year, int day) {
+        return PauseTestPage::date_from_day_of_year(year, day);
+    }
+    [[nodiscard]] static std::string date_text(GameDate date) { return PauseTestPage::date_text(date); }
+    [[nodiscard]] PauseTestPage& test_page() { return test_page_; }
+    // The first node of group "day_night", or none.
+    [[nodiscard]] WorldClock* world_clock() const;
+
+    // --- the commands page: its sections as data, the key-help table's then "Manette".
+    [[nodiscard]] std::vector<PauseCommandsPage::Section> _help_entries() { return commands_page_.current_entries(); }
+    void _refresh_help() { commands_page_.refresh(); }
+    [[nodiscard]] PauseCommandsPage& commands_page() { return commands_page_; }
+
     // --- class-level helpers
     // The printable name of the action's key, in French ("Espace", "Maj" ...), "non attribuée".
     [[nodiscard]] static std::string key_name(std::string_view action);
@@ -148,6 +203,7 @@ public:
 
 private:
     void build();
+    void build_options(engine::ui::BoxContainer& body);
     void refresh_pages();
     void focus_first_control();
     [[nodiscard]] bool saves_enabled() const;
@@ -183,6 +239,12 @@ private:
     std::shared_ptr<engine::ui::ButtonGroup> nav_group_;
     PauseGamePage game_page_;
     PausePlacesPage places_page_;
+    PauseKeyboardRows keyboard_rows_;
+    PausePointerRows pointer_rows_;
+    PauseTestPage test_page_;
+    PauseCommandsPage commands_page_;
+    bool handheld_;
+    std::map<std::string, engine::ui::Control*, std::less<>> options_;
 };
 
 }  // namespace game

@@ -5,8 +5,10 @@
 #include "engine/core/scene_tree.h"
 #include "engine/render/canvas_draw_list.h"
 #include "engine/scene2d/canvas_item.h"
+#include "engine/ui/containers.h"
 #include "engine/ui/canvas.h"
 #include "src/services/project_actions.h"
+#include "src/services/settings_manager.h"
 #include "src/ui/pause_menu.h"
 #include "tests/support/allocation_counter.h"
 
@@ -80,6 +82,32 @@ void BM_PauseMenuOpenFrame(benchmark::State& state) {
     state.counters["allocations"] = static_cast<double>(allocations);
 }
 BENCHMARK(BM_PauseMenuOpenFrame)->Unit(benchmark::kMillisecond);
+
+// The options refresh alone, with the settings service: every row of the options page shown
+// again from the stored values (the keyboard rows' 24 key names among them).
+void BM_PauseMenuOptionsRefresh(benchmark::State& state) {
+    ProjectActions::declare();
+    SettingsManager settings;
+    engine::SceneTree tree;
+    auto* menu = tree.root()->emplace_child<PauseMenu>();
+    menu->open("options");
+    for (auto _ : state) menu->_refresh_options();
+}
+BENCHMARK(BM_PauseMenuOptionsRefresh)->Unit(benchmark::kMillisecond);
+
+// The commands page rebuilt, as at every opening and settings change: the shipped key-help
+// table's sections for the audience, the keys as bound, every cell of the grid made again.
+void BM_PauseMenuCommandsRebuild(benchmark::State& state) {
+    ProjectActions::declare();
+    SettingsManager settings;
+    engine::SceneTree tree;
+    auto* menu = tree.root()->emplace_child<PauseMenu>();
+    menu->open("aide");
+    menu->commands_page().set_table(PauseCommandsPage::load_table(BRUMALINE_BENCH_DATA_DIR "/aide_touches.json"));
+    for (auto _ : state) menu->_refresh_help();
+    state.counters["cells"] = static_cast<double>(menu->commands_page().grid()->child_count());
+}
+BENCHMARK(BM_PauseMenuCommandsRebuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace game

@@ -61,6 +61,9 @@ public:
     virtual void set_weather_target(std::string_view, double) {}
     // Runs the weather `game_seconds` s of game time ahead at once.
     virtual void fast_forward(double) {}
+    // Whether the weather follows its own random sequence; a cycle without one never does.
+    [[nodiscard]] virtual bool weather_auto() const { return false; }
+    virtual void set_weather_auto(bool) {}
 
     // --- what the water view asks
     // Puts the underwater fog in place of the cycle's own; nullptr gives the cycle's settings

@@ -2,6 +2,7 @@
 // The calls the pause menu makes of other areas through groups, beside the save sections and
 // the world jump (src/profiles/contracts/save_section.h).
 
+#include <string>
 #include <string_view>
 
 #include "engine/io/json_file.h"
@@ -33,6 +34,14 @@ public:
     // `reason` names the occasion ("mission_lancee", "decouverte" ...) and changes nothing in
     // the save; false when nothing was written.
     virtual bool autosave(std::string_view reason) = 0;
+};
+
+// The main scene, as the options page's quality row sees it: a preset applied at once to the
+// environment, the sun, the view and group "graphics_quality".
+class GraphicsQualityTarget {
+public:
+    virtual ~GraphicsQualityTarget() = default;
+    virtual void apply_graphics_quality(const std::string& preset) = 0;
 };
 
 }  // namespace game
