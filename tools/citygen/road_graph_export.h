@@ -18,6 +18,10 @@ struct RoadGraphFiles {
 
 // Roads meeting at a shared point, or crossing at the same level, meet at a junction; a
 // bridge or an underpass passes over or under without one.
+// The lanes a street is driven in, both ways together and its bus lanes included, as the graph
+// lays them before a one-way street no car can enter is opened both ways.
+[[nodiscard]] int driven_lanes(const TileRoad& info);
+
 [[nodiscard]] RoadGraphFiles make_road_graph(const CityModel& city);
 [[nodiscard]] bool write_road_graph(const CityModel& city, const std::filesystem::path& dir);
 
