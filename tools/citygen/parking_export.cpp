@@ -13,8 +13,9 @@ namespace {
 
 using engine::io::Json;
 
-// Streets where cars park along the kerbs.
+// Streets where cars park along the kerbs; never round a roundabout's ring.
 bool parks_along(const Road& r) {
+    if (is_ring(r)) return false;
     switch (r.info.kind) {
         case RoadKind::secondary: case RoadKind::tertiary: case RoadKind::residential:
         case RoadKind::living_street: case RoadKind::unclassified:

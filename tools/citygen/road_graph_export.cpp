@@ -78,14 +78,6 @@ struct Way {
     bool ring = false;
 };
 
-// A one-way "Rond-Point", or a closed one-way loop, is a roundabout ring.
-bool is_ring(const Road& r) {
-    if (r.info.oneway == 0) return false;
-    if (r.info.name.rfind("Rond-Point", 0) == 0 || r.info.name.rfind("Rond-point", 0) == 0) return true;
-    if (r.line.size() < 4) return false;
-    return (r.line.front() - r.line.back()).length() < 1.0 && polyline_length(r.line) < 400.0;
-}
-
 // Adds a vertex where two ways of the same level cross or touch between their vertices.
 void split_crossings(std::vector<Way>& ways) {
     constexpr double CELL = 32.0;
@@ -433,6 +425,13 @@ Json lonlat_pair(Vec2 p) {
 bool has_bus_lanes(const TileRoad& info) { return BUS_STREETS.contains(info.name) && rank_of(info.kind) >= 3; }
 
 }  // namespace
+
+bool is_ring(const Road& r) {
+    if (r.info.oneway == 0) return false;
+    if (r.info.name.rfind("Rond-Point", 0) == 0 || r.info.name.rfind("Rond-point", 0) == 0) return true;
+    if (r.line.size() < 4) return false;
+    return (r.line.front() - r.line.back()).length() < 1.0 && polyline_length(r.line) < 400.0;
+}
 
 int driven_lanes(const TileRoad& info) {
     const Flow f = flow_of(info);

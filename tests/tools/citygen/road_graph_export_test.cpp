@@ -187,6 +187,8 @@ TEST(RoadGraphExport, ParkedCarsTakeTheRoomTheLanesLeaveAlongTheKerb) {
         {"one-way 10 m, no sidewalk", RoadKind::residential, "", 10.0F, 1, 0, 1, 0.0, 400.0},
         {"a bus lane each way, 12 m", RoadKind::tertiary, "Rue de Strasbourg", 12.0F, 0, both, 4, 1.4, 230.0},
         {"a service way does not park", RoadKind::service, "", 10.0F, 0, both, 2, 0.0, 400.0},
+        {"a roundabout's ring does not park, its lane keeps its width", RoadKind::secondary, "Rond-Point de Paris", 7.0F, 1, both, 1,
+         0.0, 400.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
