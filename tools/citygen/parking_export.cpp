@@ -50,9 +50,10 @@ bool clear_of_lanes(const Road& r, const Ring& ring, double lanes_half) {
 }
 
 // Places along one side of a street, `depth` m of each car in its carriageway: side +1 is the
-// right of the direction of its points. The street's own carriageway (its segments tagged `tag`)
-// is left out of the clearance, the row stands in it, but not its lanes.
-void lay_side(const Road& r, int tag, int side, double depth, const SegmentIndex& roads, std::vector<ParkingSpot>& out) {
+// right of the direction of its points. The street's own carriageway and sidewalks (its segments
+// tagged `tag`) are left out of the clearance, the row stands astride them, but not its lanes.
+void lay_side(const Road& r, int tag, int side, double depth, const SegmentIndex& roads, const SegmentIndex& walks,
+              std::vector<ParkingSpot>& out) {
     double length = 0.0;
     for (size_t i = 1; i < r.line.size(); ++i) length += (r.line[i] - r.line[i - 1]).length();
     const double offset = 0.5 * r.info.width - depth + PARKING_HALF_WIDTH;
@@ -72,7 +73,9 @@ void lay_side(const Road& r, int tag, int side, double depth, const SegmentIndex
             const Vec2 fwd = along ? dir : dir * -1.0;
             next += PARKING_STEP;
             const Ring ring = footprint(c, fwd);
-            if (roads.clearance(ring, 12.0, tag) < 0.05 || !clear_of_lanes(r, ring, 0.5 * r.info.width - depth)) continue;
+            if (roads.clearance(ring, 12.0, tag) < 0.05 || walks.clearance(ring, 12.0, tag) < 0.05 ||
+                !clear_of_lanes(r, ring, 0.5 * r.info.width - depth))
+                continue;
             // The sidewalk lies across the kerb, away from the street's line.
             const double sidewalk_left = (right * static_cast<double>(side)).dot(fwd.left());
             out.push_back({c, std::atan2(fwd.x, fwd.z), sidewalk_left > 0.0 ? depth : -depth});
@@ -96,14 +99,23 @@ std::vector<ParkingSpot> lay_parking(const CityModel& city) {
         if (!blocks_parking(r)) continue;
         for (size_t i = 1; i < r.line.size(); ++i) roads.add(r.line[i - 1], r.line[i], 0.5 * r.info.width, static_cast<int>(k));
     }
+    // And the sidewalks of the other streets: a car by a junction would stand on the walkers'
+    // line round the corner.
+    SegmentIndex walks(32.0);
+    for (size_t k = 0; k < city.roads.size(); ++k) {
+        const Road& r = city.roads[k];
+        if (!blocks_parking(r) || (r.info.flags & (engine::map::ROAD_SIDEWALK_LEFT | engine::map::ROAD_SIDEWALK_RIGHT)) == 0) continue;
+        const double half = 0.5 * r.info.width + PARKING_SIDEWALK;
+        for (size_t i = 1; i < r.line.size(); ++i) walks.add(r.line[i - 1], r.line[i], half, static_cast<int>(k));
+    }
     std::vector<ParkingSpot> spots;
     for (size_t k = 0; k < city.roads.size(); ++k) {
         const Road& r = city.roads[k];
         const double depth = kerb_parking_depth(r, driven_lanes(r.info));
         if (depth <= 0.0) continue;
         const int tag = blocks_parking(r) ? static_cast<int>(k) : -1;
-        if ((r.info.flags & engine::map::ROAD_SIDEWALK_RIGHT) != 0) lay_side(r, tag, 1, depth, roads, spots);
-        if ((r.info.flags & engine::map::ROAD_SIDEWALK_LEFT) != 0) lay_side(r, tag, -1, depth, roads, spots);
+        if ((r.info.flags & engine::map::ROAD_SIDEWALK_RIGHT) != 0) lay_side(r, tag, 1, depth, roads, walks, spots);
+        if ((r.info.flags & engine::map::ROAD_SIDEWALK_LEFT) != 0) lay_side(r, tag, -1, depth, roads, walks, spots);
     }
     return spots;
 }
