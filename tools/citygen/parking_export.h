@@ -24,12 +24,11 @@ struct ParkingSpot {
 
 inline constexpr double PARKING_STEP = 6.0;        // m between places along a kerb
 inline constexpr double PARKING_END_CLEAR = 10.0;  // m left free at each end of a street
-// m of the car's width in the carriageway at least: 1.2 m of the 2 m sidewalk is left beside it,
-// its side 0.2 m short of the walkers' line (1 m from the kerb), and one pushing a pram or leading
-// a dog passes it 0.55 + 0.125 + 0.2 m off its side (that body's radius, the reach of the car's
-// avoidance discs beyond its box, the room walkers keep when passing), inside the 0.8 m its band
-// reaches where the sidewalk's outer edge is a step.
-inline constexpr double PARKING_MIN_IN = 1.0;
+// m of the car's width in the carriageway at least: the car then covers the 2 m sidewalk up to
+// the walkers' line, 1 m from the kerb, and a walker passes it 0.35 + 0.125 + 0.2 m off that line
+// (its radius, the reach of the car's avoidance discs beyond its box, the room walkers keep when
+// passing), inside the 0.8 m its band reaches where the sidewalk's outer edge is a step.
+inline constexpr double PARKING_MIN_IN = 0.8;
 inline constexpr double PARKING_MAX_IN = 1.9;      // m of it at most (the whole car, 0.1 m off the kerb)
 inline constexpr double PARKING_MIN_LANE = 2.3;    // m each traffic lane keeps beside the rows (0.25 m between a car in it and a parked one)
 inline constexpr double PARKING_HALF_WIDTH = 0.9;  // m

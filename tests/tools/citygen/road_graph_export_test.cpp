@@ -181,9 +181,9 @@ TEST(RoadGraphExport, ParkedCarsTakeTheRoomTheLanesLeaveAlongTheKerb) {
     const Case cases[] = {
         {"two-way 10 m: wholly in the carriageway", RoadKind::residential, "", 10.0F, 0, both, 2, 1.9, 310.0},
         {"two-way 7 m: astride the kerb", RoadKind::residential, "", 7.0F, 0, both, 2, 1.2, 230.0},
-        {"two-way 6.6 m: the least in the carriageway", RoadKind::tertiary, "", 6.6F, 0, both, 2, 1.0, 230.0},
-        {"two-way 6.4 m: no room for the walkers beside the cars", RoadKind::residential, "", 6.4F, 0, both, 2, 0.0, 320.0},
-        {"one-way 4.3 m, one sidewalk", RoadKind::residential, "", 4.3F, 1, engine::map::ROAD_SIDEWALK_RIGHT, 1, 1.0, 230.0},
+        {"two-way 6.2 m: the least in the carriageway", RoadKind::tertiary, "", 6.2F, 0, both, 2, 0.8, 230.0},
+        {"two-way 6 m: no room for the walkers beside the cars", RoadKind::residential, "", 6.0F, 0, both, 2, 0.0, 300.0},
+        {"one-way 3.9 m, one sidewalk", RoadKind::residential, "", 3.9F, 1, engine::map::ROAD_SIDEWALK_RIGHT, 1, 0.8, 230.0},
         {"one-way 10 m, no sidewalk", RoadKind::residential, "", 10.0F, 1, 0, 1, 0.0, 400.0},
         {"a bus lane each way, 12 m", RoadKind::tertiary, "Rue de Strasbourg", 12.0F, 0, both, 4, 1.4, 230.0},
         {"a service way does not park", RoadKind::service, "", 10.0F, 0, both, 2, 0.0, 400.0},
