@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+
+#include <glm/geometric.hpp>
 
 #include "engine/core/scene_tree.h"
 #include "engine/os/clock.h"
@@ -338,6 +341,54 @@ void NpcAvoidance::set_fixed(int owner_id, std::span<const glm::vec2> points, st
         if (std::find(used.begin(), used.end(), key) == used.end()) used.push_back(key);
     }
     if (!used.empty()) s.fixed_owners.emplace(owner_id, std::move(used));
+}
+
+void NpcAvoidance::set_box(int owner_id, glm::vec2 centre, glm::vec2 along, float half_width, float half_length) {
+    const float len = glm::length(along);
+    const glm::vec2 dir = len > 1e-4f ? along / len : glm::vec2(0.0f, 1.0f);
+    const glm::vec2 side(-dir.y, dir.x);
+    // Two rows of discs BOX_INSET inside the box's sides and ends, their edges through its
+    // corners: the outline is covered all round and nowhere overhung by more than BOX_MARGIN.
+    const float radius = BOX_INSET * std::numbers::sqrt2_v<float>;
+    const float across = std::max(half_width - BOX_INSET, 0.0f);
+    const float reach = std::max(half_length - BOX_INSET, 0.0f);
+    // Close enough along a row that the side between two discs stays covered.
+    const int per_row = std::clamp(static_cast<int>(std::ceil(reach / BOX_INSET)) + 1, 1, MAX_BOX_DISCS / 2);
+    std::array<glm::vec2, MAX_BOX_DISCS> points{};
+    std::array<float, MAX_BOX_DISCS> radii{};
+    // And across each end, between the rows' last discs.
+    const int per_end = std::clamp(static_cast<int>(std::ceil(across / BOX_INSET)) + 1, 2, (MAX_BOX_DISCS - 2 * per_row) / 2 + 2);
+    const auto spread = [](int count, int k) {
+        return count > 1 ? static_cast<float>(k) / static_cast<float>(count - 1) * 2.0f - 1.0f : 0.0f;
+    };
+    int n = 0;
+    const auto add = [&](float a, float b) {
+        points[static_cast<size_t>(n)] = centre + dir * a + side * b;
+        radii[static_cast<size_t>(n++)] = radius;
+    };
+    for (const float row : {-across, across}) {
+        for (int k = 0; k < per_row; ++k) add(reach * spread(per_row, k), row);
+    }
+    for (const float end : {-reach, reach}) {
+        for (int k = 1; k + 1 < per_end; ++k) add(end, across * spread(per_end, k));
+    }
+    set_fixed(owner_id, std::span(points).first(static_cast<size_t>(n)), std::span(radii).first(static_cast<size_t>(n)));
+}
+
+bool NpcAvoidance::in_fixed(glm::vec2 p, float radius) {
+    const avoidance::State& s = avoidance::state();
+    if (s.fixed.empty()) return false;
+    const glm::ivec2 c = cell_of(p);
+    for (int x = c.x - 1; x <= c.x + 1; ++x) {
+        for (int z = c.y - 1; z <= c.y + 1; ++z) {
+            const auto it = s.fixed.find(avoidance::cell_key({x, z}));
+            if (it == s.fixed.end()) continue;
+            for (const avoidance::Fixed& e : it->second) {
+                if (glm::length(e.p - p) < e.r + radius) return true;
+            }
+        }
+    }
+    return false;
 }
 
 int NpcAvoidance::count() { return static_cast<int>(avoidance::state().agents.size()); }

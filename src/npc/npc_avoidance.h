@@ -89,6 +89,12 @@ public:
     static constexpr double IDLE_PACE = 0.08;      // pace under which the idle clip shows
     static constexpr size_t MAX_BANDS = 50000;     // band cache capacity
     static constexpr int FIXED_OWNER_TERRACES = -91;
+    // The parked cars' owners: this one and every one below. A runner on its escape path (the
+    // "Escape" state) goes by them as if they were not there.
+    static constexpr int FIXED_OWNER_PARKED_FIRST = -1000;
+    static constexpr float BOX_INSET = 0.3f;       // m from a box's sides and ends to its discs' centres
+    static constexpr float BOX_MARGIN = 0.125f;    // m a box's discs reach beyond it: BOX_INSET × (√2 − 1)
+    static constexpr int MAX_BOX_DISCS = 24;       // discs of one box, in two rows
 
     // Master switch (A/B measures); off, every step is taken as proposed.
     static inline bool enabled = true;
@@ -114,6 +120,12 @@ public:
     static void remove(NPCBase& npc);
     // Replaces the owner's fixed circles (x, z; radii in m); empty lists withdraw it.
     static void set_fixed(int owner_id, std::span<const glm::vec2> points, std::span<const float> radii);
+    // Replaces the owner's fixed circles by a body's box standing on the ground (a car): discs
+    // that cover its whole outline, corners included, overhanging it by BOX_MARGIN at most.
+    // `along` is its length's way (x, z).
+    static void set_box(int owner_id, glm::vec2 centre, glm::vec2 along, float half_width, float half_length);
+    // Whether a body of `radius` m at p (x, z) would overlap a fixed obstacle.
+    [[nodiscard]] static bool in_fixed(glm::vec2 p, float radius);
     [[nodiscard]] static int count();
     // Forgets every agent, fixed obstacle, cached band and the player.
     static void clear();

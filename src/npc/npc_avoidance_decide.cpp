@@ -162,6 +162,7 @@ void decide(Agent& a, const Frame& fr) {
     const double near_max = a.r + 0.55 + 0.15 + 1.2;
     double pace = 1.0;
     const glm::vec2 ahead = fr.P + fr.f * 2.0f;
+    const bool running_off = a.node->current_state() == "Escape";
     const int cx = static_cast<int>(std::floor(ahead.x / NpcAvoidance::CELL));
     const int cz = static_cast<int>(std::floor(ahead.y / NpcAvoidance::CELL));
     for (int x = cx - 1; x <= cx + 1; ++x) {
@@ -173,6 +174,7 @@ void decide(Agent& a, const Frame& fr) {
             const uint64_t key = cell_key(cell);
             if (const auto it = s.fixed.find(key); it != s.fixed.end()) {
                 for (const Fixed& e : it->second) {
+                    if (running_off && e.owner <= NpcAvoidance::FIXED_OWNER_PARKED_FIRST) continue;
                     const glm::vec2 rel = e.p - fr.P;
                     if (glm::length(rel) > NpcAvoidance::LOOK || glm::dot(rel, fr.f) < -0.5f) continue;
                     pace = std::min(pace, consider(d, {e.p, {}, e.r, true, 1, nullptr}));

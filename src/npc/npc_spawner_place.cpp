@@ -13,6 +13,7 @@
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/decor/tree_models.h"
+#include "src/npc/npc_avoidance.h"
 #include "src/npc/npc_base.h"
 #include "src/npc/npc_ground.h"
 #include "src/npc/npc_keep_clear.h"
@@ -74,6 +75,8 @@ bool NPCSpawner::street_data_off() const {
 }
 
 bool NPCSpawner::crowded(const SidewalkSpot& spot) const {
+    // Nobody appears inside a parked car or a café's furniture.
+    if (!spot.empty() && NpcAvoidance::in_fixed({spot.point.x, spot.point.z}, NpcAvoidance::RADIUS)) return true;
     for (const auto& ref : spawned) {
         const NPCBase* npc = ref.get();
         if (npc && glm::distance(npc->global_position(), spot.point) < SPACING) return true;

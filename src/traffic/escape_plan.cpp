@@ -104,10 +104,77 @@ std::optional<JoinedLine> joined_line(const std::vector<const SidewalkLine*>& li
     return best;
 }
 
+// A parked car's box grown by PARKED_CLEAR, in the ground plane.
+struct ClearBox {
+    glm::vec2 centre{0.0f};
+    glm::vec2 along{0.0f, 1.0f};
+    glm::vec2 across{1.0f, 0.0f};
+    float half_width = 0.0f;
+    float half_length = 0.0f;
+};
+
+// Moves p out of the boxes it lies in: across a box where the run goes along it (`dir`, its
+// direction here), to the nearer side, else to the nearer end. Whether it moved.
+bool push_out(glm::vec3& p, glm::vec2 dir, const std::vector<ClearBox>& boxes) {
+    bool moved = false;
+    // Boxes in a row may overlap once grown: a point pushed out of one may land in the next.
+    for (int pass = 0; pass < 3; ++pass) {
+        bool any = false;
+        for (const ClearBox& b : boxes) {
+            const glm::vec2 rel = glm::vec2(p.x, p.z) - b.centre;
+            float x = glm::dot(rel, b.across), z = glm::dot(rel, b.along);
+            if (std::abs(x) >= b.half_width || std::abs(z) >= b.half_length) continue;
+            if (std::abs(glm::dot(dir, b.along)) >= 0.5f) x = x >= 0.0f ? b.half_width : -b.half_width;
+            else z = z >= 0.0f ? b.half_length : -b.half_length;
+            const glm::vec2 q = b.centre + b.across * x + b.along * z;
+            p.x = q.x;
+            p.z = q.y;
+            any = moved = true;
+        }
+        if (!any) break;
+    }
+    return moved;
+}
+
+// The run laid beside the parked cars it would pass through: each leg from the point `from` on
+// is looked at every PARKED_STEP, and where a point falls in a car's grown box the run goes by
+// the moved points, from the last point clear before the car to the first one clear after it.
+// The legs before `from` (out of the door and round the car) and the guard's ground are kept
+// as they are.
+std::vector<glm::vec3> beside_parked(const std::vector<glm::vec3>& pts, size_t from, const std::vector<ClearBox>& boxes,
+                                     const EscapeGuard& guard) {
+    if (pts.size() < 2 || boxes.empty() || from + 1 >= pts.size()) return pts;
+    std::vector<glm::vec3> out(pts.begin(), pts.begin() + static_cast<std::ptrdiff_t>(from) + 1);
+    struct Sample {
+        glm::vec3 p;
+        bool moved;
+    };
+    std::vector<Sample> samples;
+    for (size_t i = from; i + 1 < pts.size(); ++i) {
+        const glm::vec3 a = pts[i], b = pts[i + 1];
+        const float len = ground_distance(a, b);
+        const glm::vec2 dir = len > 1e-6f ? glm::vec2(b.x - a.x, b.z - a.z) / len : glm::vec2(0.0f);
+        const int steps = std::max(1, static_cast<int>(std::ceil(len / TrafficEscape::PARKED_STEP)));
+        samples.clear();
+        for (int k = 1; k <= steps; ++k) {
+            glm::vec3 p = a + (b - a) * (static_cast<float>(k) / static_cast<float>(steps));
+            glm::vec3 moved = p;
+            const bool pushed = push_out(moved, dir, boxes) && guard.allows(moved);
+            samples.push_back({pushed ? moved : p, pushed});
+        }
+        for (size_t k = 0; k < samples.size(); ++k) {
+            const bool last = k + 1 == samples.size();
+            const bool by_car = samples[k].moved || (k > 0 && samples[k - 1].moved) || (!last && samples[k + 1].moved);
+            if (by_car || last) out.push_back(samples[k].p);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
-EscapePlan TrafficEscape::escape_plan(const engine::Transform3D& xf, glm::vec3 size, float window_z,
-                                      const Blocked& blocked, const LinesNear& lines_near) {
+EscapePlan TrafficEscape::lay_run(const engine::Transform3D& xf, glm::vec3 size, float window_z, const Blocked& blocked,
+                                  const LinesNear& lines_near) {
     const GroundFrame f = ground_frame(xf);
     const float hw = size.x * 0.5f;
     const float hl = size.z * 0.5f;
@@ -145,6 +212,7 @@ EscapePlan TrafficEscape::escape_plan(const engine::Transform3D& xf, glm::vec3 s
         if (join->local.z > rear_z) plan.pts.push_back(f.world(-x, rear_z));
     }
     plan.pts.push_back(join->at);
+    plan.sidewalk_from = plan.pts.size() - 1;
 
     // Along the sidewalk, away from the car's front, and on along the sidewalks it joins.
     const glm::vec3 back = -(f.basis * glm::vec3(0.0f, 0.0f, 1.0f));
@@ -221,6 +289,32 @@ EscapePlan TrafficEscape::escape_plan(const engine::Transform3D& xf, glm::vec3 s
     then.dir = dir;
     then.index = dir > 0 ? std::max(last_reached - 1, 0) : std::min(last_reached, static_cast<int>(line.size()) - 2);
     plan.then = std::move(then);
+    return plan;
+}
+
+EscapePlan TrafficEscape::escape_plan(const engine::Transform3D& xf, glm::vec3 size, float window_z, const Blocked& blocked,
+                                      const LinesNear& lines_near, const ObstaclesNear& parked_near) {
+    EscapePlan plan = lay_run(xf, size, window_z, blocked, lines_near);
+    if (!parked_near || plan.sidewalk_from == 0) return plan;
+    glm::vec2 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (const glm::vec3& p : plan.pts) {
+        lo = glm::min(lo, glm::vec2(p.x, p.z));
+        hi = glm::max(hi, glm::vec2(p.x, p.z));
+    }
+    const glm::vec2 mid = (lo + hi) * 0.5f;
+    const float radius = glm::length(hi - lo) * 0.5f + PARKED_REACH;
+    const GroundFrame f = ground_frame(xf);
+    std::vector<ClearBox> boxes;
+    for (const EscapeObstacle& o : parked_near(glm::vec3(mid.x, xf.origin.y, mid.y), radius)) {
+        const float len = glm::length(o.along);
+        if (len < 1e-4f) continue;
+        // The taken car itself, should it still be listed, is the guard's business.
+        const glm::vec3 own = f.local(glm::vec3(o.centre.x, xf.origin.y, o.centre.y));
+        if (std::abs(own.x) < size.x * 0.5f && std::abs(own.z) < size.z * 0.5f) continue;
+        const glm::vec2 along = o.along / len;
+        boxes.push_back({o.centre, along, glm::vec2(along.y, -along.x), o.half_width + PARKED_CLEAR, o.half_length + PARKED_CLEAR});
+    }
+    plan.pts = beside_parked(plan.pts, plan.sidewalk_from, boxes, plan.guard);
     return plan;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/os/user_args.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene3d/world3d.h"
+#include "src/npc/npc_avoidance.h"
 #include "src/services/settings_manager.h"
 #include "src/traffic/parking_places.h"
 #include "src/vehicles/car_look.h"
@@ -35,13 +36,15 @@ ParkedCars::ParkedCars() : Node3D(NODE_NAME) {
     debug_ = engine::os::UserArgs::current().has_flag(FLAG_DEBUG);
 }
 
-ParkedCars::~ParkedCars() {
+ParkedCars::~ParkedCars() { free_bodies(); }
+
+void ParkedCars::free_bodies() {
     engine::physics::PhysicsWorld* world = engine::World3D::current().physics;
-    if (world) {
-        for (const auto& [id, body] : bodies_) {
-            if (world->is_valid(body)) world->remove_body(body);
-        }
+    for (const auto& [id, body] : bodies_) {
+        if (world && world->is_valid(body)) world->remove_body(body);
+        NpcAvoidance::set_fixed(avoid_owner(id), {}, {});
     }
+    bodies_.clear();
 }
 
 ParkedCars& ParkedCars::get_instance(engine::SceneTree& tree) {
@@ -145,12 +148,7 @@ void ParkedCars::set_up() {
 }
 
 void ParkedCars::_exit_tree() {
-    if (engine::physics::PhysicsWorld* world = engine::World3D::current().physics) {
-        for (const auto& [id, body] : bodies_) {
-            if (world->is_valid(body)) world->remove_body(body);
-        }
-    }
-    bodies_.clear();
+    free_bodies();
     meshes_.clear();
     set_up_ = false;
     if (live().get() == this) live() = {};

@@ -27,6 +27,7 @@
 #include "engine/scene3d/node3d.h"
 #include "src/scenes/contracts/quality_listener.h"
 #include "src/decor/contact_shadows.h"
+#include "src/npc/npc_avoidance.h"
 #include "src/traffic/car_instances.h"
 #include "src/traffic/contracts/parked_car_layer.h"
 
@@ -104,6 +105,8 @@ public:
     }};
     static constexpr int LOOSE_OWNER = -1;
     static constexpr int MALL_OWNER = -2;
+    // The pedestrians' obstacle of a car with a body is owned by AVOID_OWNER_FIRST less its id.
+    static constexpr int AVOID_OWNER_FIRST = NpcAvoidance::FIXED_OWNER_PARKED_FIRST;
     static constexpr float OPEN_WINDOW_SHARE = 0.08F;
     static constexpr int MAX_PROMOTED = 4;
     static constexpr float RETIRE_DISTANCE = 250.0F;  // m
@@ -183,10 +186,12 @@ private:
     void drop_record(int id);
     void add_loose(ParkedCar car);
     void free_body(int id);
+    void free_bodies();
     void make_body(const ParkedCar& car);
     void write_meshes(glm::vec3 pos);
     void sync_bodies(glm::vec3 pos);
     void log_counts(glm::vec3 pos);
+    [[nodiscard]] static int avoid_owner(int id) { return AVOID_OWNER_FIRST - id; }
     [[nodiscard]] static int64_t cell_key(int cx, int cz);
     [[nodiscard]] static int64_t cell_of(glm::vec3 p);
     [[nodiscard]] static int64_t spot_key(glm::vec3 origin);

@@ -11,6 +11,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
+#include "src/npc/npc_avoidance.h"
 #include "src/socle/startup_profile.h"
 #include "src/traffic/parked_cars.h"
 
@@ -85,16 +86,21 @@ void ParkedCars::free_body(int id) {
         world->remove_body(it->second);
     }
     bodies_.erase(it);
+    NpcAvoidance::set_fixed(avoid_owner(id), {}, {});
 }
 
 void ParkedCars::make_body(const ParkedCar& car) {
+    const int model = std::clamp(car.model, 0, MODEL_COUNT - 1);
+    // The pedestrians go round the box as they go round a standing car.
+    const glm::vec3 along(car.xform[2]);
+    NpcAvoidance::set_box(avoid_owner(car.id), {car.xform[3].x, car.xform[3].z}, {along.x, along.z}, sizes_[model].x * 0.5F,
+                          sizes_[model].z * 0.5F);
     engine::physics::PhysicsWorld* world = engine::World3D::current().physics;
     if (!world) {
         // Without a physics world the pairing is still kept, so the counts read the same.
         bodies_.emplace(car.id, engine::physics::BodyHandle{});
         return;
     }
-    const int model = std::clamp(car.model, 0, MODEL_COUNT - 1);
     engine::physics::BodySettings s;
     s.kind = engine::physics::BodyKind::static_body;
     // The record may carry a scale; the body takes its rotation alone.

@@ -15,6 +15,7 @@
 #include "engine/os/clock.h"
 #include "src/systems/data_rows.h"
 #include "src/systems/surface_height.h"
+#include "src/systems/tile_ground_shaper.h"
 #include "src/traffic/parked_cars.h"
 
 namespace game {
@@ -74,8 +75,8 @@ void ParkingPlaces::load(const engine::io::Json& data, const Limits& limits) {
             break;
         }
         const engine::io::Json& row = rows[i];
-        if (!row.is_array() || row.size() != 3) {
-            warnings.skip(i, "pas trois nombres");
+        if (!row.is_array() || (row.size() != 3 && row.size() != 4)) {
+            warnings.skip(i, "pas trois ou quatre nombres");
             continue;
         }
         // A place only counts once its tile stands, so any place on the map's tiles is harmless;
@@ -99,8 +100,10 @@ void ParkingPlaces::load(const engine::io::Json& data, const Limits& limits) {
             warnings.skip(i, engine::format("plus de %zu places dans la tuile %d, %d", limits.max_per_tile, tx, ty));
             continue;
         }
+        // The car's width in the carriageway: a row without it (or out of reason) stands level.
+        const std::optional<double> in = row.size() == 4 ? real_in(row[3], -2.0 * HALF_WIDTH, 2.0 * HALF_WIDTH) : std::nullopt;
         const glm::vec2 local(static_cast<float>((t.x - tx) * size), static_cast<float>((t.y - ty) * size));
-        tile.push_back({local, static_cast<float>(glm::radians(*heading))});
+        tile.push_back({local, static_cast<float>(glm::radians(*heading)), in ? static_cast<float>(*in) : 0.0F});
         ++table->count;
     }
     std::lock_guard guard(lock_);
@@ -171,14 +174,34 @@ std::vector<ParkedCar> ParkingPlaces::cars_for(int tile_x, int tile_y, glm::vec2
         const glm::vec2 p = corner + place.local;
         if (chance(p, FILL_SALT) >= FILLED_SHARE) continue;
         const ParkedLook look = ParkedCars::pick(p);
-        const float y = static_cast<float>(SurfaceHeight::at(p.x, p.y));
         ParkedCar car;
-        car.xform = glm::rotate(glm::translate(glm::mat4(1.0F), glm::vec3(p.x, y, p.y)), place.yaw, glm::vec3(0.0F, 1.0F, 0.0F));
+        car.xform = pose(place, p);
         car.model = look.model;
         car.color = look.color;
         cars.push_back(car);
     }
     return cars;
+}
+
+glm::mat4 ParkingPlaces::pose(const ParkingPlace& place, glm::vec2 p) {
+    const glm::mat4 turned(glm::rotate(glm::mat4(1.0F), place.yaw, glm::vec3(0.0F, 1.0F, 0.0F)));
+    const float width_in = std::abs(place.in);
+    if (width_in <= 0.0F) {
+        glm::mat4 out = turned;
+        out[3] = glm::vec4(p.x, static_cast<float>(SurfaceHeight::at(p.x, p.y)), p.y, 1.0F);
+        return out;
+    }
+    // Along the car's +x towards the sidewalk: the kerb lies there, this far from the centre line.
+    const float towards = place.in > 0.0F ? 1.0F : -1.0F;
+    const glm::vec2 across = glm::vec2(turned[0].x, turned[0].z) * towards;
+    const float kerb = width_in - HALF_WIDTH;
+    const glm::vec2 road_at = p + across * (kerb - ROAD_SAMPLE);
+    const float road = static_cast<float>(SurfaceHeight::at(road_at.x, road_at.y));
+    const float lift = HALF_TRACK > kerb ? static_cast<float>(TileGroundShaper::KERB_HEIGHT) : 0.0F;
+    const float roll = towards * std::atan2(lift, 2.0F * HALF_TRACK);
+    glm::mat4 out = glm::rotate(turned, roll, glm::vec3(0.0F, 0.0F, 1.0F));
+    out[3] = glm::vec4(p.x, road + 0.5F * lift, p.y, 1.0F);
+    return out;
 }
 
 // --- map hooks

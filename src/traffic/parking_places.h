@@ -1,6 +1,7 @@
 #pragma once
 // ParkingPlaces: the kerbside parking places of the map, read once from "roads/parking.json"
-// (rows of longitude, latitude and heading in degrees), and the map's tile hook that parks cars
+// (rows of longitude, latitude, heading in degrees and, when known, the metres of the car's width
+// in the carriageway, signed for its sidewalk's side), and the map's tile hook that parks cars
 // on them: when a tile stands, each of its places holds a car when the parking chance says so,
 // with the look ParkedCars::pick gives the spot; when the tile leaves, its cars go with it.
 // The parking chance is repeatable for a position and a salt, and may be asked from any thread.
@@ -17,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 
 #include "engine/core/object.h"
@@ -33,6 +35,7 @@ struct ParkedCar;
 struct ParkingPlace {
     glm::vec2 local{0.0F};  // m, east and south of the tile's corner
     float yaw = 0.0F;       // rad, atan2(dx, dz) of the car's front
+    float in = 0.0F;        // m of the car's width in the carriageway, positive with the sidewalk on its +x; 0 unknown
 };
 
 // What the file may hold: far above a play zone's kerbs, so that a damaged file costs
@@ -50,6 +53,13 @@ public:
     static constexpr int FILL_SALT = 1;
     // Main-thread time, per frame, for the tiles that stood before the places were read.
     static constexpr int64_t LATE_TILES_BUDGET_US = 4000;
+    static constexpr float HALF_TRACK = 0.75F;   // m from a parked car's centre line to its wheels
+    static constexpr float HALF_WIDTH = 0.9F;    // m from it to the car's flank, as the places are laid
+    static constexpr float ROAD_SAMPLE = 0.3F;   // m inside the kerb where the carriageway's height is read
+
+    // A car's pose on its place at `p` (world x, z): on the carriageway's height, and astride the
+    // kerb with the wheels over the sidewalk a kerb higher, the car rolled to stand on both.
+    [[nodiscard]] static glm::mat4 pose(const ParkingPlace& place, glm::vec2 p);
 
     // A repeatable number in [0, 1) for the position (to the 0.1 m) and the salt.
     [[nodiscard]] static double chance(glm::vec2 p, int salt);
@@ -58,7 +68,7 @@ public:
 
     using Limits = ParkingLimits;
 
-    // Places read from the parsed file, by tile. A row that is not three numbers, whose place
+    // Places read from the parsed file, by tile. A row that is not three or four numbers, whose place
     // lies off the map's tiles or whose heading is not within ±360° is skipped with a
     // warning naming it, as are the rows past a limit.
     void load(const engine::io::Json& data, const Limits& limits = {});

@@ -124,7 +124,20 @@ void TrafficCars::driver_leaves(VehicleBase& taken, const engine::Transform3D& x
         std::array<engine::physics::OverlapHit, 1> hit;
         return world->overlap(q, hit) > 0;
     };
-    const EscapePlan plan = TrafficEscape::escape_plan(xf, size, window_z, blocked, &SidewalkNetwork::lines_near);
+    // Every parked car, with a body or not: the run is laid once and may lead out of the range
+    // the bodies are kept in.
+    const TrafficEscape::ObstaclesNear parked_near = [](glm::vec3 centre, float radius) {
+        std::vector<EscapeObstacle> out;
+        const ParkedCars* layer = ParkedCars::current();
+        if (!layer) return out;
+        for (const ParkedCar& car : layer->cars_near(centre, radius)) {
+            const glm::vec3 box = layer->box_size(car.model);
+            const glm::vec3 along(car.xform[2]);
+            out.push_back({{car.xform[3].x, car.xform[3].z}, {along.x, along.z}, box.x * 0.5f, box.z * 0.5f});
+        }
+        return out;
+    };
+    const EscapePlan plan = TrafficEscape::escape_plan(xf, size, window_z, blocked, &SidewalkNetwork::lines_near, parked_near);
     if (plan.pts.empty()) return;
     FleeingPedestrian* driver = spawner->spawn_driver(plan.pts.front());
     if (!driver) return;

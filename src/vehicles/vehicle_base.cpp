@@ -233,7 +233,6 @@ void VehicleBase::_physics_process(double delta) {
 namespace {
 constexpr double OBSTACLE_STILL = 0.3;    // m/s under which a car stands for the pedestrians
 constexpr float OBSTACLE_MOVED = 0.3F;    // m a standing car drifts before it tells them again
-constexpr int OBSTACLE_DISCS = 3;         // along the body, front to back
 
 // The pedestrians' obstacles are owned by whole numbers; a car's is its instance id folded into
 // the positive ones (the layers' own owners are negative).
@@ -249,21 +248,8 @@ void VehicleBase::obstacle_step() {
     const glm::vec3 p = global_position();
     if (obstacle_at_ && glm::distance(*obstacle_at_, p) < OBSTACLE_MOVED) return;
     const glm::vec3 half = box_half_extents().value_or(glm::vec3(0.9F, 0.7F, 2.2F));
-    const engine::Transform3D& t = global_transform();
-    glm::vec3 along = t.basis[2];
-    along.y = 0.0F;
-    along = glm::length(along) > 1e-4F ? glm::normalize(along) : glm::vec3(0.0F, 0.0F, 1.0F);
-    // Discs of the body's half width, the end ones touching its bumpers.
-    const float radius = std::max(half.x, 0.3F);
-    const float reach = std::max(half.z - radius, 0.0F);
-    std::array<glm::vec2, OBSTACLE_DISCS> points{};
-    std::array<float, OBSTACLE_DISCS> radii{};
-    for (int k = 0; k < OBSTACLE_DISCS; ++k) {
-        const float f = reach * (static_cast<float>(k) - 1.0F);
-        points[static_cast<size_t>(k)] = {p.x + along.x * f, p.z + along.z * f};
-        radii[static_cast<size_t>(k)] = radius;
-    }
-    NpcAvoidance::set_fixed(obstacle_owner(instance_id()), points, radii);
+    const glm::vec3 along = global_transform().basis[2];
+    NpcAvoidance::set_box(obstacle_owner(instance_id()), {p.x, p.z}, {along.x, along.z}, half.x, half.z);
     obstacle_at_ = p;
 }
 

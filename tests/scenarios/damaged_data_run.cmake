@@ -39,7 +39,7 @@ if(CASE STREQUAL "rows")
     "RoadGraph : ligne [0-9]+ ignorée \\(ligne trop courte\\) dans roads/traffic\\.json"
     "ParkingPlaces : ligne [0-9]+ ignorée \\(position hors de la carte\\) dans roads/parking\\.json"
     "ParkingPlaces : ligne [0-9]+ ignorée \\(cap hors de -360 à 360 degrés\\) dans roads/parking\\.json"
-    "ParkingPlaces : ligne [0-9]+ ignorée \\(pas trois nombres\\) dans roads/parking\\.json"
+    "ParkingPlaces : ligne [0-9]+ ignorée \\(pas trois ou quatre nombres\\) dans roads/parking\\.json"
     "TrafficCars: [1-9][0-9]* arêtes")
 elseif(CASE STREQUAL "huge")
   # 10 million points in one road: [[lon, lat] x 2] nodes, then the points 100 000 at a time.

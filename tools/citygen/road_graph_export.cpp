@@ -8,6 +8,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "tools/citygen/parking_export.h"
 #include "tools/citygen/spatial_index.h"
 
 namespace citygen {
@@ -76,14 +77,6 @@ struct Way {
     int level = 0;
     bool ring = false;
 };
-
-// A one-way "Rond-Point", or a closed one-way loop, is a roundabout ring.
-bool is_ring(const Road& r) {
-    if (r.info.oneway == 0) return false;
-    if (r.info.name.rfind("Rond-Point", 0) == 0 || r.info.name.rfind("Rond-point", 0) == 0) return true;
-    if (r.line.size() < 4) return false;
-    return (r.line.front() - r.line.back()).length() < 1.0 && polyline_length(r.line) < 400.0;
-}
 
 // Adds a vertex where two ways of the same level cross or touch between their vertices.
 void split_crossings(std::vector<Way>& ways) {
@@ -429,7 +422,22 @@ Json lonlat_pair(Vec2 p) {
     return Json::array({std::round(g.lon * 1e7) / 1e7, std::round(g.lat * 1e7) / 1e7});
 }
 
+bool has_bus_lanes(const TileRoad& info) { return BUS_STREETS.contains(info.name) && rank_of(info.kind) >= 3; }
+
 }  // namespace
+
+bool is_ring(const Road& r) {
+    if (r.info.oneway == 0) return false;
+    if (r.info.name.rfind("Rond-Point", 0) == 0 || r.info.name.rfind("Rond-point", 0) == 0) return true;
+    if (r.line.size() < 4) return false;
+    return (r.line.front() - r.line.back()).length() < 1.0 && polyline_length(r.line) < 400.0;
+}
+
+int driven_lanes(const TileRoad& info) {
+    const Flow f = flow_of(info);
+    const int bus = has_bus_lanes(info) ? (f.fwd > 0 ? 1 : 0) + (f.bwd > 0 ? 1 : 0) : 0;
+    return f.fwd + f.bwd + bus;
+}
 
 RoadGraphFiles make_road_graph(const CityModel& city) {
     std::vector<Way> ways;
@@ -512,11 +520,15 @@ RoadGraphFiles make_road_graph(const CityModel& city) {
         const Way& w = ways[s.way];
         const TileRoad& info = w.road->info;
         const int fwd = flows[i].fwd, bwd = flows[i].bwd;
-        const bool bus = BUS_STREETS.contains(info.name) && rank_of(info.kind) >= 3;
+        const bool bus = has_bus_lanes(info);
         const int bus_f = bus && fwd > 0 ? 1 : 0, bus_b = bus && bwd > 0 ? 1 : 0;
         const int total = fwd + bwd + bus_f + bus_b;
-        const double width = info.width > 0.0F ? info.width : 3.0 * total;
-        const double lane_cm = std::clamp(std::round(width * 100.0 / total), 250.0, 400.0);
+        // The rows of cars parked along the kerbs take their share of the carriageway; the lanes
+        // beside them may be narrower than elsewhere.
+        const double parked = info.width > 0.0F ? kerb_parking_depth(*w.road, driven_lanes(info)) : 0.0;
+        const double width = info.width > 0.0F ? info.width - 2.0 * parked : 3.0 * total;
+        const double narrowest = parked > 0.0 ? std::round(PARKING_MIN_LANE * 100.0) : 250.0;
+        const double lane_cm = std::clamp(std::round(width * 100.0 / total), narrowest, 400.0);
         int flags = 0;
         if (w.ring) flags |= ROUNDABOUT;
         // The main axes of the centre: its primary and secondary roads.

@@ -16,8 +16,15 @@ struct RoadGraphFiles {
     engine::io::Json streets;  // {"names", "roads"}
 };
 
+// The lanes a street is driven in, both ways together and its bus lanes included, as the graph
+// lays them before a one-way street no car can enter is opened both ways.
+[[nodiscard]] int driven_lanes(const TileRoad& info);
+// A one-way "Rond-Point", or a closed one-way loop, is a roundabout ring.
+[[nodiscard]] bool is_ring(const Road& r);
+
 // Roads meeting at a shared point, or crossing at the same level, meet at a junction; a
 // bridge or an underpass passes over or under without one.
+
 [[nodiscard]] RoadGraphFiles make_road_graph(const CityModel& city);
 [[nodiscard]] bool write_road_graph(const CityModel& city, const std::filesystem::path& dir);
 

@@ -15,11 +15,12 @@ void SegmentIndex::add(Vec2 a, Vec2 b, double half, int tag) {
     segs_.push_back({a, b, half, tag});
 }
 
-double SegmentIndex::clearance(const Ring& ring, double reach) const {
+double SegmentIndex::clearance(const Ring& ring, double reach, int skip) const {
     double best = 1e30;
     grid_.any_cell(bounds_of(ring).grown(reach), [&](const std::vector<int>& ids) {
         for (const int id : ids) {
             const Seg& s = segs_[static_cast<std::size_t>(id)];
+            if (skip >= 0 && s.tag == skip) continue;
             best = std::min(best, segment_ring_distance(s.a, s.b, ring) - s.half);
         }
         return false;

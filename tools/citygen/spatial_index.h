@@ -43,8 +43,9 @@ public:
     explicit SegmentIndex(double cell_m = 32.0) : grid_(cell_m) {}
     void add(Vec2 a, Vec2 b, double half, int tag);
     // The smallest gap between the ring and the edge of any segment's band (negative when a
-    // band reaches into the ring), looking up to `reach` metres around the ring.
-    [[nodiscard]] double clearance(const Ring& ring, double reach = 20.0) const;
+    // band reaches into the ring), looking up to `reach` metres around the ring; the segments
+    // added with the tag `skip` (when not negative) are left out.
+    [[nodiscard]] double clearance(const Ring& ring, double reach = 20.0, int skip = -1) const;
     // The same for a point.
     [[nodiscard]] double clearance(Vec2 p, double reach = 20.0) const;
     // Whether a segment lies within `gap` of p and runs within `max_angle_cos` of `dir`.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include <glm/gtc/quaternion.hpp>
@@ -53,7 +54,8 @@ void solid_parked_cars_around(glm::dvec2 p) {
 BridgeCrossingRun::BridgeCrossingRun(ScenarioLauncher& runner, VehicleBase& car, std::string qid, std::string name)
     : runner_(runner), car_(&car), qid_(std::move(qid)), name_(std::move(name)) {}
 
-bool BridgeCrossingRun::clear_deck_line(const DeckRecord& deck, glm::dvec2 a, glm::dvec2 b) const {
+bool BridgeCrossingRun::clear_line(glm::dvec2 a, glm::dvec2 b, const std::function<double(glm::dvec2)>& height,
+                                   bool onto_collider) const {
     engine::physics::PhysicsWorld* world = physics();
     auto* car = dynamic_cast<VehicleBase*>(car_.get());
     if (!world || !car) return false;
@@ -64,11 +66,12 @@ bool BridgeCrossingRun::clear_deck_line(const DeckRecord& deck, glm::dvec2 a, gl
     std::array<engine::physics::OverlapHit, 8> hits{};
     for (int i = 0; i <= n; ++i) {
         const glm::dvec2 p = a + ab * (static_cast<double>(i) / n);
-        const double h = BridgeDecks::height_on(deck, p);
-        engine::physics::RayQuery ray{glm::vec3(p.x, h + SURFACE_PROBE, p.y), glm::vec3(p.x, h - SURFACE_PROBE, p.y), {}};
-        ray.filter.exclude = self;
-        const auto hit = world->cast_ray(ray);
-        const double surface = hit ? hit->point.y : h;
+        double surface = height(p);
+        if (onto_collider) {
+            engine::physics::RayQuery ray{glm::vec3(p.x, surface + SURFACE_PROBE, p.y), glm::vec3(p.x, surface - SURFACE_PROBE, p.y), {}};
+            ray.filter.exclude = self;
+            if (const auto hit = world->cast_ray(ray)) surface = hit->point.y;
+        }
         engine::physics::OverlapQuery q;
         q.shape = engine::physics::QueryShape::box(PROBE_HALF);
         q.pose.position = glm::vec3(p.x, surface + PROBE_LIFT + PROBE_HALF.y, p.y);
@@ -78,6 +81,10 @@ bool BridgeCrossingRun::clear_deck_line(const DeckRecord& deck, glm::dvec2 a, gl
         if (world->overlap(q, hits) > 0) return false;
     }
     return true;
+}
+
+bool BridgeCrossingRun::clear_deck_line(const DeckRecord& deck, glm::dvec2 a, glm::dvec2 b) const {
+    return clear_line(a, b, [&deck](glm::dvec2 p) { return BridgeDecks::height_on(deck, p); }, true);
 }
 
 bool BridgeCrossingRun::clear_path(glm::dvec2 a, glm::dvec2 b) const {
@@ -92,7 +99,10 @@ bool BridgeCrossingRun::clear_path(glm::dvec2 a, glm::dvec2 b) const {
         ray.filter.exclude = self;
         if (world->cast_ray(ray)) return false;
     }
-    return true;
+    // A ray that starts inside a body does not meet it: a car parked where the run-up starts, or
+    // standing beside its middle line, is only found by the car-sized box. The box stands on the
+    // walkable surface itself, not on the first collider below the probe (a parked car's roof).
+    return clear_line(a, b, [](glm::dvec2 p) { return SurfaceHeight::at(p); }, false);
 }
 
 bool BridgeCrossingRun::over_water(glm::dvec2 p, double y) const {

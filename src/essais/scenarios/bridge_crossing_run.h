@@ -2,6 +2,7 @@
 // BridgeCrossingRun: one crossing of a road deck by the driven car, from finding its line to
 // its checks (see BridgeCrossing). Lives for one crossing, inside the awaiting scenario.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,10 +28,16 @@ public:
 
     // Whether a car-sized box can run along a→b on the deck without meeting a world collider.
     [[nodiscard]] bool clear_deck_line(const DeckRecord& deck, glm::dvec2 a, glm::dvec2 b) const;
-    // Whether nothing stands between a and b, 0.5 m and 1.2 m above the walkable surface.
+    // Whether nothing stands between a and b, 0.5 m and 1.2 m above the walkable surface, and a
+    // car-sized box can run along it on that surface.
     [[nodiscard]] bool clear_path(glm::dvec2 a, glm::dvec2 b) const;
 
 private:
+    // Whether a car-sized box can run along a→b at `height`, or on the first collider found
+    // within SURFACE_PROBE of it when `onto_collider`.
+    [[nodiscard]] bool clear_line(glm::dvec2 a, glm::dvec2 b, const std::function<double(glm::dvec2)>& height,
+                                  bool onto_collider) const;
+
     struct Start {
         glm::dvec2 start{0.0};
         glm::dvec2 entry{0.0};

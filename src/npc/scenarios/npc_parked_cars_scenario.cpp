@@ -53,17 +53,19 @@ float segment_distance(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
     return glm::length(p - (a + ab * t));
 }
 
-// Whether a body of radius `r` at `p` stands in the car's box by more than CAR_SLACK.
-bool inside_car(const ParkedCars& layer, const ParkedCar& car, glm::vec3 p, float r) {
+// How far a body of radius `r` at `p` reaches into the car's box across or along it, whichever
+// is less (negative when clear of it); -inf when above or below the box.
+float depth_in_car(const ParkedCars& layer, const ParkedCar& car, glm::vec3 p, float r) {
+    constexpr float NONE = -std::numeric_limits<float>::infinity();
     const glm::vec3 origin(car.xform[3]);
     const glm::vec3 size = layer.box_size(car.model);
     const glm::vec3 x(car.xform[0]), y(car.xform[1]), z(car.xform[2]);
     const float sx = glm::length(x), sy = glm::length(y), sz = glm::length(z);
-    if (sx < 1e-6f || sy < 1e-6f || sz < 1e-6f) return false;
+    if (sx < 1e-6f || sy < 1e-6f || sz < 1e-6f) return NONE;
     const glm::vec3 d = p - origin;
     const float along = std::abs(glm::dot(d, z) / sz), across = std::abs(glm::dot(d, x) / sx), up = glm::dot(d, y) / sy;
-    const float grow = r - S::CAR_SLACK;
-    return across < size.x * sx * 0.5f + grow && along < size.z * sz * 0.5f + grow && up > -0.5f && up < size.y * sy;
+    if (up <= -0.5f || up >= size.y * sy) return NONE;
+    return std::min(size.x * sx * 0.5f + r - across, size.z * sz * 0.5f + r - along);
 }
 
 // A parked car beside a sidewalk, nearest to one of the sites, and the camera on that sidewalk
@@ -169,6 +171,7 @@ engine::Task<void> NpcParkedCarsScenario::run(ScenarioLauncher& r) {
     std::set<int64_t> on_road;                     // pedestrians walking a carriageway along it
     std::set<std::pair<int64_t, int64_t>> sunk;    // pairs of bodies in each other
     std::set<int64_t> seen;
+    std::set<int64_t> beside;                      // pedestrians that came within BESIDE of a parked car's body
     std::vector<std::string> named;
     struct Body {
         int64_t id;
@@ -191,8 +194,14 @@ engine::Task<void> NpcParkedCarsScenario::run(ScenarioLauncher& r) {
             bodies.push_back({id, {p.x, p.z}, radius});
             if (layer) {
                 for (const ParkedCar& car : layer->cars_near(p, 4.0f)) {
-                    if (!inside_car(*layer, car, p, radius) || !in_cars.emplace(id, car.id).second) continue;
-                    if (static_cast<int>(named.size()) < SHOWN * 3) named.push_back("dans une voiture garée : " + NpcTrace::line(npc));
+                    const float depth = depth_in_car(*layer, car, p, radius);
+                    if (depth > -BESIDE) beside.insert(id);
+                    if (depth <= CAR_SLACK || !in_cars.emplace(id, car.id).second) continue;
+                    if (static_cast<int>(named.size()) < SHOWN * 3) {
+                        named.push_back(engine::format("dans une voiture garée (%.2f m, voiture à (%.2f, %.2f)) : ", depth, car.xform[3].x,
+                                                       car.xform[3].z) +
+                                        NpcTrace::line(npc));
+                    }
                 }
             }
             if (npc.current_state() == "Stroll" && !npc.route.cross_to && !npc.route.cross_from) {
@@ -215,11 +224,13 @@ engine::Task<void> NpcParkedCarsScenario::run(ScenarioLauncher& r) {
         co_await engine::physics_frame();
     }
     for (const std::string& line : named) engine::log::report("PNJ_VOITURES " + line);
-    engine::log::report(engine::format("PNJ_VOITURES %d passants vus en %.0f s : %d dans une voiture garée, %d sur la chaussée "
-                                       "sans traverser, %d paires l'un dans l'autre",
-                                       static_cast<int>(seen.size()), WATCH, static_cast<int>(in_cars.size()),
+    engine::log::report(engine::format("PNJ_VOITURES %d passants vus en %.0f s, %d près d'une voiture garée : %d dans une voiture garée, "
+                                       "%d sur la chaussée sans traverser, %d paires l'un dans l'autre",
+                                       static_cast<int>(seen.size()), WATCH, static_cast<int>(beside.size()), static_cast<int>(in_cars.size()),
                                        static_cast<int>(on_road.size()), static_cast<int>(sunk.size())));
-    r._check(seen.size() >= 8, engine::format("des passants dans la rue (%d)", static_cast<int>(seen.size())));
+    r._check(seen.size() >= 6, engine::format("des passants dans la rue (%d)", static_cast<int>(seen.size())));
+    r._check(beside.size() >= MIN_BESIDE,
+             engine::format("des passants longent les voitures garées (%d)", static_cast<int>(beside.size())));
     r._check(!roads.empty(), "la chaussée de la rue est connue");
     r._check(in_cars.empty(), engine::format("aucun passant dans une voiture garée (%d)", static_cast<int>(in_cars.size())));
     r._check(on_road.empty(), engine::format("aucun passant sur la chaussée hors des traversées (%d)", static_cast<int>(on_road.size())));

@@ -5,6 +5,7 @@
 // it, and pairs of walkers whose bodies sink into each other ("PNJ_VOITURES" lines); each count
 // must be nought.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/task.h"
@@ -28,6 +29,8 @@ public:
     static constexpr float RANGE = 40.0f;        // m from the camera within which people are read
     static constexpr float CAR_SLACK = 0.15f;    // m of a body's radius that may brush a car
     static constexpr float ROAD_SLACK = 0.3f;    // m inside a carriageway's edge that counts as in it
+    static constexpr float BESIDE = 0.5f;        // m of a body's reach from a car's box that counts as going by it
+    static constexpr size_t MIN_BESIDE = 2;      // pedestrians going by a parked car for the counts to mean something
     static constexpr float PAIR_SHARE = 0.5f;    // of the two radii nearer than which two bodies sink into each other
     static constexpr int SHOWN = 4;              // cases named in the log, of each kind
 

@@ -178,8 +178,15 @@ engine::Task<void> KerbsideScenario::run(ScenarioLauncher& r) {
                                                          pull.still_max, pull.still_against.c_str()));
     r._check(out > LEFT_PLACE, engine::format("sortie de place : la voiture quitte sa place (%.1f m vers la chaussée)", out));
 
-    // 2. Into the kerb at an angle, on a stretch freed of parked cars.
-    const glm::dvec2 kerb = place + road * KERB_OFFSET;
+    // 2. Into the kerb at an angle, on a stretch freed of parked cars. The kerb lies across the
+    // place, where the carriageway ends on the side away from the road (a car may stand wholly
+    // inside the carriageway or astride its kerb).
+    std::optional<glm::dvec2> found;
+    for (double d = -KERB_SEEK; d <= KERB_SEEK && !found; d += KERB_SEEK_STEP) {
+        if (!probes.on_road(r, place - road * d)) found = place - road * (d - 0.5 * KERB_SEEK_STEP);
+    }
+    if (!r._check(found.has_value(), "bordure trouvée au travers de la place")) co_return;
+    const glm::dvec2 kerb = *found;
     const glm::vec3 kerb3(static_cast<float>(kerb.x), pick->car.xform[3].y, static_cast<float>(kerb.y));
     for (const ParkedCar& c : layer->cars_near(kerb3, static_cast<float>(KERB_CLEAR))) layer->_remove_car(c);
     const glm::dvec2 heading = along * std::cos(KERB_ANGLE * DEG) - road * std::sin(KERB_ANGLE * DEG);

@@ -21,7 +21,8 @@ public:
     static constexpr double PLACE_STEP = 6.0;     // m between two places along a kerb
     static constexpr double SAME_PLACE = 1.5;     // m: a record this near a place stands on it
     static constexpr double ROAD_PROBE = 2.2;     // m from the car's centre line: on the road side, on the carriageway
-    static constexpr double KERB_OFFSET = 1.0;    // m from a parked car's centre line to the kerb
+    static constexpr double KERB_SEEK = 2.5;      // m each way across the place the kerb is sought
+    static constexpr double KERB_SEEK_STEP = 0.05; // m
     static constexpr double PULL_KMH = 8.0;
     static constexpr double PULL_TIME = 8.0;      // s at most to leave the place
     static constexpr double LEFT_PLACE = 2.0;     // m out towards the road: the car has left its place

@@ -14,6 +14,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/format.h"
 #include "engine/scene3d/camera3d.h"
 #include "src/npc/npc_avoidance.h"
 #include "src/npc/npc_avoidance_state.h"
@@ -320,6 +321,47 @@ TEST_F(AvoidanceTest, AFixedObstacleWithNoRoomStopsAWalkerThatTurnsBackOnTheMirr
     w.route.i = 1;
     tick(5.0);
     EXPECT_GT(w.global_position().x, 1.0f);
+}
+
+// A car parked astride the kerb of a 2 m sidewalk as little in the carriageway as parking lets it,
+// its side on the walkers' line: each walker, either way and whatever its lane, goes by on the free
+// side without stepping into the car's body, and the spawner would place nobody inside it. Also
+// where the band is 0.8 m wide on that side, as a step at the sidewalk's outer edge leaves it (a
+// band 0.1 m narrower all round stands for it here): a car 0.2 m further over held walkers there.
+TEST_F(AvoidanceTest, ACarAstrideTheKerbIsPassedBesideItsBodyEitherWay) {
+    const glm::vec2 car(0.0f, 0.9f);
+    const float half_width = 0.9f, half_length = 2.2f;
+    for (const float width : {2.0f, 1.8f}) {
+        NpcAvoidance::clear();  // the bands probed for the other width
+        SidewalkNetwork::register_lines(1, {LINE}, std::span<const float>(&width, 1));
+        NpcAvoidance::set_box(-1000, car, {1.0f, 0.0f}, half_width, half_length);
+        EXPECT_TRUE(NpcAvoidance::in_fixed({0.0f, 0.3f}, NpcAvoidance::RADIUS));
+        EXPECT_TRUE(NpcAvoidance::in_fixed({2.4f, -0.1f}, NpcAvoidance::RADIUS)) << "by a corner";
+        EXPECT_FALSE(NpcAvoidance::in_fixed({0.0f, -0.7f}, NpcAvoidance::RADIUS));
+        struct Case {
+            int dir;
+            double lane;
+            const char* behaviour;
+        };
+        // Lanes of ±0.3 m that start the walker nearer the car.
+        for (const Case c : {Case{1, 0.0, "marche"}, Case{1, -0.3, "marche"}, Case{-1, 0.0, "marche"}, Case{-1, 0.3, "marche"}}) {
+            SCOPED_TRACE(engine::format("band %.1f m, dir %d, lane %.1f, %s", width, c.dir, c.lane, c.behaviour));
+            NPCBase& w = walker(-8.0f * static_cast<float>(c.dir), c.dir, c.lane, c.behaviour);
+            float deepest = -1e9f;
+            for (double t = 0.0; t < 14.0 && w.global_position().x * static_cast<float>(c.dir) < 6.0f; t += TICK) {
+                tree.iteration(TICK);
+                const glm::vec3 p = w.global_position();
+                const float r = w.avoidance ? w.avoidance->r : NpcAvoidance::RADIUS;
+                const float across = half_width + r - std::abs(p.z - car.y);
+                const float along = half_length + r - std::abs(p.x - car.x);
+                deepest = std::max(deepest, std::min(across, along));
+            }
+            EXPECT_GT(w.global_position().x * static_cast<float>(c.dir), 6.0f) << "went by";
+            EXPECT_LE(deepest, 0.05f) << "into the car's body";
+            w.queue_free();
+            tick(TICK);
+        }
+    }
 }
 
 TEST_F(AvoidanceTest, TwoBodiesOnOnePointArePushedApartRightOfTravelFirst) {

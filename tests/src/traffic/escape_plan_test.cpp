@@ -176,5 +176,62 @@ TEST(EscapePlan, WhereTheSidewalkTurnsBackAheadTheRunLeavesItAtTheExitLine) {
     }
 }
 
+// Cars parked astride the kerb along the sidewalk behind the taken car, the sidewalk's line 0.2 m
+// inside them (a narrow street): the run goes along beside each car, PARKED_CLEAR off its box all
+// the way, not through it, and still ends on the sidewalk to walk on. The taken car itself is no
+// parked car to go round.
+TEST(EscapePlan, CarsParkedOnTheSidewalkLineAreRunRoundOnTheirSidewalkSide) {
+    const Polylines walk = {{world_of(3.0f, 10.0f), world_of(3.0f, -40.0f)}};
+    // Box x from 1.4 to 3.2 in the car's frame: the line at x 3.0 runs 0.2 m inside its outer side.
+    const float hw = 0.9f, hl = 2.1f;
+    const std::vector<glm::vec2> centres = {{2.3f, -8.0f}, {2.3f, -13.4f}, {2.3f, -20.0f}};
+    std::vector<EscapeObstacle> parked;
+    for (const glm::vec2 c : centres) {
+        const glm::vec3 w = world_of(c.x, c.y);
+        const glm::vec3 along = car_xf().basis * glm::vec3(0.0f, 0.0f, 1.0f);
+        parked.push_back({{w.x, w.z}, {along.x, along.z}, hw, hl});
+    }
+    parked.push_back({{10.0f, 20.0f}, {1.0f, 0.0f}, hw, hl});  // the taken car, still listed
+    const auto near = [&parked](glm::vec3, float) { return parked; };
+
+    // The box's nearest ground distance, in the car's frame (the parked cars run along it).
+    const auto off_box = [&](glm::vec3 p, glm::vec2 c) {
+        const glm::vec3 l = local_of(p);
+        return std::hypot(std::max(std::abs(l.x - c.x) - hw, 0.0f), std::max(std::abs(l.z - c.y) - hl, 0.0f));
+    };
+    const auto nearest_off = [&](const std::vector<glm::vec3>& pts) {
+        float least = 1e9f;
+        for (size_t i = 0; i + 1 < pts.size(); ++i) {
+            for (int k = 0; k <= 40; ++k) {
+                const glm::vec3 p = pts[i] + (pts[i + 1] - pts[i]) * (static_cast<float>(k) / 40.0f);
+                for (const glm::vec2 c : centres) least = std::min(least, off_box(p, c));
+            }
+        }
+        return least;
+    };
+
+    const EscapePlan through = TrafficEscape::escape_plan(car_xf(), SIZE, WINDOW_Z, {}, lines(walk));
+    ASSERT_LE(nearest_off(through.pts), 0.0f);  // the line alone goes through the cars
+
+    const EscapePlan plan = TrafficEscape::escape_plan(car_xf(), SIZE, WINDOW_Z, {}, lines(walk), near);
+    EXPECT_GE(nearest_off(plan.pts), TrafficEscape::PARKED_CLEAR * 0.9f);
+    ASSERT_GE(plan.pts.size(), 3u);
+    EXPECT_EQ(plan.pts.front(), through.pts.front());  // out of the same door
+    for (const glm::vec3& p : plan.pts) {
+        EXPECT_TRUE(plan.guard.allows(p)) << local_of(p).x << ", " << local_of(p).z;
+        // Beside a car, on its sidewalk side (the far side from the carriageway).
+        const float z = local_of(p).z;
+        for (const glm::vec2 c : centres) {
+            if (std::abs(z - c.y) < hl) {
+                EXPECT_GE(local_of(p).x, 3.2f) << z;
+            }
+        }
+    }
+    // It ends where it ended, on the line, and walks on along it.
+    EXPECT_LT(ground(plan.pts.back(), through.pts.back()), 1e-3f);
+    ASSERT_TRUE(plan.then.has_value());
+    EXPECT_EQ(plan.then->pts, walk[0]);
+}
+
 }  // namespace
 }  // namespace game

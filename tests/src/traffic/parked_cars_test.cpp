@@ -14,10 +14,13 @@
 #include "engine/physics/physics_world.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
+#include "src/systems/tile_ground_shaper.h"
 #include "src/traffic/parking_places.h"
 #include "src/vehicles/car_body_state.h"
 #include "src/vehicles/vehicle_base.h"
+#include "src/npc/npc_avoidance.h"
 #include "tests/support/data_folder_fixture.h"
+#include "tests/support/fixed_obstacles.h"
 #include "tests/support/reproducers.h"
 
 namespace game {
@@ -84,6 +87,33 @@ TEST_F(ParkedCarsTest, DistancesChooseTheLevelAndTheBody) {
     // An unknown preset reads as "moyen".
     layer_->apply_quality("cinema");
     EXPECT_FLOAT_EQ(layer_->ranges().collide, 60.0F);
+}
+
+// A parked car with a body is an obstacle the pedestrians walk round, its whole box turned with
+// it; one too far for a body is none, and a car that goes (its tile, the layer) withdraws it.
+TEST_F(ParkedCarsTest, ACarWithABodyIsWalkedRoundUntilItGoes) {
+    NpcAvoidance::clear();
+    layer_->apply_quality("moyen");
+    ParkedCar turned = car_at(10, 0, 0.0F, 3);
+    turned.xform = glm::rotate(turned.xform, 0.6F, glm::vec3(0.0F, 1.0F, 0.0F));
+    layer_->set_tile(1, {turned, car_at(100, 0)});
+    layer_->refresh(glm::vec3(0.0F));
+    const glm::vec3 size = layer_->box_size(3);
+    const std::vector<avoidance::Fixed> discs = testing_support::fixed_obstacles();
+    ASSERT_FALSE(discs.empty());
+    EXPECT_TRUE(testing_support::discs_cover_box(discs, {10.0F, 0.0F}, {std::sin(0.6F), std::cos(0.6F)}, size.x * 0.5F,
+                                                 size.z * 0.5F));
+    for (const avoidance::Fixed& d : discs) EXPECT_LT(glm::length(d.p - glm::vec2(10.0F, 0.0F)), 4.0F) << "only the near car";
+
+    layer_->remove_tile(1);
+    EXPECT_TRUE(testing_support::fixed_obstacles().empty());
+    layer_->set_tile(1, {car_at(5, 0)});
+    layer_->refresh(glm::vec3(0.0F));
+    EXPECT_FALSE(testing_support::fixed_obstacles().empty());
+    tree_.root()->remove_child(layer_);
+    layer_ = tree_.root()->add(std::make_unique<ParkedCars>());
+    EXPECT_TRUE(testing_support::fixed_obstacles().empty());
+    NpcAvoidance::clear();
 }
 
 TEST_F(ParkedCarsTest, TheContactShadowsChildShadesTheNearAndMiddleCars) {
@@ -221,6 +251,38 @@ TEST(ParkingPlacesTest, RowsOffTheMapOrWithAnAbsurdHeadingAreNamed) {
     ASSERT_NE(tile, nullptr);
     ASSERT_EQ(tile->size(), 2U);
     EXPECT_FLOAT_EQ((*tile)[1].yaw, glm::radians(-180.0F));
+}
+
+// A row's fourth number, the car's width in the carriageway signed for its sidewalk's side, is
+// read when it is within reason; the car's pose then stands its sidewalk-side wheels a kerb
+// higher where they are over the sidewalk, rolled about its length, and level where the whole
+// car stands in the carriageway or the number is unknown.
+TEST(ParkingPlacesTest, ACarAstrideTheKerbStandsItsSidewalkWheelsAKerbHigher) {
+    engine::log::set_sink([](engine::log::Level, bool, std::string_view) {});
+    ParkingPlaces places;
+    places.load(engine::io::Json::parse(R"({"places": [[-1.5536, 47.2130, 0.0, 0.6], [-1.5536, 47.2131, 0.0, -1.2],
+        [-1.5536, 47.2132, 0.0, 1.9], [-1.5536, 47.2133, 0.0], [-1.5536, 47.2134, 0.0, 7.0], [-1.5536, 47.2135, 0.0, 1.0, 2.0]]})"));
+    engine::log::clear_sink();
+    EXPECT_EQ(places.place_count(), 5) << "five numbers are one too many";
+    const glm::dvec2 t = engine::map::lonlat_to_tile(-1.5536, 47.2130);
+    const auto* tile = places.places_of(static_cast<int>(t.x), static_cast<int>(t.y));
+    ASSERT_NE(tile, nullptr);
+    ASSERT_EQ(tile->size(), 5U);
+    const float kerb = static_cast<float>(TileGroundShaper::KERB_HEIGHT);
+    // The height of the wheels on the car's +x and -x side over a flat ground, by row.
+    const float lifts[5][2] = {{kerb, 0.0F}, {0.0F, kerb}, {0.0F, 0.0F}, {0.0F, 0.0F}, {0.0F, 0.0F}};
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const glm::mat4 m = ParkingPlaces::pose((*tile)[i], {10.0F, 20.0F});
+        const float ground = m[3].y - 0.5F * (lifts[i][0] + lifts[i][1]);
+        const glm::vec3 plus(m * glm::vec4(ParkingPlaces::HALF_TRACK, 0.0F, 0.0F, 1.0F));
+        const glm::vec3 minus(m * glm::vec4(-ParkingPlaces::HALF_TRACK, 0.0F, 0.0F, 1.0F));
+        EXPECT_NEAR(plus.y - ground, lifts[i][0], 0.005F);
+        EXPECT_NEAR(minus.y - ground, lifts[i][1], 0.005F);
+        EXPECT_NEAR(m[3].x, 10.0F, 1e-5F);
+        EXPECT_NEAR(m[3].z, 20.0F, 1e-5F);
+        EXPECT_NEAR(glm::dot(glm::vec3(m[2]), glm::vec3(0.0F, 0.0F, 1.0F)), 1.0F, 1e-5F) << "heading kept";
+    }
 }
 
 TEST(ParkingPlacesTest, TheFileAndEachTileHoldABoundedNumberOfPlaces) {

@@ -8,10 +8,10 @@
 #include "engine/core/scene_tree.h"
 #include "engine/physics/physics_world.h"
 #include "src/npc/npc_avoidance.h"
-#include "src/npc/npc_avoidance_state.h"
 #include "src/vehicles/vehicle_base.h"
 #include "src/vehicles/vehicle_factory.h"
 #include "tests/src/vehicles/flat_ground.h"
+#include "tests/support/fixed_obstacles.h"
 
 namespace game {
 namespace {
@@ -33,12 +33,7 @@ protected:
     void run(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) tree_.iteration(1.0 / 60.0);
     }
-    // Every fixed obstacle the pedestrians know of.
-    static std::vector<avoidance::Fixed> obstacles() {
-        std::vector<avoidance::Fixed> out;
-        for (const auto& [key, list] : avoidance::state().fixed) out.insert(out.end(), list.begin(), list.end());
-        return out;
-    }
+    static std::vector<avoidance::Fixed> obstacles() { return testing_support::fixed_obstacles(); }
 
     engine::physics::PhysicsWorld world_;
     engine::SceneTree tree_;
@@ -49,17 +44,10 @@ TEST_F(VehicleBaseObstacle, AStandingCarIsWalkedRoundUntilItMovesOrGoes) {
     ASSERT_NE(car_, nullptr);
     const glm::vec3 half = car_->box_half_extents().value();
     std::vector<avoidance::Fixed> discs = obstacles();
-    ASSERT_EQ(discs.size(), 3U);
-    float lo = 1e9F;
-    float hi = -1e9F;
-    for (const avoidance::Fixed& d : discs) {
-        EXPECT_NEAR(d.p.y, car_->global_position().z, 0.05F) << "on the car's axis";
-        EXPECT_FLOAT_EQ(d.r, half.x);
-        lo = std::min(lo, d.p.x - d.r);
-        hi = std::max(hi, d.p.x + d.r);
-    }
-    // The discs reach from bumper to bumper along the car's length.
-    EXPECT_NEAR(hi - lo, 2.0F * half.z, 0.05F);
+    ASSERT_FALSE(discs.empty());
+    const glm::vec2 at(car_->global_position().x, car_->global_position().z);
+    // Its length lies along x: the whole box is walked round, corners included.
+    EXPECT_TRUE(testing_support::discs_cover_box(discs, at, {1.0F, 0.0F}, half.x, half.z));
 
     // Rolling, it is no obstacle; stopped again further on, it is one where it stands.
     world_.set_linear_velocity(car_->body(), {6.0f, 0.0f, 0.0f});
@@ -67,9 +55,15 @@ TEST_F(VehicleBaseObstacle, AStandingCarIsWalkedRoundUntilItMovesOrGoes) {
     EXPECT_TRUE(obstacles().empty());
     run(4.0);
     ASSERT_LT(car_->speed(), 0.3);
+    // Told where it stopped: it may drift a little before it tells again.
     discs = obstacles();
-    ASSERT_EQ(discs.size(), 3U);
-    EXPECT_NEAR((discs[0].p.x + discs[1].p.x + discs[2].p.x) / 3.0F, car_->global_position().x, 0.05F);
+    ASSERT_GE(discs.size(), 2U);
+    glm::vec2 mid(0.0F);
+    for (const avoidance::Fixed& d : discs) mid += d.p / static_cast<float>(discs.size());
+    EXPECT_LT(glm::length(mid - glm::vec2(car_->global_position().x, car_->global_position().z)), 0.3F);
+    const glm::vec3 length_way = car_->global_transform().basis[2];
+    const glm::vec2 way(length_way.x, length_way.z);
+    EXPECT_TRUE(testing_support::discs_cover_box(discs, mid, way, half.x, half.z));
 
     (void)tree_.root()->remove_child(car_);
     EXPECT_TRUE(obstacles().empty());

@@ -5,6 +5,7 @@
 #include "tests/tools/citygen/generated_city_fixture.h"
 
 #include "tools/citygen/landmark_models.h"
+#include "tools/citygen/road_graph_export.h"
 
 namespace citygen {
 namespace {
@@ -491,11 +492,12 @@ TEST_F(GeneratedCity, NoRoadButABridgeLiesOnWater) {
     EXPECT_EQ(wet, 0U) << "the first: " << first;
 }
 
-// The kerbside places as the game reads them: no parked car reaches into a carriageway drawn on
-// the ground (every road but the walkers' and cyclists' ways), and each stands on the sidewalk
-// strip beside one, not out in a yard.
-TEST_F(GeneratedCity, ParkedCarsStandBesideTheCarriagewayNotInIt) {
-    SegmentIndex carriageways(16.0);
+// The kerbside places as the game reads them: each car stands along the kerb of a carriageway
+// drawn on the ground (every road but the walkers' and cyclists' ways), its centre inside it, at
+// most astride the kerb, so that the walkers keep a way beside it, and never reaches into the
+// traffic lanes of any street (its own on a bend, a side street at a junction).
+TEST_F(GeneratedCity, ParkedCarsStandAlongTheKerbClearOfEveryLane) {
+    SegmentIndex carriageways(16.0), lanes(16.0);
     city->for_each_road([&](const TileRoad& r, const Polyline& line) {
         using K = engine::map::RoadKind;
         if (r.layer != 0 || (r.flags & (ROAD_BRIDGE | ROAD_TUNNEL)) != 0) return;
@@ -503,12 +505,19 @@ TEST_F(GeneratedCity, ParkedCarsStandBesideTheCarriagewayNotInIt) {
             r.kind == K::steps) {
             return;
         }
-        for (std::size_t i = 1; i < line.size(); ++i) carriageways.add(line[i - 1], line[i], 0.5 * r.width, 0);
+        Road road;
+        road.info = r;
+        road.line = line;
+        const double lanes_half = 0.5 * r.width - kerb_parking_depth(road, driven_lanes(r));
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            carriageways.add(line[i - 1], line[i], 0.5 * r.width, 0);
+            lanes.add(line[i - 1], line[i], lanes_half, 0);
+        }
     });
     const Json places = read(many / "roads" / "parking.json");
     ASSERT_TRUE(places.contains("places") && places["places"].is_array());
-    std::size_t checked = 0, in_lane = 0, astray = 0;
-    std::string first;
+    std::size_t checked = 0, on_sidewalk = 0, in_lane = 0;
+    std::string first, first_in_lane;
     for (const Json& row : places["places"]) {
         const LonLat at{row[0].get<double>(), row[1].get<double>()};
         const Vec2 c = to_map(at);
@@ -521,15 +530,18 @@ TEST_F(GeneratedCity, ParkedCarsStandBesideTheCarriagewayNotInIt) {
         const Vec2 f = fwd * PARKING_HALF_LENGTH;
         const Vec2 s = side * PARKING_HALF_WIDTH;
         ++checked;
-        // The file keeps positions to about a centimetre.
-        if (carriageways.clearance(Ring{c + f + s, c + f - s, c - f - s, c - f + s}, 12.0) < -0.02) {
-            if (in_lane++ == 0) first = engine::format("%.7f, %.7f", row[0].get<double>(), row[1].get<double>());
+        // At least PARKING_MIN_IN of the car's width inside a carriageway's edge (the file keeps
+        // positions to about a centimetre).
+        if (carriageways.clearance(c, 12.0) > PARKING_HALF_WIDTH - PARKING_MIN_IN + 0.02) {
+            if (on_sidewalk++ == 0) first = engine::format("%.7f, %.7f", row[0].get<double>(), row[1].get<double>());
         }
-        if (carriageways.clearance(c, 12.0) > PARKING_OUTSET + 0.05) ++astray;
+        if (lanes.clearance(Ring{c + f + s, c + f - s, c - f - s, c - f + s}, 12.0) < -0.03) {
+            if (in_lane++ == 0) first_in_lane = engine::format("%.7f, %.7f", row[0].get<double>(), row[1].get<double>());
+        }
     }
     EXPECT_GT(checked, 1000U);
-    EXPECT_EQ(in_lane, 0U) << "the first: " << first;
-    EXPECT_EQ(astray, 0U);
+    EXPECT_EQ(on_sidewalk, 0U) << "the first: " << first;
+    EXPECT_EQ(in_lane, 0U) << "the first: " << first_in_lane;
 }
 
 TEST_F(GeneratedCity, EachLoireBridgeOfTheNetworkHasADeckOnItsAxis) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+
+#include "tools/citygen/parking_export.h"
 
 namespace citygen {
 namespace {
@@ -157,6 +160,74 @@ TEST(RoadGraphExport, AOneWayStreetNoCarCanEnterIsOpenedBothWays) {
     EXPECT_EQ(lanes(5), std::make_pair(2, 0));
     EXPECT_EQ(lanes(6), std::make_pair(1, 1));
     EXPECT_EQ(lanes(7), std::make_pair(2, 0));
+}
+
+// Cars park along each kerb with a sidewalk as far inside the carriageway as the traffic lanes
+// (bus lanes too) leave room for, at most wholly in it, at least astride the kerb, and not at
+// all where even that would squeeze the lanes; the graph's lanes keep clear of the rows.
+TEST(RoadGraphExport, ParkedCarsTakeTheRoomTheLanesLeaveAlongTheKerb) {
+    struct Case {
+        const char* what;
+        RoadKind kind;
+        const char* name;
+        float width;
+        std::int8_t oneway;
+        std::uint32_t sidewalks;
+        int lanes;         // as the graph lays them, both ways
+        double in;         // m of each car in the carriageway, 0 where none parks
+        double lane_cm;
+    };
+    const std::uint32_t both = engine::map::ROAD_SIDEWALK_LEFT | engine::map::ROAD_SIDEWALK_RIGHT;
+    const Case cases[] = {
+        {"two-way 10 m: wholly in the carriageway", RoadKind::residential, "", 10.0F, 0, both, 2, 1.9, 310.0},
+        {"two-way 7 m: astride the kerb", RoadKind::residential, "", 7.0F, 0, both, 2, 1.2, 230.0},
+        {"two-way 6.2 m: the least in the carriageway", RoadKind::tertiary, "", 6.2F, 0, both, 2, 0.8, 230.0},
+        {"two-way 6 m: no room for the walkers beside the cars", RoadKind::residential, "", 6.0F, 0, both, 2, 0.0, 300.0},
+        {"one-way 3.9 m, one sidewalk", RoadKind::residential, "", 3.9F, 1, engine::map::ROAD_SIDEWALK_RIGHT, 1, 0.8, 230.0},
+        {"one-way 10 m, no sidewalk", RoadKind::residential, "", 10.0F, 1, 0, 1, 0.0, 400.0},
+        {"a bus lane each way, 12 m", RoadKind::tertiary, "Rue de Strasbourg", 12.0F, 0, both, 4, 1.4, 230.0},
+        {"a service way does not park", RoadKind::service, "", 10.0F, 0, both, 2, 0.0, 400.0},
+        {"a roundabout's ring does not park, its lane keeps its width", RoadKind::secondary, "Rond-Point de Paris", 7.0F, 1, both, 1,
+         0.0, 400.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CityModel city;
+        Road street = road(1, c.kind, {{0, 0}, {200, 0}}, c.oneway, c.name);
+        street.info.width = c.width;
+        street.info.lanes = c.oneway != 0 ? 1 : 2;
+        street.info.flags = c.sidewalks;
+        city.roads.push_back(street);
+        city.roads.push_back(road(2, RoadKind::residential, {{100, -60}, {100, 60}}));
+        const double half = 0.5 * c.width;
+        const double lanes_half = 0.5 * c.lanes * c.lane_cm / 100.0;
+        const std::vector<ParkingSpot> spots = lay_parking(city);
+        EXPECT_EQ(!spots.empty(), c.in > 0.0);
+        for (const ParkingSpot& s : spots) {
+            const double from_axis = std::abs(s.pos.z);
+            EXPECT_NEAR(half - (from_axis - PARKING_HALF_WIDTH), c.in, 1e-5);
+            EXPECT_GE(from_axis - PARKING_HALF_WIDTH, lanes_half - 1e-5);
+            EXPECT_GT(std::abs(s.pos.x - 100.0), 3.0 + PARKING_HALF_LENGTH);
+            // Its width in the carriageway, signed for its sidewalk's side: the kerb lies there.
+            EXPECT_NEAR(std::abs(s.in), c.in, 1e-5);
+            const Vec2 left = Vec2{std::sin(s.yaw), std::cos(s.yaw)}.left() * (s.in > 0.0 ? 1.0 : -1.0);
+            const Vec2 kerb = s.pos + left * (std::abs(s.in) - PARKING_HALF_WIDTH);
+            EXPECT_NEAR(std::abs(kerb.z), half, 1e-5);
+            EXPECT_GT(std::abs((kerb + left).z), half) << "the sidewalk beyond";
+        }
+        if (c.sidewalks == engine::map::ROAD_SIDEWALK_RIGHT) {
+            // One row, along the kerb of the one sidewalk.
+            for (const ParkingSpot& s : spots) EXPECT_EQ(s.pos.z > 0.0, spots.front().pos.z > 0.0);
+        }
+        int stretches = 0;
+        const RoadGraphFiles files = make_road_graph(city);
+        for (const auto& e : files.traffic["edges"]) {
+            if (e[13].get<int>() != 1) continue;
+            ++stretches;
+            EXPECT_EQ(e[6].get<double>(), c.lane_cm);
+        }
+        EXPECT_EQ(stretches, 2);
+    }
 }
 
 }  // namespace
