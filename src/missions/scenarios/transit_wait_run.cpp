@@ -157,6 +157,7 @@ engine::Task<void> TransitWaitScenario::_run_one(ScenarioLauncher& r, std::strin
         co_await r._wait_sim(1.0);
         if (!network || !service) break;
         ++waited;
+        r._progress(engine::format("%s : attente d'une rame à %s, %d s", mission.c_str(), board.c_str(), waited));
         for (TramVehicle* t : network->trams) {
             if (t && !t->parked() && t->guided_line().get() == route && t->is_stopped_at_platform() &&
                 std::abs(t->head_distance() - board_at) < AT_STOP) {
