@@ -8,6 +8,7 @@
 #include "src/essais/ab_measure.h"
 #include "src/essais/scenario_table.h"
 #include "src/essais/scenarios/water_scenario.h"
+#include "src/missions/scenarios/transit_wait_scenario.h"
 #include "src/navibus/scenarios/navibus_perf_scenario.h"
 #include "src/navibus/scenarios/navibus_scenario.h"
 #include "src/npc/scenarios/npc_locomotion_scenario.h"
@@ -100,6 +101,7 @@ void add_game_scenarios() {
     ScenarioTable::add(TramBlocageScenario::NAME, [](ScenarioLauncher& r) { return TramBlocageScenario::run(r, false); });
     ScenarioTable::add(TramBlocageScenario::NAME_LIVE, [](ScenarioLauncher& r) { return TramBlocageScenario::run(r, true); });
     ScenarioTable::add(TramAttenteScenario::NAME, TramAttenteScenario::run);
+    ScenarioTable::add(missions::TransitWaitScenario::NAME, missions::TransitWaitScenario::run);
     ScenarioTable::add(TramCrossingScenario::NAME, TramCrossingScenario::run);
     ScenarioTable::add(NpcLocomotionScenario::NAME, NpcLocomotionScenario::run);
     ScenarioTable::add(NpcPropsScenario::NAME, NpcPropsScenario::run);

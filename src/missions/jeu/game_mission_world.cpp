@@ -10,6 +10,7 @@
 #include "engine/scene2d/canvas_item.h"
 #include "engine/scene3d/node3d.h"
 #include "src/bus/contracts/guided_bus.h"
+#include "src/tram/ridable_vehicle.h"
 #include "src/helico/contracts/helico_body.h"
 #include "src/missions/jeu/mission_map_targets.h"
 #include "src/missions/jeu/mission_markers.h"
@@ -149,8 +150,14 @@ Json GameMissionWorld::transport_line(NodeRef vehicle) const {
     const engine::Node* v = vehicle.get();
     if (!v) return Json::object();
     const char* network = v->is_in_group("bus_vehicles") ? "bus" : v->is_in_group("trains") ? "train" : "tram";
-    const auto* bus = dynamic_cast<const GuidedBus*>(v);
-    return {{"network", network}, {"line", bus ? std::string(bus->line_ref()) : std::string()}};
+    // Keyed as the transit step reads it; a tram gives its line too, not only a bus.
+    std::string line;
+    if (const auto* bus = dynamic_cast<const GuidedBus*>(v)) {
+        line = bus->line_ref();
+    } else if (const auto* ridable = dynamic_cast<const RidableVehicle*>(v)) {
+        line = ridable->line_ref();
+    }
+    return {{"reseau", network}, {"ligne", line}};
 }
 
 // --- time, money, audience

@@ -10,7 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/task.h"
+
 namespace game {
+class ScenarioLauncher;
 class TramLine;
 }
 
@@ -30,6 +33,12 @@ class TransitWaitScenario {
 public:
     static constexpr double MAX_WAIT = 210.0;  // s of game time, counted by whole seconds
     static constexpr double AT_STOP = 40.0;    // m, the dwelling tram's head strictly nearer the stop
+    static constexpr const char* NAME = "attente_transport";
+
+    // Every catalogue mission whose test names a transit step ("attente_transport"), in turn.
+    [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& runner);
+    // One mission started at that step: the wait at the right platform, the ride, the alighting.
+    [[nodiscard]] static engine::Task<void> _run_one(ScenarioLauncher& runner, std::string mission, std::string step_id);
 
     // The last line the step accepts on which `board` comes before `alight` among the
     // intermediate stops; none when no line does (a terminus is no intermediate stop).
