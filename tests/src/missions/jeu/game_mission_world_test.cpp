@@ -10,6 +10,7 @@
 #include "src/rides/ride_beacon.h"
 #include "src/rides/ride_router.h"
 #include "tests/src/missions/jeu/jeu_fakes.h"
+#include "tests/support/ridable_stand_in.h"
 #include "tests/src/traffic/road_fixture.h"
 
 namespace game::missions {
@@ -253,6 +254,17 @@ TEST_F(GameMissionWorldTest, TheZoneCallsBackWhenThePlayerOrItsVehicleEntersAndO
     GameMissionWorld alone(nullptr);
     alone.watch_zone(Json{{"xz", {0.0, 0.0}}, {"rayon", 10.0}}, [&entered] { ++entered; });
     EXPECT_EQ(alone.zone_node(), nullptr);
+}
+
+TEST_F(GameMissionWorldTest, ATransitVehicleGivesItsNetworkAndLineAsTheTransitStepReadsThem) {
+    auto* tram = tree.root()->add(std::make_unique<RidableStandIn>(std::vector<RidableStandIn::Section>{{}}, "Tram"));
+    tram->ref = "1";
+    auto* train = tree.root()->add(std::make_unique<RidableStandIn>(std::vector<RidableStandIn::Section>{{}}, "Train"));
+    train->ref = "TER 10";
+    train->add_to_group("trains");
+    EXPECT_EQ(world->transport_line(NodeRef(tram)), (Json{{"reseau", "tram"}, {"ligne", "1"}}));
+    EXPECT_EQ(world->transport_line(NodeRef(train)), (Json{{"reseau", "train"}, {"ligne", "TER 10"}}));
+    EXPECT_TRUE(world->transport_line({}).empty());
 }
 
 }  // namespace
