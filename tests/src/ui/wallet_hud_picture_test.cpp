@@ -11,6 +11,7 @@
 #include "engine/ui/canvas.h"
 #include "src/profiles/wallet.h"
 #include "src/ui/wallet_hud.h"
+#include "tests/support/hud_picture.h"
 #include "tests/support/offscreen_gl.h"
 
 namespace game {
@@ -36,24 +37,7 @@ protected:
     engine::render::Image capture(const std::vector<std::string>& args, const char* name) {
         hud->forced = WalletHud::forced_state(args);
         tree.iteration(1.0 / 60.0);
-        canvas.begin_frame();
-        // A backdrop of bands and a diagonal, so that a translucent panel shows against it.
-        for (int i = 0; i < 8; ++i) {
-            engine::ui::RectStyle band;
-            band.fill = {0.2f + 0.08f * i, 0.45f, 0.7f - 0.07f * i, 1.0f};
-            band.anti_aliased = false;
-            canvas.rect({0.0f, i * HEIGHT / 8.0f, float(WIDTH), HEIGHT / 8.0f}, band);
-        }
-        canvas.line({0, 0}, {float(WIDTH), float(HEIGHT)}, {4.0f, {1, 1, 1, 1}});
-        engine::CanvasItem::draw_all(tree, canvas, {WIDTH, HEIGHT});
-        canvas.build(list);
-        server->set_canvas(&list);
-        server->draw();
-        engine::render::Image image = server->viewport_get_image(server->main_viewport());
-        server->set_canvas(nullptr);
-        // Kept beside the test's other output, to be looked at.
-        (void)engine::render::save_png(image, std::filesystem::path(::testing::TempDir()) / name);
-        return image;
+        return test_support::hud_over_bands(*server, tree, canvas, list, WIDTH, HEIGHT, name);
     }
 
     std::unique_ptr<engine::render::RenderServer> server;
