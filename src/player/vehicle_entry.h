@@ -34,6 +34,9 @@ public:
     static constexpr float ARRIVE_PASS = 0.35f;     // m, a waypoint others follow
     static constexpr double OPEN_TIME = 0.22;       // s
     static constexpr double SIT_TIME = 0.38;        // s (x 1.5 from the other side)
+    // The longest an entry takes from the key to the seat: the approach's bound, the door, the
+    // slower sit. A caller waiting for the seat waits at least this long.
+    static constexpr double LONGEST_ENTRY = APPROACH_TIMEOUT + OPEN_TIME + SIT_TIME * 1.5;
     static constexpr double STAND_TIME = 0.45;      // s
     static constexpr float SEAT_DIP = 0.42f;        // m
     static constexpr double BAIL_SPEED = 2.0;       // m/s

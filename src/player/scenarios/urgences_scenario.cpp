@@ -17,6 +17,7 @@
 #include "src/essais/scenarios/voiture_essai.h"
 #include "src/player/player.h"
 #include "src/player/player_respawn.h"
+#include "src/player/vehicle_entry.h"
 #include "src/profiles/content_policy.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/water_map.h"
@@ -129,7 +130,7 @@ engine::Task<void> UrgencesScenario::run(ScenarioLauncher& r) {
     player->place_at(glm::dvec3(car->global_position() + side * 2.5f + glm::vec3(0.0f, 1.0f, 0.0f)), player->world_yaw());
     co_await r._wait_sim(0.5);
     r._press_interact();
-    co_await r._wait_until([player] { return player && player->is_driving(); }, 2.0);
+    co_await r._wait_until([player] { return player && player->is_driving(); }, VehicleEntry::LONGEST_ENTRY + 0.5);
     if (!r._check(player && player->is_driving(), "le joueur est au volant")) co_return;
 
     const glm::dvec2 loire = TerrainManager::gps_to_world(LOIRE.x, LOIRE.y);

@@ -15,6 +15,7 @@
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/scenarios/voiture_essai.h"
 #include "src/player/contracts/player_character.h"
+#include "src/player/vehicle_entry.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/ui/gps_guide.h"
 #include "src/ui/minimap.h"
@@ -164,7 +165,7 @@ engine::Task<void> TelephoneAccueilScenario::run(ScenarioLauncher& r) {
     player()->place_at(glm::dvec3(car->global_position() + side * 2.5f + glm::vec3(0.0f, 1.0f, 0.0f)), player()->world_yaw());
     co_await r._wait_sim(KEY_WAIT);
     r._press_interact();
-    co_await r._wait_until([&player] { return player() && player()->is_driving(); }, 2.0);
+    co_await r._wait_until([&player] { return player() && player()->is_driving(); }, VehicleEntry::LONGEST_ENTRY + 0.5);
     if (gone() || !r._check(player()->is_driving(), "le joueur est au volant")) co_return;
     press_tab();
     co_await r._wait_sim(KEY_WAIT);
