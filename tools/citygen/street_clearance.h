@@ -82,6 +82,9 @@ private:
 // and the parked cars' places, as the street furniture must keep off them.
 class StreetClearance {
 public:
+    // m a parked car needs clear at each end to pull out of its place along the kerb.
+    static constexpr double PULL_OUT = 1.5;
+
     explicit StreetClearance(const CityModel& city) : walls_(city, WALL_CLEAR) {
         for (const Road& r : city.roads) {
             if (walkway(r.info.kind) || r.line.size() < 2) continue;
@@ -95,20 +98,26 @@ public:
         for (const ParkingSpot& s : lay_parking(city)) {
             const auto id = static_cast<int>(spots_.size());
             spots_.push_back(s);
-            spot_grid_.add(Rect{s.pos.x, s.pos.z, s.pos.x, s.pos.z}.grown(PARKING_HALF_LENGTH), id);
+            spot_grid_.add(Rect{s.pos.x, s.pos.z, s.pos.x, s.pos.z}.grown(PARKING_HALF_LENGTH + PULL_OUT + 1.0), id);
         }
     }
 
     // Metres from p to the nearest carriageway's edge (negative inside one).
     [[nodiscard]] double to_carriageway(Vec2 p) const { return carriageways_.clearance(p, 20.0); }
     [[nodiscard]] bool in_building(Vec2 p) const { return walls_.covers(p); }
-    [[nodiscard]] bool in_parking(Vec2 p, double margin) const {
+    // Whether p lies on a parked place grown by `margin` all round and by `along` more at its two
+    // ends (the room a car needs to pull out of its place), at most PULL_OUT.
+    [[nodiscard]] bool in_parking(Vec2 p, double margin, double along = 0.0) const {
+        along = std::min(along, PULL_OUT);
         return spot_grid_.any_cell(Rect{p.x, p.z, p.x, p.z}, [&](const std::vector<int>& ids) {
             for (const int id : ids) {
                 const ParkingSpot& s = spots_[static_cast<std::size_t>(id)];
                 const Vec2 fwd{std::sin(s.yaw), std::cos(s.yaw)};
                 const Vec2 d = p - s.pos;
-                if (std::abs(d.dot(fwd)) < PARKING_HALF_LENGTH + margin && std::abs(d.dot(fwd.left())) < PARKING_HALF_WIDTH + margin) return true;
+                if (std::abs(d.dot(fwd)) < PARKING_HALF_LENGTH + margin + along &&
+                    std::abs(d.dot(fwd.left())) < PARKING_HALF_WIDTH + margin) {
+                    return true;
+                }
             }
             return false;
         });

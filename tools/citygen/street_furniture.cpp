@@ -74,7 +74,7 @@ public:
             for (const double v : {-1.0, 0.0, 1.0}) {
                 const Vec2 q = p + along * (u * e.half_length) + across * (v * e.half_depth);
                 if (to_road(q) < ROAD_GAP || in_building(q) || pitches_.contains(q) ||
-                    clear_.in_parking(q, 0.2)) {
+                    clear_.in_parking(q, 0.2, StreetClearance::PULL_OUT)) {
                     return false;
                 }
             }

@@ -3,12 +3,17 @@
 // and Bicloo points, the moored boats against the water and the boat viewpoints, and the
 // furniture, lamp, tree and boat models against the names their catalogues look up.
 
+#include <cmath>
+#include <numbers>
+
 #include "tests/tools/citygen/generated_city_fixture.h"
 
 #include "tests/tools/citygen/model_parts.h"
 #include "tools/citygen/boat_moorings.h"
 #include "tools/citygen/furniture_export.h"
 #include "tools/citygen/furniture_models.h"
+#include "tools/citygen/parking_export.h"
+#include "tools/citygen/street_clearance.h"
 #include "tools/citygen/stop_names.h"
 #include "tools/citygen/transit_table.h"
 #include "tools/citygen/tree_models.h"
@@ -239,9 +244,34 @@ TEST_F(GeneratedCity, TheTilesCarryStreetFurnitureOnThePavementsAndSquares) {
     std::map<FurnitureKind, std::size_t> counts;
     std::set<std::uint64_t> ids;
     const SegmentIndex roads = ground_roads(*city, [](const TileRoad&) { return true; });
+    // The parked places by 10 m cell, to keep the items out of the room a car needs to pull out.
+    const Json places = read(many / "roads" / "parking.json");
+    ASSERT_TRUE(places.contains("places") && places["places"].is_array());
+    std::map<std::pair<int, int>, std::vector<std::pair<Vec2, double>>> parked;
+    const auto cell_of = [](Vec2 p) { return std::make_pair(static_cast<int>(std::floor(p.x / 10.0)), static_cast<int>(std::floor(p.z / 10.0))); };
+    for (const Json& row : places["places"]) {
+        const Vec2 c = to_map(LonLat{row[0].get<double>(), row[1].get<double>()});
+        parked[cell_of(c)].emplace_back(c, row[2].get<double>() * std::numbers::pi / 180.0);
+    }
+    int blocking = 0;
     for (const TileItem& it : items) {
         ++counts[it.kind];
         EXPECT_TRUE(ids.insert(it.id).second) << it.id;
+        const auto [cx, cz] = cell_of(it.pos);
+        for (int dx = -1; dx <= 1; ++dx) {
+            for (int dz = -1; dz <= 1; ++dz) {
+                const auto found = parked.find({cx + dx, cz + dz});
+                if (found == parked.end()) continue;
+                for (const auto& [c, yaw] : found->second) {
+                    const Vec2 fwd{std::sin(yaw), std::cos(yaw)};
+                    const Vec2 d = it.pos - c;
+                    if (std::abs(d.dot(fwd.left())) < PARKING_HALF_WIDTH &&
+                        std::abs(d.dot(fwd)) < PARKING_HALF_LENGTH + StreetClearance::PULL_OUT) {
+                        if (++blocking <= 5) ADD_FAILURE() << "item " << static_cast<int>(it.kind) << " before or behind a parked car at " << to_lonlat(c).lon << ", " << to_lonlat(c).lat;
+                    }
+                }
+            }
+        }
         const LonLat g = to_lonlat(it.pos);
         EXPECT_FALSE(city->in_building(g)) << static_cast<int>(it.kind) << " at " << g.lon << ", " << g.lat;
         // Off every road's width, walks included: the game would push it off or drop it.
