@@ -223,7 +223,7 @@ void PhoneDemo::fail(std::string_view step) {
     if (tree()) tree()->quit(1);
 }
 
-engine::Task<engine::render::Image> PhoneDemo::shot(std::string name, int frames) {
+engine::Task<engine::render::Image> PhoneDemo::grab(int frames) {
     engine::render::RenderServer* rs = engine::World3D::current().render;
     if (engine::os::Machine::is_headless() || !rs || !rs->is_gl()) {
         if (!headless_warned_) engine::log::warning("PhoneDemo", "pas de rendu à l'écran : captures sautées");
@@ -233,7 +233,12 @@ engine::Task<engine::render::Image> PhoneDemo::shot(std::string name, int frames
     const uint64_t drawn = rs->frames_drawn();
     const auto wanted = static_cast<uint64_t>(std::max(frames, 1));
     co_await engine::until([rs, drawn, wanted] { return rs->frames_drawn() >= drawn + wanted; });
-    engine::render::Image image = rs->viewport_get_image(rs->main_viewport());
+    co_return rs->viewport_get_image(rs->main_viewport());
+}
+
+engine::Task<engine::render::Image> PhoneDemo::shot(std::string name, int frames) {
+    engine::render::Image image = co_await grab(frames);
+    if (image.is_empty()) co_return image;
     const std::filesystem::path folder = CapturesFolder::path();
     const engine::io::Image png{image.width, image.height, 4, image.rgba};
     if (image.is_empty() || !engine::io::make_dirs(folder, "PhoneDemo") ||

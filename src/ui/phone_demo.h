@@ -88,8 +88,9 @@ protected:
     void _log(std::string_view text) const;
     // The failed step said, and the process ended with 1.
     void fail(std::string_view step);
-    // The viewport saved as `file` in the captures folder `frames` drawn frames from now; the
-    // picture, empty headless.
+    // The main view's picture once `frames` more frames are drawn; empty headless.
+    engine::Task<engine::render::Image> grab(int frames = 2);
+    // The same, saved as `file` in the captures folder.
     engine::Task<engine::render::Image> shot(std::string file, int frames = 2);
     // The renderer's draw calls per frame over the next 30 drawn frames.
     engine::Task<double> measure();

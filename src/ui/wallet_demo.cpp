@@ -118,7 +118,9 @@ engine::Task<void> WalletDemo::_run() {
             }
             _log(engine::format("appels de dessin du solde au repos : %+.1f", sum / HIDE_ROUNDS));
         }
-        // The gain: the popup, the digits rolling, the pulse.
+        // The gain: the popup, the digits rolling, the pulse, told against the frame just before
+        // it, so that the street moving meanwhile weighs as little as it can.
+        const engine::render::Image before = co_await grab(1);
         double t0 = real_ms();
         wallet->add(GAIN_CENTS, "vtc");
         const int64_t gained = Wallet::START_CENTS + GAIN_CENTS;
@@ -126,10 +128,10 @@ engine::Task<void> WalletDemo::_run() {
         co_await until_after(t0, 0.12);
         const engine::ui::Rect near = near_panel(*hud);
         const engine::render::Image burst = co_await shoot(period, "jaillit");
-        if (!rest.is_empty() && !burst.is_empty()) {
-            const Changed c = changed(rest, burst, near);
-            // The street moves meanwhile (the draw-call rounds stand between the two shots): the
-            // burst is told by its share near the panel against the share elsewhere.
+        if (!before.is_empty() && !burst.is_empty()) {
+            const Changed c = changed(before, burst, near);
+            // The street still moves for the popup's 0.12 s: the burst is told by its share near
+            // the panel against the share elsewhere.
             if (c.inside < NEAR_CHANGED || c.inside < FAR_RATIO * c.outside) {
                 co_return fail(engine::format("%s : jaillit %.0f %% changé près du solde, %.1f %% ailleurs",
                                               std::string(period).c_str(), c.inside * 100.0, c.outside * 100.0));
