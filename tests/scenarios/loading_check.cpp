@@ -63,13 +63,18 @@ bool shows_picture(const engine::io::Image& frame, const char* name) {
     return d > 8 || fail(std::string(name) + " : le haut de l'image est uni");
 }
 
-// The top tenth of a poster scaled to cover the frame, under the shade as the loading screen
-// draws it there (graphite from alpha 0 to 0.12: 0.06 on average).
-Mean poster_top(const engine::io::Image& poster, int width, int height) {
+// The band of the frame compared with the posters: the second tenth from the top, below the
+// credits notice that runs along the top edge.
+constexpr double BAND_TOP = 0.1, BAND_BOTTOM = 0.2;
+
+// That band of a poster scaled to cover the frame, under the shade as the loading screen draws
+// it there (graphite at alpha 0.55 × t / 0.45 at the height t: 0.183 on average over the band).
+Mean poster_band(const engine::io::Image& poster, int width, int height) {
     const double scale = std::max(double(width) / poster.width, double(height) / poster.height);
     const int px0 = static_cast<int>((poster.width * scale - width) / 2 / scale);
-    const Mean m = mean_of(poster, px0, 0, poster.width - px0, static_cast<int>(height / 10 / scale));
-    constexpr double shade = 0.061;
+    const Mean m = mean_of(poster, px0, static_cast<int>(height * BAND_TOP / scale), poster.width - px0,
+                           static_cast<int>(height * BAND_BOTTOM / scale));
+    constexpr double shade = 0.55 / 0.45 * 0.5 * (BAND_TOP + BAND_BOTTOM);
     return {m.r * (1 - shade) + 11 * shade, m.g * (1 - shade) + 12 * shade, m.b * (1 - shade) + 14 * shade};
 }
 
@@ -85,11 +90,12 @@ int main(int argc, char** argv) {
     if (!first || !last) return fail("image illisible") ? 0 : 1;
     if (first->width != last->width || first->height != last->height) return fail("tailles différentes") ? 0 : 1;
     bool ok = shows_picture(*first, "première") & shows_picture(*last, "dernière");
-    const Mean top = mean_of(*first, 0, 0, first->width, first->height / 10);
+    const Mean band = mean_of(*first, 0, static_cast<int>(first->height * BAND_TOP), first->width,
+                              static_cast<int>(first->height * BAND_BOTTOM));
     double nearest = 1e9;
     for (int i = 3; i < argc; ++i) {
         const auto poster = engine::io::read_png(argv[i], "loading_check", 3);
-        if (poster) nearest = std::min(nearest, gap(top, poster_top(*poster, first->width, first->height)));
+        if (poster) nearest = std::min(nearest, gap(band, poster_band(*poster, first->width, first->height)));
     }
     std::printf("première : écart à l'affiche la plus proche %.0f\n", nearest);
     if (nearest > 40) ok = fail("la première image ne montre aucune des affiches");
