@@ -41,19 +41,19 @@ void DemoRides::push_offer(Ride ride) {
 double DemoRides::remaining_m() const { return route.size() < 2 ? 0.0 : RideRouter::polyline_length(route); }
 
 Ride DemoRides::demo_offer(int i, glm::dvec2 pickup, glm::dvec2 dropoff) const {
-    const OfferSpec& spec = OFFERS[std::clamp(i, 1, 3) - 1];
+    const OfferRow& row = OFFERS[std::clamp(i, 1, 3) - 1];
     Ride r;
     r.id = i;
-    r.client_name = std::string(spec.client);
+    r.client_name = std::string(row.client);
     r.pickup.xz = pickup + glm::dvec2(static_cast<double>(i - 1) * SPACING_M, 0.0);
     r.pickup.position = {r.pickup.xz.x, 0.0, r.pickup.xz.y};
-    r.pickup.label = std::string(spec.pickup);
+    r.pickup.label = std::string(row.pickup);
     r.dropoff.xz = dropoff;
     r.dropoff.position = {dropoff.x, 0.0, dropoff.y};
-    r.dropoff.label = std::string(spec.dropoff);
-    r.payout_cents = spec.payout_cents;
-    r.route_m = spec.route_m;
-    r.est_s = spec.route_m / EST_MPS;
+    r.dropoff.label = std::string(row.dropoff);
+    r.payout_cents = row.payout_cents;
+    r.route_m = row.route_m;
+    r.est_s = row.route_m / EST_MPS;
     r.expires_ms = now_ms() + EXPIRY_MS - static_cast<double>(i) * EXPIRY_STEP_MS;
     return r;
 }

@@ -19,14 +19,14 @@ public:
     static constexpr double EXPIRY_MS = 45000.0;
     static constexpr double EXPIRY_STEP_MS = 9000.0;  // offer i expires i steps sooner
 
-    struct OfferSpec {
+    struct OfferRow {
         std::string_view client;
         std::string_view pickup;
         std::string_view dropoff;
         int64_t payout_cents;
         double route_m;
     };
-    static constexpr OfferSpec OFFERS[] = {
+    static constexpr OfferRow OFFERS[] = {
         {"Léa", "Place du Commerce", "Gare de Nantes, accès nord", 1072, 2500.0},
         {"Yanis", "Rue de Strasbourg", "Château des ducs de Bretagne", 1480, 3600.0},
         {"Inès", "Quai de la Fosse", "Hôtel-Dieu", 1236, 2900.0},

@@ -191,8 +191,8 @@ void PhoneApp::_enter_tree() {
 
 void PhoneApp::_ready() {
     // "--phone-demo=TAG[@HOUR]" stages the driver screens; nothing without a value.
-    const std::string spec = PhoneDemo::requested(engine::os::UserArgs::current().all());
-    if (!spec.empty() && !find_child(PhoneDemo::NODE_NAME)) emplace_child<PhoneDemo>()->setup(spec);
+    const std::string option = PhoneDemo::requested(engine::os::UserArgs::current().all());
+    if (!option.empty() && !find_child(PhoneDemo::NODE_NAME)) emplace_child<PhoneDemo>()->setup(option);
 }
 
 void PhoneApp::_exit_tree() {

@@ -79,11 +79,11 @@ std::string PhoneDemo::value_of(std::span<const std::string> args, std::string_v
     return {};
 }
 
-void PhoneDemo::setup(std::string_view spec) {
-    const size_t at = spec.find('@');
-    const std::string_view tag = spec.substr(0, at);
+void PhoneDemo::setup(std::string_view option) {
+    const size_t at = option.find('@');
+    const std::string_view tag = option.substr(0, at);
     if (!tag.empty()) tag_ = tag;
-    if (at != std::string_view::npos) hour_ = std::clamp(WorldClock::parse_time(spec.substr(at + 1)), 0.0, 23.999);
+    if (at != std::string_view::npos) hour_ = std::clamp(WorldClock::parse_time(option.substr(at + 1)), 0.0, 23.999);
 }
 
 bool PhoneDemo::tag_refused() const { return !CapturesFolder::is_safe_name(tag_); }

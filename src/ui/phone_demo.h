@@ -59,7 +59,7 @@ public:
     [[nodiscard]] static std::string value_of(std::span<const std::string> args, std::string_view prefix);
     // "TAG", "TAG@HOUR" or "@HOUR": a non-empty tag replaces "demo"; the hour as the clock reads
     // hours or "h:mm", kept within a day.
-    virtual void setup(std::string_view spec);
+    virtual void setup(std::string_view option);
     [[nodiscard]] const std::string& tag() const { return tag_; }
     [[nodiscard]] double hour() const { return hour_; }
     // A tag that would not stay a plain file name ("..", a separator, a control character).

@@ -25,8 +25,8 @@ WalletDemo::WalletDemo() : PhoneDemo(NODE_NAME) {}
 
 std::string WalletDemo::requested(std::span<const std::string> args) { return value_of(args, ARG); }
 
-void WalletDemo::setup(std::string_view spec) {
-    if (!spec.empty()) tag_ = spec;
+void WalletDemo::setup(std::string_view option) {
+    if (!option.empty()) tag_ = option;
 }
 
 std::string WalletDemo::capture_name(std::string_view period, std::string_view step) const {

@@ -36,8 +36,8 @@ public:
 
     // The rest of the first user argument beginning "--wallet-demo", one leading "=" removed.
     [[nodiscard]] static std::string requested(std::span<const std::string> args);
-    // A non-empty spec is the tag, whole ("@" is nothing special here).
-    void setup(std::string_view spec) override;
+    // A non-empty option value is the tag, whole ("@" is nothing special here).
+    void setup(std::string_view option) override;
     // "wallet_<tag>_<period>_<step>.png".
     [[nodiscard]] std::string capture_name(std::string_view period, std::string_view step) const;
 

@@ -15,16 +15,16 @@ namespace {
 
 TEST(PhoneDemo, TheSpecGivesTheTagAndTheHourAndTheWalletDemoTakesItWhole) {
     struct Case {
-        const char* spec;
+        const char* option;
         const char* tag;
         double hour;
     };
     for (const Case& c : {Case{"x@21:30", "x", 21.5}, Case{"@5", "demo", 5.0}, Case{"ci", "ci", 13.0},
                           Case{"nuit@25", "nuit", 23.999}}) {
         PhoneDemo demo;
-        demo.setup(c.spec);
-        EXPECT_EQ(demo.tag(), c.tag) << c.spec;
-        EXPECT_DOUBLE_EQ(demo.hour(), c.hour) << c.spec;
+        demo.setup(c.option);
+        EXPECT_EQ(demo.tag(), c.tag) << c.option;
+        EXPECT_DOUBLE_EQ(demo.hour(), c.hour) << c.option;
     }
     WalletDemo wallet;
     wallet.setup("a@b");
@@ -37,10 +37,10 @@ TEST(PhoneDemo, TheSpecGivesTheTagAndTheHourAndTheWalletDemoTakesItWhole) {
 }
 
 TEST(PhoneDemo, ATagThatWouldLeaveThePlainFileNameIsRefused) {
-    for (const char* spec : {"../x", "a/b", "a\\b", "..", "a\tb"}) {
+    for (const char* option : {"../x", "a/b", "a\\b", "..", "a\tb"}) {
         PhoneDemo demo;
-        demo.setup(spec);
-        EXPECT_TRUE(demo.tag_refused()) << spec;
+        demo.setup(option);
+        EXPECT_TRUE(demo.tag_refused()) << option;
     }
     PhoneDemo plain;
     plain.setup("ci_2-b@8");
