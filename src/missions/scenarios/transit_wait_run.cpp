@@ -1,6 +1,5 @@
 // The scenario "attente_transport" in the running game: real trams, no shortcut.
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -149,7 +148,7 @@ engine::Task<void> TransitWaitScenario::_run_one(ScenarioLauncher& r, std::strin
     co_await r._capture("attente_transport_1_quai");
 
     // By whole seconds of game time, for a tram dwelling on this very route at the boarding stop.
-    const auto wall_start = std::chrono::steady_clock::now();
+    const uint64_t ticks_start = r.tree()->physics_tick_count();
     engine::ObjectRef<TramVehicle> tram;
     int waited = 0;
     int next_mark = 1;
@@ -177,8 +176,8 @@ engine::Task<void> TransitWaitScenario::_run_one(ScenarioLauncher& r, std::strin
                                              board.c_str(), waited, static_cast<int>(MAX_WAIT), state.c_str()))) {
         co_return service->abandon();
     }
-    const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
-    engine::log::report(mission + " : " + engine::format("rame à quai après %d s (%.0f s réelles)", waited, real));
+    const auto ticks = static_cast<unsigned long long>(r.tree()->physics_tick_count() - ticks_start);
+    engine::log::report(mission + " : " + engine::format("rame à quai après %d s (%llu pas de physique)", waited, ticks));
 
     // The door seen from the platform, then the step in.
     const glm::dvec3 door(tram->exit_position());
