@@ -329,8 +329,8 @@ PanelLayout PublicSignLayout::panel_layout(const std::vector<std::string>& lines
     return l;
 }
 
-std::vector<SignSpec> PublicSignLayout::sign_specs(const Json& places, const Json& letterings) {
-    std::vector<SignSpec> out;
+std::vector<SignPlan> PublicSignLayout::sign_plans(const Json& places, const Json& letterings) {
+    std::vector<SignPlan> out;
     for (const Json& p : places.is_array() ? places : Json::array()) {
         if (!p.is_object()) continue;
         const std::optional<glm::dvec2> xz = world_point(Json::array({p.value("lon", Json()), p.value("lat", Json())}));
@@ -354,19 +354,19 @@ std::vector<SignSpec> PublicSignLayout::sign_specs(const Json& places, const Jso
         const bool has_sign = sign != p.end() && sign->is_object();
         if (!has_sign && !canopy) continue;
         const Json& s = has_sign ? *sign : Json::object();
-        SignSpec spec;
-        spec.id = p.value("id", std::string());
-        spec.anchor = world3(at, ground);
-        spec.normal = n;
-        spec.lines = lines_of(s, {"URGENCES"});
-        spec.style = style_name(s, "urgences");
-        spec.kind = kind;
-        spec.ground = static_cast<float>(ground);
+        SignPlan plan;
+        plan.id = p.value("id", std::string());
+        plan.anchor = world3(at, ground);
+        plan.normal = n;
+        plan.lines = lines_of(s, {"URGENCES"});
+        plan.style = style_name(s, "urgences");
+        plan.kind = kind;
+        plan.ground = static_cast<float>(ground);
         const auto ff = static_cast<float>(f);
-        spec.width_max = f > 0.0 ? std::clamp(ff - 0.6F, WIDTH_MIN, 9.0F) : 3.5F;
-        spec.canopy_w = std::clamp(ff, CANOPY_W_MIN, CANOPY_W_MAX);
-        if (canopy) spec.width_max = spec.canopy_w - 0.4F;
-        out.push_back(spec);
+        plan.width_max = f > 0.0 ? std::clamp(ff - 0.6F, WIDTH_MIN, 9.0F) : 3.5F;
+        plan.canopy_w = std::clamp(ff, CANOPY_W_MIN, CANOPY_W_MAX);
+        if (canopy) plan.width_max = plan.canopy_w - 0.4F;
+        out.push_back(plan);
         const Json lanes = p.value("voie_ambulances", Json::array());
         for (const Json& lane : lanes.is_array() ? lanes : Json::array()) {
             if (!lane.is_array() || lane.size() < 2) continue;
@@ -375,8 +375,8 @@ std::vector<SignSpec> PublicSignLayout::sign_specs(const Json& places, const Jso
             if (!p0 || !p1 || glm::length(*p1 - *p0) < 1e-6) continue;
             const glm::dvec2 dir = glm::normalize(*p1 - *p0);
             const glm::dvec2 m = *p0 + dir * std::min(static_cast<double>(MARKING_FROM), glm::length(*p1 - *p0) / 2.0);
-            SignSpec mark;
-            mark.id = spec.id + "/ambulances";
+            SignPlan mark;
+            mark.id = plan.id + "/ambulances";
             mark.anchor = world3(m, SurfaceHeight::at(m));
             mark.ground = mark.anchor.y;
             mark.normal = glm::vec3(static_cast<float>(dir.x), 0.0F, static_cast<float>(dir.y));
@@ -392,26 +392,26 @@ std::vector<SignSpec> PublicSignLayout::sign_specs(const Json& places, const Jso
         if (!l.is_object()) continue;
         const std::optional<glm::dvec2> xz = world_point(Json::array({l.value("lon", Json()), l.value("lat", Json())}));
         if (!xz) continue;
-        SignSpec spec;
-        spec.id = l.value("id", std::string());
-        spec.normal = facing_of(l);
-        const glm::dvec2 front = *xz + glm::dvec2(spec.normal.x, spec.normal.z) * 3.0;
-        spec.ground = static_cast<float>(SurfaceHeight::at(front));
-        spec.anchor = world3(*xz, spec.ground);
-        spec.lines = lines_of(l, {});
-        spec.style = style_name(l, "lettres");
-        spec.width_max = std::clamp(static_cast<float>(number_or(l, "facade_m", 8.0)) - 0.6F, 2.0F, 9.0F);
-        spec.kind = "lettering";
-        spec.y = static_cast<float>(number_or(l, "hauteur", 4.0));
-        out.push_back(spec);
+        SignPlan plan;
+        plan.id = l.value("id", std::string());
+        plan.normal = facing_of(l);
+        const glm::dvec2 front = *xz + glm::dvec2(plan.normal.x, plan.normal.z) * 3.0;
+        plan.ground = static_cast<float>(SurfaceHeight::at(front));
+        plan.anchor = world3(*xz, plan.ground);
+        plan.lines = lines_of(l, {});
+        plan.style = style_name(l, "lettres");
+        plan.width_max = std::clamp(static_cast<float>(number_or(l, "facade_m", 8.0)) - 0.6F, 2.0F, 9.0F);
+        plan.kind = "lettering";
+        plan.y = static_cast<float>(number_or(l, "hauteur", 4.0));
+        out.push_back(plan);
     }
     return out;
 }
 
-std::optional<engine::render::SurfaceArrays> PublicSignLayout::build_mesh(const std::vector<SignSpec>& specs, glm::vec3 origin) {
+std::optional<engine::render::SurfaceArrays> PublicSignLayout::build_mesh(const std::vector<SignPlan>& plans, glm::vec3 origin) {
     engine::render::SurfaceArrays arrays;
     Emitter e(arrays);
-    for (const SignSpec& s : specs) {
+    for (const SignPlan& s : plans) {
         const glm::vec3 base = s.anchor - origin;
         const glm::vec3 n = s.normal;
         const glm::vec3 x = glm::normalize(glm::cross(UP, n));

@@ -1,6 +1,6 @@
 #pragma once
 // PublicSignLayout: where the names of the public places go and how they are lettered. It turns
-// the public places and the façade letterings into sign specs (façade panels, totems, emergency
+// the public places and the façade letterings into sign plans (façade panels, totems, emergency
 // canopies, letterings and "AMBULANCES" lane markings), measures text in the glyph atlas
 // ("data/lieux_publics_glyphes.json", read at first use and again while it is missing) and
 // emits the signs of one 400 m square as one triangle list.
@@ -35,7 +35,7 @@ struct SignStyle {
     char pictogram = 0;               // 'P', 'H' or none
 };
 
-struct SignSpec {
+struct SignPlan {
     std::string id;
     glm::vec3 anchor{0.0F};  // world (x, ground, z)
     glm::vec3 normal{0.0F, 0.0F, 1.0F};
@@ -86,13 +86,13 @@ public:
     // Installs a description directly (tests); null reads the file again at next use.
     static void set_glyph_meta(std::optional<engine::io::Json> meta);
 
-    [[nodiscard]] static std::vector<SignSpec> sign_specs(const engine::io::Json& places, const engine::io::Json& letterings);
+    [[nodiscard]] static std::vector<SignPlan> sign_plans(const engine::io::Json& places, const engine::io::Json& letterings);
     // (width, height) in metres; (0, 0) for an unknown font.
     [[nodiscard]] static glm::vec2 measure(const std::vector<std::string>& lines, std::string_view font, const std::vector<float>& caps);
     [[nodiscard]] static PanelLayout panel_layout(const std::vector<std::string>& lines, const SignStyle& style, float width_max,
                                                   float fixed_height);
     // The signs' triangles relative to `origin`; none when nothing was emitted.
-    [[nodiscard]] static std::optional<engine::render::SurfaceArrays> build_mesh(const std::vector<SignSpec>& specs, glm::vec3 origin);
+    [[nodiscard]] static std::optional<engine::render::SurfaceArrays> build_mesh(const std::vector<SignPlan>& plans, glm::vec3 origin);
 };
 
 }  // namespace game

@@ -114,10 +114,10 @@ void PublicSigns::build() {
     for (engine::Node3D* c : chunks_) c->queue_free();
     chunks_.clear();
     meshes_.clear();
-    const std::vector<SignSpec> specs = PublicSignLayout::sign_specs(PublicPlaces::places(), PublicPlaces::letterings());
-    sign_count_ = static_cast<int>(specs.size());
-    std::map<std::pair<int, int>, std::vector<SignSpec>> squares;
-    for (const SignSpec& s : specs) {
+    const std::vector<SignPlan> plans = PublicSignLayout::sign_plans(PublicPlaces::places(), PublicPlaces::letterings());
+    sign_count_ = static_cast<int>(plans.size());
+    std::map<std::pair<int, int>, std::vector<SignPlan>> squares;
+    for (const SignPlan& s : plans) {
         const int kx = static_cast<int>(std::floor(static_cast<double>(s.anchor.x) / PublicSignLayout::CHUNK));
         const int kz = static_cast<int>(std::floor(static_cast<double>(s.anchor.z) / PublicSignLayout::CHUNK));
         squares[{kx, kz}].push_back(s);
@@ -135,7 +135,7 @@ void PublicSigns::build() {
         node->set_cast_shadows(engine::render::ShadowCasting::off);
         node->set_visibility_range({0.0F, static_cast<float>(fade_end_ + VISIBLE_BEYOND), 0.0F, 0.0F});
         Json ids = Json::array();
-        for (const SignSpec& s : members) ids.push_back(s.id);
+        for (const SignPlan& s : members) ids.push_back(s.id);
         node->set_meta("signs", std::move(ids));
         chunks_.push_back(node);
     }

@@ -47,15 +47,15 @@ TEST_F(PublicSignsTest, FacadeSignsTakeTheFacadeWidthWithinBounds) {
     for (const auto& c : cases) {
         Json p = place("m", 0, 0, {{"enseigne", sign}});
         if (!c.facade.is_null()) p["facade_m"] = c.facade;
-        const std::vector<SignSpec> specs = PublicSignLayout::sign_specs(Json::array({p}), Json::array());
-        ASSERT_EQ(specs.size(), 1U);
-        EXPECT_EQ(specs[0].kind, "facade");
-        EXPECT_NEAR(specs[0].width_max, c.width_max, 1e-5) << c.facade.dump();
-        EXPECT_NEAR(specs[0].anchor.y, 8.0F, 0.05);  // the ground, not 0
-        EXPECT_NEAR(specs[0].normal.z, 1.0F, 1e-6);  // "ny" −1 faces south, +z
+        const std::vector<SignPlan> plans = PublicSignLayout::sign_plans(Json::array({p}), Json::array());
+        ASSERT_EQ(plans.size(), 1U);
+        EXPECT_EQ(plans[0].kind, "facade");
+        EXPECT_NEAR(plans[0].width_max, c.width_max, 1e-5) << c.facade.dump();
+        EXPECT_NEAR(plans[0].anchor.y, 8.0F, 0.05);  // the ground, not 0
+        EXPECT_NEAR(plans[0].normal.z, 1.0F, 1e-6);  // "ny" −1 faces south, +z
     }
     // No sign and no canopy: nothing.
-    EXPECT_TRUE(PublicSignLayout::sign_specs(Json::array({place("x", 0, 0)}), Json::array()).empty());
+    EXPECT_TRUE(PublicSignLayout::sign_plans(Json::array({place("x", 0, 0)}), Json::array()).empty());
 }
 
 TEST_F(PublicSignsTest, CanopiesAreFourToSevenMetresWideWithAFixedTextBand) {
@@ -64,15 +64,15 @@ TEST_F(PublicSignsTest, CanopiesAreFourToSevenMetresWideWithAFixedTextBand) {
         float width, text;
     } cases[] = {{10.0, 7.0F, 6.6F}, {2.0, 4.0F, 3.6F}};
     for (const auto& c : cases) {
-        const std::vector<SignSpec> specs =
-            PublicSignLayout::sign_specs(Json::array({place("u", 0, 0, {{"auvent", true}, {"facade_m", c.facade}})}), Json::array());
-        ASSERT_EQ(specs.size(), 1U);
-        EXPECT_EQ(specs[0].kind, "canopy");
-        EXPECT_NEAR(specs[0].canopy_w, c.width, 1e-5);
-        EXPECT_NEAR(specs[0].width_max, c.text, 1e-5);
+        const std::vector<SignPlan> plans =
+            PublicSignLayout::sign_plans(Json::array({place("u", 0, 0, {{"auvent", true}, {"facade_m", c.facade}})}), Json::array());
+        ASSERT_EQ(plans.size(), 1U);
+        EXPECT_EQ(plans[0].kind, "canopy");
+        EXPECT_NEAR(plans[0].canopy_w, c.width, 1e-5);
+        EXPECT_NEAR(plans[0].width_max, c.text, 1e-5);
         // No "enseigne": the emergency canopy.
-        EXPECT_EQ(specs[0].style, "urgences");
-        EXPECT_EQ(specs[0].lines, std::vector<std::string>{"URGENCES"});
+        EXPECT_EQ(plans[0].style, "urgences");
+        EXPECT_EQ(plans[0].lines, std::vector<std::string>{"URGENCES"});
     }
     const PanelLayout band = PublicSignLayout::panel_layout({"URGENCES"}, PublicSignLayout::style("urgences"), 6.6F,
                                                             PublicSignLayout::CANOPY_T - 0.08F);
@@ -105,10 +105,10 @@ TEST_F(PublicSignsTest, TheLaneMarkingLiesHalfwayOrFourAndAHalfMetresIn) {
     } cases[] = {{6.0, 3.0}, {20.0, 4.5}};
     for (const auto& c : cases) {
         const Json lanes = Json::array({Json::array({lonlat(0, 0)}), Json::array({lonlat(10, 0), lonlat(10, c.length)})});
-        const std::vector<SignSpec> specs = PublicSignLayout::sign_specs(
+        const std::vector<SignPlan> plans = PublicSignLayout::sign_plans(
             Json::array({place("h", 0, 0, {{"auvent", true}, {"voie_ambulances", lanes}})}), Json::array());
-        ASSERT_EQ(specs.size(), 2U);  // the lane of one point is skipped
-        const SignSpec& m = specs[1];
+        ASSERT_EQ(plans.size(), 2U);  // the lane of one point is skipped
+        const SignPlan& m = plans[1];
         EXPECT_EQ(m.kind, "marking");
         EXPECT_EQ(m.id, "h/ambulances");
         EXPECT_NEAR(m.anchor.x, 10.0F, 0.02);
@@ -147,12 +147,12 @@ TEST_F(PublicSignsTest, TheLabelNamesTheNearestPlaceWithinTwelveMetres) {
 }
 
 TEST_F(PublicSignsTest, WithoutGlyphsThePanelsPostsAndCanopiesStillStand) {
-    const std::vector<SignSpec> specs = PublicSignLayout::sign_specs(
+    const std::vector<SignPlan> plans = PublicSignLayout::sign_plans(
         Json::array({place("t", 0, 0, {{"entree", "point"}, {"enseigne", {{"lignes", {"GARE"}}}}}), place("u", 50, 0, {{"auvent", true}})}),
         Json::array());
-    ASSERT_EQ(specs.size(), 2U);
-    EXPECT_EQ(specs[0].kind, "totem");
-    const std::optional<engine::render::SurfaceArrays> mesh = PublicSignLayout::build_mesh(specs, {0.0F, 0.0F, 0.0F});
+    ASSERT_EQ(plans.size(), 2U);
+    EXPECT_EQ(plans[0].kind, "totem");
+    const std::optional<engine::render::SurfaceArrays> mesh = PublicSignLayout::build_mesh(plans, {0.0F, 0.0F, 0.0F});
     ASSERT_TRUE(mesh.has_value());
     // Totem: a post (6 quads) and two panels; canopy: a box (6) and its band. Two triangles a quad.
     EXPECT_EQ(mesh->positions.size(), static_cast<size_t>((6 + 2 + 6 + 1) * 6));

@@ -13,7 +13,7 @@
 namespace game {
 namespace {
 
-TEST(PhoneDemo, TheSpecGivesTheTagAndTheHourAndTheWalletDemoTakesItWhole) {
+TEST(PhoneDemo, TheOptionGivesTheTagAndTheHourAndTheWalletDemoTakesItWhole) {
     struct Case {
         const char* option;
         const char* tag;
