@@ -210,13 +210,7 @@ bool PhoneApp::death_screen_shown() const {
 void PhoneApp::load_theme() {
     if (theme_loaded_) return;
     theme_loaded_ = true;
-    const auto& theme = MenuTheme::theme();
-    _ink = MenuTheme::title_label();
-    _muted = MenuTheme::muted_label();
-    _accent = theme->color("SectionLabel", "Label", "font_color", _accent);
-    if (const engine::ui::StyleBox* b = theme->style_box("MenuPanel", "PanelContainer", "panel")) _panel = b->bg;
-    if (const engine::ui::StyleBox* b = theme->style_box("CardButton", "Button", "normal")) _card = b->bg;
-    if (const engine::ui::StyleBox* b = theme->style_box("CardButton", "Button", "hover")) _card_sel = b->bg;
+    _look = MenuTheme::phone_look();
 }
 
 // --- state
@@ -443,20 +437,20 @@ void PhoneApp::compose_phone_into(PhonePicture& out, glm::vec2 s) {
     out.has_box = true;
     out.box = {BODY, static_cast<int>(std::lround(26.0f * k)), RIM, std::max(1, static_cast<int>(std::lround(2.0f * k)))};
     const Rect scr{10.0f * k, 34.0f * k, s.x - 20.0f * k, s.y - 50.0f * k};
-    _rect(scr, _panel);
-    _rect({scr.x, scr.y, scr.width, 3.0f * k}, _accent);
+    _rect(scr, _look.panel);
+    _rect({scr.x, scr.y, scr.width, 3.0f * k}, _look.accent);
     _rect({0.35f * s.x, 14.0f * k, 0.3f * s.x, 7.0f * k}, {0.12f, 0.13f, 0.15f, 1.0f});
     _rect({0.35f * s.x, s.y - 11.0f * k - 4.0f * k, 0.3f * s.x, 4.0f * k}, {0.3f, 0.32f, 0.35f, 1.0f});
     const float left = scr.x + 16.0f * k;
     const float padded = scr.width - 32.0f * k;
-    _text({left, scr.y + 14.0f * k}, APP_NAME, 30.0 * k, _ink);
+    _text({left, scr.y + 14.0f * k}, APP_NAME, 30.0 * k, _look.ink);
     const Screen shown = screen();
     if (shown == Screen::CAB) {
-        _text({left, scr.y + 26.0f * k}, "CLIENT", 16.0 * k, _accent, padded, engine::ui::TextAlign::right);
+        _text({left, scr.y + 26.0f * k}, "CLIENT", 16.0 * k, _look.accent, padded, engine::ui::TextAlign::right);
     } else if (driver_ui.online()) {
         _text({left, scr.y + 26.0f * k}, "EN LIGNE", 16.0 * k, ONLINE_GREEN, padded, engine::ui::TextAlign::right);
     } else {
-        _text({left, scr.y + 26.0f * k}, "HORS LIGNE", 16.0 * k, _muted, padded, engine::ui::TextAlign::right);
+        _text({left, scr.y + 26.0f * k}, "HORS LIGNE", 16.0 * k, _look.muted, padded, engine::ui::TextAlign::right);
     }
     _rect({left, scr.y + 60.0f * k, padded, 1.0f * k}, {1.0f, 1.0f, 1.0f, 0.12f});
     const Rect body{left, scr.y + 72.0f * k, padded, scr.height - 72.0f * k - 58.0f * k};
@@ -474,10 +468,10 @@ void PhoneApp::compose_phone_into(PhonePicture& out, glm::vec2 s) {
     const float footer = scr.y + scr.height - 50.0f * k;
     for (size_t i = 0; i < hints.size(); ++i) {
         if (hints[i].empty()) continue;
-        _text({left, footer + 22.0f * k * static_cast<float>(i)}, hints[i], 16.0 * k, i == 0 && alert ? ALERT : _muted,
+        _text({left, footer + 22.0f * k * static_cast<float>(i)}, hints[i], 16.0 * k, i == 0 && alert ? ALERT : _look.muted,
               padded);
     }
-    if (notice_live()) _text({left, footer - 30.0f * k}, notice_, 17.0 * k, _accent, padded);
+    if (notice_live()) _text({left, footer - 30.0f * k}, notice_, 17.0 * k, _look.accent, padded);
     target_ = nullptr;
     out.calls = out.estimate_calls();
 }
@@ -488,23 +482,23 @@ void PhoneApp::compose_band_into(PhonePicture& out, glm::vec2 s) {
     if (s.y < 1.0f) return;
     target_ = &out;
     const float k = s.x / static_cast<float>(BAND_SIZE.x);
-    Color bg = with_alpha(_panel, 0.9f);
+    Color bg = with_alpha(_look.panel, 0.9f);
     if (flash_ms_ > 0.0 && now_ms_ < flash_start_ms_ + flash_ms_) {
         const double t = (now_ms_ - flash_start_ms_) / flash_ms_;
         const float amount = static_cast<float>(0.55 * std::abs(std::sin(2.0 * 3.14159265358979 * t)));
-        bg = mix(bg, with_alpha(_accent, 0.95f), amount);
+        bg = mix(bg, with_alpha(_look.accent, 0.95f), amount);
     }
     out.has_box = true;
     out.box = {bg, static_cast<int>(std::lround(10.0f * k)), {0, 0, 0, 0}, 0};
     const bool armed = screen() == Screen::RIDE && driver_ui.cancel_armed();
-    _rect({6.0f * k, 10.0f * k, 4.0f * k, s.y - 20.0f * k}, armed ? ALERT : _accent);
+    _rect({6.0f * k, 10.0f * k, 4.0f * k, s.y - 20.0f * k}, armed ? ALERT : _look.accent);
     const std::array<std::string, 2> lines = band_lines();
     const double width = s.x - 30.0f * k;
     if (lines[1].empty()) {
-        _text({18.0f * k, (s.y - 26.0f * k) / 2.0f}, lines[0], 20.0 * k, _ink, width);
+        _text({18.0f * k, (s.y - 26.0f * k) / 2.0f}, lines[0], 20.0 * k, _look.ink, width);
     } else {
-        _text({18.0f * k, 8.0f * k}, lines[0], 21.0 * k, _ink, width);
-        _text({18.0f * k, 36.0f * k}, lines[1], 16.0 * k, _muted, width);
+        _text({18.0f * k, 8.0f * k}, lines[0], 21.0 * k, _look.ink, width);
+        _text({18.0f * k, 36.0f * k}, lines[1], 16.0 * k, _look.muted, width);
     }
     target_ = nullptr;
     out.calls = out.estimate_calls();

@@ -23,6 +23,7 @@
 #include "src/ui/phone_app_start.h"
 #include "src/ui/phone_cab.h"
 #include "src/ui/phone_driver.h"
+#include "src/ui/phone_menu_theme.h"
 #include "src/ui/phone_picture.h"
 
 namespace engine {
@@ -128,12 +129,7 @@ public:
     [[nodiscard]] static std::string _hint(std::string_view action);
     // The picture being composed, for the triangles; none outside a composition.
     [[nodiscard]] PhonePicture* _target() { return target_; }
-    engine::ui::Color _ink{0.96f, 0.96f, 0.94f, 1.0f};
-    engine::ui::Color _muted{0.68f, 0.70f, 0.72f, 1.0f};
-    engine::ui::Color _accent{0.95f, 0.76f, 0.31f, 1.0f};
-    engine::ui::Color _panel{0.063f, 0.078f, 0.094f, 0.72f};
-    engine::ui::Color _card{0.12f, 0.145f, 0.17f, 0.94f};
-    engine::ui::Color _card_sel{0.165f, 0.196f, 0.227f, 0.96f};
+    MenuTheme::PhoneLook _look;
 
     // Composes the phone surface or the band for a layer of that size.
     [[nodiscard]] const PhonePicture& _compose_phone(glm::vec2 size);

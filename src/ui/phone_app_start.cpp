@@ -67,11 +67,11 @@ std::array<std::string, 3> PhoneAppStart::stat_lines(const DriverStats& stats) {
 }
 
 std::array<std::string, 2> PhoneAppStart::draw(const engine::ui::Rect& body, float k) {
-    app_._text({body.x, body.y}, "Tu es hors ligne", 24.0 * k, app_._ink);
+    app_._text({body.x, body.y}, "Tu es hors ligne", 24.0 * k, app_._look.ink);
     const DriverMode* driver = app_.driver();
     const std::array<std::string, 3> stats = stat_lines(driver ? driver->stats() : DriverStats{});
     for (size_t i = 0; i < stats.size(); ++i) {
-        app_._text({body.x, body.y + (56.0f + 30.0f * static_cast<float>(i)) * k}, stats[i], 20.0 * k, app_._muted,
+        app_._text({body.x, body.y + (56.0f + 30.0f * static_cast<float>(i)) * k}, stats[i], 20.0 * k, app_._look.muted,
                    body.width);
     }
     const int n = rows();
@@ -79,10 +79,10 @@ std::array<std::string, 2> PhoneAppStart::draw(const engine::ui::Rect& body, flo
     for (int i = 0; i < n; ++i) {
         const engine::ui::Rect card{body.x, body.y + (170.0f + 66.0f * static_cast<float>(i)) * k, body.width, 56.0f * k};
         const bool on = i == current;
-        app_._rect(card, on ? app_._card_sel : app_._card);
-        if (on) app_._rect({card.x, card.y, 4.0f * k, card.height}, app_._accent);
+        app_._rect(card, on ? app_._look.card_sel : app_._look.card);
+        if (on) app_._rect({card.x, card.y, 4.0f * k, card.height}, app_._look.accent);
         app_._text({card.x, card.y + (56.0f - 30.0f) * 0.5f * k}, ROWS[static_cast<size_t>(i)], 22.0 * k,
-                   on ? app_._ink : app_._muted, card.width, engine::ui::TextAlign::centre);
+                   on ? app_._look.ink : app_._look.muted, card.width, engine::ui::TextAlign::centre);
     }
     const std::string close = PhoneApp::_hint(PhoneApp::PHONE_ACTION) + " : fermer";
     if (n > 1) return {"Haut / Bas : choisir · Entrée : valider", close};

@@ -306,67 +306,67 @@ std::array<std::string, 2> PhoneCab::draw(const engine::ui::Rect& body, float k)
     };
     if (const CabOrder* r = receipt()) {
         if (r->state == State::PAID) {
-            line("Course terminée", 24, app_._ink, 40);
-            line("−" + Wallet::format(r->charged_cents), 44, app_._accent, 60);
-            line(r->reason_text(), 20, app_._ink, 30);
-            line(r->destination.label, 18, app_._muted, 28);
-            line(PhoneApp::format_distance(r->done_m) + " parcourus", 18, app_._muted, 28);
+            line("Course terminée", 24, app_._look.ink, 40);
+            line("−" + Wallet::format(r->charged_cents), 44, app_._look.accent, 60);
+            line(r->reason_text(), 20, app_._look.ink, 30);
+            line(r->destination.label, 18, app_._look.muted, 28);
+            line(PhoneApp::format_distance(r->done_m) + " parcourus", 18, app_._look.muted, 28);
             if (r->charged_cents < r->price_cents) {
-                line("Prix au prorata (devis " + Wallet::format(r->price_cents) + ")", 17, app_._muted, 26);
+                line("Prix au prorata (devis " + Wallet::format(r->price_cents) + ")", 17, app_._look.muted, 26);
             }
         } else {
-            line("Course annulée", 24, app_._ink, 40);
-            line(r->reason_text(), 20, app_._muted, 32);
+            line("Course annulée", 24, app_._look.ink, 40);
+            line(r->reason_text(), 20, app_._look.muted, 32);
             if (r->charged_cents > 0) {
-                line("Frais d'annulation : " + Wallet::format(r->charged_cents), 20, app_._ink, 32);
+                line("Frais d'annulation : " + Wallet::format(r->charged_cents), 20, app_._look.ink, 32);
             } else {
-                line("Sans frais", 20, app_._muted, 32);
+                line("Sans frais", 20, app_._look.muted, 32);
             }
         }
         return {"Entrée : fermer le reçu", close};
     }
     if (view == "history") {
-        line("Mes trajets", 24, app_._ink, 36);
+        line("Mes trajets", 24, app_._look.ink, 36);
         const int count = available() ? cab_->stats.count : 0;
         const int64_t spent = available() ? cab_->stats.spent_cents : 0;
         line(std::to_string(count) + " course" + (count > 1 ? "s" : "") + " · " + Wallet::format(spent) + " dépensés", 17,
-             app_._muted, 32);
+             app_._look.muted, 32);
         const std::vector<CabTrip> none;
         const std::vector<CabTrip>& trips = available() ? cab_->history : none;
-        if (trips.empty()) line("Aucun trajet pour l'instant", 19, app_._muted, 30);
+        if (trips.empty()) line("Aucun trajet pour l'instant", 19, app_._look.muted, 30);
         for (size_t i = 0; i < trips.size() && i < 7; ++i) {
             const CabTrip& t = trips[i];
-            app_._text({body.x, y}, t.label, 19.0 * k, app_._ink, body.width - 96.0f * k);
-            app_._text({body.x, y}, Wallet::format(t.cents), 19.0 * k, app_._accent, body.width,
+            app_._text({body.x, y}, t.label, 19.0 * k, app_._look.ink, body.width - 96.0f * k);
+            app_._text({body.x, y}, Wallet::format(t.cents), 19.0 * k, app_._look.accent, body.width,
                        engine::ui::TextAlign::right);
             y += 24.0f * k;
             line(PhoneApp::format_distance(t.m) + " · " + PauseMenu::hour_text(std::isfinite(t.hour) ? t.hour : 12.0), 15,
-                 app_._muted, 26);
+                 app_._look.muted, 26);
         }
         return {"Entrée : revenir", close};
     }
     const CabOrder* o = available() ? &cab_->order : nullptr;
     const State s = o ? o->state : State::IDLE;
     const auto trip_block = [&] {
-        line("Destination", 18, app_._muted, 24);
-        line(o->destination.label, 20, app_._ink, 32);
-        line("Prix de la course", 18, app_._muted, 24);
-        line(Wallet::format(o->price_cents), 26, app_._ink, 36);
+        line("Destination", 18, app_._look.muted, 24);
+        line(o->destination.label, 20, app_._look.ink, 32);
+        line("Prix de la course", 18, app_._look.muted, 24);
+        line(Wallet::format(o->price_cents), 26, app_._look.ink, 36);
     };
     const std::string interact = PhoneApp::_hint("interact");
     switch (s) {
         case State::WAITING:
-            line("Ta voiture arrive", 24, app_._ink, 36);
-            line("≈ " + PhoneApp::format_duration(cab_->eta_s()), 44, app_._accent, 56);
-            line("à " + PhoneApp::format_distance(cab_->remaining_m()), 20, app_._muted, 40);
+            line("Ta voiture arrive", 24, app_._look.ink, 36);
+            line("≈ " + PhoneApp::format_duration(cab_->eta_s()), 44, app_._look.accent, 56);
+            line("à " + PhoneApp::format_distance(cab_->remaining_m()), 20, app_._look.muted, 40);
             trip_block();
             if (cancel_armed()) return {"Retour arrière encore : annuler", "gratuit tant qu'elle roule"};
             return {"Retour arrière : annuler la course", close};
         case State::ARRIVED:
-            line("Ta voiture est là", 24, app_._ink, 36);
-            line("Monte à bord", 34, app_._accent, 48);
+            line("Ta voiture est là", 24, app_._look.ink, 36);
+            line("Monte à bord", 34, app_._look.accent, 48);
             line(interact + " près de la voiture · elle attend encore " + std::to_string(wait_step(o->wait_left_s())) + " s",
-                 17, app_._muted, 40);
+                 17, app_._look.muted, 40);
             trip_block();
             if (cancel_armed()) {
                 return {"Retour arrière encore : annuler",
@@ -374,23 +374,23 @@ std::array<std::string, 2> PhoneCab::draw(const engine::ui::Rect& body, float k)
             }
             return {"Retour arrière : annuler la course", close};
         case State::ABOARD:
-            line("En route", 24, app_._ink, 36);
-            line(PhoneApp::format_distance(cab_->remaining_m()), 44, app_._accent, 56);
-            line("restants · ≈ " + PhoneApp::format_duration(cab_->eta_s()), 20, app_._muted, 40);
+            line("En route", 24, app_._look.ink, 36);
+            line(PhoneApp::format_distance(cab_->remaining_m()), 44, app_._look.accent, 56);
+            line("restants · ≈ " + PhoneApp::format_duration(cab_->eta_s()), 20, app_._look.muted, 40);
             trip_block();
             if (o->stop_requested) {
-                line("Arrêt demandé : la voiture se range", 18, app_._muted, 28);
+                line("Arrêt demandé : la voiture se range", 18, app_._look.muted, 28);
                 return {"Prix au prorata du trajet", close};
             }
             {
                 const engine::ui::Rect button{body.x, y, body.width, 52.0f * k};
-                app_._rect(button, app_._card_sel);
-                app_._rect({button.x, button.y, 4.0f * k, button.height}, app_._accent);
-                app_._text({button.x, button.y + 15.0f * k}, "Passer le trajet", 21.0 * k, app_._ink, button.width,
+                app_._rect(button, app_._look.card_sel);
+                app_._rect({button.x, button.y, 4.0f * k, button.height}, app_._look.accent);
+                app_._text({button.x, button.y + 15.0f * k}, "Passer le trajet", 21.0 * k, app_._look.ink, button.width,
                            engine::ui::TextAlign::centre);
             }
             return {"Entrée : passer le trajet (même prix)", interact + " : demander l'arrêt · " + close};
-        default: line("Choisis sur la carte", 24, app_._ink, 36); return {close, ""};
+        default: line("Choisis sur la carte", 24, app_._look.ink, 36); return {close, ""};
     }
 }
 

@@ -412,7 +412,7 @@ engine::Task<void> PhoneDemo::_run() {
     co_await wait_real(1.0);
     const PhonePicture& pic = app->phone_picture();
     int stars = 0;
-    for (size_t s = 0; s + 11 <= pic.tri_colors.size(); s += 11) stars += pic.tri_colors[s] == app->_accent.rgba();
+    for (size_t s = 0; s + 11 <= pic.tri_colors.size(); s += 11) stars += pic.tri_colors[s] == app->_look.accent.rgba();
     const std::string total = Wallet::format(paid.payout_cents + paid.tip_cents, true);
     if (!(app->screen() == PhoneApp::Screen::RECEIPT && has(pic.texts, total) && stars == 5)) {
         co_return fail(engine::format("recu : reçu payé « %s » à cinq étoiles attendu (%d étoiles)", total.c_str(), stars));

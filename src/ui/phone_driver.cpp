@@ -318,21 +318,21 @@ std::array<std::string, 2> PhoneDriver::draw(const Rect& body, float k) {
 }
 
 void PhoneDriver::draw_card(const Ride& offer, const Rect& card, bool selected, float k) {
-    app_._rect(card, selected ? app_._card_sel : app_._card);
-    app_._rect({card.x, card.y, 4.0f * k, card.height}, selected ? app_._accent : CARD_EDGE);
+    app_._rect(card, selected ? app_._look.card_sel : app_._look.card);
+    app_._rect({card.x, card.y, 4.0f * k, card.height}, selected ? app_._look.accent : CARD_EDGE);
     const float x = card.x + 18.0f * k;
     const float inner = card.width - 36.0f * k;
-    app_._text({x, card.y + 12.0f * k}, offer.client_name, 23.0 * k, app_._ink, 0.55 * inner);
-    app_._text({x, card.y + 10.0f * k}, Wallet::format(offer.payout_cents), 26.0 * k, app_._accent, inner,
+    app_._text({x, card.y + 12.0f * k}, offer.client_name, 23.0 * k, app_._look.ink, 0.55 * inner);
+    app_._text({x, card.y + 10.0f * k}, Wallet::format(offer.payout_cents), 26.0 * k, app_._look.accent, inner,
                engine::ui::TextAlign::right);
-    app_._text({x, card.y + 44.0f * k}, "De : " + _label_of(&offer.pickup), 18.0 * k, app_._muted, inner);
-    app_._text({x, card.y + 66.0f * k}, "À : " + _label_of(&offer.dropoff), 18.0 * k, app_._ink, inner);
+    app_._text({x, card.y + 44.0f * k}, "De : " + _label_of(&offer.pickup), 18.0 * k, app_._look.muted, inner);
+    app_._text({x, card.y + 66.0f * k}, "À : " + _label_of(&offer.dropoff), 18.0 * k, app_._look.ink, inner);
     const std::optional<glm::dvec2> me = player_xz();
     const std::string client =
         me ? "Client à " + PhoneApp::format_distance(glm::length(offer.pickup.xz - *me)) : std::string("Client");
     app_._text({x, card.y + 88.0f * k},
                client + " · " + PhoneApp::format_distance(offer.route_m) + " · " + PhoneApp::format_duration(offer.est_s),
-               16.0 * k, app_._muted, inner);
+               16.0 * k, app_._look.muted, inner);
     // The time left to take it, over the time since it was first seen.
     double first = service_now();
     for (const auto& e : seen_) {
@@ -344,7 +344,7 @@ void PhoneDriver::draw_card(const Ride& offer, const Rect& card, bool selected, 
     app_._rect(track, GAUGE_BG);
     if (share > 0.0) {
         app_._rect({track.x, track.y, static_cast<float>(track.width * share), track.height},
-                   share < 0.25 ? PhoneApp::ALERT : app_._accent);
+                   share < 0.25 ? PhoneApp::ALERT : app_._look.accent);
     }
 }
 
@@ -354,7 +354,7 @@ std::array<std::string, 2> PhoneDriver::draw_online(const Rect& body, float k) {
     const bool last = sel >= cards;
     float y = body.y;
     if (count == 0) {
-        app_._text({body.x, body.y + 40.0f * k}, SEARCHING, 20.0 * k, app_._muted, body.width,
+        app_._text({body.x, body.y + 40.0f * k}, SEARCHING, 20.0 * k, app_._look.muted, body.width,
                    engine::ui::TextAlign::centre);
         y = body.y + 110.0f * k;
     } else {
@@ -366,9 +366,9 @@ std::array<std::string, 2> PhoneDriver::draw_online(const Rect& body, float k) {
         }
     }
     const Rect row{body.x, y, body.width, 46.0f * k};
-    app_._rect(row, last ? app_._card_sel : app_._card);
-    if (last) app_._rect({row.x, row.y, 4.0f * k, row.height}, app_._accent);
-    app_._text({row.x, row.y + 12.0f * k}, OFFLINE_ROW, 20.0 * k, last ? app_._ink : app_._muted, row.width,
+    app_._rect(row, last ? app_._look.card_sel : app_._look.card);
+    if (last) app_._rect({row.x, row.y, 4.0f * k, row.height}, app_._look.accent);
+    app_._text({row.x, row.y + 12.0f * k}, OFFLINE_ROW, 20.0 * k, last ? app_._look.ink : app_._look.muted, row.width,
                engine::ui::TextAlign::centre);
     if (last) return {"Entrée : passer hors ligne", close_hint()};
     return {"Haut / Bas : choisir · Entrée : accepter", "Retour arrière : refuser · " + close_hint()};
@@ -381,13 +381,13 @@ std::array<std::string, 2> PhoneDriver::draw_ride(const Ride& ride, const Rect& 
         y += after * k;
     };
     const bool going = to_pickup(ride);
-    line(ride_step(ride), 24, app_._ink, 40);
-    line(going ? "Prise en charge" : "Destination", 18, app_._muted, 24);
-    line(_label_of(going ? &ride.pickup : &ride.dropoff), 20, app_._ink, 36);
-    line(PhoneApp::format_distance(remaining_m()), 44, app_._accent, 54);
-    line("restants", 18, app_._muted, 40);
-    line("Gain de la course", 18, app_._muted, 24);
-    line(Wallet::format(ride.payout_cents), 26, app_._ink, 36);
+    line(ride_step(ride), 24, app_._look.ink, 40);
+    line(going ? "Prise en charge" : "Destination", 18, app_._look.muted, 24);
+    line(_label_of(going ? &ride.pickup : &ride.dropoff), 20, app_._look.ink, 36);
+    line(PhoneApp::format_distance(remaining_m()), 44, app_._look.accent, 54);
+    line("restants", 18, app_._look.muted, 40);
+    line("Gain de la course", 18, app_._look.muted, 24);
+    line(Wallet::format(ride.payout_cents), 26, app_._look.ink, 36);
     if (cancel_armed()) {
         return {"Retour arrière encore : annuler", going ? "gratuit avant la prise en charge" : "client à bord : rien payé"};
     }
@@ -401,23 +401,23 @@ std::array<std::string, 2> PhoneDriver::draw_receipt(const Ride& ride, const Rec
         y += after * k;
     };
     if (ride.state == State::PAID) {
-        line("Course terminée", 24, app_._ink, 40);
-        line(Wallet::format(ride.payout_cents + ride.tip_cents, true), 44, app_._accent, 58);
-        if (ride.tip_cents > 0) line("dont pourboire " + Wallet::format(ride.tip_cents), 18, app_._muted, 30);
+        line("Course terminée", 24, app_._look.ink, 40);
+        line(Wallet::format(ride.payout_cents + ride.tip_cents, true), 44, app_._look.accent, 58);
+        if (ride.tip_cents > 0) line("dont pourboire " + Wallet::format(ride.tip_cents), 18, app_._look.muted, 30);
         if (PhonePicture* pic = app_._target()) {
             const float r = 15.0f * k;
             for (int i = 0; i < 5; ++i) {
-                const Color c = i < ride.rating ? app_._accent : Color{1.0f, 1.0f, 1.0f, 0.18f};
+                const Color c = i < ride.rating ? app_._look.accent : Color{1.0f, 1.0f, 1.0f, 0.18f};
                 star(pic->tri_points, pic->tri_colors, pic->tri_indices,
                      {body.x + r + 36.0f * k * static_cast<float>(i), y + r}, r, c);
             }
         }
         y += 46.0f * k;
-        for (size_t i = 0; i < ride.notes.size() && i < 4; ++i) line(ride.notes[i], 17, app_._muted, 26);
+        for (size_t i = 0; i < ride.notes.size() && i < 4; ++i) line(ride.notes[i], 17, app_._look.muted, 26);
     } else {
-        line(ride.state == State::CANCELLED ? "Course annulée" : "Course interrompue", 24, app_._ink, 40);
-        line(reason_text(ride.fail_reason), 20, app_._muted, 32);
-        line("Aucun gain", 20, app_._muted, 32);
+        line(ride.state == State::CANCELLED ? "Course annulée" : "Course interrompue", 24, app_._look.ink, 40);
+        line(reason_text(ride.fail_reason), 20, app_._look.muted, 32);
+        line("Aucun gain", 20, app_._look.muted, 32);
     }
     return {"Entrée : fermer le reçu", close_hint()};
 }

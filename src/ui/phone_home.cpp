@@ -97,13 +97,7 @@ bool PhoneHome::death_screen_shown() const {
 void PhoneHome::load_theme() {
     if (theme_loaded_) return;
     theme_loaded_ = true;
-    const auto& theme = MenuTheme::theme();
-    ink_ = MenuTheme::title_label();
-    muted_ = MenuTheme::muted_label();
-    accent_ = theme->color("SectionLabel", "Label", "font_color", accent_);
-    if (const engine::ui::StyleBox* b = theme->style_box("MenuPanel", "PanelContainer", "panel")) panel_ = b->bg;
-    if (const engine::ui::StyleBox* b = theme->style_box("CardButton", "Button", "normal")) card_ = b->bg;
-    if (const engine::ui::StyleBox* b = theme->style_box("CardButton", "Button", "hover")) card_sel_ = b->bg;
+    look_ = MenuTheme::phone_look();
 }
 
 // --- the table
@@ -298,9 +292,9 @@ void PhoneHome::compose_into(PhonePicture& out, glm::vec2 s) {
     out.box = {PhoneApp::BODY, static_cast<int>(std::lround(26.0f * k)), PhoneApp::RIM,
                std::max(1, static_cast<int>(std::lround(2.0f * k)))};
     const Rect scr{10.0f * k, 34.0f * k, s.x - 20.0f * k, s.y - 50.0f * k};
-    out.rects.push_back({scr, panel_});
-    out.rects.push_back({{scr.x, scr.y, scr.width, 3.0f * k}, accent_});
-    text(out, {scr.x + 16.0f * k, scr.y + 14.0f * k}, TITLE, 30.0f * k, ink_);
+    out.rects.push_back({scr, look_.panel});
+    out.rects.push_back({{scr.x, scr.y, scr.width, 3.0f * k}, look_.accent});
+    text(out, {scr.x + 16.0f * k, scr.y + 14.0f * k}, TITLE, 30.0f * k, look_.ink);
 
     const engine::ui::Font& font = MenuTheme::font();
     const Rect phone = phone_rect();
@@ -310,13 +304,13 @@ void PhoneHome::compose_into(PhonePicture& out, glm::vec2 s) {
         t.x -= phone.x;
         t.y -= phone.y;
         const bool chosen = i == selected;
-        out.rects.push_back({t, chosen ? card_sel_ : card_});
+        out.rects.push_back({t, chosen ? look_.card_sel : look_.card});
         if (chosen) {
             const float w = std::max(2.0f * k, 1.0f);
-            out.rects.push_back({{t.x, t.y, t.width, w}, accent_});
-            out.rects.push_back({{t.x, t.y + t.height - w, t.width, w}, accent_});
-            out.rects.push_back({{t.x, t.y, w, t.height}, accent_});
-            out.rects.push_back({{t.x + t.width - w, t.y, w, t.height}, accent_});
+            out.rects.push_back({{t.x, t.y, t.width, w}, look_.accent});
+            out.rects.push_back({{t.x, t.y + t.height - w, t.width, w}, look_.accent});
+            out.rects.push_back({{t.x, t.y, w, t.height}, look_.accent});
+            out.rects.push_back({{t.x + t.width - w, t.y, w, t.height}, look_.accent});
         }
         const float icon = 76.0f * k;
         const Rect icon_rect{t.x + (t.width - icon) / 2.0f, t.y + 18.0f * k, icon, icon};
@@ -324,7 +318,7 @@ void PhoneHome::compose_into(PhonePicture& out, glm::vec2 s) {
         text(out, {icon_rect.x, icon_rect.y + 14.0f * k}, entry.lettre, 40.0f * k, LETTER, icon,
              engine::ui::TextAlign::centre);
         const bool bright = chosen || PhoneApps::active_of(entry);
-        text(out, {t.x, t.y + 104.0f * k}, entry.nom, 20.0f * k, bright ? ink_ : muted_, t.width,
+        text(out, {t.x, t.y + 104.0f * k}, entry.nom, 20.0f * k, bright ? look_.ink : look_.muted, t.width,
              engine::ui::TextAlign::centre);
         const std::string badge = PhoneApps::badge_of(entry);
         if (badge.empty()) continue;
@@ -339,9 +333,9 @@ void PhoneHome::compose_into(PhonePicture& out, glm::vec2 s) {
     const float left = scr.x + 16.0f * k;
     const float width = scr.width - 32.0f * k;
     const float footer = scr.y + scr.height - 50.0f * k;
-    if (!notice.empty()) text(out, {left, footer - 30.0f * k}, notice, 17.0f * k, accent_, width);
-    text(out, {left, footer}, HINT, 16.0f * k, muted_, width);
-    text(out, {left, footer + 22.0f * k}, PauseMenu::key_name(PhoneApp::PHONE_ACTION) + " : fermer", 16.0f * k, muted_,
+    if (!notice.empty()) text(out, {left, footer - 30.0f * k}, notice, 17.0f * k, look_.accent, width);
+    text(out, {left, footer}, HINT, 16.0f * k, look_.muted, width);
+    text(out, {left, footer + 22.0f * k}, PauseMenu::key_name(PhoneApp::PHONE_ACTION) + " : fermer", 16.0f * k, look_.muted,
          width);
     out.calls = out.estimate_calls();
 }

@@ -22,6 +22,7 @@
 #include "engine/scene2d/canvas_item.h"
 #include "src/ui/contracts/phone_app_contract.h"
 #include "src/ui/phone_apps.h"
+#include "src/ui/phone_menu_theme.h"
 #include "src/ui/phone_picture.h"
 
 namespace game {
@@ -105,12 +106,7 @@ private:
     PhonePicture scratch_;
     int redraws_ = 0;
     int input_handler_ = 0;
-    engine::ui::Color ink_{0.96f, 0.96f, 0.94f, 1.0f};
-    engine::ui::Color muted_{0.68f, 0.70f, 0.72f, 1.0f};
-    engine::ui::Color accent_{0.95f, 0.76f, 0.31f, 1.0f};
-    engine::ui::Color panel_{0.063f, 0.078f, 0.094f, 0.72f};
-    engine::ui::Color card_{0.12f, 0.145f, 0.17f, 0.94f};
-    engine::ui::Color card_sel_{0.165f, 0.196f, 0.227f, 0.96f};
+    MenuTheme::PhoneLook look_;
 };
 
 }  // namespace game

@@ -21,4 +21,16 @@ engine::ui::Color MenuTheme::muted_label() {
     return theme()->color("MutedLabel", "Label", "font_color", {0.68f, 0.70f, 0.72f, 1.0f});
 }
 
+MenuTheme::PhoneLook MenuTheme::phone_look() {
+    PhoneLook l;
+    const auto& t = theme();
+    l.ink = title_label();
+    l.muted = muted_label();
+    l.accent = t->color("SectionLabel", "Label", "font_color", l.accent);
+    if (const engine::ui::StyleBox* b = t->style_box("MenuPanel", "PanelContainer", "panel")) l.panel = b->bg;
+    if (const engine::ui::StyleBox* b = t->style_box("CardButton", "Button", "normal")) l.card = b->bg;
+    if (const engine::ui::StyleBox* b = t->style_box("CardButton", "Button", "hover")) l.card_sel = b->bg;
+    return l;
+}
+
 }  // namespace game

@@ -146,12 +146,12 @@ TEST(PhoneAppTest, TheCardColoursAreUsedByTheChoosableRowsAlone) {
     // Without a cab service the start screen has its one row, chosen.
     int selected = 0, cards = 0;
     for (const PhonePicture::FilledRect& r : phone.rects) {
-        selected += r.color.rgba() == app._card_sel.rgba();
-        cards += r.color.rgba() == app._card.rgba();
+        selected += r.color.rgba() == app._look.card_sel.rgba();
+        cards += r.color.rgba() == app._look.card.rgba();
     }
     EXPECT_EQ(selected, 1);
     EXPECT_EQ(cards, 0);
-    EXPECT_NE(app._card.rgba(), app._card_sel.rgba());
+    EXPECT_NE(app._look.card.rgba(), app._look.card_sel.rgba());
 }
 
 class PhoneAppInTree : public ::testing::Test {

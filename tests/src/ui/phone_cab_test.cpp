@@ -114,8 +114,8 @@ TEST_F(PhoneCabTest, TheStartScreenOffersTheCabOnFootAndOnlyTheDriverRowWithout)
     // The chosen row alone is in the selected card colour, the others in the card colour.
     int selected = 0, cards = 0;
     for (const PhonePicture::FilledRect& r : app->_compose_phone({400, 644}).rects) {
-        selected += r.color.rgba() == app->_card_sel.rgba();
-        cards += r.color.rgba() == app->_card.rgba();
+        selected += r.color.rgba() == app->_look.card_sel.rgba();
+        cards += r.color.rgba() == app->_look.card.rgba();
     }
     EXPECT_EQ(selected, 1);
     EXPECT_EQ(cards, 2);

@@ -289,9 +289,9 @@ TEST_F(PhoneDriverInTree, APaidRideRatedFourShowsFourAccentStarsAndTheNoteOnTheB
     ASSERT_EQ(pic.tri_points.size(), 5u * 11u) << "five stars of a centre and ten points";
     ASSERT_EQ(pic.tri_indices.size(), 5u * 10u * 3u);
     int accent = 0;
-    for (size_t star = 0; star < 5; ++star) accent += pic.tri_colors[star * 11] == app->_accent.rgba();
+    for (size_t star = 0; star < 5; ++star) accent += pic.tri_colors[star * 11] == app->_look.accent.rgba();
     EXPECT_EQ(accent, 4);
-    EXPECT_NE(pic.tri_colors[4 * 11], app->_accent.rgba()) << "the fifth is the pale one";
+    EXPECT_NE(pic.tri_colors[4 * 11], app->_look.accent.rgba()) << "the fifth is the pale one";
     // A star's points alternate between the radius and 0.45 of it, the first straight up.
     const glm::vec2 c = pic.tri_points[0];
     EXPECT_NEAR(c.y - pic.tri_points[1].y, 15.0f, 1e-3f);
