@@ -22,9 +22,11 @@ struct Resolved {
     std::optional<fs::path> user;
 };
 
+// Never destroyed: worker tasks still running while the process exits may resolve a path after
+// the statics made later than the worker pool are gone.
 Resolved& resolved() {
-    static Resolved r;
-    return r;
+    static Resolved* const r = new Resolved;
+    return *r;
 }
 
 std::optional<std::string> non_empty(std::optional<std::string> value) {

@@ -27,6 +27,9 @@ protected:
         GroundMaterials::clear();
     }
     void TearDown() override {
+        // A texture read still running would outlive the renderer and the test's folders.
+        engine::jobs::WorkerPool::shared().wait_idle();
+        (void)engine::jobs::run_main_thread_queue();
         GroundMaterials::clear();
         NullRendererTest::TearDown();
     }
