@@ -46,6 +46,9 @@ int TrafficStepAside::run(TrafficSim& sim, std::span<DodgingPedestrian* const> n
     waiting.clear();
     // Grown once for the whole fleet: a jam longer than any before allocates nothing.
     waiting.reserve(static_cast<size_t>(std::max(sim.fleet(), static_cast<int>(sim.cars().size()))));
+    // So is the pedestrian grid, at every run, before a first car waits: the first jam meeting
+    // standing pedestrians is no time to grow it.
+    sc.cells.reserve(npcs.size());
     for (const int slot : sim.cars()) {
         const TrafficCar& car = sim.slot(slot);
         if (car.pose_valid && car.v < TrafficSim::STOPPED && car.stuck >= ASK_AFTER) waiting.push_back(&car);
