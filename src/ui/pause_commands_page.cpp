@@ -6,6 +6,7 @@
 #include "engine/ui/label.h"
 #include "src/profiles/content_policy.h"
 #include "src/services/settings_manager.h"
+#include "src/ui/key_capsule_view.h"
 #include "src/ui/pause_menu.h"
 
 namespace game {
@@ -56,8 +57,14 @@ void PauseCommandsPage::refresh() {
         title->set_theme_type_variation("SectionLabel");
         grid_->emplace_child<ui::Control>("Vide")->set_mouse_filter(ui::MouseFilter::ignore);
         for (const Line& line : section.lines) {
-            auto* keys = grid_->emplace_child<ui::Label>(line.keys, "Touches");
-            if (line.glyphs.empty()) keys->set_theme_type_variation("MutedLabel");
+            if (line.glyphs.empty()) {
+                grid_->emplace_child<ui::Label>(std::string(KeyHelpTable::UNASSIGNED), "Touches")
+                    ->set_theme_type_variation("MutedLabel");
+            } else {
+                KeyCapsuleView* keys = grid_->add(KeyCapsuleView::make(line.glyphs, "", true));
+                keys->set_h_size_flags(ui::SIZE_SHRINK_BEGIN);
+                keys->set_v_size_flags(ui::SIZE_SHRINK_CENTER);
+            }
             auto* label = grid_->emplace_child<ui::Label>(line.label, "Libelle");
             label->set_wrap(true);
             label->set_h_size_flags(ui::SIZE_EXPAND_FILL);

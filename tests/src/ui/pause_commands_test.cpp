@@ -15,6 +15,7 @@
 #include "src/profiles/content_policy.h"
 #include "src/services/project_actions.h"
 #include "src/services/settings_manager.h"
+#include "src/ui/key_capsule_view.h"
 #include "src/ui/pause_menu.h"
 #include "tests/src/profiles/profiles_fixture.h"
 
@@ -135,14 +136,19 @@ TEST_F(PauseCommands, ThePageShowsARemappedKeyAndTheTestEntriesAtTheNextRefresh)
         std::vector<std::string> out;
         ui::GridContainer* grid = menu->commands_page().grid();
         for (size_t i = 0; i < grid->child_count(); ++i) {
+            // Key faces read "[keys]", text cells their text.
             if (auto* l = dynamic_cast<ui::Label*>(grid->child(i))) out.push_back(l->text());
+            if (auto* v = dynamic_cast<KeyCapsuleView*>(grid->child(i))) {
+                EXPECT_TRUE(v->bare());
+                out.push_back("[" + v->keys_text() + "]");
+            }
         }
         return out;
     };
     const std::vector<std::string> first = cells();
     ASSERT_GE(first.size(), 3U);
     EXPECT_EQ(first[0], "À pied");
-    EXPECT_EQ(first[1], "Espace");
+    EXPECT_EQ(first[1], "[Espace]");
     EXPECT_EQ(first[2], "Sauter");
     EXPECT_NE(std::find(first.begin(), first.end(), "non attribuée"), first.end());
     EXPECT_EQ(std::find(first.begin(), first.end(), "essais"), first.end());
@@ -150,9 +156,10 @@ TEST_F(PauseCommands, ThePageShowsARemappedKeyAndTheTestEntriesAtTheNextRefresh)
     settings->remap_action("jump", engine::input::InputEvent::key('j', engine::input::scancode_of_char('j'), true));
     settings->set_test_mode(true);
     const std::vector<std::string> after = cells();
-    EXPECT_EQ(after[1], "J");
+    EXPECT_EQ(after[1], "[J]");
     EXPECT_NE(std::find(after.begin(), after.end(), "essais"), after.end());
     EXPECT_EQ(after[after.size() - 13], "Manette");
+    EXPECT_EQ(after[after.size() - 12], "[Start]");
 }
 
 TEST_F(PauseCommands, TheShippedTableListsEveryContextOnThePage) {
