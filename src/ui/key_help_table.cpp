@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/utf8.h"
 #include "engine/input/input.h"
@@ -179,13 +180,13 @@ const Json& KeyHelpTable::load_table(const std::filesystem::path& path) {
     if (c.loaded && c.path == path) return c.table;
     const std::optional<std::string> bytes = engine::io::read_file(path);
     if (!bytes) {
-        engine::log::warning("KeyHelpTable : table absente (%s)", path.string().c_str());
+        engine::log::warning("KeyHelpTable", engine::format("table absente (%s)", path.string().c_str()));
         return empty_table();
     }
     const engine::io::JsonParse parsed = engine::io::try_parse_json(*bytes);
     Json table = parsed.value ? normalise(*parsed.value) : Json::object();
     if (!table.contains("contextes")) {
-        engine::log::warning("KeyHelpTable : table illisible (%s)", path.string().c_str());
+        engine::log::warning("KeyHelpTable", engine::format("table illisible (%s)", path.string().c_str()));
         return empty_table();
     }
     c.path = path;

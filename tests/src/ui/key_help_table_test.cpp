@@ -93,11 +93,13 @@ TEST_F(KeyHelpTableTest, AMissingOrBrokenFileWarnsAndIsLookedForAgainNextTime) {
     const auto path = dir / "aide.json";
     EXPECT_TRUE(KeyHelpTable::load_table(path).empty());
     ASSERT_EQ(warnings.size(), 1U);
-    EXPECT_NE(warnings[0].find("KeyHelpTable : table absente ("), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("KeyHelpTable : table absente (" + path.string() + ")"), std::string::npos)
+        << warnings[0];
     write("aide.json", "{\"contextes\": [");
     EXPECT_TRUE(KeyHelpTable::load_table(path).empty());
     ASSERT_EQ(warnings.size(), 2U);
-    EXPECT_NE(warnings[1].find("KeyHelpTable : table illisible ("), std::string::npos) << warnings[1];
+    EXPECT_NE(warnings[1].find("KeyHelpTable : table illisible (" + path.string() + ")"), std::string::npos)
+        << warnings[1];
     write("aide.json", R"({"autre": 1})");
     EXPECT_TRUE(KeyHelpTable::load_table(path).empty());
     EXPECT_EQ(warnings.size(), 3U);
