@@ -81,6 +81,7 @@
 #include "src/ui/clock_hud.h"
 #include "src/ui/death_screen.h"
 #include "src/ui/debug_hud.h"
+#include "src/ui/key_help_bar.h"
 #include "src/ui/place_label.h"
 #include "src/ui/loading_screen.h"
 #include "src/ui/minimap.h"
@@ -230,6 +231,7 @@ std::unique_ptr<engine::Node> build_main_scene() {
     // The money panel, then the clock that shows exactly while it does.
     main->emplace_child<WalletHud>();
     main->emplace_child<MissionHud>();
+    main->emplace_child<KeyHelpBar>();
     main->emplace_child<ClockHud>();
     main->emplace_child<Speedometer>();
     main->emplace_child<DebugHud>();

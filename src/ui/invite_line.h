@@ -19,14 +19,11 @@ class InviteLine {
 public:
     static constexpr int64_t HOLD_MS = 500;
 
-    // True when `text` is not empty, no capsule ends with ": " and its short form, and the text
-    // has not changed for HOLD_MS (ms on the caller's clock; a new text restarts the wait).
+    // True when `text` is not empty, no capsule ends with ": " and the key-help table's short
+    // form of it (KeyHelpTable::short_invite), and the text has not changed for HOLD_MS (ms on the caller's clock; a new text restarts the wait).
     bool shown(std::string_view text, std::span<const std::string> capsules, int64_t now_ms);
     // The capsule texts of the key-help bar while it is visible, else none.
     [[nodiscard]] static std::vector<std::string> capsules(const engine::SceneTree& tree);
-    // What the bar would carry of an invite: its label without the key ("Parler à Léa" of
-    // "E : Parler à Léa"), the whole text when it names no key.
-    [[nodiscard]] static std::string_view short_form(std::string_view text);
 
 private:
     std::string text_;

@@ -7,6 +7,7 @@
 #include "src/profiles/content_policy.h"
 #include "src/services/key_bindings.h"
 #include "src/services/settings_manager.h"
+#include "src/ui/mobile_layer.h"
 #include "src/ui/pause_menu.h"
 
 namespace game {
@@ -36,7 +37,7 @@ void PauseKeyboardRows::build(PauseMenu& menu, ui::BoxContainer& body, bool hand
     menu_ = &menu;
     keys_.clear();
     rows_.clear();
-    shown_ = !handheld;
+    shown_ = MobileLayer::keyboard_options(handheld);
     if (!shown_) return;
     menu._section(&body, "Clavier");
     auto layout = menu._segmented(Json::array({Json::array({"AZERTY", "azerty"}), Json::array({"QWERTY", "qwerty"})}),

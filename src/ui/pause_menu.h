@@ -31,6 +31,7 @@
 #include "engine/ui/ui_layer.h"
 #include "src/ui/contracts/pause_menu_calls.h"
 #include "src/ui/contracts/teleport_menu.h"
+#include "src/ui/mobile_layer.h"
 #include "src/ui/pause_commands_page.h"
 #include "src/ui/pause_game_page.h"
 #include "src/ui/pause_keyboard_rows.h"
@@ -123,6 +124,7 @@ public:
     [[nodiscard]] engine::ui::Control* option(std::string_view name) const;
     [[nodiscard]] PauseKeyboardRows& keyboard_rows() { return keyboard_rows_; }
     [[nodiscard]] PausePointerRows& pointer_rows() { return pointer_rows_; }
+    [[nodiscard]] TouchOptionRows& touch_rows() { return *touch_rows_; }
     // Whether the keyboard rows are left out; read at the build (tests set it before).
     void set_handheld(bool handheld) { handheld_ = handheld; }
 
@@ -241,6 +243,7 @@ private:
     PausePlacesPage places_page_;
     PauseKeyboardRows keyboard_rows_;
     PausePointerRows pointer_rows_;
+    std::unique_ptr<TouchOptionRows> touch_rows_ = MobileLayer::option_rows();
     PauseTestPage test_page_;
     PauseCommandsPage commands_page_;
     bool handheld_;

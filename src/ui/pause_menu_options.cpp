@@ -88,6 +88,7 @@ T* as(ui::Control* c) {
 void PauseMenu::build_options(ui::BoxContainer& body) {
     keyboard_rows_.build(*this, body, handheld_);
     pointer_rows_.build(*this, body);
+    touch_rows_->build(*this, body);
     auto note = [&](std::string name, std::string_view text) {
         auto l = _label(std::string(text), "MutedLabel");
         l->set_wrap(true);
@@ -213,6 +214,7 @@ void PauseMenu::_refresh_options() {
     if (!root_) return;
     keyboard_rows_.refresh();
     pointer_rows_.refresh();
+    touch_rows_->refresh();
     const SettingsManager* s = SettingsManager::instance();
     if (!s) return;
     as<ui::Slider>(option("volume"))->set_value_no_signal(s->master_volume * 100.0);

@@ -11,6 +11,7 @@
 #include "src/profiles/wallet.h"
 #include "src/rides/cab_places.h"
 #include "src/ui/city_map.h"
+#include "src/ui/contracts/key_help_view.h"
 #include "src/ui/pause_menu.h"
 #include "src/ui/phone_app.h"
 
@@ -258,12 +259,21 @@ void PhoneCab::back() {
     }
 }
 
-void PhoneCab::on_order_changed(const CabOrder& /*order*/) {
+void PhoneCab::on_order_changed(const CabOrder& order) {
     cancel_until_ = 0.0;
+    if (engine::SceneTree* tree = app_.tree()) {
+        // While the player waits for the car or walks to it, the key help names the cab's keys.
+        if (order.active() && order.state != State::ABOARD) {
+            KeyHelpContexts::push(*tree, KEY_HELP_CONTEXT);
+        } else {
+            KeyHelpContexts::pop(*tree, KEY_HELP_CONTEXT);
+        }
+    }
     app_._refresh();
 }
 
 void PhoneCab::on_order_finished(const CabOrder& order) {
+    if (engine::SceneTree* tree = app_.tree()) KeyHelpContexts::pop(*tree, KEY_HELP_CONTEXT);
     receipt_ = order;
     receipt_until_ = now() + RECEIPT_S * 1000.0;
     cancel_until_ = 0.0;

@@ -20,6 +20,7 @@
 #include "src/profiles/save_game.h"
 #include "src/socle/affiches.h"
 #include "src/ui/loading_posters.h"
+#include "src/ui/pad_keyboard.h"
 #include "src/ui/phone_menu_theme.h"
 
 namespace game {
@@ -193,6 +194,8 @@ void ProfileScreen::build() {
     code_->text_submitted.connect(this, [this](const std::string&) { _on_ok(); });
     confirm_->text_submitted.connect(this, [this](const std::string&) { _on_ok(); });
 
+    pad_keyboard_ = column->emplace_child<PadKeyboard>();
+
     error_ = column->emplace_child<ui::Label>("", "Erreur");
     error_->set_theme_type_variation("ErrorLabel");
     error_->set_wrap(true);
@@ -227,6 +230,7 @@ void ProfileScreen::close() {
     if (!is_open_) return;
     is_open_ = false;
     active_ = false;
+    if (pad_keyboard_) pad_keyboard_->close(false);
     set_visible(false);
     ui::VirtualKeyboard::dismiss();
     if (tree()) tree()->set_pause(false);
@@ -241,6 +245,7 @@ bool ProfileScreen::has_profiles() const {
 
 void ProfileScreen::set_mode(Mode mode) {
     mode_ = mode;
+    pad_keyboard_->close(false);
     set_error("");
     list_->set_visible(mode == Mode::list);
     form_->set_visible(mode == Mode::creation);
@@ -418,7 +423,19 @@ void ProfileScreen::cancel() {
 
 bool ProfileScreen::screen_input(const InputEvent& e) {
     if (!is_open_) return false;
+    // The pad's A on a focused text field types into it with the on-screen keyboard.
+    if (e.kind == engine::input::EventKind::joy_button && e.pressed && e.joy_button == engine::input::JoyButton::a) {
+        auto* field = dynamic_cast<ui::LineEdit*>(ui::Focus::owner());
+        if (field && (field == name_ || field == code_ || field == confirm_)) {
+            pad_keyboard_->open_for(field);
+            return true;
+        }
+    }
     if (!Input::map().event_is_action_pressed(e, "ui_cancel")) return false;
+    if (pad_keyboard_->is_open()) {
+        pad_keyboard_->close(true);
+        return true;
+    }
     if ((mode_ == Mode::creation && has_profiles()) || mode_ == Mode::code) {
         show_list();
     } else {

@@ -33,6 +33,8 @@ class PanelContainer;
 
 namespace game {
 
+class PadKeyboard;
+
 class ProfileScreen : public engine::ui::UiLayer {
 public:
     static constexpr const char* NODE_NAME = "ProfileScreen";
@@ -91,6 +93,8 @@ public:
     [[nodiscard]] engine::ui::Button* ok_button() const { return ok_; }
     [[nodiscard]] engine::ui::Button* back_button() const { return back_; }
     [[nodiscard]] engine::ui::LineEdit* name_field() const { return name_; }
+    // The pad's on-screen keyboard (null before the first opening).
+    [[nodiscard]] PadKeyboard* pad_keyboard() const { return pad_keyboard_; }
     [[nodiscard]] engine::ui::LineEdit* code_field() const { return code_; }
     [[nodiscard]] engine::ui::LineEdit* confirm_field() const { return confirm_; }
     [[nodiscard]] engine::ui::Control* code_box() const { return code_box_; }
@@ -139,6 +143,7 @@ private:
     engine::ui::FlowContainer* list_ = nullptr;
     engine::ui::BoxContainer* form_ = nullptr;
     engine::ui::LineEdit* name_ = nullptr;
+    PadKeyboard* pad_keyboard_ = nullptr;
     engine::ui::BoxContainer* code_box_ = nullptr;
     engine::ui::Label* code_label_ = nullptr;
     engine::ui::LineEdit* code_ = nullptr;

@@ -103,7 +103,7 @@ void BM_PauseMenuCommandsRebuild(benchmark::State& state) {
     engine::SceneTree tree;
     auto* menu = tree.root()->emplace_child<PauseMenu>();
     menu->open("aide");
-    menu->commands_page().set_table(PauseCommandsPage::load_table(BRUMALINE_BENCH_DATA_DIR "/aide_touches.json"));
+    menu->commands_page().set_table(KeyHelpTable::load_table(BRUMALINE_BENCH_DATA_DIR "/aide_touches.json"));
     for (auto _ : state) menu->_refresh_help();
     state.counters["cells"] = static_cast<double>(menu->commands_page().grid()->child_count());
 }

@@ -53,8 +53,13 @@ TEST(InviteLine, AnInviteTheBarAlreadyCarriesIsNotShown) {
         ASSERT_FALSE(line.shown("E : Parler à Léa", c.capsules, 0));
         EXPECT_EQ(line.shown("E : Parler à Léa", c.capsules, 1000), c.shown) << (c.capsules.empty() ? "" : c.capsules.back());
     }
-    EXPECT_EQ(InviteLine::short_form("E : Parler à Léa"), "Parler à Léa");
-    EXPECT_EQ(InviteLine::short_form("Monter"), "Monter");
+    // The bar carries the invite's short form: capitalised, a long parenthesis cut.
+    InviteLine lower;
+    const std::vector<std::string> bar{"E : Parler à Léa", "E : Monter (ligne 2 → Gare…)"};
+    ASSERT_FALSE(lower.shown("e : parler à Léa", bar, 0));
+    EXPECT_FALSE(lower.shown("e : parler à Léa", bar, 1000));
+    ASSERT_FALSE(lower.shown("E : monter (ligne 2 → Gare maritime)", bar, 1000));
+    EXPECT_FALSE(lower.shown("E : monter (ligne 2 → Gare maritime)", bar, 2000));
 }
 
 class FakeBar : public engine::Node, public KeyHelpView {

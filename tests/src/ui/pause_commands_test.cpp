@@ -15,6 +15,7 @@
 #include "src/profiles/content_policy.h"
 #include "src/services/project_actions.h"
 #include "src/services/settings_manager.h"
+#include "src/ui/key_capsule_view.h"
 #include "src/ui/pause_menu.h"
 #include "tests/src/profiles/profiles_fixture.h"
 
@@ -58,7 +59,7 @@ protected:
         PauseMenu::ensure_input_actions();
         ASSERT_TRUE(engine::input::Input::map().add_action("essai_sans_touche"));
         settings = std::make_unique<SettingsManager>();
-        table = *engine::io::try_parse_json(TABLE).value;
+        table = KeyHelpTable::normalise(*engine::io::try_parse_json(TABLE).value);
     }
     void TearDown() override {
         tree.reset();
@@ -95,17 +96,30 @@ TEST_F(PauseCommands, SectionsFollowTheAudienceAndTheTestModeThenTheGamepad) {
 
 TEST_F(PauseCommands, KeysAreTheBoundOnesAndAnEntryWithoutKeyIsUnassigned) {
     const std::vector<Section> sections = PauseCommandsPage::entries(table, "enfant", false);
-    const std::vector<Line>& walking = sections.front().lines;
-    EXPECT_EQ(walking[0], (Line{"Espace", "Sauter"}));
-    EXPECT_EQ(walking[1], (Line{"Maj", "Courir (maintenir)"}));
-    EXPECT_EQ(walking[2], (Line{"Espace", "Pour les petits"}));
-    EXPECT_EQ(walking[3], (Line{"Souris", "Regarder"}));
-    EXPECT_EQ(walking[4], (Line{"", "Sans touche"}));
+    struct Expect {
+        const char* keys;
+        const char* label;
+    };
+    const Expect walking[] = {{"Espace", "Sauter"},
+                              {"Maj", "Courir (maintenir)"},
+                              {"Espace", "Pour les petits"},
+                              {"Souris", "Regarder"},
+                              {"non attribuée", "Sans touche"}};
+    ASSERT_EQ(sections.front().lines.size(), std::size(walking));
+    for (size_t i = 0; i < std::size(walking); ++i) {
+        EXPECT_EQ(sections.front().lines[i].keys, walking[i].keys) << i;
+        EXPECT_EQ(sections.front().lines[i].label, walking[i].label) << i;
+    }
+    // The entry without a key has no face to draw; the mouse gesture is a mouse face.
+    EXPECT_TRUE(sections.front().lines[4].glyphs.empty());
+    EXPECT_EQ(sections.front().lines[3].glyphs, (std::vector<KeyGlyph>{{"mouse", "Souris", "bouger"}}));
     const Section& pad = sections.back();
     EXPECT_EQ(pad.title, "Manette");
     ASSERT_EQ(pad.lines.size(), 6U);
-    EXPECT_EQ(pad.lines.front(), (Line{"Start", "Menu"}));
-    EXPECT_EQ(pad.lines.back(), (Line{"Croix droite", "Phares"}));
+    EXPECT_EQ(pad.lines.front().label, "Menu");
+    EXPECT_EQ(pad.lines.front().glyphs, (std::vector<KeyGlyph>{{"pad", "Start", ""}}));
+    EXPECT_EQ(pad.lines.back().keys, "Croix droite");
+    EXPECT_EQ(pad.lines.back().label, "Phares");
     // No table: only the gamepad.
     EXPECT_EQ(titles(PauseCommandsPage::entries(Json::object(), "enfant", false)), std::vector<std::string>{"Manette"});
 }
@@ -122,14 +136,19 @@ TEST_F(PauseCommands, ThePageShowsARemappedKeyAndTheTestEntriesAtTheNextRefresh)
         std::vector<std::string> out;
         ui::GridContainer* grid = menu->commands_page().grid();
         for (size_t i = 0; i < grid->child_count(); ++i) {
+            // Key faces read "[keys]", text cells their text.
             if (auto* l = dynamic_cast<ui::Label*>(grid->child(i))) out.push_back(l->text());
+            if (auto* v = dynamic_cast<KeyCapsuleView*>(grid->child(i))) {
+                EXPECT_TRUE(v->bare());
+                out.push_back("[" + v->keys_text() + "]");
+            }
         }
         return out;
     };
     const std::vector<std::string> first = cells();
     ASSERT_GE(first.size(), 3U);
     EXPECT_EQ(first[0], "À pied");
-    EXPECT_EQ(first[1], "Espace");
+    EXPECT_EQ(first[1], "[Espace]");
     EXPECT_EQ(first[2], "Sauter");
     EXPECT_NE(std::find(first.begin(), first.end(), "non attribuée"), first.end());
     EXPECT_EQ(std::find(first.begin(), first.end(), "essais"), first.end());
@@ -137,18 +156,20 @@ TEST_F(PauseCommands, ThePageShowsARemappedKeyAndTheTestEntriesAtTheNextRefresh)
     settings->remap_action("jump", engine::input::InputEvent::key('j', engine::input::scancode_of_char('j'), true));
     settings->set_test_mode(true);
     const std::vector<std::string> after = cells();
-    EXPECT_EQ(after[1], "J");
+    EXPECT_EQ(after[1], "[J]");
     EXPECT_NE(std::find(after.begin(), after.end(), "essais"), after.end());
     EXPECT_EQ(after[after.size() - 13], "Manette");
+    EXPECT_EQ(after[after.size() - 12], "[Start]");
 }
 
 TEST_F(PauseCommands, TheShippedTableListsEveryContextOnThePage) {
     const std::vector<Section> sections = PauseCommandsPage::entries(
-        PauseCommandsPage::load_table(std::filesystem::path(BRUMALINE_DATA_DIR) / "aide_touches.json"), "tout_public",
+        KeyHelpTable::load_table(std::filesystem::path(BRUMALINE_DATA_DIR) / "aide_touches.json"), "tout_public",
         false);
-    EXPECT_EQ(titles(sections), (std::vector<std::string>{"À pied", "En voiture", "Partout", "Manette"}));
+    EXPECT_EQ(titles(sections),
+              (std::vector<std::string>{"À pied", "En voiture", "Tram, bus, train", "À la nage", "Menus", "Manette"}));
     for (const Section& s : sections) {
-        for (const Line& l : s.lines) EXPECT_FALSE(l.keys.empty()) << s.title << ": " << l.label;
+        for (const Line& l : s.lines) EXPECT_FALSE(l.glyphs.empty()) << s.title << ": " << l.label;
     }
     EXPECT_TRUE(warnings.empty());
 }

@@ -99,6 +99,8 @@ TEST_F(PauseOptions, TheSectionsInOrderAndNoKeyboardOnAHandheld) {
     EXPECT_EQ(sections(), (std::vector<std::string>{"Clavier", "Souris", "Manette", "Conduite", "Son", "Graphismes",
                                                     "Interface", "Mode test"}));
     EXPECT_NE(menu->keyboard_rows().key_button("jump"), nullptr);
+    // The touch rows are built on every device (they add no row while there is no touch layer).
+    EXPECT_TRUE(menu->touch_rows().built());
 
     tree->root()->remove_child(menu);
     open_menu(true);
@@ -107,6 +109,13 @@ TEST_F(PauseOptions, TheSectionsInOrderAndNoKeyboardOnAHandheld) {
     EXPECT_EQ(menu->keyboard_rows().key_button("jump"), nullptr);
     // No capture can start: no key button exists, and keys go on to the menu as usual.
     EXPECT_EQ(menu->_remap_action(), "");
+    EXPECT_TRUE(menu->touch_rows().built());
+}
+
+TEST(MobileLayer, KeyboardOptionsAreWantedOffAHandheldOnly) {
+    EXPECT_TRUE(MobileLayer::keyboard_options(false));
+    EXPECT_FALSE(MobileLayer::keyboard_options(true));
+    EXPECT_FALSE(MobileLayer::option_rows()->built());
 }
 
 TEST_F(PauseOptions, TheAdultRowsFollowTheAudienceAtEveryRefresh) {

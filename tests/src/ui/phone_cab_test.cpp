@@ -16,6 +16,7 @@
 #include "src/rides/cab_places.h"
 #include "src/world/public_places.h"
 #include "src/ui/city_map.h"
+#include "src/ui/key_help_bar.h"
 #include "src/rides/contracts/driver_mode.h"
 #include "src/ui/phone_app.h"
 #include "src/ui/pause_menu.h"
@@ -328,6 +329,27 @@ TEST_F(PhoneCabTest, TheClosedBandFollowsTheOrder) {
     cab->order.waited_s = 12;
     cab->set(State::ARRIVED);
     EXPECT_NE(app->band_lines()[1].find("attend encore 80 s"), std::string::npos) << app->band_lines()[1];
+}
+
+TEST_F(PhoneCabTest, TheKeyHelpNamesTheCabsKeysWhileTheCarIsAwaited) {
+    auto* bar = hud->emplace_child<KeyHelpBar>();
+    with_cab();
+    const auto pushed = [bar] { return !bar->pushed_contexts().empty(); };
+    struct Step {
+        State state;
+        bool pushed;
+    };
+    const Step steps[] = {{State::CHOOSING, false}, {State::QUOTED, false}, {State::WAITING, true},
+                          {State::ARRIVED, true},   {State::ABOARD, false}, {State::DROPPED, true}};
+    for (const Step& s : steps) {
+        cab->set(s.state);
+        EXPECT_EQ(pushed(), s.pushed) << static_cast<int>(s.state);
+    }
+    EXPECT_EQ(bar->pushed_contexts(), std::vector<std::string>{"roulivo_client"});
+    // A cancel while the car is on its way ends the order, and the context with it.
+    cab->set(State::WAITING);
+    ASSERT_TRUE(cab->cancel());
+    EXPECT_FALSE(pushed());
 }
 
 }  // namespace

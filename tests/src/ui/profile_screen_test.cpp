@@ -15,6 +15,7 @@
 #include "src/profiles/player_profiles.h"
 #include "src/profiles/save_game.h"
 #include "src/services/project_actions.h"
+#include "src/ui/pad_keyboard.h"
 #include "src/ui/pause_menu.h"
 #include "tests/src/profiles/profiles_fixture.h"
 
@@ -187,6 +188,48 @@ TEST_F(ProfileScreenTest, ModesShowTheirTitlesAndButtons) {
     EXPECT_EQ(screen->mode(), ProfileScreen::Mode::list);
     EXPECT_EQ(screen->error(), "");
     EXPECT_TRUE(screen->is_open());
+}
+
+TEST_F(ProfileScreenTest, PadAOnATextFieldOpensThePadKeyboardAndCancelClosesItFirst) {
+    using engine::input::JoyButton;
+    const InputEvent pad_a = InputEvent::joy_press(JoyButton::a, true);
+    store_family();
+    screen->open_choice();
+    screen->profile_card("nouveau")->pressed.emit();
+    ASSERT_TRUE(screen->name_field()->has_focus());
+    PadKeyboard* keyboard = screen->pad_keyboard();
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_TRUE(engine::ui::UiInput::dispatch(pad_a));
+    ASSERT_TRUE(keyboard->is_open());
+    EXPECT_EQ(keyboard->key_count(), 33U);  // letters for the name
+    keyboard->press("T");
+    keyboard->press("O");
+    keyboard->press("M");
+    EXPECT_EQ(screen->name_field()->text(), "Tom");
+
+    // The cancel action closes the keyboard alone and gives the field its focus back.
+    EXPECT_TRUE(engine::ui::UiInput::dispatch(escape_key()));
+    EXPECT_FALSE(keyboard->is_open());
+    EXPECT_EQ(screen->mode(), ProfileScreen::Mode::creation);
+    tree->iteration(1.0 / 60.0);
+    EXPECT_TRUE(screen->name_field()->has_focus());
+
+    // A pad A on a button presses it, and the keyboard stays shut.
+    screen->type_card("enfant")->grab_focus();
+    (void)engine::ui::UiInput::dispatch(pad_a);
+    EXPECT_FALSE(keyboard->is_open());
+    EXPECT_EQ(screen->mode(), ProfileScreen::Mode::creation);
+
+    // The code prompt's field gets the digits; going back to the list closes it, no refocus.
+    screen->_on_back();
+    screen->_on_profile(id_of("Papa"));
+    ASSERT_TRUE(screen->code_field()->has_focus());
+    EXPECT_TRUE(engine::ui::UiInput::dispatch(pad_a));
+    EXPECT_EQ(keyboard->key_count(), 12U);
+    screen->_on_back();
+    EXPECT_FALSE(keyboard->is_open());
+    tree->iteration(1.0 / 60.0);
+    EXPECT_FALSE(screen->code_field()->has_focus());
 }
 
 TEST_F(ProfileScreenTest, EnterInACodeFieldActsAsOk) {
