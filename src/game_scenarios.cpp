@@ -4,6 +4,7 @@
 #include "src/bus/scenarios/bus_interior_ab.h"
 #include "src/bus/scenarios/bus_scenario.h"
 #include "src/decor/scenarios/bateaux_perf_scenario.h"
+#include "src/decor/scenarios/street_objects_ab.h"
 #include "src/decor/scenarios/dressing_draw_calls.h"
 #include "src/essais/ab_measure.h"
 #include "src/essais/scenario_table.h"
@@ -123,6 +124,8 @@ void add_game_scenarios() {
     AbMeasure::add(TramGirouetteScenario::AB_NAME, TramGirouetteScenario::perf_ab);
     AbMeasure::add(TrainFenetresScenario::AB_NAME, TrainFenetresScenario::perf_ab);
     AbMeasure::add(BusInteriorAb::AB_NAME, BusInteriorAb::perf_ab);
+    AbMeasure::add(StreetObjectsAb::SIGNS_NAME, StreetObjectsAb::perf_ab_signs);
+    AbMeasure::add(StreetObjectsAb::ARTWORKS_NAME, StreetObjectsAb::perf_ab_artworks);
 }
 
 }  // namespace game

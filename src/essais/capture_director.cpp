@@ -85,7 +85,9 @@ void CaptureDirector::_enter_tree() {
     menu_page_ = parse_capture_menu(args);
     live_seconds_ = live_seconds(args);
     hide_hud_ = args.has_flag("--capture-sans-hud");
-    without_contact_ = args.has_flag("--capture-sans-contact");
+    twins_.clear();
+    if (args.has_flag("--capture-sans-contact")) twins_.push_back({"ContactShadows", "_sans_contact"});
+    if (args.has_flag("--capture-sans-enseignes")) twins_.push_back({"PublicSigns", "_sans_enseignes"});
     set_process_mode(engine::ProcessMode::always);
     TestMonitor::start(*tree(), "captures");
     tree()->call_deferred(this, [this] {
@@ -271,9 +273,9 @@ engine::Task<void> CaptureDirector::_capture_viewpoint(Json vp, std::string name
     co_await wait_drawn_frames(2);
     const std::filesystem::path path = CapturesFolder::path() / (name + ".png");
     (void)save_shot(path);
-    if (without_contact_) {
-        const std::filesystem::path second = CapturesFolder::path() / (name + "_sans_contact.png");
-        if (co_await CaptureNear::capture_without_contact(*tree(), second)) {
+    for (const Twin& twin : twins_) {
+        const std::filesystem::path second = CapturesFolder::path() / (name + twin.suffix + ".png");
+        if (co_await CaptureNear::capture_without(*tree(), twin.hidden, second)) {
             ++written_;
         } else {
             ++failed_;

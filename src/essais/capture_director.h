@@ -4,7 +4,9 @@
 // is playable, goes through the viewpoints (the table, and the photo indexes for listed ids),
 // sets each one's weather, hour and wetness, brings the tiles there, puts its own camera where
 // the record says, lets the parts that take part adapt, waits for the picture to settle and
-// saves the window's image as a PNG in the captures folder. After the last viewpoint it ends
+// saves the window's image as a PNG in the captures folder; "--capture-sans-contact" and
+// "--capture-sans-enseignes" add a twin of each shot, "<id>_sans_contact.png" without the contact
+// shadows and "<id>_sans_enseignes.png" without the public signs. After the last viewpoint it ends
 // the process: 0 when shots were written, 1 when no viewpoint matched or no shot could be
 // written.
 
@@ -114,7 +116,12 @@ private:
     std::string menu_page_;
     double live_seconds_ = 0.0;
     bool hide_hud_ = false;
-    bool without_contact_ = false;
+    // Twin shots written beside each shot, "<name><suffix>.png", with the nodes of that name hidden.
+    struct Twin {
+        std::string hidden;
+        std::string suffix;
+    };
+    std::vector<Twin> twins_;
     bool headless_warned_ = false;
     int written_ = 0;
     int failed_ = 0;

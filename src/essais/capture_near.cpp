@@ -130,22 +130,23 @@ bool CaptureNear::place(engine::SceneTree& tree, engine::Camera3D& camera, const
     return true;
 }
 
-engine::Task<bool> CaptureNear::capture_without_contact(engine::SceneTree& tree, std::filesystem::path path) {
+engine::Task<bool> CaptureNear::capture_without(engine::SceneTree& tree, std::string hidden, std::filesystem::path path) {
     engine::render::RenderServer* rs = engine::World3D::current().render;
     if (!rs || !rs->is_gl()) co_return false;
     const bool was_paused = tree.is_paused();
     tree.set_pause(true);
-    std::vector<engine::Node3D*> shadows;
-    collect_named(*tree.root(), "ContactShadows", shadows);
-    std::vector<engine::ObjectRef<engine::Node3D>> hidden;
-    for (engine::Node3D* n : shadows) {
+    std::vector<engine::Node3D*> named;
+    collect_named(*tree.root(), hidden, named);
+    std::vector<engine::ObjectRef<engine::Node3D>> hidden_nodes;
+    for (engine::Node3D* n : named) {
+        if (!n->is_visible()) continue;  // shown again afterwards only what this shot hid
         n->set_visible(false);
-        hidden.emplace_back(n);
+        hidden_nodes.emplace_back(n);
     }
     const uint64_t first = rs->frames_drawn();
     co_await engine::until([rs, first] { return rs->frames_drawn() >= first + 2; });
     const bool written = rs->viewport_save_png(rs->main_viewport(), path);
-    for (const auto& ref : hidden) {
+    for (const auto& ref : hidden_nodes) {
         if (engine::Node3D* n = ref.get()) n->set_visible(true);
     }
     tree.set_pause(was_paused);

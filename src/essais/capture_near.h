@@ -40,8 +40,9 @@ public:
                                                          double (*surface_at)(double x, double z));
     // Places the camera near the object "pres_de" names; false, leaving it alone, when none.
     static bool place(engine::SceneTree& tree, engine::Camera3D& camera, const engine::io::Json& vp, glm::dvec2 xz);
-    // The shot without contact shadows, written to `path`; answers whether it was written.
-    [[nodiscard]] static engine::Task<bool> capture_without_contact(engine::SceneTree& tree, std::filesystem::path path);
+    // The shot with every 3D node named `hidden` hidden (the contact shadows, the public signs),
+    // written to `path`, the game paused meanwhile; answers whether it was written.
+    [[nodiscard]] static engine::Task<bool> capture_without(engine::SceneTree& tree, std::string hidden, std::filesystem::path path);
 };
 
 }  // namespace game

@@ -22,6 +22,10 @@
 // or, for two shots of one view, that at least MIN_SHARE (0..1) of their pixels differ by 8 or
 // more in some channel:
 //   capture_check --differentes FIRST_PNG SECOND_PNG MIN_SHARE
+// or, for a shot with the public signs and its twin without them, that the signs draw at least
+// COUNT pixels of red lettering (red above green and blue by more than twice) where the twin
+// shows none, near white panel pixels (the red of an emergency sign on its white band):
+//   capture_check --lettres-rouges SHOT_PNG TWIN_PNG COUNT
 // or, for a street-level view, that the façades show at least COUNT edges of dark openings in
 // light walls (a pixel of luminance under 110 with one lighter by more than 60 three pixels beside it):
 //   capture_check --fenetres PNG COUNT
@@ -364,6 +368,41 @@ int check_different(const char* first_path, const char* second_path, double min_
 
 int luminance(Rgb c) { return (c.r * 299 + c.g * 587 + c.b * 114) / 1000; }
 
+bool red_lettering(Rgb c) { return c.r >= 100 && c.r > 2 * c.g && c.r > 2 * c.b; }
+bool panel_white(Rgb c) { return std::min({c.r, c.g, c.b}) >= 190; }
+
+// Red letters on a white band that only the shot with the signs draws: a red pixel counts when
+// the twin's is not red and a white band pixel of the shot lies within four pixels of it.
+int check_red_lettering(const char* shot_path, const char* twin_path, int count) {
+    constexpr int NEAR = 4;
+    const auto shot = engine::io::read_png(shot_path, "capture_check", 3);
+    const auto twin = engine::io::read_png(twin_path, "capture_check", 3);
+    if (!shot || !twin) return fail("image illisible") ? 0 : 1;
+    if (shot->width != twin->width || shot->height != twin->height) return fail("tailles différentes") ? 0 : 1;
+    int found = 0, x0 = shot->width, y0 = shot->height, x1 = -1, y1 = -1;
+    for (int y = 0; y < shot->height; ++y) {
+        for (int x = 0; x < shot->width; ++x) {
+            if (!red_lettering(pixel(*shot, x, y)) || red_lettering(pixel(*twin, x, y))) continue;
+            bool on_band = false;
+            for (int dy = -NEAR; dy <= NEAR && !on_band; ++dy) {
+                for (int dx = -NEAR; dx <= NEAR && !on_band; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    on_band = u >= 0 && v >= 0 && u < shot->width && v < shot->height && panel_white(pixel(*shot, u, v));
+                }
+            }
+            if (!on_band) continue;
+            ++found;
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+    }
+    if (found > 0) std::printf("lettres rouges entre (%d, %d) et (%d, %d)\n", x0, y0, x1, y1);
+    std::printf("lettres rouges sur fond blanc absentes du jumeau : %d pixels (au moins %d attendus)\n", found, count);
+    return found >= count || fail("pas de lettres rouges d'enseigne dans l'image") ? 0 : 1;
+}
+
 // Windows and doors in lit façades: dark pixels with a light wall three pixels to one side.
 int check_openings(const char* path, int count) {
     const auto img = engine::io::read_png(path, "capture_check", 3);
@@ -494,6 +533,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--clairs") return check_not_washed_out(argv[2], std::atof(argv[3]));
     if (argc == 4 && std::string(argv[1]) == "--flaques") return check_pools(argv[2], std::atof(argv[3]));
     if (argc == 5 && std::string(argv[1]) == "--differentes") return check_different(argv[2], argv[3], std::atof(argv[4]));
+    if (argc == 5 && std::string(argv[1]) == "--lettres-rouges") return check_red_lettering(argv[2], argv[3], std::atoi(argv[4]));
     if (argc != 4 && argc != 6) {
         std::fprintf(stderr, "capture_check PNG LARGEUR HAUTEUR [POINT_DE_VUE DOSSIER_DONNEES]\n");
         return 2;

@@ -1,7 +1,7 @@
 # Runs a capture off-screen and checks each shot it must write.
 #   cmake -DGAME=... -DCHECK=... -DARGS="a;b" -DSHOTS="name;name" -DCAPTURES=dir -DUSER_DIR=...
 #     [-DWATER_VIEW=id -DDATA_DIR=dir] [-DEXPECT=regex] [-DDARKER="bright;dark"] [-DCLEAR="shot;share"]
-#     [-DPICTURE="shot;--check;count;..."] [-DDIFFERENT="first;second;share"]
+#     [-DPICTURE="shot;--check;count;..."] [-DDIFFERENT="first;second;share"] [-DSIGNS="shot;twin;count"]
 #     -P capture_run.cmake
 # Each shot must be announced as "CaptureDirector: NAME -> PATH (...)", and PATH must pass the
 # checker: the window's size, more than one colour, and the mask's water drawn as water for
@@ -91,6 +91,20 @@ if(different_args EQUAL 3)
   message("${report}")
   if(NOT ok EQUAL 0)
     message(FATAL_ERROR "${second} does not differ enough from ${first}")
+  endif()
+endif()
+# SIGNS names a shot with the public signs, its twin without them and the least count of red
+# lettering pixels on a white band that only the first draws.
+list(LENGTH SIGNS signs_args)
+if(signs_args EQUAL 3)
+  list(GET SIGNS 0 signed)
+  list(GET SIGNS 1 unsigned)
+  list(GET SIGNS 2 count)
+  execute_process(COMMAND "${CHECK}" --lettres-rouges "${CAPTURES}/${signed}.png" "${CAPTURES}/${unsigned}.png" ${count}
+    RESULT_VARIABLE ok OUTPUT_VARIABLE report)
+  message("${report}")
+  if(NOT ok EQUAL 0)
+    message(FATAL_ERROR "${signed} shows no sign lettering that ${unsigned} lacks")
   endif()
 endif()
 # PICTURE names a shot, a check of capture_check ("--fenetres", "--tuiles") and its count; the
