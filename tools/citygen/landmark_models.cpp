@@ -423,9 +423,9 @@ void add_ramps(Part& p) {
     }
 }
 
-// The gallery slab over the bands y0..y1 of the plan between x -85 and 100, open over the
-// ramps' upper parts.
-void slab_band(Part& p, float y0, float y1) {
+// The gallery slab, from z0 to z1, over the bands y0..y1 of the plan between x -85 and 100,
+// open over the ramps' upper parts.
+void slab_band(Part& p, float y0, float y1, float z0, float z1) {
     std::vector<float> cuts{y0, y1};
     for (const MallRamp& r : MALL_RAMPS) {
         const float oy0 = r.along_x ? r.y0 : r.open_from, oy1 = r.y1;
@@ -445,10 +445,29 @@ void slab_band(Part& p, float y0, float y1) {
         std::sort(holes.begin(), holes.end());
         holes.emplace_back(100.0f, 100.0f);
         for (const auto& h : holes) {
-            if (h.first > x) prism(p, {{x, a}, {h.first, a}, {h.first, b}, {x, b}}, MALL_SLAB_BOTTOM, MALL_SLAB_TOP);
+            if (h.first > x) prism(p, {{x, a}, {h.first, a}, {h.first, b}, {x, b}}, z0, z1);
             x = std::max(x, h.second);
         }
     }
+}
+
+// Adds the triangles of `from` to `to`.
+void append(Part& to, const Part& from) {
+    const auto base = static_cast<unsigned>(to.mesh.positions.size());
+    to.mesh.positions.insert(to.mesh.positions.end(), from.mesh.positions.begin(), from.mesh.positions.end());
+    to.mesh.normals.insert(to.mesh.normals.end(), from.mesh.normals.begin(), from.mesh.normals.end());
+    for (const unsigned i : from.mesh.indices) to.mesh.indices.push_back(base + i);
+    to.colors.insert(to.colors.end(), from.colors.begin(), from.colors.end());
+}
+
+// The gallery slab from z0 to z1, open over the escalator's incline and the ramps' tops; the
+// escalator's upper landing rests on it.
+void mall_slab(Part& p, float z0, float z1) {
+    prism(p, {{-85, -45}, {92, -45}, {100, -37}, {-85, -37}}, z0, z1);
+    slab_band(p, -37, -4, z0, z1);
+    prism(p, {{-85, 8}, {100, 8}, {100, 56}, {-85, 56}}, z0, z1);
+    prism(p, {{-85, -4}, {-1, -4}, {-1, 8}, {-85, 8}}, z0, z1);
+    prism(p, {{MALL_WELL_END, -4}, {100, -4}, {100, 8}, {MALL_WELL_END, 8}}, z0, z1);
 }
 
 // The mall: the car park under the gallery slab, the walls and the roof.
@@ -462,18 +481,17 @@ void add_mall(const LandmarkMassing& s, SceneBuild& b, std::vector<std::string>&
             if (!under_ramp({x, y}, 0.5f)) prism(pillars, block({x, y}, 0.6f, 0.6f, 0), 0.02f, MALL_SLAB_BOTTOM);
         }
     }
-    prism(ceiling, outline, MALL_SLAB_BOTTOM - 0.05f, MALL_SLAB_BOTTOM);
-    // The gallery slab, open over the escalator's incline and the ramps' tops; the escalator's
-    // upper landing rests on the slab.
-    prism(gallery, {{-85, -45}, {92, -45}, {100, -37}, {-85, -37}}, MALL_SLAB_BOTTOM, MALL_SLAB_TOP);
-    slab_band(gallery, -37, -4);
+    // The car-park ceiling under the slab has the slab's openings.
+    mall_slab(ceiling, MALL_SLAB_BOTTOM - 0.05f, MALL_SLAB_BOTTOM);
+    mall_slab(gallery, MALL_SLAB_BOTTOM, MALL_SLAB_TOP);
     add_ramps(ramps);
-    prism(gallery, {{-85, 8}, {100, 8}, {100, 56}, {-85, 56}}, MALL_SLAB_BOTTOM, MALL_SLAB_TOP);
-    prism(gallery, {{-85, -4}, {-1, -4}, {-1, 8}, {-85, 8}}, MALL_SLAB_BOTTOM, MALL_SLAB_TOP);
-    prism(gallery, {{MALL_WELL_END, -4}, {100, -4}, {100, 8}, {MALL_WELL_END, 8}}, MALL_SLAB_BOTTOM, MALL_SLAB_TOP);
     // The upper walls (the car park stays open at the ground) and the roof.
     for (std::size_t i = 0; i < outline.size(); ++i) wall(walls, outline[i], outline[(i + 1) % outline.size()], 0.4f, MALL_SLAB_BOTTOM, MALL_ROOF - 0.5f);
     prism(roof, outline, MALL_ROOF - 0.5f, MALL_ROOF);
+    // What walkers and cars meet: everything but the far version, which would close the gallery,
+    // and the floor, whose few corners cannot follow the cut (the ground under it carries them).
+    Part solid;
+    for (const Part* piece : {&pillars, &gallery, &ramps, &walls, &roof}) append(solid, *piece);
     const std::string id = s.id;
     const struct {
         const char* name;
@@ -490,6 +508,8 @@ void add_mall(const LandmarkMassing& s, SceneBuild& b, std::vector<std::string>&
     prism(far, outline, MALL_SLAB_BOTTOM, MALL_ROOF);
     b.node(id + "_lod1", {0, 0, 0}, {b.mesh(far.mesh, id + "_lod1", 1, far.colors)});
     names.push_back(id + "_lod1");
+    b.node(id + "_collision", {0, 0, 0}, {b.mesh(solid.mesh, id + "_collision", 0, solid.colors)});
+    names.push_back(id + "_collision");
 }
 
 // The water mirror: its paved slab over the outline and its nozzles flush with it.
