@@ -168,6 +168,19 @@ TEST_F(GeneratedCity, DataPlacesNameAnIdAndAGeneratedModelAtAPointOfTheZone) {
     EXPECT_GE(places, 2);
 }
 
+TEST_F(GeneratedCity, TheMallsGradedFloorMeetsTheGroundAtItsOpenEdge) {
+    // The car park goes on east of the cut: a walker has no step to climb there, whichever way
+    // the terrain falls from the mall's origin.
+    const Json plan = plan_of("centre_beaulieu");
+    const game::GroundCutList cuts = game::LandmarkExclusions::cuts_to_world(plan);
+    ASSERT_EQ(cuts.size(), 1U);
+    for (double y = -5.0; y <= 52.0; y += 3.0) {
+        const double floor = game::LandmarkExclusions::cut_floor_at(*cuts[0], world_of(plan, -5.2, y));
+        const glm::dvec2 out = world_of(plan, -4.8, y);
+        EXPECT_NEAR(floor, game::TerrainManager::get_height_at({out.x, 0.0, out.y}), 0.02) << "plan y " << y;
+    }
+}
+
 TEST_F(GeneratedCity, TheMallHoldsItsScenarioPointsAndAFreeStallClearOfParkedCars) {
     const Json plan = plan_of("centre_beaulieu");
     const Json mission = read(SOURCE_DATA / "missions" / "centre_beaulieu.json");
