@@ -413,6 +413,16 @@ bool under_ramp(vec2 p, float margin) {
     return false;
 }
 
+// The block of the car park's stall rows and their aisles, from the north door to the west
+// aisle, in the turned grid the stalls of data/interieurs/centre_beaulieu.json are laid on: the
+// square pillar grid would stand in its stalls and aisles, so it has no pillar there.
+bool in_stall_rows(vec2 p) {
+    constexpr vec2 origin{-159.18f, -6.29f}, u_axis{0.8746597f, 0.4847374f}, v_axis{0.4847374f, -0.8746597f};
+    const vec2 d = p - origin;
+    const float u = glm::dot(d, u_axis), v = glm::dot(d, v_axis);
+    return u > 98.0f && u < 183.0f && v > -2.0f && v < 54.0f;
+}
+
 void add_ramps(Part& p) {
     for (const MallRamp& r : MALL_RAMPS) {
         const std::array<vec2, 4> q{vec2{r.x0, r.y0}, vec2{r.x1, r.y0}, vec2{r.x1, r.y1}, vec2{r.x0, r.y1}};
@@ -478,7 +488,7 @@ void add_mall(const LandmarkMassing& s, SceneBuild& b, std::vector<std::string>&
     prism(floor, outline, -0.4f, 0.02f);
     for (float x = -75; x <= 90; x += 15) {
         for (float y = -35; y <= 50; y += 11) {
-            if (!under_ramp({x, y}, 0.5f)) prism(pillars, block({x, y}, 0.6f, 0.6f, 0), 0.02f, MALL_SLAB_BOTTOM);
+            if (!under_ramp({x, y}, 0.5f) && !in_stall_rows({x, y})) prism(pillars, block({x, y}, 0.6f, 0.6f, 0), 0.02f, MALL_SLAB_BOTTOM);
         }
     }
     // The car-park ceiling under the slab has the slab's openings.
