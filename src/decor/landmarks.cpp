@@ -257,6 +257,8 @@ void Landmarks::place_landmark(LandmarkRow& row) {
     } else if (collision.is_boolean() ? collision.get<bool>() : !collision.is_null()) {
         LandmarkParts::add_box(*placed, LandmarkParts::children_box(model, data), fscale);
     }
+    // The body was made from its shapes when it joined the tree, before these existed.
+    placed->rebuild();
 
     // Shadows from separate shadow-only copies that end within the shadow range.
     const double shadow_end = SHADOW_RANGE * FurnitureQuality::range_scale();

@@ -1,9 +1,12 @@
 #include "tools/citygen/landmark_models.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -376,31 +379,136 @@ void add_levels(const LandmarkMassing& s, SceneBuild& b, std::vector<std::string
     names.push_back(far);
 }
 
+// A slab over the plan quad q (counter-clockwise) whose top stands at top[i] over corner i, thick
+// `thick` below it: a ramp when the tops differ.
+void sloped_slab(Part& p, const std::array<vec2, 4>& q, const std::array<float, 4>& top, float thick) {
+    vec2 mid{0, 0};
+    float mean = 0;
+    for (int i = 0; i < 4; ++i) {
+        mid += 0.25f * q[i];
+        mean += 0.25f * top[i];
+    }
+    const vec3 inside = at(mid, mean - 0.5f * thick);
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        p.quad(at(q[i], top[i] - thick), at(q[j], top[j] - thick), at(q[j], top[j]), at(q[i], top[i]), inside, WHITE);
+    }
+    p.quad(at(q[0], top[0]), at(q[1], top[1]), at(q[2], top[2]), at(q[3], top[3]), inside, WHITE);
+    p.quad(at(q[0], top[0] - thick), at(q[1], top[1] - thick), at(q[2], top[2] - thick), at(q[3], top[3] - thick), inside, WHITE);
+}
+
+// The ramps from the west and south halls up to the gallery: each rises along x (west) or y
+// (south) from the car-park floor to the gallery floor through an opening in the slab.
+struct MallRamp {
+    float x0, x1, y0, y1;  // plan extent
+    bool along_x;          // rises toward x1 (else toward y1)
+    float open_from;       // where the slab's opening over it starts, along its rise
+};
+constexpr std::array<MallRamp, 2> MALL_RAMPS{{{-71.5f, -47.0f, -20.5f, -10.5f, true, -60.0f}, {1.5f, 10.5f, -32.5f, -13.5f, false, -24.0f}}};
+
+bool under_ramp(vec2 p, float margin) {
+    for (const MallRamp& r : MALL_RAMPS) {
+        if (p.x > r.x0 - margin && p.x < r.x1 + margin && p.y > r.y0 - margin && p.y < r.y1 + margin) return true;
+    }
+    return false;
+}
+
+// The block of the car park's stall rows and their aisles, from the north door to the west
+// aisle, in the turned grid the stalls of data/interieurs/centre_beaulieu.json are laid on: the
+// square pillar grid would stand in its stalls and aisles, so it has no pillar there.
+bool in_stall_rows(vec2 p) {
+    constexpr vec2 origin{-159.18f, -6.29f}, u_axis{0.8746597f, 0.4847374f}, v_axis{0.4847374f, -0.8746597f};
+    const vec2 d = p - origin;
+    const float u = glm::dot(d, u_axis), v = glm::dot(d, v_axis);
+    return u > 98.0f && u < 183.0f && v > -2.0f && v < 54.0f;
+}
+
+void add_ramps(Part& p) {
+    for (const MallRamp& r : MALL_RAMPS) {
+        const std::array<vec2, 4> q{vec2{r.x0, r.y0}, vec2{r.x1, r.y0}, vec2{r.x1, r.y1}, vec2{r.x0, r.y1}};
+        // The foot starts just under the car-park floor so that it rises out of it without a lip.
+        const float low = -0.05f, high = MALL_SLAB_TOP;
+        const std::array<float, 4> top = r.along_x ? std::array<float, 4>{low, high, high, low} : std::array<float, 4>{low, low, high, high};
+        sloped_slab(p, q, top, 0.25f);
+    }
+}
+
+// The gallery slab, from z0 to z1, over the bands y0..y1 of the plan between x -85 and 100,
+// open over the ramps' upper parts.
+void slab_band(Part& p, float y0, float y1, float z0, float z1) {
+    std::vector<float> cuts{y0, y1};
+    for (const MallRamp& r : MALL_RAMPS) {
+        const float oy0 = r.along_x ? r.y0 : r.open_from, oy1 = r.y1;
+        for (const float y : {oy0, oy1}) {
+            if (y > y0 && y < y1) cuts.push_back(y);
+        }
+    }
+    std::sort(cuts.begin(), cuts.end());
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        const float a = cuts[k], b = cuts[k + 1], mid = 0.5f * (a + b);
+        float x = -85.0f;
+        std::vector<std::pair<float, float>> holes;
+        for (const MallRamp& r : MALL_RAMPS) {
+            const float ox0 = r.along_x ? r.open_from : r.x0, oy0 = r.along_x ? r.y0 : r.open_from;
+            if (mid > oy0 && mid < r.y1) holes.emplace_back(ox0, r.x1);
+        }
+        std::sort(holes.begin(), holes.end());
+        holes.emplace_back(100.0f, 100.0f);
+        for (const auto& h : holes) {
+            if (h.first > x) prism(p, {{x, a}, {h.first, a}, {h.first, b}, {x, b}}, z0, z1);
+            x = std::max(x, h.second);
+        }
+    }
+}
+
+// Adds the triangles of `from` to `to`.
+void append(Part& to, const Part& from) {
+    const auto base = static_cast<unsigned>(to.mesh.positions.size());
+    to.mesh.positions.insert(to.mesh.positions.end(), from.mesh.positions.begin(), from.mesh.positions.end());
+    to.mesh.normals.insert(to.mesh.normals.end(), from.mesh.normals.begin(), from.mesh.normals.end());
+    for (const unsigned i : from.mesh.indices) to.mesh.indices.push_back(base + i);
+    to.colors.insert(to.colors.end(), from.colors.begin(), from.colors.end());
+}
+
+// The gallery slab from z0 to z1, open over the escalator's incline and the ramps' tops; the
+// escalator's upper landing rests on it.
+void mall_slab(Part& p, float z0, float z1) {
+    prism(p, {{-85, -45}, {92, -45}, {100, -37}, {-85, -37}}, z0, z1);
+    slab_band(p, -37, -4, z0, z1);
+    prism(p, {{-85, 8}, {100, 8}, {100, 56}, {-85, 56}}, z0, z1);
+    prism(p, {{-85, -4}, {-1, -4}, {-1, 8}, {-85, 8}}, z0, z1);
+    prism(p, {{MALL_WELL_END, -4}, {100, -4}, {100, 8}, {MALL_WELL_END, 8}}, z0, z1);
+}
+
 // The mall: the car park under the gallery slab, the walls and the roof.
 void add_mall(const LandmarkMassing& s, SceneBuild& b, std::vector<std::string>& names) {
     const std::vector<vec2> outline = {{-85, -45}, {92, -45}, {100, -37}, {100, 56}, {-85, 56}};
-    Part floor, pillars, ceiling, gallery, walls, roof;
+    Part floor, pillars, ceiling, gallery, ramps, walls, roof;
     // The car-park floor sits low so that it follows the ground and the sloped cut.
     prism(floor, outline, -0.4f, 0.02f);
     for (float x = -75; x <= 90; x += 15) {
-        for (float y = -35; y <= 50; y += 11) prism(pillars, block({x, y}, 0.6f, 0.6f, 0), 0.02f, MALL_SLAB_BOTTOM);
+        for (float y = -35; y <= 50; y += 11) {
+            if (!under_ramp({x, y}, 0.5f) && !in_stall_rows({x, y})) prism(pillars, block({x, y}, 0.6f, 0.6f, 0), 0.02f, MALL_SLAB_BOTTOM);
+        }
     }
-    prism(ceiling, outline, MALL_SLAB_BOTTOM - 0.05f, MALL_SLAB_BOTTOM);
-    // The gallery slab, open over the escalator's incline; its upper landing rests on the slab.
-    prism(gallery, {{-85, -45}, {92, -45}, {100, -37}, {100, -4}, {-85, -4}}, MALL_SLAB_BOTTOM, MALL_SLAB_TOP);
-    prism(gallery, {{-85, 8}, {100, 8}, {100, 56}, {-85, 56}}, MALL_SLAB_BOTTOM, MALL_SLAB_TOP);
-    prism(gallery, {{-85, -4}, {-1, -4}, {-1, 8}, {-85, 8}}, MALL_SLAB_BOTTOM, MALL_SLAB_TOP);
-    prism(gallery, {{MALL_WELL_END, -4}, {100, -4}, {100, 8}, {MALL_WELL_END, 8}}, MALL_SLAB_BOTTOM, MALL_SLAB_TOP);
+    // The car-park ceiling under the slab has the slab's openings.
+    mall_slab(ceiling, MALL_SLAB_BOTTOM - 0.05f, MALL_SLAB_BOTTOM);
+    mall_slab(gallery, MALL_SLAB_BOTTOM, MALL_SLAB_TOP);
+    add_ramps(ramps);
     // The upper walls (the car park stays open at the ground) and the roof.
     for (std::size_t i = 0; i < outline.size(); ++i) wall(walls, outline[i], outline[(i + 1) % outline.size()], 0.4f, MALL_SLAB_BOTTOM, MALL_ROOF - 0.5f);
     prism(roof, outline, MALL_ROOF - 0.5f, MALL_ROOF);
+    // What walkers and cars meet: everything but the far version, which would close the gallery,
+    // and the floor, whose few corners cannot follow the cut (the ground under it carries them).
+    Part solid;
+    for (const Part* piece : {&pillars, &gallery, &ramps, &walls, &roof}) append(solid, *piece);
     const std::string id = s.id;
     const struct {
         const char* name;
         Part* part;
         unsigned material;
     } pieces[] = {{"CentreBeaulieu_parking_sol", &floor, 2}, {"CentreBeaulieu_parking_piliers", &pillars, 2},
-                  {"CentreBeaulieu_parking_plafond", &ceiling, 2}, {"CentreBeaulieu_galerie", &gallery, 3},
+                  {"CentreBeaulieu_parking_plafond", &ceiling, 2}, {"CentreBeaulieu_galerie", &gallery, 3}, {"CentreBeaulieu_rampes", &ramps, 3},
                   {"centre_beaulieu_facade_lod0", &walls, 0}, {"centre_beaulieu_toiture_lod0", &roof, 1}};
     for (const auto& piece : pieces) {
         b.node(piece.name, {0, 0, 0}, {b.mesh(piece.part->mesh, piece.name, piece.material, piece.part->colors)});
@@ -410,6 +518,8 @@ void add_mall(const LandmarkMassing& s, SceneBuild& b, std::vector<std::string>&
     prism(far, outline, MALL_SLAB_BOTTOM, MALL_ROOF);
     b.node(id + "_lod1", {0, 0, 0}, {b.mesh(far.mesh, id + "_lod1", 1, far.colors)});
     names.push_back(id + "_lod1");
+    b.node(id + "_collision", {0, 0, 0}, {b.mesh(solid.mesh, id + "_collision", 0, solid.colors)});
+    names.push_back(id + "_collision");
 }
 
 // The water mirror: its paved slab over the outline and its nozzles flush with it.

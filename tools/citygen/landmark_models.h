@@ -24,7 +24,9 @@ inline constexpr const char* LANDMARK_MODEL_DIR = "assets/models/landmarks";
 inline constexpr float MALL_SLAB_BOTTOM = 4.6f;  // m above the base: the car park lies below
 inline constexpr float MALL_SLAB_TOP = 4.8f;     // m: the gallery floor
 inline constexpr float MALL_ROOF = 13.5f;        // m: the rain shelter's top
-inline constexpr float MALL_WELL_END = 10.0f;    // m east of the origin: the slab's opening over the escalator ends
+// m east of the origin: the slab's opening over the escalator ends where its incline has reached
+// the gallery floor (10.44 m), so walkers carried up meet no slab edge above the treads.
+inline constexpr float MALL_WELL_END = 10.5f;
 
 // The mirror's nozzles, plan metres east and north of its origin.
 inline constexpr std::array<std::array<float, 2>, 10> MIRROR_JETS = {{

@@ -220,6 +220,54 @@ TEST_F(LandmarksTest, CollisionKindsGiveTheirShapes) {
     EXPECT_EQ(base_shapes[0]->position(), glm::vec3(0, 7, 0));
 }
 
+TEST_F(LandmarksTest, PlacedCollisionStopsRaysInThePhysicsWorld) {
+    // Placed in a running scene, the bodies join the tree before their shapes are made: what
+    // counts is what a ray cast down in the world meets, turned and scaled as the landmark.
+    engine::SceneTree tree;
+    const glm::dvec2 west = TerrainManager::world_to_gps({0.0, 0.0});
+    const glm::dvec2 south = TerrainManager::world_to_gps({-100.0, 0.0});
+    Json turned = row_with("aile", {{"aile", {2, 0, -1}, {6, 3, 1}}}, {{"collision", "mesh"}, {"scale", 2.0}, {"rotation_y", 90.0}});
+    Json box = row_with("boite", {{"corps", {-5, 0, -5}, {5, 10, 5}}}, {{"collision", true}});
+    box["lon"] = west.x;
+    box["lat"] = west.y;
+    Json base = row_with("socle", {{"corps", {-10, 2, -6}, {10, 32, 6}}}, {{"collision", "base"}});
+    base["lon"] = south.x;
+    base["lat"] = south.y;
+    auto* node = tree.root()->add(std::make_unique<Landmarks>(LandmarksSettings{}, std::vector<LandmarkRow>{turned, box, base}));
+    node->place_all_landmarks();
+    tree.iteration(1.0 / 60.0);  // the "_collision" meshes' end of frame
+
+    const auto top_at = [this](float x, float z) -> std::optional<float> {
+        const std::optional<engine::physics::RayHit> hit = physics_.cast_ray({{x, 80.0F, z}, {x, -20.0F, z}, {}});
+        if (!hit) return std::nullopt;
+        return hit->point.y;
+    };
+    const struct {
+        const char* what;
+        float x, z;
+        std::optional<float> top;
+    } cases[] = {
+        // The wing's model x 2..6 at scale 2, turned a quarter to the left: world z -12..-4 from the origin, 6 m tall.
+        {"turned wing", 100.0F, -8.0F, 16.0F},
+        {"where the wing would stand unturned", 108.0F, 0.0F, std::nullopt},
+        {"beyond the wing's scaled end", 100.0F, -13.0F, std::nullopt},
+        {"box around the model", 3.0F, 4.0F, 20.0F},
+        {"base: a third of the height on the bottom", -100.0F, 0.0F, 22.0F},
+        {"base: only the smaller side across", -93.0F, 0.0F, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<float> got = top_at(c.x, c.z);
+        ASSERT_EQ(got.has_value(), c.top.has_value()) << c.what;
+        if (c.top) {
+            EXPECT_NEAR(*got, *c.top, 0.01F) << c.what;
+        }
+    }
+    // A landmark whose body leaves the scene takes its shapes with it.
+    node->get_landmark("boite")->queue_free();
+    tree.iteration(1.0 / 60.0);
+    EXPECT_FALSE(top_at(3.0F, 4.0F).has_value());
+}
+
 TEST_F(LandmarksTest, ShadowsComeFromCopiesThatEndWithinTheShadowRange) {
     FurnitureQuality::set_override("mobile");  // range scale 0.5: shadows end at 110 m
     Landmarks node({}, {row_with("ombre", {{"nef_lod0", {-5, 0, -5}, {5, 10, 5}}, {"nef_lod1", {-5, 0, -5}, {5, 10, 5}}},

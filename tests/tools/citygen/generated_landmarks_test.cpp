@@ -7,6 +7,7 @@
 
 #include "src/systems/landmark_exclusions.h"
 #include "src/world/viewpoints_data.h"
+#include <numbers>
 #include <optional>
 #include "tests/tools/citygen/model_parts.h"
 #include "tools/citygen/landmark_models.h"
@@ -168,6 +169,68 @@ TEST_F(GeneratedCity, DataPlacesNameAnIdAndAGeneratedModelAtAPointOfTheZone) {
     EXPECT_GE(places, 2);
 }
 
+TEST_F(GeneratedCity, TheMallsGradedFloorMeetsTheGroundAtItsOpenEdge) {
+    // The car park goes on east of the cut: a walker has no step to climb there, whichever way
+    // the terrain falls from the mall's origin.
+    const Json plan = plan_of("centre_beaulieu");
+    const game::GroundCutList cuts = game::LandmarkExclusions::cuts_to_world(plan);
+    ASSERT_EQ(cuts.size(), 1U);
+    for (double y = -5.0; y <= 52.0; y += 3.0) {
+        const double floor = game::LandmarkExclusions::cut_floor_at(*cuts[0], world_of(plan, -5.2, y));
+        const glm::dvec2 out = world_of(plan, -4.8, y);
+        EXPECT_NEAR(floor, game::TerrainManager::get_height_at({out.x, 0.0, out.y}), 0.02) << "plan y " << y;
+    }
+}
+
+TEST_F(GeneratedCity, TheDriveFromTheNorthDoorToTheFreeStallPassesClearOfPillarsAndParkedCars) {
+    // The drive of the "beaulieu" run, in plan metres: 8 m inside the north door, the aisle
+    // point, 7.5 m behind and 8 m beside the stall, 2 m behind it, the stall.
+    const Json mission = read(SOURCE_DATA / "missions" / "centre_beaulieu.json");
+    const Json inside = read(SOURCE_DATA / "interieurs" / "centre_beaulieu.json");
+    glm::dvec2 start{0.0}, door{0.0};
+    for (const Json& p : mission["points"]) {
+        if (p["id"] == "parking_entree_nord") start = {p["x"].get<double>(), p["y"].get<double>()};
+    }
+    for (const Json& e : inside["entrances"]) {
+        if (e["id"] == "nord") door = {e["x"].get<double>(), e["y"].get<double>()};
+    }
+    const Json* stall = nullptr;
+    for (const Json& s : inside["stalls"]) {
+        if (std::hypot(s[0].get<double>() + 33.1, s[1].get<double>() - 34.4) < 0.05) stall = &s;
+    }
+    ASSERT_NE(stall, nullptr);
+    const glm::dvec2 at{(*stall)[0].get<double>(), (*stall)[1].get<double>()};
+    const double c = (*stall)[3].get<double>() * std::numbers::pi / 180.0;
+    const glm::dvec2 nose{std::sin(c), std::cos(c)};
+    const glm::dvec2 aisle{-61.0, 25.0};
+    glm::dvec2 side{nose.y, -nose.x};
+    if (glm::dot(at - aisle, side) < 0.0) side = -side;
+    const std::vector<glm::dvec2> route{door - glm::normalize(start - door) * 8.0, aisle, at - nose * 7.5 - side * 8.0, at - nose * 2.0, at};
+    const auto clearance = [&route](glm::dvec2 p) {
+        double best = 1e9;
+        for (std::size_t k = 0; k + 1 < route.size(); ++k) {
+            const glm::dvec2 a = route[k], ab = route[k + 1] - a;
+            const double t = std::clamp(glm::dot(p - a, ab) / glm::dot(ab, ab), 0.0, 1.0);
+            best = std::min(best, glm::length(p - (a + ab * t)));
+        }
+        return best;
+    };
+    for (const Json& s : inside["stalls"]) {
+        if (s[4].get<int>() != 0) {
+            EXPECT_GE(clearance({s[0].get<double>(), s[1].get<double>()}), 3.0) << "parked car " << s;
+        }
+    }
+    const auto model = model_of(*city, std::string(LANDMARK_MODEL_DIR) + "/centre_beaulieu/centre_beaulieu.glb");
+    ASSERT_TRUE(model);
+    const int pillars = model->find_node("CentreBeaulieu_parking_piliers");
+    ASSERT_GE(pillars, 0);
+    double nearest = 1e9;
+    for (const auto& surface : model->meshes[static_cast<std::size_t>(model->nodes[static_cast<std::size_t>(pillars)].mesh)].surfaces) {
+        for (const glm::vec3& v : surface.arrays.positions) nearest = std::min(nearest, clearance({v.x, -v.z}));
+    }
+    EXPECT_GE(nearest, 1.5);  // a car's half width and a margin
+}
+
 TEST_F(GeneratedCity, TheMallHoldsItsScenarioPointsAndAFreeStallClearOfParkedCars) {
     const Json plan = plan_of("centre_beaulieu");
     const Json mission = read(SOURCE_DATA / "missions" / "centre_beaulieu.json");
@@ -261,6 +324,8 @@ TEST_F(GeneratedCity, TheMallHoldsItsScenarioPointsAndAFreeStallClearOfParkedCar
         EXPECT_NEAR(floor_under(x, y), MALL_SLAB_TOP, 0.01) << "palier haut à " << back << " m du bout";
     }
     EXPECT_TRUE(std::isnan(floor_under(fx + (tx - fx) / len * (flat + 1.0), fy + (ty - fy) / len * (flat + 1.0)))) << "la pente passe sous la dalle";
+    // Nor does the slab's edge stand over the incline's last, still rising, treads.
+    EXPECT_TRUE(std::isnan(floor_under(tx - (tx - fx) / len * (flat + 0.1), ty - (ty - fy) / len * (flat + 0.1)))) << "bord de dalle sur la pente";
     EXPECT_NEAR((*esc)["z_foot"].get<double>(), 0.0, 0.01);
 
     bool sloped = false;
