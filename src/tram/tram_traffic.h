@@ -58,16 +58,18 @@ struct ConflictZone {
 };
 
 // Conflict zones close together, reserved by one vehicle at a time.
-// Where the zones of a cluster pairing a line with a priority line lie on that priority line.
+// Where zones of a cluster pairing a line with a priority line lie on both lines.
 struct PriorityCrossing {
     int line = -1;      // the line that gives way
     int priority = -1;  // the priority line
     TrafficSpan span;   // the hull of those zones' spans on the priority line
+    TrafficSpan at;     // the hull of their spans on the line that gives way
 };
 
 struct JunctionCluster {
     TrafficSpans spans;
-    std::vector<PriorityCrossing> crossings;
+    std::vector<PriorityCrossing> crossings;  // one per (line, priority line), over all their zones
+    std::vector<PriorityCrossing> yields;     // one per zone, in the analysis order
     std::vector<const GuidedVehicle*> holders;
     std::vector<std::pair<const GuidedVehicle*, double>> requests;  // vehicle, time of its request
     double released_at = -std::numeric_limits<double>::infinity();
@@ -95,6 +97,8 @@ public:
     static constexpr double PRIORITY_APPROACH = 150.0;   // m before a span from which a priority vehicle counts
     static constexpr double PRIORITY_DWELL = 12.0;       // s of dwell left below which it counts
     static constexpr double STANDING_SPEED = 0.1;        // m/s below which a vehicle stands
+    static constexpr double GIVE_WAY_BRAKE = 1.5;        // m/s², firmest braking for a priority vehicle coming
+    static constexpr double GIVE_WAY_SLACK = 1.0;        // m a vehicle standing at that stop line may be past it
     static constexpr double PLACE_BACK = 50.0;           // m of free track behind a placed body
     static constexpr double PLACE_FRONT = 20.0;          // m of free track ahead of it
     static constexpr double LEADER_REACH = 60.0;         // m
@@ -146,8 +150,9 @@ public:
     void refresh(std::span<const GuidedVehicle* const> vehicles);
     // Advances `time` and runs the reservation of every cluster.
     void update(double delta, std::span<const GuidedVehicle* const> vehicles);
-    // m of free track ahead of the head, counting the other bodies and the first cluster ahead
-    // it does not hold; infinite when nothing limits it.
+    // m of free track ahead of the head, counting the other bodies, the first cluster ahead it
+    // does not hold and the crossings where it gives way to a priority vehicle coming; infinite
+    // when nothing limits it.
     [[nodiscard]] float free_distance(const GuidedVehicle& v) const override;
     // The same counting the bodies only.
     [[nodiscard]] double free_to_trams(const GuidedVehicle& v) const;
@@ -190,6 +195,10 @@ private:
     [[nodiscard]] int order_of(const GuidedVehicle* v) const;
     [[nodiscard]] double free_to_bodies(int line, double head, const GuidedVehicle* self) const;
     [[nodiscard]] double distance_ahead(const GuidedVehicle& v) const;
+    // m from v's head to the stop line before the nearest zone ahead where its line meets a
+    // priority line that a priority vehicle is coming to, even inside a cluster v holds; infinite
+    // when none, or where v could no longer stop short of it.
+    [[nodiscard]] double give_way_ahead(const GuidedVehicle& v) const;
     // The first cluster entry of the line whose span starts at or after `head` within the
     // lookahead; nullptr when none.
     [[nodiscard]] const std::pair<int, TrafficSpan>* cluster_ahead(int line, double head) const;

@@ -359,14 +359,17 @@ void TramTraffic::build_clusters() {
         const TrafficSpan& on_line = z.spans.at(line);
         for (const auto& [c, span] : clusters_by_line[static_cast<size_t>(line)]) {
             if (span.first > on_line.first || span.second < on_line.second) continue;
-            std::vector<PriorityCrossing>& crossings = clusters[static_cast<size_t>(c)].crossings;
+            JunctionCluster& cluster = clusters[static_cast<size_t>(c)];
+            std::vector<PriorityCrossing>& crossings = cluster.crossings;
             const TrafficSpan& on_prio = z.spans.at(prio);
+            cluster.yields.push_back({line, prio, on_prio, on_line});
             const auto found = std::find_if(crossings.begin(), crossings.end(),
                                             [&](const PriorityCrossing& x) { return x.line == line && x.priority == prio; });
             if (found == crossings.end()) {
-                crossings.push_back({line, prio, on_prio});
+                crossings.push_back({line, prio, on_prio, on_line});
             } else {
                 found->span = {std::min(found->span.first, on_prio.first), std::max(found->span.second, on_prio.second)};
+                found->at = {std::min(found->at.first, on_line.first), std::max(found->at.second, on_line.second)};
             }
             break;
         }

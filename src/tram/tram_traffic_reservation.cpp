@@ -131,7 +131,37 @@ double TramTraffic::signal_ahead(const GuidedVehicle& v) const {
 }
 
 double TramTraffic::distance_ahead(const GuidedVehicle& v) const {
-    return std::min(free_to_bodies(line_of(v), v.head_distance(), &v), signal_ahead(v) + v.safety_gap());
+    const double signal = std::min(signal_ahead(v), give_way_ahead(v));
+    return std::min(free_to_bodies(line_of(v), v.head_distance(), &v), signal + v.safety_gap());
+}
+
+// A cluster chains junctions over hundreds of metres, and its grant only saw that no priority
+// vehicle was coming then: one may come to a junction further on while the holder is still on
+// its way there. The holder stops before that junction as it would before the cluster, and goes
+// on once the priority vehicle has passed or stands held by something in its way.
+double TramTraffic::give_way_ahead(const GuidedVehicle& v) const {
+    const int line = line_of(v);
+    if (line < 0 || priority.empty() || priority.contains(line) || static_cast<size_t>(line) >= clusters_by_line.size()) return INF;
+    const double head = v.head_distance();
+    const double braking = v.speed() * v.speed() / (2.0 * GIVE_WAY_BRAKE);
+    double best = INF;
+    for (const auto& [c, span] : clusters_by_line[static_cast<size_t>(line)]) {
+        if (span.first - head > SIGNAL_LOOKAHEAD) break;
+        if (span.second <= head) continue;
+        const JunctionCluster& cluster = clusters[static_cast<size_t>(c)];
+        for (const PriorityCrossing& x : cluster.yields) {
+            if (x.line != line || x.at.first < head || x.at.first - head > SIGNAL_LOOKAHEAD) continue;
+            const double stop = x.at.first - SIGNAL_SETBACK - head;
+            if (stop >= best || stop + GIVE_WAY_SLACK < braking || x.priority < 0 || static_cast<size_t>(x.priority) >= running_.size()) continue;
+            for (const GuidedVehicle* p : running_[static_cast<size_t>(x.priority)]) {
+                if (priority_close(*p, x.span, x.priority) && !held_up(*p, cluster)) {
+                    best = stop;
+                    break;
+                }
+            }
+        }
+    }
+    return best;
 }
 
 float TramTraffic::free_distance(const GuidedVehicle& v) const { return static_cast<float>(distance_ahead(v)); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -308,6 +309,67 @@ TEST(TramTrafficReservation, ATramStandingWithSomethingInItsWayLetsTheWaitingBus
         for (int tick = 0; tick < 20; ++tick) t.update(0.5, all);
         EXPECT_EQ(holds(t, 0, bus), c.bus_granted) << c.what;
         EXPECT_FALSE(holds(t, 0, tram)) << c.what;
+    }
+}
+
+// Bus route 0 runs east along z = 0; tram line 1 crosses it at x = 50 and tram line 2 at x = 200,
+// in one cluster (bodies 200 m long chain zones that far apart). The bus is let in at 30 m, when
+// no tram comes; a tram then coming to the far crossing must stop the bus before that crossing,
+// though the bus holds the cluster: otherwise both stand nose to nose on the track.
+TEST(TramTrafficReservation, ABusHoldingTheClusterStillGivesWayAtACrossingFurtherOn) {
+    struct Case {
+        const char* what;
+        double bus_head;
+        double bus_speed;
+        double tram_head;  // on line 2, whose crossing starts near 145 m along it
+        double tram_speed;
+        bool tram_held;    // standing with something in its way
+        bool gives_way;
+    };
+    const Case cases[] = {
+        {"a tram 50 m before the far crossing", 120.0, 8.0, 95.0, 8.0, false, true},
+        {"the bus standing at the stop line", 0.0, 0.0, 95.0, 8.0, false, true},
+        {"a tram inside the far crossing", 120.0, 8.0, 160.0, 8.0, false, true},
+        {"a tram 160 m before it", 120.0, 8.0, -15.0, 8.0, false, false},
+        {"the tram past it", 120.0, 8.0, 250.0, 8.0, false, false},
+        {"the tram held by something in its way", 120.0, 8.0, 95.0, 0.0, true, false},
+        {"the bus too close to stop short of it", 175.0, 12.0, 95.0, 8.0, false, false},
+    };
+    for (const Case& c : cases) {
+        TramTraffic t;
+        t.conflict_distance = 3.5;
+        t.vehicle_length = 200.0;
+        t.priority = {1, 2};
+        t.analyze({line_through({{0, 0}, {500, 0}}), line_through({{50, -150}, {50, 250}}), line_through({{200, -150}, {200, 250}})});
+        ASSERT_EQ(t.clusters.size(), 1u) << c.what;
+        double stop_line = INF;
+        for (const ConflictZone& z : t.zones) {
+            // Each line of the pair finds the crossing: the earlier start holds.
+            if (z.spans.contains(0) && z.spans.contains(2)) stop_line = std::min(stop_line, z.spans.at(0).first - TramTraffic::SIGNAL_SETBACK);
+        }
+        ASSERT_LT(stop_line, 200.0) << c.what;
+        ASSERT_GT(stop_line, 150.0) << c.what;
+
+        Vehicle bus(0, 30.0, 18.0), tram(2, -150.0, 40.0);
+        bus.gap_ = 2.0;
+        const Vehicles all{&bus, &tram};
+        t.update(0.5, all);
+        ASSERT_TRUE(holds(t, 0, bus)) << c.what;
+        bus.head_ = c.bus_head > 0.0 ? c.bus_head : stop_line;
+        bus.speed_ = c.bus_speed;
+        tram.head_ = c.tram_head;
+        tram.speed_ = c.tram_speed;
+        engine::Node car("Voiture");
+        if (c.tram_held) tram.blocker_ = engine::ObjectRef<engine::Node>(&car);
+        t.update(0.5, all);
+        EXPECT_TRUE(holds(t, 0, bus)) << c.what;
+        const double free = t.free_distance(bus);
+        if (c.gives_way) {
+            // The motion keeps its gap from what it is given: it stands at the stop line.
+            EXPECT_NEAR(bus.head_distance() + free - bus.gap_, stop_line, 1e-3) << c.what;
+        } else {
+            EXPECT_EQ(free, INFINITY) << c.what;
+        }
     }
 }
 
