@@ -119,7 +119,7 @@ RoadMeshProfile TileGroundShaper::road_profile(const engine::map::TileRoad& road
 }
 
 void TileGroundShaper::add_kerbs(MeshArrays& out, const engine::map::TileRoad& road, const RoadMeshProfile& profile,
-                                 double face_drop, double top_back, glm::vec4 paving) {
+                                 double face_drop, double face_run, glm::vec4 paving) {
     const std::vector<glm::dvec2>& pts = profile.points;
     if (pts.size() < 2 || (road.flags & engine::map::ROAD_BRIDGE) != 0) return;
     const double width = std::max(road.width, 1.0F);
@@ -129,15 +129,13 @@ void TileGroundShaper::add_kerbs(MeshArrays& out, const engine::map::TileRoad& r
         if ((road.flags & flag) == 0) continue;
         const std::vector<double>& edge_heights = side > 0.0 ? profile.left : profile.right;
         for (size_t j = 0; j < pts.size(); ++j) tops[j] = edge_heights[j] + KERB_HEIGHT;
-        // The level top starts where the face's top edge stands, `top_back` m behind the drawn line.
-        const double walk_width = SIDEWALK_WIDTH - top_back;
-        const std::vector<glm::dvec2> walk = RibbonMesher::offset_polyline(pts, side * (width / 2.0 + top_back + walk_width / 2.0));
-        RibbonMesher::add_ribbon_edges(out, walk, walk_width, tops, tops, paving);
+        const std::vector<glm::dvec2> walk = RibbonMesher::offset_polyline(pts, side * (width + SIDEWALK_WIDTH) / 2.0);
+        RibbonMesher::add_ribbon_edges(out, walk, SIDEWALK_WIDTH, tops, tops, paving);
         for (size_t j = 0; j + 1 < pts.size(); ++j) {
-            const glm::dvec2 e1 = pts[j] + side_of[j] * (side * (width / 2.0 + top_back));
-            const glm::dvec2 e2 = pts[j + 1] + side_of[j + 1] * (side * (width / 2.0 + top_back));
-            const glm::dvec2 f1 = pts[j] + side_of[j] * (side * width / 2.0);
-            const glm::dvec2 f2 = pts[j + 1] + side_of[j + 1] * (side * width / 2.0);
+            const glm::dvec2 e1 = pts[j] + side_of[j] * (side * width / 2.0);
+            const glm::dvec2 e2 = pts[j + 1] + side_of[j + 1] * (side * width / 2.0);
+            const glm::dvec2 f1 = pts[j] + side_of[j] * (side * (width / 2.0 - face_run));
+            const glm::dvec2 f2 = pts[j + 1] + side_of[j + 1] * (side * (width / 2.0 - face_run));
             const glm::vec3 a(f1.x, edge_heights[j] - face_drop, f1.y), b(f2.x, edge_heights[j + 1] - face_drop, f2.y);
             const glm::vec3 c(e2.x, tops[j + 1], e2.y), d(e1.x, tops[j], e1.y);
             glm::dvec2 facing = -(side_of[j] + side_of[j + 1]) * side;
@@ -187,10 +185,8 @@ std::vector<glm::vec3> TileGroundShaper::kerb_faces(const engine::map::TileData&
             for (double& h : *edge) h += lift;
         }
         // The face reaches down to the ground the carriageway is drawn above, so that a wheel
-        // on that ground meets the whole kerb. Its foot stands on the drawn kerb line and it
-        // leans back under the sidewalk's edge: a wheel meets the kerb where it is drawn, and the
-        // slope is gentle enough for a walker's capsule to take as a floor and step up, steep
-        // enough to jolt a car.
+        // on that ground meets the whole kerb; it leans out into the carriageway, gentle enough
+        // for a walker's capsule to take as a floor and step up, steep enough to jolt a car.
         add_kerbs(arrays, road, profile, lift, KERB_RUN, PAVING);
     }
     arrays.vertices.resize(arrays.vertices.size() - arrays.vertices.size() % 3);

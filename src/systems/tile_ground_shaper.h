@@ -40,16 +40,15 @@ public:
     static constexpr double COVER_CELL = 8.0;       // m, draping grid of ground covers
     static constexpr double SIDEWALK_WIDTH = 2.0;   // m
     static constexpr double KERB_HEIGHT = 0.12;     // m, sidewalk above the carriageway
-    static constexpr double KERB_RUN = 0.25;        // m the collider's kerb face leans back under the sidewalk
+    static constexpr double KERB_RUN = 0.25;        // m, how far the collider's kerb face leans out
     static inline const glm::vec4 PAVING{0.74F, 0.71F, 0.66F, 1.0F};
 
     // The sidewalks of a road's sides that have one, as drawn: each sidewalk's level top and its
-    // kerb face towards the carriageway, on the edge heights of `profile`. The face's foot lies
-    // on the carriageway's edge, `face_drop` m below the edge's height; its top edge, and the
-    // level top's start, `top_back` m behind it under the sidewalk. Nothing on bridges (their
+    // kerb face towards the carriageway, on the edge heights of `profile`; the face's foot lies
+    // `face_drop` m lower and `face_run` m out into the carriageway. Nothing on bridges (their
     // decks lay their own).
     static void add_kerbs(MeshArrays& out, const engine::map::TileRoad& road, const RoadMeshProfile& profile,
-                          double face_drop, double top_back, glm::vec4 paving);
+                          double face_drop, double face_run, glm::vec4 paving);
     // The tile's kerbs and sidewalks as triangles (tile-local, three points each) for its world
     // collider, where roads are drawn `lift` m above the ground: a wheel rides up the kerb.
     [[nodiscard]] static std::vector<glm::vec3> kerb_faces(const engine::map::TileData& data, glm::dvec3 origin, float lift);

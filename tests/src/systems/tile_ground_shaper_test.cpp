@@ -78,18 +78,16 @@ TEST(TileGroundShaper, KerbFacesRaiseTheSidewalksInTheCollider) {
         float height;
         const char* where;
     };
-    // The kerb stands where it is drawn, on the carriageway's edge: a wheel meets it there, not
-    // before, and finds the sidewalk's full height once past the face.
+    // The face leans out from the drawn kerb line into the carriageway: a wheel's ray climbs it
+    // over KERB_RUN before the line and finds the sidewalk's full height past it.
     for (const Case& c : {Case{0.0F, 0.0F, "carriageway centre"}, Case{HALF_ROAD - 0.5F, 0.0F, "carriageway by the kerb"},
-                          Case{HALF_ROAD - 0.03F, 0.0F, "carriageway at the drawn kerb"},
-                          Case{-(HALF_ROAD - 0.03F), 0.0F, "carriageway at the right kerb"},
-                          Case{HALF_ROAD + run + 0.05F, top, "left sidewalk past the face"},
+                          Case{HALF_ROAD - run - 0.05F, 0.0F, "carriageway at the face's foot"},
+                          Case{HALF_ROAD + 0.05F, top, "left sidewalk at the drawn kerb"},
                           Case{HALF_ROAD + 0.5F, top, "left sidewalk"}, Case{-(HALF_ROAD + 1.5F), top, "right sidewalk"},
                           Case{HALF_ROAD + 3.0F, 0.0F, "beyond the sidewalk"}}) {
         EXPECT_NEAR(both.ground_at(30.0F, 50.0F - c.across), c.height, 0.01F) << c.where;
     }
-    // The face rises across the run behind the drawn line.
-    const float mid = both.ground_at(30.0F, 50.0F - (HALF_ROAD + run * 0.5F));
+    const float mid = both.ground_at(30.0F, 50.0F - (HALF_ROAD - run * 0.5F));
     EXPECT_GT(mid, 0.02F);
     EXPECT_LT(mid, top - 0.02F);
     // A side without a sidewalk has no kerb; a bridge lays none of its own.
