@@ -55,6 +55,7 @@
 #include "src/ui/scenarios/minimap_scenario.h"
 #include "src/ui/scenarios/roulivo_client_scenario.h"
 #include "src/vehicles/scenarios/headlights_scenario.h"
+#include "src/vehicles/scenarios/kerb_platform_scenario.h"
 #include "src/vehicles/scenarios/kerbside_scenario.h"
 #include "src/vehicles/scenarios/premier_vehicule_scenario.h"
 
@@ -88,6 +89,7 @@ void add_game_scenarios() {
     ScenarioTable::add(DriveGiratoireScenario::NAME, DriveGiratoireScenario::run);
     ScenarioTable::add(DriveUnderpassScenario::NAME, DriveUnderpassScenario::run);
     ScenarioTable::add(KerbsideScenario::NAME, KerbsideScenario::run);
+    ScenarioTable::add(KerbPlatformScenario::NAME, KerbPlatformScenario::run);
     ScenarioTable::add(BeaulieuScenario::NAME_ENTREES, BeaulieuScenario::run_entrees);
     ScenarioTable::add(BeaulieuScenario::NAME, BeaulieuScenario::run);
     ScenarioTable::add(TramRideScenario::NAME, TramRideScenario::run);

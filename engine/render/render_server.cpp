@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include <SDL2/SDL.h>
+#include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
 
 #include "engine/core/log.h"
 #include "engine/os/environment.h"
@@ -198,6 +200,35 @@ void RenderServer::light_set(LightId light, const LightSettings& settings) {
 
 void RenderServer::light_set_transform(LightId light, const glm::mat4& transform) {
     if (LightRecord* record = state_.lights.get(light)) record->transform = transform;
+}
+
+float RenderServer::light_reach_at(glm::vec3 point) const {
+    float total = 0.0f;
+    for (uint32_t i = 0; i < state_.lights.capacity(); ++i) {
+        if (!state_.lights.alive(i)) continue;
+        const LightRecord& light = state_.lights.at(i);
+        const LightSettings& s = light.settings;
+        if (light.type == LightType::directional || !s.visible || s.energy <= 0.0f) continue;
+        // The scene shader's falloff (light_contribution), without the surface's response.
+        const glm::vec3 to_light = glm::vec3(light.transform[3]) - point;
+        const float dist = glm::length(to_light);
+        const float range = std::max(s.range, 0.001f);
+        if (dist >= range) continue;
+        float nd = dist / range;
+        nd *= nd;
+        nd *= nd;
+        nd = std::max(1.0f - nd, 0.0f);
+        float attenuation = nd * nd * std::pow(std::max(dist, 1e-4f), -s.attenuation);
+        if (light.type == LightType::spot) {
+            const float cone = std::cos(glm::radians(std::clamp(s.spot_angle, 0.1f, 89.9f)));
+            const glm::vec3 axis = -glm::normalize(glm::vec3(light.transform[2]));
+            const float along = std::max(glm::dot(-to_light / std::max(dist, 1e-4f), axis), cone);
+            const float rim = std::max(1e-4f, (1.0f - along) / (1.0f - cone));
+            attenuation *= 1.0f - std::pow(rim, s.spot_attenuation);
+        }
+        total += s.energy * attenuation;
+    }
+    return total;
 }
 
 void RenderServer::environment_set(const EnvironmentSettings& settings) { state_.environment = settings; }

@@ -247,6 +247,10 @@ public:
     [[nodiscard]] LightId light_create(LightType type);
     void light_set(LightId light, const LightSettings& settings);
     void light_set_transform(LightId light, const glm::mat4& transform);
+    // What the visible omni and spot lights throw on a point, as the scene shader weighs them
+    // (each light's energy times its distance and cone falloff; no surface, no shadow): 0 where
+    // none reaches. The sun is left out.
+    [[nodiscard]] float light_reach_at(glm::vec3 point) const;
 
     // Environment.
     void environment_set(const EnvironmentSettings& settings);

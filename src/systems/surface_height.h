@@ -36,6 +36,7 @@ struct GlobalSlab {
     engine::geom::Ring poly;                       // world outline
     engine::geom::Rect2 rect;                      // its bounds
     std::function<double(glm::dvec2)> height;      // m at a world x/z
+    bool platform = false;                         // a tram platform: the world collider stands it too
 };
 
 class SurfaceHeight {
@@ -49,7 +50,7 @@ public:
     static constexpr int INDEX_VERSION = 2;
     static constexpr int WORKER_KEEP = 9;           // neighbour indexes a worker keeps
     static constexpr double GLOBAL_CELL = 32.0;     // m
-    static constexpr int COLLISION_CACHE_VERSION = 14;
+    static constexpr int COLLISION_CACHE_VERSION = 15;
     static constexpr std::string_view FLAG_OFF = "--sans-surface";
     static constexpr std::string_view WORKER_LABEL = "SurfaceHeight index";
 

@@ -19,6 +19,7 @@
 #include "src/systems/landmark_exclusions.h"
 #include "src/systems/landmark_registry.h"
 #include "src/systems/moored_boats_data.h"
+#include "src/systems/platform_collider.h"
 #include "src/systems/quay_walls.h"
 #include "src/systems/skatepark_layout.h"
 #include "src/systems/surface_height_internal.h"
@@ -235,10 +236,17 @@ std::shared_ptr<const SurfaceTileIndex> SurfaceHeight::end_worker() {
 }
 
 std::vector<glm::vec3> SurfaceHeight::collision_faces(const engine::map::TileData& data, glm::dvec2 origin) {
-    // The ground collider carries the carriageways; the sidewalks stand a kerb above them, and
-    // the quay walls and their strips stand along deep quay water.
+    // The ground collider carries the carriageways; the sidewalks stand a kerb above them, the
+    // tram platforms their slabs above the track, and the quay walls and their strips stand
+    // along deep quay water.
     std::vector<glm::vec3> faces =
         TileGroundShaper::kerb_faces(data, glm::dvec3(origin.x, 0.0, origin.y), engine::map::TileMesherSettings{}.road_lift);
+    // A platform across a tile border stands whole in each tile it meets.
+    const engine::geom::Rect2 tile{origin, origin + glm::dvec2(engine::map::TILE_SIZE)};
+    const std::shared_ptr<const SlabGrid> slabs = slabs_for_query();
+    for (const GlobalSlab& slab : slabs->slabs) {
+        if (slab.platform && slab.rect.intersects(tile)) PlatformCollider::add_faces(faces, slab, origin);
+    }
     if (const WaterMap* w = water()) {
         std::vector<glm::vec3> quays = QuayWalls::collision_faces(*w, origin, engine::map::TILE_SIZE);
         faces.insert(faces.end(), quays.begin(), quays.end());
@@ -251,7 +259,7 @@ std::string SurfaceHeight::collision_cache_key(int x, int y) {
         std::string parts;
         for (const std::filesystem::path& f :
              {TerrainManager::heightmap_path(), engine::os::Folders::data_dir() / std::string(BridgeDecks::FILE),
-              engine::os::Folders::data_dir() / std::string(Underpasses::FILE)}) {
+              engine::os::Folders::data_dir() / std::string(Underpasses::FILE), engine::os::Folders::data_dir() / TRAM_FILE}) {
             parts += engine::io::md5_file_hex(f).value_or("-") + "|";
         }
         return engine::io::md5_hex(parts);
@@ -285,6 +293,7 @@ std::vector<GlobalSlab> SurfaceHeight::tram_platforms() {
                                                           : line->height_near(w, s - PLATFORM_SEARCH, s + PLATFORM_SEARCH);
                 return track + PLATFORM_HEIGHT;
             }));
+            out.back().platform = true;
         }
     }
     return out;

@@ -22,6 +22,8 @@
 #include "src/essais/scenarios/voiture_essai.h"
 #include "src/player/player.h"
 #include "src/player/scenarios/car_theft_scenario.h"
+#include "src/systems/contracts/world_clock.h"
+#include "src/systems/surface_height.h"
 #include "src/temps/day_night_cycle.h"
 #include "src/vehicles/chase_camera.h"
 #include "src/vehicles/scenarios/drive_car_scenario.h"
@@ -71,6 +73,22 @@ int spot_lights(const VehicleBase& car, bool shown_only) {
 }
 
 }  // namespace
+
+float HeadlightsScenario::road_light(const VehicleBase& car) {
+    const engine::render::RenderServer* rs = engine::World3D::current().render;
+    if (!rs) return std::numeric_limits<float>::quiet_NaN();
+    const engine::Transform3D& xf = car.global_transform();
+    const glm::vec3 ahead = xf.xform({0.0f, 0.0f, AHEAD});
+    const double ground = SurfaceHeight::at(ahead.x, ahead.z);
+    return rs->light_reach_at({ahead.x, static_cast<float>(ground), ahead.z});
+}
+
+float HeadlightsScenario::painted_pools() {
+    const engine::render::RenderServer* rs = engine::World3D::current().render;
+    const engine::render::ShaderValue* rect = rs ? rs->global_shader_parameter_get("lamp_light_rect") : nullptr;
+    const auto* v = rect ? std::get_if<glm::vec4>(rect) : nullptr;
+    return v ? v->w : 0.0f;
+}
 
 glm::vec4 HeadlightsScenario::drawn_lamps(const VehicleBase& car) {
     constexpr float NONE = std::numeric_limits<float>::quiet_NaN();
@@ -128,12 +146,44 @@ engine::Task<void> HeadlightsScenario::run(ScenarioLauncher& r) {
         if (!car || !car->lights()) co_return r._fail("citadine disparue");
         r._check(stray == 0, engine::format("de jour, pas de faisceau sur la route sans phares voulus (%d images sur %d, abri %s)",
                                             stray, frames, covered ? "oui" : "non"));
+        // What the renderer gets: no light falls on the road ahead, and the street lamps' pools
+        // painted on the ground are out.
+        const float day_light = road_light(*car.get());
+        r._check(!covered && day_light <= LIGHT_OFF && painted_pools() <= 0.0f,
+                 engine::format("de jour, rien n'éclaire la route devant la voiture (lumière %.3f, flaques des lampadaires %.2f)",
+                                day_light, painted_pools()));
         lights = car->lights();
         lights->set_manual(1);
     }
     co_await r._wait_sim(0.2);
     if (!car || !car->lights()) co_return r._fail("citadine disparue");
     r._check(spot_lights(*car.get(), true) > 0, engine::format("feux de croisement (%s)", BEAM_TYPE));
+    r._check(road_light(*car.get()) > LIGHT_ON, engine::format("phares allumés : la route devant la voiture reçoit leur lumière (%.2f)",
+                                                             road_light(*car.get())));
+
+    // At night, lamps automatic: the headlights come on and light the road ahead, and switched
+    // off by hand they take that light away (street lamps nearby light it too).
+    WorldClock* clock = r.tree()->first_in_group<WorldClock>(WorldClock::GROUP);
+    if (r._check(clock != nullptr, "horloge du jeu")) {
+        const double hour = clock->current_time();
+        if (!night) clock->set_time(NIGHT_HOUR);
+        lights->set_manual(-1);
+        co_await r._wait_sim(0.5);
+        if (!car || !car->lights()) co_return r._fail("citadine disparue");
+        const bool lit_at_night = drawn_lamps(*car.get()).x > LAMP_ON;
+        const float with = road_light(*car.get());
+        car->lights()->set_manual(0);
+        co_await r._wait_sim(0.1);
+        if (!car || !car->lights()) co_return r._fail("citadine disparue");
+        const float without = road_light(*car.get());
+        engine::log::report(engine::format("Scenario: la nuit, lumière devant la voiture %.2f avec les phares, %.2f sans", with, without));
+        r._check(lit_at_night && with - without > LIGHT_ON,
+                 engine::format("la nuit, les phares éclairent la route devant la voiture (%.2f avec, %.2f sans)", with, without));
+        if (!night) clock->set_time(hour);
+        car->lights()->set_manual(1);
+        co_await r._wait_sim(0.3);
+        if (!car || !car->lights()) co_return r._fail("citadine disparue");
+    }
 
     engine::ObjectRef<engine::Camera3D> game(engine::Camera3D::current());
     engine::ObjectRef<engine::Camera3D> cam = view_from(*car.get(), {-3.0f, 1.6f, 9.0f}, {0.0f, 0.5f, 2.0f}, false);

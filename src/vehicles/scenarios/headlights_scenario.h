@@ -1,6 +1,8 @@
 #pragma once
 // The scenario "phares": the test car's lamps. Headlights on by themselves exactly at night
-// (by hand by day), no beam on the road by day with the lamps left automatic, a dipped beam shining, brake lamps when braking, reversing lamps and no
+// (by hand by day), no beam nor any other light on the road ahead by day with the lamps left
+// automatic, a dipped beam shining, at night the headlights lighting the road ahead and taking
+// that light away when switched off, brake lamps when braking, reversing lamps and no
 // brake lamps when backing, the camera turned round and staying so while the car backs at a
 // hesitant pace, and no real light left once the player is on foot; with
 // screenshots from the front and from behind.
@@ -29,12 +31,20 @@ public:
     static constexpr double HESITATE_SLOW = 1.3;   // m/s where he presses again (a touch below 1.1 would change gear)
     static constexpr double HESITATE_RATE = 90.0;  // degrees/s at most of the camera's yaw about the car
     static constexpr float LAMP_ON = 0.5f;         // a lamp component above it is lit
+    static constexpr float AHEAD = 8.0f;           // m ahead of the car where the road's light is read
+    static constexpr float LIGHT_OFF = 0.01f;      // renderer's light there at most: nothing lights it
+    static constexpr float LIGHT_ON = 0.5f;        // at least: a beam lights it
+    static constexpr double NIGHT_HOUR = 23.0;     // the clock's hour for the night's look
     static constexpr const char* BEAM_TYPE = "SpotLight3D";
 
     [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& r);
     // The lamp parameter (head left, head right, brake, reverse) held by the material of the
     // first lamp surface of the car's body, the one its glow is drawn from; NaN when none.
     [[nodiscard]] static glm::vec4 drawn_lamps(const VehicleBase& car);
+    // What the renderer's omni and spot lights throw on the road AHEAD m in front of the car.
+    [[nodiscard]] static float road_light(const VehicleBase& car);
+    // The level the street lamps' pools are painted on the ground at (0: not drawn).
+    [[nodiscard]] static float painted_pools();
 };
 
 }  // namespace game

@@ -7,18 +7,14 @@
 #include <memory>
 
 #include "engine/core/format.h"
-#include "engine/physics/character_body.h"
-#include "engine/physics/physics_world.h"
 #include "src/systems/landmark_exclusions.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/tile_ground_shaper.h"
+#include "tests/support/collider_faces.h"
 #include "tests/support/ground_fixture.h"
 
 namespace {
 
-using engine::physics::BodySettings;
-using engine::physics::Shape;
-using engine::physics::ShapePart;
 using game::TileGroundShaper;
 
 constexpr float LIFT = 0.06F;       // the map's roads above their ground
@@ -36,32 +32,9 @@ engine::map::TileData street(std::uint8_t flags) {
 }
 
 // A flat ground at 0 and the kerb faces of `data` as the tile's collider does.
-struct KerbWorld {
-    engine::physics::PhysicsWorld world;
-
-    explicit KerbWorld(const engine::map::TileData& data) {
-        BodySettings ground;
-        ground.shapes.push_back(ShapePart{Shape::box({200.0F, 0.5F, 200.0F}), {{0.0F, -0.5F, 0.0F}}, "Ground"});
-        (void)world.create_body(ground);
-        std::vector<glm::vec3> faces = TileGroundShaper::kerb_faces(data, glm::dvec3(0.0), LIFT);
-        if (faces.size() < 3) return;
-        auto mesh = std::make_shared<engine::physics::TriangleMesh>();
-        mesh->vertices = std::move(faces);
-        for (uint32_t i = 0; i + 2 < mesh->vertices.size(); i += 3) mesh->indices.insert(mesh->indices.end(), {i, i + 1, i + 2});
-        BodySettings kerbs;
-        kerbs.shapes.push_back(ShapePart{Shape::triangle_mesh(std::move(mesh)), {}, "Kerbs"});
-        (void)world.create_body(kerbs);
-    }
-
-    // Height a wheel's ray finds at (x, z).
-    [[nodiscard]] float ground_at(float x, float z) const {
-        engine::physics::RayQuery q;
-        q.from = {x, 5.0F, z};
-        q.to = {x, -5.0F, z};
-        const auto hit = world.cast_ray(q);
-        return hit ? hit->point.y : -100.0F;
-    }
-};
+game::ColliderFaces kerb_world(const engine::map::TileData& data) {
+    return game::ColliderFaces(TileGroundShaper::kerb_faces(data, glm::dvec3(0.0), LIFT));
+}
 
 class TileGroundShaperCut : public game::GroundFixture {
 protected:
@@ -98,19 +71,27 @@ TEST_F(TileGroundShaperCut, TheGroundOfATileWithACutKeepsTheTerrainsColour) {
 TEST(TileGroundShaper, KerbFacesRaiseTheSidewalksInTheCollider) {
     game::TerrainManager::clear();
     const float top = static_cast<float>(TileGroundShaper::KERB_HEIGHT) + LIFT;
-    const KerbWorld both(street(engine::map::ROAD_SIDEWALK_LEFT | engine::map::ROAD_SIDEWALK_RIGHT));
+    const float run = static_cast<float>(TileGroundShaper::KERB_RUN);
+    const game::ColliderFaces both = kerb_world(street(engine::map::ROAD_SIDEWALK_LEFT | engine::map::ROAD_SIDEWALK_RIGHT));
     struct Case {
         float across;  // m from the centre line (+ left of the points' direction, towards -z)
         float height;
         const char* where;
     };
+    // The face leans out from the drawn kerb line into the carriageway: a wheel's ray climbs it
+    // over KERB_RUN before the line and finds the sidewalk's full height past it.
     for (const Case& c : {Case{0.0F, 0.0F, "carriageway centre"}, Case{HALF_ROAD - 0.5F, 0.0F, "carriageway by the kerb"},
+                          Case{HALF_ROAD - run - 0.05F, 0.0F, "carriageway at the face's foot"},
+                          Case{HALF_ROAD + 0.05F, top, "left sidewalk at the drawn kerb"},
                           Case{HALF_ROAD + 0.5F, top, "left sidewalk"}, Case{-(HALF_ROAD + 1.5F), top, "right sidewalk"},
                           Case{HALF_ROAD + 3.0F, 0.0F, "beyond the sidewalk"}}) {
         EXPECT_NEAR(both.ground_at(30.0F, 50.0F - c.across), c.height, 0.01F) << c.where;
     }
+    const float mid = both.ground_at(30.0F, 50.0F - (HALF_ROAD - run * 0.5F));
+    EXPECT_GT(mid, 0.02F);
+    EXPECT_LT(mid, top - 0.02F);
     // A side without a sidewalk has no kerb; a bridge lays none of its own.
-    const KerbWorld left_only(street(engine::map::ROAD_SIDEWALK_LEFT));
+    const game::ColliderFaces left_only = kerb_world(street(engine::map::ROAD_SIDEWALK_LEFT));
     EXPECT_NEAR(left_only.ground_at(30.0F, 50.0F + HALF_ROAD + 0.5F), 0.0F, 0.01F);
     EXPECT_NEAR(left_only.ground_at(30.0F, 50.0F - HALF_ROAD - 0.5F), top, 0.01F);
     EXPECT_TRUE(TileGroundShaper::kerb_faces(street(engine::map::ROAD_SIDEWALK_LEFT | engine::map::ROAD_BRIDGE), glm::dvec3(0.0), LIFT).empty());
@@ -119,21 +100,11 @@ TEST(TileGroundShaper, KerbFacesRaiseTheSidewalksInTheCollider) {
 
 TEST(TileGroundShaper, AWalkerStepsUpTheKerbOntoTheSidewalk) {
     game::TerrainManager::clear();
-    KerbWorld w(street(engine::map::ROAD_SIDEWALK_LEFT));
+    game::ColliderFaces w = kerb_world(street(engine::map::ROAD_SIDEWALK_LEFT));
     // The player's capsule, walking at 2 m/s from the carriageway across the kerb (towards -z).
-    engine::physics::CharacterSettings cs;
-    cs.radius = 0.3F;
-    cs.height = 1.8F;
-    cs.floor_snap_length = 0.3F;
-    cs.floor_max_angle = 0.8F;
-    cs.position = {30.0F, 0.02F, 50.0F - (HALF_ROAD - 1.5F)};
-    engine::physics::CharacterBody body(w.world, cs);
-    for (int i = 0; i < 90; ++i) {
-        body.set_velocity({0.0F, -3.0F, -2.0F});
-        body.move_and_slide(1.0F / 60.0F);
-    }
-    EXPECT_LT(body.position().z, 50.0F - HALF_ROAD - 0.5F) << "held at the kerb";
-    EXPECT_NEAR(body.position().y, static_cast<float>(TileGroundShaper::KERB_HEIGHT) + LIFT, 0.03F);
+    const glm::vec3 end = w.walk({30.0F, 0.02F, 50.0F - (HALF_ROAD - 1.5F)}, {0.0F, -3.0F, -2.0F}, 90);
+    EXPECT_LT(end.z, 50.0F - HALF_ROAD - 0.5F) << "held at the kerb";
+    EXPECT_NEAR(end.y, static_cast<float>(TileGroundShaper::KERB_HEIGHT) + LIFT, 0.03F);
 }
 
 }  // namespace
