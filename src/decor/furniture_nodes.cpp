@@ -1,6 +1,7 @@
 #include "src/decor/furniture_nodes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -13,7 +14,10 @@
 #include "engine/map/map_coords.h"
 #include "engine/map/tile_node.h"
 #include "engine/scene3d/collision_shape3d.h"
+#include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
+#include "src/decor/baked_furniture.h"
+#include "src/decor/baked_instances.h"
 #include "src/decor/furniture_models.h"
 #include "src/decor/instance_box.h"
 #include "src/decor/lamp_models.h"
@@ -76,6 +80,35 @@ void add_cells(engine::Node& parent, const engine::map::DressingGroup& g, Ladder
         s.range = {r.begin > 0.0F ? std::max(0.0F, r.begin - w) : 0.0F, r.end + w, r.begin_margin, FADE};
         parent.emplace_child<QuayLadderGroup>(g.name, s, std::move(instances));
     }
+}
+
+// The feet of a baked mesh's items and the widest of their distances.
+struct Span {
+    glm::vec2 lo{0.0F}, hi{0.0F};
+    float begin = 0.0F, end = 0.0F;
+    bool any = false;
+    void add(const std::vector<glm::mat4>& transforms, float b, float e) {
+        for (const glm::mat4& m : transforms) {
+            const glm::vec2 p(m[3].x, m[3].z);
+            lo = any ? glm::min(lo, p) : p;
+            hi = any ? glm::max(hi, p) : p;
+            begin = any ? std::min(begin, b) : b;
+            end = any ? std::max(end, e) : e;
+            any = true;
+        }
+    }
+};
+
+engine::render::MaterialId material_id(const std::shared_ptr<engine::Material>& m) { return m ? m->id() : engine::render::MaterialId{}; }
+
+// The node of a baked mesh: drawn while any of its items may be, measured to its box's centre
+// (the shader keeps each item to its own distances).
+void add_baked(engine::Node& parent, const char* name, std::shared_ptr<engine::Mesh> mesh, const Span& span) {
+    if (!mesh || !span.any) return;
+    const float w = 0.5F * glm::length(span.hi - span.lo);
+    auto* node = parent.emplace_child<engine::MeshInstance3D>(name, std::move(mesh));
+    node->set_cast_shadows(engine::render::ShadowCasting::off);
+    node->set_visibility_range({span.begin > 0.0F ? std::max(0.0F, span.begin - w - FADE) : 0.0F, span.end + w + FADE, 0.0F, FADE});
 }
 
 // The lamp heads of a group in world metres, with their kind of light.
@@ -171,31 +204,40 @@ void FurnitureNodes::build(engine::Node3D& tile, const engine::map::TileDressing
     const glm::mat4 tile_to_world = tile.global_transform().to_mat4();
     std::vector<glm::vec3> heads;
     std::vector<uint8_t> kinds;
+    BakedInstances far(BakedFurniture::SURFACES);
+    BakedInstances lamps(1);
+    Span far_span, lamp_span;
+    const auto lamp_reach = static_cast<float>(profile.lamp_range);
     for (const engine::map::DressingGroup& g : dressing.groups) {
         if (g.parent != engine::map::FURNITURE_NODE || g.transforms.empty()) continue;
-        LadderGroupSettings s;
-        Reach r;
         if (const auto item = furniture_group(g.name)) {
-            s.mesh = FurnitureModels::mesh(item->id, item->lod);
+            std::shared_ptr<engine::Mesh> mesh = FurnitureModels::mesh(item->id, item->lod);
+            if (!mesh) continue;
             const auto detail = static_cast<float>(FurnitureModels::distance(FurnitureModels::LOD_DISTANCE, item->id)) * scale;
             const auto reach = static_cast<float>(FurnitureModels::distance(FurnitureModels::VISIBILITY, item->id)) * scale;
             if (item->lod == 0) {
-                r = {0.0F, detail, 0.0F};
+                LadderGroupSettings s;
+                s.mesh = std::move(mesh);
                 s.shadows = engine::render::ShadowCasting::on;
+                add_cells(*furniture, g, std::move(s), {0.0F, detail, 0.0F});
             } else {
-                r = {detail, reach, FADE};
-                s.shadows = engine::render::ShadowCasting::off;
+                BakedFurniture::add_far(far, *mesh, g.transforms, detail, reach);
+                far_span.add(g.transforms, detail, reach);
             }
         } else if (const auto lamp = lamp_group(g.name)) {
-            s.mesh = LampModels::mesh(lamp->model, lamp->twin);
-            r = {0.0F, static_cast<float>(profile.lamp_range), 0.0F};
-            s.shadows = engine::render::ShadowCasting::off;
+            std::shared_ptr<engine::Mesh> mesh = LampModels::mesh(lamp->model, lamp->twin);
+            if (!mesh) continue;
+            BakedFurniture::add_lamps(lamps, *mesh, g.transforms, g.custom, lamp_reach);
+            lamp_span.add(g.transforms, 0.0F, lamp_reach);
             add_heads(g, *lamp, tile_to_world, heads, kinds);
-        } else {
-            continue;
         }
-        if (s.mesh) add_cells(*furniture, g, std::move(s), r);
     }
+    const std::array<engine::render::MaterialId, BakedFurniture::SURFACES> far_materials = {
+        material_id(BakedFurniture::far_material(BakedFurniture::OPAQUE)),
+        material_id(BakedFurniture::far_material(BakedFurniture::BAG))};
+    add_baked(*furniture, BakedFurniture::FAR_NODE, far.mesh(far_materials), far_span);
+    const std::array<engine::render::MaterialId, 1> lamp_material = {material_id(LampModels::material())};
+    add_baked(*furniture, BakedFurniture::LAMPS_NODE, lamps.mesh(lamp_material), lamp_span);
     add_collisions(dressing, *furniture);
     if (!heads.empty()) {
         StreetLights::ensure(furniture);

@@ -20,16 +20,26 @@ namespace {
 
 // The lamp meshes' vertex colours: white takes the pole colour, alpha 0 marks the glowing
 // glass. The instance's alpha holds the kind of light, plus 4 for a beacon.
+// A lamp baked with others into one mesh carries the same data per vertex instead: CUSTOM0, its
+// alpha raised by BAKED_MARK; with its foot (x, z in the mesh) in UV2 and its reach in UV.x,
+// beyond which its vertices fold into one point.
 constexpr const char* DECLARATIONS = R"(
 uniform float night;
 uniform float emission_energy;
 )";
+constexpr const char* VERTEX = R"(
+if (CUSTOM0.a > 7.5) {
+    vec3 foot = (MODEL_MATRIX * vec4(UV2.x, 0.0, UV2.y, 1.0)).xyz;
+    if (distance(foot.xz, CAMERA_POSITION.xz) > UV.x) VERTEX = vec3(0.0);
+}
+)";
 constexpr const char* FRAGMENT = R"(
-float kind = INSTANCE_CUSTOM.a >= 3.5 ? INSTANCE_CUSTOM.a - 4.0 : INSTANCE_CUSTOM.a;
+vec4 lamp = CUSTOM0.a > 7.5 ? vec4(CUSTOM0.rgb, CUSTOM0.a - 8.0) : INSTANCE_CUSTOM;
+float kind = lamp.a >= 3.5 ? lamp.a - 4.0 : lamp.a;
 vec3 light = kind < 0.5 ? vec3(1.0, 0.9, 0.78) : (kind < 1.5 ? vec3(1.0, 0.58, 0.22) : vec3(1.0, 0.72, 0.42));
 bool glass = COLOR.a < 0.5;
 bool pole = COLOR.r > 0.97 && COLOR.g > 0.97 && COLOR.b > 0.97;
-ALBEDO = glass ? vec3(0.85) : (pole ? INSTANCE_CUSTOM.rgb : COLOR.rgb);
+ALBEDO = glass ? vec3(0.85) : (pole ? lamp.rgb : COLOR.rgb);
 ROUGHNESS = glass ? 0.2 : 0.55;
 EMISSION = glass ? light * emission_energy * clamp(night, 0.0, 1.0) : vec3(0.0);
 )";
@@ -63,6 +73,7 @@ std::shared_ptr<engine::Material> material_locked(Catalogue& c) {
     if (server == nullptr) return nullptr;
     engine::render::ShaderCode code;
     code.declarations = DECLARATIONS;
+    code.vertex = VERTEX;
     code.fragment = FRAGMENT;
     c.material = std::make_shared<engine::Material>(server->shader_create(code));
     c.material->set_param("night", DEFAULT_NIGHT);
