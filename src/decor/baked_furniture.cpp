@@ -1,7 +1,6 @@
 #include "src/decor/baked_furniture.h"
 
 #include <array>
-#include <cmath>
 #include <mutex>
 
 #include "engine/render/render_server.h"
@@ -9,6 +8,7 @@
 #include "engine/scene3d/world3d.h"
 #include "src/decor/furniture_models.h"
 #include "src/decor/lamp_models.h"
+#include "src/decor/srgb.h"
 
 namespace game {
 namespace {
@@ -37,11 +37,6 @@ ROUGHNESS = 0.3;
 constexpr float MATTE_ROUGHNESS = 0.8F;
 constexpr glm::ivec3 GLOW_SRGB{255, 130, 30};
 constexpr float GLOW_ENERGY = 1.5F;
-
-float srgb_to_linear(int c8) {
-    const float c = static_cast<float>(c8) / 255.0F;
-    return c <= 0.04045F ? c / 12.92F : std::pow((c + 0.055F) / 1.055F, 2.4F);
-}
 
 struct Materials {
     std::mutex lock;
@@ -116,7 +111,7 @@ std::shared_ptr<engine::Material> BakedFurniture::far_material(size_t surface) {
     }
     auto made = std::make_shared<engine::Material>(server->shader_create(code));
     if (surface == OPAQUE) {
-        const glm::vec3 glow(srgb_to_linear(GLOW_SRGB.r), srgb_to_linear(GLOW_SRGB.g), srgb_to_linear(GLOW_SRGB.b));
+        const glm::vec3 glow(srgb8_to_linear(GLOW_SRGB.r), srgb8_to_linear(GLOW_SRGB.g), srgb8_to_linear(GLOW_SRGB.b));
         made->set_param("glow", glow * GLOW_ENERGY);
     }
     m.made[surface] = made;

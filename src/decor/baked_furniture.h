@@ -8,6 +8,8 @@
 //   folds an item out of its distances into one point.
 // - Lamps: every model in one surface of the shared lamp material (LampModels), each lamp with
 //   its own data per vertex.
+// - Near furniture's shadows: the "_lod0" levels baked as the far ones, each item to its
+//   model's detail distance, casting shadows only (the instanced near nodes cast none).
 // The node of each mesh keeps one visibility range that holds all its items' own.
 
 #include <memory>
@@ -31,6 +33,7 @@ class BakedFurniture {
 public:
     static constexpr const char* FAR_NODE = "MobilierLointain";
     static constexpr const char* LAMPS_NODE = "Lampadaires";
+    static constexpr const char* SHADOWS_NODE = "MobilierOmbres";
     static constexpr size_t OPAQUE = 0;  // surfaces of the far furniture's mesh
     static constexpr size_t BAG = 1;
     static constexpr size_t SURFACES = 2;

@@ -4,13 +4,13 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/mat3x3.hpp>
 
-#include "engine/scene3d/mesh.h"
 
 namespace game {
 
 void BakedInstances::add(size_t surface, const engine::render::SurfaceArrays& source, const glm::mat4& transform,
                          const ItemData& data) {
     if (surface >= surfaces_.size() || source.positions.empty()) return;
+    digests_.clear();
     engine::render::SurfaceArrays& out = surfaces_[surface];
     const size_t n = source.positions.size();
     const auto base = static_cast<uint32_t>(out.positions.size());
@@ -47,12 +47,19 @@ bool BakedInstances::empty() const {
     return true;
 }
 
+void BakedInstances::seal() {
+    digests_.clear();
+    for (const engine::render::SurfaceArrays& s : surfaces_) digests_.push_back(engine::digest_of(s));
+}
+
 std::shared_ptr<engine::Mesh> BakedInstances::mesh(std::span<const engine::render::MaterialId> materials) const {
     if (empty()) return nullptr;
     auto mesh = std::make_shared<engine::Mesh>();
     for (size_t i = 0; i < surfaces_.size(); ++i) {
         if (surfaces_[i].indices.empty()) continue;
-        mesh->add_surface(surfaces_[i], i < materials.size() ? materials[i] : engine::render::MaterialId{});
+        const engine::render::MaterialId material = i < materials.size() ? materials[i] : engine::render::MaterialId{};
+        if (digests_.size() == surfaces_.size()) mesh->add_surface(surfaces_[i], material, digests_[i]);
+        else mesh->add_surface(surfaces_[i], material);
     }
     return mesh;
 }

@@ -17,10 +17,7 @@
 
 #include "engine/render/mesh_arrays.h"
 #include "engine/render/render_handles.h"
-
-namespace engine {
-class Mesh;
-}
+#include "engine/scene3d/mesh.h"
 
 namespace game {
 
@@ -42,12 +39,16 @@ public:
     [[nodiscard]] size_t surface_count() const { return surfaces_.size(); }
     [[nodiscard]] bool empty() const;
 
+    // Works out the surfaces' digests ahead (costly on large arrays: a worker's job), so that
+    // mesh() only hands the arrays over.
+    void seal();
     // The mesh of the non-empty surfaces, surface i drawn with materials[i] (in their order);
     // null when no item was added.
     [[nodiscard]] std::shared_ptr<engine::Mesh> mesh(std::span<const engine::render::MaterialId> materials) const;
 
 private:
     std::vector<engine::render::SurfaceArrays> surfaces_;
+    std::vector<engine::SurfaceDigest> digests_;  // by surface once sealed, empty before
 };
 
 }  // namespace game

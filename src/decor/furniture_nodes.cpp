@@ -12,6 +12,8 @@
 
 #include "engine/map/dressing_layers.h"
 #include "engine/map/map_coords.h"
+#include "engine/jobs/main_thread_queue.h"
+#include "engine/jobs/worker_pool.h"
 #include "engine/map/tile_node.h"
 #include "engine/scene3d/collision_shape3d.h"
 #include "engine/scene3d/mesh_instance3d.h"
@@ -101,14 +103,59 @@ struct Span {
 
 engine::render::MaterialId material_id(const std::shared_ptr<engine::Material>& m) { return m ? m->id() : engine::render::MaterialId{}; }
 
-// The node of a baked mesh: drawn while any of its items may be, measured to its box's centre
-// (the shader keeps each item to its own distances).
-void add_baked(engine::Node& parent, const char* name, std::shared_ptr<engine::Mesh> mesh, const Span& span) {
-    if (!mesh || !span.any) return;
+// The meshes a tile bakes: its far furniture, its lamps, and its near furniture's shadows.
+enum Bake : size_t { FAR_BAKE, LAMP_BAKE, SHADOW_BAKE, BAKES };
+
+// What a worker bakes for a tile: a group with its mesh, into which baked mesh.
+struct BakeInput {
+    std::shared_ptr<engine::Mesh> mesh;
+    std::vector<glm::mat4> transforms;
+    std::vector<glm::vec4> custom;
+    float begin = 0.0F, end = 0.0F;
+    Bake into = FAR_BAKE;
+};
+
+// The node of a baked mesh, drawn while any of its items may be, measured to its box's centre
+// (the shader keeps each item to its own distances). Its mesh comes once a worker has baked it.
+engine::MeshInstance3D* add_baked(engine::Node& parent, const char* name, const Span& span,
+                                  engine::render::ShadowCasting shadows) {
+    if (!span.any) return nullptr;
     const float w = 0.5F * glm::length(span.hi - span.lo);
-    auto* node = parent.emplace_child<engine::MeshInstance3D>(name, std::move(mesh));
-    node->set_cast_shadows(engine::render::ShadowCasting::off);
+    auto* node = parent.emplace_child<engine::MeshInstance3D>(name);
+    node->set_cast_shadows(shadows);
     node->set_visibility_range({span.begin > 0.0F ? std::max(0.0F, span.begin - w - FADE) : 0.0F, span.end + w + FADE, 0.0F, FADE});
+    return node;
+}
+
+// Bakes the tile's meshes on a worker, then gives their nodes the meshes on the main thread
+// (nothing to a node that has gone meanwhile, with its tile).
+void bake_later(std::vector<BakeInput> inputs, const std::array<engine::MeshInstance3D*, BAKES>& nodes) {
+    if (std::all_of(nodes.begin(), nodes.end(), [](const engine::MeshInstance3D* n) { return n == nullptr; })) return;
+    auto job = std::make_shared<std::vector<BakeInput>>(std::move(inputs));
+    std::array<engine::ObjectRef<engine::MeshInstance3D>, BAKES> refs;
+    for (size_t i = 0; i < BAKES; ++i) refs[i] = engine::ObjectRef<engine::MeshInstance3D>(nodes[i]);
+    (void)engine::jobs::WorkerPool::shared().submit("StreetFurnitureBake", [job, refs] {
+        auto baked = std::make_shared<std::array<BakedInstances, BAKES>>(std::array<BakedInstances, BAKES>{
+            BakedInstances(BakedFurniture::SURFACES), BakedInstances(1), BakedInstances(BakedFurniture::SURFACES)});
+        for (const BakeInput& in : *job) {
+            BakedInstances& out = (*baked)[in.into];
+            if (in.into == LAMP_BAKE) BakedFurniture::add_lamps(out, *in.mesh, in.transforms, in.custom, in.end);
+            else BakedFurniture::add_far(out, *in.mesh, in.transforms, in.begin, in.end);
+        }
+        job->clear();
+        for (BakedInstances& b : *baked) b.seal();
+        engine::jobs::post_to_main([baked, refs] {
+            const std::array<engine::render::MaterialId, BakedFurniture::SURFACES> furniture = {
+                material_id(BakedFurniture::far_material(BakedFurniture::OPAQUE)),
+                material_id(BakedFurniture::far_material(BakedFurniture::BAG))};
+            const std::array<engine::render::MaterialId, 1> lamp = {material_id(LampModels::material())};
+            for (size_t i = 0; i < BAKES; ++i) {
+                if (engine::MeshInstance3D* node = refs[i].get()) {
+                    node->set_mesh(i == LAMP_BAKE ? (*baked)[i].mesh(lamp) : (*baked)[i].mesh(furniture));
+                }
+            }
+        });
+    });
 }
 
 // The lamp heads of a group in world metres, with their kind of light.
@@ -204,9 +251,8 @@ void FurnitureNodes::build(engine::Node3D& tile, const engine::map::TileDressing
     const glm::mat4 tile_to_world = tile.global_transform().to_mat4();
     std::vector<glm::vec3> heads;
     std::vector<uint8_t> kinds;
-    BakedInstances far(BakedFurniture::SURFACES);
-    BakedInstances lamps(1);
-    Span far_span, lamp_span;
+    std::vector<BakeInput> bake;
+    std::array<Span, BAKES> spans;
     const auto lamp_reach = static_cast<float>(profile.lamp_range);
     for (const engine::map::DressingGroup& g : dressing.groups) {
         if (g.parent != engine::map::FURNITURE_NODE || g.transforms.empty()) continue;
@@ -216,28 +262,31 @@ void FurnitureNodes::build(engine::Node3D& tile, const engine::map::TileDressing
             const auto detail = static_cast<float>(FurnitureModels::distance(FurnitureModels::LOD_DISTANCE, item->id)) * scale;
             const auto reach = static_cast<float>(FurnitureModels::distance(FurnitureModels::VISIBILITY, item->id)) * scale;
             if (item->lod == 0) {
+                // Drawn by model and cell; its shadows come from the tile's baked copy.
+                spans[SHADOW_BAKE].add(g.transforms, 0.0F, detail);
+                bake.push_back({mesh, g.transforms, {}, 0.0F, detail, SHADOW_BAKE});
                 LadderGroupSettings s;
                 s.mesh = std::move(mesh);
-                s.shadows = engine::render::ShadowCasting::on;
+                s.shadows = engine::render::ShadowCasting::off;
                 add_cells(*furniture, g, std::move(s), {0.0F, detail, 0.0F});
             } else {
-                BakedFurniture::add_far(far, *mesh, g.transforms, detail, reach);
-                far_span.add(g.transforms, detail, reach);
+                spans[FAR_BAKE].add(g.transforms, detail, reach);
+                bake.push_back({std::move(mesh), g.transforms, {}, detail, reach, FAR_BAKE});
             }
         } else if (const auto lamp = lamp_group(g.name)) {
             std::shared_ptr<engine::Mesh> mesh = LampModels::mesh(lamp->model, lamp->twin);
             if (!mesh) continue;
-            BakedFurniture::add_lamps(lamps, *mesh, g.transforms, g.custom, lamp_reach);
-            lamp_span.add(g.transforms, 0.0F, lamp_reach);
+            spans[LAMP_BAKE].add(g.transforms, 0.0F, lamp_reach);
+            bake.push_back({std::move(mesh), g.transforms, g.custom, 0.0F, lamp_reach, LAMP_BAKE});
             add_heads(g, *lamp, tile_to_world, heads, kinds);
         }
     }
-    const std::array<engine::render::MaterialId, BakedFurniture::SURFACES> far_materials = {
-        material_id(BakedFurniture::far_material(BakedFurniture::OPAQUE)),
-        material_id(BakedFurniture::far_material(BakedFurniture::BAG))};
-    add_baked(*furniture, BakedFurniture::FAR_NODE, far.mesh(far_materials), far_span);
-    const std::array<engine::render::MaterialId, 1> lamp_material = {material_id(LampModels::material())};
-    add_baked(*furniture, BakedFurniture::LAMPS_NODE, lamps.mesh(lamp_material), lamp_span);
+    using engine::render::ShadowCasting;
+    const std::array<engine::MeshInstance3D*, BAKES> baked = {
+        add_baked(*furniture, BakedFurniture::FAR_NODE, spans[FAR_BAKE], ShadowCasting::off),
+        add_baked(*furniture, BakedFurniture::LAMPS_NODE, spans[LAMP_BAKE], ShadowCasting::off),
+        add_baked(*furniture, BakedFurniture::SHADOWS_NODE, spans[SHADOW_BAKE], ShadowCasting::shadows_only)};
+    bake_later(std::move(bake), baked);
     add_collisions(dressing, *furniture);
     if (!heads.empty()) {
         StreetLights::ensure(furniture);

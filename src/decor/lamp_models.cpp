@@ -13,6 +13,7 @@
 #include "engine/render/render_server.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/world3d.h"
+#include "src/decor/srgb.h"
 
 namespace game {
 
@@ -57,11 +58,6 @@ struct Catalogue {
 Catalogue& catalogue() {
     static Catalogue c;
     return c;
-}
-
-float srgb_to_linear(int c8) {
-    const float c = static_cast<float>(c8) / 255.0F;
-    return c <= 0.04045F ? c / 12.92F : std::pow((c + 0.055F) / 1.055F, 2.4F);
 }
 
 bool valid(int model) { return model >= 0 && model < LampModels::MODEL_COUNT; }
@@ -120,7 +116,7 @@ glm::vec3 LampModels::light_color(int kind) { return LIGHT_COLORS[static_cast<si
 glm::vec4 LampModels::instance_custom(int colour, bool sodium, int light, bool beacon) {
     const glm::ivec3 c = COLOURS[static_cast<size_t>(std::clamp(colour, 0, static_cast<int>(COLOURS.size()) - 1))];
     const int kind = light < 0 ? (sodium ? LIGHT_SODIUM : LIGHT_LED) : light;
-    return {srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b), static_cast<float>(kind + (beacon ? 4 : 0))};
+    return {srgb8_to_linear(c.r), srgb8_to_linear(c.g), srgb8_to_linear(c.b), static_cast<float>(kind + (beacon ? 4 : 0))};
 }
 
 double LampModels::instance_scale(int model, double height) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/jobs/main_thread_queue.h"
+#include "engine/jobs/worker_pool.h"
 #include "engine/map/dressing_layers.h"
 #include "engine/map/map_coords.h"
 #include "engine/scene3d/collision_shape3d.h"
@@ -100,6 +102,11 @@ protected:
         const engine::Node* furniture = tile.find_child(engine::map::FURNITURE_NODE);
         return furniture != nullptr ? dynamic_cast<const engine::MeshInstance3D*>(furniture->find_child(name)) : nullptr;
     }
+    // Lets the worker bake the far furniture and the lamps, and their meshes reach their nodes.
+    static void finish_bakes() {
+        engine::jobs::WorkerPool::shared().wait_idle();
+        engine::jobs::run_main_thread_queue();
+    }
     static uint32_t triangles(const engine::Mesh& mesh) {
         uint32_t n = 0;
         for (int i = 0; i < mesh.surface_count(); ++i) n += mesh.kept_arrays(i)->triangle_count();
@@ -116,6 +123,7 @@ TEST_F(FurnitureNodesTest, GroupsAreCutIntoCellsWithTheirModelsMeshesAndReachSca
     dressing.groups.push_back(group("globe", {{30, 0, 200}}, {0.1F, 0.1F, 0.1F, 2.0F}));
     dressing.groups.push_back(group("unknown_lod0", {{5, 0, 5}}));
     FurnitureNodes::build(tile, dressing, FurnitureQuality::LOW);
+    finish_bakes();
 
     const float widen = 0.5F * glm::length(glm::vec2(10.0F, 20.0F));  // the first cell's box, (10, 10) to (20, 30)
     const auto near = cells("bench_steel_bars_lod0");
@@ -126,7 +134,7 @@ TEST_F(FurnitureNodesTest, GroupsAreCutIntoCellsWithTheirModelsMeshesAndReachSca
     EXPECT_EQ(near[0]->settings().mesh, FurnitureModels::mesh(FurnitureModels::BENCH_STEEL_BARS, 0));
     EXPECT_FLOAT_EQ(near[0]->settings().range.begin, 0.0F);
     EXPECT_NEAR(near[0]->settings().range.end, 30.0F * 0.7F + widen, 1e-3);
-    EXPECT_EQ(near[0]->settings().shadows, engine::render::ShadowCasting::on);
+    EXPECT_EQ(near[0]->settings().shadows, engine::render::ShadowCasting::off);  // the baked copy casts them
     EXPECT_TRUE(cells("bench_steel_bars_lod1").empty());  // baked with the tile's far furniture
     const auto* far = baked(BakedFurniture::FAR_NODE);
     ASSERT_NE(far, nullptr);
@@ -161,7 +169,7 @@ TEST_F(FurnitureNodesTest, ASplitThatBuysNothingIsNotMade) {
 
 }
 
-TEST_F(FurnitureNodesTest, EveryFarModelAndEveryLampModelShareOneNodeEachWhoseRangeHoldsTheirItems) {
+TEST_F(FurnitureNodesTest, FarModelsLampModelsAndNearShadowsShareOneNodeEachWhoseRangeHoldsTheirItems) {
     engine::map::TileDressing dressing;
     dressing.groups.push_back(group("bench_steel_bars_lod0", {{10, 0, 10}, {14, 0, 10}}));
     dressing.groups.push_back(group("bench_steel_bars_lod1", {{10, 0, 10}, {14, 0, 10}}));
@@ -173,6 +181,17 @@ TEST_F(FurnitureNodesTest, EveryFarModelAndEveryLampModelShareOneNodeEachWhoseRa
     ASSERT_EQ(cells("bench_steel_bars_lod0").size(), 1U);  // near levels stay instanced, by model
     const auto* far = baked(BakedFurniture::FAR_NODE);
     ASSERT_NE(far, nullptr);
+    EXPECT_EQ(far->mesh(), nullptr);  // baked on a worker, not in the frame
+    finish_bakes();
+    ASSERT_NE(far->mesh(), nullptr);
+    // The near benches' shadows: one copy casting them alone, to the bench's detail distance.
+    const auto* shadows = baked(BakedFurniture::SHADOWS_NODE);
+    ASSERT_NE(shadows, nullptr);
+    ASSERT_NE(shadows->mesh(), nullptr);
+    EXPECT_EQ(shadows->mesh()->triangle_count(), 2 * triangles(*FurnitureModels::mesh(FurnitureModels::BENCH_STEEL_BARS, 0)));
+    EXPECT_EQ(shadows->cast_shadows(), engine::render::ShadowCasting::shadows_only);
+    EXPECT_FLOAT_EQ(shadows->visibility_range().begin, 0.0F);
+    EXPECT_NEAR(shadows->visibility_range().end, 30.0F + 2.0F + 4.0F, 1e-3);
     EXPECT_EQ(far->mesh()->triangle_count(), 2 * triangles(*FurnitureModels::mesh(FurnitureModels::BENCH_STEEL_BARS, 1)) +
                                                  triangles(*FurnitureModels::mesh(FurnitureModels::CABINET_GREEN, 1)));
     // From the nearest detail distance (the bench's 30 m) to the farthest visibility (the
@@ -188,6 +207,19 @@ TEST_F(FurnitureNodesTest, EveryFarModelAndEveryLampModelShareOneNodeEachWhoseRa
     EXPECT_FLOAT_EQ(lamps->visibility_range().begin, 0.0F);
     EXPECT_NEAR(lamps->visibility_range().end, 400.0F + 30.0F + 4.0F, 1e-3);  // the two lamps 60 m apart
     EXPECT_EQ(lamps->cast_shadows(), engine::render::ShadowCasting::off);
+}
+
+TEST_F(FurnitureNodesTest, ATileGoneBeforeItsBakeLandsIsLeftAlone) {
+    engine::map::TileDressing dressing;
+    dressing.groups.push_back(group("bench_steel_bars_lod1", {{10, 0, 10}}));
+    dressing.groups.push_back(group("globe", {{30, 0, 200}}, {0.1F, 0.1F, 0.1F, 2.0F}));
+    {
+        engine::Node3D gone("tile_3d_1_0");
+        FurnitureNodes::build(gone, dressing, FurnitureQuality::DESKTOP);
+        StreetLights::clear();
+    }
+    finish_bakes();  // the posted meshes find no node: nothing happens
+    SUCCEED();
 }
 
 TEST_F(FurnitureNodesTest, LampHeadsAreRegisteredInTheWorldWithTheirKindOfLight) {
