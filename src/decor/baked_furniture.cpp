@@ -60,12 +60,13 @@ glm::vec2 BakedFurniture::look_of(std::string_view material) {
 }
 
 void BakedFurniture::add_far(BakedInstances& out, const engine::Mesh& mesh, std::span<const glm::mat4> transforms,
-                             float begin, float end) {
+                             float begin, float end, bool film) {
     for (int s = 0; s < mesh.surface_count(); ++s) {
         const auto& arrays = mesh.kept_arrays(s);
         if (!arrays) continue;
         const std::string_view name = mesh.surface_name(s).empty() ? FurnitureModels::DEFAULT_MATERIAL
                                                                     : std::string_view(mesh.surface_name(s));
+        if (!film && surface_of(name) == BAG) continue;
         BakedInstances::ItemData data;
         data.uv2 = look_of(name);
         for (const glm::mat4& m : transforms) {

@@ -8,8 +8,9 @@
 //   folds an item out of its distances into one point.
 // - Lamps: every model in one surface of the shared lamp material (LampModels), each lamp with
 //   its own data per vertex.
-// - Near furniture's shadows: the "_lod0" levels baked as the far ones, each item to its
-//   model's detail distance, casting shadows only (the instanced near nodes cast none).
+// - Near furniture's shadows: the "_lod0" levels baked as the far ones but for the bags' film,
+//   each item to its model's detail distance, casting shadows only (the instanced near nodes
+//   cast none).
 // The node of each mesh keeps one visibility range that holds all its items' own.
 
 #include <memory>
@@ -44,9 +45,11 @@ public:
     [[nodiscard]] static size_t surface_of(std::string_view material);
     [[nodiscard]] static glm::vec2 look_of(std::string_view material);
 
-    // Every surface of a far model's mesh, once per transform, drawn between begin and end m.
+    // Every surface of a furniture model's mesh, once per transform, drawn between begin and end
+    // m; the bag's see-through film only when `film` (a shadow copy leaves it out: the film casts
+    // no solid shadow).
     static void add_far(BakedInstances& out, const engine::Mesh& mesh, std::span<const glm::mat4> transforms,
-                        float begin, float end);
+                        float begin, float end, bool film = true);
     // Every surface of a lamp mesh, once per transform with that lamp's data, drawn to reach m.
     static void add_lamps(BakedInstances& out, const engine::Mesh& mesh, std::span<const glm::mat4> transforms,
                           std::span<const glm::vec4> custom, float reach);

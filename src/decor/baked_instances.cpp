@@ -15,7 +15,6 @@ void BakedInstances::add(size_t surface, const engine::render::SurfaceArrays& so
     const size_t n = source.positions.size();
     const auto base = static_cast<uint32_t>(out.positions.size());
     const glm::mat3 normal_matrix = glm::inverseTranspose(glm::mat3(transform));
-    out.positions.reserve(out.positions.size() + n);
     for (size_t v = 0; v < n; ++v) {
         out.positions.emplace_back(transform * glm::vec4(source.positions[v], 1.0F));
         const glm::vec3 normal = v < source.normals.size() ? source.normals[v] : glm::vec3(0.0F, 1.0F, 0.0F);
@@ -32,7 +31,6 @@ void BakedInstances::add(size_t surface, const engine::render::SurfaceArrays& so
             out.indices.insert(out.indices.end(), {base + i, base + i + 1, base + i + 2});
         }
     } else {
-        out.indices.reserve(out.indices.size() + source.indices.size());
         for (size_t t = 0; t + 2 < source.indices.size(); t += 3) {
             const uint32_t a = source.indices[t], b = source.indices[t + 1], c = source.indices[t + 2];
             if (a >= n || b >= n || c >= n) continue;  // a triangle off the arrays is dropped whole

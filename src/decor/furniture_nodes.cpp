@@ -140,7 +140,7 @@ void bake_later(std::vector<BakeInput> inputs, const std::array<engine::MeshInst
         for (const BakeInput& in : *job) {
             BakedInstances& out = (*baked)[in.into];
             if (in.into == LAMP_BAKE) BakedFurniture::add_lamps(out, *in.mesh, in.transforms, in.custom, in.end);
-            else BakedFurniture::add_far(out, *in.mesh, in.transforms, in.begin, in.end);
+            else BakedFurniture::add_far(out, *in.mesh, in.transforms, in.begin, in.end, in.into == FAR_BAKE);
         }
         job->clear();
         for (BakedInstances& b : *baked) b.seal();
@@ -154,6 +154,8 @@ void bake_later(std::vector<BakeInput> inputs, const std::array<engine::MeshInst
                     node->set_mesh(i == LAMP_BAKE ? (*baked)[i].mesh(lamp) : (*baked)[i].mesh(furniture));
                 }
             }
+            // The arrays, handed over, are freed on a worker rather than in the frame.
+            (void)engine::jobs::WorkerPool::shared().submit("StreetFurnitureBakeFree", [baked] {});
         });
     });
 }

@@ -123,7 +123,7 @@ TEST_F(BakedFurnitureTest, FarItemsCarryTheirFootAndTheirModelsDistances) {
               2 * bench_triangles + cabinet_triangles);
 }
 
-TEST_F(BakedFurnitureTest, TheBagBinsSeeThroughSurfaceGoesToItsOwnSurface) {
+TEST_F(BakedFurnitureTest, TheBagBinsSeeThroughFilmGoesToItsOwnSurfaceAndNotIntoAShadowCopy) {
     const auto bag = FurnitureModels::mesh(FurnitureModels::BASKET_BAG, 1);
     ASSERT_TRUE(bag);
     size_t bag_triangles = 0, other_triangles = 0;
@@ -135,6 +135,12 @@ TEST_F(BakedFurnitureTest, TheBagBinsSeeThroughSurfaceGoesToItsOwnSurface) {
     BakedFurniture::add_far(baked, *bag, at, 25.0F, 80.0F);
     EXPECT_EQ(baked.surface(BakedFurniture::BAG).triangle_count(), bag_triangles);
     EXPECT_EQ(baked.surface(BakedFurniture::OPAQUE).triangle_count(), other_triangles);
+    EXPECT_GT(bag_triangles, 0U);
+
+    BakedInstances shadow(BakedFurniture::SURFACES);  // a shadow copy: the frame without its film
+    BakedFurniture::add_far(shadow, *bag, at, 0.0F, 25.0F, false);
+    EXPECT_EQ(shadow.surface(BakedFurniture::BAG).triangle_count(), 0U);
+    EXPECT_EQ(shadow.surface(BakedFurniture::OPAQUE).triangle_count(), other_triangles);
 }
 
 TEST_F(BakedFurnitureTest, LampsCarryTheirDataMarkedTheirFootAndTheirReach) {
