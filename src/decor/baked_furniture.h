@@ -8,9 +8,9 @@
 //   folds an item out of its distances into one point.
 // - Lamps: every model in one surface of the shared lamp material (LampModels), each lamp with
 //   its own data per vertex.
-// - Near furniture's shadows: the "_lod0" levels baked as the far ones but for the bags' film,
-//   each item to its model's detail distance, casting shadows only (the instanced near nodes
-//   cast none).
+// - Near furniture's shadows: each near item baked as a far one (its model's far level where
+//   there is one, and without the bags' film), to its model's detail distance, casting shadows
+//   only (the instanced near nodes cast none).
 // The node of each mesh keeps one visibility range that holds all its items' own.
 
 #include <memory>

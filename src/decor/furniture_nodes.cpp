@@ -264,9 +264,11 @@ void FurnitureNodes::build(engine::Node3D& tile, const engine::map::TileDressing
             const auto detail = static_cast<float>(FurnitureModels::distance(FurnitureModels::LOD_DISTANCE, item->id)) * scale;
             const auto reach = static_cast<float>(FurnitureModels::distance(FurnitureModels::VISIBILITY, item->id)) * scale;
             if (item->lod == 0) {
-                // Drawn by model and cell; its shadows come from the tile's baked copy.
+                // Drawn by model and cell; its shadows come from the tile's baked copy, of the
+                // far level where the model has one (as the trees' shadow copies).
+                std::shared_ptr<engine::Mesh> caster = FurnitureModels::mesh(item->id, 1);
                 spans[SHADOW_BAKE].add(g.transforms, 0.0F, detail);
-                bake.push_back({mesh, g.transforms, {}, 0.0F, detail, SHADOW_BAKE});
+                bake.push_back({caster ? std::move(caster) : mesh, g.transforms, {}, 0.0F, detail, SHADOW_BAKE});
                 LadderGroupSettings s;
                 s.mesh = std::move(mesh);
                 s.shadows = engine::render::ShadowCasting::off;

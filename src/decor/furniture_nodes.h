@@ -6,7 +6,8 @@
 //   square cells (CELL), none when the group's items fit in one cell's box; each cell's range is
 //   widened by its own items' box, so that every item, measured to the box centre, draws to its
 //   model's detail distance. Every cell keeps the group's name. Their shadows are cast by one
-//   baked copy for the tile, "MobilierOmbres", each item to its detail distance.
+//   baked copy for the tile, "MobilierOmbres", of the models' far levels, each item to its
+//   detail distance.
 // - Far furniture (every model's "_lod1") and the lamps (every model): each baked into one mesh
 //   for the whole tile (BakedFurniture), "MobilierLointain" and "Lampadaires", whose shaders keep
 //   each item to its own distances: far furniture from its model's detail distance to its

@@ -3,7 +3,7 @@
 // count what the layers hand the map. Then the nodes the main thread makes of those groups when
 // the tile stands, on a null renderer: the main thread's share only (the instanced near
 // furniture, then the far furniture's and lamps' meshes once a worker has baked them); "nodes"
-// counts them.
+// counts them, "baked_vertices" the vertices of the baked meshes.
 
 #include <string>
 
@@ -15,7 +15,9 @@
 #include "engine/jobs/main_thread_queue.h"
 #include "engine/jobs/worker_pool.h"
 #include "engine/render/render_server.h"
+#include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/world3d.h"
+#include "src/decor/baked_furniture.h"
 #include "src/decor/furniture_nodes.h"
 #include "src/decor/tile_dressing_layers.h"
 #include "src/systems/furniture_data.h"
@@ -85,6 +87,21 @@ void BM_FurnitureNodesOfTheTile(benchmark::State& state) {
         benchmark::DoNotOptimize(tile);
     }
     state.counters["nodes"] = static_cast<double>(nodes);
+    // What the baked meshes hold, to weigh the GPU memory a standing tile takes.
+    engine::Node3D tile("tile");
+    game::FurnitureNodes::build(tile, dressing, game::FurnitureQuality::DESKTOP);
+    engine::jobs::WorkerPool::shared().wait_idle();
+    engine::jobs::run_main_thread_queue();
+    double vertices = 0.0;
+    for (const char* name : {game::BakedFurniture::FAR_NODE, game::BakedFurniture::LAMPS_NODE, game::BakedFurniture::SHADOWS_NODE}) {
+        const engine::Node* furniture = tile.find_child(engine::map::FURNITURE_NODE);
+        const auto* baked = furniture != nullptr ? dynamic_cast<const engine::MeshInstance3D*>(furniture->find_child(name)) : nullptr;
+        if (baked != nullptr && baked->mesh()) {
+            for (const engine::SurfaceDigest& d : baked->mesh()->digests()) vertices += d.vertex_count;
+            state.counters[name] = static_cast<double>(baked->mesh()->triangle_count());
+        }
+    }
+    state.counters["baked_vertices"] = vertices;
     state.SetLabel(std::to_string(busiest.cx) + "_" + std::to_string(busiest.cy));
     engine::World3D::install(nullptr, nullptr);
 }

@@ -184,11 +184,12 @@ TEST_F(FurnitureNodesTest, FarModelsLampModelsAndNearShadowsShareOneNodeEachWhos
     EXPECT_EQ(far->mesh(), nullptr);  // baked on a worker, not in the frame
     finish_bakes();
     ASSERT_NE(far->mesh(), nullptr);
-    // The near benches' shadows: one copy casting them alone, to the bench's detail distance.
+    // The near benches' shadows: one copy of their far level casting them alone, to the
+    // bench's detail distance.
     const auto* shadows = baked(BakedFurniture::SHADOWS_NODE);
     ASSERT_NE(shadows, nullptr);
     ASSERT_NE(shadows->mesh(), nullptr);
-    EXPECT_EQ(shadows->mesh()->triangle_count(), 2 * triangles(*FurnitureModels::mesh(FurnitureModels::BENCH_STEEL_BARS, 0)));
+    EXPECT_EQ(shadows->mesh()->triangle_count(), 2 * triangles(*FurnitureModels::mesh(FurnitureModels::BENCH_STEEL_BARS, 1)));
     EXPECT_EQ(shadows->cast_shadows(), engine::render::ShadowCasting::shadows_only);
     EXPECT_FLOAT_EQ(shadows->visibility_range().begin, 0.0F);
     EXPECT_NEAR(shadows->visibility_range().end, 30.0F + 2.0F + 4.0F, 1e-3);
