@@ -104,6 +104,7 @@ void add_game_scenarios() {
     ScenarioTable::add(TramAttenteScenario::NAME, TramAttenteScenario::run);
     ScenarioTable::add(missions::TransitWaitScenario::NAME, missions::TransitWaitScenario::run);
     ScenarioTable::add_prefix(std::string(ScenarioTable::MISSION_PREFIX), missions::MissionScenario::run);
+    ScenarioTable::add(missions::MissionScenario::PROGRESSION_NAME, missions::MissionScenario::run_progression);
     ScenarioTable::add(missions::MissionScenario::PROFILES_NAME, missions::MissionScenario::run_profiles);
     ScenarioTable::add(TramCrossingScenario::NAME, TramCrossingScenario::run);
     ScenarioTable::add(NpcLocomotionScenario::NAME, NpcLocomotionScenario::run);

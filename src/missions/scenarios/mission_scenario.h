@@ -35,6 +35,8 @@ public:
     static constexpr const char* PROFILES_FILE = "scenario_profils.json";
     static constexpr const char* NO_SAVE_FILE = "scenario_aucune_sauvegarde.json";
     static constexpr const char* PARENT_CODE = "1357";
+    static constexpr const char* PROGRESSION_NAME = "missions_progression";
+    static constexpr const char* PROGRESSION_FILE = "scenario_progression.json";
 
     // "mission:<id>": the mission played from its start to its success.
     [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& runner, std::string id);
@@ -43,6 +45,9 @@ public:
                                                             std::string id, Json def);
     [[nodiscard]] static engine::Task<void> _start_by_phone(ScenarioLauncher& runner, MissionService& service,
                                                             std::string id);
+    // "missions_progression": a won mission unlocks its sequel, and the progression survives a
+    // save and a reload without paying twice. Its save file and companions go before and after.
+    [[nodiscard]] static engine::Task<void> run_progression(ScenarioLauncher& runner);
     // "qui_joue": the profile screen on a profiles file of its own.
     [[nodiscard]] static engine::Task<void> run_profiles(ScenarioLauncher& runner);
     // 0.3 s, then the runner's capture; nothing headless.

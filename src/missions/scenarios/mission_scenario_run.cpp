@@ -28,7 +28,10 @@
 #include "src/player/player.h"
 #include "src/police/contracts/adult_systems.h"
 #include "src/profiles/content_policy.h"
+#include "src/profiles/save_game.h"
 #include "src/profiles/wallet.h"
+#include "src/rides/contracts/driver_mode.h"
+#include "src/ui/contracts/autosave_requests.h"
 #include "src/rides/ride_beacon.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/ui/minimap.h"
@@ -101,6 +104,30 @@ std::string joined(const std::vector<std::string>& parts, std::string_view sep) 
         out += p;
     }
     return out;
+}
+
+bool has_row(const PhoneListRows& rows, std::string_view text) {
+    for (const PhoneListRow& row : rows) {
+        if (row.text.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::string row_texts(const PhoneListRows& rows) {
+    std::vector<std::string> texts;
+    texts.reserve(rows.size());
+    for (const PhoneListRow& row : rows) texts.push_back(row.text);
+    return joined(texts, " | ");
+}
+
+std::string proposed_ids(MissionService& service) {
+    std::vector<std::string> ids;
+    for (const Json& offer : service.proposals()) ids.push_back(text_of(offer, "id"));
+    return joined(ids, ", ");
+}
+
+void remove_save_files(const std::filesystem::path& path) {
+    for (const char* suffix : {"", ".tmp", ".bak"}) (void)engine::io::remove_file(path.string() + suffix);
 }
 
 void remove_with_tmp(const std::filesystem::path& path) {
@@ -393,6 +420,123 @@ engine::Task<void> MissionScenario::_start_by_phone(ScenarioLauncher& r, Mission
     if (!app || !service) co_return r._fail("appli Missions ou missions disparu");
     const MissionRun* run = service->current();
     r._check(run && run->via == "telephone" && !app->is_open, "Entrée : mission lancée, appli refermée");
+}
+
+engine::Task<void> MissionScenario::run_progression(ScenarioLauncher& r) {
+    engine::SceneTree& tree = *r.tree();
+    const engine::ObjectRef<MissionService> service(tree.first_in_group<MissionService>(MissionService::GROUP));
+    const engine::ObjectRef<MissionsApp> app(named<MissionsApp>(tree, MissionsApp::NODE_NAME));
+    const engine::ObjectRef<Minimap> minimap(tree.first_in_group<Minimap>(Minimap::GROUP));
+    const engine::ObjectRef<Player> player(tree.first_in_group<Player>(Player::GROUP));
+    if (!r._check(service && app && minimap && player, "missions, appli, minicarte, joueur")) co_return;
+    const std::string first = "M01";
+    const std::string sequel = "M07";
+    const std::string first_title = "Premier jour à Nantes";
+    const std::string sequel_title = "La touriste des Machines";
+    service->reset();
+    r._check(proposed(*service.get(), first) && !proposed(*service.get(), sequel),
+             engine::format("au départ : M01 proposée, sa suite M07 pas encore (%s)", proposed_ids(*service.get()).c_str()));
+    r._check(tree.first_in_group<engine::Node>(AutosaveRequests::GROUP) != nullptr,
+             "sauvegarde à la réussite : le menu écoute");
+
+    co_await run(r, first);
+    if (!service || !player) co_return r._fail("missions ou joueur disparu");
+    if (!r._check(service->progress().wins(first) == 1, "M01 réussie une fois")) co_return;
+    Wallet* wallet = Wallet::find(tree);
+    const int64_t paid = wallet ? wallet->cents() : -1;
+    const MissionRun* last = service->last();
+    const Json unlocked = last ? last->result.value("debloque", Json::array()) : Json::array();
+    bool announced = false;
+    for (const Json& t : unlocked) announced = announced || (t.is_string() && t.get<std::string>() == sequel_title);
+    r._check(announced, engine::format("écran de réussite : la suite annoncée (%s)", unlocked.dump().c_str()));
+
+    const std::filesystem::path path = engine::os::Folders::user_dir() / PROGRESSION_FILE;
+    remove_save_files(path);
+    SnapshotSources sources;
+    sources.player = player.get();
+    sources.cycle = tree.first_in_group<WorldClock>(WorldClock::GROUP);
+    const bool written = SaveGame::write(SaveGame::snapshot(tree, sources), path);
+    r._check(written, "sauvegarde écrite");
+
+    service->reset();
+    if (wallet) wallet->reset();
+    r._check(proposed(*service.get(), first) && wallet && wallet->cents() != paid, "jeu relancé : rien en mémoire");
+    const Json data = SaveGame::read(path);
+    if (!r._check(data.is_object() && !data.empty(), "sauvegarde relue")) {
+        remove_save_files(path);
+        co_return;
+    }
+    SaveGame::restore_money(tree, data, wallet, tree.first_in_group<SaveSection>(DriverMode::GROUP));
+    SaveGame::restore_missions(data, service.get());
+    co_await engine::next_frame();
+    if (!service || !app || !player) {
+        remove_save_files(path);
+        co_return r._fail("missions, appli ou joueur disparu");
+    }
+    wallet = Wallet::find(tree);
+    const int64_t balance = wallet ? wallet->cents() : -1;
+    r._check(balance == paid, engine::format("argent relu : %s", Wallet::format(balance).c_str()));
+    r._check(!service->current() && service->progress().wins(first) == 1, "historique relu, aucune mission en cours");
+    r._check(!proposed(*service.get(), first),
+             engine::format("M01 terminée : plus proposée (%s)", proposed_ids(*service.get()).c_str()));
+    r._check(proposed(*service.get(), sequel), "la suite M07 est proposée");
+    r._check(!service->start(first), "M01 ne se relance pas");
+    r._check(Wallet::find(tree) && Wallet::find(tree)->cents() == paid, "aucune récompense versée deux fois");
+
+    const Json bar = MissionLieux::resolve("tp:zazou", Json::object(), &tree);
+    glm::dvec2 bar_xz{0.0};
+    if (step_rules::place_xz(bar, bar_xz)) {
+        const bool built = co_await r._wait_area(bar_xz, GIVER_AREA, "Zazou");
+        (void)built;
+        if (!service || !app) {
+            remove_save_files(path);
+            co_return r._fail("missions ou appli disparue");
+        }
+        GameAutopilotPort port(r);
+        if (port.is_driving()) port.exit_vehicle();
+        port.place_player(bar_xz + glm::dvec2(GIVER_EAST, 0.0));
+    }
+    auto* givers = dynamic_cast<MissionGivers*>(service->find_child(MissionGivers::NODE_NAME));
+    if (givers) givers->mark_dirty();
+    co_await r._wait_sim(1.5);
+    if (!service || !app) {
+        remove_save_files(path);
+        co_return r._fail("missions ou appli disparue");
+    }
+    bool lou_left = !has_marker(minimap.get(), std::string(MissionGivers::MARKER_PREFIX) + first);
+    givers = dynamic_cast<MissionGivers*>(service->find_child(MissionGivers::NODE_NAME));
+    if (givers) {
+        for (const MissionGivers::Entry& e : givers->entries()) lou_left = lou_left && e.id != first;
+    }
+    r._check(lou_left, "Lou n'attend plus : ni PNJ ni repère sur la minicarte");
+
+    app->open();
+    const PhoneListRows todo = app->content();
+    r._check(!has_row(todo, first_title) && has_row(todo, sequel_title), "appli, « À faire » : M07 sans M01");
+    co_await _shot(r, "missions_progression_1_a_faire");
+    if (!app || !service) {
+        remove_save_files(path);
+        co_return r._fail("appli ou missions disparue");
+    }
+    app->next_tab();
+    const PhoneListRows done = app->content();
+    r._check(has_row(done, "✓ " + first_title) && has_row(done, "+20,00"),
+             engine::format("appli, « Terminées » : M01, sa date et sa récompense (%s)", row_texts(done).c_str()));
+    co_await _shot(r, "missions_progression_2_terminees");
+    if (!app || !service) {
+        remove_save_files(path);
+        co_return r._fail("appli ou missions disparue");
+    }
+    app->next_tab();
+    app->close();
+
+    r._check(service->start(sequel), "M07 se lance");
+    service->abandon();
+    r._check(proposed(*service.get(), sequel), "M07 abandonnée : toujours proposée");
+    service->from_save(Json::object());
+    r._check(proposed(*service.get(), first) && !proposed(*service.get(), sequel), "autre joueur : sa progression à lui");
+    service->reset();
+    remove_save_files(path);
 }
 
 engine::Task<void> MissionScenario::run_profiles(ScenarioLauncher& r) {
