@@ -385,8 +385,19 @@ engine::Task<void> MissionScenario::_start_by_phone(ScenarioLauncher& r, Mission
     const engine::ObjectRef<MissionsApp> app(named<MissionsApp>(tree, MissionsApp::NODE_NAME));
     const engine::ObjectRef<PhoneApp> phone(named<PhoneApp>(tree, PhoneApp::NODE_NAME));
     const engine::ObjectRef<PhoneHome> home(named<PhoneHome>(tree, PhoneHome::NODE_NAME));
+    const engine::ObjectRef<MissionHud> hud(named<MissionHud>(tree, MissionHud::NODE_NAME));
     GameAutopilotPort port(r);
     if (port.is_driving()) port.exit_vehicle();
+    // What an earlier mission left on screen goes first, as a player would put it away: the
+    // result card (which takes Enter) and any phone screen (which Tab would close).
+    if (hud && hud->result_visible()) {
+        _key(in::SCANCODE_BACKSPACE, in::KEY_BACKSPACE);
+        co_await engine::next_frame();
+    }
+    if (app && app->is_open) app->close();
+    if (phone && phone->is_open) phone->close();
+    if (home && home->is_open) home->close();
+    co_await engine::next_frame();
     _key(in::SCANCODE_TAB, in::KEY_TAB);
     co_await engine::next_frame();
     if (!app || !phone || !service) co_return r._fail("appli Missions, téléphone ou missions disparu");
