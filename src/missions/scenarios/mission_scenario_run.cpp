@@ -143,7 +143,12 @@ void MissionScenario::_key(in::Scancode position, in::KeyCode code) {
 
 engine::Task<void> MissionScenario::_shot(ScenarioLauncher& r, std::string step) {
     if (engine::os::Machine::is_headless()) co_return;
-    co_await r._wait_sim(SHOT_PAUSE);
+    // The profile screen pauses the game: the pause counts on while it is paused.
+    if (r.tree()->is_paused()) {
+        co_await engine::seconds(SHOT_PAUSE, {.during_pause = true});
+    } else {
+        co_await r._wait_sim(SHOT_PAUSE);
+    }
     co_await r._capture(std::move(step));
 }
 
