@@ -529,7 +529,11 @@ engine::Task<void> MissionScenario::run_progression(ScenarioLauncher& r) {
     app->open();
     const PhoneListRows todo = app->content();
     r._check(!has_row(todo, first_title) && has_row(todo, sequel_title), "appli, « À faire » : M07 sans M01");
-    co_await _shot(r, "missions_progression_1_a_faire");
+    if (!engine::os::Machine::is_headless()) {
+        // The phone is drawn over the world: the shot with the world running shows it.
+        co_await r._wait_sim(SHOT_PAUSE);
+        (void)co_await r._capture_live("missions_progression_1_a_faire");
+    }
     if (!app || !service) {
         remove_save_files(path);
         co_return r._fail("appli ou missions disparue");
@@ -538,7 +542,11 @@ engine::Task<void> MissionScenario::run_progression(ScenarioLauncher& r) {
     const PhoneListRows done = app->content();
     r._check(has_row(done, "✓ " + first_title) && has_row(done, "+20,00"),
              engine::format("appli, « Terminées » : M01, sa date et sa récompense (%s)", row_texts(done).c_str()));
-    co_await _shot(r, "missions_progression_2_terminees");
+    if (!engine::os::Machine::is_headless()) {
+        // The phone is drawn over the world: the shot with the world running shows it.
+        co_await r._wait_sim(SHOT_PAUSE);
+        (void)co_await r._capture_live("missions_progression_2_terminees");
+    }
     if (!app || !service) {
         remove_save_files(path);
         co_return r._fail("appli ou missions disparue");
