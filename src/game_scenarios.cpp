@@ -9,6 +9,7 @@
 #include "src/essais/ab_measure.h"
 #include "src/essais/scenario_table.h"
 #include "src/essais/scenarios/water_scenario.h"
+#include "src/missions/scenarios/mission_scenario.h"
 #include "src/missions/scenarios/transit_wait_scenario.h"
 #include "src/navibus/scenarios/navibus_perf_scenario.h"
 #include "src/navibus/scenarios/navibus_scenario.h"
@@ -105,6 +106,9 @@ void add_game_scenarios() {
     ScenarioTable::add(TramBlocageScenario::NAME_LIVE, [](ScenarioLauncher& r) { return TramBlocageScenario::run(r, true); });
     ScenarioTable::add(TramAttenteScenario::NAME, TramAttenteScenario::run);
     ScenarioTable::add(missions::TransitWaitScenario::NAME, missions::TransitWaitScenario::run);
+    ScenarioTable::add_prefix(std::string(ScenarioTable::MISSION_PREFIX), missions::MissionScenario::run);
+    ScenarioTable::add(missions::MissionScenario::PROGRESSION_NAME, missions::MissionScenario::run_progression);
+    ScenarioTable::add(missions::MissionScenario::PROFILES_NAME, missions::MissionScenario::run_profiles);
     ScenarioTable::add(TramCrossingScenario::NAME, TramCrossingScenario::run);
     ScenarioTable::add(NpcLocomotionScenario::NAME, NpcLocomotionScenario::run);
     ScenarioTable::add(NpcPropsScenario::NAME, NpcPropsScenario::run);
