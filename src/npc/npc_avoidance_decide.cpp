@@ -67,7 +67,7 @@ double consider(Decision& d, const Obstacle& ob) {
         }
         return !clear && df < need + 0.6 ? 0.3 : 1.0;
     }
-    state().pass.push_back({df, xj, want, vf, ob.still, clear});
+    state().pass.push_back({df, xj, want, need, vf, ob.still, clear});
     return 1.0;
 }
 
@@ -78,13 +78,22 @@ double pass_obstacles(Decision& d) {
     std::sort(pass.begin(), pass.end(), [](const Pass& x, const Pass& y) { return x.df < y.df; });
     double pace = 1.0;
     for (const Pass& o : pass) {
-        const double left = o.xj - o.want, right = o.xj + o.want;
-        const bool left_fits = left >= std::max(a._lo_bound, fr.lo - 0.01);
-        const bool right_fits = right <= std::min(a._hi_bound, fr.hi + 0.01);
-        int side = 0;  // -1 left, +1 right
-        if (left_fits && right_fits) side = o.still && std::abs(right - fr.s_me) < std::abs(left - fr.s_me) ? 1 : -1;
-        else if (left_fits) side = -1;
-        else if (right_fits) side = 1;
+        double left = 0.0, right = 0.0;
+        // -1 passes it on its left, +1 on its right, 0 neither fits, with `reach` between the centres.
+        const auto side_for = [&](double reach) {
+            left = o.xj - reach;
+            right = o.xj + reach;
+            const bool left_fits = left >= std::max(a._lo_bound, fr.lo - 0.01);
+            const bool right_fits = right <= std::min(a._hi_bound, fr.hi + 0.01);
+            if (left_fits && right_fits) return o.still && std::abs(right - fr.s_me) < std::abs(left - fr.s_me) ? 1 : -1;
+            return left_fits ? -1 : (right_fits ? 1 : 0);
+        };
+        int side = side_for(o.want);
+        // Something standing that leaves no room with the comfort margin either side (a pram
+        // beside a car parked astride the kerb of a narrow sidewalk) is squeezed by, bodies
+        // touching, rather than stood beside for good; the bound holds once abreast of it too,
+        // or the walker would drift back into it as soon as it is just clear.
+        if (side == 0 && o.still) side = side_for(o.need);
         if (side < 0) a._hi_bound = std::min(a._hi_bound, left);
         else if (side > 0) a._lo_bound = std::max(a._lo_bound, right);
         if (side == 0) {

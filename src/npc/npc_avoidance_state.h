@@ -34,7 +34,7 @@ struct Fixed {
 
 // An obstacle kept by a decision for passing.
 struct Pass {
-    double df = 0.0, xj = 0.0, want = 0.0, vf = 0.0;
+    double df = 0.0, xj = 0.0, want = 0.0, need = 0.0, vf = 0.0;
     bool still = false, clear = false;
 };
 

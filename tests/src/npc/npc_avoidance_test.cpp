@@ -327,7 +327,9 @@ TEST_F(AvoidanceTest, AFixedObstacleWithNoRoomStopsAWalkerThatTurnsBackOnTheMirr
 // its side on the walkers' line: each walker, either way and whatever its lane, goes by on the free
 // side without stepping into the car's body, and the spawner would place nobody inside it. Also
 // where the band is 0.8 m wide on that side, as a step at the sidewalk's outer edge leaves it (a
-// band 0.1 m narrower all round stands for it here): a car 0.2 m further over held walkers there.
+// band 0.1 m narrower all round stands for it here): a car 0.2 m further over held walkers there,
+// and there one pushing a pram or leading a dog has room only without the comfort margin, which
+// held them beside the car, turning back and forth.
 TEST_F(AvoidanceTest, ACarAstrideTheKerbIsPassedBesideItsBodyEitherWay) {
     const glm::vec2 car(0.0f, 0.9f);
     const float half_width = 0.9f, half_length = 2.2f;
@@ -344,7 +346,8 @@ TEST_F(AvoidanceTest, ACarAstrideTheKerbIsPassedBesideItsBodyEitherWay) {
             const char* behaviour;
         };
         // Lanes of ±0.3 m that start the walker nearer the car.
-        for (const Case c : {Case{1, 0.0, "marche"}, Case{1, -0.3, "marche"}, Case{-1, 0.0, "marche"}, Case{-1, 0.3, "marche"}}) {
+        for (const Case c : {Case{1, 0.0, "marche"}, Case{1, -0.3, "marche"}, Case{-1, 0.0, "marche"}, Case{-1, 0.3, "marche"},
+                             Case{1, 0.0, "poussette"}, Case{-1, 0.3, "poussette"}, Case{-1, 0.0, "chien"}}) {
             SCOPED_TRACE(engine::format("band %.1f m, dir %d, lane %.1f, %s", width, c.dir, c.lane, c.behaviour));
             NPCBase& w = walker(-8.0f * static_cast<float>(c.dir), c.dir, c.lane, c.behaviour);
             float deepest = -1e9f;
@@ -352,9 +355,10 @@ TEST_F(AvoidanceTest, ACarAstrideTheKerbIsPassedBesideItsBodyEitherWay) {
                 tree.iteration(TICK);
                 const glm::vec3 p = w.global_position();
                 const float r = w.avoidance ? w.avoidance->r : NpcAvoidance::RADIUS;
-                const float across = half_width + r - std::abs(p.z - car.y);
-                const float along = half_length + r - std::abs(p.x - car.x);
-                deepest = std::max(deepest, std::min(across, along));
+                // The body's reach into the box: its radius less its distance from the box's outline.
+                const float across = std::abs(p.z - car.y) - half_width, along = std::abs(p.x - car.x) - half_length;
+                const float outside = glm::length(glm::vec2(std::max(across, 0.0f), std::max(along, 0.0f)));
+                deepest = std::max(deepest, r - outside - std::min(std::max(across, along), 0.0f));
             }
             EXPECT_GT(w.global_position().x * static_cast<float>(c.dir), 6.0f) << "went by";
             EXPECT_LE(deepest, 0.05f) << "into the car's body";
