@@ -35,15 +35,29 @@ struct Obstacle {
     const Agent* agent = nullptr;
 };
 
+// Files a close neighbour for separation. With the list full (a car's discs and a crowd about),
+// the one with the most room to spare gives way to a nearer one: a walker pressed against a car
+// must keep the discs it touches, not the far row of them.
+void keep_near(Agent& a, glm::vec2 P, const Agent::Near& e) {
+    if (a.near_count < Agent::MAX_NEAR) {
+        a.near[static_cast<size_t>(a.near_count++)] = e;
+        return;
+    }
+    const auto spare = [P](const Agent::Near& n) { return glm::length(n.fix - P) - n.need; };
+    Agent::Near* roomiest = &a.near[0];
+    for (Agent::Near& n : a.near) {
+        if (spare(n) > spare(*roomiest)) roomiest = &n;
+    }
+    if (spare(e) < spare(*roomiest)) *roomiest = e;
+}
+
 double consider(Decision& d, const Obstacle& ob) {
     Agent& a = d.a;
     const Frame& fr = d.fr;
     const double need = a.r + ob.rb;
     const glm::vec2 rel = ob.q - fr.P;
     const double dist = glm::length(rel);
-    if (dist < need + 1.2 && a.near_count < Agent::MAX_NEAR) {
-        a.near[static_cast<size_t>(a.near_count++)] = {ob.agent, ob.q, static_cast<float>(need)};
-    }
+    if (dist < need + 1.2) keep_near(a, fr.P, {ob.agent, ob.q, static_cast<float>(need)});
     if (dist > NpcAvoidance::LOOK) return 1.0;
     const double df = glm::dot(rel, fr.f);
     const double dl = glm::dot(rel, fr.rt);

@@ -368,6 +368,44 @@ TEST_F(AvoidanceTest, ACarAstrideTheKerbIsPassedBesideItsBodyEitherWay) {
     }
 }
 
+// One pushing a pram pressed against a car's side, a crowd standing about it: the car's discs
+// and the crowd are more close neighbours than separation keeps. It must keep those it touches,
+// the car's near row, even when the grid's 4 m cells hand them over last (the car here straddles
+// a cell's edge, its far row in the cell met first), or it walks into the car.
+TEST_F(AvoidanceTest, APramPressedAgainstACarAmongACrowdKeepsOutOfTheCar) {
+    const float half_width = 0.9f, half_length = 2.2f;
+    const glm::vec2 car(0.5f, 4.0f);
+    for (const glm::vec2 along : {glm::vec2(1.0f, 0.0f), glm::vec2(-1.0f, 0.0f)}) {
+        SCOPED_TRACE(engine::format("car along (%.0f, %.0f)", along.x, along.y));
+        NpcAvoidance::clear();
+        NpcAvoidance::set_box(-1000, car, along, half_width, half_length);
+        // On the car's +z side, pressing toward -z.
+        const glm::vec2 P(car.x, car.y + half_width + NpcAvoidance::RADIUS_PROP + 0.01f);
+        NPCBase& w = stand(P.x, P.y);
+        w.behaviour = "poussette";
+        NpcAvoidance::stand(w);
+        std::vector<NPCBase*> crowd;
+        for (const glm::vec2 o : {glm::vec2(-1.0f, 0.0f), glm::vec2(1.0f, 0.0f), glm::vec2(-1.4f, 1.0f), glm::vec2(1.4f, 1.0f),
+                                  glm::vec2(0.0f, 1.1f), glm::vec2(-0.8f, 1.9f), glm::vec2(0.8f, 1.9f)}) {
+            crowd.push_back(&stand(P.x + o.x, P.y + o.y));
+            NpcAvoidance::stand(*crowd.back());
+        }
+        float deepest = -1e9f;
+        for (int k = 0; k < 120; ++k) {
+            const glm::vec3 from = w.global_position();
+            const glm::vec3 to = NpcAvoidance::steer(w, from, from - glm::vec3(0.0f, 0.0f, 0.02f), TICK);
+            w.set_global_position(to);
+            const float across = std::abs(to.z - car.y) - half_width, lengthwise = std::abs(to.x - car.x) - half_length;
+            const float outside = glm::length(glm::vec2(std::max(across, 0.0f), std::max(lengthwise, 0.0f)));
+            deepest = std::max(deepest, NpcAvoidance::RADIUS_PROP - outside - std::min(std::max(across, lengthwise), 0.0f));
+        }
+        EXPECT_LE(deepest, 0.02f) << "into the car's body";
+        w.queue_free();
+        for (NPCBase* n : crowd) n->queue_free();
+        tick(TICK);
+    }
+}
+
 TEST_F(AvoidanceTest, TwoBodiesOnOnePointArePushedApartRightOfTravelFirst) {
     NPCBase& a = stand(0.0f, 0.0f);
     NPCBase& b = stand(0.0f, 0.0f);
