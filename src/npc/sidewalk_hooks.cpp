@@ -108,6 +108,21 @@ public:
         return false;
     }
 
+    // Whether p stands nearer a carriageway on its level (`bridge`), whichever way it runs,
+    // than its sidewalk centre line, less `slack` m.
+    [[nodiscard]] bool inside(glm::dvec2 p, bool bridge, double slack = 0.0) const {
+        const auto it = cells_.find(key(cell(p)));
+        if (it == cells_.end()) return false;
+        for (const int index : it->second) {
+            const Piece& c = pieces_[static_cast<size_t>(index)];
+            if (c.bridge != bridge) continue;
+            const glm::dvec2 ab = c.b - c.a;
+            const double t = std::clamp(glm::dot(p - c.a, ab) / glm::dot(ab, ab), 0.0, 1.0);
+            if (glm::length(p - (c.a + ab * t)) < c.reach - slack - 1e-3) return true;
+        }
+        return false;
+    }
+
 private:
     static constexpr double CELL = 16.0;      // m
     static constexpr double PARALLEL = 0.866;  // cosine of the widest angle that runs alongside (30°)
@@ -230,7 +245,30 @@ void lay_sidewalks(TileSidewalks& out, const TileRoad& road, int r, const Juncti
     }
 }
 
-void lay_walk(TileSidewalks& out, const TileRoad& road, glm::dvec3 origin) {
+// m to take off a walk's first point (`from_end`: its last) that lies in a carriageway: to where
+// the walk first stands clear of every carriageway, by the street's sidewalk centre line, and
+// at most MAX_OFF; 0 for an end off the carriageways.
+double into_carriageways(const std::vector<glm::vec3>& pts, const Carriageways& roads, bool bridge, bool from_end) {
+    constexpr double STEP = 0.25;    // m
+    constexpr double MAX_OFF = 8.0;  // m, the half of the widest street and its sidewalk
+    if (pts.size() < 2) return 0.0;
+    const glm::vec3 tip = from_end ? pts.back() : pts.front();
+    if (!roads.inside({tip.x, tip.z}, bridge, TileGroundShaper::SIDEWALK_WIDTH * 0.5)) return 0.0;
+    double walked = 0.0;
+    for (size_t k = 0; k + 1 < pts.size(); ++k) {
+        const glm::vec3 a = from_end ? pts[pts.size() - 1 - k] : pts[k];
+        const glm::vec3 b = from_end ? pts[pts.size() - 2 - k] : pts[k + 1];
+        const double len = planar(a, b);
+        for (double d = 0.0; d < len; d += STEP) {
+            const glm::vec3 q = a + (b - a) * static_cast<float>(d / len);
+            if (walked + d >= MAX_OFF || !roads.inside({q.x, q.z}, bridge)) return walked + d;
+        }
+        walked += len;
+    }
+    return walked;
+}
+
+void lay_walk(TileSidewalks& out, const TileRoad& road, const Carriageways& roads, glm::dvec3 origin) {
     const RoadMeshProfile profile = TileGroundShaper::road_profile(road, origin);
     std::vector<glm::vec3> line;
     line.reserve(profile.points.size());
@@ -239,7 +277,11 @@ void lay_walk(TileSidewalks& out, const TileRoad& road, glm::dvec3 origin) {
     }
     const double width = road.kind == RoadKind::pedestrian ? std::max(static_cast<double>(road.width), static_cast<double>(SidewalkNetwork::OPEN_WIDTH))
                                                            : std::max(road.width, 1.0F);
-    add_line(out, std::move(line), width);
+    // A footway that ends on a street (mapped to its middle) stops at the street's side instead.
+    const bool bridge = (road.flags & engine::map::ROAD_BRIDGE) != 0;
+    const double start = into_carriageways(line, roads, bridge, false);
+    const double end = into_carriageways(line, roads, bridge, true);
+    add_line(out, trimmed(line, start, end), width);
 }
 
 }  // namespace
@@ -255,7 +297,7 @@ TileSidewalks SidewalkHooks::lay_out(const engine::map::TileData& data, glm::dve
         // Underpass stretches walk in their trench, which the tile's profile does not follow.
         if (road.points.size() < 2 || (road.flags & engine::map::ROAD_TUNNEL) != 0) continue;
         if (is_walk(road.kind)) {
-            lay_walk(out, road, origin);
+            lay_walk(out, road, carriageways, origin);
         } else if ((road.flags & (engine::map::ROAD_SIDEWALK_LEFT | engine::map::ROAD_SIDEWALK_RIGHT)) != 0) {
             lay_sidewalks(out, road, static_cast<int>(r), junctions, carriageways, origin);
         }

@@ -117,6 +117,35 @@ TEST(SidewalkLayout, NoSidewalkRunsInTheOtherCarriagewayWhereAStreetsTwoCarriage
     EXPECT_NEAR(outside, 196.5f + 196.5f * 1.0055f, 1.0f);
 }
 
+// Footways beside a 6 m street running east along z = 100: one mapped to end on the street's
+// middle stops at its side (the street's sidewalk centre line, 4 m off); one ending short of the
+// street, and one mapped along it as its sidewalk, keep their ends.
+TEST(SidewalkLayout, AFootwayMappedToEndOnAStreetStopsAtTheStreetsSide) {
+    TerrainManager::clear();
+    TileData t;
+    t.roads = {road(RoadKind::residential, 6.0f, {{0, 100}, {200, 100}}),
+               road(RoadKind::footway, 2.5f, {{50, 40}, {50, 100}}),
+               road(RoadKind::footway, 2.5f, {{120, 40}, {120, 95}}),
+               road(RoadKind::footway, 2.5f, {{20, 103.5f}, {180, 103.5f}})};
+    const TileSidewalks walks = SidewalkHooks::lay_out(t, glm::dvec3(0.0));
+    ASSERT_EQ(walks.lines.size(), 3u);
+    struct Case {
+        const char* what;
+        glm::vec2 first, last;
+    };
+    const Case cases[] = {{"ends on the street", {50, 40}, {50, 96}},
+                          {"ends short of it", {120, 40}, {120, 95}},
+                          {"runs along it", {20, 103.5f}, {180, 103.5f}}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::vector<glm::vec3>& line = walks.lines[i];
+        EXPECT_NEAR(line.front().x, cases[i].first.x, 0.01f);
+        EXPECT_NEAR(line.front().z, cases[i].first.y, 0.01f);
+        EXPECT_NEAR(line.back().x, cases[i].last.x, 0.01f);
+        EXPECT_NEAR(line.back().z, cases[i].last.y, 0.26f);
+    }
+}
+
 // The demo city around its reference place, in a window of 3 × 3 tiles that follows a marker.
 class DemoSidewalksTest : public ::testing::Test {
 protected:
