@@ -81,7 +81,7 @@ double consider(Decision& d, const Obstacle& ob) {
         }
         return !clear && df < need + 0.6 ? 0.3 : 1.0;
     }
-    state().pass.push_back({df, xj, want, need, vf, ob.still, clear});
+    state().pass.push_back({df, xj, want, need, vf, ob.still, clear, ob.agent == nullptr});
     return 1.0;
 }
 
@@ -103,11 +103,13 @@ double pass_obstacles(Decision& d) {
             return left_fits ? -1 : (right_fits ? 1 : 0);
         };
         int side = side_for(o.want);
-        // Something standing that leaves no room with the comfort margin either side (a pram
+        // A fixed obstacle that leaves no room with the comfort margin either side (a pram
         // beside a car parked astride the kerb of a narrow sidewalk) is squeezed by, bodies
         // touching, rather than stood beside for good; the bound holds once abreast of it too,
-        // or the walker would drift back into it as soon as it is just clear.
-        if (side == 0 && o.still) side = side_for(o.need);
+        // or the walker would drift back into it as soon as it is just clear. People standing
+        // in the way are not squeezed past: that would press the walker against what lies
+        // beyond them.
+        if (side == 0 && o.still && o.fixed) side = side_for(o.need);
         if (side < 0) a._hi_bound = std::min(a._hi_bound, left);
         else if (side > 0) a._lo_bound = std::max(a._lo_bound, right);
         if (side == 0) {
@@ -216,13 +218,14 @@ void decide(Agent& a, const Frame& fr) {
     a.quiet = nothing && a._lo_bound == -INF && a._hi_bound == INF && a.pace_goal >= 1.0;
 }
 
-glm::vec2 separate(Agent& a, const Frame& fr, glm::vec2 C, double delta) {
+glm::vec2 separate(Agent& a, const Frame& fr, glm::vec2 C, double delta, bool still_only) {
     State& s = state();
     std::array<glm::vec2, Agent::MAX_NEAR> at{};
     std::array<float, Agent::MAX_NEAR> need{};
     int n = 0;
     for (int k = 0; k < a.near_count; ++k) {
         const Agent::Near& e = a.near[static_cast<size_t>(k)];
+        if (still_only && e.agent) continue;
         glm::vec2 q = e.fix;
         if (e.agent == &s.player_agent) {
             if (!s.player_pos) continue;

@@ -501,6 +501,52 @@ TEST_F(AvoidanceTest, OutOfViewWalkersTakeTheirStepsAsProposed) {
     EXPECT_EQ(NpcAvoidance::offset(a), 0.0);
 }
 
+// A car parked across the walker's way, its side 0.3 m past the line: a walker out of view,
+// which otherwise takes its steps as proposed, and one crossing the street from right beside
+// the car, whom nobody else separates, both keep out of its body.
+TEST_F(AvoidanceTest, ACarInTheWayIsKeptOutOfOutOfViewAndOnACrossing) {
+    const glm::vec2 car(0.0f, 0.6f);
+    const float half_width = 0.9f, half_length = 2.2f;
+    struct Case {
+        const char* what;
+        bool out_of_view;
+        float from;  // m along x where the walker sets off
+        bool crossing;
+    };
+    const Case cases[] = {{"out of view", true, -8.0f, false}, {"crossing beside it", false, -2.6f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NpcAvoidance::clear();
+        NpcAvoidance::set_box(-1000, car, {1.0f, 0.0f}, half_width, half_length);
+        engine::Camera3D* camera = nullptr;
+        if (c.out_of_view) {
+            camera = tree.root()->emplace_child<engine::Camera3D>();
+            camera->set_global_transform(engine::Transform3D::looking_at({0.0f, 1.7f, 40.0f}, {0.0f, 1.7f, 80.0f}));
+            camera->make_current();
+        }
+        NPCBase& w = walker(c.from, 1);
+        if (c.crossing) {
+            w.route.cross_from = glm::vec3(c.from - 0.1f, 0.0f, 0.0f);
+            w.route.cross_to = glm::vec3(8.0f, 0.0f, 0.0f);
+        }
+        float deepest = -1e9f;
+        for (double t = 0.0; t < 8.0; t += TICK) {
+            tree.iteration(TICK);
+            const glm::vec3 p = w.global_position();
+            const float across = std::abs(p.z - car.y) - half_width, along = std::abs(p.x - car.x) - half_length;
+            const float outside = glm::length(glm::vec2(std::max(across, 0.0f), std::max(along, 0.0f)));
+            deepest = std::max(deepest, NpcAvoidance::RADIUS - outside - std::min(std::max(across, along), 0.0f));
+        }
+        if (c.out_of_view) {
+            EXPECT_EQ(w.tier(), 2);
+        }
+        EXPECT_LE(deepest, 0.05f) << "into the car's body";
+        w.queue_free();
+        if (camera) camera->queue_free();
+        tick(TICK);
+    }
+}
+
 // A driver running off from a taken car meets a walker on its way out to the sidewalk: the
 // crowd may push it aside, never back ahead of its exit line nor into the ground kept round the
 // car (unguarded, the first four walkers push it up to a third of a metre ahead and against
