@@ -28,6 +28,14 @@ namespace {
 
 using Polyline = std::vector<glm::vec3>;
 
+// How far a body of radius r at p reaches into a box along x centred on `centre` (x, z): its
+// radius less its distance from the box's outline, plus how deep inside it stands.
+float reach_into_box(glm::vec3 p, float r, glm::vec2 centre, float half_width, float half_length) {
+    const float across = std::abs(p.z - centre.y) - half_width, along = std::abs(p.x - centre.x) - half_length;
+    const float outside = glm::length(glm::vec2(std::max(across, 0.0f), std::max(along, 0.0f)));
+    return r - outside - std::min(std::max(across, along), 0.0f);
+}
+
 // The player standing or walking at a fixed velocity.
 class Walker : public engine::Node3D, public PlayerCharacter {
 public:
@@ -355,10 +363,7 @@ TEST_F(AvoidanceTest, ACarAstrideTheKerbIsPassedBesideItsBodyEitherWay) {
                 tree.iteration(TICK);
                 const glm::vec3 p = w.global_position();
                 const float r = w.avoidance ? w.avoidance->r : NpcAvoidance::RADIUS;
-                // The body's reach into the box: its radius less its distance from the box's outline.
-                const float across = std::abs(p.z - car.y) - half_width, along = std::abs(p.x - car.x) - half_length;
-                const float outside = glm::length(glm::vec2(std::max(across, 0.0f), std::max(along, 0.0f)));
-                deepest = std::max(deepest, r - outside - std::min(std::max(across, along), 0.0f));
+                deepest = std::max(deepest, reach_into_box(p, r, car, half_width, half_length));
             }
             EXPECT_GT(w.global_position().x * static_cast<float>(c.dir), 6.0f) << "went by";
             EXPECT_LE(deepest, 0.05f) << "into the car's body";
@@ -395,9 +400,7 @@ TEST_F(AvoidanceTest, APramPressedAgainstACarAmongACrowdKeepsOutOfTheCar) {
             const glm::vec3 from = w.global_position();
             const glm::vec3 to = NpcAvoidance::steer(w, from, from - glm::vec3(0.0f, 0.0f, 0.02f), TICK);
             w.set_global_position(to);
-            const float across = std::abs(to.z - car.y) - half_width, lengthwise = std::abs(to.x - car.x) - half_length;
-            const float outside = glm::length(glm::vec2(std::max(across, 0.0f), std::max(lengthwise, 0.0f)));
-            deepest = std::max(deepest, NpcAvoidance::RADIUS_PROP - outside - std::min(std::max(across, lengthwise), 0.0f));
+            deepest = std::max(deepest, reach_into_box(to, NpcAvoidance::RADIUS_PROP, car, half_width, half_length));
         }
         EXPECT_LE(deepest, 0.02f) << "into the car's body";
         w.queue_free();
@@ -532,10 +535,7 @@ TEST_F(AvoidanceTest, ACarInTheWayIsKeptOutOfOutOfViewAndOnACrossing) {
         float deepest = -1e9f;
         for (double t = 0.0; t < 8.0; t += TICK) {
             tree.iteration(TICK);
-            const glm::vec3 p = w.global_position();
-            const float across = std::abs(p.z - car.y) - half_width, along = std::abs(p.x - car.x) - half_length;
-            const float outside = glm::length(glm::vec2(std::max(across, 0.0f), std::max(along, 0.0f)));
-            deepest = std::max(deepest, NpcAvoidance::RADIUS - outside - std::min(std::max(across, along), 0.0f));
+            deepest = std::max(deepest, reach_into_box(w.global_position(), NpcAvoidance::RADIUS, car, half_width, half_length));
         }
         if (c.out_of_view) {
             EXPECT_EQ(w.tier(), 2);
