@@ -263,6 +263,10 @@ glm::vec3 steer_step(NPCBase& npc, glm::vec3 from, glm::vec3 to, double delta) {
         const glm::vec2 proposed = C;
         C = avoidance::separate(a, fr, C, delta, fr.mode == Mode::crossing);
         if (C == P && glm::length(proposed - P) > 0.0001f) a._block = std::max(a._block, 1);
+    } else if (a.near_count > 0) {
+        // Farther off, people are kept apart only when deciding; a parked car on every step,
+        // or the steps between would carry the walker into it.
+        C = avoidance::separate(a, fr, C, delta, true);
     }
     if (deciding) unstick(a, npc, fr.mode, dt);
     record(a, C, (C - P) * inv, now);

@@ -547,6 +547,41 @@ TEST_F(AvoidanceTest, ACarInTheWayIsKeptOutOfOutOfViewAndOnACrossing) {
     }
 }
 
+// Two walkers meet beside a car parked on the first one's right, its side 0.35 m right of their
+// line on a ±0.9 m band, the second one oncoming a little left of the middle, so that the first
+// keeps right of it, toward the car. Seen from farther than 30 m (they decide and separate only
+// every sixth step), as near, neither walks into the car's body between two decisions.
+TEST_F(AvoidanceTest, MeetingSomeoneOncomingBesideACarNeitherWalksIntoTheCar) {
+    for (const bool far : {false, true}) {
+        SCOPED_TRACE(far ? "seen from far" : "seen from near");
+        NpcAvoidance::clear();
+        const float width = 2.0f;
+        SidewalkNetwork::register_lines(1, {LINE}, std::span<const float>(&width, 1));
+        const glm::vec2 car(0.0f, 1.25f);
+        const float half_width = 0.9f, half_length = 2.2f;
+        NpcAvoidance::set_box(-1000, car, {1.0f, 0.0f}, half_width, half_length);
+        auto* camera = tree.root()->emplace_child<engine::Camera3D>();
+        const glm::vec3 eye(0.0f, 1.7f, far ? -40.0f : -10.0f);
+        camera->set_global_transform(engine::Transform3D::looking_at(eye, {0.0f, 1.0f, 0.0f}));
+        camera->make_current();
+        NPCBase& a = walker(-8.0f, 1);
+        NPCBase& b = walker(8.0f, -1, -0.1);
+        float deepest = -1e9f;
+        for (double t = 0.0; t < 14.0; t += TICK) {
+            tree.iteration(TICK);
+            for (NPCBase* w : {&a, &b}) {
+                deepest = std::max(deepest, reach_into_box(w->global_position(), NpcAvoidance::RADIUS, car, half_width, half_length));
+            }
+        }
+        EXPECT_EQ(a.tier(), far ? 1 : 0);
+        EXPECT_LE(deepest, 0.01f) << "into the car's body";
+        a.queue_free();
+        b.queue_free();
+        camera->queue_free();
+        tick(TICK);
+    }
+}
+
 // A driver running off from a taken car meets a walker on its way out to the sidewalk: the
 // crowd may push it aside, never back ahead of its exit line nor into the ground kept round the
 // car (unguarded, the first four walkers push it up to a third of a metre ahead and against
