@@ -188,10 +188,15 @@ glm::vec3 steer_step(NPCBase& npc, glm::vec3 from, glm::vec3 to, double delta) {
     const int64_t now = avoidance::now_of(npc);
     const int tier = npc.tier();
     const float inv = static_cast<float>(1.0 / delta);
+    // Out of view a walker moves as proposed, save into a fixed obstacle (a parked car, a terrace
+    // table): one that came into view inside a car would stand stuck in it.
+    const bool into_fixed =
+        tier == 2 && NpcAvoidance::in_fixed(flat(to), existing ? existing->r : NpcAvoidance::radius_for(npc.behaviour));
+    const bool unseen = tier == 2 && !into_fixed;
     // Nothing to do between decisions for a quiet agent at full pace on its own line.
-    if (existing && existing->off == 0.0 && existing->pace >= 1.0 && existing->tick != 0 &&
+    if (existing && !into_fixed && existing->off == 0.0 && existing->pace >= 1.0 && existing->tick != 0 &&
         (existing->tick + static_cast<int64_t>(existing->id % NpcAvoidance::FAR_EVERY)) % NpcAvoidance::FAR_EVERY != 0) {
-        if (tier == 2) {
+        if (unseen) {
             ++existing->tick;
             return to;
         }
@@ -206,7 +211,7 @@ glm::vec3 steer_step(NPCBase& npc, glm::vec3 from, glm::vec3 to, double delta) {
     Agent& a = agent_of(npc);
     const glm::vec2 P = flat(from);
     glm::vec2 C = flat(to);
-    if (tier == 2) {
+    if (unseen) {
         ++a.tick;
         a.pace = 1.0;
         a.off_goal = 0.0;
@@ -252,10 +257,16 @@ glm::vec3 steer_step(NPCBase& npc, glm::vec3 from, glm::vec3 to, double delta) {
         const double s_new = toward(s_old, fr.base + a.off, 1.2 * delta);
         C += fr.rt * static_cast<float>(s_new - s_c);
     }
-    if (fr.mode != Mode::crossing && (deciding || tier == 0)) {
+    if (deciding || tier == 0 || into_fixed) {
+        // Crossing a street, people make way for each other by pace alone, but nobody walks
+        // into a car parked along the kerb it crosses.
         const glm::vec2 proposed = C;
-        C = avoidance::separate(a, fr, C, delta);
+        C = avoidance::separate(a, fr, C, delta, fr.mode == Mode::crossing);
         if (C == P && glm::length(proposed - P) > 0.0001f) a._block = std::max(a._block, 1);
+    } else if (a.near_count > 0) {
+        // Farther off, people are kept apart only when deciding; a parked car on every step,
+        // or the steps between would carry the walker into it.
+        C = avoidance::separate(a, fr, C, delta, true);
     }
     if (deciding) unstick(a, npc, fr.mode, dt);
     record(a, C, (C - P) * inv, now);

@@ -35,15 +35,29 @@ struct Obstacle {
     const Agent* agent = nullptr;
 };
 
+// Files a close neighbour for separation. With the list full (a car's discs and a crowd about),
+// the one with the most room to spare gives way to a nearer one: a walker pressed against a car
+// must keep the discs it touches, not the far row of them.
+void keep_near(Agent& a, glm::vec2 P, const Agent::Near& e) {
+    if (a.near_count < Agent::MAX_NEAR) {
+        a.near[static_cast<size_t>(a.near_count++)] = e;
+        return;
+    }
+    const auto spare = [P](const Agent::Near& n) { return glm::length(n.fix - P) - n.need; };
+    Agent::Near* roomiest = &a.near[0];
+    for (Agent::Near& n : a.near) {
+        if (spare(n) > spare(*roomiest)) roomiest = &n;
+    }
+    if (spare(e) < spare(*roomiest)) *roomiest = e;
+}
+
 double consider(Decision& d, const Obstacle& ob) {
     Agent& a = d.a;
     const Frame& fr = d.fr;
     const double need = a.r + ob.rb;
     const glm::vec2 rel = ob.q - fr.P;
     const double dist = glm::length(rel);
-    if (dist < need + 1.2 && a.near_count < Agent::MAX_NEAR) {
-        a.near[static_cast<size_t>(a.near_count++)] = {ob.agent, ob.q, static_cast<float>(need)};
-    }
+    if (dist < need + 1.2) keep_near(a, fr.P, {ob.agent, ob.q, static_cast<float>(need)});
     if (dist > NpcAvoidance::LOOK) return 1.0;
     const double df = glm::dot(rel, fr.f);
     const double dl = glm::dot(rel, fr.rt);
@@ -67,7 +81,7 @@ double consider(Decision& d, const Obstacle& ob) {
         }
         return !clear && df < need + 0.6 ? 0.3 : 1.0;
     }
-    state().pass.push_back({df, xj, want, vf, ob.still, clear});
+    state().pass.push_back({df, xj, want, need, vf, ob.still, clear, ob.agent == nullptr});
     return 1.0;
 }
 
@@ -78,13 +92,24 @@ double pass_obstacles(Decision& d) {
     std::sort(pass.begin(), pass.end(), [](const Pass& x, const Pass& y) { return x.df < y.df; });
     double pace = 1.0;
     for (const Pass& o : pass) {
-        const double left = o.xj - o.want, right = o.xj + o.want;
-        const bool left_fits = left >= std::max(a._lo_bound, fr.lo - 0.01);
-        const bool right_fits = right <= std::min(a._hi_bound, fr.hi + 0.01);
-        int side = 0;  // -1 left, +1 right
-        if (left_fits && right_fits) side = o.still && std::abs(right - fr.s_me) < std::abs(left - fr.s_me) ? 1 : -1;
-        else if (left_fits) side = -1;
-        else if (right_fits) side = 1;
+        double left = 0.0, right = 0.0;
+        // -1 passes it on its left, +1 on its right, 0 neither fits, with `reach` between the centres.
+        const auto side_for = [&](double reach) {
+            left = o.xj - reach;
+            right = o.xj + reach;
+            const bool left_fits = left >= std::max(a._lo_bound, fr.lo - 0.01);
+            const bool right_fits = right <= std::min(a._hi_bound, fr.hi + 0.01);
+            if (left_fits && right_fits) return o.still && std::abs(right - fr.s_me) < std::abs(left - fr.s_me) ? 1 : -1;
+            return left_fits ? -1 : (right_fits ? 1 : 0);
+        };
+        int side = side_for(o.want);
+        // A fixed obstacle that leaves no room with the comfort margin either side (a pram
+        // beside a car parked astride the kerb of a narrow sidewalk) is squeezed by, bodies
+        // touching, rather than stood beside for good; the bound holds once abreast of it too,
+        // or the walker would drift back into it as soon as it is just clear. People standing
+        // in the way are not squeezed past: that would press the walker against what lies
+        // beyond them.
+        if (side == 0 && o.still && o.fixed) side = side_for(o.need);
         if (side < 0) a._hi_bound = std::min(a._hi_bound, left);
         else if (side > 0) a._lo_bound = std::max(a._lo_bound, right);
         if (side == 0) {
@@ -193,13 +218,14 @@ void decide(Agent& a, const Frame& fr) {
     a.quiet = nothing && a._lo_bound == -INF && a._hi_bound == INF && a.pace_goal >= 1.0;
 }
 
-glm::vec2 separate(Agent& a, const Frame& fr, glm::vec2 C, double delta) {
+glm::vec2 separate(Agent& a, const Frame& fr, glm::vec2 C, double delta, bool still_only) {
     State& s = state();
     std::array<glm::vec2, Agent::MAX_NEAR> at{};
     std::array<float, Agent::MAX_NEAR> need{};
     int n = 0;
     for (int k = 0; k < a.near_count; ++k) {
         const Agent::Near& e = a.near[static_cast<size_t>(k)];
+        if (still_only && e.agent) continue;
         glm::vec2 q = e.fix;
         if (e.agent == &s.player_agent) {
             if (!s.player_pos) continue;

@@ -34,8 +34,9 @@ struct Fixed {
 
 // An obstacle kept by a decision for passing.
 struct Pass {
-    double df = 0.0, xj = 0.0, want = 0.0, vf = 0.0;
+    double df = 0.0, xj = 0.0, want = 0.0, need = 0.0, vf = 0.0;
     bool still = false, clear = false;
+    bool fixed = false;  // a fixed or virtual obstacle, not a person
 };
 
 enum class Mode { sidewalk, crossing, free };
@@ -137,8 +138,8 @@ struct State {
 void refresh_player(const NPCBase& npc, int64_t now);
 // The decision of a deciding step: bounds, pace goal, quiet, close neighbours.
 void decide(NpcAvoidanceAgent& a, const Frame& fr);
-// The separated point for the proposed C.
-[[nodiscard]] glm::vec2 separate(NpcAvoidanceAgent& a, const Frame& fr, glm::vec2 C, double delta);
+// The separated point for the proposed C; with `still_only`, from the fixed and virtual obstacles alone.
+[[nodiscard]] glm::vec2 separate(NpcAvoidanceAgent& a, const Frame& fr, glm::vec2 C, double delta, bool still_only = false);
 // The sidewalk band of the route's current segment, into a.lo and a.hi.
 void band(NpcAvoidanceAgent& a, const NPCBase& npc);
 

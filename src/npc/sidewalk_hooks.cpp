@@ -66,6 +66,78 @@ private:
     std::map<std::pair<long long, long long>, Meeting> at_;
 };
 
+// The tile's carriageways alongside which a sidewalk may not run: where two carriageways of one
+// street part or meet, the sidewalk laid beside one would otherwise run in the other.
+class Carriageways {
+public:
+    Carriageways(const std::vector<TileRoad>& roads, glm::dvec3 origin) {
+        for (size_t r = 0; r < roads.size(); ++r) {
+            const TileRoad& road = roads[r];
+            if (is_walk(road.kind) || road.kind == RoadKind::cycleway || (road.flags & engine::map::ROAD_TUNNEL) != 0) continue;
+            const double reach = std::max(road.width, 1.0F) * 0.5 + TileGroundShaper::SIDEWALK_WIDTH * 0.5;
+            for (size_t i = 1; i < road.points.size(); ++i) {
+                const glm::dvec2 a(origin.x + road.points[i - 1].x, origin.z + road.points[i - 1].z);
+                const glm::dvec2 b(origin.x + road.points[i].x, origin.z + road.points[i].z);
+                if (glm::length(b - a) < 1e-6) continue;
+                const int index = static_cast<int>(pieces_.size());
+                pieces_.push_back({a, b, reach, static_cast<int>(r), (road.flags & engine::map::ROAD_BRIDGE) != 0});
+                const glm::ivec2 lo = cell(glm::min(a, b) - reach), hi = cell(glm::max(a, b) + reach);
+                for (int x = lo.x; x <= hi.x; ++x) {
+                    for (int z = lo.y; z <= hi.y; ++z) cells_[{x, z}].push_back(index);
+                }
+            }
+        }
+    }
+
+    // Whether p, on a sidewalk of road `own` going along `dir` (unit, x and z), stands nearer
+    // another carriageway running alongside than that carriageway's own sidewalk centre line.
+    // Roads that cross the sidewalk (a side street, a driveway) do not count: their junctions
+    // stop it short, or it crosses them.
+    [[nodiscard]] bool alongside(glm::dvec2 p, glm::dvec2 dir, int own, bool bridge) const {
+        const auto it = cells_.find(key(cell(p)));
+        if (it == cells_.end()) return false;
+        for (const int index : it->second) {
+            const Piece& c = pieces_[static_cast<size_t>(index)];
+            if (c.road == own || c.bridge != bridge) continue;
+            const glm::dvec2 ab = c.b - c.a;
+            const double len = glm::length(ab);
+            if (std::abs(glm::dot(ab / len, dir)) < PARALLEL) continue;
+            const double t = std::clamp(glm::dot(p - c.a, ab) / (len * len), 0.0, 1.0);
+            if (glm::length(p - (c.a + ab * t)) < c.reach - 1e-3) return true;
+        }
+        return false;
+    }
+
+    // Whether p stands nearer a carriageway on its level (`bridge`), whichever way it runs,
+    // than its sidewalk centre line, less `slack` m.
+    [[nodiscard]] bool inside(glm::dvec2 p, bool bridge, double slack = 0.0) const {
+        const auto it = cells_.find(key(cell(p)));
+        if (it == cells_.end()) return false;
+        for (const int index : it->second) {
+            const Piece& c = pieces_[static_cast<size_t>(index)];
+            if (c.bridge != bridge) continue;
+            const glm::dvec2 ab = c.b - c.a;
+            const double t = std::clamp(glm::dot(p - c.a, ab) / glm::dot(ab, ab), 0.0, 1.0);
+            if (glm::length(p - (c.a + ab * t)) < c.reach - slack - 1e-3) return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr double CELL = 16.0;      // m
+    static constexpr double PARALLEL = 0.866;  // cosine of the widest angle that runs alongside (30°)
+    struct Piece {
+        glm::dvec2 a, b;
+        double reach;
+        int road;
+        bool bridge;
+    };
+    static glm::ivec2 cell(glm::dvec2 p) { return {static_cast<int>(std::floor(p.x / CELL)), static_cast<int>(std::floor(p.y / CELL))}; }
+    static std::pair<int, int> key(glm::ivec2 c) { return {c.x, c.y}; }
+    std::vector<Piece> pieces_;
+    std::map<std::pair<int, int>, std::vector<int>> cells_;
+};
+
 float planar(glm::vec3 a, glm::vec3 b) { return std::hypot(b.x - a.x, b.z - a.z); }
 
 // The point `d` m along the polyline from its first point (heights interpolated).
@@ -101,7 +173,53 @@ void add_line(TileSidewalks& out, std::vector<glm::vec3> line, double width) {
     out.widths.push_back(static_cast<float>(width));
 }
 
-void lay_sidewalks(TileSidewalks& out, const TileRoad& road, int r, const Junctions& junctions, glm::dvec3 origin) {
+// The stretches of a sidewalk of road `own` that keep out of the carriageways running alongside
+// it, each at least 0.5 m long; the line itself, untouched, when it keeps out all along.
+std::vector<std::vector<glm::vec3>> outside_carriageways(const std::vector<glm::vec3>& line, const Carriageways& roads, int own,
+                                                         bool bridge) {
+    constexpr double STEP = 0.25;  // m between the points looked at
+    std::vector<std::vector<glm::vec3>> out;
+    std::vector<glm::vec3> piece;
+    bool cut = false, first = true;
+    const auto close = [&] {
+        if (piece.size() >= 2 && SidewalkNetwork::length_of(piece) >= 0.5) out.push_back(std::move(piece));
+        piece.clear();
+    };
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        const glm::vec3 a = line[i], b = line[i + 1];
+        const double len = planar(a, b);
+        if (len < 1e-6) continue;
+        const glm::dvec2 dir = glm::dvec2(b.x - a.x, b.z - a.z) / len;
+        const int n = std::max(1, static_cast<int>(std::ceil(len / STEP)));
+        glm::vec3 last_free = a;
+        bool free_before = !piece.empty();
+        if (first) {
+            first = false;
+            free_before = !roads.alongside({a.x, a.z}, dir, own, bridge);
+            if (free_before) piece.push_back(a);
+            else cut = true;
+        }
+        for (int k = 1; k <= n; ++k) {
+            const glm::vec3 q = a + (b - a) * (static_cast<float>(k) / static_cast<float>(n));
+            const bool free = !roads.alongside({q.x, q.z}, dir, own, bridge);
+            if (free && !free_before) piece.push_back(q);                    // out of it again
+            else if (!free && free_before) {                                 // into it
+                cut = true;
+                if (piece.empty() || piece.back() != last_free) piece.push_back(last_free);
+                close();
+            } else if (free && k == n) piece.push_back(q);                   // a point of the line
+            if (!free) cut = true;
+            if (free) last_free = q;
+            free_before = free;
+        }
+    }
+    close();
+    if (!cut) return {line};
+    return out;
+}
+
+void lay_sidewalks(TileSidewalks& out, const TileRoad& road, int r, const Junctions& junctions, const Carriageways& roads,
+                   glm::dvec3 origin) {
     const RoadMeshProfile profile = TileGroundShaper::road_profile(road, origin);
     if (profile.points.size() < 2) return;
     const double width = std::max(road.width, 1.0F);
@@ -121,11 +239,36 @@ void lay_sidewalks(TileSidewalks& out, const TileRoad& road, int r, const Juncti
         for (size_t j = 0; j < walk.size(); ++j) {
             line.emplace_back(origin.x + walk[j].x, edge[j] + rise, origin.z + walk[j].y);
         }
-        add_line(out, trimmed(line, start, end), TileGroundShaper::SIDEWALK_WIDTH);
+        for (std::vector<glm::vec3>& piece : outside_carriageways(trimmed(line, start, end), roads, r, on_bridge)) {
+            add_line(out, std::move(piece), TileGroundShaper::SIDEWALK_WIDTH);
+        }
     }
 }
 
-void lay_walk(TileSidewalks& out, const TileRoad& road, glm::dvec3 origin) {
+// m to take off a walk's first point (`from_end`: its last) that lies in a carriageway: to where
+// the walk first stands clear of every carriageway, by the street's sidewalk centre line, and
+// at most MAX_OFF; 0 for an end off the carriageways.
+double into_carriageways(const std::vector<glm::vec3>& pts, const Carriageways& roads, bool bridge, bool from_end) {
+    constexpr double STEP = 0.25;    // m
+    constexpr double MAX_OFF = 8.0;  // m, the half of the widest street and its sidewalk
+    if (pts.size() < 2) return 0.0;
+    const glm::vec3 tip = from_end ? pts.back() : pts.front();
+    if (!roads.inside({tip.x, tip.z}, bridge, TileGroundShaper::SIDEWALK_WIDTH * 0.5)) return 0.0;
+    double walked = 0.0;
+    for (size_t k = 0; k + 1 < pts.size(); ++k) {
+        const glm::vec3 a = from_end ? pts[pts.size() - 1 - k] : pts[k];
+        const glm::vec3 b = from_end ? pts[pts.size() - 2 - k] : pts[k + 1];
+        const double len = planar(a, b);
+        for (double d = 0.0; d < len; d += STEP) {
+            const glm::vec3 q = a + (b - a) * static_cast<float>(d / len);
+            if (walked + d >= MAX_OFF || !roads.inside({q.x, q.z}, bridge)) return walked + d;
+        }
+        walked += len;
+    }
+    return walked;
+}
+
+void lay_walk(TileSidewalks& out, const TileRoad& road, const Carriageways& roads, glm::dvec3 origin) {
     const RoadMeshProfile profile = TileGroundShaper::road_profile(road, origin);
     std::vector<glm::vec3> line;
     line.reserve(profile.points.size());
@@ -134,7 +277,11 @@ void lay_walk(TileSidewalks& out, const TileRoad& road, glm::dvec3 origin) {
     }
     const double width = road.kind == RoadKind::pedestrian ? std::max(static_cast<double>(road.width), static_cast<double>(SidewalkNetwork::OPEN_WIDTH))
                                                            : std::max(road.width, 1.0F);
-    add_line(out, std::move(line), width);
+    // A footway that ends on a street (mapped to its middle) stops at the street's side instead.
+    const bool bridge = (road.flags & engine::map::ROAD_BRIDGE) != 0;
+    const double start = into_carriageways(line, roads, bridge, false);
+    const double end = into_carriageways(line, roads, bridge, true);
+    add_line(out, trimmed(line, start, end), width);
 }
 
 }  // namespace
@@ -144,14 +291,15 @@ int SidewalkHooks::owner_id(int x, int y) { return ((x & 0x7fff) << 16 | (y & 0x
 TileSidewalks SidewalkHooks::lay_out(const engine::map::TileData& data, glm::dvec3 origin) {
     TileSidewalks out;
     const Junctions junctions(data.roads);
+    const Carriageways carriageways(data.roads, origin);
     for (size_t r = 0; r < data.roads.size(); ++r) {
         const TileRoad& road = data.roads[r];
         // Underpass stretches walk in their trench, which the tile's profile does not follow.
         if (road.points.size() < 2 || (road.flags & engine::map::ROAD_TUNNEL) != 0) continue;
         if (is_walk(road.kind)) {
-            lay_walk(out, road, origin);
+            lay_walk(out, road, carriageways, origin);
         } else if ((road.flags & (engine::map::ROAD_SIDEWALK_LEFT | engine::map::ROAD_SIDEWALK_RIGHT)) != 0) {
-            lay_sidewalks(out, road, static_cast<int>(r), junctions, origin);
+            lay_sidewalks(out, road, static_cast<int>(r), junctions, carriageways, origin);
         }
     }
     return out;

@@ -53,8 +53,9 @@ float segment_distance(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
     return glm::length(p - (a + ab * t));
 }
 
-// How far a body of radius `r` at `p` reaches into the car's box across or along it, whichever
-// is less (negative when clear of it); -inf when above or below the box.
+// How far a body of radius `r` at `p` reaches into the car's box: its radius less its distance
+// from the box's outline on the ground, plus how deep inside it stands (negative when clear of
+// it); -inf when above or below the box.
 float depth_in_car(const ParkedCars& layer, const ParkedCar& car, glm::vec3 p, float r) {
     constexpr float NONE = -std::numeric_limits<float>::infinity();
     const glm::vec3 origin(car.xform[3]);
@@ -65,7 +66,9 @@ float depth_in_car(const ParkedCars& layer, const ParkedCar& car, glm::vec3 p, f
     const glm::vec3 d = p - origin;
     const float along = std::abs(glm::dot(d, z) / sz), across = std::abs(glm::dot(d, x) / sx), up = glm::dot(d, y) / sy;
     if (up <= -0.5f || up >= size.y * sy) return NONE;
-    return std::min(size.x * sx * 0.5f + r - across, size.z * sz * 0.5f + r - along);
+    const float out_across = across - size.x * sx * 0.5f, out_along = along - size.z * sz * 0.5f;
+    const float outside = glm::length(glm::vec2(std::max(out_across, 0.0f), std::max(out_along, 0.0f)));
+    return r - outside - std::min(std::max(out_across, out_along), 0.0f);
 }
 
 // A parked car beside a sidewalk, nearest to one of the sites, and the camera on that sidewalk

@@ -28,6 +28,14 @@ namespace {
 
 using Polyline = std::vector<glm::vec3>;
 
+// How far a body of radius r at p reaches into a box along x centred on `centre` (x, z): its
+// radius less its distance from the box's outline, plus how deep inside it stands.
+float reach_into_box(glm::vec3 p, float r, glm::vec2 centre, float half_width, float half_length) {
+    const float across = std::abs(p.z - centre.y) - half_width, along = std::abs(p.x - centre.x) - half_length;
+    const float outside = glm::length(glm::vec2(std::max(across, 0.0f), std::max(along, 0.0f)));
+    return r - outside - std::min(std::max(across, along), 0.0f);
+}
+
 // The player standing or walking at a fixed velocity.
 class Walker : public engine::Node3D, public PlayerCharacter {
 public:
@@ -327,7 +335,9 @@ TEST_F(AvoidanceTest, AFixedObstacleWithNoRoomStopsAWalkerThatTurnsBackOnTheMirr
 // its side on the walkers' line: each walker, either way and whatever its lane, goes by on the free
 // side without stepping into the car's body, and the spawner would place nobody inside it. Also
 // where the band is 0.8 m wide on that side, as a step at the sidewalk's outer edge leaves it (a
-// band 0.1 m narrower all round stands for it here): a car 0.2 m further over held walkers there.
+// band 0.1 m narrower all round stands for it here): a car 0.2 m further over held walkers there,
+// and there one pushing a pram or leading a dog has room only without the comfort margin, which
+// held them beside the car, turning back and forth.
 TEST_F(AvoidanceTest, ACarAstrideTheKerbIsPassedBesideItsBodyEitherWay) {
     const glm::vec2 car(0.0f, 0.9f);
     const float half_width = 0.9f, half_length = 2.2f;
@@ -344,7 +354,8 @@ TEST_F(AvoidanceTest, ACarAstrideTheKerbIsPassedBesideItsBodyEitherWay) {
             const char* behaviour;
         };
         // Lanes of ±0.3 m that start the walker nearer the car.
-        for (const Case c : {Case{1, 0.0, "marche"}, Case{1, -0.3, "marche"}, Case{-1, 0.0, "marche"}, Case{-1, 0.3, "marche"}}) {
+        for (const Case c : {Case{1, 0.0, "marche"}, Case{1, -0.3, "marche"}, Case{-1, 0.0, "marche"}, Case{-1, 0.3, "marche"},
+                             Case{1, 0.0, "poussette"}, Case{-1, 0.3, "poussette"}, Case{-1, 0.0, "chien"}}) {
             SCOPED_TRACE(engine::format("band %.1f m, dir %d, lane %.1f, %s", width, c.dir, c.lane, c.behaviour));
             NPCBase& w = walker(-8.0f * static_cast<float>(c.dir), c.dir, c.lane, c.behaviour);
             float deepest = -1e9f;
@@ -352,15 +363,49 @@ TEST_F(AvoidanceTest, ACarAstrideTheKerbIsPassedBesideItsBodyEitherWay) {
                 tree.iteration(TICK);
                 const glm::vec3 p = w.global_position();
                 const float r = w.avoidance ? w.avoidance->r : NpcAvoidance::RADIUS;
-                const float across = half_width + r - std::abs(p.z - car.y);
-                const float along = half_length + r - std::abs(p.x - car.x);
-                deepest = std::max(deepest, std::min(across, along));
+                deepest = std::max(deepest, reach_into_box(p, r, car, half_width, half_length));
             }
             EXPECT_GT(w.global_position().x * static_cast<float>(c.dir), 6.0f) << "went by";
             EXPECT_LE(deepest, 0.05f) << "into the car's body";
             w.queue_free();
             tick(TICK);
         }
+    }
+}
+
+// One pushing a pram pressed against a car's side, a crowd standing about it: the car's discs
+// and the crowd are more close neighbours than separation keeps. It must keep those it touches,
+// the car's near row, even when the grid's 4 m cells hand them over last (the car here straddles
+// a cell's edge, its far row in the cell met first), or it walks into the car.
+TEST_F(AvoidanceTest, APramPressedAgainstACarAmongACrowdKeepsOutOfTheCar) {
+    const float half_width = 0.9f, half_length = 2.2f;
+    const glm::vec2 car(0.5f, 4.0f);
+    for (const glm::vec2 along : {glm::vec2(1.0f, 0.0f), glm::vec2(-1.0f, 0.0f)}) {
+        SCOPED_TRACE(engine::format("car along (%.0f, %.0f)", along.x, along.y));
+        NpcAvoidance::clear();
+        NpcAvoidance::set_box(-1000, car, along, half_width, half_length);
+        // On the car's +z side, pressing toward -z.
+        const glm::vec2 P(car.x, car.y + half_width + NpcAvoidance::RADIUS_PROP + 0.01f);
+        NPCBase& w = stand(P.x, P.y);
+        w.behaviour = "poussette";
+        NpcAvoidance::stand(w);
+        std::vector<NPCBase*> crowd;
+        for (const glm::vec2 o : {glm::vec2(-1.0f, 0.0f), glm::vec2(1.0f, 0.0f), glm::vec2(-1.4f, 1.0f), glm::vec2(1.4f, 1.0f),
+                                  glm::vec2(0.0f, 1.1f), glm::vec2(-0.8f, 1.9f), glm::vec2(0.8f, 1.9f)}) {
+            crowd.push_back(&stand(P.x + o.x, P.y + o.y));
+            NpcAvoidance::stand(*crowd.back());
+        }
+        float deepest = -1e9f;
+        for (int k = 0; k < 120; ++k) {
+            const glm::vec3 from = w.global_position();
+            const glm::vec3 to = NpcAvoidance::steer(w, from, from - glm::vec3(0.0f, 0.0f, 0.02f), TICK);
+            w.set_global_position(to);
+            deepest = std::max(deepest, reach_into_box(to, NpcAvoidance::RADIUS_PROP, car, half_width, half_length));
+        }
+        EXPECT_LE(deepest, 0.02f) << "into the car's body";
+        w.queue_free();
+        for (NPCBase* n : crowd) n->queue_free();
+        tick(TICK);
     }
 }
 
@@ -457,6 +502,84 @@ TEST_F(AvoidanceTest, OutOfViewWalkersTakeTheirStepsAsProposed) {
     EXPECT_NEAR(m.zb, 0.0f, 1e-4f);
     EXPECT_EQ(m.min_pace, 1.0);
     EXPECT_EQ(NpcAvoidance::offset(a), 0.0);
+}
+
+// A car parked across the walker's way, its side 0.3 m past the line: a walker out of view,
+// which otherwise takes its steps as proposed, and one crossing the street from right beside
+// the car, whom nobody else separates, both keep out of its body.
+TEST_F(AvoidanceTest, ACarInTheWayIsKeptOutOfOutOfViewAndOnACrossing) {
+    const glm::vec2 car(0.0f, 0.6f);
+    const float half_width = 0.9f, half_length = 2.2f;
+    struct Case {
+        const char* what;
+        bool out_of_view;
+        float from;  // m along x where the walker sets off
+        bool crossing;
+    };
+    const Case cases[] = {{"out of view", true, -8.0f, false}, {"crossing beside it", false, -2.6f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NpcAvoidance::clear();
+        NpcAvoidance::set_box(-1000, car, {1.0f, 0.0f}, half_width, half_length);
+        engine::Camera3D* camera = nullptr;
+        if (c.out_of_view) {
+            camera = tree.root()->emplace_child<engine::Camera3D>();
+            camera->set_global_transform(engine::Transform3D::looking_at({0.0f, 1.7f, 40.0f}, {0.0f, 1.7f, 80.0f}));
+            camera->make_current();
+        }
+        NPCBase& w = walker(c.from, 1);
+        if (c.crossing) {
+            w.route.cross_from = glm::vec3(c.from - 0.1f, 0.0f, 0.0f);
+            w.route.cross_to = glm::vec3(8.0f, 0.0f, 0.0f);
+        }
+        float deepest = -1e9f;
+        for (double t = 0.0; t < 8.0; t += TICK) {
+            tree.iteration(TICK);
+            deepest = std::max(deepest, reach_into_box(w.global_position(), NpcAvoidance::RADIUS, car, half_width, half_length));
+        }
+        if (c.out_of_view) {
+            EXPECT_EQ(w.tier(), 2);
+        }
+        EXPECT_LE(deepest, 0.05f) << "into the car's body";
+        w.queue_free();
+        if (camera) camera->queue_free();
+        tick(TICK);
+    }
+}
+
+// Two walkers meet beside a car parked on the first one's right, its side 0.35 m right of their
+// line on a ±0.9 m band, the second one oncoming a little left of the middle, so that the first
+// keeps right of it, toward the car. Seen from farther than 30 m (they decide and separate only
+// every sixth step), as near, neither walks into the car's body between two decisions.
+TEST_F(AvoidanceTest, MeetingSomeoneOncomingBesideACarNeitherWalksIntoTheCar) {
+    for (const bool far : {false, true}) {
+        SCOPED_TRACE(far ? "seen from far" : "seen from near");
+        NpcAvoidance::clear();
+        const float width = 2.0f;
+        SidewalkNetwork::register_lines(1, {LINE}, std::span<const float>(&width, 1));
+        const glm::vec2 car(0.0f, 1.25f);
+        const float half_width = 0.9f, half_length = 2.2f;
+        NpcAvoidance::set_box(-1000, car, {1.0f, 0.0f}, half_width, half_length);
+        auto* camera = tree.root()->emplace_child<engine::Camera3D>();
+        const glm::vec3 eye(0.0f, 1.7f, far ? -40.0f : -10.0f);
+        camera->set_global_transform(engine::Transform3D::looking_at(eye, {0.0f, 1.0f, 0.0f}));
+        camera->make_current();
+        NPCBase& a = walker(-8.0f, 1);
+        NPCBase& b = walker(8.0f, -1, -0.1);
+        float deepest = -1e9f;
+        for (double t = 0.0; t < 14.0; t += TICK) {
+            tree.iteration(TICK);
+            for (NPCBase* w : {&a, &b}) {
+                deepest = std::max(deepest, reach_into_box(w->global_position(), NpcAvoidance::RADIUS, car, half_width, half_length));
+            }
+        }
+        EXPECT_EQ(a.tier(), far ? 1 : 0);
+        EXPECT_LE(deepest, 0.01f) << "into the car's body";
+        a.queue_free();
+        b.queue_free();
+        camera->queue_free();
+        tick(TICK);
+    }
 }
 
 // A driver running off from a taken car meets a walker on its way out to the sidewalk: the

@@ -2,6 +2,7 @@
 // tiles come and go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -63,6 +64,86 @@ TEST(SidewalkLayout, SidewalksRunBesideTheRoadOnTheirKerbAndStopShortOfJunctions
     EXPECT_FLOAT_EQ(walks.widths[1], 2.5f);
     EXPECT_NEAR(walks.lines[1].front().z, -200.0f, 1e-3f);  // a walk's own centre line
     EXPECT_FLOAT_EQ(walks.widths[2], SidewalkNetwork::OPEN_WIDTH);  // a pedestrian street is an open walk
+}
+
+// A street whose two carriageways (5 m each) part at a point and run on 6° apart, crossed by a
+// service way: the sidewalks between them begin only where the island leaves them room, none
+// runs in the other carriageway, and the outer sidewalks run on whole, across the service way.
+TEST(SidewalkLayout, NoSidewalkRunsInTheOtherCarriagewayWhereAStreetsTwoCarriagewaysPart) {
+    TerrainManager::clear();
+    TileData t;
+    const uint8_t both = engine::map::ROAD_SIDEWALK_LEFT | engine::map::ROAD_SIDEWALK_RIGHT;
+    t.roads = {road(RoadKind::secondary, 5.0f, {{0, 100}, {100, 100}, {200, 100}}, both),
+               road(RoadKind::secondary, 5.0f, {{0, 100}, {100, 110.5f}, {200, 121}}, both),
+               road(RoadKind::service, 3.0f, {{150, 60}, {150, 150}})};
+    const glm::dvec3 origin(0.0);
+    const TileSidewalks walks = SidewalkHooks::lay_out(t, origin);
+    ASSERT_EQ(walks.lines.size(), walks.widths.size());
+    // Distance (x, z) from p to the centre line of road r.
+    const auto from_road = [&](glm::vec3 p, size_t r) {
+        float best = 1e9f;
+        const auto& pts = t.roads[r].points;
+        for (size_t i = 1; i < pts.size(); ++i) {
+            const glm::vec2 a(pts[i - 1].x, pts[i - 1].z), b(pts[i].x, pts[i].z), q(p.x, p.z);
+            const float u = std::clamp(glm::dot(q - a, b - a) / glm::dot(b - a, b - a), 0.0f, 1.0f);
+            best = std::min(best, glm::length(q - (a + (b - a) * u)));
+        }
+        return best;
+    };
+    float between = 0.0f, outside = 0.0f;
+    int outer_lines = 0;
+    for (const std::vector<glm::vec3>& line : walks.lines) {
+        for (size_t i = 1; i < line.size(); ++i) {
+            // Every 10 cm of the line keeps out of both carriageways, with room for a body.
+            for (float u = 0.0f; u <= 1.0f; u += 0.1f / std::max(planar(line[i - 1], line[i]), 0.1f)) {
+                const glm::vec3 p = line[i - 1] + (line[i] - line[i - 1]) * u;
+                ASSERT_GE(from_road(p, 0), 2.5f + 0.5f) << "in the first carriageway at " << p.x << ", " << p.z;
+                ASSERT_GE(from_road(p, 1), 2.5f + 0.5f) << "in the second carriageway at " << p.x << ", " << p.z;
+            }
+        }
+        const glm::vec3 mid = line[line.size() / 2];
+        const float centre_b = 100.0f + mid.x * 0.105f;
+        if (mid.z > 100.0f && mid.z < centre_b) between += SidewalkNetwork::length_of(line);
+        else {
+            outside += SidewalkNetwork::length_of(line);
+            ++outer_lines;
+        }
+    }
+    // The island is 7 m wide (room for both sidewalks) from some 67 m on, to the free ends at 200 m.
+    EXPECT_NEAR(between, 2 * 133.0f, 8.0f);
+    // Each outer sidewalk stops 3.5 m short of the point where they part, and the service way
+    // (it crosses them) cuts neither.
+    EXPECT_EQ(outer_lines, 2);
+    EXPECT_NEAR(outside, 196.5f + 196.5f * 1.0055f, 1.0f);
+}
+
+// Footways beside a 6 m street running east along z = 100: one mapped to end on the street's
+// middle stops at its side (the street's sidewalk centre line, 4 m off); one ending short of the
+// street, and one mapped along it as its sidewalk, keep their ends.
+TEST(SidewalkLayout, AFootwayMappedToEndOnAStreetStopsAtTheStreetsSide) {
+    TerrainManager::clear();
+    TileData t;
+    t.roads = {road(RoadKind::residential, 6.0f, {{0, 100}, {200, 100}}),
+               road(RoadKind::footway, 2.5f, {{50, 40}, {50, 100}}),
+               road(RoadKind::footway, 2.5f, {{120, 40}, {120, 95}}),
+               road(RoadKind::footway, 2.5f, {{20, 103.5f}, {180, 103.5f}})};
+    const TileSidewalks walks = SidewalkHooks::lay_out(t, glm::dvec3(0.0));
+    ASSERT_EQ(walks.lines.size(), 3u);
+    struct Case {
+        const char* what;
+        glm::vec2 first, last;
+    };
+    const Case cases[] = {{"ends on the street", {50, 40}, {50, 96}},
+                          {"ends short of it", {120, 40}, {120, 95}},
+                          {"runs along it", {20, 103.5f}, {180, 103.5f}}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::vector<glm::vec3>& line = walks.lines[i];
+        EXPECT_NEAR(line.front().x, cases[i].first.x, 0.01f);
+        EXPECT_NEAR(line.front().z, cases[i].first.y, 0.01f);
+        EXPECT_NEAR(line.back().x, cases[i].last.x, 0.01f);
+        EXPECT_NEAR(line.back().z, cases[i].last.y, 0.26f);
+    }
 }
 
 // The demo city around its reference place, in a window of 3 × 3 tiles that follows a marker.
