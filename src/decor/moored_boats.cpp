@@ -236,17 +236,19 @@ void MooredBoats::add_body(const Json& boat) {
         auto* shape = body->emplace_child<engine::CollisionShape3D>("Boite" + std::to_string(n++), engine::physics::Shape::box(b.size * 0.5F));
         shape->set_position(b.centre);
     }
-    if (MooredBoatsData::boxes(boat).empty()) return;  // an unknown model has no gangway either
-    if (const std::optional<BoatGangway> g = gangway(boat)) {
+    // An unknown model has no gangway either.
+    const std::optional<BoatGangway> g = n > 0 ? gangway(boat) : std::nullopt;
+    if (g && glm::length(g->to - g->from) >= 1e-4F) {
         const glm::vec3 along = g->to - g->from;
         const float length = glm::length(along);
-        if (length < 1e-4F) return;
         const glm::mat3 basis = frame_of(along);
         engine::Transform3D world{basis, (g->from + g->to) * 0.5F - basis[1] * (GANGWAY_THICKNESS * 0.5F)};
         auto* shape = body->emplace_child<engine::CollisionShape3D>(
             "Passerelle", engine::physics::Shape::box(glm::vec3(GANGWAY_WIDTH, GANGWAY_THICKNESS, length) * 0.5F));
         shape->set_transform(t.inverse() * world);
     }
+    // The body joined the scene before its shapes: it is made again with them.
+    body->rebuild();
 }
 
 void MooredBoats::add_dock(int group, const std::vector<size_t>& members, const std::map<std::string, std::shared_ptr<engine::Mesh>>& meshes) {

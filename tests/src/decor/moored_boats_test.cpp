@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <tuple>
 
 #include "engine/core/scene_tree.h"
 #include "engine/physics/physics_world.h"
@@ -148,6 +150,17 @@ TEST_F(MooredBoatsTest, WithoutTheModelsSceneTheBodiesAndGangwaysStillStand) {
     EXPECT_NEAR(quay_end.y, 3.5F, 2e-2);
     ASSERT_NE(node->find_child("Bateau_b2", true), nullptr);
     EXPECT_EQ(node->find_child("Bateau_b2", true)->find_child("Passerelle", true), nullptr);
+    // The bodies are in the physics world: a ray cast down meets each deck (the box's top, 1.5 m
+    // above the hull's origin at 0.5 m) and the gangway between deck and quay.
+    for (const auto& [x, z, top] : {std::tuple{0.0F, 0.0F, 2.0F}, std::tuple{0.0F, 400.0F, 2.0F}, std::tuple{-1.5F, 8.0F, 2.0F}}) {
+        const std::optional<engine::physics::RayHit> hit = physics_.cast_ray({{x, 80.0F, z}, {x, -20.0F, z}, {}});
+        ASSERT_TRUE(hit.has_value()) << x << ", " << z;
+        EXPECT_NEAR(hit->point.y, top, 1e-2) << x << ", " << z;
+    }
+    const std::optional<engine::physics::RayHit> on_plank = physics_.cast_ray({{3.5F, 80.0F, 0.0F}, {3.5F, -20.0F, 0.0F}, {}});
+    ASSERT_TRUE(on_plank.has_value());
+    EXPECT_GT(on_plank->point.y, 2.1F);
+    EXPECT_LT(on_plank->point.y, 3.5F);
 
     node->update_detail({0.0F, 50.0F, 99.0F});
     EXPECT_EQ(node->near_count(), 1);
