@@ -289,6 +289,8 @@ void Landmarks::place_landmark(LandmarkRow& row) {
         LandmarkParts::each_mesh(*placed, [&](engine::MeshInstance3D& mi) { mi.set_material_override(stone_); });
     }
 
+    if (const auto tweaks = row.find("material_tweaks"); tweaks != row.end()) (void)tweak_materials(*placed, *tweaks);
+
     // A landmark with a life of its own gets its behaviour as a child of its body.
     const std::string script = LandmarkRegistry::text(row, "script");
     if (script == MiroirEau::NODE_NAME) {

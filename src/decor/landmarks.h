@@ -26,6 +26,7 @@
 #include "engine/core/object.h"
 #include "engine/core/task.h"
 #include "engine/jobs/task_handle.h"
+#include "engine/render/material_settings.h"
 #include "engine/render/mesh_arrays.h"
 #include "engine/scene3d/node3d.h"
 #include "src/systems/contracts/landmarks_progress.h"
@@ -128,6 +129,16 @@ public:
     // of "ways"; "" when none.
     [[nodiscard]] static std::string osm_id(const LandmarkRow& row);
     [[nodiscard]] static std::string osm_id_of_plan(const engine::io::Json& plan);
+    // "material_tweaks": every surface whose material's name is a key of `tweaks` draws with a
+    // copy of the material it draws with (one copy per source material) with the listed
+    // properties set; a property it does not know or a value of the wrong kind is skipped with a
+    // warning. The number of surfaces changed.
+    static int tweak_materials(engine::Node& model, const engine::io::Json& tweaks);
+    // Sets one property of a standard material by its name ("backlight_enabled", "backlight",
+    // "albedo_color", "emission", "emission_energy", "roughness", "metallic"); false for an
+    // unknown name or a value of the wrong kind.
+    static bool set_material_property(engine::render::StandardMaterial& m, std::string_view property,
+                                      const engine::io::Json& value);
 
     // --- far versions
     // One job per mesh node of at least two surfaces (not a shadow copy nor a collision mesh);
