@@ -134,6 +134,10 @@ public:
     // properties set; a property it does not know or a value of the wrong kind is skipped with a
     // warning. The number of surfaces changed.
     static int tweak_materials(engine::Node& model, const engine::io::Json& tweaks);
+    // The material a row names as its "material_override": the file <path>.json in the game's
+    // files (a standard material: its "albedo_texture", a PNG beside it, and properties as for
+    // the tweaks), made once per path; null when there is no such file.
+    [[nodiscard]] std::shared_ptr<engine::Material> material_resource(const std::string& path);
     // Sets one property of a standard material by its name ("backlight_enabled", "backlight",
     // "albedo_color", "emission", "emission_energy", "roughness", "metallic"); false for an
     // unknown name or a value of the wrong kind.
@@ -181,6 +185,7 @@ private:
     };
     std::map<std::string, std::shared_ptr<Load>, std::less<>> loads_;
     std::shared_ptr<engine::Material> stone_;
+    std::map<std::string, std::shared_ptr<engine::Material>> resources_;  // material files by path
     std::vector<FloodPair> flood_materials_;
     std::vector<IlluminatedSign*> signs_;  // under the bodies, which live as long as the node
     double flood_level_ = -1.0;  // the level last applied; -1: apply at the next frame

@@ -230,6 +230,12 @@ void SceneBuild::set_uvs(unsigned mesh, std::span<const glm::vec2> uvs) {
     for (unsigned v = 0; v < m.mNumVertices; ++v) m.mTextureCoords[0][v] = {uvs[v].x, uvs[v].y, 0.0f};
 }
 
+void SceneBuild::set_image_uvs(unsigned mesh, std::span<const glm::vec2> uvs) {
+    std::vector<glm::vec2> flipped(uvs.begin(), uvs.end());
+    for (glm::vec2& t : flipped) t.y = 1.0f - t.y;
+    set_uvs(mesh, flipped);
+}
+
 std::unique_ptr<aiScene> SceneBuild::finish() {
     auto scene = std::make_unique<aiScene>();
     scene->mRootNode = new aiNode("RootNode");

@@ -196,10 +196,7 @@ std::vector<unsigned> meshes_of(SceneBuild& scene, const Build& b, const std::st
     std::vector<unsigned> ids;
     if (!b.paint.mesh.empty()) {
         ids.push_back(scene.mesh(b.paint.mesh, node, 0));
-        // The file's v runs up the image, the game's down it (row 0 at v = 0).
-        std::vector<glm::vec2> flipped(b.paint.uv);
-        for (glm::vec2& t : flipped) t.y = 1.0F - t.y;
-        scene.set_uvs(ids.back(), flipped);
+        scene.set_image_uvs(ids.back(), b.paint.uv);
     }
     if (!b.net.empty()) ids.push_back(scene.mesh(b.net, node + "_filet", 1));
     if (!b.dark_net.empty()) ids.push_back(scene.mesh(b.dark_net, node + "_grillage", 2));

@@ -17,6 +17,7 @@
 #include "src/systems/illuminated_sign.h"
 #include "src/temps/day_night_cycle.h"
 #include "src/temps/shelters.h"
+#include "engine/io/image.h"
 #include "src/systems/furniture_quality.h"
 #include "tests/support/ground_fixture.h"
 
@@ -299,6 +300,42 @@ TEST_F(LandmarksTest, MaterialTweaksDrawTheNamedSurfacesWithOneChangedCopyPerMat
     ASSERT_NE(tinted_steel.second, nullptr);
     EXPECT_FALSE(tinted_steel.second->backlight_enabled);
     EXPECT_NEAR(tinted_steel.second->albedo_color.b, 0.6F, 1e-3);
+}
+
+TEST_F(LandmarksTest, AMaterialOverrideFileCoversTheModelAndAMissingOneKeepsItsOwn) {
+    engine::io::Image texel;
+    texel.width = texel.height = 2;
+    texel.channels = 4;
+    texel.bytes.assign(16, 200);
+    ASSERT_TRUE(engine::io::write_png(data / "m/pierre_atlas.png", texel, "test"));
+    write("m/pierre_atlas.json", R"({"albedo_texture": "pierre_atlas.png", "roughness": 0.9, "eclat": 1})");
+    write("m/evade.json", R"({"albedo_texture": "../pierre_atlas.png"})");
+    const std::vector<BoxNode> keep = {{"mur", {0, 0, 0}, {4, 8, 4}, "granit"}, {"toit", {0, 8, 0}, {4, 9, 4}, "ardoise"}};
+    Landmarks node({}, {row_with("chateau", keep, {{"material_override", "m/pierre_atlas"}, {"collision", false}}),
+                        row_with("sans", keep, {{"material_override", "m/absent"}, {"collision", false}}),
+                        row_with("evade", keep, {{"material_override", "m/evade"}, {"collision", false}})});
+    logged.clear();
+    node.place_all_landmarks();
+    const auto has = [&](const std::string& text) {
+        return std::any_of(logged.begin(), logged.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    engine::Node& chateau = *node.get_landmark("chateau");
+    const std::shared_ptr<engine::Material>& atlas = mesh_named(chateau, "mur")->material_override();
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(mesh_named(chateau, "toit")->material_override(), atlas);
+    const engine::render::StandardMaterial* drawn = render_.material_get_standard(atlas->id());
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_TRUE(drawn->albedo_texture.is_valid());
+    EXPECT_FLOAT_EQ(drawn->roughness, 0.9F);
+    EXPECT_TRUE(has("Landmarks : propriété de matériau ignorée m/pierre_atlas.json.eclat"));
+    // A missing file warns and keeps the model's materials.
+    EXPECT_TRUE(has("Landmarks : matériau introuvable m/absent"));
+    EXPECT_EQ(mesh_named(*node.get_landmark("sans"), "mur")->material_override(), nullptr);
+    // A texture named out of the material's folder is not read.
+    const std::shared_ptr<engine::Material>& escaped = mesh_named(*node.get_landmark("evade"), "mur")->material_override();
+    ASSERT_NE(escaped, nullptr);
+    EXPECT_FALSE(render_.material_get_standard(escaped->id())->albedo_texture.is_valid());
+    EXPECT_TRUE(has("texture introuvable ../pierre_atlas.png"));
 }
 
 TEST_F(LandmarksTest, ABehaviourTheSettingsMakeJoinsItsRowsBody) {

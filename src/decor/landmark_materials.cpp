@@ -1,10 +1,15 @@
-// The per-landmark material changes of a row ("material_tweaks"): copies of named materials with
-// some of their properties set.
+// The landmark rows' own materials: a material file a row puts over its whole model
+// ("material_override"), and copies of named materials with some of their properties set
+// ("material_tweaks").
 
+#include <filesystem>
 #include <map>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/io/image.h"
+#include "engine/io/json_file.h"
+#include "engine/os/folders.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/world3d.h"
@@ -56,6 +61,43 @@ bool Landmarks::set_material_property(engine::render::StandardMaterial& m, std::
         return true;
     }
     return false;
+}
+
+std::shared_ptr<engine::Material> Landmarks::material_resource(const std::string& path) {
+    if (const auto it = resources_.find(path); it != resources_.end()) return it->second;
+    std::shared_ptr<engine::Material>& made = resources_[path];
+    engine::render::RenderServer* rs = engine::World3D::current().render;
+    const std::string file = path.ends_with(".json") ? path : path + ".json";
+    const std::optional<std::filesystem::path> where = engine::os::Folders::data_path(file);
+    std::error_code ec;
+    if (!rs || !where || !std::filesystem::is_regular_file(*where, ec)) return nullptr;
+    const std::optional<Json> doc = engine::io::read_json(*where, CLASS);
+    if (!doc || !doc->is_object()) return nullptr;
+    engine::render::StandardMaterial m;
+    for (const auto& [property, value] : doc->items()) {
+        if (property == "albedo_texture") {
+            // Beside the material file; a name, never a path out of its folder.
+            const std::string name = value.is_string() ? value.get<std::string>() : std::string();
+            const std::filesystem::path texture = where->parent_path() / name;
+            std::optional<engine::io::Image> image;
+            if (!name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos && name != "..") {
+                if (std::filesystem::is_regular_file(texture, ec)) image = engine::io::read_png(texture, CLASS, 4);
+            }
+            if (!image || !image->is_valid()) {
+                engine::log::warning(CLASS, engine::format("texture introuvable %s pour %s", name.c_str(), file.c_str()));
+                continue;
+            }
+            engine::render::TextureData data;
+            data.width = image->width;
+            data.height = image->height;
+            data.pixels = std::move(image->bytes);
+            m.albedo_texture = rs->texture_create(data);
+        } else if (!set_material_property(m, property, value)) {
+            engine::log::warning(CLASS, engine::format("propriété de matériau ignorée %s.%s", file.c_str(), property.c_str()));
+        }
+    }
+    made = std::make_shared<engine::Material>(m);
+    return made;
 }
 
 int Landmarks::tweak_materials(engine::Node& model, const Json& tweaks) {
