@@ -17,6 +17,7 @@ constexpr uint32_t VERTEX_COLOR_SRGB = 1u << 2;
 constexpr uint32_t UNSHADED = 1u << 3;
 constexpr uint32_t ALPHA_SCISSOR = 1u << 4;
 constexpr uint32_t ALPHA_BLEND = 1u << 5;
+constexpr uint32_t BACKLIGHT = 1u << 6;
 // What the fragment stage reads, hence which interpolants the program carries.
 constexpr uint32_t V_WORLD = 1u << 8;
 constexpr uint32_t V_NORMAL = 1u << 9;
@@ -39,7 +40,7 @@ std::string defines(uint32_t bits, bool depth) {
         const char* name;
     } table[] = {{USE_TEXTURE, "USE_TEXTURE"},   {USE_VERTEX_COLOR, "USE_VERTEX_COLOR"},
                  {VERTEX_COLOR_SRGB, "VERTEX_COLOR_SRGB"}, {UNSHADED, "UNSHADED"},
-                 {ALPHA_SCISSOR, "ALPHA_SCISSOR"}, {ALPHA_BLEND, "ALPHA_BLEND"},
+                 {ALPHA_SCISSOR, "ALPHA_SCISSOR"}, {ALPHA_BLEND, "ALPHA_BLEND"}, {BACKLIGHT, "BACKLIGHT"},
                  {V_WORLD, "V_WORLD"}, {V_NORMAL, "V_NORMAL"}, {V_COLOR, "V_COLOR"},
                  {V_UV, "V_UV"}, {V_UV2, "V_UV2"}, {V_CUSTOM, "V_CUSTOM"}, {V_CUSTOM0, "V_CUSTOM0"},
                  {SKINNED, "SKINNED"},
@@ -119,6 +120,7 @@ uint32_t standard_bits(const SceneState& state, const StandardMaterial& s) {
     uint32_t bits = mode_bits(s.transparency, s.unshaded);
     if (state.textures.get(s.albedo_texture)) bits |= USE_TEXTURE;
     if (s.use_vertex_color) bits |= USE_VERTEX_COLOR | (s.vertex_color_is_srgb ? VERTEX_COLOR_SRGB : 0);
+    if (s.backlight_enabled && !s.unshaded) bits |= BACKLIGHT;
     return bits;
 }
 

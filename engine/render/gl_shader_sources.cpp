@@ -430,6 +430,9 @@ uniform sampler2D albedo_texture;
 uniform float roughness;
 uniform float metallic;
 uniform vec3 emission_linear;
+#ifdef BACKLIGHT
+uniform vec3 backlight_linear;
+#endif
 )";
 
 const char* const STANDARD_FRAGMENT = R"(
@@ -451,6 +454,11 @@ const char* const STANDARD_FRAGMENT = R"(
     ROUGHNESS = roughness;
     METALLIC = metallic;
     EMISSION = emission_linear;
+#if defined(BACKLIGHT) && defined(SHADE_SUN)
+    // The sun behind the surface shows through it.
+    float behind = max(dot(-normalize(NORMAL), u_sun_direction.xyz), 0.0) * u_sun_direction.w;
+    EMISSION += backlight_linear * ALBEDO * u_sun_color.rgb * (behind / PI);
+#endif
 )";
 
 const char* const FULLSCREEN_VERTEX = R"(#version 330 core

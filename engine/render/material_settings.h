@@ -22,6 +22,10 @@ struct StandardMaterial {
     float metallic = 0.0f;                 // 0 dielectric .. 1 metal
     glm::vec3 emission{0.0f};              // sRGB colour of the light the surface gives off
     float emission_energy = 1.0f;          // multiplier of the emission
+    // Light let through from behind: the sun on the surface's back face lights its front,
+    // tinted by `backlight` (sRGB) times the albedo, as a thin sheet of glass or cloth shows.
+    bool backlight_enabled = false;
+    glm::vec3 backlight{0.0f};
     Transparency transparency = Transparency::opaque;
     float alpha_scissor_threshold = 0.5f;  // alpha below which an alpha-scissor pixel is dropped
     CullMode cull = CullMode::back;

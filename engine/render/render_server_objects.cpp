@@ -358,6 +358,7 @@ void standard_material_params(const StandardMaterial& s, std::vector<NamedValue>
     set_named(params, "roughness", s.roughness);
     set_named(params, "metallic", s.metallic);
     set_named(params, "emission_linear", linear(s.emission) * s.emission_energy);
+    if (s.backlight_enabled) set_named(params, "backlight_linear", linear(s.backlight));
 }
 
 void RenderServer::material_set_next_pass(MaterialId material, MaterialId next) {

@@ -228,9 +228,11 @@ void Landmarks::place_landmark(LandmarkRow& row) {
     std::vector<LandmarkPart> parts = LandmarkParts::of(model, data);
     for (const LandmarkPart& p : parts) p.node->set_visibility_range(LandmarkParts::visibility(p.node->name(), lod, reach));
 
+    std::shared_ptr<engine::Material> override;
     if (const std::string material = LandmarkRegistry::text(row, "material_override"); !material.empty()) {
-        // The demo city ships no material resources: a named one that is missing keeps the model's own.
-        if (!LandmarkParts::data_file_exists(material)) engine::log::warning(CLASS, engine::format("matériau introuvable %s", material.c_str()));
+        // A named material that is missing keeps the model's own.
+        override = material_resource(material);
+        if (!override) engine::log::warning(CLASS, engine::format("matériau introuvable %s", material.c_str()));
     }
     if (const std::optional<double> below = LandmarkRegistry::number(row, "drape_below")) {
         LandmarkParts::drape_to_terrain(parts, glm::dvec3(position), *below);
@@ -290,6 +292,9 @@ void Landmarks::place_landmark(LandmarkRow& row) {
         if (!stone_) stone_ = plain_material({0.88F, 0.82F, 0.72F, 1.0F}, 0.0F, 0.9F);
         LandmarkParts::each_mesh(*placed, [&](engine::MeshInstance3D& mi) { mi.set_material_override(stone_); });
     }
+
+    if (override) LandmarkParts::each_mesh(*placed, [&](engine::MeshInstance3D& mi) { mi.set_material_override(override); });
+    if (const auto tweaks = row.find("material_tweaks"); tweaks != row.end()) (void)tweak_materials(*placed, *tweaks);
 
     // A landmark with a life of its own gets its behaviour as a child of its body.
     const std::string script = LandmarkRegistry::text(row, "script");

@@ -26,6 +26,7 @@
 #include "engine/core/object.h"
 #include "engine/core/task.h"
 #include "engine/jobs/task_handle.h"
+#include "engine/render/material_settings.h"
 #include "engine/render/mesh_arrays.h"
 #include "engine/scene3d/node3d.h"
 #include "src/systems/contracts/landmarks_progress.h"
@@ -128,6 +129,20 @@ public:
     // of "ways"; "" when none.
     [[nodiscard]] static std::string osm_id(const LandmarkRow& row);
     [[nodiscard]] static std::string osm_id_of_plan(const engine::io::Json& plan);
+    // "material_tweaks": every surface whose material's name is a key of `tweaks` draws with a
+    // copy of the material it draws with (one copy per source material) with the listed
+    // properties set; a property it does not know or a value of the wrong kind is skipped with a
+    // warning. The number of surfaces changed.
+    static int tweak_materials(engine::Node& model, const engine::io::Json& tweaks);
+    // The material a row names as its "material_override": the file <path>.json in the game's
+    // files (a standard material: its "albedo_texture", a PNG beside it, and properties as for
+    // the tweaks), made once per path; null when there is no such file.
+    [[nodiscard]] std::shared_ptr<engine::Material> material_resource(const std::string& path);
+    // Sets one property of a standard material by its name ("backlight_enabled", "backlight",
+    // "albedo_color", "emission", "emission_energy", "roughness", "metallic"); false for an
+    // unknown name or a value of the wrong kind.
+    static bool set_material_property(engine::render::StandardMaterial& m, std::string_view property,
+                                      const engine::io::Json& value);
 
     // --- far versions
     // One job per mesh node of at least two surfaces (not a shadow copy nor a collision mesh);
@@ -170,6 +185,7 @@ private:
     };
     std::map<std::string, std::shared_ptr<Load>, std::less<>> loads_;
     std::shared_ptr<engine::Material> stone_;
+    std::map<std::string, std::shared_ptr<engine::Material>> resources_;  // material files by path
     std::vector<FloodPair> flood_materials_;
     std::vector<IlluminatedSign*> signs_;  // under the bodies, which live as long as the node
     double flood_level_ = -1.0;  // the level last applied; -1: apply at the next frame

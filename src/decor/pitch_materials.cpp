@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 
+#include "engine/io/image.h"
+#include "engine/os/folders.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/world3d.h"
 #include "src/temps/season.h"
@@ -20,6 +22,7 @@ struct State {
     engine::render::RenderServer* server = nullptr;
     engine::render::ShaderId surface;
     engine::render::ShaderId skate;
+    engine::render::TextureId atlas;
     std::map<std::string, std::shared_ptr<engine::Material>, std::less<>> cache;
 };
 
@@ -90,6 +93,24 @@ engine::render::StandardMaterial lit(glm::vec3 colour, float roughness) {
 
 glm::vec3 tinted(glm::vec3 colour, glm::dvec3 factor) { return colour * glm::vec3(factor); }
 
+// The equipment's paint and metal cells; none when the file is missing or unreadable, and the
+// material keeps its plain colour. Caller holds the lock.
+engine::render::TextureId atlas_texture(State& s) {
+    if (s.atlas.is_valid()) return s.atlas;
+    const std::optional<std::filesystem::path> path = engine::os::Folders::data_path(PitchMaterials::ATLAS);
+    std::error_code ec;
+    if (!path || !std::filesystem::exists(*path, ec)) return {};
+    std::optional<engine::io::Image> image = engine::io::read_png(*path, "PitchMaterials", 4);
+    if (!image || !image->is_valid()) return {};
+    engine::render::TextureData data;
+    data.width = image->width;
+    data.height = image->height;
+    data.pixels = std::move(image->bytes);
+    data.repeat = false;
+    s.atlas = s.server->texture_create(data);
+    return s.atlas;
+}
+
 // Caller holds the lock.
 std::shared_ptr<engine::Material> make(State& s, std::string_view name) {
     if (name.substr(0, SLAB.size()) == SLAB) {
@@ -119,7 +140,12 @@ std::shared_ptr<engine::Material> make(State& s, std::string_view name) {
         m->set_param("use_paint", name == "skate" ? 1.0F : 0.0F);
         return m;
     }
-    return std::make_shared<engine::Material>(PitchMaterials::standard_look(name));
+    engine::render::StandardMaterial look = PitchMaterials::standard_look(name);
+    if (name == "pitch_atlas") {
+        look.albedo_texture = atlas_texture(s);
+        if (look.albedo_texture.is_valid()) look.albedo_color = glm::vec4(1.0F);
+    }
+    return std::make_shared<engine::Material>(look);
 }
 
 }  // namespace
@@ -137,7 +163,7 @@ engine::render::StandardMaterial PitchMaterials::standard_look(std::string_view 
     if (name == "line2") return lit({0.85F, 0.72F, 0.15F}, 0.85F);
     if (name == "line_orange") return lit({0.8F, 0.36F, 0.2F}, 0.85F);
     if (name == "pitch_atlas") {
-        // Drawn in the atlas's mean colour: the models carry no atlas texture yet.
+        // The atlas's mean colour, kept where the texture cannot be read.
         engine::render::StandardMaterial m = lit({0.6F, 0.6F, 0.6F}, 0.55F);
         m.metallic = 0.25F;
         return m;
@@ -181,6 +207,7 @@ std::shared_ptr<engine::Material> PitchMaterials::get_material(std::string_view 
         s.cache.clear();
         s.surface = {};
         s.skate = {};
+        s.atlas = {};
         s.server = server;
     }
     if (!server) return nullptr;
@@ -231,6 +258,7 @@ void PitchMaterials::clear() {
     s.cache.clear();
     s.surface = {};
     s.skate = {};
+    s.atlas = {};
     s.server = nullptr;
 }
 

@@ -48,6 +48,8 @@ public:
         {"dirt", {0.45F, 0.37F, 0.27F}, {0.4F, 0.32F, 0.23F}, 3.0F, 0.12F, 0.97F, 0.0F},
     }};
     static constexpr int GRASS = 3;
+    // The equipment models' colour texture ("pitch_atlas"), in the game's files.
+    static constexpr const char* ATLAS = "assets/models/pitches/pitch_atlas.png";
     static constexpr std::array<std::string_view, 5> MODEL_MATERIALS{"pitch_atlas", "pitch_lamp", "pitch_net",
                                                                      "pitch_net_dark", "skate"};
 

@@ -1,11 +1,12 @@
 // Materials and lights on screen: transparency, textures, face culling, omni and spot lights,
-// glow. Skipped without GL, like the other picture tests.
+// the sun through a backlit sheet, glow. Skipped without GL, like the other picture tests.
 
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "engine/render/light_settings.h"
 #include "engine/render/render_server.h"
 #include "tests/render/gl_fixture.h"
 #include "tests/render/test_scene.h"
@@ -17,6 +18,7 @@ using testing::at;
 using testing::box_arrays;
 using testing::GlScene;
 using testing::luma;
+using testing::shining;
 
 // One quad in the plane z = 0, facing +z.
 SurfaceArrays quad(float half) {
@@ -448,6 +450,37 @@ TEST_F(GlMaterials, DarkShinyPaintStillShowsItsFaces) {
     EXPECT_GT(spread, 0.04f) << "roof " << roof << ", front " << front << ", side " << side;
     // Still a black car: shading, not a lighter paint.
     EXPECT_LT(std::max({roof, front, side}), 0.3f);
+}
+
+TEST_F(GlMaterials, BacklightLetsTheSunBehindASheetThrough) {
+    plain_environment({0, 0, 0}, 0.05f);
+    const LightId sun = server->light_create(LightType::directional);
+    server->light_set(sun, LightSettings{});
+    (void)main_camera({0, 0, 3}, {0, 0, 0});
+    StandardMaterial sheet;
+    sheet.albedo_color = {0.8f, 0.8f, 0.8f, 1};
+    sheet.cull = CullMode::disabled;
+    const InstanceId id = place(quad(1.0f), sheet, {0, 0, 0});
+    StandardMaterial backlit = sheet;
+    backlit.backlight_enabled = true;
+    backlit.backlight = {0.72f, 0.75f, 0.78f};
+    const auto seen = [&](const StandardMaterial& m, glm::vec3 shining_to) {
+        server->instance_set_material_override(id, server->material_create(m));
+        server->light_set_transform(sun, shining(shining_to));
+        return luma(color_at(frame(), pixel_of({0, 0, 0})));
+    };
+    // The sun behind the sheet (shining toward the camera): only the backlit one shows it.
+    const glm::vec3 behind = glm::normalize(glm::vec3(0.2f, -0.3f, 1.0f));
+    const float plain_behind = seen(sheet, behind);
+    const float backlit_behind = seen(backlit, behind);
+    EXPECT_GT(backlit_behind, plain_behind + 0.1f) << "plain " << plain_behind << ", backlit " << backlit_behind;
+    // A backlight off keeps the sheet as it was, whatever its colour says.
+    StandardMaterial off = backlit;
+    off.backlight_enabled = false;
+    EXPECT_NEAR(seen(off, behind), plain_behind, 0.01f);
+    // In front, the sun lights both alike.
+    const glm::vec3 front = glm::normalize(glm::vec3(0.2f, -0.3f, -1.0f));
+    EXPECT_NEAR(seen(backlit, front), seen(sheet, front), 0.01f);
 }
 
 }  // namespace

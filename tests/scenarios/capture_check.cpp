@@ -32,6 +32,10 @@
 // or, for a view from the air, that at least COUNT pixels are drawn in the terracotta of tiled roofs
 // (red above blue by more than 50 and above green by more than 25):
 //   capture_check --tuiles PNG COUNT
+// or, for the view of the yellow Titan crane, that at least COUNT pixels of the middle three
+// fifths of the columns, where the crane stands, are drawn in its yellow paint (green
+// above 110, red at most 80 above green and not under it, blue under half of green):
+//   capture_check --jaune PNG COUNT
 // or, for a street-level view along a sidewalk ("solc_…": the sidewalk in the lower middle, the
 // carriageway in the lower right), that both show the texture of their paving (at least
 // MIN_SHARE of the pixels differ by 3 or more in some channel from their right-hand neighbour)
@@ -435,6 +439,20 @@ int check_tiled_roofs(const char* path, int count) {
     return tiles >= count || fail("aucun toit dans la couleur de sa couverture") ? 0 : 1;
 }
 
+int check_yellow_paint(const char* path, int count) {
+    const auto img = engine::io::read_png(path, "capture_check", 3);
+    if (!img) return fail("image illisible") ? 0 : 1;
+    int yellow = 0;
+    for (int y = 0; y < img->height; ++y) {
+        for (int x = img->width / 5; x < img->width * 4 / 5; ++x) {
+            const Rgb c = pixel(*img, x, y);
+            yellow += c.g > 110 && c.r >= c.g && c.r - c.g < 80 && 2 * c.b < c.g ? 1 : 0;
+        }
+    }
+    std::printf("pixels de peinture jaune au milieu : %d (au moins %d attendus)\n", yellow, count);
+    return yellow >= count || fail("la grue jaune n'est pas dans l'image") ? 0 : 1;
+}
+
 // A rectangle of the picture given in shares of its width and height.
 struct Region {
     const char* name;
@@ -525,6 +543,7 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--hauts") return check_tops(argv[2], argv[3], std::atoi(argv[4]));
     if (argc == 4 && std::string(argv[1]) == "--fenetres") return check_openings(argv[2], std::atoi(argv[3]));
     if (argc == 4 && std::string(argv[1]) == "--tuiles") return check_tiled_roofs(argv[2], std::atoi(argv[3]));
+    if (argc == 4 && std::string(argv[1]) == "--jaune") return check_yellow_paint(argv[2], std::atoi(argv[3]));
     if (argc == 5 && std::string(argv[1]) == "--stries") return check_streaks(argv[2], argv[3], std::atoi(argv[4]));
     if (argc == 5 && std::string(argv[1]) == "--plus-sombre") return check_darker(argv[2], argv[3], std::atof(argv[4]));
     if (argc == 5 && std::string(argv[1]) == "--saisons") return check_seasons(argv[2], argv[3], std::atof(argv[4]));

@@ -29,6 +29,7 @@
 #include "tools/citygen/tree_models.h"
 #include "tools/citygen/humanoid_model.h"
 #include "tools/citygen/ladder_model.h"
+#include "tools/citygen/pitch_equipment_models.h"
 #include "tools/citygen/skate_models.h"
 #include "tools/citygen/navibus_lines.h"
 #include "tools/citygen/parking_export.h"
@@ -162,7 +163,8 @@ std::optional<CityReport> generate_city(const CitySettings& settings) {
     const bool ok = write_tiles(city, dir, settings.threads) && write_streets(city, dir) &&
                     write_heightmap(*layout.terrain, layout.box, dir, settings.threads) &&
                     write_water(city, *layout.raster, dir) && write_bridges(city, dir) && write_underpasses(city, dir) &&
-                    write_humanoid_models(dir) && write_ladder_model(dir) && write_skate_models(dir) && write_road_graph(city, dir) &&
+                    write_humanoid_models(dir) && write_ladder_model(dir) && write_skate_models(dir) &&
+                    write_pitch_equipment_models(dir) && write_road_graph(city, dir) &&
                     write_parking(city, dir) && write_tram_lines(city, *layout.raster, *town, dir) &&
                     write_tram_model(dir) && write_sign_font(dir) && write_bus_lines(city, *net, dir) &&
                     write_navibus(city, *layout.raster, *layout.terrain, dir) && write_train_network(city, *layout.raster, *net, dir) &&

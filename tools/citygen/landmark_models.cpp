@@ -11,6 +11,7 @@
 
 #include <glm/glm.hpp>
 
+#include "tools/citygen/chateau_atlas.h"
 #include "tools/citygen/model_mesh.h"
 #include "tools/citygen/solid_shapes.h"
 
@@ -363,18 +364,31 @@ std::vector<NamedMaterial> materials_of(const LandmarkMassing& s) {
     return out;
 }
 
+// The château's meshes sample its atlas ("chateau_atlas"), each in its material's band.
+void chateau_uvs(SceneBuild& b, unsigned mesh, const Part& part, std::string_view material) {
+    std::vector<vec2> uvs;
+    uvs.reserve(part.mesh.positions.size());
+    for (const vec3& p : part.mesh.positions) uvs.push_back(chateau_atlas_uv(chateau_band(material), p));
+    b.set_image_uvs(mesh, uvs);
+}
+
 void add_levels(const LandmarkMassing& s, SceneBuild& b, std::vector<std::string>& names) {
     std::vector<Part> parts(s.materials.size());
     near_massing(s, parts);
     std::vector<unsigned> meshes;
     const std::string near = std::string(s.id) + "_lod0", far = std::string(s.id) + "_lod1";
+    const bool atlas = s.kind == Kind::CASTLE;
     for (std::size_t k = 0; k < parts.size(); ++k) {
-        if (!parts[k].mesh.empty()) meshes.push_back(b.mesh(parts[k].mesh, near + "_" + s.materials[k], static_cast<unsigned>(k), parts[k].colors));
+        if (parts[k].mesh.empty()) continue;
+        meshes.push_back(b.mesh(parts[k].mesh, near + "_" + s.materials[k], static_cast<unsigned>(k), parts[k].colors));
+        if (atlas) chateau_uvs(b, meshes.back(), parts[k], s.materials[k]);
     }
     b.node(near, {0, 0, 0}, meshes);
     Part block_part;
     far_massing(s, block_part);
-    b.node(far, {0, 0, 0}, {b.mesh(block_part.mesh, far, 0, block_part.colors)});
+    const unsigned block = b.mesh(block_part.mesh, far, 0, block_part.colors);
+    if (atlas) chateau_uvs(b, block, block_part, s.materials[0]);
+    b.node(far, {0, 0, 0}, {block});
     names.push_back(near);
     names.push_back(far);
 }
@@ -553,7 +567,7 @@ bool write_landmark_models(const std::filesystem::path& data_dir) {
         const std::string file = std::string(LANDMARK_MODEL_DIR) + "/" + s.file;
         if (!export_glb(*b.finish(), data_dir, file) || !model_reads_back(data_dir, file, nodes)) return false;
     }
-    return true;
+    return write_chateau_material(data_dir);
 }
 
 }  // namespace citygen

@@ -215,12 +215,25 @@ unsigned SceneBuild::mesh(const MeshBuild& b, const std::string& name, unsigned 
 }
 
 void SceneBuild::set_part_numbers(unsigned mesh, std::span<const float> numbers) {
+    std::vector<glm::vec2> uvs;
+    uvs.reserve(numbers.size());
+    for (const float n : numbers) uvs.emplace_back(n, 0.0f);
+    set_uvs(mesh, uvs);
+}
+
+void SceneBuild::set_uvs(unsigned mesh, std::span<const glm::vec2> uvs) {
     aiMesh& m = *meshes_.at(mesh);
-    if (numbers.size() != m.mNumVertices) return;
+    if (uvs.size() != m.mNumVertices) return;
     delete[] m.mTextureCoords[0];
     m.mNumUVComponents[0] = 2;
     m.mTextureCoords[0] = new aiVector3D[m.mNumVertices];
-    for (unsigned v = 0; v < m.mNumVertices; ++v) m.mTextureCoords[0][v] = {numbers[v], 0.0f, 0.0f};
+    for (unsigned v = 0; v < m.mNumVertices; ++v) m.mTextureCoords[0][v] = {uvs[v].x, uvs[v].y, 0.0f};
+}
+
+void SceneBuild::set_image_uvs(unsigned mesh, std::span<const glm::vec2> uvs) {
+    std::vector<glm::vec2> flipped(uvs.begin(), uvs.end());
+    for (glm::vec2& t : flipped) t.y = 1.0f - t.y;
+    set_uvs(mesh, flipped);
 }
 
 std::unique_ptr<aiScene> SceneBuild::finish() {

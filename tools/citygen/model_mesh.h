@@ -82,6 +82,12 @@ public:
     // Gives the mesh's vertices a first texture coordinate whose u is the number given for each
     // (the part a game shader reads there); nothing when the counts differ.
     void set_part_numbers(unsigned mesh, std::span<const float> numbers);
+    // Gives the mesh's vertices their first texture coordinates, as the file stores them;
+    // nothing when the counts differ.
+    void set_uvs(unsigned mesh, std::span<const glm::vec2> uvs);
+    // The same from coordinates as the game samples a texture with them (v down the image from
+    // its top row): the file's v runs up the image.
+    void set_image_uvs(unsigned mesh, std::span<const glm::vec2> uvs);
     [[nodiscard]] std::unique_ptr<aiScene> finish();
 
 private:

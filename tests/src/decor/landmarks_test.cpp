@@ -17,6 +17,7 @@
 #include "src/systems/illuminated_sign.h"
 #include "src/temps/day_night_cycle.h"
 #include "src/temps/shelters.h"
+#include "engine/io/image.h"
 #include "src/systems/furniture_quality.h"
 #include "tests/support/ground_fixture.h"
 
@@ -298,6 +299,91 @@ TEST_F(LandmarksTest, ColourAndStoneMaterialsCoverEveryMesh) {
     EXPECT_EQ(mesh_named(*node.get_landmark("pierre"), "b")->material_override(), stone_a);
     EXPECT_EQ(mesh_named(*node.get_landmark("pierre"), "a_ombre")->material_override(), stone_a);
     EXPECT_EQ(mesh_named(*node.get_landmark("brut"), "a")->material_override(), nullptr);
+}
+
+TEST_F(LandmarksTest, MaterialTweaksDrawTheNamedSurfacesWithOneChangedCopyPerMaterial) {
+    const Json backlit_roof{{"roof",
+                             {{"backlight_enabled", true}, {"backlight", Json::array({0.72, 0.75, 0.78, 1.0})}, {"brillance", 3}}}};
+    const std::vector<BoxNode> hall = {{"toit_nord", {0, 4, 0}, {5, 5, 5}, "roof"},
+                                       {"toit_sud", {5, 4, 0}, {10, 5, 5}, "roof"},
+                                       {"poteaux", {0, 0, 0}, {10, 4, 1}, "steel", "roof"}};
+    Landmarks node({}, {row_with("halle", hall, {{"material_tweaks", backlit_roof}, {"collision", false}}),
+                        row_with("teinte", hall, {{"material_tweaks", backlit_roof}, {"color", Json::array({0.2, 0.4, 0.6, 1.0})},
+                                                  {"collision", false}})});
+    logged.clear();
+    node.place_all_landmarks();
+    const auto drawn_with = [&](engine::Node& body, std::string_view mesh, int surface) {
+        const engine::MeshInstance3D* mi = mesh_named(body, mesh);
+        const std::shared_ptr<engine::Material> own = mi->surface_override_material(surface);
+        const std::shared_ptr<engine::Material>& whole = mi->material_override();
+        const engine::render::MaterialId id = whole ? whole->id() : own ? own->id() : mi->mesh()->surface_material(surface);
+        return std::make_pair(id, render_.material_get_standard(id));
+    };
+    engine::Node& halle = *node.get_landmark("halle");
+    const auto nord = drawn_with(halle, "toit_nord", 0);
+    ASSERT_NE(nord.second, nullptr);
+    EXPECT_TRUE(nord.second->backlight_enabled);
+    EXPECT_EQ(nord.second->backlight, glm::vec3(0.72F, 0.75F, 0.78F));
+    // The rest is kept from the file's material.
+    const engine::render::StandardMaterial* file =
+        render_.material_get_standard(mesh_named(halle, "toit_nord")->mesh()->surface_material(0));
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(file->backlight_enabled);
+    EXPECT_EQ(nord.second->albedo_color, file->albedo_color);
+    // Every "roof" surface shares the one copy, the second surface of a mesh included.
+    EXPECT_EQ(drawn_with(halle, "toit_sud", 0).first, nord.first);
+    EXPECT_EQ(drawn_with(halle, "poteaux", 1).first, nord.first);
+    const auto steel = drawn_with(halle, "poteaux", 0);
+    ASSERT_NE(steel.second, nullptr);
+    EXPECT_FALSE(steel.second->backlight_enabled);
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(),
+                            [](const std::string& l) { return l.find("Landmarks : propriété de matériau ignorée roof.brillance") != std::string::npos; }));
+    // Under a colour that covers the whole landmark, the roof keeps that colour and is backlit.
+    engine::Node& teinte = *node.get_landmark("teinte");
+    const auto tinted = drawn_with(teinte, "toit_nord", 0);
+    ASSERT_NE(tinted.second, nullptr);
+    EXPECT_TRUE(tinted.second->backlight_enabled);
+    EXPECT_NEAR(tinted.second->albedo_color.b, 0.6F, 1e-3);
+    const auto tinted_steel = drawn_with(teinte, "poteaux", 0);
+    ASSERT_NE(tinted_steel.second, nullptr);
+    EXPECT_FALSE(tinted_steel.second->backlight_enabled);
+    EXPECT_NEAR(tinted_steel.second->albedo_color.b, 0.6F, 1e-3);
+}
+
+TEST_F(LandmarksTest, AMaterialOverrideFileCoversTheModelAndAMissingOneKeepsItsOwn) {
+    engine::io::Image texel;
+    texel.width = texel.height = 2;
+    texel.channels = 4;
+    texel.bytes.assign(16, 200);
+    ASSERT_TRUE(engine::io::write_png(data / "m/pierre_atlas.png", texel, "test"));
+    write("m/pierre_atlas.json", R"({"albedo_texture": "pierre_atlas.png", "roughness": 0.9, "eclat": 1})");
+    write("m/evade.json", R"({"albedo_texture": "../pierre_atlas.png"})");
+    const std::vector<BoxNode> keep = {{"mur", {0, 0, 0}, {4, 8, 4}, "granit"}, {"toit", {0, 8, 0}, {4, 9, 4}, "ardoise"}};
+    Landmarks node({}, {row_with("chateau", keep, {{"material_override", "m/pierre_atlas"}, {"collision", false}}),
+                        row_with("sans", keep, {{"material_override", "m/absent"}, {"collision", false}}),
+                        row_with("evade", keep, {{"material_override", "m/evade"}, {"collision", false}})});
+    logged.clear();
+    node.place_all_landmarks();
+    const auto has = [&](const std::string& text) {
+        return std::any_of(logged.begin(), logged.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    engine::Node& chateau = *node.get_landmark("chateau");
+    const std::shared_ptr<engine::Material>& atlas = mesh_named(chateau, "mur")->material_override();
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(mesh_named(chateau, "toit")->material_override(), atlas);
+    const engine::render::StandardMaterial* drawn = render_.material_get_standard(atlas->id());
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_TRUE(drawn->albedo_texture.is_valid());
+    EXPECT_FLOAT_EQ(drawn->roughness, 0.9F);
+    EXPECT_TRUE(has("Landmarks : propriété de matériau ignorée m/pierre_atlas.json.eclat"));
+    // A missing file warns and keeps the model's materials.
+    EXPECT_TRUE(has("Landmarks : matériau introuvable m/absent"));
+    EXPECT_EQ(mesh_named(*node.get_landmark("sans"), "mur")->material_override(), nullptr);
+    // A texture named out of the material's folder is not read.
+    const std::shared_ptr<engine::Material>& escaped = mesh_named(*node.get_landmark("evade"), "mur")->material_override();
+    ASSERT_NE(escaped, nullptr);
+    EXPECT_FALSE(render_.material_get_standard(escaped->id())->albedo_texture.is_valid());
+    EXPECT_TRUE(has("texture introuvable ../pierre_atlas.png"));
 }
 
 TEST_F(LandmarksTest, ABehaviourTheSettingsMakeJoinsItsRowsBody) {
