@@ -280,8 +280,19 @@ void GameMissionWorld::show_target(const Json& guide) {
     }
     target = guide;
     if (minimap) MissionMapTargets::show(*minimap, guide);
-    glm::dvec3 at(0.0);
-    if (RideBeacon* b = beacon(); b && point_of(guide, "position", at)) b->show_at(at);
+    if (RideBeacon* b = beacon()) {
+        // Guides that follow a person or an item give only its ground point: the beacon then
+        // stands on the walkable surface there, never left at the previous target.
+        glm::dvec3 at(0.0);
+        glm::dvec2 xz(0.0);
+        if (point_of(guide, "position", at)) {
+            b->show_at(at);
+        } else if (xz_of(guide, "xz", xz)) {
+            b->show_at({xz.x, SurfaceHeight::at(xz), xz.y});
+        } else {
+            b->hide_beacon();
+        }
+    }
     glm::dvec2 to(0.0);
     if (text_of(guide, "mode") == "route" && xz_of(guide, "xz", to)) request_route(player_xz(), to);
 }

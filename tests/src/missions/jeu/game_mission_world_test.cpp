@@ -9,6 +9,7 @@
 #include "engine/scene3d/mesh_instance3d.h"
 #include "src/rides/ride_beacon.h"
 #include "src/rides/ride_router.h"
+#include "src/systems/surface_height.h"
 #include "tests/src/missions/jeu/jeu_fakes.h"
 #include "tests/support/ridable_stand_in.h"
 #include "tests/src/traffic/road_fixture.h"
@@ -152,6 +153,19 @@ TEST_F(GameMissionWorldTest, AnEmptyGuideHidesTheBeaconAndDropsEveryTargetMarker
     EXPECT_DOUBLE_EQ(world->remaining_m({0.0, 0.0}), -1.0);
     world->update_route({0.0, 0.0});
     EXPECT_TRUE(world->route().empty());
+}
+
+TEST_F(GameMissionWorldTest, AGuideWithOnlyAGroundPointStandsTheBeaconOnTheSurfaceThereNotAtTheLastTarget) {
+    // A person to talk to, an item to take or to hand over: their guides carry no 3D point.
+    world->show_target(guide({10.0, 0.0}, "pied"));
+    ASSERT_TRUE(world->beacon()->active());
+    const glm::dvec2 item(-40.0, 25.0);
+    world->show_target(Json{{"xz", {item.x, item.y}}, {"mode", "pied"}, {"label", "Madame Guérin"}});
+    EXPECT_TRUE(world->beacon()->active());
+    EXPECT_NEAR(world->beacon()->position().x, -40.0F, 1e-4F);
+    EXPECT_NEAR(world->beacon()->position().y, static_cast<float>(SurfaceHeight::at(item)), 1e-4F);
+    EXPECT_NEAR(world->beacon()->position().z, 25.0F, 1e-4F);
+    ASSERT_TRUE(minimap->markers.count("mission_target"));
 }
 
 TEST_F(GameMissionWorldTest, RoadsAreSnappedWithin300mAndLimitsReadWithin30m) {
