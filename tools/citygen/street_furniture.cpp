@@ -8,13 +8,17 @@
 #include "engine/core/rng.h"
 #include "tools/citygen/furniture_export.h"
 #include "tools/citygen/json_points.h"
+#include "tools/citygen/railway_alignment.h"
 #include "tools/citygen/street_clearance.h"
+#include "tools/citygen/train_network.h"
+#include "tools/citygen/tram_lines.h"
 
 namespace citygen {
 
 namespace {
 
 constexpr double ROAD_GAP = 0.15;       // m from an item's footprint to a road's edge
+constexpr double TRACK_GAP = 0.15;      // m kept beyond a track's clearance
 constexpr double ITEM_GAP = 0.4;        // m between the footprints of two items
 constexpr double TREE_FOOT = 0.6;       // m around a trunk
 constexpr double LAMP_FOOT = 0.3;       // m around a lamp's pole
@@ -45,7 +49,18 @@ std::uint64_t draw(std::uint64_t a, std::uint64_t b, std::uint64_t c) { return e
 // Where an item may stand, and the items laid so far.
 class Ground {
 public:
-    Ground(const CityModel& city, const WaterRaster& water) : city_(city), water_(water), clear_(city), zone_(zone_rect(city.zone).grown(-0.01)) {
+    Ground(const CityModel& city, const WaterRaster& water, const std::vector<TramTrack>& trams)
+        : city_(city), water_(water), clear_(city), zone_(zone_rect(city.zone).grown(-0.01)) {
+        for (const TramTrack& t : trams) add_track(t.points, TRAM_TRACK_CLEAR);
+        // One band round each line's axis covers both of its tracks; the tunnel's stretch of
+        // the main line runs under the streets.
+        const Polyline main = main_line_axis();
+        const double tunnel_from = distance_along(main, to_map(rail::TUNNEL_WEST));
+        const double tunnel_to = distance_along(main, to_map(rail::TUNNEL_EAST));
+        const double rail_half = TRACK_HALF_SPACING + RAIL_TRACK_CLEAR;
+        add_track(line_piece(main, 0.0, tunnel_from), rail_half);
+        add_track(line_piece(main, tunnel_to, polyline_length(main)), rail_half);
+        add_track(south_line_axis(), rail_half);
         for (const Road& r : city.roads) {
             if ((r.info.flags & ROAD_BRIDGE) != 0) continue;
             for (std::size_t i = 1; i < r.line.size(); ++i) roads_.add(r.line[i - 1], r.line[i], 0.5 * r.info.width, 0);
@@ -73,7 +88,7 @@ public:
         for (const double u : {-1.0, 0.0, 1.0}) {
             for (const double v : {-1.0, 0.0, 1.0}) {
                 const Vec2 q = p + along * (u * e.half_length) + across * (v * e.half_depth);
-                if (to_road(q) < ROAD_GAP || in_building(q) || pitches_.contains(q) ||
+                if (to_road(q) < ROAD_GAP || tracks_.clearance(q, 20.0) < TRACK_GAP || in_building(q) || pitches_.contains(q) ||
                     clear_.in_parking(q, 0.2, StreetClearance::PULL_OUT)) {
                     return false;
                 }
@@ -119,6 +134,9 @@ private:
         const double r = e.half_depth * std::numbers::sqrt2;
         return {{p - along * reach, r}, {p, r}, {p + along * reach, r}};
     }
+    void add_track(const Polyline& line, double half) {
+        for (std::size_t i = 1; i < line.size(); ++i) tracks_.add(line[i - 1], line[i], half, 0);
+    }
     void add_point(Vec2 p, double radius) {
         const auto id = static_cast<int>(points_.size());
         points_.push_back({p, radius});
@@ -160,6 +178,7 @@ private:
     StreetClearance clear_;
     Rect zone_;
     SegmentIndex roads_{32.0};
+    SegmentIndex tracks_{32.0};
     CellGrid walls_{32.0};
     RingIndex pitches_{32.0};
     std::vector<std::pair<Vec2, double>> points_;
@@ -399,8 +418,9 @@ ItemExtent item_extent(FurnitureKind kind) {
 std::optional<std::vector<StreetItem>> lay_street_furniture(const CityModel& city, const WaterRaster& water) {
     const auto stops = lay_stop_places(city);
     const auto stations = read_bike_stations();
-    if (!stops || !stations) return std::nullopt;
-    Ground ground(city, water);
+    const auto routes = read_tram_routes();
+    if (!stops || !stations || !routes) return std::nullopt;
+    Ground ground(city, water, tram_tracks(*routes, city, water));
     std::vector<StreetItem> items;
     Layer layer(city, ground, items);
     layer.stops(*stops);

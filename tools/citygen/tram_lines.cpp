@@ -301,12 +301,7 @@ TramTrack round_corners(const Polyline& vertices, double radius, double arc_step
     return track;
 }
 
-Json tram_lines_json(const std::vector<TramRoute>& routes, const CityModel& city, const WaterRaster& water,
-                     const OldTown& town) {
-    std::vector<const OldTownArea*> grass;
-    for (const OldTownArea& a : town.areas) {
-        if (a.kind == "place" && a.use == "grass") grass.push_back(&a);
-    }
+std::vector<TramTrack> tram_tracks(const std::vector<TramRoute>& routes, const CityModel& city, const WaterRaster& water) {
     const auto on_loire = [&](Vec2 p) {
         const int body = water.body_at(to_lonlat(p));
         return body > 0 && static_cast<std::size_t>(body) <= city.bodies.size() &&
@@ -325,7 +320,7 @@ Json tram_lines_json(const std::vector<TramRoute>& routes, const CityModel& city
         }
         return wet;
     };
-    Json lines = Json::array();
+    std::vector<TramTrack> tracks;
     std::vector<Polyline> laid;
     for (const TramRoute& route : routes) {
         if (route.stops.size() < 2) continue;
@@ -354,6 +349,25 @@ Json tram_lines_json(const std::vector<TramRoute>& routes, const CityModel& city
         track.points = offset_polyline(track.points, -TRAM_TRACK_SIDE);
         share_track(track.points, laid);
         laid.push_back(track.points);
+        track.stop_vertices = std::move(stop_vertex);
+        tracks.push_back(std::move(track));
+    }
+    return tracks;
+}
+
+Json tram_lines_json(const std::vector<TramRoute>& routes, const CityModel& city, const WaterRaster& water,
+                     const OldTown& town) {
+    std::vector<const OldTownArea*> grass;
+    for (const OldTownArea& a : town.areas) {
+        if (a.kind == "place" && a.use == "grass") grass.push_back(&a);
+    }
+    const std::vector<TramTrack> tracks = tram_tracks(routes, city, water);
+    Json lines = Json::array();
+    std::size_t next = 0;
+    for (const TramRoute& route : routes) {
+        if (route.stops.size() < 2) continue;
+        const TramTrack& track = tracks[next++];
+        const std::vector<std::size_t>& stop_vertex = track.stop_vertices;
         const Polyline& pts = track.points;
         const std::size_t segments = pts.size() - 1;
         const auto middle = [&](std::size_t i) { return (pts[i] + pts[i + 1]) * 0.5; };

@@ -49,6 +49,7 @@ struct TramRoute {
 struct TramTrack {
     Polyline points;
     std::vector<std::size_t> vertex_points;
+    std::vector<std::size_t> stop_vertices;  // the vertex of each stop, when laid for a route
 };
 
 // m from TAN's stop-to-stop line to a direction's track, on its right: a street's two tracks
@@ -80,6 +81,12 @@ void share_track(Polyline& points, const std::vector<Polyline>& earlier);
 // along its bisector so that an arc of `radius` tangent to both legs passes through the vertex.
 [[nodiscard]] TramTrack round_corners(const Polyline& vertices, double radius = TRAM_CURVE_RADIUS,
                                       double arc_step = TRAM_ARC_STEP);
+
+// Each direction's track in map metres, for the routes of at least two stops, in route order:
+// its rounded path moved to the right of TAN's line, onto the track of a line laid before it
+// where the two share their stops.
+[[nodiscard]] std::vector<TramTrack> tram_tracks(const std::vector<TramRoute>& routes, const CityModel& city,
+                                                 const WaterRaster& water);
 
 // The tram line file's document for the routes laid on the city.
 [[nodiscard]] engine::io::Json tram_lines_json(const std::vector<TramRoute>& routes, const CityModel& city,

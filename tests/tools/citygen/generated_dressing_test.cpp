@@ -14,7 +14,9 @@
 #include "tools/citygen/furniture_models.h"
 #include "tools/citygen/parking_export.h"
 #include "tools/citygen/street_clearance.h"
+#include "tools/citygen/street_furniture.h"
 #include "tools/citygen/stop_names.h"
+#include "tools/citygen/train_network.h"
 #include "tools/citygen/transit_table.h"
 #include "tools/citygen/tree_models.h"
 
@@ -220,6 +222,7 @@ struct TileItem {
     engine::map::FurnitureKind kind;
     Vec2 pos;
     std::uint64_t id;
+    double heading = 0.0;  // degrees clockwise from north
 };
 
 std::vector<TileItem> tile_items(const City& city, std::map<std::pair<int, int>, std::size_t>* per_tile = nullptr) {
@@ -230,7 +233,7 @@ std::vector<TileItem> tile_items(const City& city, std::map<std::pair<int, int>,
         for (const engine::map::TileFurniture& f : tile.furniture) {
             EXPECT_TRUE(f.pos.x >= 0.0F && f.pos.x < tile.tile_size && f.pos.z >= 0.0F && f.pos.z < tile.tile_size);
             EXPECT_LT(static_cast<int>(f.kind), static_cast<int>(engine::map::FURNITURE_KIND_COUNT));
-            out.push_back({f.kind, o + Vec2{f.pos.x, f.pos.z}, f.id});
+            out.push_back({f.kind, o + Vec2{f.pos.x, f.pos.z}, f.id, f.heading});
         }
     }
     return out;
@@ -308,6 +311,49 @@ TEST_F(GeneratedCity, TheTilesCarryStreetFurnitureOnThePavementsAndSquares) {
         });
         EXPECT_NE(found, items.end()) << row.first;
     }
+}
+
+// The segments of a line whose points are [lon, lat] pairs, less its "tunnel" runs.
+void add_open_track(SegmentIndex& index, const Json& record, double half) {
+    Polyline line;
+    for (const Json& p : record["points"]) line.push_back(to_map(lonlat_of(p)));
+    std::vector<bool> under(line.size(), false);
+    if (record.contains("structures")) {
+        for (const Json& run : record["structures"]) {
+            if (run["kind"] != "tunnel") continue;
+            for (std::size_t i = run["from"].get<std::size_t>(); i < run["to"].get<std::size_t>() && i < under.size(); ++i) under[i] = true;
+        }
+    }
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        if (!under[i - 1]) index.add(line[i - 1], line[i], half, 0);
+    }
+}
+
+// No item's footprint reaches into the room a tram or a train sweeps past it: the game would
+// stand it on the rails.
+TEST_F(GeneratedCity, StreetFurnitureKeepsClearOfTheTramAndRailTracks) {
+    ASSERT_TRUE(ok_many);
+    SegmentIndex tracks(16.0);
+    const LineFile trams(many / TRAM_LINES_FILE, "lines");
+    ASSERT_GE(trams.records.size(), 6U);
+    for (const LineRecord& r : trams.records) add_open_track(tracks, *r.json, TRAM_TRACK_CLEAR);
+    const Json trains = read(many / TRAIN_NETWORK_FILE);
+    ASSERT_TRUE(trains.contains("tracks") && trains["tracks"].size() >= 2);
+    for (const Json& t : trains["tracks"]) add_open_track(tracks, t, RAIL_TRACK_CLEAR);
+    int near = 0;
+    for (const TileItem& it : tile_items(*city)) {
+        const ItemExtent e = item_extent(it.kind);
+        const double a = it.heading * std::numbers::pi / 180.0;
+        const Vec2 facing{std::sin(a), -std::cos(a)};
+        // The footprint as a ring: its length across the way it faces.
+        const Vec2 along = facing.left() * e.half_length, across = facing * e.half_depth;
+        const Ring foot = {it.pos - along - across, it.pos + along - across, it.pos + along + across, it.pos - along + across};
+        if (tracks.clearance(foot, 12.0) < 0.0 && ++near <= 10) {
+            const LonLat g = to_lonlat(it.pos);
+            ADD_FAILURE() << "item " << static_cast<int>(it.kind) << " within a track's clearance at " << g.lon << ", " << g.lat;
+        }
+    }
+    EXPECT_EQ(near, 0);
 }
 
 TEST_F(GeneratedCity, TheTilesStopsAndBikeStationsCarryTheirPolesSheltersAndStands) {
