@@ -140,6 +140,7 @@ const std::array<ViewpointRow, ViewpointsData::COUNT> ViewpointsData::ROWS = {{
     {"miroir_eau", -1.5498388, 47.2148896, 1.7, 65.6, 2.0, R"({"miroir":"eau","mois":6})"},
     {"miroir_eau_aerien", -1.5502442, 47.2147068, 40.0, 60.0, -35.0, R"({"miroir":"eau","mois":6})"},
     {"miroir_eau_nuit", -1.5498388, 47.2148896, 1.7, 65.6, 2.0, R"({"hour":22.5,"miroir":"eau","mois":9})"},
+    // The mist view's plain-water twin comes first: a mist shot's particles outlive the shot.
     {"miroir_eau_brume_temoin", -1.5498500, 47.2144252, 1.6, 0.0, -3.0, R"({"mois":4,"miroir":"eau"})"},
     {"miroir_eau_brume", -1.5498500, 47.2144252, 1.6, 0.0, -3.0, R"({"mois":4,"miroir":"brume"})"},
     {"pont_anne_quai", -1.5620096, 47.2103258, 1.7, 180.0, 2.0},
