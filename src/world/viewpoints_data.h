@@ -29,7 +29,7 @@ struct ViewpointRow {
 
 class ViewpointsData {
 public:
-    static constexpr size_t COUNT = 352;
+    static constexpr size_t COUNT = 353;
 
     // The rows in table order.
     static const std::array<ViewpointRow, COUNT> ROWS;

@@ -140,7 +140,9 @@ const std::array<ViewpointRow, ViewpointsData::COUNT> ViewpointsData::ROWS = {{
     {"miroir_eau", -1.5498388, 47.2148896, 1.7, 65.6, 2.0, R"({"miroir":"eau","mois":6})"},
     {"miroir_eau_aerien", -1.5502442, 47.2147068, 40.0, 60.0, -35.0, R"({"miroir":"eau","mois":6})"},
     {"miroir_eau_nuit", -1.5498388, 47.2148896, 1.7, 65.6, 2.0, R"({"hour":22.5,"miroir":"eau","mois":9})"},
-    {"miroir_eau_brume", -1.5495571, 47.2149763, 1.6, 60.0, 2.0, R"({"mois":4,"miroir":"brume"})"},
+    // The mist view's plain-water twin comes first: a mist shot's particles outlive the shot.
+    {"miroir_eau_brume_temoin", -1.5498500, 47.2144252, 1.6, 0.0, -3.0, R"({"mois":4,"miroir":"eau"})"},
+    {"miroir_eau_brume", -1.5498500, 47.2144252, 1.6, 0.0, -3.0, R"({"mois":4,"miroir":"brume"})"},
     {"pont_anne_quai", -1.5620096, 47.2103258, 1.7, 180.0, 2.0},
     {"pont_anne_aerien", -1.5653356, 47.2100975, 120.0, 120.0, -25.0},
     {"pont_anne_chaussee", -1.5655441, 47.2080212, 1.7, 170.0, -1.0, R"({"sol":8.89,"fov":60.0})"},

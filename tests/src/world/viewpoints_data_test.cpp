@@ -49,7 +49,7 @@ TEST(ViewpointsData, ViewsFromAboveLookStraightDownNorthUp) {
     }
     EXPECT_EQ(ortho, 27);
     EXPECT_EQ(aerial, 59);
-    EXPECT_EQ(ground, 266);
+    EXPECT_EQ(ground, 267);
 }
 
 TEST(ViewpointsData, TellingRowsAsWritten) {
@@ -64,7 +64,7 @@ TEST(ViewpointsData, TellingRowsAsWritten) {
         R"({"id":"eau_sous","lon":-1.565,"lat":47.2089,"alt":-1.2,"yaw":240.0,"pitch":12.0,"eau":true})",
         R"({"id":"pont_fer_pirmil_pont_pirmil","lon":-1.54365,"lat":47.19885,"alt":1.7,"yaw":262.0,"pitch":-1.0,"sol":10.7,"fov":45.0})",
         R"({"id":"contact_voiture","lon":-1.5545,"lat":47.206,"alt":1.7,"yaw":90.0,"pitch":-15.0,"fov":50.0,"pres_de":"voiture","distance":5.5})",
-        R"({"id":"miroir_eau_brume","lon":-1.5495571,"lat":47.2149763,"alt":1.6,"yaw":60.0,"pitch":2.0,"mois":4,"miroir":"brume"})",
+        R"({"id":"miroir_eau_brume","lon":-1.54985,"lat":47.2144252,"alt":1.6,"yaw":0.0,"pitch":-3.0,"mois":4,"miroir":"brume"})",
         R"({"id":"skate_skateur_chute","lon":-1.5533688,"lat":47.2122841,"alt":2.0,"yaw":221.0,"pitch":-10.0,"skater_feature":"fall","skater_after":1.6})",
         R"({"id":"bus_ligne5_rondeau","lon":-1.536,"lat":47.2059,"alt":1.7,"yaw":0.0,"pitch":2.0,"bus":{"ref":"5","stop":"Île de Nantes","back":300.0,"view":{"ahead":16.0,"side":7.0,"alt":11.0,"look":9.0,"fov":60.0}}})",
     };
