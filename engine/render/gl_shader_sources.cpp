@@ -116,7 +116,6 @@ void main() {
     vec4 INSTANCE_CUSTOM = a_inst_custom;
     vec4 CUSTOM0 = a_custom0;
     float TIME = u_camera_time.w;
-    vec3 CAMERA_POSITION = u_camera_time.xyz;
     {
 )";
 

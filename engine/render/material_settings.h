@@ -36,8 +36,7 @@ struct StandardMaterial {
 // A material written in GLSL 330. `declarations` is placed at global scope in both stages
 // (uniforms, helper functions); `vertex` and `fragment` are statement blocks run inside main.
 // Vertex stage: read/write VERTEX, NORMAL (model space), COLOR, UV, UV2, CUSTOM0; read
-// MODEL_MATRIX, INSTANCE_CUSTOM, TIME, CAMERA_POSITION (world metres of the view's camera, in its
-// shadow passes too). Fragment stage: write ALBEDO, ALPHA, ROUGHNESS, METALLIC,
+// MODEL_MATRIX, INSTANCE_CUSTOM, TIME. Fragment stage: write ALBEDO, ALPHA, ROUGHNESS, METALLIC,
 // EMISSION (linear); read/write NORMAL (world space); read UV, UV2, COLOR, CUSTOM0,
 // WORLD_POSITION, VIEW (towards the eye), INSTANCE_CUSTOM, SCREEN_UV, TIME, FRONT_FACING.
 // INSTANCE_CUSTOM is the drawn instance's custom data (a multimesh's per instance), CUSTOM0 the

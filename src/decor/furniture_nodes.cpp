@@ -1,7 +1,6 @@
 #include "src/decor/furniture_nodes.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -12,14 +11,9 @@
 
 #include "engine/map/dressing_layers.h"
 #include "engine/map/map_coords.h"
-#include "engine/jobs/main_thread_queue.h"
-#include "engine/jobs/worker_pool.h"
 #include "engine/map/tile_node.h"
 #include "engine/scene3d/collision_shape3d.h"
-#include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
-#include "src/decor/baked_furniture.h"
-#include "src/decor/baked_instances.h"
 #include "src/decor/furniture_models.h"
 #include "src/decor/instance_box.h"
 #include "src/decor/lamp_models.h"
@@ -82,82 +76,6 @@ void add_cells(engine::Node& parent, const engine::map::DressingGroup& g, Ladder
         s.range = {r.begin > 0.0F ? std::max(0.0F, r.begin - w) : 0.0F, r.end + w, r.begin_margin, FADE};
         parent.emplace_child<QuayLadderGroup>(g.name, s, std::move(instances));
     }
-}
-
-// The feet of a baked mesh's items and the widest of their distances.
-struct Span {
-    glm::vec2 lo{0.0F}, hi{0.0F};
-    float begin = 0.0F, end = 0.0F;
-    bool any = false;
-    void add(const std::vector<glm::mat4>& transforms, float b, float e) {
-        for (const glm::mat4& m : transforms) {
-            const glm::vec2 p(m[3].x, m[3].z);
-            lo = any ? glm::min(lo, p) : p;
-            hi = any ? glm::max(hi, p) : p;
-            begin = any ? std::min(begin, b) : b;
-            end = any ? std::max(end, e) : e;
-            any = true;
-        }
-    }
-};
-
-engine::render::MaterialId material_id(const std::shared_ptr<engine::Material>& m) { return m ? m->id() : engine::render::MaterialId{}; }
-
-// The meshes a tile bakes: its far furniture, its lamps, and its near furniture's shadows.
-enum Bake : size_t { FAR_BAKE, LAMP_BAKE, SHADOW_BAKE, BAKES };
-
-// What a worker bakes for a tile: a group with its mesh, into which baked mesh.
-struct BakeInput {
-    std::shared_ptr<engine::Mesh> mesh;
-    std::vector<glm::mat4> transforms;
-    std::vector<glm::vec4> custom;
-    float begin = 0.0F, end = 0.0F;
-    Bake into = FAR_BAKE;
-};
-
-// The node of a baked mesh, drawn while any of its items may be, measured to its box's centre
-// (the shader keeps each item to its own distances). Its mesh comes once a worker has baked it.
-engine::MeshInstance3D* add_baked(engine::Node& parent, const char* name, const Span& span,
-                                  engine::render::ShadowCasting shadows) {
-    if (!span.any) return nullptr;
-    const float w = 0.5F * glm::length(span.hi - span.lo);
-    auto* node = parent.emplace_child<engine::MeshInstance3D>(name);
-    node->set_cast_shadows(shadows);
-    node->set_visibility_range({span.begin > 0.0F ? std::max(0.0F, span.begin - w - FADE) : 0.0F, span.end + w + FADE, 0.0F, FADE});
-    return node;
-}
-
-// Bakes the tile's meshes on a worker, then gives their nodes the meshes on the main thread
-// (nothing to a node that has gone meanwhile, with its tile).
-void bake_later(std::vector<BakeInput> inputs, const std::array<engine::MeshInstance3D*, BAKES>& nodes) {
-    if (std::all_of(nodes.begin(), nodes.end(), [](const engine::MeshInstance3D* n) { return n == nullptr; })) return;
-    auto job = std::make_shared<std::vector<BakeInput>>(std::move(inputs));
-    std::array<engine::ObjectRef<engine::MeshInstance3D>, BAKES> refs;
-    for (size_t i = 0; i < BAKES; ++i) refs[i] = engine::ObjectRef<engine::MeshInstance3D>(nodes[i]);
-    (void)engine::jobs::WorkerPool::shared().submit("StreetFurnitureBake", [job, refs] {
-        auto baked = std::make_shared<std::array<BakedInstances, BAKES>>(std::array<BakedInstances, BAKES>{
-            BakedInstances(BakedFurniture::SURFACES), BakedInstances(1), BakedInstances(BakedFurniture::SURFACES)});
-        for (const BakeInput& in : *job) {
-            BakedInstances& out = (*baked)[in.into];
-            if (in.into == LAMP_BAKE) BakedFurniture::add_lamps(out, *in.mesh, in.transforms, in.custom, in.end);
-            else BakedFurniture::add_far(out, *in.mesh, in.transforms, in.begin, in.end, in.into == FAR_BAKE);
-        }
-        job->clear();
-        for (BakedInstances& b : *baked) b.seal();
-        engine::jobs::post_to_main([baked, refs] {
-            const std::array<engine::render::MaterialId, BakedFurniture::SURFACES> furniture = {
-                material_id(BakedFurniture::far_material(BakedFurniture::OPAQUE)),
-                material_id(BakedFurniture::far_material(BakedFurniture::BAG))};
-            const std::array<engine::render::MaterialId, 1> lamp = {material_id(LampModels::material())};
-            for (size_t i = 0; i < BAKES; ++i) {
-                if (engine::MeshInstance3D* node = refs[i].get()) {
-                    node->set_mesh(i == LAMP_BAKE ? (*baked)[i].mesh(lamp) : (*baked)[i].mesh(furniture));
-                }
-            }
-            // The arrays, handed over, are freed on a worker rather than in the frame.
-            (void)engine::jobs::WorkerPool::shared().submit("StreetFurnitureBakeFree", [baked] {});
-        });
-    });
 }
 
 // The lamp heads of a group in world metres, with their kind of light.
@@ -253,44 +171,31 @@ void FurnitureNodes::build(engine::Node3D& tile, const engine::map::TileDressing
     const glm::mat4 tile_to_world = tile.global_transform().to_mat4();
     std::vector<glm::vec3> heads;
     std::vector<uint8_t> kinds;
-    std::vector<BakeInput> bake;
-    std::array<Span, BAKES> spans;
-    const auto lamp_reach = static_cast<float>(profile.lamp_range);
     for (const engine::map::DressingGroup& g : dressing.groups) {
         if (g.parent != engine::map::FURNITURE_NODE || g.transforms.empty()) continue;
+        LadderGroupSettings s;
+        Reach r;
         if (const auto item = furniture_group(g.name)) {
-            std::shared_ptr<engine::Mesh> mesh = FurnitureModels::mesh(item->id, item->lod);
-            if (!mesh) continue;
+            s.mesh = FurnitureModels::mesh(item->id, item->lod);
             const auto detail = static_cast<float>(FurnitureModels::distance(FurnitureModels::LOD_DISTANCE, item->id)) * scale;
             const auto reach = static_cast<float>(FurnitureModels::distance(FurnitureModels::VISIBILITY, item->id)) * scale;
             if (item->lod == 0) {
-                // Drawn by model and cell; its shadows come from the tile's baked copy, of the
-                // far level where the model has one (as the trees' shadow copies).
-                std::shared_ptr<engine::Mesh> caster = FurnitureModels::mesh(item->id, 1);
-                spans[SHADOW_BAKE].add(g.transforms, 0.0F, detail);
-                bake.push_back({caster ? std::move(caster) : mesh, g.transforms, {}, 0.0F, detail, SHADOW_BAKE});
-                LadderGroupSettings s;
-                s.mesh = std::move(mesh);
-                s.shadows = engine::render::ShadowCasting::off;
-                add_cells(*furniture, g, std::move(s), {0.0F, detail, 0.0F});
+                r = {0.0F, detail, 0.0F};
+                s.shadows = engine::render::ShadowCasting::on;
             } else {
-                spans[FAR_BAKE].add(g.transforms, detail, reach);
-                bake.push_back({std::move(mesh), g.transforms, {}, detail, reach, FAR_BAKE});
+                r = {detail, reach, FADE};
+                s.shadows = engine::render::ShadowCasting::off;
             }
         } else if (const auto lamp = lamp_group(g.name)) {
-            std::shared_ptr<engine::Mesh> mesh = LampModels::mesh(lamp->model, lamp->twin);
-            if (!mesh) continue;
-            spans[LAMP_BAKE].add(g.transforms, 0.0F, lamp_reach);
-            bake.push_back({std::move(mesh), g.transforms, g.custom, 0.0F, lamp_reach, LAMP_BAKE});
+            s.mesh = LampModels::mesh(lamp->model, lamp->twin);
+            r = {0.0F, static_cast<float>(profile.lamp_range), 0.0F};
+            s.shadows = engine::render::ShadowCasting::off;
             add_heads(g, *lamp, tile_to_world, heads, kinds);
+        } else {
+            continue;
         }
+        if (s.mesh) add_cells(*furniture, g, std::move(s), r);
     }
-    using engine::render::ShadowCasting;
-    const std::array<engine::MeshInstance3D*, BAKES> baked = {
-        add_baked(*furniture, BakedFurniture::FAR_NODE, spans[FAR_BAKE], ShadowCasting::off),
-        add_baked(*furniture, BakedFurniture::LAMPS_NODE, spans[LAMP_BAKE], ShadowCasting::off),
-        add_baked(*furniture, BakedFurniture::SHADOWS_NODE, spans[SHADOW_BAKE], ShadowCasting::shadows_only)};
-    bake_later(std::move(bake), baked);
     add_collisions(dressing, *furniture);
     if (!heads.empty()) {
         StreetLights::ensure(furniture);
