@@ -10,6 +10,8 @@
 #include "engine/os/clock.h"
 #include "src/npc/npc_avoidance_state.h"
 #include "src/npc/npc_base.h"
+#include "src/npc/plaza_walks.h"
+#include "src/npc/sidewalk_network.h"
 #include "src/player/contracts/player_character.h"
 
 namespace game {
@@ -153,14 +155,44 @@ bool reference(Agent& a, NPCBase& npc, glm::vec2 P, glm::vec2 C, Frame& fr) {
     return changed;
 }
 
-// Turns a sidewalk walker back once it has stood blocked long enough.
+// Sends a walker that a fixed obstacle bars from crossing back to the kerb it set off from, to
+// walk on along a line that ends there (the one it came by); false when none is in.
+bool cross_back(Agent& a, NPCBase& npc) {
+    NpcRoute& r = npc.route;
+    const glm::vec3 kerb = *r.cross_from;
+    for (const SidewalkLine* line : SidewalkNetwork::lines_near(kerb, 0.0f)) {
+        const std::vector<glm::vec3>& pts = line->pts;
+        const bool first = glm::length(flat(pts.front()) - flat(kerb)) < 0.01f;
+        if (!first && glm::length(flat(pts.back()) - flat(kerb)) >= 0.01f) continue;
+        r.cross_from = r.cross_to;
+        r.pts = pts;
+        r.plaza = PlazaWalks::is_loop(r.pts);
+        r.dir = first ? 1 : -1;
+        r.i = first ? 0 : static_cast<int>(r.pts.size()) - 1;
+        r.line_id = line->id;
+        r.cross_to = r.pts[static_cast<size_t>(r.i)];
+        a.off = a.off_goal = 0.0;
+        a.pace = a.pace_goal = 1.0;
+        return true;
+    }
+    return false;
+}
+
+// Turns a sidewalk walker back once it has stood blocked long enough, and one that a car parked
+// across its way keeps from crossing the street. On a crossing only a fixed obstacle holds a
+// walker: people there are passed at pace.
 void unstick(Agent& a, NPCBase& npc, Mode mode, double dt) {
-    if (a._block == 0) {
+    if (a._block == 0 || (mode == Mode::crossing && !a._walled)) {
         a.stuck = std::max(a.stuck - dt, 0.0);
         return;
     }
     a.stuck += dt;
-    if (a.stuck < NpcAvoidance::STUCK || mode != Mode::sidewalk) return;
+    if (a.stuck < NpcAvoidance::STUCK) return;
+    if (mode == Mode::crossing) {
+        if (cross_back(a, npc)) a.stuck = 0.0;
+        return;
+    }
+    if (mode != Mode::sidewalk) return;
     a.stuck = 0.0;
     NpcRoute& r = npc.route;
     r.dir = -r.dir;
@@ -241,7 +273,8 @@ glm::vec3 steer_step(NPCBase& npc, glm::vec3 from, glm::vec3 to, double delta) {
         a.off_goal = g - free_target;
         if (fr.mode == Mode::crossing) {
             if (glm::length(P - flat(*npc.route.cross_to)) < 1.5f) a.off_goal = 0.0;
-            a.pace_goal = std::max(a.pace_goal, NpcAvoidance::CROSS_PACE);
+            // People are crossed at pace; a car parked across the way stops the walker short of it.
+            a.pace_goal = std::max(a.pace_goal, std::min(NpcAvoidance::CROSS_PACE, a._wall_pace));
         }
         const double rate = a.pace_goal > a.pace ? NpcAvoidance::PACE_RATE : 2.0 * NpcAvoidance::PACE_RATE;
         a.pace = toward(a.pace, a.pace_goal, rate * dt);
@@ -262,7 +295,11 @@ glm::vec3 steer_step(NPCBase& npc, glm::vec3 from, glm::vec3 to, double delta) {
         // into a car parked along the kerb it crosses.
         const glm::vec2 proposed = C;
         C = avoidance::separate(a, fr, C, delta, fr.mode == Mode::crossing);
-        if (C == P && glm::length(proposed - P) > 0.0001f) a._block = std::max(a._block, 1);
+        if (C == P && glm::length(proposed - P) > 0.0001f) {
+            a._block = std::max(a._block, 1);
+            // Crossing, only what stands fixed is kept apart from.
+            if (fr.mode == Mode::crossing) a._walled = true;
+        }
     } else if (a.near_count > 0) {
         // Farther off, people are kept apart only when deciding; a parked car on every step,
         // or the steps between would carry the walker into it.

@@ -53,6 +53,8 @@ struct NpcAvoidanceAgent {
     double _hi_bound = std::numeric_limits<double>::infinity();
     bool quiet = false;
     int _block = 0;                   // 0 free, 1 held behind something, 2 yielding head-on
+    double _wall_pace = 1.0;          // the pace a fixed obstacle alone leaves, at the last decision
+    bool _walled = false;             // held by a fixed obstacle at the last decision
     std::array<Near, MAX_NEAR> near{};
     int near_count = 0;
 };

@@ -33,6 +33,7 @@ struct Obstacle {
     bool still = false;
     uint64_t tie = 1;
     const Agent* agent = nullptr;
+    bool wall = false;   // from the table of fixed obstacles
 };
 
 // Files a close neighbour for separation. With the list full (a car's discs and a crowd about),
@@ -81,7 +82,7 @@ double consider(Decision& d, const Obstacle& ob) {
         }
         return !clear && df < need + 0.6 ? 0.3 : 1.0;
     }
-    state().pass.push_back({df, xj, want, need, vf, ob.still, clear, ob.agent == nullptr});
+    state().pass.push_back({df, xj, want, need, vf, ob.still, clear, ob.agent == nullptr, ob.wall});
     return 1.0;
 }
 
@@ -117,9 +118,12 @@ double pass_obstacles(Decision& d) {
             const double follow = o.still ? 0.0 : std::clamp(o.vf / d.sp, 0.0, 1.0);
             const double p = o.df < o.want + 0.1 ? follow : follow + 0.3 * (1.0 - follow);
             pace = std::min(pace, p);
+            if (o.wall) a._wall_pace = std::min(a._wall_pace, p);
             if (p <= 0.0) a._block = std::max(a._block, 1);
+            if (p <= 0.0 && o.wall) a._walled = true;
         } else if (!o.clear && o.df < o.want + 0.4) {
             pace = std::min(pace, 0.3);
+            if (o.wall) a._wall_pace = std::min(a._wall_pace, 0.3);
         }
     }
     pass.clear();
@@ -181,6 +185,8 @@ void decide(Agent& a, const Frame& fr) {
     a._lo_bound = -INF;
     a._hi_bound = INF;
     a._block = 0;
+    a._wall_pace = 1.0;
+    a._walled = false;
     a.near_count = 0;
     s.pass.clear();
     Decision d{a, fr, std::max(a.node->stroll_speed, 0.3)};
@@ -202,7 +208,7 @@ void decide(Agent& a, const Frame& fr) {
                     if (running_off && e.owner <= NpcAvoidance::FIXED_OWNER_PARKED_FIRST) continue;
                     const glm::vec2 rel = e.p - fr.P;
                     if (glm::length(rel) > NpcAvoidance::LOOK || glm::dot(rel, fr.f) < -0.5f) continue;
-                    pace = std::min(pace, consider(d, {e.p, {}, e.r, true, 1, nullptr}));
+                    pace = std::min(pace, consider(d, {e.p, {}, e.r, true, 1, nullptr, true}));
                 }
             }
         }

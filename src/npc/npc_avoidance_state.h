@@ -37,6 +37,7 @@ struct Pass {
     double df = 0.0, xj = 0.0, want = 0.0, need = 0.0, vf = 0.0;
     bool still = false, clear = false;
     bool fixed = false;  // a fixed or virtual obstacle, not a person
+    bool wall = false;   // a fixed obstacle of the table (a parked car, terrace furniture)
 };
 
 enum class Mode { sidewalk, crossing, free };

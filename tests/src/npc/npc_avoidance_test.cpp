@@ -547,6 +547,41 @@ TEST_F(AvoidanceTest, ACarInTheWayIsKeptOutOfOutOfViewAndOnACrossing) {
     }
 }
 
+// A street 5 m wide along x, its middle at z = -2, crossed on the slant from the end of a
+// sidewalk on its south side to a footway's end on its north side, through a car parked astride
+// the north kerb in the footway's mouth. The walker stops short of the car instead of pressing
+// on into it, and after standing blocked goes back across to the kerb it left and on along the
+// line it came by, rather than standing in the carriageway for good.
+TEST_F(AvoidanceTest, ACarParkedAcrossACrossingSendsTheWalkerBackToTheKerbItLeft) {
+    const Polyline south = {{-5.0f, 0.0f, -5.5f}, {2.0f, 0.0f, -5.5f}};
+    const Polyline footway = {{3.2f, 0.0f, 1.6f}, {3.8f, 0.0f, 5.0f}};
+    const glm::vec2 car(0.0f, 0.0f);
+    const float half_width = 0.81f, half_length = 1.8f;
+    for (const char* behaviour : {"marche", "poussette"}) {
+        SCOPED_TRACE(behaviour);
+        NpcAvoidance::clear();
+        SidewalkNetwork::register_lines(2, {south, footway});
+        NpcAvoidance::set_box(-1000, car, {1.0f, 0.0f}, half_width, half_length);
+        NPCBase& w = stand(south[0].x, south[0].z);
+        w.behaviour = behaviour;
+        w.start_route(footway, 0, 1);
+        w.route.cross_from = south[0];
+        w.route.cross_to = footway[0];
+        const float r = NpcAvoidance::radius_for(behaviour);
+        float deepest = -1e9f;
+        bool back = false;
+        for (double t = 0.0; t < 25.0 && !back; t += TICK) {
+            tree.iteration(TICK);
+            deepest = std::max(deepest, reach_into_box(w.global_position(), r, car, half_width, half_length));
+            back = !w.route.cross_to && w.route.pts == south;
+        }
+        EXPECT_LE(deepest, 0.0f) << "into the car's body";
+        EXPECT_TRUE(back) << "still in the carriageway, at (" << w.global_position().x << ", " << w.global_position().z << ")";
+        w.queue_free();
+        tick(TICK);
+    }
+}
+
 // Two walkers meet beside a car parked on the first one's right, its side 0.35 m right of their
 // line on a ±0.9 m band, the second one oncoming a little left of the middle, so that the first
 // keeps right of it, toward the car. Seen from farther than 30 m (they decide and separate only
@@ -633,3 +668,4 @@ TEST_F(AvoidanceTest, ARunnerKeepsToItsGuardWhateverTheCrowdDoes) {
 
 }  // namespace
 }  // namespace game
+
