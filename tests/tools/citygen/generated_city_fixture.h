@@ -15,6 +15,7 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <cstdlib>
 #include <memory>
 #include <unistd.h>
 
@@ -166,19 +167,30 @@ inline bool under_landmark(const std::map<std::string, engine::geom::Ring>& foot
 
 class GeneratedCity : public ::testing::Test {
 protected:
+    // Under CTest every case reads the one city the suite generated for them all (the folder
+    // BRUMALINE_GENERATED_CITY names, made whole before it bears its name, with the seed and the
+    // eight threads below); a program run by hand generates its own.
     static void SetUpTestSuite() {
-        const fs::path base = fs::temp_directory_path() / ("citygen_test_" + std::to_string(::getpid()));
-        many = base / "many_threads";
+        base = fs::temp_directory_path() / ("citygen_test_" + std::to_string(::getpid()));
         one = base / "one_thread";
-        ok_many = generate_city({many, zone(), 20160415, 8}).has_value();
+        const char* shared = std::getenv("BRUMALINE_GENERATED_CITY");
+        if (shared != nullptr && *shared != '\0') {
+            many = shared;
+            ok_many = fs::is_directory(many);
+        } else {
+            many = base / "many_threads";
+            ok_many = generate_city({many, zone(), 20160415, 8}).has_value();
+        }
         city = std::make_unique<City>(many);
     }
     static Zone zone() { return read_zone(SOURCE_DATA / "zone.json").value_or(Zone{}); }
     static void TearDownTestSuite() {
         city.reset();
         std::error_code ec;
-        fs::remove_all(many.parent_path(), ec);
+        fs::remove_all(base, ec);
     }
+
+    static inline fs::path base;
 
     static inline fs::path many;
     static inline fs::path one;
