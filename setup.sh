@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(
-  g++ cmake ninja-build pkg-config ccache python3
+  g++ cmake ninja-build pkg-config ccache python3 lld
   libsdl2-dev libepoxy-dev libgl1 libegl1 libgl1-mesa-dri libegl-mesa0
   libbullet-dev nlohmann-json3-dev libzstd-dev zlib1g-dev libssl-dev
   libstb-dev libpng-dev libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-dejavu-extra
