@@ -80,15 +80,6 @@ double angle_between(glm::quat a, glm::quat b) {
     return 2.0 * std::acos(d) * DEGREES;
 }
 
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-    std::string out;
-    for (const std::string& p : parts) {
-        if (!out.empty()) out += sep;
-        out += p;
-    }
-    return out;
-}
-
 }  // namespace
 
 engine::Task<void> ScenarioLauncher::_check_animated(engine::Node& character, engine::Node* model_root,
@@ -134,8 +125,8 @@ engine::Task<void> ScenarioLauncher::_check_animated(engine::Node& character, en
     const bool expected_plays = std::any_of(playing.begin(), playing.end(), [&](const std::string& c) {
         return std::find(expected.begin(), expected.end(), c) != expected.end();
     });
-    _check(expected_plays, engine::format("%sanimation en cours : %s (attendu %s)", w, join(playing, ", ").c_str(),
-                                          join(expected, "/").c_str()));
+    _check(expected_plays, engine::format("%sanimation en cours : %s (attendu %s)", w, engine::join(playing, ", ").c_str(),
+                                          engine::join(expected, "/").c_str()));
     _check(from_rest > 10.0, engine::format("%sbras hors de la pose de repos (%.0f°) : personnage pas en T", w, from_rest));
     if (min_motion > 0.0) {
         _check(motion > min_motion, engine::format("%sles membres bougent (%.1f° en 0,25 s)", w, motion));

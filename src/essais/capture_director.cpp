@@ -57,15 +57,6 @@ engine::render::RenderServer* drawing_renderer() {
     return rs && rs->is_gl() ? rs : nullptr;
 }
 
-std::string join(const std::vector<std::string>& items) {
-    std::string out;
-    for (const std::string& s : items) {
-        if (!out.empty()) out += ", ";
-        out += s;
-    }
-    return out;
-}
-
 // The basis of Euler angles applied yaw first, then pitch, then roll.
 glm::mat3 euler_basis(glm::vec3 e) {
     const glm::mat4 r = glm::rotate(glm::mat4(1.0f), e.y, {0, 1, 0}) * glm::rotate(glm::mat4(1.0f), e.x, {1, 0, 0}) *
@@ -148,10 +139,10 @@ engine::Task<void> CaptureDirector::_run(std::vector<Json> viewpoints) {
 
 void CaptureDirector::finish(const std::vector<std::string>& unknown) {
     if (!unknown.empty()) {
-        engine::log::warning("CaptureDirector", "point(s) de vue inconnu(s) : " + join(unknown));
+        engine::log::warning("CaptureDirector", "point(s) de vue inconnu(s) : " + engine::join(unknown, ", "));
     }
     if (!failed_files_.empty()) {
-        engine::log::warning("CaptureDirector", "capture(s) non écrite(s) : " + join(failed_files_));
+        engine::log::warning("CaptureDirector", "capture(s) non écrite(s) : " + engine::join(failed_files_, ", "));
     }
     // A run that shot nothing it was asked for, or could write none of its shots, has failed.
     const bool matched_none = !asked_ids_.empty() && unknown.size() == asked_ids_.size();

@@ -42,15 +42,6 @@ namespace {
 
 double seconds_since_launch() { return static_cast<double>(engine::os::Clock::msec_since_launch()) / 1000.0; }
 
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-    std::string out;
-    for (const std::string& p : parts) {
-        if (!out.empty()) out += sep;
-        out += p;
-    }
-    return out;
-}
-
 // Content of tiles: buildings and roads of their data, and their meshed layers.
 struct TileSum {
     int buildings = 0;
@@ -92,7 +83,7 @@ void ScenarioLauncher::_enter_tree() {
     names_to_run_ = parse_scenarios(engine::os::UserArgs::current());
     if (names_to_run_.empty()) return;
     set_process_mode(engine::ProcessMode::always);
-    TestMonitor::start(*tree(), join(names_to_run_, ","));
+    TestMonitor::start(*tree(), engine::join(names_to_run_, ","));
     // The frame statistics join the root at the end of this frame.
     if (FramePerf::requested()) {
         engine::SceneTree* t = tree();
@@ -158,7 +149,7 @@ engine::Task<bool> ScenarioLauncher::_run(std::string name) {
         engine::log::report("SCENARIO PASS " + name);
         co_return true;
     }
-    engine::log::report(engine::format("SCENARIO FAIL %s: %s", name.c_str(), join(_failures, "; ").c_str()));
+    engine::log::report(engine::format("SCENARIO FAIL %s: %s", name.c_str(), engine::join(_failures, "; ").c_str()));
     co_return false;
 }
 

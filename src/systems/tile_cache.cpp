@@ -57,15 +57,6 @@ std::string md5_or_dash(const fs::path& path) {
     return engine::io::md5_file_hex(path).value_or("-");
 }
 
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += sep;
-        out += parts[i];
-    }
-    return out;
-}
-
 // Layers are the game's own names; one that could step out of its folder is refused.
 bool safe_layer(std::string_view layer) {
     if (layer.empty() || layer.find('/') != std::string_view::npos || layer.find('\\') != std::string_view::npos ||
@@ -145,7 +136,7 @@ std::string compute_data_hash(bool off) {
         const fs::path root = engine::os::Folders::data_dir();
         walk_data(root, "data", ".json", true, parts);
         walk_data(root, "data", ".json.gz", true, parts);
-        out = engine::io::md5_hex(join(parts, "|"));
+        out = engine::io::md5_hex(engine::join(parts, "|"));
         write_version(TileCache::DATA_VERSION_FILE, out, off);
     }
     StartupProfile::end("cache des tuiles (empreinte des données du jeu)", t0);
@@ -169,7 +160,7 @@ std::string compute_terrain_hash(const std::string& ref) {
     }
     std::vector<std::string> parts{ref};
     for (const fs::path& f : files) parts.push_back(f.filename().string() + "=" + md5_or_dash(f));
-    std::string out = ref + "|" + engine::io::md5_hex(join(parts, "|"));
+    std::string out = ref + "|" + engine::io::md5_hex(engine::join(parts, "|"));
     StartupProfile::end("cache des tuiles (empreinte des données)", t0);
     return out;
 }

@@ -108,15 +108,6 @@ std::vector<std::string> texts_of(const Json& o, const char* one, const char* ma
     return out;
 }
 
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-    std::string out;
-    for (const std::string& p : parts) {
-        if (!out.empty()) out += sep;
-        out += p;
-    }
-    return out;
-}
-
 std::string trim(std::string_view s) {
     const size_t b = s.find_first_not_of(' ');
     if (b == std::string_view::npos) return {};
@@ -247,8 +238,8 @@ bool KeyHelpTable::entry_allowed(const Json& entry, std::string_view kind) {
 }
 
 std::string KeyHelpTable::press_signature(const Json& entry) {
-    if (const auto actions = entry_actions(entry); !actions.empty()) return "a:" + join(actions, ",");
-    if (const auto keys = entry_fixed_keys(entry); !keys.empty()) return "t:" + join(keys, ",");
+    if (const auto actions = entry_actions(entry); !actions.empty()) return "a:" + engine::join(actions, ",");
+    if (const auto keys = entry_fixed_keys(entry); !keys.empty()) return "t:" + engine::join(keys, ",");
     return "s:" + text_of(entry, "souris");
 }
 

@@ -97,15 +97,6 @@ bool beacon_on(const MissionService& service) {
     return beacon && beacon->active();
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view sep) {
-    std::string out;
-    for (const std::string& p : parts) {
-        if (!out.empty()) out += sep;
-        out += p;
-    }
-    return out;
-}
-
 bool has_row(const PhoneListRows& rows, std::string_view text) {
     for (const PhoneListRow& row : rows) {
         if (row.text.find(text) != std::string::npos) return true;
@@ -117,13 +108,13 @@ std::string row_texts(const PhoneListRows& rows) {
     std::vector<std::string> texts;
     texts.reserve(rows.size());
     for (const PhoneListRow& row : rows) texts.push_back(row.text);
-    return joined(texts, " | ");
+    return engine::join(texts, " | ");
 }
 
 std::string proposed_ids(MissionService& service) {
     std::vector<std::string> ids;
     for (const Json& offer : service.proposals()) ids.push_back(text_of(offer, "id"));
-    return joined(ids, ", ");
+    return engine::join(ids, ", ");
 }
 
 void remove_save_files(const std::filesystem::path& path) {
@@ -212,7 +203,7 @@ engine::Task<void> MissionScenario::_run_mission(ScenarioLauncher& r, std::strin
     const Json def = library.get_def(id);
     if (!r._check(def.is_object() && !def.empty(), engine::format("mission %s au catalogue", id.c_str()))) co_return;
     const std::vector<std::string> problems = library.validate(def);
-    r._check(problems.empty(), engine::format("format valide %s", joined(problems, "; ").c_str()));
+    r._check(problems.empty(), engine::format("format valide %s", engine::join(problems, "; ").c_str()));
     const ContentPolicy* policy = ContentPolicy::find(tree);
     r._check(policy && policy->mission_allowed(def),
              engine::format("permise au profil %s", policy ? policy->kind().c_str() : "?"));
