@@ -11,7 +11,7 @@ GENERATOR="$BUILD_DIR/tools/brumaline-citygen"
 STAMP=data/.generated
 INPUTS=("$GENERATOR" data/zone.json tools/citygen/data/nantes_roads.tsv.zst tools/citygen/data/bouffay_ways.tsv.zst
         tools/citygen/data/bouffay_areas.tsv.zst tools/citygen/data/tram_lines.tsv.zst
-        tools/citygen/data/transit_lines.tsv.zst tools/citygen/data/bike_stations.tsv.zst)
+        tools/citygen/data/transit_lines.tsv.zst tools/citygen/data/bike_stations.tsv.zst data/skateparks.json)
 
 if [ ! -x "$GENERATOR" ]; then
   echo "generate_city.sh : générateur introuvable ($GENERATOR) ; lancez d'abord la construction" >&2

@@ -72,11 +72,12 @@ TEST_F(GeneratedCity, IsByteIdenticalWhateverTheThreadCount) {
     // models file and scene, the walls' detail and normal textures at three sizes, the ground's
     // layered detail and normal textures at two sizes with its leaf tiles and wear map, and the
     // landmark models, the sign glyph atlas with its description, the store sign atlas, and the
-    // artworks with their model and the store fronts, the nine generic skatepark modules, and
+    // artworks with their model and the store fronts, the nine generic skatepark modules and the
+    // surveyed park's own model, and
     // the pitch equipment models with their atlas, and the château's material and its atlas.
     EXPECT_EQ(files, static_cast<std::size_t>(city->zone.count()) + 11U + 3U + 13U + 32U + 1U + 3U + 4U +
                          PEDESTRIAN_SILHOUETTES.size() + 6U + 1U + 2U + 2U + 1U + 8U + 2U + 4U + 4U + 2U + 4U + 3U + 3U +
-                         6U + 6U + landmark_model_files().size() + 2U + 1U + 3U + 9U +
+                         6U + 6U + landmark_model_files().size() + 2U + 1U + 3U + 9U + 1U +
                          std::size(citygen::PITCH_EQUIPMENT) + 1U + 2U);
     EXPECT_EQ(city->tiles.size(), static_cast<std::size_t>(city->zone.count()));
 }

@@ -3,7 +3,9 @@
 
 #include "tests/tools/citygen/generated_city_fixture.h"
 
+#include "tests/tools/citygen/model_parts.h"
 #include "tools/citygen/sign_glyphs.h"
+#include "tools/citygen/skate_models.h"
 
 namespace citygen {
 namespace {
@@ -138,6 +140,16 @@ TEST_F(GeneratedCity, TheSurveyedSkateparkFitsTheSkateboardPitchItIsKeyedBy) {
         EXPECT_GT(named, 3);
         if (park.contains("entrance")) {
             EXPECT_TRUE(within(park["entrance"][0].get<double>(), park["entrance"][1].get<double>()));
+        }
+        // Its own model stands in the park's frame: x along u, z along v, from the frame's origin.
+        const std::string model_name = park.value("model", "skate_" + key);
+        const auto model = engine::assets::ModelReader::read_in(many, std::string(PITCH_MODEL_DIR) + "/" + model_name + ".glb").model;
+        ASSERT_TRUE(model) << model_name;
+        for (const std::string level : {"_lod0", "_lod1", "_collision"}) {
+            const int node = model->find_node(model_name + level);
+            ASSERT_GE(node, 0) << level;
+            const Bounds b = section_parts(*model, node)["*"];
+            EXPECT_TRUE(within(b.lo.x, b.lo.z) && within(b.hi.x, b.hi.z)) << level;
         }
     }
 }
