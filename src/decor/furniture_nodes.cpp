@@ -1,6 +1,7 @@
 #include "src/decor/furniture_nodes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -13,7 +14,10 @@
 #include "engine/map/map_coords.h"
 #include "engine/map/tile_node.h"
 #include "engine/scene3d/collision_shape3d.h"
+#include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
+#include "src/decor/baked_furniture.h"
+#include "src/decor/furniture_bake.h"
 #include "src/decor/furniture_models.h"
 #include "src/decor/instance_box.h"
 #include "src/decor/lamp_models.h"
@@ -76,6 +80,36 @@ void add_cells(engine::Node& parent, const engine::map::DressingGroup& g, Ladder
         s.range = {r.begin > 0.0F ? std::max(0.0F, r.begin - w) : 0.0F, r.end + w, r.begin_margin, FADE};
         parent.emplace_child<QuayLadderGroup>(g.name, s, std::move(instances));
     }
+}
+
+// The feet of a baked mesh's items and the widest of their distances.
+struct Span {
+    glm::vec2 lo{0.0F}, hi{0.0F};
+    float begin = 0.0F, end = 0.0F;
+    bool any = false;
+    void add(const std::vector<glm::mat4>& transforms, float b, float e) {
+        for (const glm::mat4& m : transforms) {
+            const glm::vec2 p(m[3].x, m[3].z);
+            lo = any ? glm::min(lo, p) : p;
+            hi = any ? glm::max(hi, p) : p;
+            begin = any ? std::min(begin, b) : b;
+            end = any ? std::max(end, e) : e;
+            any = true;
+        }
+    }
+};
+
+// The node of a baked mesh, drawn while any of its items may be, measured to its box's centre
+// (the shader keeps each item to its own distances). Its mesh comes once the camera is near
+// enough and a worker has baked it (FurnitureBake).
+engine::MeshInstance3D* add_baked(engine::Node& parent, const char* name, const Span& span,
+                                  engine::render::ShadowCasting shadows) {
+    if (!span.any) return nullptr;
+    const float w = 0.5F * glm::length(span.hi - span.lo);
+    auto* node = parent.emplace_child<engine::MeshInstance3D>(name);
+    node->set_cast_shadows(shadows);
+    node->set_visibility_range({span.begin > 0.0F ? std::max(0.0F, span.begin - w - FADE) : 0.0F, span.end + w + FADE, 0.0F, FADE});
+    return node;
 }
 
 // The lamp heads of a group in world metres, with their kind of light.
@@ -171,31 +205,45 @@ void FurnitureNodes::build(engine::Node3D& tile, const engine::map::TileDressing
     const glm::mat4 tile_to_world = tile.global_transform().to_mat4();
     std::vector<glm::vec3> heads;
     std::vector<uint8_t> kinds;
+    using Bake = FurnitureBake;
+    std::vector<Bake::Input> bake;
+    std::array<Span, Bake::KINDS> spans;
+    const auto lamp_reach = static_cast<float>(profile.lamp_range);
     for (const engine::map::DressingGroup& g : dressing.groups) {
         if (g.parent != engine::map::FURNITURE_NODE || g.transforms.empty()) continue;
-        LadderGroupSettings s;
-        Reach r;
         if (const auto item = furniture_group(g.name)) {
-            s.mesh = FurnitureModels::mesh(item->id, item->lod);
+            std::shared_ptr<engine::Mesh> mesh = FurnitureModels::mesh(item->id, item->lod);
+            if (!mesh) continue;
             const auto detail = static_cast<float>(FurnitureModels::distance(FurnitureModels::LOD_DISTANCE, item->id)) * scale;
             const auto reach = static_cast<float>(FurnitureModels::distance(FurnitureModels::VISIBILITY, item->id)) * scale;
             if (item->lod == 0) {
-                r = {0.0F, detail, 0.0F};
-                s.shadows = engine::render::ShadowCasting::on;
-            } else {
-                r = {detail, reach, FADE};
+                // Drawn by model and cell; its shadows come from the tile's baked copy, of the
+                // far level where the model has one (as the trees' shadow copies).
+                std::shared_ptr<engine::Mesh> caster = FurnitureModels::mesh(item->id, 1);
+                spans[Bake::SHADOWS].add(g.transforms, 0.0F, detail);
+                bake.push_back({caster ? std::move(caster) : mesh, g.transforms, {}, 0.0F, detail, Bake::SHADOWS});
+                LadderGroupSettings s;
+                s.mesh = std::move(mesh);
                 s.shadows = engine::render::ShadowCasting::off;
+                add_cells(*furniture, g, std::move(s), {0.0F, detail, 0.0F});
+            } else {
+                spans[Bake::FAR].add(g.transforms, detail, reach);
+                bake.push_back({std::move(mesh), g.transforms, {}, detail, reach, Bake::FAR});
             }
         } else if (const auto lamp = lamp_group(g.name)) {
-            s.mesh = LampModels::mesh(lamp->model, lamp->twin);
-            r = {0.0F, static_cast<float>(profile.lamp_range), 0.0F};
-            s.shadows = engine::render::ShadowCasting::off;
+            std::shared_ptr<engine::Mesh> mesh = LampModels::mesh(lamp->model, lamp->twin);
+            if (!mesh) continue;
+            spans[Bake::LAMPS].add(g.transforms, 0.0F, lamp_reach);
+            bake.push_back({std::move(mesh), g.transforms, g.custom, 0.0F, lamp_reach, Bake::LAMPS});
             add_heads(g, *lamp, tile_to_world, heads, kinds);
-        } else {
-            continue;
         }
-        if (s.mesh) add_cells(*furniture, g, std::move(s), r);
     }
+    using engine::render::ShadowCasting;
+    const Bake::Nodes baked = {
+        add_baked(*furniture, BakedFurniture::FAR_NODE, spans[Bake::FAR], ShadowCasting::off),
+        add_baked(*furniture, BakedFurniture::LAMPS_NODE, spans[Bake::LAMPS], ShadowCasting::off),
+        add_baked(*furniture, BakedFurniture::SHADOWS_NODE, spans[Bake::SHADOWS], ShadowCasting::shadows_only)};
+    if (!bake.empty()) furniture->emplace_child<Bake>(std::move(bake), baked);
     add_collisions(dressing, *furniture);
     if (!heads.empty()) {
         StreetLights::ensure(furniture);

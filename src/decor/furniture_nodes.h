@@ -1,13 +1,19 @@
 #pragma once
-// FurnitureNodes: the instanced nodes of a standing tile's street furniture and lamps, made on
-// the main thread from the groups the furniture and lamp layers placed (TileNode::dressing()),
-// under the tile's child "StreetFurniture". Each group is cut into square cells (CELL, or wider
-// for a far reach: a cell's half-diagonal within a quarter of it), none when the group's items
-// fit in one cell's box; each cell's range is widened by its own items' box, so that every item,
-// measured to the box centre, draws to its model's reach. Every cell of a group keeps the
-// group's name ("<id>_lod0", "<id>_lod1", or the lamp mesh's name).
-// Furniture draws its near mesh to the model's detail distance and its far mesh to its
-// visibility, both scaled by the run's content profile; lamps draw to the profile's lamp reach.
+// FurnitureNodes: the nodes of a standing tile's street furniture and lamps, made on the main
+// thread from the groups the furniture and lamp layers placed (TileNode::dressing()), under the
+// tile's child "StreetFurniture".
+// - Near furniture ("<id>_lod0"): one instanced node per model and cell. Each group is cut into
+//   square cells (CELL), none when the group's items fit in one cell's box; each cell's range is
+//   widened by its own items' box, so that every item, measured to the box centre, draws to its
+//   model's detail distance. Every cell keeps the group's name. Their shadows are cast by one
+//   baked copy for the tile, "MobilierOmbres", of the models' far levels, each item to its
+//   detail distance.
+// - Far furniture (every model's "_lod1") and the lamps (every model): each baked into one mesh
+//   for the whole tile (BakedFurniture), "MobilierLointain" and "Lampadaires", whose shaders keep
+//   each item to its own distances: far furniture from its model's detail distance to its
+//   visibility, lamps to the profile's lamp reach, all scaled by the run's content profile.
+//   The baked nodes stand at once; their meshes are baked on a worker and reach them on the
+//   main thread only while the camera is near enough to see them (FurnitureBake, beside them).
 // The lamp heads of the tile are registered with the street lights, the "StreetFurniture" node
 // as their owner, and the furniture models that have a collision shape get one on the tile's
 // static body "StreetFurnitureCollision".

@@ -13,6 +13,7 @@
 #include "engine/render/render_server.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/world3d.h"
+#include "src/decor/srgb.h"
 
 namespace game {
 
@@ -20,16 +21,26 @@ namespace {
 
 // The lamp meshes' vertex colours: white takes the pole colour, alpha 0 marks the glowing
 // glass. The instance's alpha holds the kind of light, plus 4 for a beacon.
+// A lamp baked with others into one mesh carries the same data per vertex instead: CUSTOM0, its
+// alpha raised by BAKED_MARK; with its foot (x, z in the mesh) in UV2 and its reach in UV.x,
+// beyond which its vertices fold into one point.
 constexpr const char* DECLARATIONS = R"(
 uniform float night;
 uniform float emission_energy;
 )";
+constexpr const char* VERTEX = R"(
+if (CUSTOM0.a > 7.5) {
+    vec3 foot = (MODEL_MATRIX * vec4(UV2.x, 0.0, UV2.y, 1.0)).xyz;
+    if (distance(foot.xz, u_camera_time.xz) > UV.x) VERTEX = vec3(0.0);
+}
+)";
 constexpr const char* FRAGMENT = R"(
-float kind = INSTANCE_CUSTOM.a >= 3.5 ? INSTANCE_CUSTOM.a - 4.0 : INSTANCE_CUSTOM.a;
+vec4 lamp = CUSTOM0.a > 7.5 ? vec4(CUSTOM0.rgb, CUSTOM0.a - 8.0) : INSTANCE_CUSTOM;
+float kind = lamp.a >= 3.5 ? lamp.a - 4.0 : lamp.a;
 vec3 light = kind < 0.5 ? vec3(1.0, 0.9, 0.78) : (kind < 1.5 ? vec3(1.0, 0.58, 0.22) : vec3(1.0, 0.72, 0.42));
 bool glass = COLOR.a < 0.5;
 bool pole = COLOR.r > 0.97 && COLOR.g > 0.97 && COLOR.b > 0.97;
-ALBEDO = glass ? vec3(0.85) : (pole ? INSTANCE_CUSTOM.rgb : COLOR.rgb);
+ALBEDO = glass ? vec3(0.85) : (pole ? lamp.rgb : COLOR.rgb);
 ROUGHNESS = glass ? 0.2 : 0.55;
 EMISSION = glass ? light * emission_energy * clamp(night, 0.0, 1.0) : vec3(0.0);
 )";
@@ -49,11 +60,6 @@ Catalogue& catalogue() {
     return c;
 }
 
-float srgb_to_linear(int c8) {
-    const float c = static_cast<float>(c8) / 255.0F;
-    return c <= 0.04045F ? c / 12.92F : std::pow((c + 0.055F) / 1.055F, 2.4F);
-}
-
 bool valid(int model) { return model >= 0 && model < LampModels::MODEL_COUNT; }
 
 // Under the catalogue's lock.
@@ -63,6 +69,7 @@ std::shared_ptr<engine::Material> material_locked(Catalogue& c) {
     if (server == nullptr) return nullptr;
     engine::render::ShaderCode code;
     code.declarations = DECLARATIONS;
+    code.vertex = VERTEX;
     code.fragment = FRAGMENT;
     c.material = std::make_shared<engine::Material>(server->shader_create(code));
     c.material->set_param("night", DEFAULT_NIGHT);
@@ -109,7 +116,7 @@ glm::vec3 LampModels::light_color(int kind) { return LIGHT_COLORS[static_cast<si
 glm::vec4 LampModels::instance_custom(int colour, bool sodium, int light, bool beacon) {
     const glm::ivec3 c = COLOURS[static_cast<size_t>(std::clamp(colour, 0, static_cast<int>(COLOURS.size()) - 1))];
     const int kind = light < 0 ? (sodium ? LIGHT_SODIUM : LIGHT_LED) : light;
-    return {srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b), static_cast<float>(kind + (beacon ? 4 : 0))};
+    return {srgb8_to_linear(c.r), srgb8_to_linear(c.g), srgb8_to_linear(c.b), static_cast<float>(kind + (beacon ? 4 : 0))};
 }
 
 double LampModels::instance_scale(int model, double height) {

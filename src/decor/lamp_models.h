@@ -66,6 +66,8 @@ public:
     static constexpr double MAX_SCALE = 1.6;
     static constexpr std::string_view MODELS_PATH = "assets/models/furniture/street_lamps.glb";
     static constexpr std::string_view TWIN_SUFFIX = "_twin";
+    // Added to the alpha of a lamp's data where it is baked per vertex with other lamps.
+    static constexpr float BAKED_MARK = 8.0F;
 
     static constexpr int COLOUR_VERT_NANTAIS = 0;
     static constexpr int COLOUR_BRUN = 1;

@@ -14,6 +14,7 @@
 #include "engine/render/render_server.h"
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
+#include "src/decor/furniture_bake.h"
 #include "src/essais/capture_director.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/systems/furniture_quality.h"
@@ -52,6 +53,18 @@ void show_all(engine::map::MapStreamer& map, const char* child, bool shown) {
     }
 }
 
+// The standing tiles near enough the camera at `eye` to be baked whose baked meshes do not
+// stand yet.
+int bakes_pending(engine::map::MapStreamer& map, glm::vec3 eye) {
+    int pending = 0;
+    for (engine::map::TileNode* tile : map.tiles()) {
+        engine::Node* furniture = tile->find_child(engine::map::FURNITURE_NODE);
+        const auto* bake = furniture != nullptr ? dynamic_cast<const FurnitureBake*>(furniture->find_child(FurnitureBake::NAME)) : nullptr;
+        if (bake != nullptr && bake->needed_at(eye) && !bake->landed()) ++pending;
+    }
+    return pending;
+}
+
 }  // namespace
 
 engine::Task<void> DressingDrawCalls::run(ScenarioLauncher& r) {
@@ -80,6 +93,14 @@ engine::Task<void> DressingDrawCalls::run(ScenarioLauncher& r) {
         co_await r._wait_sim(SETTLE);
         engine::map::MapStreamer* map = r._map();
         if (!r._check(map != nullptr, "carte")) co_return;
+        const glm::vec3 eye = camera->global_position();
+        for (double waited = 0.0; bakes_pending(*map, eye) > 0 && waited < BAKE_WAIT; waited += 0.5) co_await r._wait_sim(0.5);
+        if (!r._check(bakes_pending(*map, eye) == 0, engine::format("%.*s : mobilier lointain et lampadaires cuits", static_cast<int>(id.size()), id.data()))) co_return;
+        // The three frames counted differ only by what is hidden: the map has stopped changing
+        // and the world stands still (no car nor walker moves between them).
+        (void)co_await r._wait_until([&r] { return r._map_settled(); }, MAP_WAIT);
+        const bool was_paused = tree.is_paused();
+        tree.set_pause(true);
         const Calls all = calls_of(co_await r._frame_counts());
         show_all(*map, engine::map::FURNITURE_NODE, false);
         const Calls no_furniture = calls_of(co_await r._frame_counts());
@@ -87,12 +108,15 @@ engine::Task<void> DressingDrawCalls::run(ScenarioLauncher& r) {
         show_all(*map, engine::map::TREES_NODE, false);
         const Calls no_trees = calls_of(co_await r._frame_counts());
         show_all(*map, engine::map::TREES_NODE, true);
+        tree.set_pause(was_paused);
         const int fv = all.view - no_furniture.view, fs = all.shadows - no_furniture.shadows;
         const int tv = all.view - no_trees.view, ts = all.shadows - no_trees.shadows;
         engine::log::report(engine::format("APPELS_MOBILIER %.*s : mobilier %d (vue %d, ombres %d), arbres %d (vue %d, ombres %d), total %d, qualité %s",
                                            static_cast<int>(id.size()), id.data(), fv + fs, fv, fs, tv + ts, tv, ts,
                                            all.view + all.shadows, quality.empty() ? "?" : quality.c_str()));
         r._check(all.view > 0, engine::format("%.*s dessinée", static_cast<int>(id.size()), id.data()));
+        r._check(fv + fs <= FURNITURE_MAX, engine::format("%.*s : %d appels de dessin pour le mobilier (%d au plus)",
+                                                          static_cast<int>(id.size()), id.data(), fv + fs, FURNITURE_MAX));
     }
     if (camera) camera->queue_free();
 }

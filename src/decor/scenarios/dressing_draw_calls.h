@@ -3,8 +3,11 @@
 // the tiles about it built; the main viewport's draw calls are read with everything shown, then
 // with the tiles' "StreetFurniture" hidden, then with their "Trees" hidden. The differences are
 // what the furniture and lamps, and the trees, cost that view, in its visible and shadow passes.
+// The count waits for every standing tile's baked far furniture and lamps to have its mesh and
+// for the map to stop changing, and counts with the world paused.
 // One line per view: "APPELS_MOBILIER <vue> : mobilier %d (vue %d, ombres %d), arbres %d (vue
-// %d, ombres %d), total %d, qualité %s". Printed, never judged against a ceiling.
+// %d, ombres %d), total %d, qualité %s". The furniture's calls (visible and shadow passes) are
+// judged against FURNITURE_MAX; the trees' are printed only.
 
 #include <array>
 #include <string_view>
@@ -21,6 +24,9 @@ public:
     static constexpr std::array<std::string_view, 3> VIEWS{"solc_commerce", "cours_saint_pierre", "commerce"};
     static constexpr double AREA = 500.0;   // m about the view that must stand before the count
     static constexpr double SETTLE = 3.0;   // s of game time at a view before the count
+    static constexpr double BAKE_WAIT = 10.0;  // s of game time the baked meshes may take to land
+    static constexpr double MAP_WAIT = 20.0;   // s the map may take to stop changing before the count
+    static constexpr int FURNITURE_MAX = 25;   // draw calls of the furniture and lamps of a view, at most
 
     [[nodiscard]] static engine::Task<void> run(ScenarioLauncher& r);
 };

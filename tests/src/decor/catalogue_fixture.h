@@ -1,6 +1,6 @@
 #pragma once
 // A null renderer with the demo city's data folder as the run's, and the furniture and lamp
-// catalogues forgotten before and after: the catalogues' meshes are read from the generated
+// catalogues (and the baked furniture's materials) forgotten before and after: the catalogues' meshes are read from the generated
 // model files. Skips when the demo city is not generated.
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "engine/jobs/main_thread.h"
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
+#include "src/decor/baked_furniture.h"
 #include "src/decor/furniture_models.h"
 #include "src/decor/lamp_models.h"
 #include "tests/support/null_renderer_fixture.h"
@@ -30,10 +31,12 @@ protected:
         engine::os::Folders::reset();
         FurnitureModels::clear_materials();
         LampModels::clear();
+        BakedFurniture::clear();
     }
     void TearDown() override {
         FurnitureModels::clear_materials();
         LampModels::clear();
+        BakedFurniture::clear();
         engine::os::UserArgs::set_current({});
         engine::os::Folders::reset();
         NullRendererTest::TearDown();

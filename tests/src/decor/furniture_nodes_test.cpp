@@ -10,10 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/jobs/main_thread_queue.h"
+#include "engine/jobs/worker_pool.h"
 #include "engine/map/dressing_layers.h"
 #include "engine/map/map_coords.h"
 #include "engine/scene3d/collision_shape3d.h"
+#include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/static_body3d.h"
+#include "src/decor/baked_furniture.h"
+#include "src/decor/furniture_bake.h"
 #include "src/decor/street_lights.h"
 #include "src/systems/quay_ladder_group.h"
 #include "tests/src/decor/catalogue_fixture.h"
@@ -93,6 +98,31 @@ protected:
         return out;
     }
 
+    // The baked node of that name under "StreetFurniture".
+    const engine::MeshInstance3D* baked(std::string_view name) const {
+        const engine::Node* furniture = tile.find_child(engine::map::FURNITURE_NODE);
+        return furniture != nullptr ? dynamic_cast<const engine::MeshInstance3D*>(furniture->find_child(name)) : nullptr;
+    }
+    FurnitureBake* bake_node() const {
+        engine::Node* furniture = tile.find_child(engine::map::FURNITURE_NODE);
+        return furniture != nullptr ? dynamic_cast<FurnitureBake*>(furniture->find_child(FurnitureBake::NAME)) : nullptr;
+    }
+    // Lets the worker bake what a camera at `eye` (tile metres) asks for, and the meshes reach
+    // their nodes.
+    void finish_bakes(glm::vec3 eye = {0.0F, 0.0F, 0.0F}) const {
+        if (FurnitureBake* bake = bake_node()) bake->update(tile.global_position() + eye);
+        settle();
+    }
+    static void settle() {
+        engine::jobs::WorkerPool::shared().wait_idle();
+        engine::jobs::run_main_thread_queue();
+    }
+    static uint32_t triangles(const engine::Mesh& mesh) {
+        uint32_t n = 0;
+        for (int i = 0; i < mesh.surface_count(); ++i) n += mesh.kept_arrays(i)->triangle_count();
+        return n;
+    }
+
     engine::Node3D tile{"tile_3d_0_0"};
 };
 
@@ -103,6 +133,7 @@ TEST_F(FurnitureNodesTest, GroupsAreCutIntoCellsWithTheirModelsMeshesAndReachSca
     dressing.groups.push_back(group("globe", {{30, 0, 200}}, {0.1F, 0.1F, 0.1F, 2.0F}));
     dressing.groups.push_back(group("unknown_lod0", {{5, 0, 5}}));
     FurnitureNodes::build(tile, dressing, FurnitureQuality::LOW);
+    finish_bakes();
 
     const float widen = 0.5F * glm::length(glm::vec2(10.0F, 20.0F));  // the first cell's box, (10, 10) to (20, 30)
     const auto near = cells("bench_steel_bars_lod0");
@@ -113,18 +144,20 @@ TEST_F(FurnitureNodesTest, GroupsAreCutIntoCellsWithTheirModelsMeshesAndReachSca
     EXPECT_EQ(near[0]->settings().mesh, FurnitureModels::mesh(FurnitureModels::BENCH_STEEL_BARS, 0));
     EXPECT_FLOAT_EQ(near[0]->settings().range.begin, 0.0F);
     EXPECT_NEAR(near[0]->settings().range.end, 30.0F * 0.7F + widen, 1e-3);
-    EXPECT_EQ(near[0]->settings().shadows, engine::render::ShadowCasting::on);
-    const auto far = cells("bench_steel_bars_lod1");
-    ASSERT_EQ(far.size(), 2U);
-    EXPECT_EQ(far[0]->settings().mesh, FurnitureModels::mesh(FurnitureModels::BENCH_STEEL_BARS, 1));
-    EXPECT_NEAR(far[0]->settings().range.end, 120.0F * 0.7F + widen, 1e-3);
-    EXPECT_EQ(far[0]->settings().shadows, engine::render::ShadowCasting::off);
-    const auto globe = cells("globe");
-    ASSERT_EQ(globe.size(), 1U);
-    EXPECT_EQ(globe[0]->settings().mesh, LampModels::mesh(LampModels::GLOBE));
-    EXPECT_NEAR(globe[0]->settings().range.end, 300.0F, 1e-3);  // the profile's lamp reach, one lamp's box
-
-    EXPECT_FLOAT_EQ(globe[0]->instances()[0].custom.w, 2.0F);
+    EXPECT_EQ(near[0]->settings().shadows, engine::render::ShadowCasting::off);  // the baked copy casts them
+    EXPECT_TRUE(cells("bench_steel_bars_lod1").empty());  // baked with the tile's far furniture
+    const auto* far = baked(BakedFurniture::FAR_NODE);
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(far->mesh()->triangle_count(), 3 * triangles(*FurnitureModels::mesh(FurnitureModels::BENCH_STEEL_BARS, 1)));
+    const float far_widen = 0.5F * glm::length(glm::vec2(90.0F, 20.0F));  // all three benches' box
+    EXPECT_FLOAT_EQ(far->visibility_range().begin, 0.0F);  // the box is wider than the detail distance
+    EXPECT_NEAR(far->visibility_range().end, 120.0F * 0.7F + far_widen + 4.0F, 1e-3);
+    EXPECT_EQ(far->cast_shadows(), engine::render::ShadowCasting::off);
+    EXPECT_TRUE(cells("globe").empty());
+    const auto* lamps = baked(BakedFurniture::LAMPS_NODE);
+    ASSERT_NE(lamps, nullptr);
+    EXPECT_EQ(lamps->mesh()->triangle_count(), triangles(*LampModels::mesh(LampModels::GLOBE)));
+    EXPECT_NEAR(lamps->visibility_range().end, 300.0F + 4.0F, 1e-3);  // the profile's lamp reach, one lamp's box
     EXPECT_TRUE(cells("unknown_lod0").empty());
 
     // A second call on a tile that has its nodes adds none.
@@ -133,12 +166,10 @@ TEST_F(FurnitureNodesTest, GroupsAreCutIntoCellsWithTheirModelsMeshesAndReachSca
     EXPECT_EQ(tile.find_child(engine::map::FURNITURE_NODE)->child_count(), children);
 }
 
-TEST_F(FurnitureNodesTest, CellsFollowTheReachAndASplitThatBuysNothingIsNotMade) {
+TEST_F(FurnitureNodesTest, ASplitThatBuysNothingIsNotMade) {
     engine::map::TileDressing dressing;
     // Two bins astride a 64 m border, 10 m apart: one node whose box is theirs.
     dressing.groups.push_back(group("basket_cylinder_lod0", {{60, 0, 5}, {70, 0, 5}}));
-    // Lamps of a 400 m reach, 100 m apart along x: cut by thirds of the tile, not by 64 m.
-    dressing.groups.push_back(group("globe", {{10, 0, 10}, {110, 0, 10}, {210, 0, 10}, {310, 0, 10}}));
     FurnitureNodes::build(tile, dressing, FurnitureQuality::DESKTOP);
 
     const auto bins = cells("basket_cylinder_lod0");
@@ -146,16 +177,110 @@ TEST_F(FurnitureNodesTest, CellsFollowTheReachAndASplitThatBuysNothingIsNotMade)
     EXPECT_EQ(bins[0]->instances().size(), 2U);
     EXPECT_NEAR(bins[0]->settings().range.end, 25.0F + 5.0F, 1e-3);
 
-    const auto lamps = cells("globe");
-    const double third = engine::map::TILE_SIZE / 3.0;  // 138.5 m
-    ASSERT_EQ(lamps.size(), 3U);                        // x 10 and 110; 210; 310
-    EXPECT_EQ(lamps[0]->instances().size(), 2U);
-    for (const QuayLadderGroup* g : lamps) {
-        const float x0 = g->instances().front().transform[3].x;
-        const float x1 = g->instances().back().transform[3].x;
-        EXPECT_EQ(std::floor(x0 / third), std::floor(x1 / third));
-        EXPECT_NEAR(g->settings().range.end, 400.0F + 0.5F * (x1 - x0), 1e-3);
+}
+
+TEST_F(FurnitureNodesTest, FarModelsLampModelsAndNearShadowsShareOneNodeEachWhoseRangeHoldsTheirItems) {
+    engine::map::TileDressing dressing;
+    dressing.groups.push_back(group("bench_steel_bars_lod0", {{10, 0, 10}, {14, 0, 10}}));
+    dressing.groups.push_back(group("bench_steel_bars_lod1", {{10, 0, 10}, {14, 0, 10}}));
+    dressing.groups.push_back(group("cabinet_green_lod1", {{12, 0, 16}}));
+    dressing.groups.push_back(group("globe", {{100, 0, 100}}, {0.1F, 0.1F, 0.1F, 2.0F}));
+    dressing.groups.push_back(group("mast_arm_twin", {{100, 0, 160}}, {0.1F, 0.1F, 0.1F, 1.0F}));
+    FurnitureNodes::build(tile, dressing, FurnitureQuality::DESKTOP);
+
+    ASSERT_EQ(cells("bench_steel_bars_lod0").size(), 1U);  // near levels stay instanced, by model
+    const auto* far = baked(BakedFurniture::FAR_NODE);
+    ASSERT_NE(far, nullptr);
+    ASSERT_NE(bake_node(), nullptr);
+    bake_node()->update(tile.global_position());
+    EXPECT_EQ(far->mesh(), nullptr);  // baked on a worker, not in the frame
+    settle();
+    ASSERT_NE(far->mesh(), nullptr);
+    // The near benches' shadows: one copy of their far level casting them alone, to the
+    // bench's detail distance.
+    const auto* shadows = baked(BakedFurniture::SHADOWS_NODE);
+    ASSERT_NE(shadows, nullptr);
+    ASSERT_NE(shadows->mesh(), nullptr);
+    EXPECT_EQ(shadows->mesh()->triangle_count(), 2 * triangles(*FurnitureModels::mesh(FurnitureModels::BENCH_STEEL_BARS, 1)));
+    EXPECT_EQ(shadows->cast_shadows(), engine::render::ShadowCasting::shadows_only);
+    EXPECT_FLOAT_EQ(shadows->visibility_range().begin, 0.0F);
+    EXPECT_NEAR(shadows->visibility_range().end, 30.0F + 2.0F + 4.0F, 1e-3);
+    EXPECT_EQ(far->mesh()->triangle_count(), 2 * triangles(*FurnitureModels::mesh(FurnitureModels::BENCH_STEEL_BARS, 1)) +
+                                                 triangles(*FurnitureModels::mesh(FurnitureModels::CABINET_GREEN, 1)));
+    // From the nearest detail distance (the bench's 30 m) to the farthest visibility (the
+    // cabinet's 160 m), widened by the items' box, (10, 10) to (14, 16), and the fade margin.
+    const float w = 0.5F * glm::length(glm::vec2(4.0F, 6.0F));
+    EXPECT_NEAR(far->visibility_range().begin, 30.0F - w - 4.0F, 1e-3);
+    EXPECT_NEAR(far->visibility_range().end, 160.0F + w + 4.0F, 1e-3);
+    const auto* lamps = baked(BakedFurniture::LAMPS_NODE);
+    ASSERT_NE(lamps, nullptr);
+    EXPECT_EQ(lamps->mesh()->surface_count(), 1);
+    EXPECT_EQ(lamps->mesh()->triangle_count(), triangles(*LampModels::mesh(LampModels::GLOBE)) +
+                                                   triangles(*LampModels::mesh(LampModels::MAST_ARM, true)));
+    EXPECT_FLOAT_EQ(lamps->visibility_range().begin, 0.0F);
+    EXPECT_NEAR(lamps->visibility_range().end, 400.0F + 30.0F + 4.0F, 1e-3);  // the two lamps 60 m apart
+    EXPECT_EQ(lamps->cast_shadows(), engine::render::ShadowCasting::off);
+}
+
+TEST_F(FurnitureNodesTest, ATileGoneBeforeItsBakeLandsIsLeftAlone) {
+    engine::map::TileDressing dressing;
+    dressing.groups.push_back(group("bench_steel_bars_lod1", {{10, 0, 10}}));
+    dressing.groups.push_back(group("globe", {{30, 0, 200}}, {0.1F, 0.1F, 0.1F, 2.0F}));
+    {
+        engine::Node3D gone("tile_3d_1_0");
+        FurnitureNodes::build(gone, dressing, FurnitureQuality::DESKTOP);
+        auto* bake = dynamic_cast<FurnitureBake*>(gone.find_child(engine::map::FURNITURE_NODE)->find_child(FurnitureBake::NAME));
+        ASSERT_NE(bake, nullptr);
+        bake->update(gone.global_position());
+        StreetLights::clear();
     }
+    settle();  // the posted meshes find no node: nothing happens
+    SUCCEED();
+}
+
+// A tile's baked meshes stand only while the camera is near enough to see some of them: baked
+// within the margin of the farthest item's reach, kept up to twice the margin, freed past it;
+// a bake that lands after the camera went away again is dropped.
+TEST_F(FurnitureNodesTest, ATileIsBakedOnlyWhileTheCameraIsWithinItsItemsReach) {
+    engine::map::TileDressing dressing;
+    dressing.groups.push_back(group("bench_steel_bars_lod0", {{10, 0, 10}}));
+    dressing.groups.push_back(group("cabinet_green_lod1", {{20, 0, 10}}));
+    dressing.groups.push_back(group("globe", {{30, 0, 10}}, {0.1F, 0.1F, 0.1F, 2.0F}));
+    FurnitureNodes::build(tile, dressing, FurnitureQuality::DESKTOP);
+    FurnitureBake* bake = bake_node();
+    ASSERT_NE(bake, nullptr);
+    EXPECT_FLOAT_EQ(bake->reach(), 400.0F);  // the lamps', the farthest
+    const auto* far = baked(BakedFurniture::FAR_NODE);
+    const auto* lamps = baked(BakedFurniture::LAMPS_NODE);
+    const auto* shadows = baked(BakedFurniture::SHADOWS_NODE);
+    ASSERT_TRUE(far != nullptr && lamps != nullptr && shadows != nullptr);
+    auto standing = [&] { return far->mesh() != nullptr && lamps->mesh() != nullptr && shadows->mesh() != nullptr; };
+    auto none = [&] { return far->mesh() == nullptr && lamps->mesh() == nullptr && shadows->mesh() == nullptr; };
+
+    // Measured from the items' box, (10, 10) to (30, 10), on the ground.
+    const float m = FurnitureBake::REACH_MARGIN;
+    EXPECT_FLOAT_EQ(bake->distance_to({20.0F, 50.0F, 10.0F}), 0.0F);
+    EXPECT_FLOAT_EQ(bake->distance_to({-2.0F, 0.0F, 15.0F}), 13.0F);
+    finish_bakes({30.0F + 400.0F + m + 1.0F, 0.0F, 10.0F});
+    EXPECT_FALSE(bake->wanted());
+    EXPECT_TRUE(none());
+    finish_bakes({30.0F + 400.0F + m - 1.0F, 0.0F, 10.0F});
+    EXPECT_TRUE(bake->wanted());
+    EXPECT_TRUE(standing());
+    finish_bakes({30.0F + 400.0F + 2.0F * m - 1.0F, 0.0F, 10.0F});  // between the margins: kept
+    EXPECT_TRUE(standing());
+    finish_bakes({30.0F, 0.0F, 10.0F + 400.0F + 2.0F * m + 1.0F});
+    EXPECT_FALSE(bake->wanted());
+    EXPECT_TRUE(none());
+
+    // Near, then gone before the bake lands: the bake is dropped.
+    bake->update(tile.global_position());
+    bake->update(tile.global_position() + glm::vec3(0.0F, 0.0F, 2000.0F));
+    settle();
+    EXPECT_TRUE(none());
+    // Back again: baked anew.
+    finish_bakes();
+    EXPECT_TRUE(standing());
 }
 
 TEST_F(FurnitureNodesTest, LampHeadsAreRegisteredInTheWorldWithTheirKindOfLight) {
