@@ -205,11 +205,12 @@ float tree_hash(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))
     vec3 c = mix(pick_leaf_colors(s), pick_autumn_colors(s), clamp(season_turn, 0.0, 1.0));
     c = mix(c, pick_fresh_colors(s), clamp(pick_season_freshes(s), 0.0, 1.0) * 0.6);
     c = mix(c, pick_blossom_colors(s), clamp(pick_blossoms(s), 0.0, 1.0) * 0.5);
-    float leafy = COLOR.r > 0.5 ? 1.0 : 0.0;
+    vec4 texel = tree_card_texel(UV);
+    float leafy = COLOR.r > 0.5 && texel.r > 0.5 ? 1.0 : 0.0;
     float h = tree_hash(floor(WORLD_POSITION / 1.5));
     float bare = clamp(pick_season_bares(s), 0.0, 1.0);
-    vec3 col = mix(pick_bark_colors(s), c, leafy);
-    ALPHA = leafy > 0.5 && h >= 1.0 - bare * THINNING ? 0.0 : tree_lod_keep(WORLD_POSITION);
+    vec3 col = mix(pick_bark_colors(s), c * tree_leaf_shade(texel), leafy);
+    ALPHA = texel.a < 0.5 || (leafy > 0.5 && h >= 1.0 - bare * THINNING) ? 0.0 : tree_lod_keep(WORLD_POSITION);
     ALBEDO = pow(col, vec3(2.2));
     ROUGHNESS = pick_roughnesses(s);
 )";

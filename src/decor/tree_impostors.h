@@ -39,7 +39,8 @@ public:
     static void apply_season();
     // The name of one entry of an array parameter.
     [[nodiscard]] static std::string entry(std::string_view array, int slot);
-    // The card's code; it calls tree_lod_keep(), which TreeShaders declares before it.
+    // The card's code; it calls tree_lod_keep() and the atlas's tree_card_texel() and
+    // tree_leaf_shade(), which TreeShaders declares before it.
     [[nodiscard]] static engine::render::ShaderCode shader_code(bool covering);
     // Forgets the card and material (with TreeModels::clear_meshes).
     static void clear();

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
+#include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
 
 #include "engine/core/rng.h"
@@ -33,6 +35,34 @@ glm::mat4 transform_of(const glm::dmat3& basis, glm::dvec3 local) {
     return glm::mat4(m);
 }
 
+constexpr double HALF_DIAGONAL = 0.7072;  // of a square cell, per metre of side
+
+// A species' groups of one level (those of `out` from `first` on whose name begins with
+// `prefix`) become one when all their trees fit in one cell's box: a split would then only add
+// draw calls. The merged group keeps the first one's name and place.
+void merge_when_compact(engine::map::TileDressing& out, size_t first, const std::string& prefix, double cell) {
+    std::vector<size_t> found;
+    glm::dvec2 lo(0.0), hi(0.0);
+    bool any = false;
+    for (size_t i = first; i < out.groups.size(); ++i) {
+        if (!out.groups[i].name.starts_with(prefix)) continue;
+        for (const glm::mat4& t : out.groups[i].transforms) {
+            const glm::dvec2 p(t[3].x, t[3].z);
+            lo = any ? glm::min(lo, p) : p;
+            hi = any ? glm::max(hi, p) : p;
+            any = true;
+        }
+        found.push_back(i);
+    }
+    if (found.size() < 2 || 0.5 * glm::length(hi - lo) > cell * HALF_DIAGONAL) return;
+    std::vector<glm::mat4>& kept = out.groups[found.front()].transforms;
+    for (size_t k = 1; k < found.size(); ++k) {
+        const std::vector<glm::mat4>& more = out.groups[found[k]].transforms;
+        kept.insert(kept.end(), more.begin(), more.end());
+    }
+    for (size_t k = found.size() - 1; k >= 1; --k) out.groups.erase(out.groups.begin() + static_cast<std::ptrdiff_t>(found[k]));
+}
+
 }  // namespace
 
 TreeDistances TreeDistances::of_profile() {
@@ -42,6 +72,7 @@ TreeDistances TreeDistances::of_profile() {
 
 void TreeLayer::trees(engine::map::TileDressing& out, const engine::map::TileData& data, glm::dvec3 origin) const {
     if (data.trees.empty()) return;
+    const size_t first = out.groups.size();
     // Groups by name, in the order they first appear, so that the same tile gives the same list.
     std::map<std::string, size_t> index;
     const auto add = [&](const std::string& name, const glm::mat4& t) {
@@ -72,6 +103,12 @@ void TreeLayer::trees(engine::map::TileDressing& out, const engine::map::TileDat
         impostors.transforms.push_back(t);
         impostors.custom.emplace_back(static_cast<float>(TreeImpostors::slot(species)),
                                       TreeModels::seasonal(species) ? 1.0F : 0.0F, 0.0F, 0.0F);
+    }
+    for (const TreeSpecies& sp : TreeModels::SPECIES) {
+        const std::string name(sp.name);
+        merge_when_compact(out, first, name + engine::map::NEAR_SUFFIX + "_", distances_.near_cell);
+        merge_when_compact(out, first, name + SHADOW_TAG, distances_.near_cell);
+        merge_when_compact(out, first, name + FAR_TAG, distances_.far_cell);
     }
     if (!impostors.transforms.empty()) out.groups.push_back(std::move(impostors));
 }

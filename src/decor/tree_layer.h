@@ -2,7 +2,8 @@
 // TreeLayer: the trees of one tile as instanced groups under the tile's "Trees", on a tile
 // worker. Per species and near cell: its near trees ("<name>_lod0_<cx>_<cz>") and the
 // shadow-only far copies that shade them ("<name>_ombre_<cx>_<cz>"); per species and far cell its
-// far trees ("<name>_loin_<cx>_<cz>"); and one group of impostor cards for every tree of the tile
+// far trees ("<name>_loin_<cx>_<cz>"); a species' groups of a level are one (named after the
+// first tree's cell) when all its trees fit in one cell's box; and one group of impostor cards for every tree of the tile
 // whatever its species ("arbres_imposteur", custom x the species' slot, y the foot's leaf-litter
 // weight: 1 for a tree that sheds its leaves, 0 for an evergreen). Every tree is in each level's
 // group; the levels' distances cut the groups at draw time. Each foot stands on the terrain's

@@ -4,10 +4,13 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
 #include "engine/assets/model_reader.h"
+#include "engine/io/image.h"
+#include "engine/os/folders.h"
 #include "engine/os/user_args.h"
 #include "engine/render/render_server.h"
 #include "engine/scene3d/world3d.h"
@@ -49,6 +52,9 @@ struct State {
     std::mutex lock;
     bool loaded = false;
     std::vector<LoadedMesh> meshes;
+    // The leaf atlas, read with the meshes; invalid without the file.
+    engine::render::TextureId atlas;
+    engine::render::RenderServer* atlas_server = nullptr;
 };
 
 State& state() {
@@ -86,7 +92,7 @@ void set_leaf_colours(engine::Material& m, const TreeSpecies& sp) {
     set(m, "bark_color", unit(sp.bark_a));
 }
 
-std::shared_ptr<engine::Material> make_material(Level level, const TreeSpecies& sp) {
+std::shared_ptr<engine::Material> make_material(Level level, const TreeSpecies& sp, engine::render::TextureId atlas) {
     const double near = TreeModels::lod_near();
     const double mid = TreeModels::lod_mid();
     const bool thin = engine::os::UserArgs::current().has_flag("--feuilles-eclaircies");
@@ -107,6 +113,10 @@ std::shared_ptr<engine::Material> make_material(Level level, const TreeSpecies& 
         set(*m, "roughness", sp.key == tree_species::MAGNOLIA ? 0.6F : 0.8F);
         set(*m, "clump_fall", level == Level::leaf ? 1 : 0);
         if (thin) set(*m, "thin_share", 0.5F);
+        if (atlas.is_valid()) {
+            set(*m, "leaf_texture", atlas);
+            set(*m, "leaf_atlas_on", 1);
+        }
         if (level == Level::impostor) {
             set(*m, "wind_amount", 0.0F);
             set_levels(*m, mid, TreeModels::IMPOSTOR_END, false);
@@ -137,8 +147,29 @@ bool is_leaf_surface(const engine::render::SurfaceArrays& arrays) {
     return !arrays.colors.empty() && arrays.colors.front().r > 0.5F;
 }
 
+// The leaf atlas as a texture; invalid without a renderer or a readable file (the leaves then
+// keep their plain colours). Called under the lock.
+engine::render::TextureId read_atlas() {
+    engine::render::RenderServer* r = server();
+    if (r == nullptr) return {};
+    const std::optional<std::filesystem::path> path = engine::os::Folders::data_path(TreeModels::ATLAS_PATH);
+    std::error_code ec;
+    if (!path || !std::filesystem::exists(*path, ec)) return {};
+    std::optional<engine::io::Image> image = engine::io::read_png(*path, "TreeModels", 4);
+    if (!image || !image->is_valid()) return {};
+    engine::render::TextureData data;
+    data.width = image->width;
+    data.height = image->height;
+    data.pixels = std::move(image->bytes);
+    data.srgb = false;    // shades the shaders tint, not colours
+    data.repeat = false;  // cells of an atlas
+    return r->texture_create(data);
+}
+
 // Reads the model file into the mesh table. Called once, under the lock.
 void load_meshes(State& s) {
+    s.atlas = read_atlas();
+    s.atlas_server = server();
     const engine::assets::ModelReadResult read = engine::assets::ModelReader::read(TreeModels::MODELS_PATH);
     if (!read) return;
     const engine::assets::ModelData& model = *read.model;
@@ -168,10 +199,10 @@ void load_meshes(State& s) {
             Level lv = Level::bark;
             if (level == 0) {
                 lv = is_leaf_surface(arrays) ? Level::leaf : Level::bark;
-                material = make_material(lv, sp);
+                material = make_material(lv, sp, s.atlas);
             } else if ((level == 1 || level == 2) && i == 0) {
                 lv = level == 1 ? Level::far : Level::impostor;
-                material = make_material(lv, sp);
+                material = make_material(lv, sp, s.atlas);
             }
             auto kept = std::make_shared<const engine::render::SurfaceArrays>(std::move(arrays));
             loaded.mesh->add_kept_surface(kept, material ? material->id() : engine::render::MaterialId{},
@@ -461,6 +492,9 @@ void TreeModels::clear_meshes() {
     const std::scoped_lock guard(s.lock);
     s.meshes.clear();
     s.loaded = false;
+    if (s.atlas.is_valid() && s.atlas_server != nullptr && s.atlas_server == server()) s.atlas_server->free(s.atlas);
+    s.atlas = {};
+    s.atlas_server = nullptr;
 }
 
 }  // namespace game

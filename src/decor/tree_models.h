@@ -62,6 +62,7 @@ public:
     static constexpr double LOD_BAND = 8.0;     // m, the cross-fade between two levels
     static constexpr std::string_view MODELS_PATH = "assets/models/furniture/trees.glb";
     static constexpr std::string_view ATLAS_PATH = "assets/models/furniture/leaf_atlas.png";
+    static constexpr int ATLAS_GRID = 4;  // cells a side of the leaf atlas, as the generator lays them
     static constexpr int LIQUIDAMBAR = 9;
     static constexpr int GINKGO = 10;
     static constexpr int MODEL_MASK = 0xFF;  // the model bits of a tile's tree variant

@@ -7,6 +7,7 @@
 #include "engine/render/render_server.h"
 #include "engine/scene3d/world3d.h"
 #include "src/decor/tree_impostors.h"
+#include "src/decor/tree_models.h"
 
 namespace game {
 namespace {
@@ -45,7 +46,26 @@ uniform vec3 leaf_color; uniform vec3 autumn_color; uniform vec3 fresh_color; un
 uniform vec3 bark_color; uniform float season_turn; uniform float season_bare; uniform float season_fresh;
 uniform float blossom; uniform float roughness; uniform float thin_share; uniform float wind_amount;
 uniform int clump_fall;
+uniform sampler2D leaf_texture; uniform int leaf_atlas_on;
 )";
+
+// The leaf atlas: a near leaf's first coordinates are its kind's cell corner, the second ones its
+// place in that cell, repeating; an impostor card's its crown's place in its species' cell. Red
+// above 0.5 is leaf, below bark; alpha the outline; the shades average about 0.8.
+constexpr const char* ATLAS = R"(
+vec4 tree_leaf_texel(vec2 corner, vec2 place, vec2 place_dx, vec2 place_dy) {
+    if (leaf_atlas_on == 0) return vec4(1.0);
+    vec2 at = corner + ATLAS_INSET + fract(place) * (ATLAS_CELL - 2.0 * ATLAS_INSET);
+    return textureGrad(leaf_texture, at, place_dx * ATLAS_CELL, place_dy * ATLAS_CELL);
+}
+vec4 tree_card_texel(vec2 uv) { return leaf_atlas_on == 0 ? vec4(1.0) : texture(leaf_texture, uv); }
+float tree_leaf_shade(vec4 texel) { return leaf_atlas_on == 0 ? 1.0 : texel.r / 0.8; }
+)";
+
+std::string atlas_constants() {
+    const float cell = 1.0F / static_cast<float>(TreeModels::ATLAS_GRID);
+    return "const float ATLAS_CELL = " + std::to_string(cell) + ";\nconst float ATLAS_INSET = 0.004;\n";
+}
 
 // Leaves: a leaf (or, with clump fall, a whole clump) goes once its hash is past the share kept.
 constexpr const char* LEAF_VERTEX = R"(
@@ -56,15 +76,16 @@ constexpr const char* LEAF_FRAGMENT = R"(
     float cell = clump_fall != 0 ? 1.2 : 0.35;
     float h = tree_hash(floor(WORLD_POSITION / cell));
     float keep = (1.0 - clamp(season_bare, 0.0, 1.0)) * (1.0 - clamp(thin_share, 0.0, 1.0));
-    ALPHA = h < keep ? tree_lod_keep(WORLD_POSITION) : 0.0;
+    vec4 texel = tree_leaf_texel(UV, UV2, dFdx(UV2), dFdy(UV2));
+    ALPHA = h < keep && texel.a > 0.5 ? tree_lod_keep(WORLD_POSITION) : 0.0;
     vec3 c = crown_color(leaf_color, autumn_color, fresh_color, blossom_color, season_turn, season_fresh, blossom);
-    ALBEDO = tree_linear(c * (0.82 + 0.36 * tree_hash(floor(WORLD_POSITION * 3.0))));
+    ALBEDO = tree_linear(c * (0.82 + 0.36 * tree_hash(floor(WORLD_POSITION * 3.0))) * tree_leaf_shade(texel));
     ROUGHNESS = roughness;
 )";
 
 engine::render::ShaderCode leaves(bool covering) {
     engine::render::ShaderCode c;
-    c.declarations = std::string(LEAF_UNIFORMS) + HASH + LOD + CROWN;
+    c.declarations = std::string(LEAF_UNIFORMS) + atlas_constants() + ATLAS + HASH + LOD + CROWN;
     c.vertex = LEAF_VERTEX;
     c.fragment = LEAF_FRAGMENT;
     c.transparency = engine::render::Transparency::alpha_scissor;
@@ -129,7 +150,8 @@ engine::render::ShaderCode TreeShaders::code(std::string_view path) {
     if (path == LEAVES_COVERING) return leaves(true);
     if (path == IMPOSTOR || path == IMPOSTOR_COVERING) {
         engine::render::ShaderCode c = TreeImpostors::shader_code(path == IMPOSTOR_COVERING);
-        c.declarations = std::string(LOD) + c.declarations;
+        c.declarations = "uniform sampler2D leaf_texture; uniform int leaf_atlas_on;\n" + atlas_constants() + ATLAS + LOD +
+                         c.declarations;
         return c;
     }
     return leaves(false);

@@ -221,13 +221,25 @@ void SceneBuild::set_part_numbers(unsigned mesh, std::span<const float> numbers)
     set_uvs(mesh, uvs);
 }
 
-void SceneBuild::set_uvs(unsigned mesh, std::span<const glm::vec2> uvs) {
-    aiMesh& m = *meshes_.at(mesh);
+namespace {
+
+void set_coordinates(aiMesh& m, unsigned set, std::span<const glm::vec2> uvs) {
     if (uvs.size() != m.mNumVertices) return;
-    delete[] m.mTextureCoords[0];
-    m.mNumUVComponents[0] = 2;
-    m.mTextureCoords[0] = new aiVector3D[m.mNumVertices];
-    for (unsigned v = 0; v < m.mNumVertices; ++v) m.mTextureCoords[0][v] = {uvs[v].x, uvs[v].y, 0.0f};
+    delete[] m.mTextureCoords[set];
+    m.mNumUVComponents[set] = 2;
+    m.mTextureCoords[set] = new aiVector3D[m.mNumVertices];
+    for (unsigned v = 0; v < m.mNumVertices; ++v) m.mTextureCoords[set][v] = {uvs[v].x, uvs[v].y, 0.0f};
+}
+
+}  // namespace
+
+void SceneBuild::set_uvs(unsigned mesh, std::span<const glm::vec2> uvs) { set_coordinates(*meshes_.at(mesh), 0, uvs); }
+
+void SceneBuild::set_uv2s(unsigned mesh, std::span<const glm::vec2> uvs) {
+    aiMesh& m = *meshes_.at(mesh);
+    // The second set only follows a first one.
+    if (m.mTextureCoords[0] == nullptr) return;
+    set_coordinates(m, 1, uvs);
 }
 
 void SceneBuild::set_image_uvs(unsigned mesh, std::span<const glm::vec2> uvs) {

@@ -88,6 +88,8 @@ public:
     // The same from coordinates as the game samples a texture with them (v down the image from
     // its top row): the file's v runs up the image.
     void set_image_uvs(unsigned mesh, std::span<const glm::vec2> uvs);
+    // The second texture coordinates, stored as given; nothing when the counts differ.
+    void set_uv2s(unsigned mesh, std::span<const glm::vec2> uvs);
     [[nodiscard]] std::unique_ptr<aiScene> finish();
 
 private:

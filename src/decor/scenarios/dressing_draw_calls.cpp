@@ -1,5 +1,6 @@
 #include "src/decor/scenarios/dressing_draw_calls.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,12 @@ int bakes_pending(engine::map::MapStreamer& map, glm::vec3 eye) {
     return pending;
 }
 
+// Whether a tile holds any tree node.
+bool has_trees(engine::map::TileNode& tile) {
+    const engine::Node* n = tile.find_child(engine::map::TREES_NODE);
+    return n != nullptr && n->child_count() > 0;
+}
+
 }  // namespace
 
 engine::Task<void> DressingDrawCalls::run(ScenarioLauncher& r) {
@@ -108,11 +115,32 @@ engine::Task<void> DressingDrawCalls::run(ScenarioLauncher& r) {
         show_all(*map, engine::map::TREES_NODE, false);
         const Calls no_trees = calls_of(co_await r._frame_counts());
         show_all(*map, engine::map::TREES_NODE, true);
+        // Each tile's own trees: that tile's "Trees" hidden alone, for the tiles whose far
+        // trees may show (farther ones draw their impostors alone, one call).
+        int tile_most = 0, tiles_drawing = 0, tile_calls = 0;
+        const glm::dvec2 eye(camera->global_transform().origin.x, camera->global_transform().origin.z);
+        for (engine::map::TileNode* tile : map->tiles()) {
+            if (!has_trees(*tile)) continue;
+            const glm::vec3 corner = tile->global_transform().origin;
+            const double half = 0.5 * engine::map::MapStreamer::tile_size();
+            if (glm::length(glm::dvec2(corner.x + half, corner.z + half) - eye) > TILE_REACH) continue;
+            auto* n = dynamic_cast<engine::Node3D*>(tile->find_child(engine::map::TREES_NODE));
+            if (n == nullptr) continue;
+            n->set_visible(false);
+            const Calls without = calls_of(co_await r._frame_counts());
+            n->set_visible(true);
+            const int c = all.view + all.shadows - without.view - without.shadows;
+            if (c <= 0) continue;
+            ++tiles_drawing;
+            tile_calls += c;
+            tile_most = std::max(tile_most, c);
+        }
         tree.set_pause(was_paused);
         const int fv = all.view - no_furniture.view, fs = all.shadows - no_furniture.shadows;
         const int tv = all.view - no_trees.view, ts = all.shadows - no_trees.shadows;
-        engine::log::report(engine::format("APPELS_MOBILIER %.*s : mobilier %d (vue %d, ombres %d), arbres %d (vue %d, ombres %d), total %d, qualité %s",
+        engine::log::report(engine::format("APPELS_MOBILIER %.*s : mobilier %d (vue %d, ombres %d), arbres %d (vue %d, ombres %d), arbres par tuile %d au plus (%d tuiles, %.1f en moyenne), total %d, qualité %s",
                                            static_cast<int>(id.size()), id.data(), fv + fs, fv, fs, tv + ts, tv, ts,
+                                           tile_most, tiles_drawing, tiles_drawing > 0 ? static_cast<double>(tile_calls) / tiles_drawing : 0.0,
                                            all.view + all.shadows, quality.empty() ? "?" : quality.c_str()));
         r._check(all.view > 0, engine::format("%.*s dessinée", static_cast<int>(id.size()), id.data()));
         r._check(fv + fs <= FURNITURE_MAX, engine::format("%.*s : %d appels de dessin pour le mobilier (%d au plus)",

@@ -79,6 +79,30 @@ TEST(TreeLayer, GroupsBySpeciesAndLevelWithOneImpostorGroup) {
     EXPECT_NE(imp->transforms[0][0], imp->transforms[2][0] * 4.0F);
 }
 
+TEST(TreeLayer, ASpeciesThatFitsOneCellIsNotSplitAtCellBorders) {
+    engine::map::TileData data;
+    // Three limes astride 64 m and 128 m borders, within a 10 × 69 m box; two planes 150 m apart.
+    data.trees = {tree(60, 60, sp::LIME), tree(70, 66, sp::LIME), tree(66, 129, sp::LIME), tree(10, 10, sp::PLANE),
+                  tree(160, 10, sp::PLANE)};
+    TileDressing out;
+    TreeLayer().trees(out, data, {1000.0, 0.0, -2000.0});
+    for (const char* name : {"tilleul_lod0_0_0", "tilleul_ombre_0_0", "tilleul_loin_0_0"}) {
+        const DressingGroup* g = group(out, name);
+        ASSERT_NE(g, nullptr) << name;
+        EXPECT_EQ(g->transforms.size(), 3U) << name;  // one group for the three
+    }
+    EXPECT_EQ(group(out, "tilleul_lod0_1_1"), nullptr);
+    EXPECT_EQ(group(out, "tilleul_loin_0_1"), nullptr);
+    // The planes' box is wider than a near cell's, split as before, but fits a far cell's.
+    ASSERT_NE(group(out, "platane_lod0_0_0"), nullptr);
+    ASSERT_NE(group(out, "platane_lod0_2_0"), nullptr);
+    ASSERT_NE(group(out, "platane_ombre_2_0"), nullptr);
+    ASSERT_NE(group(out, "platane_loin_0_0"), nullptr);
+    EXPECT_EQ(group(out, "platane_loin_0_0")->transforms.size(), 2U);
+    EXPECT_EQ(group(out, "platane_loin_1_0"), nullptr);
+    EXPECT_EQ(out.groups.size(), 3U + 5U + 1U);
+}
+
 TEST(TreeLayer, DistancesOfTheProfile) {
     FurnitureQuality::set_override("mobile");
     const TreeDistances d = TreeLayer().distances();

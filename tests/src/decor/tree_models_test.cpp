@@ -274,7 +274,20 @@ TEST_F(TreeImpostorsTest, SharedCardAndSlotArrays) {
     ASSERT_NE(arrays, nullptr);
     EXPECT_GT(TreeImpostors::half_width(sp::BROADLEAF), 0.5);
     EXPECT_EQ(TreeImpostors::uv_offset(sp::BROADLEAF), glm::dvec2(0.0));
+    // The cards lie in their species' atlas cells: the lime's one cell right of the plane's, in
+    // the row above the broadleaf's.
+    const double cell = 1.0 / TreeModels::ATLAS_GRID;
+    const glm::dvec2 step = TreeImpostors::uv_offset(sp::LIME) - TreeImpostors::uv_offset(sp::PLANE);
+    EXPECT_NEAR(step.x, cell, 1e-4);
+    EXPECT_NEAR(step.y, 0.0, 1e-4);
+    EXPECT_NEAR(TreeImpostors::uv_offset(sp::PLANE).y, -cell, 1e-4);
     const auto m = material->id();
+    EXPECT_FLOAT_EQ(value<glm::vec2>(m, "uv_offsets_1").x, static_cast<float>(TreeImpostors::uv_offset(sp::LIME).x));
+    // The shared card and the near leaves sample the leaf atlas.
+    EXPECT_EQ(value<int>(m, "leaf_atlas_on"), 1);
+    EXPECT_TRUE(value<engine::render::TextureId>(m, "leaf_texture", {}).is_valid());
+    const std::string plane_near = std::string(TreeModels::species(sp::PLANE).name) + "_lod0";
+    EXPECT_EQ(param<int>(plane_near, leaf_surface(plane_near), "leaf_atlas_on"), 1);
     EXPECT_EQ(value<glm::vec3>(m, "leaf_colors_12"), glm::vec3(glm::dvec3(96, 124, 50) / 255.0));
     EXPECT_EQ(value<glm::vec3>(m, "leaf_colors_9"), value<glm::vec3>(m, "leaf_colors_15"));
     EXPECT_EQ(value<glm::vec3>(m, "autumn_colors_0"), glm::vec3(glm::dvec3(158, 146, 78) / 255.0));

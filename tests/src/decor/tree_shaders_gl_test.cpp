@@ -1,14 +1,17 @@
 // The trees on screen: the plane tree's near model and the shared impostor card drawn in July
 // and in November, from the generated model file. Summer crowns are green; the autumn ones
-// have lost most of their leaves and turned; a level shows only within its distances.
+// have lost most of their leaves and turned; a level shows only within its distances; the leaf
+// atlas cuts the cards and clumps to their leaves.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "engine/io/image.h"
 #include "engine/os/folders.h"
 #include "engine/os/user_args.h"
 #include "engine/scene3d/mesh.h"
@@ -119,12 +122,49 @@ TEST_F(TreeShadersGl, TheSharedImpostorCardTakesItsSlotsSeason) {
     const std::shared_ptr<Mesh> card = game::TreeImpostors::mesh();
     ASSERT_NE(card, nullptr);
     const Share plane = draw(card, glm::vec4(0.0f, 1.0f, 0.0f, 0.0f));
-    EXPECT_GT(plane.green, 0.03);
+    EXPECT_GT(plane.green, 0.015);  // the crown's outline in the leaf atlas, not the whole card
     season_of(25.0);  // January: the plane tree is bare, the conifer in leaf
     const Share bare = draw(card, glm::vec4(0.0f, 1.0f, 0.0f, 0.0f));
     const Share conifer = draw(card, glm::vec4(6.0f, 0.0f, 0.0f, 0.0f));
     EXPECT_LT(bare.green, plane.green * 0.3);
     EXPECT_GT(conifer.green, plane.green * 0.5) << "drawn " << conifer.drawn << " plane " << plane.drawn;
+}
+
+// The leaf atlas cuts the card to its crown's outline, and the near clumps take their leaves from
+// their kind's cell: the card drawn without the atlas file covers more of the picture, and with
+// the leaf cells cleared the plane tree's clumps are gone.
+TEST_F(TreeShadersGl, TheLeafAtlasCutsCardsToTheirCrownAndClumpsToTheirLeaves) {
+    const auto card_share = [this] {
+        reset();
+        game::TreeModels::set_lod_distances(5.0, 10.0);
+        season_of(182.0);
+        return game::TreeImpostors::mesh() ? draw(game::TreeImpostors::mesh(), glm::vec4(0.0f, 1.0f, 0.0f, 0.0f)) : Share{};
+    };
+    const auto near_share = [this] {
+        reset();
+        season_of(182.0);
+        const std::shared_ptr<Mesh> near = game::TreeModels::near_mesh(game::tree_species::PLANE);
+        return near ? draw(near, glm::vec4(0.0f)) : Share{};
+    };
+    const std::filesystem::path atlas = data_ / citygen::LEAF_ATLAS;
+    const Share card = card_share();
+    const Share near = near_share();
+    // The leaf kinds' row of cells (the last) made clear.
+    std::optional<engine::io::Image> image = engine::io::read_png(atlas, "test", 4);
+    ASSERT_TRUE(image && image->is_valid());
+    const int rows = image->height / citygen::ATLAS_GRID;
+    for (int y = image->height - rows; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) image->bytes[(static_cast<size_t>(y) * image->width + x) * 4 + 3] = 0;
+    ASSERT_TRUE(engine::io::write_png(atlas, *image, "test"));
+    const Share bare_near = near_share();
+    std::filesystem::remove(atlas);
+    const Share plain_card = card_share();
+    const Share plain_near = near_share();
+    EXPECT_GT(card.green, 0.0);
+    EXPECT_LT(card.drawn, 0.85 * plain_card.drawn) << card.drawn << " " << plain_card.drawn;
+    EXPECT_GT(near.green, 0.5 * plain_near.green);
+    EXPECT_LT(bare_near.green, 0.1 * near.green) << bare_near.green << " " << near.green;
+    EXPECT_GT(bare_near.drawn, 0.0);  // the trunk and limbs stay
 }
 
 }  // namespace
