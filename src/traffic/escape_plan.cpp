@@ -136,6 +136,63 @@ bool push_out(glm::vec3& p, glm::vec2 dir, const std::vector<ClearBox>& boxes) {
     return moved;
 }
 
+bool in_box(glm::vec3 p, const ClearBox& b) {
+    const glm::vec2 rel = glm::vec2(p.x, p.z) - b.centre;
+    return std::abs(glm::dot(rel, b.across)) < b.half_width && std::abs(glm::dot(rel, b.along)) < b.half_length;
+}
+
+// Whether the leg from a to b keeps out of every box and of the guard's ground, looked at every
+// PARKED_STEP.
+bool leg_clear(glm::vec3 a, glm::vec3 b, const std::vector<ClearBox>& boxes, const EscapeGuard& guard) {
+    const int steps = std::max(1, static_cast<int>(std::ceil(ground_distance(a, b) / TrafficEscape::PARKED_STEP)));
+    for (int k = 0; k <= steps; ++k) {
+        const glm::vec3 p = a + (b - a) * (static_cast<float>(k) / static_cast<float>(steps));
+        if ((k > 0 && !guard.allows(p)) || std::any_of(boxes.begin(), boxes.end(), [&](const ClearBox& box) { return in_box(p, box); })) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The way from behind the car onto the sidewalk where a parked row stands between them (a car
+// stopped beside the row, a parked car right behind it): when the legs round the car's back to
+// the join point `pts[from]` pass through a parked car, the runner keeps to the last corner it
+// reaches clear, runs straight back from there to the first gap in the row, and crosses it onto
+// the sidewalk, where the run goes on as it was laid. Unchanged when the way is clear or when no
+// gap opens within GAP_SEARCH of the join.
+void through_gap(std::vector<glm::vec3>& pts, size_t& from, const GroundFrame& f, const std::vector<ClearBox>& boxes,
+                 const EscapeGuard& guard) {
+    if (from < 2 || from >= pts.size() || boxes.empty()) return;
+    // The last point round the car reached along clear legs (the exit-side rear corner at least).
+    size_t last = 0;
+    while (last + 1 < from && leg_clear(pts[last], pts[last + 1], boxes, guard)) ++last;
+    if (last + 1 == from && leg_clear(pts[last], pts[from], boxes, guard)) return;
+    if (last == 0) return;  // not even round the car's side: nothing better to offer
+    const glm::vec3 corner = pts[last];
+    const float corner_z = f.local(corner).z;
+    float walked = 0.0f;
+    for (size_t i = from; i + 1 < pts.size() && walked < TrafficEscape::GAP_SEARCH; ++i) {
+        const glm::vec3 a = pts[i], b = pts[i + 1];
+        const float len = ground_distance(a, b);
+        for (float d = 0.0f; d < len && walked + d < TrafficEscape::GAP_SEARCH; d += TrafficEscape::PARKED_STEP) {
+            const glm::vec3 onto = a + (b - a) * (d / len);
+            const glm::vec3 local = f.local(onto);
+            if (local.z > corner_z) continue;
+            glm::vec3 back = f.world(f.local(corner).x, local.z);
+            back.y = corner.y;
+            if (!leg_clear(corner, back, boxes, guard) || !leg_clear(back, onto, boxes, guard)) continue;
+            std::vector<glm::vec3> out(pts.begin(), pts.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+            if (ground_distance(back, corner) > 1e-3f) out.push_back(back);
+            out.push_back(onto);
+            from = out.size() - 1;
+            out.insert(out.end(), pts.begin() + static_cast<std::ptrdiff_t>(i) + 1, pts.end());
+            pts = std::move(out);
+            return;
+        }
+        walked += len;
+    }
+}
+
 // The run laid beside the parked cars it would pass through: each leg from the point `from` on
 // is looked at every PARKED_STEP, and where a point falls in a car's grown box the run goes by
 // the moved points, from the last point clear before the car to the first one clear after it.
@@ -314,6 +371,7 @@ EscapePlan TrafficEscape::escape_plan(const engine::Transform3D& xf, glm::vec3 s
         const glm::vec2 along = o.along / len;
         boxes.push_back({o.centre, along, glm::vec2(along.y, -along.x), o.half_width + PARKED_CLEAR, o.half_length + PARKED_CLEAR});
     }
+    through_gap(plan.pts, plan.sidewalk_from, f, boxes, plan.guard);
     plan.pts = beside_parked(plan.pts, plan.sidewalk_from, boxes, plan.guard);
     return plan;
 }

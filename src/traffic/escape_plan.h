@@ -7,8 +7,9 @@
 // exit point: where a sidewalk turns back past it, the run leaves it there and goes straight
 // back. Where the run along the sidewalks passes through a parked car (a sidewalk line runs
 // inside a car parked astride the kerb), it goes along beside the car instead, PARKED_CLEAR off
-// its side. The plan's guard keeps the runner off the car and behind that line whatever the crowd
-// does.
+// its side. Where a parked row stands between the back of the car and the sidewalk, it runs
+// straight back to the first gap in the row and crosses there. The plan's guard keeps the runner
+// off the car and behind that line whatever the crowd does.
 
 #include <functional>
 #include <optional>
@@ -55,6 +56,7 @@ public:
     static constexpr float PARKED_CLEAR = 0.55f;
     static constexpr float PARKED_STEP = 0.25f;      // m between the points laid beside a parked car
     static constexpr float PARKED_REACH = 3.0f;      // m from a parked car's centre to its far corners, at most
+    static constexpr float GAP_SEARCH = 15.0f;       // m along the sidewalk a gap in a parked row is looked for
 
     // Whether a standing point is taken.
     using Blocked = std::function<bool(glm::vec3)>;

@@ -118,12 +118,12 @@ engine::Task<void> DressingDrawCalls::run(ScenarioLauncher& r) {
         // Each tile's own trees: that tile's "Trees" hidden alone, for the tiles whose far
         // trees may show (farther ones draw their impostors alone, one call).
         int tile_most = 0, tiles_drawing = 0, tile_calls = 0;
-        const glm::dvec2 eye(camera->global_transform().origin.x, camera->global_transform().origin.z);
+        const glm::dvec2 eye_ground(camera->global_transform().origin.x, camera->global_transform().origin.z);
         for (engine::map::TileNode* tile : map->tiles()) {
             if (!has_trees(*tile)) continue;
             const glm::vec3 corner = tile->global_transform().origin;
             const double half = 0.5 * engine::map::MapStreamer::tile_size();
-            if (glm::length(glm::dvec2(corner.x + half, corner.z + half) - eye) > TILE_REACH) continue;
+            if (glm::length(glm::dvec2(corner.x + half, corner.z + half) - eye_ground) > TILE_REACH) continue;
             auto* n = dynamic_cast<engine::Node3D*>(tile->find_child(engine::map::TREES_NODE));
             if (n == nullptr) continue;
             n->set_visible(false);

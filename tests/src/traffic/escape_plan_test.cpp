@@ -44,6 +44,32 @@ TrafficEscape::LinesNear lines(const Polylines& all) {
 
 float ground(glm::vec3 a, glm::vec3 b) { return std::hypot(b.x - a.x, b.z - a.z); }
 
+// The least ground distance from the legs of a run to parked boxes lying along the car (centres
+// in the car's frame, half width and half length).
+float nearest_off_boxes(const std::vector<glm::vec3>& pts, const std::vector<glm::vec2>& centres, float hw, float hl) {
+    float least = 1e9f;
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        for (int k = 0; k <= 40; ++k) {
+            const glm::vec3 l = local_of(pts[i] + (pts[i + 1] - pts[i]) * (static_cast<float>(k) / 40.0f));
+            for (const glm::vec2 c : centres) {
+                least = std::min(least, std::hypot(std::max(std::abs(l.x - c.x) - hw, 0.0f), std::max(std::abs(l.z - c.y) - hl, 0.0f)));
+            }
+        }
+    }
+    return least;
+}
+
+// Parked boxes along the car, from centres in its frame.
+std::vector<EscapeObstacle> parked_along(const std::vector<glm::vec2>& centres, float hw, float hl) {
+    std::vector<EscapeObstacle> parked;
+    const glm::vec3 along = car_xf().basis * glm::vec3(0.0f, 0.0f, 1.0f);
+    for (const glm::vec2 c : centres) {
+        const glm::vec3 w = world_of(c.x, c.y);
+        parked.push_back({{w.x, w.z}, {along.x, along.z}, hw, hl});
+    }
+    return parked;
+}
+
 TEST(EscapePlan, WithoutSidewalkRunsStraightBackAndStands) {
     const EscapePlan plan = TrafficEscape::escape_plan(car_xf(), SIZE, WINDOW_Z, {}, {});
     EXPECT_EQ(plan.side, 1);
@@ -185,30 +211,11 @@ TEST(EscapePlan, CarsParkedOnTheSidewalkLineAreRunRoundOnTheirSidewalkSide) {
     // Box x from 1.4 to 3.2 in the car's frame: the line at x 3.0 runs 0.2 m inside its outer side.
     const float hw = 0.9f, hl = 2.1f;
     const std::vector<glm::vec2> centres = {{2.3f, -8.0f}, {2.3f, -13.4f}, {2.3f, -20.0f}};
-    std::vector<EscapeObstacle> parked;
-    for (const glm::vec2 c : centres) {
-        const glm::vec3 w = world_of(c.x, c.y);
-        const glm::vec3 along = car_xf().basis * glm::vec3(0.0f, 0.0f, 1.0f);
-        parked.push_back({{w.x, w.z}, {along.x, along.z}, hw, hl});
-    }
+    std::vector<EscapeObstacle> parked = parked_along(centres, hw, hl);
     parked.push_back({{10.0f, 20.0f}, {1.0f, 0.0f}, hw, hl});  // the taken car, still listed
     const auto near = [&parked](glm::vec3, float) { return parked; };
 
-    // The box's nearest ground distance, in the car's frame (the parked cars run along it).
-    const auto off_box = [&](glm::vec3 p, glm::vec2 c) {
-        const glm::vec3 l = local_of(p);
-        return std::hypot(std::max(std::abs(l.x - c.x) - hw, 0.0f), std::max(std::abs(l.z - c.y) - hl, 0.0f));
-    };
-    const auto nearest_off = [&](const std::vector<glm::vec3>& pts) {
-        float least = 1e9f;
-        for (size_t i = 0; i + 1 < pts.size(); ++i) {
-            for (int k = 0; k <= 40; ++k) {
-                const glm::vec3 p = pts[i] + (pts[i + 1] - pts[i]) * (static_cast<float>(k) / 40.0f);
-                for (const glm::vec2 c : centres) least = std::min(least, off_box(p, c));
-            }
-        }
-        return least;
-    };
+    const auto nearest_off = [&](const std::vector<glm::vec3>& pts) { return nearest_off_boxes(pts, centres, hw, hl); };
 
     const EscapePlan through = TrafficEscape::escape_plan(car_xf(), SIZE, WINDOW_Z, {}, lines(walk));
     ASSERT_LE(nearest_off(through.pts), 0.0f);  // the line alone goes through the cars
@@ -231,6 +238,51 @@ TEST(EscapePlan, CarsParkedOnTheSidewalkLineAreRunRoundOnTheirSidewalkSide) {
     EXPECT_LT(ground(plan.pts.back(), through.pts.back()), 1e-3f);
     ASSERT_TRUE(plan.then.has_value());
     EXPECT_EQ(plan.then->pts, walk[0]);
+}
+
+// A car stopped in a narrow street 0.25 m from the parked row on its passenger side, a parked
+// car beside it and one right behind it, the sidewalk beyond the row: out of the driver's door
+// and round the back, the way to the sidewalk runs through the car parked behind. The runner
+// goes straight back from the rear corner to the first gap in the row, crosses it, and runs on
+// along the sidewalk as before.
+TEST(EscapePlan, AParkedRowBehindTheCarIsCrossedAtItsFirstGap) {
+    const float hw = 0.9f, hl = 2.1f;
+    const float row_x = -(SIZE.x * 0.5f + 0.25f + hw);  // -2.05: the row's inner side 0.25 m off the car
+    const Polylines walk = {{world_of(-4.0f, 10.0f), world_of(-4.0f, -40.0f)}};
+    struct Case {
+        const char* name;
+        std::vector<glm::vec2> centres;
+        float gap_z;  // where the row ends before its first gap (car frame z)
+    };
+    const Case cases[] = {
+        {"gap after the car behind", {{row_x, 0.0f}, {row_x, -5.2f}, {row_x, -16.0f}, {row_x, -21.4f}}, -7.3f},
+        // 0.8 m between the second and third cars, too narrow to pass.
+        {"gap after two cars", {{row_x, 0.0f}, {row_x, -5.2f}, {row_x, -10.2f}, {row_x, -22.0f}}, -12.3f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<EscapeObstacle> parked = parked_along(c.centres, hw, hl);
+        const auto near = [&parked](glm::vec3, float) { return parked; };
+        const EscapePlan through = TrafficEscape::escape_plan(car_xf(), SIZE, WINDOW_Z, {}, lines(walk));
+        ASSERT_LE(nearest_off_boxes(through.pts, c.centres, hw, hl), 0.0f);  // round the back and through the car behind
+
+        const EscapePlan plan = TrafficEscape::escape_plan(car_xf(), SIZE, WINDOW_Z, {}, lines(walk), near);
+        EXPECT_EQ(plan.pts.front(), through.pts.front());
+        EXPECT_GE(nearest_off_boxes(plan.pts, c.centres, hw, hl), TrafficEscape::PARKED_CLEAR * 0.9f);
+        for (const glm::vec3& p : plan.pts) {
+            EXPECT_LE(local_of(p).z, -0.65f + 1e-4f);
+            EXPECT_TRUE(plan.guard.allows(p)) << local_of(p).x << ", " << local_of(p).z;
+        }
+        // It reaches the sidewalk past the row's end, across the gap, and walks on along it.
+        ASSERT_GT(plan.sidewalk_from, 0u);
+        ASSERT_LT(plan.sidewalk_from, plan.pts.size());
+        const glm::vec3 onto = local_of(plan.pts[plan.sidewalk_from]);
+        EXPECT_NEAR(onto.x, -4.0f, 1e-3f);
+        EXPECT_LT(onto.z, c.gap_z - TrafficEscape::PARKED_CLEAR);
+        EXPECT_LT(ground(plan.pts.back(), through.pts.back()), 1e-3f);
+        ASSERT_TRUE(plan.then.has_value());
+        EXPECT_EQ(plan.then->pts, walk[0]);
+    }
 }
 
 }  // namespace
