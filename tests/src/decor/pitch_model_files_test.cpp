@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -58,11 +59,15 @@ TEST_F(PitchModelFilesTest, EveryGenericModuleLoadsAtItsFootprintsSize) {
         EXPECT_NEAR(model.aabb.center().x, m.center.x, 0.01);
         EXPECT_NEAR(model.aabb.min.y, 0.0, 1e-4);
     }
-    // The queue lists each file once, then says the folder is done.
+    // The queue lists each file once (the generic modules and the surveyed parks' own models),
+    // then says the folder is done.
     PitchModels::clear();
     int calls = 1;
     while (!PitchModels::preload_next()) ++calls;
-    EXPECT_EQ(calls, static_cast<int>(SkateparkLayout::MODULES.size()));
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(data / PitchModels::DIR)) files += e.path().extension() == ".glb" ? 1 : 0;
+    EXPECT_GT(files, static_cast<int>(SkateparkLayout::MODULES.size()));
+    EXPECT_EQ(calls, files);
     EXPECT_TRUE(PitchModels::preload_next());
 }
 

@@ -70,7 +70,7 @@ TEST_F(GeneratedCity, IsByteIdenticalWhateverTheThreadCount) {
     // train network, the models of the three buses, the four trains and the Navibus, and the
     // sky-visibility map with its file, the four colour-grading tables, the four building files
     // (index, façades, roofs, passages), the map index with its placement file, the four
-    // furniture sets, the furniture, lamp and tree models, the moored boats with their
+    // furniture sets, the furniture, lamp and tree models with the leaves' atlas, the moored boats with their
     // models file and scene, the walls' detail and normal textures at three sizes, the ground's
     // layered detail and normal textures at two sizes with its leaf tiles and wear map, and the
     // landmark models, the sign glyph atlas with its description, the store sign atlas, and the
@@ -79,7 +79,7 @@ TEST_F(GeneratedCity, IsByteIdenticalWhateverTheThreadCount) {
     // the pitch equipment models with their atlas, and the château's material and its atlas.
     EXPECT_EQ(files, static_cast<std::size_t>(city->zone.count()) + 11U + 3U + 13U + 32U + 1U + 3U + 4U +
                          PEDESTRIAN_SILHOUETTES.size() + 6U + 1U + 2U + 2U + 1U + 8U + 2U + 4U + 4U + 2U + 4U + 3U + 3U +
-                         6U + 6U + landmark_model_files().size() + 2U + 1U + 3U + 9U + 1U +
+                         6U + 6U + landmark_model_files().size() + 2U + 1U + 3U + 9U + 1U + 1U +
                          std::size(citygen::PITCH_EQUIPMENT) + 1U + 2U);
     EXPECT_EQ(city->tiles.size(), static_cast<std::size_t>(city->zone.count()));
 }
