@@ -17,6 +17,7 @@
 #include "tools/citygen/humanoid_mesh.h"
 #include "tools/citygen/humanoid_rig.h"
 #include "tools/citygen/model_mesh.h"
+#include "tools/citygen/pedestrian_props.h"
 
 namespace citygen {
 
@@ -187,47 +188,10 @@ std::unique_ptr<aiScene> material_scene(const std::string& name, aiColor4D colou
     return b.finish();
 }
 
-// Each accessory as boxes around its own origin (the bone, the hand's grip or the ground under
-// a pushed object), +z ahead of the wearer, metres.
-MeshBuild accessory(std::string_view name) {
-    MeshBuild m;
-    if (name == "sac_a_dos") m.box({-0.15f, -0.2f, -0.3f}, {0.15f, 0.22f, -0.14f});
-    else if (name == "sac_bandouliere") m.box({-0.22f, -0.35f, -0.02f}, {-0.08f, -0.12f, 0.1f});
-    else if (name == "echarpe") m.box({-0.09f, -0.03f, -0.07f}, {0.09f, 0.06f, 0.08f});
-    else if (name == "bonnet") m.box({-0.1f, 0.12f, -0.1f}, {0.1f, 0.24f, 0.1f});
-    else if (name == "casque") {
-        m.box({-0.11f, 0.08f, -0.03f}, {-0.08f, 0.14f, 0.04f});
-        m.box({0.08f, 0.08f, -0.03f}, {0.11f, 0.14f, 0.04f});
-        m.box({-0.11f, 0.22f, -0.02f}, {0.11f, 0.24f, 0.02f});
-    } else if (name == "casquette") {
-        m.box({-0.1f, 0.16f, -0.1f}, {0.1f, 0.24f, 0.1f});
-        m.box({-0.08f, 0.16f, 0.1f}, {0.08f, 0.18f, 0.2f});
-    } else if (name == "capuche") m.box({-0.12f, 0.0f, -0.13f}, {0.12f, 0.26f, 0.08f});
-    else if (name == "cabas") m.box({-0.06f, -0.4f, -0.17f}, {0.06f, -0.05f, 0.17f});
-    else if (name == "parapluie") {
-        m.box({-0.01f, 0.0f, -0.01f}, {0.01f, 0.9f, 0.01f});
-        m.box({-0.5f, 0.85f, -0.5f}, {0.5f, 0.95f, 0.5f});
-    } else if (name == "telephone") m.box({-0.035f, -0.01f, -0.07f}, {0.035f, 0.0f, 0.07f});
-    else if (name == "poussette") {
-        m.box({-0.28f, 0.35f, 0.5f}, {0.28f, 0.8f, 1.1f});
-        m.box({-0.22f, 0.95f, 0.32f}, {0.22f, 1.0f, 0.38f});
-        for (const float x : {-0.25f, 0.25f}) m.box({x - 0.02f, 0.0f, 0.5f}, {x + 0.02f, 0.35f, 1.05f});
-    } else if (name == "caddie") {
-        m.box({-0.18f, 0.2f, 0.45f}, {0.18f, 0.75f, 0.7f});
-        m.box({-0.22f, 0.97f, 0.33f}, {0.22f, 1.02f, 0.38f});
-        m.box({-0.02f, 0.0f, 0.36f}, {0.02f, 0.97f, 0.4f});
-    } else if (name == "velo") {
-        for (const float z : {-0.1f, 1.0f}) m.box({-0.16f, 0.0f, z - 0.33f}, {-0.12f, 0.66f, z + 0.33f});
-        m.box({-0.16f, 0.5f, -0.1f}, {-0.12f, 0.56f, 1.0f});
-        m.box({-0.3f, 0.95f, 0.37f}, {0.03f, 1.0f, 0.43f});
-    } else if (name == "laisse") m.box({-0.005f, -0.005f, 0.0f}, {0.005f, 0.005f, 1.0f});
-    return m;
-}
-
 std::unique_ptr<aiScene> accessories_scene() {
     SceneBuild b({{"pnj_accessoires_material", {1.0f, 1.0f, 1.0f, 1.0f}}});
     for (const std::string_view name : PEDESTRIAN_ACCESSORIES) {
-        b.node(std::string(name), glm::vec3(0.0f), {b.mesh(accessory(name), std::string(name), 0)});
+        b.node(std::string(name), glm::vec3(0.0f), {b.mesh(accessory_mesh(name), std::string(name), 0)});
     }
     return b.finish();
 }
