@@ -422,6 +422,20 @@ TEST_F(PedestrianModels, AccessoriesDogAndCafeTableHaveTheirNamedParts) {
     for (const std::string_view name : PEDESTRIAN_ACCESSORIES) EXPECT_GE(accessories.find_node(name), 0) << name;
     const ModelData dog = read(std::string(PEDESTRIAN_ASSET_DIR) + "/pnj_chien.glb");
     EXPECT_GE(dog.find_bone("head"), 0);
+    // The dog stands on its paws, its head ahead (+z) of its tail.
+    glm::vec3 lo(1e9f), hi(-1e9f), head_end(0.0f, 0.0f, -1e9f);
+    for (const engine::assets::ModelMesh& mesh : dog.meshes) {
+        for (const engine::assets::ModelSurface& s : mesh.surfaces) {
+            for (const glm::vec3& p : s.arrays.positions) {
+                lo = glm::min(lo, p);
+                hi = glm::max(hi, p);
+                if (p.z > head_end.z) head_end = p;
+            }
+        }
+    }
+    EXPECT_NEAR(lo.y, 0.0f, 0.01f);
+    EXPECT_LT(hi.y, 0.8f);
+    EXPECT_GT(head_end.y, 0.4f);  // the muzzle, not a paw or the tail
     for (const char* clip : {"walk", "idle"}) {
         const ModelClip* c = clip_named(dog, clip);
         ASSERT_TRUE(c) << clip;
