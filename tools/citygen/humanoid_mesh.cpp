@@ -129,28 +129,82 @@ struct Builder {
             for (const unsigned k : v) m.normals[k] = before;
         }
     }
+
+    // A prism of `sides` faces from `a` to `b`, its half sizes across (`w` one way, `d` the
+    // other) `at_a` and `at_b` at either end, smooth round its sides and closed where asked:
+    // the far level's rounder pieces.
+    void prism(int bone, glm::vec3 a, glm::vec3 b, glm::vec2 at_a, glm::vec2 at_b, BodyPart part, int sides, bool cap_a,
+               bool cap_b) {
+        const glm::vec3 axis = glm::normalize(b - a);
+        const glm::vec3 ref = std::abs(axis.z) > 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 0, 1);
+        const glm::vec3 side = glm::normalize(glm::cross(ref, axis));
+        const glm::vec3 depth = glm::normalize(glm::cross(axis, side));
+        const glm::vec3 c = (a + b) * 0.5f;
+        const auto point = [&](glm::vec3 end, glm::vec2 half, int k) {
+            const float t = 2.0f * PI * (static_cast<float>(k) + 0.5f) / static_cast<float>(sides);
+            return end + std::cos(t) * half.x * side + std::sin(t) * half.y * depth;
+        };
+        const auto start = static_cast<unsigned>(m.positions.size());
+        for (int k = 0; k < sides; ++k) vertex(point(a, at_a, k), bone, part);
+        for (int k = 0; k < sides; ++k) vertex(point(b, at_b, k), bone, part);
+        const auto n = static_cast<unsigned>(sides);
+        for (unsigned k = 0; k < n; ++k) {
+            const unsigned l = (k + 1) % n;
+            triangle(start + k, start + n + k, start + n + l, c);
+            triangle(start + k, start + n + l, start + l, c);
+        }
+        for (const bool first : {true, false}) {
+            if (!(first ? cap_a : cap_b)) continue;
+            const auto ring = static_cast<unsigned>(m.positions.size());
+            for (int k = 0; k < sides; ++k) vertex(first ? point(a, at_a, k) : point(b, at_b, k), bone, part);
+            for (unsigned k = 1; k + 1 < n; ++k) triangle(ring, ring + k, ring + k + 1, c);
+        }
+        smooth(start, static_cast<unsigned>(m.positions.size()));
+    }
 };
 
 glm::vec3 across_x(float r) { return {r, 0.0f, 0.0f}; }
 glm::vec3 across_y(float r) { return {0.0f, r, 0.0f}; }
 glm::vec3 across_z(float r) { return {0.0f, 0.0f, r}; }
 
-// The coarsest level: the trunk, the head and its hair, each limb and foot as one box.
+// The coarsest level: the trunk (down to a coat's hem), the head and its hair (down the back
+// when long), each limb a six-sided prism narrowing toward its end, the hands, a skirt, and
+// each foot as one box.
 void coarse(Builder& b, const HumanoidRig& rig) {
     const Outfit& o = b.outfit;
-    const auto box = [&](const std::string& bone, const std::string& to, float w, float d, BodyPart part) {
-        b.box(rig.find(bone), rig.rest_position(rig.find(bone)), rig.rest_position(rig.find(to)), w, d, part);
-    };
-    box("Hips", "Neck", 0.17f * o.girth * o.puffy * o.shoulders, 0.11f * o.girth * o.puffy, BodyPart::top);
+    constexpr int SIDES = 6;
+    constexpr float ROUND = 1.08f;  // a prism's half sizes, for the box's width it replaces
+    const auto at = [&](const std::string& bone) { return rig.rest_position(rig.find(bone)); };
+    const float g = o.girth, top = o.girth * o.puffy;
+    const float hw = 0.155f * o.hips * g;
+    const glm::vec3 hips = at("Hips"), neck = at("Neck");
+    const glm::vec3 waist = o.coat > 0.0f ? glm::vec3(hips.x, 0.98f - o.coat, hips.z) : hips;
+    const float foot_w = o.coat > 0.0f ? hw * 1.2f * o.puffy : hw;
+    b.prism(rig.find("Hips"), waist, neck, glm::vec2(foot_w, 0.105f * top) * ROUND, glm::vec2(0.17f * o.shoulders * top, 0.1f * top) * ROUND,
+            BodyPart::top, SIDES, true, true);
+    if (o.skirt) {
+        b.prism(rig.find("Hips"), {0.0f, 1.0f, 0.0f}, {0.0f, 0.56f, 0.01f}, {hw * 1.08f, 0.115f * g}, {hw * 1.35f, 0.165f * g},
+                BodyPart::bottom, SIDES, false, false);
+    }
     const int head = rig.find("Head");
-    const glm::vec3 h = rig.rest_position(head);
-    b.box(head, h, h + glm::vec3(0.0f, 0.17f * o.head, 0.0f), 0.085f * o.head, 0.10f * o.head, BodyPart::skin);
-    b.box(head, h + glm::vec3(0.0f, 0.13f * o.head, 0.01f), h + glm::vec3(0.0f, 0.205f * o.head, 0.01f), 0.095f * o.head,
-          0.11f * o.head, BodyPart::hair);
+    const glm::vec3 h = at("Head");
+    b.prism(head, h, h + glm::vec3(0.0f, 0.17f * o.head, 0.0f), glm::vec2(0.085f, 0.1f) * o.head * ROUND,
+            glm::vec2(0.08f, 0.095f) * o.head * ROUND, BodyPart::skin, SIDES, true, false);
+    b.prism(head, h + glm::vec3(0.0f, 0.13f * o.head, 0.01f), h + glm::vec3(0.0f, 0.205f * o.head, 0.01f),
+            glm::vec2(0.095f, 0.11f) * o.head * ROUND, glm::vec2(0.08f, 0.095f) * o.head * ROUND, BodyPart::hair, SIDES, false, true);
+    if (o.long_hair) {
+        // Behind the head (+z in this space, the face being toward -z).
+        b.box(head, h + glm::vec3(0.0f, -0.02f, 0.075f) * o.head, h + glm::vec3(0.0f, 0.15f, 0.085f) * o.head, 0.085f * o.head,
+              0.035f * o.head, BodyPart::hair);
+    }
     for (const std::string side : {"Left", "Right"}) {
-        box(side + "Arm", side + "Hand", 0.05f * o.girth, 0.05f * o.girth, BodyPart::top);
-        box(side + "UpLeg", side + "Foot", 0.07f * o.girth, 0.07f * o.girth, BodyPart::bottom);
-        box(side + "Foot", side + "Toe_End", 0.05f, 0.04f, BodyPart::shoes);
+        const glm::vec3 arm = at(side + "Arm"), hand = at(side + "Hand");
+        b.prism(rig.find(side + "Arm"), arm, hand, glm::vec2(0.055f * top), glm::vec2(0.04f * top), BodyPart::top, SIDES, false, true);
+        const float s = arm.x > 0.0f ? 1.0f : -1.0f;
+        b.box(rig.find(side + "Hand"), hand, hand + glm::vec3(0.1f * s, 0.0f, 0.0f), 0.025f, 0.045f, BodyPart::skin);
+        const glm::vec3 up = at(side + "UpLeg"), foot = at(side + "Foot");
+        b.prism(rig.find(side + "UpLeg"), up, foot, glm::vec2(0.08f * g), glm::vec2(0.048f * g), BodyPart::bottom, SIDES, false, true);
+        b.box(rig.find(side + "Foot"), foot, at(side + "Toe_End"), 0.05f, 0.04f, BodyPart::shoes);
     }
 }
 

@@ -48,8 +48,8 @@ struct Outfit {
                                                {0.10f, 0.04f, 0.01f, 1.0f}}};
 };
 
-// `detail` 0 is the whole body; 1 the same with fewer sides and no nose; 2 a box per body
-// part (trunk, head, whole arms and legs, feet).
+// `detail` 0 is the whole body; 1 the same with fewer sides and no nose; 2 a six-sided prism
+// per body part (trunk, head and hair, whole arms and legs) with the hands and feet as boxes.
 [[nodiscard]] HumanoidMesh humanoid_mesh(const HumanoidRig& rig, int detail = 0, const Outfit& outfit = {});
 
 }  // namespace citygen

@@ -17,6 +17,7 @@
 #include "tools/citygen/humanoid_mesh.h"
 #include "tools/citygen/humanoid_rig.h"
 #include "tools/citygen/model_mesh.h"
+#include "tools/citygen/pedestrian_props.h"
 
 namespace citygen {
 
@@ -187,47 +188,10 @@ std::unique_ptr<aiScene> material_scene(const std::string& name, aiColor4D colou
     return b.finish();
 }
 
-// Each accessory as boxes around its own origin (the bone, the hand's grip or the ground under
-// a pushed object), +z ahead of the wearer, metres.
-MeshBuild accessory(std::string_view name) {
-    MeshBuild m;
-    if (name == "sac_a_dos") m.box({-0.15f, -0.2f, -0.3f}, {0.15f, 0.22f, -0.14f});
-    else if (name == "sac_bandouliere") m.box({-0.22f, -0.35f, -0.02f}, {-0.08f, -0.12f, 0.1f});
-    else if (name == "echarpe") m.box({-0.09f, -0.03f, -0.07f}, {0.09f, 0.06f, 0.08f});
-    else if (name == "bonnet") m.box({-0.1f, 0.12f, -0.1f}, {0.1f, 0.24f, 0.1f});
-    else if (name == "casque") {
-        m.box({-0.11f, 0.08f, -0.03f}, {-0.08f, 0.14f, 0.04f});
-        m.box({0.08f, 0.08f, -0.03f}, {0.11f, 0.14f, 0.04f});
-        m.box({-0.11f, 0.22f, -0.02f}, {0.11f, 0.24f, 0.02f});
-    } else if (name == "casquette") {
-        m.box({-0.1f, 0.16f, -0.1f}, {0.1f, 0.24f, 0.1f});
-        m.box({-0.08f, 0.16f, 0.1f}, {0.08f, 0.18f, 0.2f});
-    } else if (name == "capuche") m.box({-0.12f, 0.0f, -0.13f}, {0.12f, 0.26f, 0.08f});
-    else if (name == "cabas") m.box({-0.06f, -0.4f, -0.17f}, {0.06f, -0.05f, 0.17f});
-    else if (name == "parapluie") {
-        m.box({-0.01f, 0.0f, -0.01f}, {0.01f, 0.9f, 0.01f});
-        m.box({-0.5f, 0.85f, -0.5f}, {0.5f, 0.95f, 0.5f});
-    } else if (name == "telephone") m.box({-0.035f, -0.01f, -0.07f}, {0.035f, 0.0f, 0.07f});
-    else if (name == "poussette") {
-        m.box({-0.28f, 0.35f, 0.5f}, {0.28f, 0.8f, 1.1f});
-        m.box({-0.22f, 0.95f, 0.32f}, {0.22f, 1.0f, 0.38f});
-        for (const float x : {-0.25f, 0.25f}) m.box({x - 0.02f, 0.0f, 0.5f}, {x + 0.02f, 0.35f, 1.05f});
-    } else if (name == "caddie") {
-        m.box({-0.18f, 0.2f, 0.45f}, {0.18f, 0.75f, 0.7f});
-        m.box({-0.22f, 0.97f, 0.33f}, {0.22f, 1.02f, 0.38f});
-        m.box({-0.02f, 0.0f, 0.36f}, {0.02f, 0.97f, 0.4f});
-    } else if (name == "velo") {
-        for (const float z : {-0.1f, 1.0f}) m.box({-0.16f, 0.0f, z - 0.33f}, {-0.12f, 0.66f, z + 0.33f});
-        m.box({-0.16f, 0.5f, -0.1f}, {-0.12f, 0.56f, 1.0f});
-        m.box({-0.3f, 0.95f, 0.37f}, {0.03f, 1.0f, 0.43f});
-    } else if (name == "laisse") m.box({-0.005f, -0.005f, 0.0f}, {0.005f, 0.005f, 1.0f});
-    return m;
-}
-
 std::unique_ptr<aiScene> accessories_scene() {
     SceneBuild b({{"pnj_accessoires_material", {1.0f, 1.0f, 1.0f, 1.0f}}});
     for (const std::string_view name : PEDESTRIAN_ACCESSORIES) {
-        b.node(std::string(name), glm::vec3(0.0f), {b.mesh(accessory(name), std::string(name), 0)});
+        b.node(std::string(name), glm::vec3(0.0f), {b.mesh(accessory_mesh(name), std::string(name), 0)});
     }
     return b.finish();
 }
@@ -272,23 +236,45 @@ std::unique_ptr<aiScene> dog_scene() {
     aiNode* body = mesh_node("Body", scene->mRootNode, 0);
     set_children(scene->mRootNode, {armature, body});
 
-    // Boxes in the rest pose, each following one bone.
+    // Rounded blocks in the rest pose (flat enough underfoot to stand on), each following one
+    // bone.
     HumanoidMesh m;
     const auto box = [&](int bone, glm::vec3 lo, glm::vec3 hi) {
-        MeshBuild b;
-        b.box(lo, hi);
-        for (size_t i = 0; i < b.positions.size(); ++i) {
-            m.positions.push_back(b.positions[i]);
-            m.normals.push_back(b.normals[i]);
-            m.colors.push_back({0.48f, 0.31f, 0.19f, 1.0f});
-            m.bone.push_back(bone);
+        constexpr int STACKS = 6, SLICES = 8;
+        constexpr float SQUARE = 0.45f;  // 1 an ellipsoid, toward 0 a box
+        const auto power = [](float v, float e) { return std::copysign(std::pow(std::abs(v), e), v); };
+        const glm::vec3 c = (lo + hi) * 0.5f, r = (hi - lo) * 0.5f;
+        const auto base = static_cast<unsigned>(m.positions.size());
+        for (int i = 0; i <= STACKS; ++i) {
+            const float lat = -PI / 2.0f + PI * static_cast<float>(i) / STACKS;
+            for (int k = 0; k <= SLICES; ++k) {
+                const float lon = 2.0f * PI * static_cast<float>(k % SLICES) / SLICES;
+                const float cl = std::cos(lat), sl = std::sin(lat), co = std::cos(lon), so = std::sin(lon);
+                m.positions.push_back(c + r * glm::vec3(power(cl, SQUARE) * power(co, SQUARE), power(sl, SQUARE),
+                                                        power(cl, SQUARE) * power(so, SQUARE)));
+                const glm::vec3 n(power(cl, 2.0f - SQUARE) * power(co, 2.0f - SQUARE) / r.x, power(sl, 2.0f - SQUARE) / r.y,
+                                  power(cl, 2.0f - SQUARE) * power(so, 2.0f - SQUARE) / r.z);
+                m.normals.push_back(glm::length(n) > 1e-6f ? glm::normalize(n) : glm::vec3(0.0f, sl > 0.0f ? 1.0f : -1.0f, 0.0f));
+                m.colors.push_back({0.48f, 0.31f, 0.19f, 1.0f});
+                m.bone.push_back(bone);
+            }
         }
-        for (const unsigned k : b.indices) m.indices.push_back(k + static_cast<unsigned>(m.positions.size() - b.positions.size()));
+        const auto at = [&](int i, int k) { return base + static_cast<unsigned>(i * (SLICES + 1) + k); };
+        for (int i = 0; i < STACKS; ++i) {
+            for (int k = 0; k < SLICES; ++k) {
+                m.indices.insert(m.indices.end(), {at(i, k), at(i + 1, k), at(i, k + 1), at(i + 1, k), at(i + 1, k + 1), at(i, k + 1)});
+            }
+        }
     };
     const glm::vec3 hips = dog_rest(0), chest = dog_rest(1), head = dog_rest(2);
     box(0, hips + glm::vec3(-0.1f, -0.08f, -0.02f), hips + glm::vec3(0.1f, 0.08f, 0.22f));
     box(1, chest + glm::vec3(-0.11f, -0.09f, -0.18f), chest + glm::vec3(0.11f, 0.09f, 0.05f));
-    box(2, head + glm::vec3(-0.07f, -0.05f, -0.02f), head + glm::vec3(0.07f, 0.08f, 0.2f));
+    box(2, head + glm::vec3(-0.07f, -0.05f, -0.02f), head + glm::vec3(0.07f, 0.08f, 0.17f));
+    box(2, head + glm::vec3(-0.04f, -0.05f, 0.12f), head + glm::vec3(0.04f, 0.03f, 0.26f));  // the muzzle
+    for (const float x : {-1.0f, 1.0f}) {
+        // The ears, hanging.
+        box(2, head + glm::vec3(x > 0.0f ? 0.055f : -0.085f, -0.03f, 0.0f), head + glm::vec3(x > 0.0f ? 0.085f : -0.055f, 0.09f, 0.07f));
+    }
     for (int leg = 3; leg <= 6; ++leg) {
         const glm::vec3 at = dog_rest(leg);
         box(leg, at + glm::vec3(-0.025f, -at.y, -0.025f), at + glm::vec3(0.025f, 0.0f, 0.025f));

@@ -23,6 +23,7 @@
 #include "engine/io/json_file.h"
 #include "tools/citygen/humanoid_mesh.h"
 #include "tools/citygen/pedestrian_models.h"
+#include "tools/citygen/pedestrian_props.h"
 
 namespace citygen {
 namespace {
@@ -358,12 +359,83 @@ TEST_F(PedestrianModels, TheClipLibraryPlantsItsFeetAndTellsItsHipsHeight) {
     EXPECT_LT(planted_speeds(m, *clip_named(m, "idle_m")).size(), 4U);
 }
 
+// The vertices of a node's mesh, in the node's frame.
+std::vector<glm::vec3> vertices_of(const ModelData& m, std::string_view node) {
+    std::vector<glm::vec3> out;
+    const int n = m.find_node(node);
+    if (n < 0 || m.nodes[static_cast<size_t>(n)].mesh < 0) return out;
+    for (const engine::assets::ModelSurface& s : m.meshes[static_cast<size_t>(m.nodes[static_cast<size_t>(n)].mesh)].surfaces) {
+        out.insert(out.end(), s.arrays.positions.begin(), s.arrays.positions.end());
+    }
+    return out;
+}
+
+float nearest(const std::vector<glm::vec3>& points, glm::vec3 to) {
+    float best = 1e9f;
+    for (const glm::vec3& p : points) best = std::min(best, glm::length(p - to));
+    return best;
+}
+
+// Where the arms reach for them, the pushed accessories have their bar or handlebar, and they
+// stand on their wheels; the umbrella opens wide over the hand that holds its thin shaft; the
+// bag in the hand hangs under it; nothing strays far from where it is worn.
+TEST_F(PedestrianModels, AccessoriesStandWhereTheyAreHeld) {
+    ASSERT_TRUE(written);
+    const ModelData m = read(std::string(PEDESTRIAN_ASSET_DIR) + "/pnj_accessoires.glb");
+    const glm::vec3 mirror(-1.0f, 1.0f, 1.0f);
+    struct Pushed {
+        const char* name;
+        std::vector<glm::vec3> grips;
+    };
+    for (const Pushed& c : {Pushed{"poussette", {PUSH_GRIP - glm::vec3(0.02f, 0, 0), (PUSH_GRIP - glm::vec3(0.02f, 0, 0)) * mirror}},
+                            Pushed{"caddie", {PUSH_GRIP - glm::vec3(0.02f, 0, 0), (PUSH_GRIP - glm::vec3(0.02f, 0, 0)) * mirror}},
+                            Pushed{"velo", {BIKE_GRIP_LEFT, BIKE_GRIP_RIGHT}}}) {
+        SCOPED_TRACE(c.name);
+        const std::vector<glm::vec3> v = vertices_of(m, c.name);
+        ASSERT_FALSE(v.empty());
+        float floor = 1e9f;
+        for (const glm::vec3& p : v) floor = std::min(floor, p.y);
+        EXPECT_NEAR(floor, 0.0f, 0.01f);
+        for (const glm::vec3& grip : c.grips) EXPECT_LT(nearest(v, grip), 0.03f) << grip.x << " " << grip.y << " " << grip.z;
+    }
+    float canopy = 0.0f, shaft = 0.0f;
+    for (const glm::vec3& p : vertices_of(m, "parapluie")) {
+        const float off = std::hypot(p.x, p.z);
+        if (p.y > 0.7f) canopy = std::max(canopy, off);
+        if (p.y > 0.1f && p.y < 0.6f) shaft = std::max(shaft, off);
+    }
+    EXPECT_GT(canopy, 0.45f);
+    EXPECT_LT(shaft, 0.02f);
+    for (const glm::vec3& p : vertices_of(m, "cabas")) EXPECT_LT(p.y, 0.01f);
+    for (const std::string_view name : PEDESTRIAN_ACCESSORIES) {
+        const std::vector<glm::vec3> v = vertices_of(m, name);
+        EXPECT_GT(v.size(), 8U) << name;
+        const bool pushed = name == "poussette" || name == "caddie" || name == "velo" || name == "laisse";
+        if (pushed) continue;
+        for (const glm::vec3& p : v) EXPECT_LT(glm::length(p), 1.1f) << name;
+    }
+}
+
 TEST_F(PedestrianModels, AccessoriesDogAndCafeTableHaveTheirNamedParts) {
     ASSERT_TRUE(written);
     const ModelData accessories = read(std::string(PEDESTRIAN_ASSET_DIR) + "/pnj_accessoires.glb");
     for (const std::string_view name : PEDESTRIAN_ACCESSORIES) EXPECT_GE(accessories.find_node(name), 0) << name;
     const ModelData dog = read(std::string(PEDESTRIAN_ASSET_DIR) + "/pnj_chien.glb");
     EXPECT_GE(dog.find_bone("head"), 0);
+    // The dog stands on its paws, its head ahead (+z) of its tail.
+    glm::vec3 lo(1e9f), hi(-1e9f), head_end(0.0f, 0.0f, -1e9f);
+    for (const engine::assets::ModelMesh& mesh : dog.meshes) {
+        for (const engine::assets::ModelSurface& s : mesh.surfaces) {
+            for (const glm::vec3& p : s.arrays.positions) {
+                lo = glm::min(lo, p);
+                hi = glm::max(hi, p);
+                if (p.z > head_end.z) head_end = p;
+            }
+        }
+    }
+    EXPECT_NEAR(lo.y, 0.0f, 0.01f);
+    EXPECT_LT(hi.y, 0.8f);
+    EXPECT_GT(head_end.y, 0.4f);  // the muzzle, not a paw or the tail
     for (const char* clip : {"walk", "idle"}) {
         const ModelClip* c = clip_named(dog, clip);
         ASSERT_TRUE(c) << clip;
