@@ -122,8 +122,9 @@ void TileGroundShaper::add_kerbs(MeshArrays& out, const engine::map::TileRoad& r
     const std::vector<glm::dvec2> side_of = RibbonMesher::side_vectors(pts);
     std::vector<double> tops(pts.size());
     std::vector<glm::dvec2> pieces;
-    for (const auto& [flag, side] : {std::pair{engine::map::ROAD_SIDEWALK_LEFT, 1.0}, std::pair{engine::map::ROAD_SIDEWALK_RIGHT, -1.0}}) {
+    for (const auto& [flag, sign] : {std::pair{engine::map::ROAD_SIDEWALK_LEFT, 1.0}, std::pair{engine::map::ROAD_SIDEWALK_RIGHT, -1.0}}) {
         if ((road.flags & flag) == 0) continue;
+        const double side = sign;  // a plain copy, for the lambdas below
         const std::vector<double>& edge_heights = side > 0.0 ? profile.left : profile.right;
         for (size_t j = 0; j < pts.size(); ++j) tops[j] = edge_heights[j] + KERB_HEIGHT;
         if (!others) {
