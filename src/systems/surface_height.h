@@ -50,7 +50,7 @@ public:
     static constexpr int INDEX_VERSION = 2;
     static constexpr int WORKER_KEEP = 9;           // neighbour indexes a worker keeps
     static constexpr double GLOBAL_CELL = 32.0;     // m
-    static constexpr int COLLISION_CACHE_VERSION = 15;
+    static constexpr int COLLISION_CACHE_VERSION = 16;
     static constexpr std::string_view FLAG_OFF = "--sans-surface";
     static constexpr std::string_view WORKER_LABEL = "SurfaceHeight index";
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "src/systems/carriageway_cover.h"
 #include "src/systems/ground_surfaces.h"
 #include "src/systems/landmark_exclusions.h"
 #include "src/systems/quay_walls.h"
@@ -42,11 +43,6 @@ void append(engine::render::SurfaceArrays& out, const MeshArrays& arrays, glm::v
     }
     const auto count = static_cast<uint32_t>(out.positions.size()) - base;
     for (uint32_t i = 0; i < count; ++i) out.indices.push_back(base + i);
-}
-
-bool is_path(engine::map::RoadKind kind) {
-    using K = engine::map::RoadKind;
-    return kind == K::pedestrian || kind == K::footway || kind == K::cycleway || kind == K::path || kind == K::steps;
 }
 
 glm::dvec2 xz(glm::dvec3 origin) { return {origin.x, origin.z}; }
@@ -119,34 +115,61 @@ RoadMeshProfile TileGroundShaper::road_profile(const engine::map::TileRoad& road
 }
 
 void TileGroundShaper::add_kerbs(MeshArrays& out, const engine::map::TileRoad& road, const RoadMeshProfile& profile,
-                                 double face_drop, double face_run, glm::vec4 paving) {
+                                 double face_drop, double face_run, glm::vec4 paving, const CarriagewayCover* others, size_t self) {
     const std::vector<glm::dvec2>& pts = profile.points;
     if (pts.size() < 2 || (road.flags & engine::map::ROAD_BRIDGE) != 0) return;
     const double width = std::max(road.width, 1.0F);
     const std::vector<glm::dvec2> side_of = RibbonMesher::side_vectors(pts);
     std::vector<double> tops(pts.size());
-    for (const auto& [flag, side] : {std::pair{engine::map::ROAD_SIDEWALK_LEFT, 1.0}, std::pair{engine::map::ROAD_SIDEWALK_RIGHT, -1.0}}) {
+    std::vector<glm::dvec2> pieces;
+    for (const auto& [flag, sign] : {std::pair{engine::map::ROAD_SIDEWALK_LEFT, 1.0}, std::pair{engine::map::ROAD_SIDEWALK_RIGHT, -1.0}}) {
         if ((road.flags & flag) == 0) continue;
+        const double side = sign;  // a plain copy, for the lambdas below
         const std::vector<double>& edge_heights = side > 0.0 ? profile.left : profile.right;
         for (size_t j = 0; j < pts.size(); ++j) tops[j] = edge_heights[j] + KERB_HEIGHT;
-        const std::vector<glm::dvec2> walk = RibbonMesher::offset_polyline(pts, side * (width + SIDEWALK_WIDTH) / 2.0);
-        RibbonMesher::add_ribbon_edges(out, walk, SIDEWALK_WIDTH, tops, tops, paving);
+        if (!others) {
+            const std::vector<glm::dvec2> walk = RibbonMesher::offset_polyline(pts, side * (width + SIDEWALK_WIDTH) / 2.0);
+            RibbonMesher::add_ribbon_edges(out, walk, SIDEWALK_WIDTH, tops, tops, paving);
+        }
         for (size_t j = 0; j + 1 < pts.size(); ++j) {
-            const glm::dvec2 e1 = pts[j] + side_of[j] * (side * width / 2.0);
-            const glm::dvec2 e2 = pts[j + 1] + side_of[j + 1] * (side * width / 2.0);
-            const glm::dvec2 f1 = pts[j] + side_of[j] * (side * (width / 2.0 - face_run));
-            const glm::dvec2 f2 = pts[j + 1] + side_of[j + 1] * (side * (width / 2.0 - face_run));
-            const glm::vec3 a(f1.x, edge_heights[j] - face_drop, f1.y), b(f2.x, edge_heights[j + 1] - face_drop, f2.y);
-            const glm::vec3 c(e2.x, tops[j + 1], e2.y), d(e1.x, tops[j], e1.y);
+            const auto at = [&](size_t k, double across) { return pts[k] + side_of[k] * (side * across); };
+            const glm::dvec2 e1 = at(j, width / 2.0), e2 = at(j + 1, width / 2.0);
+            const glm::dvec2 f1 = at(j, width / 2.0 - face_run), f2 = at(j + 1, width / 2.0 - face_run);
+            const glm::dvec2 o1 = at(j, width / 2.0 + SIDEWALK_WIDTH), o2 = at(j + 1, width / 2.0 + SIDEWALK_WIDTH);
             glm::dvec2 facing = -(side_of[j] + side_of[j + 1]) * side;
             if (glm::length(facing) > 1e-9) facing = glm::normalize(facing);
             const glm::vec3 n(static_cast<float>(facing.x), 0.0F, static_cast<float>(facing.y));
-            // Wound so that the face looks at the carriageway once turned for the renderer.
-            if (glm::dot(glm::cross(b - a, c - a), n) > 0.0F) out.vertices.insert(out.vertices.end(), {a, c, b, a, d, c});
-            else out.vertices.insert(out.vertices.end(), {a, b, c, a, c, d});
-            out.normals.insert(out.normals.end(), 6, n);
-            out.uvs.insert(out.uvs.end(), 6, glm::vec2(0.0F));
-            out.colors.insert(out.colors.end(), 6, paving);
+            // Each quad wound so that it looks at the carriageway (or up) once turned for the
+            // renderer.
+            const auto quad = [&out, n, paving](glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d) {
+                const glm::vec3 look = glm::abs(n.x) + glm::abs(n.z) > 0.0F ? n : glm::vec3(0.0F, 1.0F, 0.0F);
+                if (glm::dot(glm::cross(b - a, c - a), look) > 0.0F) out.vertices.insert(out.vertices.end(), {a, c, b, a, d, c});
+                else out.vertices.insert(out.vertices.end(), {a, b, c, a, c, d});
+                out.normals.insert(out.normals.end(), 6, n);
+                out.uvs.insert(out.uvs.end(), 6, glm::vec2(0.0F));
+                out.colors.insert(out.colors.end(), 6, paving);
+            };
+            // The stretches of this segment that stand on no other carriageway: all of it for the
+            // drawn kerbs.
+            pieces.clear();
+            if (others) others->free_stretches(pieces, {e1, e2, f1, f2, o1, o2}, self);
+            else pieces.emplace_back(0.0, 1.0);
+            for (const glm::dvec2 piece : pieces) {
+                const auto point = [&](glm::dvec2 p1, glm::dvec2 p2, double h1, double h2, double t) {
+                    const glm::dvec2 q = glm::mix(p1, p2, t);
+                    return glm::vec3(static_cast<float>(q.x), static_cast<float>(glm::mix(h1, h2, t)), static_cast<float>(q.y));
+                };
+                const double ha = edge_heights[j], hb = edge_heights[j + 1], ta = tops[j], tb = tops[j + 1];
+                const glm::vec3 a = point(f1, f2, ha, hb, piece.x), b = point(f1, f2, ha, hb, piece.y);
+                const glm::vec3 c = point(e1, e2, ta, tb, piece.y), d = point(e1, e2, ta, tb, piece.x);
+                // The upright riser below the carriageway's heights, then the kerb itself from
+                // the riser's top to the sidewalk's edge.
+                if (face_drop > 0.0) {
+                    quad(point(f1, f2, ha - face_drop, hb - face_drop, piece.x), point(f1, f2, ha - face_drop, hb - face_drop, piece.y), b, a);
+                }
+                quad(a, b, c, d);
+                if (others) quad(d, c, point(o1, o2, ta, tb, piece.y), point(o1, o2, ta, tb, piece.x));
+            }
         }
     }
 }
@@ -164,7 +187,7 @@ void TileGroundShaper::road(engine::render::SurfaceArrays& out, const engine::ma
     // layer) and, around it, the sidewalks.
     const std::string_view surface = GroundSurfaces::road_surface(road);
     using Ground = GroundSurfaces::Ground;
-    const bool path = is_path(road.kind);
+    const bool path = CarriagewayCover::is_path(road.kind);
     const float driven = path ? GroundSurfaces::vertex_code(GroundSurfaces::layer_for(surface), Ground::path)
                                   : GroundSurfaces::vertex_code(GroundSurfaces::layer_for(surface, GroundSurfaces::CARRIAGEWAY),
                                                                   Ground::carriageway);
@@ -178,16 +201,21 @@ void TileGroundShaper::road(engine::render::SurfaceArrays& out, const engine::ma
 
 std::vector<glm::vec3> TileGroundShaper::kerb_faces(const engine::map::TileData& data, glm::dvec3 origin, float lift) {
     MeshArrays arrays;
-    for (const engine::map::TileRoad& road : data.roads) {
+    const CarriagewayCover carriageways(data);
+    for (size_t i = 0; i < data.roads.size(); ++i) {
+        const engine::map::TileRoad& road = data.roads[i];
         if (road.points.size() < 2 || (road.flags & (engine::map::ROAD_SIDEWALK_LEFT | engine::map::ROAD_SIDEWALK_RIGHT)) == 0) continue;
         RoadMeshProfile profile = road_profile(road, origin);
         for (std::vector<double>* edge : {&profile.left, &profile.right}) {
             for (double& h : *edge) h += lift;
         }
-        // The face reaches down to the ground the carriageway is drawn above, so that a wheel
-        // on that ground meets the whole kerb; it leans out into the carriageway, gentle enough
-        // for a walker's capsule to take as a floor and step up, steep enough to jolt a car.
-        add_kerbs(arrays, road, profile, lift, KERB_RUN, PAVING);
+        // The face reaches down, upright, to the ground the carriageway is drawn above, so that
+        // a wheel on that ground meets the whole kerb; the kerb's own height leans out a little
+        // into the carriageway, no steeper than a walker's capsule takes as a floor and steps
+        // up, steep enough to jolt a car.
+        // Where another carriageway runs over the sidewalk (a street's mouth, the next chord of a
+        // roundabout), the kerb gives way to it, as kerbs are cut at junctions.
+        add_kerbs(arrays, road, profile, lift, KERB_RUN, PAVING, &carriageways, i);
     }
     arrays.vertices.resize(arrays.vertices.size() - arrays.vertices.size() % 3);
     return std::move(arrays.vertices);

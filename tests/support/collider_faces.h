@@ -42,14 +42,14 @@ struct ColliderFaces {
         return hit ? hit->point.y : -100.0F;
     }
 
-    // The player's capsule walking from `from` at `velocity` (m/s, a fall included) for `ticks`
-    // physics ticks; where it ends.
-    [[nodiscard]] glm::vec3 walk(glm::vec3 from, glm::vec3 velocity, int ticks) {
+    // The player's capsule (or one with the given floor settings) walking from `from` at
+    // `velocity` (m/s, a fall included) for `ticks` physics ticks; where it ends.
+    [[nodiscard]] glm::vec3 walk(glm::vec3 from, glm::vec3 velocity, int ticks, float floor_max_angle = 0.8F, float snap = 0.3F) {
         engine::physics::CharacterSettings cs;
         cs.radius = 0.3F;
         cs.height = 1.8F;
-        cs.floor_snap_length = 0.3F;
-        cs.floor_max_angle = 0.8F;
+        cs.floor_snap_length = snap;
+        cs.floor_max_angle = floor_max_angle;
         cs.position = from;
         engine::physics::CharacterBody body(world, cs);
         for (int i = 0; i < ticks; ++i) {

@@ -21,13 +21,6 @@ namespace game {
 
 namespace {
 
-// The traffic node's road graph; while the traffic is not there, the road graph file itself.
-std::shared_ptr<const RoadGraph> street_graph(const engine::SceneTree& tree) {
-    if (std::shared_ptr<const RoadGraph> g = RideRouter::graph_in(tree)) return g;
-    std::shared_ptr<const RoadGraph> g = RoadGraph::load_default();
-    return g && g->edge_count() > 0 ? g : nullptr;
-}
-
 struct Tally {
     int arrived = 0;
     int in_lane = 0;
@@ -39,18 +32,8 @@ engine::Task<void> cross_place(ScenarioLauncher& r, engine::ObjectRef<VehicleBas
     if (!co_await r._wait_area(centre, DriveGiratoireScenario::REACH + DriveGiratoireScenario::AREA_EXTRA, place.name)) co_return;
     int crossed = 0;
     for (int k = 0; k < 4 && car; ++k) {
-        const double a = k * std::numbers::pi / 2.0 + DriveGiratoireScenario::TURN_OFFSET;
-        const glm::dvec2 dir = DriveGiratoireScenario::crossing_direction(a);
-        const std::optional<RoutePath> path = router->find_path(glm::vec2(centre + dir * DriveGiratoireScenario::REACH),
-                                                                glm::vec2(centre - dir * DriveGiratoireScenario::REACH));
-        if (!path || path->length < DriveGiratoireScenario::MIN_PATH || path->length > DriveGiratoireScenario::MAX_PATH) continue;
-        std::vector<glm::vec2> route = LanePath::along(*router->graph(), path->edges, path->s0, path->s1);
-        if (route.size() < 2) continue;
-        if (LanePath::has_tight_turn(route)) {
-            engine::log::report(engine::format("Scenario:   %s, traversée %d : demi-tour trop serré pour une voiture, non conduite",
-                                               place.name, k + 1));
-            continue;
-        }
+        std::vector<glm::vec2> route = DriveGiratoireScenario::crossing_route(*router, place, k);
+        if (route.empty()) continue;
         const CrossingResult res = co_await RoundaboutCrossing::drive(
             r, car, std::move(route), engine::format("%s, traversée %d", place.name, k + 1), probes);
         if (!res.arrived) continue;
@@ -64,6 +47,27 @@ engine::Task<void> cross_place(ScenarioLauncher& r, engine::ObjectRef<VehicleBas
 }  // namespace
 
 glm::dvec2 DriveGiratoireScenario::crossing_direction(double heading) { return {std::sin(heading), std::cos(heading)}; }
+
+std::shared_ptr<const RoadGraph> DriveGiratoireScenario::street_graph(const engine::SceneTree& tree) {
+    if (std::shared_ptr<const RoadGraph> g = RideRouter::graph_in(tree)) return g;
+    std::shared_ptr<const RoadGraph> g = RoadGraph::load_default();
+    return g && g->edge_count() > 0 ? g : nullptr;
+}
+
+std::vector<glm::vec2> DriveGiratoireScenario::crossing_route(RideRouter& router, const RoundaboutPlace& place, int k) {
+    const glm::dvec2 centre = TerrainManager::gps_to_world(place.lon, place.lat);
+    const glm::dvec2 dir = crossing_direction(k * std::numbers::pi / 2.0 + TURN_OFFSET);
+    const std::optional<RoutePath> path = router.find_path(glm::vec2(centre + dir * REACH), glm::vec2(centre - dir * REACH));
+    if (!path || path->length < MIN_PATH || path->length > MAX_PATH) return {};
+    std::vector<glm::vec2> route = LanePath::along(*router.graph(), path->edges, path->s0, path->s1);
+    if (route.size() < 2) return {};
+    if (LanePath::has_tight_turn(route)) {
+        engine::log::report(engine::format("Scenario:   %s, traversée %d : demi-tour trop serré pour une voiture, non conduite",
+                                           place.name, k + 1));
+        return {};
+    }
+    return route;
+}
 
 engine::Task<void> DriveGiratoireScenario::run(ScenarioLauncher& r) {
     engine::ObjectRef<VehicleBase> car = co_await DriveScenarioSetup::test_car(r);

@@ -4,13 +4,21 @@
 // end without kerb strikes or stalls against kerbs.
 
 #include <array>
+#include <memory>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
 #include "engine/core/task.h"
 
+namespace engine {
+class SceneTree;
+}
+
 namespace game {
 
+class RideRouter;
+class RoadGraph;
 class ScenarioLauncher;
 
 // A roundabout the scenario crosses.
@@ -44,6 +52,10 @@ public:
     // The ground direction (x, z) at a heading, turned as the game turns a car: 0 along +z,
     // a quarter turn along +x.
     [[nodiscard]] static glm::dvec2 crossing_direction(double heading);
+    // The traffic node's road graph; while the traffic is not there, the road graph file itself.
+    [[nodiscard]] static std::shared_ptr<const RoadGraph> street_graph(const engine::SceneTree& tree);
+    // The lane route of crossing `k` (0..3) of `place`, empty when there is none a car can drive.
+    [[nodiscard]] static std::vector<glm::vec2> crossing_route(RideRouter& router, const RoundaboutPlace& place, int k);
 };
 
 }  // namespace game

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -14,10 +16,13 @@
 #include "engine/scene3d/node3d.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/player/player.h"
+#include "src/rides/ride_router.h"
 #include "src/systems/surface_height.h"
+#include "src/systems/terrain_manager.h"
 #include "src/traffic/parked_cars.h"
 #include "src/tram/contracts/guided_network.h"
 #include "src/vehicles/route_driver.h"
+#include "src/vehicles/scenarios/drive_giratoire_scenario.h"
 #include "src/vehicles/scenarios/drive_scenario_setup.h"
 #include "src/vehicles/scenarios/roundabout_crossing.h"
 #include "src/vehicles/vehicle_base.h"
@@ -275,6 +280,22 @@ engine::Task<void> KerbPlatformScenario::run(ScenarioLauncher& r) {
             co_await r._wait_sim(S::SETTLE_S);
             if (!car) co_return r._fail("voiture disparue");
             judge(r, "quai de tram", co_await drive_over(r, car, S::KMH, S::DRIVE_S), S::PLATFORM_RISE);
+        }
+    }
+
+    // 3. The Pont-Morand roundabout's second crossing, where kerbs laid across its lanes stopped
+    // a car dead: driven along its lane, the car must meet no kerb on the way.
+    const RoundaboutPlace& morand = DriveGiratoireScenario::PLACES[S::ROUNDABOUT];
+    const std::shared_ptr<const RoadGraph> graph = DriveGiratoireScenario::street_graph(*tree);
+    if (r._check(graph != nullptr, "graphe des rues") && car &&
+        co_await r._wait_area(TerrainManager::gps_to_world(morand.lon, morand.lat),
+                              DriveGiratoireScenario::REACH + DriveGiratoireScenario::AREA_EXTRA, morand.name)) {
+        const std::shared_ptr<RideRouter> router = RideRouter::create(graph);
+        std::vector<glm::vec2> route = DriveGiratoireScenario::crossing_route(*router, morand, S::CROSSING);
+        if (r._check(!route.empty(), engine::format("%s, traversée %d : un trajet", morand.name, S::CROSSING + 1)) && car) {
+            const CrossingResult res = co_await RoundaboutCrossing::drive(
+                r, car, std::move(route), engine::format("%s, traversée %d", morand.name, S::CROSSING + 1), probes);
+            r._check(res.arrived, engine::format("%s, traversée %d : menée au bout", morand.name, S::CROSSING + 1));
         }
     }
     if (car) car->set_driver(nullptr);

@@ -2,8 +2,10 @@
 // The scenario "bordure_quai_tram": the test car, at walking pace, into a sidewalk's kerb at 30°
 // and into the long edge of the tram platform nearest the player. Each time the car's body must
 // jump up along its up axis, then settle back down, and climb the step: 0.12 m at a kerb, 0.3 m
-// above the track at a platform.
+// above the track at a platform. Then the car drives the Pont-Morand roundabout's second crossing
+// along its lane, and must lose no speed against a kerb on the way.
 
+#include <cstddef>
 #include <vector>
 
 #include "engine/core/task.h"
@@ -34,6 +36,8 @@ public:
     static constexpr double PLATFORM_STEP = 0.2;  // m at least from the ground beside up to the platform
     static constexpr double UP_SPEED = 0.3;       // m/s up the car's up axis at least: a jolt up
     static constexpr double DOWN_SPEED = 0.1;     // m/s down it afterwards at least: settling back
+    static constexpr size_t ROUNDABOUT = 1;       // the Pont-Morand roundabout in the roundabout scenario's places
+    static constexpr int CROSSING = 1;            // and its crossing driven here
     static constexpr double KERB_RISE = 0.08;     // m the car climbs at a kerb at least
     static constexpr double PLATFORM_RISE = 0.2;  // m the car climbs at a platform at least
 

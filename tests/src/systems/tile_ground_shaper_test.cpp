@@ -1,6 +1,7 @@
 // The ground a tile's shaper lays: its colour where a landmark cuts it, and the kerbs in the
-// tile's collider: a wheel's ray finds the sidewalk a kerb above the carriageway, and a walker's
-// capsule still steps up onto it rather than standing against it.
+// tile's collider: a wheel's ray finds the sidewalk a kerb above the carriageway, its face near
+// upright on the drawn kerb line, and a walker's capsule still steps up onto it rather than
+// standing against it.
 
 #include <gtest/gtest.h>
 
@@ -78,18 +79,32 @@ TEST(TileGroundShaper, KerbFacesRaiseTheSidewalksInTheCollider) {
         float height;
         const char* where;
     };
-    // The face leans out from the drawn kerb line into the carriageway: a wheel's ray climbs it
-    // over KERB_RUN before the line and finds the sidewalk's full height past it.
     for (const Case& c : {Case{0.0F, 0.0F, "carriageway centre"}, Case{HALF_ROAD - 0.5F, 0.0F, "carriageway by the kerb"},
-                          Case{HALF_ROAD - run - 0.05F, 0.0F, "carriageway at the face's foot"},
-                          Case{HALF_ROAD + 0.05F, top, "left sidewalk at the drawn kerb"},
+                          Case{HALF_ROAD - run - 0.02F, 0.0F, "carriageway at the kerb's foot"},
+                          Case{HALF_ROAD + 0.02F, top, "left sidewalk at the drawn kerb"},
                           Case{HALF_ROAD + 0.5F, top, "left sidewalk"}, Case{-(HALF_ROAD + 1.5F), top, "right sidewalk"},
                           Case{HALF_ROAD + 3.0F, 0.0F, "beyond the sidewalk"}}) {
         EXPECT_NEAR(both.ground_at(30.0F, 50.0F - c.across), c.height, 0.01F) << c.where;
     }
+    // Across the kerb in 1 cm steps: the face stands upright from the ground to the height the
+    // carriageway is drawn at, then the kerb leans out no more than KERB_RUN from the drawn line,
+    // where the sidewalk's full height begins, as the drawn kerb's top edge does.
+    EXPECT_LE(run, 0.15F);
+    float foot = 0.0F, full = 0.0F, riser = 0.0F;
+    for (int i = 0; i <= 60; ++i) {
+        const float across = HALF_ROAD - 0.4F + 0.01F * static_cast<float>(i);
+        const float h = both.ground_at(30.0F, 50.0F - across);
+        if (foot == 0.0F && h > 0.005F) {
+            foot = across;
+            riser = h;
+        }
+        if (full == 0.0F && h > top - 0.005F) full = across;
+    }
+    EXPECT_NEAR(full, HALF_ROAD, 0.015F) << "the kerb's top edge off the drawn line";
+    EXPECT_NEAR(foot, HALF_ROAD - run, 0.015F) << "the kerb's foot";
+    EXPECT_GT(riser, LIFT - 0.01F) << "no upright riser under the carriageway's height";
     const float mid = both.ground_at(30.0F, 50.0F - (HALF_ROAD - run * 0.5F));
-    EXPECT_GT(mid, 0.02F);
-    EXPECT_LT(mid, top - 0.02F);
+    EXPECT_NEAR(mid, (LIFT + top) * 0.5F, 0.01F);
     // A side without a sidewalk has no kerb; a bridge lays none of its own.
     const game::ColliderFaces left_only = kerb_world(street(engine::map::ROAD_SIDEWALK_LEFT));
     EXPECT_NEAR(left_only.ground_at(30.0F, 50.0F + HALF_ROAD + 0.5F), 0.0F, 0.01F);
@@ -98,13 +113,74 @@ TEST(TileGroundShaper, KerbFacesRaiseTheSidewalksInTheCollider) {
     EXPECT_TRUE(TileGroundShaper::kerb_faces(street(0), glm::dvec3(0.0), LIFT).empty());
 }
 
+// A street meeting another (its sidewalks run on to its end in the other's lanes, and the other's
+// sidewalk across its mouth), a way split in two records running straight on, and two chords of a
+// roundabout turning 37°: no kerb stands in any carriageway, and every kerb away from them stays.
+TEST(TileGroundShaper, KerbsGiveWayToTheCarriagewaysTheyRunInto) {
+    game::TerrainManager::clear();
+    engine::map::TileData data;
+    data.tile_size = 100.0F;
+    const auto add = [&data](std::vector<engine::map::TilePoint> points, float width) {
+        engine::map::TileRoad road;
+        road.width = width;
+        road.flags = engine::map::ROAD_SIDEWALK_LEFT | engine::map::ROAD_SIDEWALK_RIGHT;
+        road.points = std::move(points);
+        data.roads.push_back(road);
+    };
+    add({{0, 50}, {100, 50}}, 8.0F);   // the main street
+    add({{50, 50}, {50, 100}}, 6.0F);  // the street meeting it, from the south
+    add({{0, 80}, {20, 80}}, 6.0F);    // one way in two records
+    add({{20, 80}, {40, 80}}, 6.0F);
+    add({{10, 20}, {40, 20}}, 6.5F);   // two chords
+    add({{40, 20}, {64, 2}}, 6.5F);
+    const game::ColliderFaces w = kerb_world(data);
+    for (const engine::map::TileRoad& road : data.roads) {
+        const glm::vec2 a(road.points[0].x, road.points[0].z), b(road.points[1].x, road.points[1].z);
+        const glm::vec2 along = glm::normalize(b - a), across(-along.y, along.x);
+        int kerbed = 0;
+        for (float s = 0.0F; s <= glm::length(b - a); s += 0.5F) {
+            for (float l = -(road.width * 0.5F - 0.3F); l <= road.width * 0.5F - 0.3F; l += 0.5F) {
+                const glm::vec2 p = a + along * s + across * l;
+                if (w.ground_at(p.x, p.y) > 0.01F) ++kerbed;
+            }
+        }
+        EXPECT_EQ(kerbed, 0) << "kerbs in the carriageway from (" << a.x << ", " << a.y << ")";
+    }
+    const float top = static_cast<float>(TileGroundShaper::KERB_HEIGHT) + LIFT;
+    struct Kept {
+        float x, z;
+        const char* where;
+    };
+    for (const Kept& k : {Kept{44.0F, 55.0F, "main street, west of the mouth"}, Kept{56.0F, 55.0F, "main street, east of the mouth"},
+                          Kept{50.0F, 45.0F, "main street, across from the mouth"}, Kept{54.0F, 80.0F, "the street met"},
+                          Kept{20.0F, 76.0F, "where the records meet, left"}, Kept{20.0F, 84.0F, "where the records meet, right"},
+                          Kept{25.0F, 15.75F, "first chord, inside the turn"}, Kept{25.0F, 24.25F, "first chord, outside the turn"}}) {
+        EXPECT_NEAR(w.ground_at(k.x, k.z), top, 0.01F) << k.where;
+    }
+}
+
 TEST(TileGroundShaper, AWalkerStepsUpTheKerbOntoTheSidewalk) {
     game::TerrainManager::clear();
     game::ColliderFaces w = kerb_world(street(engine::map::ROAD_SIDEWALK_LEFT));
-    // The player's capsule, walking at 2 m/s from the carriageway across the kerb (towards -z).
-    const glm::vec3 end = w.walk({30.0F, 0.02F, 50.0F - (HALF_ROAD - 1.5F)}, {0.0F, -3.0F, -2.0F}, 90);
-    EXPECT_LT(end.z, 50.0F - HALF_ROAD - 0.5F) << "held at the kerb";
-    EXPECT_NEAR(end.y, static_cast<float>(TileGroundShaper::KERB_HEIGHT) + LIFT, 0.03F);
+    struct Case {
+        glm::vec3 velocity;  // m/s, a fall included; towards -z crosses the kerb
+        float floor_max_angle, snap;
+        const char* who;
+    };
+    // The player's capsule, and a pedestrian's (its body's own floor settings), from the
+    // carriageway across the kerb, square and slantwise.
+    for (const Case& c : {Case{{0.0F, -3.0F, -2.0F}, 0.8F, 0.3F, "player, square"},
+                          Case{{1.0F, -3.0F, -1.0F}, 0.8F, 0.3F, "player, slantwise"},
+                          Case{{0.0F, -3.0F, -1.4F}, engine::physics::CharacterSettings{}.floor_max_angle,
+                               engine::physics::CharacterSettings{}.floor_snap_length, "pedestrian, square"},
+                          Case{{0.7F, -3.0F, -0.7F}, engine::physics::CharacterSettings{}.floor_max_angle,
+                               engine::physics::CharacterSettings{}.floor_snap_length, "pedestrian, slantwise"}}) {
+        // Far enough to end 1 m onto the 2 m sidewalk, unless held.
+        const int ticks = static_cast<int>(2.5F / -c.velocity.z * 60.0F);
+        const glm::vec3 end = w.walk({30.0F, 0.02F, 50.0F - (HALF_ROAD - 1.5F)}, c.velocity, ticks, c.floor_max_angle, c.snap);
+        EXPECT_LT(end.z, 50.0F - HALF_ROAD - 0.5F) << c.who << ": held at the kerb";
+        EXPECT_NEAR(end.y, static_cast<float>(TileGroundShaper::KERB_HEIGHT) + LIFT, 0.03F) << c.who;
+    }
 }
 
 }  // namespace
