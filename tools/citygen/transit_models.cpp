@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "tools/citygen/model_mesh.h"
+#include "tools/citygen/transit_bus_body.h"
 
 namespace citygen {
 
@@ -38,8 +40,8 @@ struct SectionBuild {
     }
 };
 
-// The body of one section: skirt, sills with their stripe, window band, roof, doors cut through
-// the sides, a nose at a driving end; a bus's wheels, a train's bogies and its cab's pantograph.
+// The body of a train's section: skirt, sills with their stripe, window band, roof, doors cut
+// through the sides, a nose at a driving end, its bogies and its cab's pantograph.
 // `detail` 0 adds the floor and the seats, 2 is a plain box with a window band.
 void add_section(SectionBuild& b, const VehicleModelPlan& v, const VehicleSectionPlan& s, int detail) {
     Parts& p = b.p;
@@ -54,18 +56,13 @@ void add_section(SectionBuild& b, const VehicleModelPlan& v, const VehicleSectio
         return;
     }
     const float in = hw - WALL;
-    const bool train = v.wheel_radius <= 0.0f;
     const float eaves = window_top + 0.25f;
-    // A train's cab roof falls toward its nose in steps, over the cab's first metres.
-    const float nose = train && s.cab ? 2.4f : 0.0f;
-    if (train) {
-        // The skirt under the floor at full width, a narrower frame between the bogies, which
-        // stand clear under it.
-        b.body({-hw, floor - 0.25f, -hz}, {hw, floor, hz}, TRAIN_SKIRT);
-        b.body({-hw + 0.7f, 0.5f, -hz + 1.0f}, {hw - 0.7f, floor - 0.25f, hz - 1.0f}, TRAIN_SKIRT);
-    } else {
-        b.body({-hw, 0.3f, -hz}, {hw, floor, hz}, TRAIN_SKIRT);  // underframe
-    }
+    // A cab's roof falls toward its nose in steps, over the cab's first metres.
+    const float nose = s.cab ? 2.4f : 0.0f;
+    // The skirt under the floor at full width, a narrower frame between the bogies, which
+    // stand clear under it.
+    b.body({-hw, floor - 0.25f, -hz}, {hw, floor, hz}, TRAIN_SKIRT);
+    b.body({-hw + 0.7f, 0.5f, -hz + 1.0f}, {hw - 0.7f, floor - 0.25f, hz - 1.0f}, TRAIN_SKIRT);
     // The roof; a train cab's holds a well behind the nose, where its pantograph lies folded.
     const float well = -hz + nose + 1.6f;
     if (nose > 0.0f && detail < 2) {
@@ -109,13 +106,7 @@ void add_section(SectionBuild& b, const VehicleModelPlan& v, const VehicleSectio
             z = door + DOOR_WIDTH * 0.5f;
         }
     }
-    if (s.cab && v.wheel_radius > 0.0f) {
-        // A bus front: a windscreen down to the bumper, the sign face over it, the lamps low.
-        b.body({-hw, 0.3f, -hz - 0.15f}, {hw, floor + 0.45f, -hz}, TRAIN_FRONT);
-        p[GLASS].box({-in, floor + 0.45f, -hz - 0.12f}, {in, window_top + 0.1f, -hz});
-        p[SIGN].box({-in + 0.15f, window_top + 0.15f, -hz - 0.13f}, {in - 0.15f, top - 0.12f, -hz});
-        for (const float x : {-hw + 0.35f, hw - 0.35f}) p[LIGHTS].box({x - 0.15f, floor + 0.05f, -hz - 0.17f}, {x + 0.15f, floor + 0.2f, -hz - 0.15f});
-    } else if (s.cab) {
+    if (s.cab) {
         // A train front: the buffer beam low, the windscreen wide over it, the lamps either
         // side under it; a pantograph folded on the roof behind the nose, its head at the roof's
         // height.
@@ -128,7 +119,7 @@ void add_section(SectionBuild& b, const VehicleModelPlan& v, const VehicleSectio
             p[TYRE].box({-0.55f, top - 0.08f, well - 0.12f}, {0.55f, top, well + 0.12f});          // the head
         }
     }
-    if (train && detail < 2) {
+    if (detail < 2) {
         // Two bogies a section, two axles each: the frame and the wheels standing on the rail.
         Part wheels;
         constexpr float R = 0.45f;
@@ -141,16 +132,6 @@ void add_section(SectionBuild& b, const VehicleModelPlan& v, const VehicleSectio
             }
         }
         append(p[TYRE], wheels.mesh);
-    }
-    if (v.wheel_radius > 0.0f && detail < 2) {
-        // Two wheels a side: under the cab's front and near the rear of each section.
-        Part tyres;
-        const float r = v.wheel_radius;
-        const std::vector<float> axles = s.cab ? std::vector<float>{-hz + 2.6f, hz - 2.8f} : std::vector<float>{hz - 2.2f};
-        for (const float z : axles) {
-            for (const float x : {-hw + 0.32f, hw - 0.32f}) tyre(tyres, {x, r, z}, r, 0.16f, x > 0.0f ? 1.0f : -1.0f, detail == 0 ? 16 : 8, glm::vec4(1.0f), glm::vec4(1.0f));
-        }
-        append(p[TYRE], tyres.mesh);
     }
     if (detail > 0) return;
     // Inside: the floor, seat rows on both sides between the doors, the ceiling lamps.
@@ -200,6 +181,22 @@ unsigned body_mesh(SceneBuild& scene, const VehicleModelPlan& v, const SectionBu
     return id;
 }
 
+// A bus section's meshes at one level, each vertex in its tone and naming its part.
+std::vector<unsigned> bus_meshes(SceneBuild& scene, const VehicleModelPlan& v, const VehicleSectionPlan& s, bool rear, int level) {
+    BusSectionBuild parts;
+    add_bus_section(parts, v, s, rear, level);
+    const std::string name = std::string(s.name) + "_lod" + std::to_string(level);
+    std::vector<unsigned> ids;
+    for (unsigned m = 0; m < BUS_SURFACES; ++m) {
+        if (parts.mesh[m].empty()) continue;
+        const bool painted = parts.tones[m].size() == parts.mesh[m].positions.size();
+        const unsigned id = scene.mesh(parts.mesh[m], name, m, painted ? std::span<const glm::vec4>(parts.tones[m]) : std::span<const glm::vec4>());
+        if (painted) scene.set_uvs(id, parts.uvs[m]);
+        ids.push_back(id);
+    }
+    return ids;
+}
+
 std::unique_ptr<aiScene> vehicle_scene(const VehicleModelPlan& v) {
     SceneBuild b({{v.body_material, {0.86f, 0.87f, 0.88f, 1}},
                   {v.glass_material, {0.12f, 0.16f, 0.2f, 0.45f}},
@@ -210,6 +207,11 @@ std::unique_ptr<aiScene> vehicle_scene(const VehicleModelPlan& v) {
     for (const VehicleSectionPlan& s : v.sections) {
         aiNode* holder = v.nested ? b.node(s.name, {0.0f, 0.0f, 0.0f}) : nullptr;
         for (int level = 0; level < 3; ++level) {
+            if (v.wheel_radius > 0.0f) {
+                b.node(std::string(s.name) + "_lod" + std::to_string(level), {0.0f, 0.0f, 0.0f},
+                       bus_meshes(b, v, s, &s == &v.sections.back(), level), holder);
+                continue;
+            }
             SectionBuild parts;
             add_section(parts, v, s, level);
             const std::string name = std::string(s.name) + "_lod" + std::to_string(level);
@@ -339,12 +341,12 @@ std::vector<const char*> node_names(const VehicleModelPlan& v, std::vector<std::
 
 const std::vector<VehicleModelPlan>& bus_model_plans() {
     static const std::vector<VehicleModelPlan> plans = {
-        {"assets/models/bus/bus_standard.glb", 2.55f, 3.2f, 0.34f, "bus_body", "bus_glass", {{"Std", 12.0f, {-4.6f, 0.4f, 3.9f}, true}},
+        {"assets/models/bus/bus_standard.glb", 2.55f, 3.2f, 0.34f, "bus_body", "bus_glass", {{"Std", 12.0f, {-4.6f, 0.4f, 3.9f}, true, {2.7f, 8.6f}}},
          nullptr, false, true, 0.5f},
         {"assets/models/bus/bus_articule.glb", 2.55f, 3.2f, 0.34f, "bus_body", "bus_glass",
-         {{"ArtFront", 11.6f, {-4.4f, 1.0f}, true}, {"ArtRear", 6.4f, {-1.4f}, false}}, nullptr, false, true, 0.5f},
+         {{"ArtFront", 11.6f, {-4.4f, 1.0f}, true, {2.7f, 8.5f}}, {"ArtRear", 6.4f, {-1.4f}, false, {4.3f}}}, nullptr, false, true, 0.5f},
         {"assets/models/bus/bus_busway.glb", 2.55f, 3.2f, 0.34f, "bus_body", "bus_glass",
-         {{"BwFront", 9.6f, {-3.4f, 2.6f}, true}, {"BwMid", 7.2f, {0.0f}, false}, {"BwRear", 7.6f, {-1.6f}, false}}, nullptr, false, true, 0.5f},
+         {{"BwFront", 9.6f, {-3.4f, 2.6f}, true, {2.6f, 7.8f}}, {"BwMid", 7.2f, {0.0f}, false, {4.9f}}, {"BwRear", 7.6f, {-1.6f}, false, {5.6f}}}, nullptr, false, true, 0.5f},
     };
     return plans;
 }
@@ -352,13 +354,13 @@ const std::vector<VehicleModelPlan>& bus_model_plans() {
 const std::vector<VehicleModelPlan>& train_model_plans() {
     static const std::vector<VehicleModelPlan> plans = {
         {"assets/models/train/train_tgv.glb", 2.95f, 4.3f, 0.95f, "train_body", "train_glass",
-         {{"TgvPower", 20.2f, {}, true}, {"TgvEnd", 21.8f, {-9.7f}, false}, {"TgvMid", 18.7f, {-8.3f}, false}}, "TgvMid", true, false, 0.0f, Livery::tgv},
+         {{"TgvPower", 20.2f, {}, true, {}}, {"TgvEnd", 21.8f, {-9.7f}, false, {}}, {"TgvMid", 18.7f, {-8.3f}, false, {}}}, "TgvMid", true, false, 0.0f, Livery::tgv},
         {"assets/models/train/train_regiolis.glb", 2.95f, 4.3f, 0.6f, "train_body", "train_glass",
-         {{"RegCab", 19.0f, {-5.6f, 6.6f}, true}, {"RegMid", 17.0f, {-6.4f, 6.4f}, false}}, "RegMid", true, false, 0.0f, Livery::ter},
+         {{"RegCab", 19.0f, {-5.6f, 6.6f}, true, {}}, {"RegMid", 17.0f, {-6.4f, 6.4f}, false, {}}}, "RegMid", true, false, 0.0f, Livery::ter},
         {"assets/models/train/train_agc.glb", 2.95f, 4.3f, 0.6f, "train_body", "train_glass",
-         {{"AgcCab", 19.5f, {-6.0f}, true}, {"AgcMid", 18.0f, {-7.9f}, false}}, "AgcMid", true, false, 0.0f, Livery::ter},
+         {{"AgcCab", 19.5f, {-6.0f}, true, {}}, {"AgcMid", 18.0f, {-7.9f}, false, {}}}, "AgcMid", true, false, 0.0f, Livery::ter},
         {"assets/models/train/train_fret.glb", 2.95f, 4.3f, 1.2f, "train_body", "train_glass",
-         {{"FretLoco", 20.0f, {}, true}, {"FretWagon", 16.0f, {}, false}, {"FretFlat", 16.0f, {}, false}}, "FretLoco", true, false, 0.0f, Livery::fret},
+         {{"FretLoco", 20.0f, {}, true, {}}, {"FretWagon", 16.0f, {}, false, {}}, {"FretFlat", 16.0f, {}, false, {}}}, "FretLoco", true, false, 0.0f, Livery::fret},
     };
     return plans;
 }
