@@ -38,6 +38,26 @@ struct SectionBuild {
         p[BODY].box(lo, hi);
         body_parts.resize(p[BODY].positions.size(), static_cast<float>(part));
     }
+    // A length of body over the eaves from z0 to z1, its top's edges rounded: `half` wide and
+    // `high` at each end.
+    void shell(float z0, float z1, float eaves, std::array<float, 2> half, std::array<float, 2> high, TrainBodyPart part) {
+        const auto profile = [&](float hw, float top) {
+            const float r = std::min(0.45f, (top - eaves) * 0.8f);
+            std::vector<glm::vec2> out = {{hw, eaves}};
+            constexpr int STEPS = 3;
+            for (int k = 0; k <= STEPS; ++k) {
+                const float a = 1.5707963f * static_cast<float>(k) / STEPS;
+                out.push_back({hw - r + r * std::cos(a), top - r + r * std::sin(a)});
+            }
+            const size_t n = out.size();
+            for (size_t k = n; k-- > 0;) out.push_back({-out[k].x, out[k].y});
+            return out;
+        };
+        Part piece;
+        loft(piece, {{z0, profile(half[0], high[0])}, {z1, profile(half[1], high[1])}}, true, glm::vec4(1.0f));
+        append(p[BODY], piece.mesh);
+        body_parts.resize(p[BODY].positions.size(), static_cast<float>(part));
+    }
 };
 
 // The body of a train's section: skirt, sills with their stripe, window band, roof, doors cut
@@ -65,19 +85,21 @@ void add_section(SectionBuild& b, const VehicleModelPlan& v, const VehicleSectio
     b.body({-hw + 0.7f, 0.5f, -hz + 1.0f}, {hw - 0.7f, floor - 0.25f, hz - 1.0f}, TRAIN_SKIRT);
     // The roof; a train cab's holds a well behind the nose, where its pantograph lies folded.
     const float well = -hz + nose + 1.6f;
-    if (nose > 0.0f && detail < 2) {
-        b.body({-hw, eaves, -hz + nose}, {hw, top, well - 1.1f}, TRAIN_ROOF);
+    if (nose > 0.0f) {
+        b.shell(-hz + nose, well - 1.1f, eaves, {hw, hw}, {top, top}, TRAIN_ROOF);
         b.body({-hw, eaves, well - 1.1f}, {hw, top - PANTOGRAPH, well + 1.1f}, TRAIN_ROOF);
-        b.body({-hw, eaves, well + 1.1f}, {hw, top, hz}, TRAIN_ROOF);
+        b.shell(well + 1.1f, hz, eaves, {hw, hw}, {top, top}, TRAIN_ROOF);
     } else {
-        b.body({-hw, eaves, -hz + nose}, {hw, top, hz}, TRAIN_ROOF);
+        b.shell(-hz, hz, eaves, {hw, hw}, {top, top}, TRAIN_ROOF);
     }
-    constexpr int NOSE_STEPS = 4;
+    // The nose rises from the windscreen's head to the roof, steeply at first, and narrows
+    // toward the front.
+    constexpr int NOSE_STEPS = 6;
     for (int k = 0; nose > 0.0f && k < NOSE_STEPS; ++k) {
-        const float z0 = -hz + nose * static_cast<float>(k) / NOSE_STEPS, z1 = -hz + nose * static_cast<float>(k + 1) / NOSE_STEPS;
-        const float y = eaves + (top - eaves) * static_cast<float>(k + 1) / (NOSE_STEPS + 1);
-        const float narrow = 0.18f * static_cast<float>(NOSE_STEPS - k) / NOSE_STEPS;
-        b.body({-hw + narrow, eaves, z0}, {hw - narrow, y, z1}, TRAIN_PAINT);
+        const auto at = [&](int i) { return static_cast<float>(i) / NOSE_STEPS; };
+        const auto rise = [&](int i) { return eaves + 0.02f + (top - eaves - 0.02f) * std::sin(1.5707963f * at(i)); };
+        const auto narrow = [&](int i) { return hw - 0.2f * (1.0f - at(i)) * (1.0f - at(i)); };
+        b.shell(-hz + nose * at(k), -hz + nose * at(k + 1), eaves, {narrow(k), narrow(k + 1)}, {rise(k), rise(k + 1)}, TRAIN_PAINT);
     }
     for (const float side : {-1.0f, 1.0f}) {
         const float x0 = side > 0 ? in : -hw, x1 = side > 0 ? hw : -in;
@@ -191,7 +213,7 @@ std::vector<unsigned> bus_meshes(SceneBuild& scene, const VehicleModelPlan& v, c
         if (parts.mesh[m].empty()) continue;
         const bool painted = parts.tones[m].size() == parts.mesh[m].positions.size();
         const unsigned id = scene.mesh(parts.mesh[m], name, m, painted ? std::span<const glm::vec4>(parts.tones[m]) : std::span<const glm::vec4>());
-        if (painted) scene.set_uvs(id, parts.uvs[m]);
+        if (painted) scene.set_image_uvs(id, parts.uvs[m]);  // read back as given
         ids.push_back(id);
     }
     return ids;
