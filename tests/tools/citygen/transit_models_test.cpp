@@ -155,6 +155,7 @@ TEST_F(TransitModels, BusBodiesNameTheirPartsAsTheShaderReadsThem) {
             const auto in_door = [&](float z) {
                 return std::any_of(s.doors.begin(), s.doors.end(), [&](float d) { return std::abs(z - d) < 0.65f + 1e-3f; });
             };
+            std::array<int, 3> triangles{};
             for (int level = 0; level < 3; ++level) {
                 SCOPED_TRACE(level);
                 const auto& n = r.model->nodes[static_cast<size_t>(r.model->find_node(std::string(s.name) + "_lod" + std::to_string(level)))];
@@ -162,6 +163,7 @@ TEST_F(TransitModels, BusBodiesNameTheirPartsAsTheShaderReadsThem) {
                 int sign_vertices = 0;
                 for (const engine::assets::ModelSurface& surface : r.model->meshes[static_cast<size_t>(n.mesh)].surfaces) {
                     const std::string material = r.model->materials[static_cast<size_t>(surface.material)].name;
+                    triangles[static_cast<size_t>(level)] += static_cast<int>(surface.arrays.indices.size() / 3);
                     if (material == v.glass_material) continue;
                     const auto& a = surface.arrays;
                     ASSERT_EQ(a.uvs.size(), a.positions.size()) << material;
@@ -206,6 +208,11 @@ TEST_F(TransitModels, BusBodiesNameTheirPartsAsTheShaderReadsThem) {
                 // At the near and middle levels, two leaves for every door.
                 EXPECT_EQ(leaves.size(), level < 2 ? 2 * s.doors.size() : 0U);
             }
+            // A shaped body near, fewer faces at each level away, a box far off.
+            EXPECT_GT(triangles[0], triangles[1]);
+            EXPECT_GE(triangles[1], 500);
+            EXPECT_LE(triangles[0], 6000);
+            EXPECT_LT(triangles[2], 150);
         }
     }
 }
