@@ -278,6 +278,25 @@ void hull_box(Part& hull, glm::vec3 lo, glm::vec3 hi, float sheer) {
     }
 }
 
+// A cross-section of the bow: where it stands, its half width, its keel and its sheer.
+struct HullSection {
+    float z, half, keel, sheer;
+};
+
+// The hull through its sections, cut like `hull_box` into its bottom, topside and green band.
+void hull_loft(Part& hull, const std::vector<HullSection>& sections) {
+    const std::array<glm::vec4, 3> tones = {BOAT_BOTTOM, BOAT_WHITE, TAN_GREEN};
+    for (size_t band = 0; band < tones.size(); ++band) {
+        std::vector<Section> rings;
+        for (const HullSection& h : sections) {
+            const std::array<float, 4> cuts = {h.keel, std::clamp(0.0f, h.keel, h.sheer), std::clamp(h.sheer - SHEER_BAND, h.keel, h.sheer), h.sheer};
+            const float lo = cuts[band], hi = std::max(cuts[band + 1], lo + 1e-3f);
+            rings.push_back({h.z, {{h.half, lo}, {h.half, hi}, {-h.half, hi}, {-h.half, lo}}});
+        }
+        loft(hull, rings, true, tones[band]);
+    }
+}
+
 // The boat in hull coordinates: a hull down to 0.8 m under the water line narrowing to its stem
 // at the bow, the deck at 1.0 m, a glazed saloon under a glazed wheelhouse at its fore end, the
 // open stern railed, navigation and cabin lights.
@@ -294,14 +313,14 @@ std::unique_ptr<aiScene> navibus_scene() {
         MeshBuild glass, deck;
         // The hull's top stays under the deck's planks, which would otherwise fight with it.
         hull_box(hull, {-HW, -0.8f, -HL + 3.0f}, {HW, DECK - 0.02f, HL}, DECK);
-        // The bow narrows to its stem over 3 m, and rises a little.
-        constexpr int BOW_STEPS = 4;
-        for (int k = 0; k < BOW_STEPS; ++k) {
-            const float z0 = -HL + 3.0f * static_cast<float>(k) / BOW_STEPS, z1 = -HL + 3.0f * static_cast<float>(k + 1) / BOW_STEPS;
-            const float half = HW * (0.35f + 0.65f * static_cast<float>(k + 1) / BOW_STEPS);
-            const float sheer = DECK + 0.1f * static_cast<float>(BOW_STEPS - k);
-            hull_box(hull, {-half, -0.8f + 0.15f * static_cast<float>(BOW_STEPS - k), z0}, {half, sheer, z1}, sheer);
+        // The bow narrows to its stem over 3 m in a curve, its keel and its sheer rising.
+        std::vector<HullSection> bow;
+        constexpr int BOW_STEPS = 6;
+        for (int k = 0; k <= BOW_STEPS; ++k) {
+            const float t = static_cast<float>(k) / BOW_STEPS, aft = (1.0f - t) * (1.0f - t);
+            bow.push_back({-HL + 3.0f * t, HW * (1.0f - 0.7f * aft), -0.8f + 0.6f * aft, DECK + 0.4f * aft});
         }
+        hull_loft(hull, bow);
         hull.box({-HW + 0.1f, ROOF - 0.15f, -7.6f}, {HW - 0.1f, ROOF, 6.5f}, BOAT_GREY);  // saloon roof
         if (level < 2) {
             // The wheelhouse over the saloon's fore end, glazed all round, and the stern's rails.
@@ -319,6 +338,8 @@ std::unique_ptr<aiScene> navibus_scene() {
                 const float x0 = side > 0 ? HW - 0.2f : -HW + 0.1f, x1 = side > 0 ? HW - 0.1f : -HW + 0.2f;
                 hull.box({x0, DECK, -7.6f}, {x1, DECK + 0.9f, 6.5f}, BOAT_WHITE);
                 glass.box({x0, DECK + 0.9f, -7.6f}, {x1, ROOF - 0.15f, 6.5f});
+                // The saloon's window pillars.
+                for (float z = -7.6f; z <= 6.5f + 1e-3f; z += 1.41f) hull.box({x0 - 0.01f, DECK + 0.9f, z - 0.07f}, {x1 + 0.01f, ROOF - 0.15f, z + 0.07f}, BOAT_WHITE);
             }
             glass.box({-HW + 0.1f, DECK + 0.9f, -7.7f}, {HW - 0.1f, ROOF - 0.15f, -7.6f});
             deck.box({-HW + 0.2f, DECK - 0.02f, -7.6f}, {HW - 0.2f, DECK, HL});
