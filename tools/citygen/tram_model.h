@@ -2,9 +2,12 @@
 // Writes the demo tram model into a data folder: a glTF binary scene with the three section
 // kinds a tram set is assembled from, nodes "Cab" (9 m, its driving end toward -z), "Middle"
 // (7.5 m) and "Bellows" (0.5 m), each with its origin on the track at the section's centre and
-// its front toward -z: a white body with the network's green band along its foot ("livree"),
-// its window band, the cab's rounded nose and leaning windscreen 0.5 m beyond its section, and
-// the roof equipment and middle car's pantograph ("equipement"). The interior surfaces carry the materials the night lighting looks for
+// its front toward -z: a white body rounded into its roof, the network's green band along its
+// foot ("livree"), the window band with its dark pillars and rubbers ("joint"), doors of two
+// leaves on both sides, the cab's front rounded in plan, its nose 0.5 m beyond its section, the
+// windscreen leaning back to the sign's dark housing (which leans as the destination sign does,
+// just behind it), the roof's fairing and the middle car's pantograph ("equipement"), and the
+// bellows' dark folds. The interior surfaces carry the materials the night lighting looks for
 // ("light", "ceiling", "floor", "seat", "pole", "door"); the vehicle interior file
 // data/vehicles/interieurs_tram.json describes the same rooms. The file is read back before it
 // counts as written.

@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "tools/citygen/model_mesh.h"
+#include "tools/citygen/transit_bus_body.h"
 
 namespace citygen {
 
@@ -36,10 +38,30 @@ struct SectionBuild {
         p[BODY].box(lo, hi);
         body_parts.resize(p[BODY].positions.size(), static_cast<float>(part));
     }
+    // A length of body over the eaves from z0 to z1, its top's edges rounded: `half` wide and
+    // `high` at each end.
+    void shell(float z0, float z1, float eaves, std::array<float, 2> half, std::array<float, 2> high, TrainBodyPart part) {
+        const auto profile = [&](float hw, float top) {
+            const float r = std::min(0.45f, (top - eaves) * 0.8f);
+            std::vector<glm::vec2> out = {{hw, eaves}};
+            constexpr int STEPS = 3;
+            for (int k = 0; k <= STEPS; ++k) {
+                const float a = 1.5707963f * static_cast<float>(k) / STEPS;
+                out.push_back({hw - r + r * std::cos(a), top - r + r * std::sin(a)});
+            }
+            const size_t n = out.size();
+            for (size_t k = n; k-- > 0;) out.push_back({-out[k].x, out[k].y});
+            return out;
+        };
+        Part piece;
+        loft(piece, {{z0, profile(half[0], high[0])}, {z1, profile(half[1], high[1])}}, true, glm::vec4(1.0f));
+        append(p[BODY], piece.mesh);
+        body_parts.resize(p[BODY].positions.size(), static_cast<float>(part));
+    }
 };
 
-// The body of one section: skirt, sills with their stripe, window band, roof, doors cut through
-// the sides, a nose at a driving end; a bus's wheels, a train's bogies and its cab's pantograph.
+// The body of a train's section: skirt, sills with their stripe, window band, roof, doors cut
+// through the sides, a nose at a driving end, its bogies and its cab's pantograph.
 // `detail` 0 adds the floor and the seats, 2 is a plain box with a window band.
 void add_section(SectionBuild& b, const VehicleModelPlan& v, const VehicleSectionPlan& s, int detail) {
     Parts& p = b.p;
@@ -54,33 +76,30 @@ void add_section(SectionBuild& b, const VehicleModelPlan& v, const VehicleSectio
         return;
     }
     const float in = hw - WALL;
-    const bool train = v.wheel_radius <= 0.0f;
     const float eaves = window_top + 0.25f;
-    // A train's cab roof falls toward its nose in steps, over the cab's first metres.
-    const float nose = train && s.cab ? 2.4f : 0.0f;
-    if (train) {
-        // The skirt under the floor at full width, a narrower frame between the bogies, which
-        // stand clear under it.
-        b.body({-hw, floor - 0.25f, -hz}, {hw, floor, hz}, TRAIN_SKIRT);
-        b.body({-hw + 0.7f, 0.5f, -hz + 1.0f}, {hw - 0.7f, floor - 0.25f, hz - 1.0f}, TRAIN_SKIRT);
-    } else {
-        b.body({-hw, 0.3f, -hz}, {hw, floor, hz}, TRAIN_SKIRT);  // underframe
-    }
+    // A cab's roof falls toward its nose in steps, over the cab's first metres.
+    const float nose = s.cab ? 2.4f : 0.0f;
+    // The skirt under the floor at full width, a narrower frame between the bogies, which
+    // stand clear under it.
+    b.body({-hw, floor - 0.25f, -hz}, {hw, floor, hz}, TRAIN_SKIRT);
+    b.body({-hw + 0.7f, 0.5f, -hz + 1.0f}, {hw - 0.7f, floor - 0.25f, hz - 1.0f}, TRAIN_SKIRT);
     // The roof; a train cab's holds a well behind the nose, where its pantograph lies folded.
     const float well = -hz + nose + 1.6f;
-    if (nose > 0.0f && detail < 2) {
-        b.body({-hw, eaves, -hz + nose}, {hw, top, well - 1.1f}, TRAIN_ROOF);
+    if (nose > 0.0f) {
+        b.shell(-hz + nose, well - 1.1f, eaves, {hw, hw}, {top, top}, TRAIN_ROOF);
         b.body({-hw, eaves, well - 1.1f}, {hw, top - PANTOGRAPH, well + 1.1f}, TRAIN_ROOF);
-        b.body({-hw, eaves, well + 1.1f}, {hw, top, hz}, TRAIN_ROOF);
+        b.shell(well + 1.1f, hz, eaves, {hw, hw}, {top, top}, TRAIN_ROOF);
     } else {
-        b.body({-hw, eaves, -hz + nose}, {hw, top, hz}, TRAIN_ROOF);
+        b.shell(-hz, hz, eaves, {hw, hw}, {top, top}, TRAIN_ROOF);
     }
-    constexpr int NOSE_STEPS = 4;
+    // The nose rises from the windscreen's head to the roof, steeply at first, and narrows
+    // toward the front.
+    constexpr int NOSE_STEPS = 6;
     for (int k = 0; nose > 0.0f && k < NOSE_STEPS; ++k) {
-        const float z0 = -hz + nose * static_cast<float>(k) / NOSE_STEPS, z1 = -hz + nose * static_cast<float>(k + 1) / NOSE_STEPS;
-        const float y = eaves + (top - eaves) * static_cast<float>(k + 1) / (NOSE_STEPS + 1);
-        const float narrow = 0.18f * static_cast<float>(NOSE_STEPS - k) / NOSE_STEPS;
-        b.body({-hw + narrow, eaves, z0}, {hw - narrow, y, z1}, TRAIN_PAINT);
+        const auto at = [&](int i) { return static_cast<float>(i) / NOSE_STEPS; };
+        const auto rise = [&](int i) { return eaves + 0.02f + (top - eaves - 0.02f) * std::sin(1.5707963f * at(i)); };
+        const auto narrow = [&](int i) { return hw - 0.2f * (1.0f - at(i)) * (1.0f - at(i)); };
+        b.shell(-hz + nose * at(k), -hz + nose * at(k + 1), eaves, {narrow(k), narrow(k + 1)}, {rise(k), rise(k + 1)}, TRAIN_PAINT);
     }
     for (const float side : {-1.0f, 1.0f}) {
         const float x0 = side > 0 ? in : -hw, x1 = side > 0 ? hw : -in;
@@ -109,13 +128,7 @@ void add_section(SectionBuild& b, const VehicleModelPlan& v, const VehicleSectio
             z = door + DOOR_WIDTH * 0.5f;
         }
     }
-    if (s.cab && v.wheel_radius > 0.0f) {
-        // A bus front: a windscreen down to the bumper, the sign face over it, the lamps low.
-        b.body({-hw, 0.3f, -hz - 0.15f}, {hw, floor + 0.45f, -hz}, TRAIN_FRONT);
-        p[GLASS].box({-in, floor + 0.45f, -hz - 0.12f}, {in, window_top + 0.1f, -hz});
-        p[SIGN].box({-in + 0.15f, window_top + 0.15f, -hz - 0.13f}, {in - 0.15f, top - 0.12f, -hz});
-        for (const float x : {-hw + 0.35f, hw - 0.35f}) p[LIGHTS].box({x - 0.15f, floor + 0.05f, -hz - 0.17f}, {x + 0.15f, floor + 0.2f, -hz - 0.15f});
-    } else if (s.cab) {
+    if (s.cab) {
         // A train front: the buffer beam low, the windscreen wide over it, the lamps either
         // side under it; a pantograph folded on the roof behind the nose, its head at the roof's
         // height.
@@ -128,7 +141,7 @@ void add_section(SectionBuild& b, const VehicleModelPlan& v, const VehicleSectio
             p[TYRE].box({-0.55f, top - 0.08f, well - 0.12f}, {0.55f, top, well + 0.12f});          // the head
         }
     }
-    if (train && detail < 2) {
+    if (detail < 2) {
         // Two bogies a section, two axles each: the frame and the wheels standing on the rail.
         Part wheels;
         constexpr float R = 0.45f;
@@ -141,16 +154,6 @@ void add_section(SectionBuild& b, const VehicleModelPlan& v, const VehicleSectio
             }
         }
         append(p[TYRE], wheels.mesh);
-    }
-    if (v.wheel_radius > 0.0f && detail < 2) {
-        // Two wheels a side: under the cab's front and near the rear of each section.
-        Part tyres;
-        const float r = v.wheel_radius;
-        const std::vector<float> axles = s.cab ? std::vector<float>{-hz + 2.6f, hz - 2.8f} : std::vector<float>{hz - 2.2f};
-        for (const float z : axles) {
-            for (const float x : {-hw + 0.32f, hw - 0.32f}) tyre(tyres, {x, r, z}, r, 0.16f, x > 0.0f ? 1.0f : -1.0f, detail == 0 ? 16 : 8, glm::vec4(1.0f), glm::vec4(1.0f));
-        }
-        append(p[TYRE], tyres.mesh);
     }
     if (detail > 0) return;
     // Inside: the floor, seat rows on both sides between the doors, the ceiling lamps.
@@ -200,6 +203,22 @@ unsigned body_mesh(SceneBuild& scene, const VehicleModelPlan& v, const SectionBu
     return id;
 }
 
+// A bus section's meshes at one level, each vertex in its tone and naming its part.
+std::vector<unsigned> bus_meshes(SceneBuild& scene, const VehicleModelPlan& v, const VehicleSectionPlan& s, bool rear, int level) {
+    BusSectionBuild parts;
+    add_bus_section(parts, v, s, rear, level);
+    const std::string name = std::string(s.name) + "_lod" + std::to_string(level);
+    std::vector<unsigned> ids;
+    for (unsigned m = 0; m < BUS_SURFACES; ++m) {
+        if (parts.mesh[m].empty()) continue;
+        const bool painted = parts.tones[m].size() == parts.mesh[m].positions.size();
+        const unsigned id = scene.mesh(parts.mesh[m], name, m, painted ? std::span<const glm::vec4>(parts.tones[m]) : std::span<const glm::vec4>());
+        if (painted) scene.set_image_uvs(id, parts.uvs[m]);  // read back as given
+        ids.push_back(id);
+    }
+    return ids;
+}
+
 std::unique_ptr<aiScene> vehicle_scene(const VehicleModelPlan& v) {
     SceneBuild b({{v.body_material, {0.86f, 0.87f, 0.88f, 1}},
                   {v.glass_material, {0.12f, 0.16f, 0.2f, 0.45f}},
@@ -210,6 +229,11 @@ std::unique_ptr<aiScene> vehicle_scene(const VehicleModelPlan& v) {
     for (const VehicleSectionPlan& s : v.sections) {
         aiNode* holder = v.nested ? b.node(s.name, {0.0f, 0.0f, 0.0f}) : nullptr;
         for (int level = 0; level < 3; ++level) {
+            if (v.wheel_radius > 0.0f) {
+                b.node(std::string(s.name) + "_lod" + std::to_string(level), {0.0f, 0.0f, 0.0f},
+                       bus_meshes(b, v, s, &s == &v.sections.back(), level), holder);
+                continue;
+            }
             SectionBuild parts;
             add_section(parts, v, s, level);
             const std::string name = std::string(s.name) + "_lod" + std::to_string(level);
@@ -254,6 +278,25 @@ void hull_box(Part& hull, glm::vec3 lo, glm::vec3 hi, float sheer) {
     }
 }
 
+// A cross-section of the bow: where it stands, its half width, its keel and its sheer.
+struct HullSection {
+    float z, half, keel, sheer;
+};
+
+// The hull through its sections, cut like `hull_box` into its bottom, topside and green band.
+void hull_loft(Part& hull, const std::vector<HullSection>& sections) {
+    const std::array<glm::vec4, 3> tones = {BOAT_BOTTOM, BOAT_WHITE, TAN_GREEN};
+    for (size_t band = 0; band < tones.size(); ++band) {
+        std::vector<Section> rings;
+        for (const HullSection& h : sections) {
+            const std::array<float, 4> cuts = {h.keel, std::clamp(0.0f, h.keel, h.sheer), std::clamp(h.sheer - SHEER_BAND, h.keel, h.sheer), h.sheer};
+            const float lo = cuts[band], hi = std::max(cuts[band + 1], lo + 1e-3f);
+            rings.push_back({h.z, {{h.half, lo}, {h.half, hi}, {-h.half, hi}, {-h.half, lo}}});
+        }
+        loft(hull, rings, true, tones[band]);
+    }
+}
+
 // The boat in hull coordinates: a hull down to 0.8 m under the water line narrowing to its stem
 // at the bow, the deck at 1.0 m, a glazed saloon under a glazed wheelhouse at its fore end, the
 // open stern railed, navigation and cabin lights.
@@ -270,14 +313,14 @@ std::unique_ptr<aiScene> navibus_scene() {
         MeshBuild glass, deck;
         // The hull's top stays under the deck's planks, which would otherwise fight with it.
         hull_box(hull, {-HW, -0.8f, -HL + 3.0f}, {HW, DECK - 0.02f, HL}, DECK);
-        // The bow narrows to its stem over 3 m, and rises a little.
-        constexpr int BOW_STEPS = 4;
-        for (int k = 0; k < BOW_STEPS; ++k) {
-            const float z0 = -HL + 3.0f * static_cast<float>(k) / BOW_STEPS, z1 = -HL + 3.0f * static_cast<float>(k + 1) / BOW_STEPS;
-            const float half = HW * (0.35f + 0.65f * static_cast<float>(k + 1) / BOW_STEPS);
-            const float sheer = DECK + 0.1f * static_cast<float>(BOW_STEPS - k);
-            hull_box(hull, {-half, -0.8f + 0.15f * static_cast<float>(BOW_STEPS - k), z0}, {half, sheer, z1}, sheer);
+        // The bow narrows to its stem over 3 m in a curve, its keel and its sheer rising.
+        std::vector<HullSection> bow;
+        constexpr int BOW_STEPS = 6;
+        for (int k = 0; k <= BOW_STEPS; ++k) {
+            const float t = static_cast<float>(k) / BOW_STEPS, aft = (1.0f - t) * (1.0f - t);
+            bow.push_back({-HL + 3.0f * t, HW * (1.0f - 0.7f * aft), -0.8f + 0.6f * aft, DECK + 0.4f * aft});
         }
+        hull_loft(hull, bow);
         hull.box({-HW + 0.1f, ROOF - 0.15f, -7.6f}, {HW - 0.1f, ROOF, 6.5f}, BOAT_GREY);  // saloon roof
         if (level < 2) {
             // The wheelhouse over the saloon's fore end, glazed all round, and the stern's rails.
@@ -295,6 +338,8 @@ std::unique_ptr<aiScene> navibus_scene() {
                 const float x0 = side > 0 ? HW - 0.2f : -HW + 0.1f, x1 = side > 0 ? HW - 0.1f : -HW + 0.2f;
                 hull.box({x0, DECK, -7.6f}, {x1, DECK + 0.9f, 6.5f}, BOAT_WHITE);
                 glass.box({x0, DECK + 0.9f, -7.6f}, {x1, ROOF - 0.15f, 6.5f});
+                // The saloon's window pillars.
+                for (float z = -7.6f; z <= 6.5f + 1e-3f; z += 1.41f) hull.box({x0 - 0.01f, DECK + 0.9f, z - 0.07f}, {x1 + 0.01f, ROOF - 0.15f, z + 0.07f}, BOAT_WHITE);
             }
             glass.box({-HW + 0.1f, DECK + 0.9f, -7.7f}, {HW - 0.1f, ROOF - 0.15f, -7.6f});
             deck.box({-HW + 0.2f, DECK - 0.02f, -7.6f}, {HW - 0.2f, DECK, HL});
@@ -339,12 +384,12 @@ std::vector<const char*> node_names(const VehicleModelPlan& v, std::vector<std::
 
 const std::vector<VehicleModelPlan>& bus_model_plans() {
     static const std::vector<VehicleModelPlan> plans = {
-        {"assets/models/bus/bus_standard.glb", 2.55f, 3.2f, 0.34f, "bus_body", "bus_glass", {{"Std", 12.0f, {-4.6f, 0.4f, 3.9f}, true}},
+        {"assets/models/bus/bus_standard.glb", 2.55f, 3.2f, 0.34f, "bus_body", "bus_glass", {{"Std", 12.0f, {-4.6f, 0.4f, 3.9f}, true, {2.7f, 8.6f}}},
          nullptr, false, true, 0.5f},
         {"assets/models/bus/bus_articule.glb", 2.55f, 3.2f, 0.34f, "bus_body", "bus_glass",
-         {{"ArtFront", 11.6f, {-4.4f, 1.0f}, true}, {"ArtRear", 6.4f, {-1.4f}, false}}, nullptr, false, true, 0.5f},
+         {{"ArtFront", 11.6f, {-4.4f, 1.0f}, true, {2.7f, 8.5f}}, {"ArtRear", 6.4f, {-1.4f}, false, {4.3f}}}, nullptr, false, true, 0.5f},
         {"assets/models/bus/bus_busway.glb", 2.55f, 3.2f, 0.34f, "bus_body", "bus_glass",
-         {{"BwFront", 9.6f, {-3.4f, 2.6f}, true}, {"BwMid", 7.2f, {0.0f}, false}, {"BwRear", 7.6f, {-1.6f}, false}}, nullptr, false, true, 0.5f},
+         {{"BwFront", 9.6f, {-3.4f, 2.6f}, true, {2.6f, 7.8f}}, {"BwMid", 7.2f, {0.0f}, false, {4.9f}}, {"BwRear", 7.6f, {-1.6f}, false, {5.6f}}}, nullptr, false, true, 0.5f},
     };
     return plans;
 }
@@ -352,13 +397,13 @@ const std::vector<VehicleModelPlan>& bus_model_plans() {
 const std::vector<VehicleModelPlan>& train_model_plans() {
     static const std::vector<VehicleModelPlan> plans = {
         {"assets/models/train/train_tgv.glb", 2.95f, 4.3f, 0.95f, "train_body", "train_glass",
-         {{"TgvPower", 20.2f, {}, true}, {"TgvEnd", 21.8f, {-9.7f}, false}, {"TgvMid", 18.7f, {-8.3f}, false}}, "TgvMid", true, false, 0.0f, Livery::tgv},
+         {{"TgvPower", 20.2f, {}, true, {}}, {"TgvEnd", 21.8f, {-9.7f}, false, {}}, {"TgvMid", 18.7f, {-8.3f}, false, {}}}, "TgvMid", true, false, 0.0f, Livery::tgv},
         {"assets/models/train/train_regiolis.glb", 2.95f, 4.3f, 0.6f, "train_body", "train_glass",
-         {{"RegCab", 19.0f, {-5.6f, 6.6f}, true}, {"RegMid", 17.0f, {-6.4f, 6.4f}, false}}, "RegMid", true, false, 0.0f, Livery::ter},
+         {{"RegCab", 19.0f, {-5.6f, 6.6f}, true, {}}, {"RegMid", 17.0f, {-6.4f, 6.4f}, false, {}}}, "RegMid", true, false, 0.0f, Livery::ter},
         {"assets/models/train/train_agc.glb", 2.95f, 4.3f, 0.6f, "train_body", "train_glass",
-         {{"AgcCab", 19.5f, {-6.0f}, true}, {"AgcMid", 18.0f, {-7.9f}, false}}, "AgcMid", true, false, 0.0f, Livery::ter},
+         {{"AgcCab", 19.5f, {-6.0f}, true, {}}, {"AgcMid", 18.0f, {-7.9f}, false, {}}}, "AgcMid", true, false, 0.0f, Livery::ter},
         {"assets/models/train/train_fret.glb", 2.95f, 4.3f, 1.2f, "train_body", "train_glass",
-         {{"FretLoco", 20.0f, {}, true}, {"FretWagon", 16.0f, {}, false}, {"FretFlat", 16.0f, {}, false}}, "FretLoco", true, false, 0.0f, Livery::fret},
+         {{"FretLoco", 20.0f, {}, true, {}}, {"FretWagon", 16.0f, {}, false, {}}, {"FretFlat", 16.0f, {}, false, {}}}, "FretLoco", true, false, 0.0f, Livery::fret},
     };
     return plans;
 }

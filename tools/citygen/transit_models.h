@@ -1,7 +1,7 @@
 #pragma once
 // The demo city's models of the buses, trains and the Navibus: bodies with their windows, doors
-// and seats (the buses' doors on their right, a rounded roof, a windscreen, a sign face above it
-// ("bus_girouette") and their wheels ("pneu")), one model file per kind, each section in its own frame (origin on the
+// and seats (the buses' in transit_bus_body.h: their doors on their right, a rounded roof, a
+// windscreen, a sign face above it ("bus_girouette") and their wheels ("pneu")), one model file per kind, each section in its own frame (origin on the
 // road or the rail top at the section's centre, front toward -z, right side +x), with the node
 // names the vehicles look for: "<section>_lod0" to "<section>_lod2" (the buses' meshes; under a
 // node "<section>" for the trains, with "<section>_shadow" and, in the seat section,
@@ -32,6 +32,7 @@ struct VehicleSectionPlan {
     float length;             // m
     std::vector<float> doors;  // door centres along z
     bool cab = false;          // a driving end at -z
+    std::vector<float> axles;  // a bus's axles, m back from the section's front end
 };
 
 struct VehicleModelPlan {

@@ -19,6 +19,7 @@
 
 #include "engine/io/json_file.h"
 #include "tests/tools/citygen/model_parts.h"
+#include "tools/citygen/transit_bus_body.h"
 #include "tools/citygen/transit_models.h"
 
 namespace citygen {
@@ -134,6 +135,84 @@ TEST_F(TransitModels, BusesHaveTheirDoorsOnTheRightTheirWheelsAndASignFace) {
             ASSERT_TRUE(parts.contains("pneu"));
             EXPECT_NEAR(parts.at("pneu").lo.y, 0.0f, 0.01f);
             EXPECT_EQ(parts.contains("bus_girouette"), s.cab);
+        }
+    }
+}
+
+// What the bus body shader reads: every door leaf stands in a door opening on the right, the
+// front leaf sliding forward and the rear one back; the sign face's u runs across it from the
+// viewer's left to right about its part's number and its v up; the wheels stand clear of the
+// doorways; and every surface of the body names its parts (a surface without them would be
+// painted as nothing).
+TEST_F(TransitModels, BusBodiesNameTheirPartsAsTheShaderReadsThem) {
+    ASSERT_TRUE(written);
+    for (const VehicleModelPlan& v : bus_model_plans()) {
+        SCOPED_TRACE(v.file);
+        const engine::assets::ModelReadResult r = engine::assets::ModelReader::read_in(dir, v.file);
+        ASSERT_TRUE(r) << r.error;
+        for (const VehicleSectionPlan& s : v.sections) {
+            SCOPED_TRACE(s.name);
+            const auto in_door = [&](float z) {
+                return std::any_of(s.doors.begin(), s.doors.end(), [&](float d) { return std::abs(z - d) < 0.65f + 1e-3f; });
+            };
+            std::array<int, 3> triangles{};
+            for (int level = 0; level < 3; ++level) {
+                SCOPED_TRACE(level);
+                const auto& n = r.model->nodes[static_cast<size_t>(r.model->find_node(std::string(s.name) + "_lod" + std::to_string(level)))];
+                std::set<std::pair<float, float>> leaves;  // (door, way)
+                int sign_vertices = 0;
+                for (const engine::assets::ModelSurface& surface : r.model->meshes[static_cast<size_t>(n.mesh)].surfaces) {
+                    const std::string material = r.model->materials[static_cast<size_t>(surface.material)].name;
+                    triangles[static_cast<size_t>(level)] += static_cast<int>(surface.arrays.indices.size() / 3);
+                    if (material == v.glass_material) continue;
+                    const auto& a = surface.arrays;
+                    ASSERT_EQ(a.uvs.size(), a.positions.size()) << material;
+                    ASSERT_EQ(a.colors.size(), a.positions.size()) << material;
+                    for (size_t i = 0; i < a.positions.size(); ++i) {
+                        const glm::vec3 p = a.positions[i];
+                        const int part = static_cast<int>(std::lround(a.uvs[i].x));
+                        ASSERT_GE(part, 0);
+                        ASSERT_LT(part, BUS_PARTS);
+                        if (part == BUS_DOOR || part == BUS_DOOR_GLAZING) {
+                            EXPECT_GT(p.x, v.width / 2.0f - 0.2f) << p.z;
+                            const auto door = std::find_if(s.doors.begin(), s.doors.end(), [&](float d) { return std::abs(p.z - d) < 0.65f + 1e-3f; });
+                            ASSERT_NE(door, s.doors.end()) << p.z;
+                            EXPECT_EQ(a.uvs[i].y, p.z < *door ? -1.0f : 1.0f) << p.z;
+                            leaves.insert({*door, a.uvs[i].y});
+                        }
+                        if (part == BUS_TYRE || part == BUS_HUB) {
+                            EXPECT_FALSE(in_door(p.z)) << p.z;
+                        }
+                        if (material == "bus_girouette") {
+                            ++sign_vertices;
+                            EXPECT_EQ(part, BUS_SIGN);
+                        }
+                    }
+                    if (material != "bus_girouette") continue;
+                    // The viewer faces the bus's front (toward +z): their left is +x.
+                    for (size_t i = 0; i < a.positions.size(); ++i) {
+                        const float u = a.uvs[i].x - static_cast<float>(BUS_SIGN);
+                        EXPECT_GE(u, -0.4f - 1e-4f);
+                        EXPECT_LE(u, 0.4f + 1e-4f);
+                        for (size_t k = 0; k < a.positions.size(); ++k) {
+                            if (a.positions[k].x > a.positions[i].x + 0.1f) {
+                                EXPECT_LT(a.uvs[k].x, a.uvs[i].x);
+                            }
+                            if (a.positions[k].y > a.positions[i].y + 0.1f) {
+                                EXPECT_GT(a.uvs[k].y, a.uvs[i].y);
+                            }
+                        }
+                    }
+                }
+                EXPECT_EQ(sign_vertices > 0, s.cab && level < 2);
+                // At the near and middle levels, two leaves for every door.
+                EXPECT_EQ(leaves.size(), level < 2 ? 2 * s.doors.size() : 0U);
+            }
+            // A shaped body near, fewer faces at each level away, a box far off.
+            EXPECT_GT(triangles[0], triangles[1]);
+            EXPECT_GE(triangles[1], 500);
+            EXPECT_LE(triangles[0], 6000);
+            EXPECT_LT(triangles[2], 150);
         }
     }
 }
