@@ -7,9 +7,11 @@
 // within a vehicle length of each other merge into junction clusters. The pair scans are kept in
 // the tile cache under a key naming the parameters, every line's geometry and the analysis code.
 //
-// At run time a cluster is held by one vehicle at a time: requests are served oldest first, a
-// vehicle is let in only when its whole body has room beyond the cluster, and a vehicle that does
-// not hold the next cluster stops 3 m before it. Vehicles on one track, or on a run two lines
+// At run time a cluster is held by vehicles whose lines do not meet inside it (one at a time
+// where they do): requests are served oldest first, a younger one let in beside the holders only
+// when it meets neither them nor an older request waiting for them; a vehicle is let in only
+// when its whole body has room beyond the cluster, and a vehicle that does not hold the next
+// cluster stops 3 m before it. Vehicles on one track, or on a run two lines
 // share, keep their distance through the free distance ahead.
 //
 // Lines are known everywhere by their index in `lines`; a vehicle's line is its `line()` index
@@ -57,19 +59,21 @@ struct ConflictZone {
     TrafficSpans spans;
 };
 
-// Conflict zones close together, reserved by one vehicle at a time.
-// Where zones of a cluster pairing a line with a priority line lie on both lines.
+// Where a zone of a cluster pairing a line with a priority line lies on both lines.
 struct PriorityCrossing {
     int line = -1;      // the line that gives way
     int priority = -1;  // the priority line
-    TrafficSpan span;   // the hull of those zones' spans on the priority line
-    TrafficSpan at;     // the hull of their spans on the line that gives way
+    TrafficSpan span;   // the zone's span on the priority line
+    TrafficSpan at;     // its span on the line that gives way
 };
 
+// Conflict zones close together, reserved by vehicles whose lines do not meet in them.
 struct JunctionCluster {
     TrafficSpans spans;
-    std::vector<PriorityCrossing> crossings;  // one per (line, priority line), over all their zones
-    std::vector<PriorityCrossing> yields;     // one per zone, in the analysis order
+    std::vector<PriorityCrossing> yields;  // one per zone, in the analysis order
+    // Pairs (a < b) of lines whose vehicles wait here and meet in one of the cluster's zones:
+    // vehicles of lines that never meet in it may hold it together.
+    std::vector<std::pair<int, int>> meetings;
     std::vector<const GuidedVehicle*> holders;
     std::vector<std::pair<const GuidedVehicle*, double>> requests;  // vehicle, time of its request
     double released_at = -std::numeric_limits<double>::infinity();
@@ -185,8 +189,8 @@ public:
     [[nodiscard]] int holder_count(int c) const override;
     [[nodiscard]] const GuidedVehicle& holder(int c, int k) const override;
     [[nodiscard]] std::optional<glm::vec2> span_on(int c, const GuidedVehicle& v) const override;
-    // The priority vehicle for which cluster c is granted to no vehicle of `line`; nullptr when none.
-    [[nodiscard]] const GuidedVehicle* priority_coming(int c, int line) const;
+    // The priority vehicle for which cluster c is not granted to v; nullptr when none.
+    [[nodiscard]] const GuidedVehicle* priority_coming(int c, const GuidedVehicle& v) const;
 
 private:
     // The vehicle's line index, -1 when its line was not analysed.
@@ -206,7 +210,11 @@ private:
     [[nodiscard]] bool can_clear(const GuidedVehicle& v, const TrafficSpan& span, int line) const;
     [[nodiscard]] bool priority_close(const GuidedVehicle& v, const TrafficSpan& span, int line) const;
     [[nodiscard]] bool held_up(const GuidedVehicle& v, const JunctionCluster& c) const;
-    [[nodiscard]] const GuidedVehicle* coming_on(const JunctionCluster& c, int line) const;
+    // Whether a vehicle of line a and one of line b may not be inside the cluster together.
+    [[nodiscard]] static bool meet(const JunctionCluster& c, int a, int b);
+    // Whether a vehicle of `line` meets one of the cluster's holders.
+    [[nodiscard]] bool meets_holder(const JunctionCluster& c, int line) const;
+    [[nodiscard]] const GuidedVehicle* coming_on(const JunctionCluster& c, int line, double head) const;
     [[nodiscard]] bool still_holds(const GuidedVehicle* v, const JunctionCluster& c) const;
     // Whether a running vehicle is inside one of the cluster's spans, or near enough before it
     // to ask for it (priority lines left out).

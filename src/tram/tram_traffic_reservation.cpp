@@ -191,6 +191,10 @@ const GuidedVehicle* TramTraffic::signal_holder_ahead(const GuidedVehicle& v) co
     if (entry == nullptr) return nullptr;
     const JunctionCluster& c = clusters[static_cast<size_t>(entry->first)];
     if (holds(c, &v)) return nullptr;
+    const int line = line_of(v);
+    for (const GuidedVehicle* h : c.holders) {
+        if (exists(h) && meet(c, line, line_of(*h))) return h;
+    }
     for (const GuidedVehicle* h : c.holders) {
         if (exists(h)) return h;
     }
@@ -252,12 +256,44 @@ bool TramTraffic::held_up(const GuidedVehicle& v, const JunctionCluster& c) cons
                        [&](const auto& r) { return exists(r.first) && r.first->owns(blocker); });
 }
 
+bool TramTraffic::meet(const JunctionCluster& c, int a, int b) {
+    if (a == b) return false;
+    return std::binary_search(c.meetings.begin(), c.meetings.end(), std::pair<int, int>{std::min(a, b), std::max(a, b)});
+}
+
+bool TramTraffic::meets_holder(const JunctionCluster& c, int line) const {
+    return std::any_of(c.holders.begin(), c.holders.end(), [&](const GuidedVehicle* h) { return meet(c, line, line_of(*h)); });
+}
+
 // A priority vehicle keeps the cluster from a vehicle of `line` only as it comes to where its own
 // line meets that one: a cluster chains junctions over hundreds of metres, and a tram at its far
-// end, on no path of this vehicle, is no reason to wait.
-const GuidedVehicle* TramTraffic::coming_on(const JunctionCluster& c, int line) const {
-    for (const PriorityCrossing& x : c.crossings) {
-        if (x.line != line || x.priority < 0 || static_cast<size_t>(x.priority) >= running_.size()) continue;
+// end, on no path of this vehicle, is no reason to wait. Nor is a tram coming to a crossing
+// beyond where the vehicle, let in, may stand clear of every crossing before it (its stop, or a
+// gap its body fits in): it stops before that one as a holder gives way further on. Waiting at
+// the cluster's entry for all its crossings at once, a bus of a busy station waited for a window
+// when no tram came to any of them, which four lines at their daytime headways never leave.
+const GuidedVehicle* TramTraffic::coming_on(const JunctionCluster& c, int line, double head) const {
+    if (line < 0 || static_cast<size_t>(line) >= lines.size()) return nullptr;
+    const TramStop* stop = lines[static_cast<size_t>(line)]->next_stop_after(head);
+    const double rest = stop != nullptr ? stop->distance : INF;
+    const auto ahead = [&](const PriorityCrossing& x) { return x.line == line && x.at.second > head && x.at.first < rest; };
+    double first = INF;
+    for (const PriorityCrossing& x : c.yields) {
+        if (ahead(x)) first = std::min(first, x.at.first);
+    }
+    if (!std::isfinite(first)) return nullptr;
+    const double gap = vehicle_length + CLUSTER_MARGIN;
+    double end = first;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const PriorityCrossing& x : c.yields) {
+            if (!ahead(x) || x.at.first >= end + gap || x.at.second <= end) continue;
+            end = x.at.second;
+            grew = true;
+        }
+    }
+    for (const PriorityCrossing& x : c.yields) {
+        if (!ahead(x) || x.at.first >= end + gap || x.priority < 0 || static_cast<size_t>(x.priority) >= running_.size()) continue;
         for (const GuidedVehicle* v : running_[static_cast<size_t>(x.priority)]) {
             if (priority_close(*v, x.span, x.priority) && !held_up(*v, c)) return v;
         }
@@ -265,8 +301,9 @@ const GuidedVehicle* TramTraffic::coming_on(const JunctionCluster& c, int line) 
     return nullptr;
 }
 
-const GuidedVehicle* TramTraffic::priority_coming(int c, int line) const {
-    return c >= 0 && static_cast<size_t>(c) < clusters.size() ? coming_on(clusters[static_cast<size_t>(c)], line) : nullptr;
+const GuidedVehicle* TramTraffic::priority_coming(int c, const GuidedVehicle& v) const {
+    return c >= 0 && static_cast<size_t>(c) < clusters.size() ? coming_on(clusters[static_cast<size_t>(c)], line_of(v), v.head_distance())
+                                                              : nullptr;
 }
 
 bool TramTraffic::approached(const JunctionCluster& c) const {
@@ -293,7 +330,7 @@ void TramTraffic::reserve(JunctionCluster& c) {
         if (line < 0 || static_cast<size_t>(line) >= lines.size() || priority.contains(line)) continue;
         for (const GuidedVehicle* v : running_[static_cast<size_t>(line)]) {
             if (holds(c, v) || !(v->tail_distance() < span.second && v->head_distance() > span.first)) continue;
-            if (!c.holders.empty()) ++intrusions_;
+            if (meets_holder(c, line)) ++intrusions_;
             c.holders.push_back(v);
             std::erase_if(c.requests, [v](const auto& r) { return r.first == v; });
         }
@@ -309,9 +346,10 @@ void TramTraffic::reserve(JunctionCluster& c) {
             if (!known) c.requests.emplace_back(v, time);
         }
     }
-    // Grant: the oldest request whose vehicle can clear the cluster and meets no priority vehicle
-    // coming.
-    if (!c.holders.empty() || time - c.released_at < CLEARANCE_DELAY || c.requests.empty()) return;
+    // Grant: the oldest request whose vehicle can clear the cluster, meets no priority vehicle
+    // coming and no holder, nor an older request that waits for a holder (so that vehicles let in
+    // beside the holders one after another never keep that one waiting for good).
+    if (time - c.released_at < CLEARANCE_DELAY || c.requests.empty()) return;
     std::sort(c.requests.begin(), c.requests.end(), [this](const auto& a, const auto& b) {
         if (a.second != b.second) return a.second < b.second;
         return order_of(a.first) < order_of(b.first);
@@ -319,7 +357,13 @@ void TramTraffic::reserve(JunctionCluster& c) {
     for (auto r = c.requests.begin(); r != c.requests.end(); ++r) {
         const int line = line_of(*r->first);
         const TrafficSpan* span = span_of(c, line);
-        if (span == nullptr || !can_clear(*r->first, *span, line) || coming_on(c, line) != nullptr) continue;
+        if (span == nullptr) continue;
+        const bool behind_waiting = std::any_of(c.requests.begin(), r, [&](const auto& older) {
+            const int other = line_of(*older.first);
+            return meet(c, line, other) && meets_holder(c, other);
+        });
+        if (behind_waiting || meets_holder(c, line)) continue;
+        if (!can_clear(*r->first, *span, line) || coming_on(c, line, r->first->head_distance()) != nullptr) continue;
         c.holders.push_back(r->first);
         c.requests.erase(r);
         return;
