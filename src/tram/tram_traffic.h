@@ -98,7 +98,7 @@ public:
     static constexpr double SIGNAL_SETBACK = 3.0;        // m, stopping point before a span not held
     static constexpr double SIGNAL_LOOKAHEAD = 200.0;    // m, clusters farther ahead are ignored
     static constexpr double CLEARANCE_DELAY = 2.0;       // s between a release and the next grant
-    static constexpr double PRIORITY_APPROACH = 150.0;   // m before a span from which a priority vehicle counts
+    static constexpr double PRIORITY_APPROACH = 150.0;   // m before a span from which a priority vehicle counts (more for a long one)
     static constexpr double PRIORITY_DWELL = 12.0;       // s of dwell left below which it counts
     static constexpr double STANDING_SPEED = 0.1;        // m/s below which a vehicle stands
     static constexpr double GIVE_WAY_BRAKE = 1.5;        // m/s², firmest braking for a priority vehicle coming
@@ -208,7 +208,9 @@ private:
     [[nodiscard]] const std::pair<int, TrafficSpan>* cluster_ahead(int line, double head) const;
     [[nodiscard]] bool requests(const GuidedVehicle& v, const JunctionCluster& c, int line) const;
     [[nodiscard]] bool can_clear(const GuidedVehicle& v, const TrafficSpan& span, int line) const;
-    [[nodiscard]] bool priority_close(const GuidedVehicle& v, const TrafficSpan& span, int line) const;
+    // m before the crossing's span on the priority line from which a priority vehicle counts.
+    [[nodiscard]] double priority_reach(const PriorityCrossing& x) const;
+    [[nodiscard]] bool priority_close(const GuidedVehicle& v, const PriorityCrossing& x) const;
     [[nodiscard]] bool held_up(const GuidedVehicle& v, const JunctionCluster& c) const;
     // Whether a vehicle of line a and one of line b may not be inside the cluster together.
     [[nodiscard]] static bool meet(const JunctionCluster& c, int a, int b);

@@ -154,7 +154,7 @@ double TramTraffic::give_way_ahead(const GuidedVehicle& v) const {
             const double stop = x.at.first - SIGNAL_SETBACK - head;
             if (stop >= best || stop + GIVE_WAY_SLACK < braking || x.priority < 0 || static_cast<size_t>(x.priority) >= running_.size()) continue;
             for (const GuidedVehicle* p : running_[static_cast<size_t>(x.priority)]) {
-                if (priority_close(*p, x.span, x.priority) && !held_up(*p, cluster)) {
+                if (priority_close(*p, x) && !held_up(*p, cluster)) {
                     best = stop;
                     break;
                 }
@@ -230,10 +230,21 @@ bool TramTraffic::can_clear(const GuidedVehicle& v, const TrafficSpan& span, int
     return free_to_bodies(line, head, &v) >= need;
 }
 
-bool TramTraffic::priority_close(const GuidedVehicle& v, const TrafficSpan& span, int line) const {
+// A crossing longer than a body (a path run along the priority line's track, against its
+// vehicles) takes the vehicle that gives way that much longer to clear: the priority vehicle
+// counts from twice that much further, so that one let in is out before it comes. Counted from
+// the usual reach, a bus let onto the 80 m that route 12 runs on line 1's track met the tram
+// nose to nose there, past the stop line where it could still give way.
+double TramTraffic::priority_reach(const PriorityCrossing& x) const {
+    return PRIORITY_APPROACH + 2.0 * std::max(0.0, (x.at.second - x.at.first) - vehicle_length);
+}
+
+bool TramTraffic::priority_close(const GuidedVehicle& v, const PriorityCrossing& x) const {
     if (v.parked()) return false;
+    const TrafficSpan& span = x.span;
+    const int line = x.priority;
     const double head = v.head_distance();
-    if (v.tail_distance() >= span.second || span.first - head >= PRIORITY_APPROACH) return false;
+    if (v.tail_distance() >= span.second || span.first - head >= priority_reach(x)) return false;
     if (head > span.first || !v.has_motion()) return true;
     if (v.motion_state() == TramMotionState::DWELLING) return v.dwell_left() <= PRIORITY_DWELL;
     // Held at its own network's junction before this one, it stops short of it as it would at a
@@ -295,7 +306,7 @@ const GuidedVehicle* TramTraffic::coming_on(const JunctionCluster& c, int line, 
     for (const PriorityCrossing& x : c.yields) {
         if (!ahead(x) || x.at.first >= end + gap || x.priority < 0 || static_cast<size_t>(x.priority) >= running_.size()) continue;
         for (const GuidedVehicle* v : running_[static_cast<size_t>(x.priority)]) {
-            if (priority_close(*v, x.span, x.priority) && !held_up(*v, c)) return v;
+            if (priority_close(*v, x) && !held_up(*v, c)) return v;
         }
     }
     return nullptr;

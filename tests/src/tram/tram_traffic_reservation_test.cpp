@@ -566,3 +566,36 @@ TEST(TramTrafficReservation, ATramComingBeyondTheBusStopInsideTheClusterDoesNotK
         EXPECT_NEAR(bus.head_distance() + t.free_distance(bus), 146.0 - TramTraffic::SIGNAL_SETBACK, 1.0) << c.what;
     }
 }
+
+// Bus route 0 runs east along z = 0; the priority tram line 1 comes south to it at x = 230, runs
+// west on it to x = 150 against the buses, and leaves north: a crossing some 90 m long. A bus let
+// in takes that much longer to clear it, so a tram counts from further away than at a plain
+// crossing; otherwise the bus, past its stop line, meets it nose to nose on the track.
+TEST(TramTrafficReservation, ATramCountsFromFurtherAwayWhereTheBusRunsAlongItsTrack) {
+    struct Case {
+        const char* what;
+        double tram_before;  // m from the tram's head to the start of its span
+        bool granted;
+    };
+    const Case cases[] = {
+        {"a tram 100 m away", 100.0, false},
+        {"a tram 200 m away", 200.0, false},
+        {"a tram 320 m away", 320.0, true},
+    };
+    for (const Case& c : cases) {
+        TramTraffic t;
+        t.conflict_distance = 3.5;
+        t.vehicle_length = 24.4;
+        t.priority = {1};
+        t.analyze({line_through({{0, 0}, {500, 0}}), line_through({{230, -500}, {230, 0}, {150, 0}, {150, 300}})});
+        ASSERT_EQ(t.clusters.size(), 1u) << c.what;
+        ASSERT_FALSE(t.clusters[0].yields.empty()) << c.what;
+        const PriorityCrossing& x = t.clusters[0].yields[0];
+        ASSERT_GT(x.at.second - x.at.first, 80.0) << c.what;
+        Vehicle bus(0, x.at.first - 20.0, 18.0), tram(1, x.span.first - c.tram_before, 40.0);
+        tram.speed_ = 12.0;
+        const Vehicles all{&bus, &tram};
+        t.update(0.5, all);
+        EXPECT_EQ(holds(t, 0, bus), c.granted) << c.what;
+    }
+}
