@@ -7,8 +7,8 @@
 // within a vehicle length of each other merge into junction clusters. The pair scans are kept in
 // the tile cache under a key naming the parameters, every line's geometry and the analysis code.
 //
-// At run time a cluster is held by vehicles whose lines do not meet inside it (one at a time
-// where they do): requests are served oldest first, a younger one let in beside the holders only
+// At run time a cluster is held by vehicles that have no zone of it left to meet in (one at a
+// time where they have): requests are served oldest first, a younger one let in beside the holders only
 // when it meets neither them nor an older request waiting for them; a vehicle is let in only
 // when its whole body has room beyond the cluster, and a vehicle that does not hold the next
 // cluster stops 3 m before it. Vehicles on one track, or on a run two lines
@@ -67,13 +67,22 @@ struct PriorityCrossing {
     TrafficSpan at;     // its span on the line that gives way
 };
 
-// Conflict zones close together, reserved by vehicles whose lines do not meet in them.
+// A conflict zone between two lines that both wait at their cluster (a < b).
+struct Meeting {
+    int a = -1;
+    int b = -1;
+    TrafficSpan on_a;
+    TrafficSpan on_b;
+};
+
+// Conflict zones close together, reserved by vehicles that do not meet in them.
 struct JunctionCluster {
     TrafficSpans spans;
     std::vector<PriorityCrossing> yields;  // one per zone, in the analysis order
-    // Pairs (a < b) of lines whose vehicles wait here and meet in one of the cluster's zones:
-    // vehicles of lines that never meet in it may hold it together.
-    std::vector<std::pair<int, int>> meetings;
+    // The zones between two lines whose vehicles wait here: vehicles that have no zone of the
+    // cluster left to meet in (their lines never meet in it, or one is past where they do) may
+    // hold it together.
+    std::vector<Meeting> meetings;
     std::vector<const GuidedVehicle*> holders;
     std::vector<std::pair<const GuidedVehicle*, double>> requests;  // vehicle, time of its request
     double released_at = -std::numeric_limits<double>::infinity();
@@ -212,10 +221,11 @@ private:
     [[nodiscard]] double priority_reach(const PriorityCrossing& x) const;
     [[nodiscard]] bool priority_close(const GuidedVehicle& v, const PriorityCrossing& x) const;
     [[nodiscard]] bool held_up(const GuidedVehicle& v, const JunctionCluster& c) const;
-    // Whether a vehicle of line a and one of line b may not be inside the cluster together.
-    [[nodiscard]] static bool meet(const JunctionCluster& c, int a, int b);
-    // Whether a vehicle of `line` meets one of the cluster's holders.
-    [[nodiscard]] bool meets_holder(const JunctionCluster& c, int line) const;
+    // Whether v and w may not be inside the cluster together: a zone of it where their lines
+    // meet lies ahead of both tails.
+    [[nodiscard]] bool meet(const JunctionCluster& c, const GuidedVehicle& v, const GuidedVehicle& w) const;
+    // Whether v meets one of the cluster's holders.
+    [[nodiscard]] bool meets_holder(const JunctionCluster& c, const GuidedVehicle& v) const;
     [[nodiscard]] const GuidedVehicle* coming_on(const JunctionCluster& c, int line, double head) const;
     [[nodiscard]] bool still_holds(const GuidedVehicle* v, const JunctionCluster& c) const;
     // Whether a running vehicle is inside one of the cluster's spans, or near enough before it

@@ -368,10 +368,8 @@ void TramTraffic::build_clusters() {
         const TrafficSpan& on_a = z.spans.at(a);
         for (const auto& [c, span] : clusters_by_line[static_cast<size_t>(a)]) {
             if (span.first > on_a.first || span.second < on_a.second) continue;
-            std::vector<std::pair<int, int>>& meetings = clusters[static_cast<size_t>(c)].meetings;
-            const std::pair<int, int> pair{std::min(a, b), std::max(a, b)};
-            const auto at = std::lower_bound(meetings.begin(), meetings.end(), pair);
-            if (at == meetings.end() || *at != pair) meetings.insert(at, pair);
+            if (a > b) std::swap(a, b);
+            clusters[static_cast<size_t>(c)].meetings.push_back({a, b, z.spans.at(a), z.spans.at(b)});
             break;
         }
     }

@@ -191,9 +191,8 @@ const GuidedVehicle* TramTraffic::signal_holder_ahead(const GuidedVehicle& v) co
     if (entry == nullptr) return nullptr;
     const JunctionCluster& c = clusters[static_cast<size_t>(entry->first)];
     if (holds(c, &v)) return nullptr;
-    const int line = line_of(v);
     for (const GuidedVehicle* h : c.holders) {
-        if (exists(h) && meet(c, line, line_of(*h))) return h;
+        if (exists(h) && meet(c, v, *h)) return h;
     }
     for (const GuidedVehicle* h : c.holders) {
         if (exists(h)) return h;
@@ -267,13 +266,19 @@ bool TramTraffic::held_up(const GuidedVehicle& v, const JunctionCluster& c) cons
                        [&](const auto& r) { return exists(r.first) && r.first->owns(blocker); });
 }
 
-bool TramTraffic::meet(const JunctionCluster& c, int a, int b) {
-    if (a == b) return false;
-    return std::binary_search(c.meetings.begin(), c.meetings.end(), std::pair<int, int>{std::min(a, b), std::max(a, b)});
+bool TramTraffic::meet(const JunctionCluster& c, const GuidedVehicle& v, const GuidedVehicle& w) const {
+    const int lv = line_of(v), lw = line_of(w);
+    if (lv < 0 || lw < 0 || lv == lw) return false;
+    const double tv = v.tail_distance(), tw = w.tail_distance();
+    return std::any_of(c.meetings.begin(), c.meetings.end(), [&](const Meeting& m) {
+        if (m.a == lv && m.b == lw) return m.on_a.second > tv && m.on_b.second > tw;
+        if (m.a == lw && m.b == lv) return m.on_a.second > tw && m.on_b.second > tv;
+        return false;
+    });
 }
 
-bool TramTraffic::meets_holder(const JunctionCluster& c, int line) const {
-    return std::any_of(c.holders.begin(), c.holders.end(), [&](const GuidedVehicle* h) { return meet(c, line, line_of(*h)); });
+bool TramTraffic::meets_holder(const JunctionCluster& c, const GuidedVehicle& v) const {
+    return std::any_of(c.holders.begin(), c.holders.end(), [&](const GuidedVehicle* h) { return h != &v && exists(h) && meet(c, v, *h); });
 }
 
 // A priority vehicle keeps the cluster from a vehicle of `line` only as it comes to where its own
@@ -341,7 +346,7 @@ void TramTraffic::reserve(JunctionCluster& c) {
         if (line < 0 || static_cast<size_t>(line) >= lines.size() || priority.contains(line)) continue;
         for (const GuidedVehicle* v : running_[static_cast<size_t>(line)]) {
             if (holds(c, v) || !(v->tail_distance() < span.second && v->head_distance() > span.first)) continue;
-            if (meets_holder(c, line)) ++intrusions_;
+            if (meets_holder(c, *v)) ++intrusions_;
             c.holders.push_back(v);
             std::erase_if(c.requests, [v](const auto& r) { return r.first == v; });
         }
@@ -370,10 +375,9 @@ void TramTraffic::reserve(JunctionCluster& c) {
         const TrafficSpan* span = span_of(c, line);
         if (span == nullptr) continue;
         const bool behind_waiting = std::any_of(c.requests.begin(), r, [&](const auto& older) {
-            const int other = line_of(*older.first);
-            return meet(c, line, other) && meets_holder(c, other);
+            return meet(c, *r->first, *older.first) && meets_holder(c, *older.first);
         });
-        if (behind_waiting || meets_holder(c, line)) continue;
+        if (behind_waiting || meets_holder(c, *r->first)) continue;
         if (!can_clear(*r->first, *span, line) || coming_on(c, line, r->first->head_distance()) != nullptr) continue;
         c.holders.push_back(r->first);
         c.requests.erase(r);

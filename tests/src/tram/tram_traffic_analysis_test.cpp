@@ -205,7 +205,10 @@ TEST(TramTrafficAnalysis, ZonesChainOnlyThroughALineWhoseVehiclesWait) {
         t.priority = c.priority;
         t.analyze({line_through({{0, 0}, {300, 0}}), line_through({{100, -50}, {100, 50}}), line_through({{130, -50}, {130, 50}})});
         ASSERT_EQ(t.clusters.size(), c.clusters) << c.what;
-        EXPECT_EQ(t.clusters[0].meetings, c.meetings) << c.what;
+        std::set<std::pair<int, int>> met;
+        for (const Meeting& m : t.clusters[0].meetings) met.emplace(m.a, m.b);
+        const std::vector<std::pair<int, int>> pairs(met.begin(), met.end());
+        EXPECT_EQ(pairs, c.meetings) << c.what;
         size_t yields = 0;
         for (const JunctionCluster& cluster : t.clusters) yields += cluster.yields.size();
         EXPECT_EQ(yields, c.yields) << c.what;

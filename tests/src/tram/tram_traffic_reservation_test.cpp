@@ -490,19 +490,25 @@ TEST(TramTrafficReservation, BodiesOverlapWhenTheirSectionRectanglesMeet) {
 }
 
 // Bus routes 1 and 2 cross route 0 at 100 and 130 m along it and never meet each other: one
-// cluster. A bus of route 2 may hold it beside one of route 1; a bus of route 0 meets both; and a
-// bus of route 2 is not let in ahead of an older request of route 0 that waits for the holder.
-TEST(TramTrafficReservation, VehiclesOfLinesThatNeverMeetInTheClusterHoldItTogether) {
+// cluster. A bus of route 2 may hold it beside one of route 1; a bus of route 0 meets both, until
+// it is past where it meets the other's route; and a bus of route 2 is not let in ahead of an
+// older request of route 0 that waits for the holder.
+TEST(TramTrafficReservation, VehiclesWithNoZoneLeftToMeetInHoldTheClusterTogether) {
     struct Case {
         const char* what;
-        int line;            // of the vehicle asking beside the holder on route 1
+        int holder_line;
+        double holder_head;
+        int line;            // of the vehicle asking beside the holder
         bool older_route_0;  // a bus of route 0 asked first
         bool granted;
     };
     const Case cases[] = {
-        {"a bus of the route that never meets the holder's", 2, false, true},
-        {"a bus of the route both others cross", 0, false, false},
-        {"a bus of a route that never meets the holder's, behind a waiting one that does", 2, true, false},
+        {"a bus of the route that never meets the holder's", 1, 140.0, 2, false, true},
+        {"a bus of the route both others cross", 1, 140.0, 0, false, false},
+        {"a bus of a route that never meets the holder's, behind a waiting one that does", 1, 140.0, 2, true, false},
+        {"a bus of route 1, the holder of route 0 short of their crossing", 0, 98.0, 1, false, false},
+        {"a bus of route 1, the holder of route 0 past their crossing", 0, 125.0, 1, false, true},
+        {"a bus of route 2, the holder of route 0 past the crossing with route 1 only", 0, 125.0, 2, false, false},
     };
     for (const Case& c : cases) {
         TramTraffic t;
@@ -510,10 +516,12 @@ TEST(TramTrafficReservation, VehiclesOfLinesThatNeverMeetInTheClusterHoldItToget
         t.vehicle_length = 24.4;
         t.analyze({line_through({{0, 0}, {400, 0}}), line_through({{100, -150}, {100, 250}}), line_through({{130, -150}, {130, 250}})});
         ASSERT_EQ(t.clusters.size(), 1u) << c.what;
-        Vehicle holder(1, 140.0, 18.0), first(0, 70.0, 18.0), asking(c.line, c.line == 0 ? 80.0 : 120.0, 18.0);
+        Vehicle holder(c.holder_line, c.holder_line == 0 ? 80.0 : c.holder_head, 18.0), first(0, 70.0, 18.0),
+            asking(c.line, c.line == 0 ? 80.0 : 120.0, 18.0);
         Vehicles all{&holder};
         t.update(0.5, all);
         ASSERT_TRUE(holds(t, 0, holder)) << c.what;
+        holder.head_ = c.holder_head;
         if (c.older_route_0) {
             all.push_back(&first);
             t.update(0.5, all);
