@@ -7,10 +7,10 @@
 // within a vehicle length of each other merge into junction clusters. The pair scans are kept in
 // the tile cache under a key naming the parameters, every line's geometry and the analysis code.
 //
-// At run time a cluster is held by vehicles that have no zone of it left to meet in (one at a
-// time where they have): requests are served oldest first, a younger one let in beside the holders only
-// when it meets neither them nor an older request waiting for them; a vehicle is let in only
-// when its whole body has room beyond the cluster, and a vehicle that does not hold the next
+// At run time a cluster is held by one vehicle at a time, or, with `shared_holding`, by vehicles
+// that have no zone of it left to meet in: requests are served oldest first, a younger one let in
+// beside the holders only when it meets neither them nor an older request waiting for them; a
+// vehicle is let in only when its whole body has room beyond the cluster, and a vehicle that does not hold the next
 // cluster stops 3 m before it. Vehicles on one track, or on a run two lines
 // share, keep their distance through the free distance ahead.
 //
@@ -126,6 +126,7 @@ public:
     double parallel_clearance = std::numeric_limits<double>::infinity();
     double curve_clearance = std::numeric_limits<double>::infinity();
     std::set<int> priority;  // line indices whose vehicles never wait at a cluster
+    bool shared_holding = false;  // vehicles that do not meet in a cluster may hold it together
     std::string cache_name;  // suffix of the cache layer; empty: no cache
 
     // --- results of `analyze`
@@ -221,8 +222,8 @@ private:
     [[nodiscard]] double priority_reach(const PriorityCrossing& x) const;
     [[nodiscard]] bool priority_close(const GuidedVehicle& v, const PriorityCrossing& x) const;
     [[nodiscard]] bool held_up(const GuidedVehicle& v, const JunctionCluster& c) const;
-    // Whether v and w may not be inside the cluster together: a zone of it where their lines
-    // meet lies ahead of both tails.
+    // Whether v and w may not be inside the cluster together: any two without `shared_holding`,
+    // else when a zone of it where their lines meet lies ahead of both tails.
     [[nodiscard]] bool meet(const JunctionCluster& c, const GuidedVehicle& v, const GuidedVehicle& w) const;
     // Whether v meets one of the cluster's holders.
     [[nodiscard]] bool meets_holder(const JunctionCluster& c, const GuidedVehicle& v) const;

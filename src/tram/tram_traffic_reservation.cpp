@@ -267,6 +267,8 @@ bool TramTraffic::held_up(const GuidedVehicle& v, const JunctionCluster& c) cons
 }
 
 bool TramTraffic::meet(const JunctionCluster& c, const GuidedVehicle& v, const GuidedVehicle& w) const {
+    if (&v == &w) return false;
+    if (!shared_holding) return true;
     const int lv = line_of(v), lw = line_of(w);
     if (lv < 0 || lw < 0 || lv == lw) return false;
     const double tv = v.tail_distance(), tw = w.tail_distance();

@@ -490,7 +490,8 @@ TEST(TramTrafficReservation, BodiesOverlapWhenTheirSectionRectanglesMeet) {
 }
 
 // Bus routes 1 and 2 cross route 0 at 100 and 130 m along it and never meet each other: one
-// cluster. A bus of route 2 may hold it beside one of route 1; a bus of route 0 meets both, until
+// cluster, shared by the vehicles that do not meet. A bus of route 2 may hold it beside one of
+// route 1; a bus of route 0 meets both, until
 // it is past where it meets the other's route; and a bus of route 2 is not let in ahead of an
 // older request of route 0 that waits for the holder.
 TEST(TramTrafficReservation, VehiclesWithNoZoneLeftToMeetInHoldTheClusterTogether) {
@@ -501,9 +502,11 @@ TEST(TramTrafficReservation, VehiclesWithNoZoneLeftToMeetInHoldTheClusterTogethe
         int line;            // of the vehicle asking beside the holder
         bool older_route_0;  // a bus of route 0 asked first
         bool granted;
+        bool shared = true;  // the network lets vehicles that do not meet hold a cluster together
     };
     const Case cases[] = {
         {"a bus of the route that never meets the holder's", 1, 140.0, 2, false, true},
+        {"a vehicle of the route that never meets the holder's, one at a time", 1, 140.0, 2, false, false, false},
         {"a bus of the route both others cross", 1, 140.0, 0, false, false},
         {"a bus of a route that never meets the holder's, behind a waiting one that does", 1, 140.0, 2, true, false},
         {"a bus of route 1, the holder of route 0 short of their crossing", 0, 98.0, 1, false, false},
@@ -514,6 +517,7 @@ TEST(TramTrafficReservation, VehiclesWithNoZoneLeftToMeetInHoldTheClusterTogethe
         TramTraffic t;
         t.conflict_distance = 3.5;
         t.vehicle_length = 24.4;
+        t.shared_holding = c.shared;
         t.analyze({line_through({{0, 0}, {400, 0}}), line_through({{100, -150}, {100, 250}}), line_through({{130, -150}, {130, 250}})});
         ASSERT_EQ(t.clusters.size(), 1u) << c.what;
         Vehicle holder(c.holder_line, c.holder_line == 0 ? 80.0 : c.holder_head, 18.0), first(0, 70.0, 18.0),
