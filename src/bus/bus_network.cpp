@@ -149,6 +149,9 @@ void BusNetwork::analyse(BusAnalysis& job, bool use_cache) {
     traffic->zone_pad = ZONE_PAD;
     traffic->parallel_clearance = PARALLEL_CLEARANCE;
     traffic->curve_clearance = CONFLICT_DISTANCE;
+    // A bus junction chains the zones of many lines over hundreds of metres: buses that have no
+    // zone of it left to meet in go through together.
+    traffic->shared_holding = true;
     traffic->cache_name = use_cache ? CACHE_NAME : "";
     std::vector<std::shared_ptr<const TramLine>> lines;
     lines.reserve(job.routes.size() + job.tram_lines.size());

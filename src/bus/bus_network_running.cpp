@@ -245,9 +245,16 @@ std::string BusNetwork::wait_reason(const GuidedVehicle& v) const {
             requests += engine::format("%s\"%.*s\"", requests.empty() ? "" : ", ", static_cast<int>(r->vehicle_name().size()),
                                        r->vehicle_name().data());
         }
-        text += engine::format(" ; carrefour [%.0f, %.0f] (%s) tenu par [%s], demandes [%s]", span.first, span.second, refs.c_str(),
-                               holders.c_str(), requests.c_str());
-        if (const GuidedVehicle* coming = traffic_->priority_coming(c, line)) {
+        std::string yields;
+        for (const PriorityCrossing& x : cluster.yields) {
+            if (x.line != line || x.priority < 0 || static_cast<size_t>(x.priority) >= traffic_->lines.size()) continue;
+            const auto& l = traffic_->lines[static_cast<size_t>(x.priority)];
+            yields += engine::format("%s%s* [%.0f, %.0f] à [%.0f, %.0f]", yields.empty() ? "" : ", ", l ? l->ref.c_str() : "",
+                                     x.at.first, x.at.second, x.span.first, x.span.second);
+        }
+        text += engine::format(" ; carrefour [%.0f, %.0f] (%s) tenu par [%s], demandes [%s], priorités [%s]", span.first, span.second,
+                               refs.c_str(), holders.c_str(), requests.c_str(), yields.c_str());
+        if (const GuidedVehicle* coming = traffic_->priority_coming(c, v)) {
             const engine::Node* held_by = coming->blocker().get();
             const double signal = coming->signal_ahead();
             text += engine::format(", prioritaire attendu %.*s à %.0f m (%.*s, %.1f m/s, arrêté par %s, %s)",

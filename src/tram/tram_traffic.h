@@ -7,9 +7,11 @@
 // within a vehicle length of each other merge into junction clusters. The pair scans are kept in
 // the tile cache under a key naming the parameters, every line's geometry and the analysis code.
 //
-// At run time a cluster is held by one vehicle at a time: requests are served oldest first, a
-// vehicle is let in only when its whole body has room beyond the cluster, and a vehicle that does
-// not hold the next cluster stops 3 m before it. Vehicles on one track, or on a run two lines
+// At run time a cluster is held by one vehicle at a time, or, with `shared_holding`, by vehicles
+// that have no zone of it left to meet in: requests are served oldest first, a younger one let in
+// beside the holders only when it meets neither them nor an older request waiting for them; a
+// vehicle is let in only when its whole body has room beyond the cluster, and a vehicle that does not hold the next
+// cluster stops 3 m before it. Vehicles on one track, or on a run two lines
 // share, keep their distance through the free distance ahead.
 //
 // Lines are known everywhere by their index in `lines`; a vehicle's line is its `line()` index
@@ -57,19 +59,30 @@ struct ConflictZone {
     TrafficSpans spans;
 };
 
-// Conflict zones close together, reserved by one vehicle at a time.
-// Where zones of a cluster pairing a line with a priority line lie on both lines.
+// Where a zone of a cluster pairing a line with a priority line lies on both lines.
 struct PriorityCrossing {
     int line = -1;      // the line that gives way
     int priority = -1;  // the priority line
-    TrafficSpan span;   // the hull of those zones' spans on the priority line
-    TrafficSpan at;     // the hull of their spans on the line that gives way
+    TrafficSpan span;   // the zone's span on the priority line
+    TrafficSpan at;     // its span on the line that gives way
 };
 
+// A conflict zone between two lines that both wait at their cluster (a < b).
+struct Meeting {
+    int a = -1;
+    int b = -1;
+    TrafficSpan on_a;
+    TrafficSpan on_b;
+};
+
+// Conflict zones close together, reserved by vehicles that do not meet in them.
 struct JunctionCluster {
     TrafficSpans spans;
-    std::vector<PriorityCrossing> crossings;  // one per (line, priority line), over all their zones
-    std::vector<PriorityCrossing> yields;     // one per zone, in the analysis order
+    std::vector<PriorityCrossing> yields;  // one per zone, in the analysis order
+    // The zones between two lines whose vehicles wait here: vehicles that have no zone of the
+    // cluster left to meet in (their lines never meet in it, or one is past where they do) may
+    // hold it together.
+    std::vector<Meeting> meetings;
     std::vector<const GuidedVehicle*> holders;
     std::vector<std::pair<const GuidedVehicle*, double>> requests;  // vehicle, time of its request
     double released_at = -std::numeric_limits<double>::infinity();
@@ -94,7 +107,7 @@ public:
     static constexpr double SIGNAL_SETBACK = 3.0;        // m, stopping point before a span not held
     static constexpr double SIGNAL_LOOKAHEAD = 200.0;    // m, clusters farther ahead are ignored
     static constexpr double CLEARANCE_DELAY = 2.0;       // s between a release and the next grant
-    static constexpr double PRIORITY_APPROACH = 150.0;   // m before a span from which a priority vehicle counts
+    static constexpr double PRIORITY_APPROACH = 150.0;   // m before a span from which a priority vehicle counts (more for a long one)
     static constexpr double PRIORITY_DWELL = 12.0;       // s of dwell left below which it counts
     static constexpr double STANDING_SPEED = 0.1;        // m/s below which a vehicle stands
     static constexpr double GIVE_WAY_BRAKE = 1.5;        // m/s², firmest braking for a priority vehicle coming
@@ -113,6 +126,7 @@ public:
     double parallel_clearance = std::numeric_limits<double>::infinity();
     double curve_clearance = std::numeric_limits<double>::infinity();
     std::set<int> priority;  // line indices whose vehicles never wait at a cluster
+    bool shared_holding = false;  // vehicles that do not meet in a cluster may hold it together
     std::string cache_name;  // suffix of the cache layer; empty: no cache
 
     // --- results of `analyze`
@@ -185,8 +199,8 @@ public:
     [[nodiscard]] int holder_count(int c) const override;
     [[nodiscard]] const GuidedVehicle& holder(int c, int k) const override;
     [[nodiscard]] std::optional<glm::vec2> span_on(int c, const GuidedVehicle& v) const override;
-    // The priority vehicle for which cluster c is granted to no vehicle of `line`; nullptr when none.
-    [[nodiscard]] const GuidedVehicle* priority_coming(int c, int line) const;
+    // The priority vehicle for which cluster c is not granted to v; nullptr when none.
+    [[nodiscard]] const GuidedVehicle* priority_coming(int c, const GuidedVehicle& v) const;
 
 private:
     // The vehicle's line index, -1 when its line was not analysed.
@@ -204,9 +218,16 @@ private:
     [[nodiscard]] const std::pair<int, TrafficSpan>* cluster_ahead(int line, double head) const;
     [[nodiscard]] bool requests(const GuidedVehicle& v, const JunctionCluster& c, int line) const;
     [[nodiscard]] bool can_clear(const GuidedVehicle& v, const TrafficSpan& span, int line) const;
-    [[nodiscard]] bool priority_close(const GuidedVehicle& v, const TrafficSpan& span, int line) const;
+    // m before the crossing's span on the priority line from which a priority vehicle counts.
+    [[nodiscard]] double priority_reach(const PriorityCrossing& x) const;
+    [[nodiscard]] bool priority_close(const GuidedVehicle& v, const PriorityCrossing& x) const;
     [[nodiscard]] bool held_up(const GuidedVehicle& v, const JunctionCluster& c) const;
-    [[nodiscard]] const GuidedVehicle* coming_on(const JunctionCluster& c, int line) const;
+    // Whether v and w may not be inside the cluster together: any two without `shared_holding`,
+    // else when a zone of it where their lines meet lies ahead of both tails.
+    [[nodiscard]] bool meet(const JunctionCluster& c, const GuidedVehicle& v, const GuidedVehicle& w) const;
+    // Whether v meets one of the cluster's holders.
+    [[nodiscard]] bool meets_holder(const JunctionCluster& c, const GuidedVehicle& v) const;
+    [[nodiscard]] const GuidedVehicle* coming_on(const JunctionCluster& c, int line, double head) const;
     [[nodiscard]] bool still_holds(const GuidedVehicle* v, const JunctionCluster& c) const;
     // Whether a running vehicle is inside one of the cluster's spans, or near enough before it
     // to ask for it (priority lines left out).

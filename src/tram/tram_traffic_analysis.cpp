@@ -125,8 +125,9 @@ std::vector<TrafficSpan> near_stretches(const SegmentGrid& a, const SegmentGrid&
 }
 
 // Whether two span maps are close: on a line both span, they overlap or lie less than `gap` apart.
-bool close_spans(const TrafficSpans& p, const TrafficSpans& q, double gap) {
+bool close_spans(const TrafficSpans& p, const TrafficSpans& q, double gap, const std::set<int>& priority) {
     for (const auto& [line, a] : p) {
+        if (priority.contains(line)) continue;
         const auto found = q.find(line);
         if (found == q.end()) continue;
         const TrafficSpan& b = found->second;
@@ -292,8 +293,12 @@ void TramTraffic::build_clusters() {
         while (parent[z] != z) z = parent[z] = parent[parent[z]];
         return z;
     };
-    // Two zones are close only through a line they both span: per line, the zones' spans by
-    // their start, each one tested against those that start before its end plus the gap.
+    // Two zones are close only through a line they both span and whose vehicles wait at the
+    // cluster: per line, the zones' spans by their start, each one tested against those that
+    // start before its end plus the gap. A priority vehicle never waits, so two crossings near
+    // each other along its line give a vehicle that waits at one no reason to wait for the other:
+    // chained through the tram lines, the buses' junctions grew into clusters of twenty lines,
+    // held by one bus at a time, each grant waiting for every tram coming to any of them.
     struct Entry {
         double from, to;
         size_t zone;
@@ -301,6 +306,7 @@ void TramTraffic::build_clusters() {
     std::vector<std::vector<Entry>> by_line(lines.size());
     for (size_t z = 0; z < nz; ++z) {
         for (const auto& [line, span] : zones[z].spans) {
+            if (priority.contains(line)) continue;
             if (line >= 0 && static_cast<size_t>(line) < by_line.size()) by_line[static_cast<size_t>(line)].push_back({span.first, span.second, z});
         }
     }
@@ -330,7 +336,7 @@ void TramTraffic::build_clusters() {
         merged = false;
         for (size_t p = 0; p < clusters.size() && !merged; ++p) {
             for (size_t q = p + 1; q < clusters.size(); ++q) {
-                if (!close_spans(clusters[p].spans, clusters[q].spans, gap)) continue;
+                if (!close_spans(clusters[p].spans, clusters[q].spans, gap, priority)) continue;
                 hull_into(clusters[p].spans, clusters[q].spans);
                 clusters.erase(clusters.begin() + static_cast<std::ptrdiff_t>(q));
                 merged = true;
@@ -351,6 +357,22 @@ void TramTraffic::build_clusters() {
     for (auto& list : clusters_by_line) {
         std::stable_sort(list.begin(), list.end(), [](const auto& x, const auto& y) { return x.second.first < y.second.first; });
     }
+    // Each zone between two lines that wait, in the cluster whose span holds it on the first.
+    for (const ConflictZone& z : zones) {
+        int a = -1, b = -1;
+        for (const auto& [l, span] : z.spans) {
+            if (priority.contains(l)) continue;
+            (a < 0 ? a : b) = l;
+        }
+        if (a < 0 || b < 0 || static_cast<size_t>(a) >= clusters_by_line.size()) continue;
+        const TrafficSpan& on_a = z.spans.at(a);
+        for (const auto& [c, span] : clusters_by_line[static_cast<size_t>(a)]) {
+            if (span.first > on_a.first || span.second < on_a.second) continue;
+            if (a > b) std::swap(a, b);
+            clusters[static_cast<size_t>(c)].meetings.push_back({a, b, z.spans.at(a), z.spans.at(b)});
+            break;
+        }
+    }
     // Each zone between a line and a priority line, in the cluster whose span holds it on that line.
     for (const ConflictZone& z : zones) {
         int line = -1, prio = -1;
@@ -359,18 +381,7 @@ void TramTraffic::build_clusters() {
         const TrafficSpan& on_line = z.spans.at(line);
         for (const auto& [c, span] : clusters_by_line[static_cast<size_t>(line)]) {
             if (span.first > on_line.first || span.second < on_line.second) continue;
-            JunctionCluster& cluster = clusters[static_cast<size_t>(c)];
-            std::vector<PriorityCrossing>& crossings = cluster.crossings;
-            const TrafficSpan& on_prio = z.spans.at(prio);
-            cluster.yields.push_back({line, prio, on_prio, on_line});
-            const auto found = std::find_if(crossings.begin(), crossings.end(),
-                                            [&](const PriorityCrossing& x) { return x.line == line && x.priority == prio; });
-            if (found == crossings.end()) {
-                crossings.push_back({line, prio, on_prio, on_line});
-            } else {
-                found->span = {std::min(found->span.first, on_prio.first), std::max(found->span.second, on_prio.second)};
-                found->at = {std::min(found->at.first, on_line.first), std::max(found->at.second, on_line.second)};
-            }
+            clusters[static_cast<size_t>(c)].yields.push_back({line, prio, z.spans.at(prio), on_line});
             break;
         }
     }

@@ -154,7 +154,7 @@ double TramTraffic::give_way_ahead(const GuidedVehicle& v) const {
             const double stop = x.at.first - SIGNAL_SETBACK - head;
             if (stop >= best || stop + GIVE_WAY_SLACK < braking || x.priority < 0 || static_cast<size_t>(x.priority) >= running_.size()) continue;
             for (const GuidedVehicle* p : running_[static_cast<size_t>(x.priority)]) {
-                if (priority_close(*p, x.span, x.priority) && !held_up(*p, cluster)) {
+                if (priority_close(*p, x) && !held_up(*p, cluster)) {
                     best = stop;
                     break;
                 }
@@ -192,6 +192,9 @@ const GuidedVehicle* TramTraffic::signal_holder_ahead(const GuidedVehicle& v) co
     const JunctionCluster& c = clusters[static_cast<size_t>(entry->first)];
     if (holds(c, &v)) return nullptr;
     for (const GuidedVehicle* h : c.holders) {
+        if (exists(h) && meet(c, v, *h)) return h;
+    }
+    for (const GuidedVehicle* h : c.holders) {
         if (exists(h)) return h;
     }
     return nullptr;
@@ -226,10 +229,21 @@ bool TramTraffic::can_clear(const GuidedVehicle& v, const TrafficSpan& span, int
     return free_to_bodies(line, head, &v) >= need;
 }
 
-bool TramTraffic::priority_close(const GuidedVehicle& v, const TrafficSpan& span, int line) const {
+// A crossing longer than a body (a path run along the priority line's track, against its
+// vehicles) takes the vehicle that gives way that much longer to clear: the priority vehicle
+// counts from twice that much further, so that one let in is out before it comes. Counted from
+// the usual reach, a bus let onto the 80 m that route 12 runs on line 1's track met the tram
+// nose to nose there, past the stop line where it could still give way.
+double TramTraffic::priority_reach(const PriorityCrossing& x) const {
+    return PRIORITY_APPROACH + 2.0 * std::max(0.0, (x.at.second - x.at.first) - vehicle_length);
+}
+
+bool TramTraffic::priority_close(const GuidedVehicle& v, const PriorityCrossing& x) const {
     if (v.parked()) return false;
+    const TrafficSpan& span = x.span;
+    const int line = x.priority;
     const double head = v.head_distance();
-    if (v.tail_distance() >= span.second || span.first - head >= PRIORITY_APPROACH) return false;
+    if (v.tail_distance() >= span.second || span.first - head >= priority_reach(x)) return false;
     if (head > span.first || !v.has_motion()) return true;
     if (v.motion_state() == TramMotionState::DWELLING) return v.dwell_left() <= PRIORITY_DWELL;
     // Held at its own network's junction before this one, it stops short of it as it would at a
@@ -252,21 +266,62 @@ bool TramTraffic::held_up(const GuidedVehicle& v, const JunctionCluster& c) cons
                        [&](const auto& r) { return exists(r.first) && r.first->owns(blocker); });
 }
 
+bool TramTraffic::meet(const JunctionCluster& c, const GuidedVehicle& v, const GuidedVehicle& w) const {
+    if (&v == &w) return false;
+    if (!shared_holding) return true;
+    const int lv = line_of(v), lw = line_of(w);
+    if (lv < 0 || lw < 0 || lv == lw) return false;
+    const double tv = v.tail_distance(), tw = w.tail_distance();
+    return std::any_of(c.meetings.begin(), c.meetings.end(), [&](const Meeting& m) {
+        if (m.a == lv && m.b == lw) return m.on_a.second > tv && m.on_b.second > tw;
+        if (m.a == lw && m.b == lv) return m.on_a.second > tw && m.on_b.second > tv;
+        return false;
+    });
+}
+
+bool TramTraffic::meets_holder(const JunctionCluster& c, const GuidedVehicle& v) const {
+    return std::any_of(c.holders.begin(), c.holders.end(), [&](const GuidedVehicle* h) { return h != &v && exists(h) && meet(c, v, *h); });
+}
+
 // A priority vehicle keeps the cluster from a vehicle of `line` only as it comes to where its own
 // line meets that one: a cluster chains junctions over hundreds of metres, and a tram at its far
-// end, on no path of this vehicle, is no reason to wait.
-const GuidedVehicle* TramTraffic::coming_on(const JunctionCluster& c, int line) const {
-    for (const PriorityCrossing& x : c.crossings) {
-        if (x.line != line || x.priority < 0 || static_cast<size_t>(x.priority) >= running_.size()) continue;
+// end, on no path of this vehicle, is no reason to wait. Nor is a tram coming to a crossing
+// beyond where the vehicle, let in, may stand clear of every crossing before it (its stop, or a
+// gap its body fits in): it stops before that one as a holder gives way further on. Waiting at
+// the cluster's entry for all its crossings at once, a bus of a busy station waited for a window
+// when no tram came to any of them, which four lines at their daytime headways never leave.
+const GuidedVehicle* TramTraffic::coming_on(const JunctionCluster& c, int line, double head) const {
+    if (line < 0 || static_cast<size_t>(line) >= lines.size()) return nullptr;
+    const TramStop* stop = lines[static_cast<size_t>(line)]->next_stop_after(head);
+    const double rest = stop != nullptr ? stop->distance : INF;
+    const auto ahead = [&](const PriorityCrossing& x) { return x.line == line && x.at.second > head && x.at.first < rest; };
+    double first = INF;
+    for (const PriorityCrossing& x : c.yields) {
+        if (ahead(x)) first = std::min(first, x.at.first);
+    }
+    if (!std::isfinite(first)) return nullptr;
+    const double gap = vehicle_length + CLUSTER_MARGIN;
+    double end = first;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const PriorityCrossing& x : c.yields) {
+            if (!ahead(x) || x.at.first >= end + gap || x.at.second <= end) continue;
+            end = x.at.second;
+            grew = true;
+        }
+    }
+    for (const PriorityCrossing& x : c.yields) {
+        if (!ahead(x) || x.at.first >= end + gap || x.priority < 0 || static_cast<size_t>(x.priority) >= running_.size()) continue;
         for (const GuidedVehicle* v : running_[static_cast<size_t>(x.priority)]) {
-            if (priority_close(*v, x.span, x.priority) && !held_up(*v, c)) return v;
+            if (priority_close(*v, x) && !held_up(*v, c)) return v;
         }
     }
     return nullptr;
 }
 
-const GuidedVehicle* TramTraffic::priority_coming(int c, int line) const {
-    return c >= 0 && static_cast<size_t>(c) < clusters.size() ? coming_on(clusters[static_cast<size_t>(c)], line) : nullptr;
+const GuidedVehicle* TramTraffic::priority_coming(int c, const GuidedVehicle& v) const {
+    return c >= 0 && static_cast<size_t>(c) < clusters.size() ? coming_on(clusters[static_cast<size_t>(c)], line_of(v), v.head_distance())
+                                                              : nullptr;
 }
 
 bool TramTraffic::approached(const JunctionCluster& c) const {
@@ -293,7 +348,7 @@ void TramTraffic::reserve(JunctionCluster& c) {
         if (line < 0 || static_cast<size_t>(line) >= lines.size() || priority.contains(line)) continue;
         for (const GuidedVehicle* v : running_[static_cast<size_t>(line)]) {
             if (holds(c, v) || !(v->tail_distance() < span.second && v->head_distance() > span.first)) continue;
-            if (!c.holders.empty()) ++intrusions_;
+            if (meets_holder(c, *v)) ++intrusions_;
             c.holders.push_back(v);
             std::erase_if(c.requests, [v](const auto& r) { return r.first == v; });
         }
@@ -309,9 +364,10 @@ void TramTraffic::reserve(JunctionCluster& c) {
             if (!known) c.requests.emplace_back(v, time);
         }
     }
-    // Grant: the oldest request whose vehicle can clear the cluster and meets no priority vehicle
-    // coming.
-    if (!c.holders.empty() || time - c.released_at < CLEARANCE_DELAY || c.requests.empty()) return;
+    // Grant: the oldest request whose vehicle can clear the cluster, meets no priority vehicle
+    // coming and no holder, nor an older request that waits for a holder (so that vehicles let in
+    // beside the holders one after another never keep that one waiting for good).
+    if (time - c.released_at < CLEARANCE_DELAY || c.requests.empty()) return;
     std::sort(c.requests.begin(), c.requests.end(), [this](const auto& a, const auto& b) {
         if (a.second != b.second) return a.second < b.second;
         return order_of(a.first) < order_of(b.first);
@@ -319,7 +375,12 @@ void TramTraffic::reserve(JunctionCluster& c) {
     for (auto r = c.requests.begin(); r != c.requests.end(); ++r) {
         const int line = line_of(*r->first);
         const TrafficSpan* span = span_of(c, line);
-        if (span == nullptr || !can_clear(*r->first, *span, line) || coming_on(c, line) != nullptr) continue;
+        if (span == nullptr) continue;
+        const bool behind_waiting = std::any_of(c.requests.begin(), r, [&](const auto& older) {
+            return meet(c, *r->first, *older.first) && meets_holder(c, *older.first);
+        });
+        if (behind_waiting || meets_holder(c, *r->first)) continue;
+        if (!can_clear(*r->first, *span, line) || coming_on(c, line, r->first->head_distance()) != nullptr) continue;
         c.holders.push_back(r->first);
         c.requests.erase(r);
         return;

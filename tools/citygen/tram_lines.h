@@ -21,15 +21,13 @@ namespace citygen {
 inline constexpr const char* TRAM_LINES_FILE = "tram/tram_lines.json";
 
 // TAN's daytime weekday interval between two trams of a line, in seconds, by ref: line 1 every
-// 4 minutes. Written under "headways" in the tram line file, from which the game spreads its
-// trams. Lines 2 and 3 (every 5 minutes) are left out for now: with that many trams, the four
-// of them crossing the buses' Pirmil junction keep the C4 from it past the minute it may wait
-// (see the README).
+// 4 minutes, lines 2 and 3 every 5. Written under "headways" in the tram line file, from which
+// the game spreads its trams.
 struct TramHeadway {
     const char* ref;
     double seconds;
 };
-inline constexpr TramHeadway TRAM_HEADWAYS[] = {{"1", 240.0}};
+inline constexpr TramHeadway TRAM_HEADWAYS[] = {{"1", 240.0}, {"2", 300.0}, {"3", 300.0}};
 
 struct TramStopPoint {
     std::string name;  // the stop area's name ("Commerce")

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "src/systems/tile_cache.h"
 #include "src/tram/traffic_curve_swing.h"
@@ -178,6 +181,37 @@ TEST(TramTrafficAnalysis, ZonesWithinTheClusterGapOfEachOtherMergeIntoOneCluster
         } else {
             EXPECT_LT(t.clusters_by_line[0][0].second.first, t.clusters_by_line[0][1].second.first);
         }
+    }
+}
+
+// Lines 1 and 2 cross line 0 at right angles 30 m apart and never meet each other. Through a
+// line whose vehicles wait, the two crossings are one cluster; through a priority line they are
+// two, for a vehicle waiting at one crossing has no reason to wait for the other.
+TEST(TramTrafficAnalysis, ZonesChainOnlyThroughALineWhoseVehiclesWait) {
+    struct Case {
+        const char* what;
+        std::set<int> priority;
+        size_t clusters;
+        std::vector<std::pair<int, int>> meetings;  // of the first cluster
+        size_t yields;                              // zones with a priority line, both scans of each pair
+    };
+    const Case cases[] = {
+        {"no priority line", {}, 1, {{0, 1}, {0, 2}}, 0},
+        {"the crossed line has priority", {0}, 2, {}, 4},
+        {"one crossing line has priority", {1}, 1, {{0, 2}}, 2},
+    };
+    for (const Case& c : cases) {
+        TramTraffic t;
+        t.priority = c.priority;
+        t.analyze({line_through({{0, 0}, {300, 0}}), line_through({{100, -50}, {100, 50}}), line_through({{130, -50}, {130, 50}})});
+        ASSERT_EQ(t.clusters.size(), c.clusters) << c.what;
+        std::set<std::pair<int, int>> met;
+        for (const Meeting& m : t.clusters[0].meetings) met.emplace(m.a, m.b);
+        const std::vector<std::pair<int, int>> pairs(met.begin(), met.end());
+        EXPECT_EQ(pairs, c.meetings) << c.what;
+        size_t yields = 0;
+        for (const JunctionCluster& cluster : t.clusters) yields += cluster.yields.size();
+        EXPECT_EQ(yields, c.yields) << c.what;
     }
 }
 

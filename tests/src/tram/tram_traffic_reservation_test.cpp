@@ -255,7 +255,7 @@ TEST(TramTrafficReservation, ATramKeepsTheClusterOnlyFromTheBusesWhosePathItCros
         const Vehicles all{&bus, &tram};
         t.update(0.5, all);
         EXPECT_EQ(holds(t, 0, bus), c.granted) << c.what;
-        EXPECT_EQ(t.priority_coming(0, c.bus_line) == &tram, !c.granted) << c.what;
+        EXPECT_EQ(t.priority_coming(0, bus) == &tram, !c.granted) << c.what;
         // Once the tram is past its crossing, the bus of route 0 gets the cluster too.
         tram.head_ = 220.0;
         t.update(0.5, all);
@@ -487,4 +487,127 @@ TEST(TramTrafficReservation, BodiesOverlapWhenTheirSectionRectanglesMeet) {
     EXPECT_EQ(TramTraffic::body_rects(a).size(), 1u);
     Vehicle bare(0, 0.0);
     EXPECT_FALSE(TramTraffic::bodies_overlap(a, bare));
+}
+
+// Bus routes 1 and 2 cross route 0 at 100 and 130 m along it and never meet each other: one
+// cluster, shared by the vehicles that do not meet. A bus of route 2 may hold it beside one of
+// route 1; a bus of route 0 meets both, until
+// it is past where it meets the other's route; and a bus of route 2 is not let in ahead of an
+// older request of route 0 that waits for the holder.
+TEST(TramTrafficReservation, VehiclesWithNoZoneLeftToMeetInHoldTheClusterTogether) {
+    struct Case {
+        const char* what;
+        int holder_line;
+        double holder_head;
+        int line;            // of the vehicle asking beside the holder
+        bool older_route_0;  // a bus of route 0 asked first
+        bool granted;
+        bool shared = true;  // the network lets vehicles that do not meet hold a cluster together
+    };
+    const Case cases[] = {
+        {"a bus of the route that never meets the holder's", 1, 140.0, 2, false, true},
+        {"a vehicle of the route that never meets the holder's, one at a time", 1, 140.0, 2, false, false, false},
+        {"a bus of the route both others cross", 1, 140.0, 0, false, false},
+        {"a bus of a route that never meets the holder's, behind a waiting one that does", 1, 140.0, 2, true, false},
+        {"a bus of route 1, the holder of route 0 short of their crossing", 0, 98.0, 1, false, false},
+        {"a bus of route 1, the holder of route 0 past their crossing", 0, 125.0, 1, false, true},
+        {"a bus of route 2, the holder of route 0 past the crossing with route 1 only", 0, 125.0, 2, false, false},
+    };
+    for (const Case& c : cases) {
+        TramTraffic t;
+        t.conflict_distance = 3.5;
+        t.vehicle_length = 24.4;
+        t.shared_holding = c.shared;
+        t.analyze({line_through({{0, 0}, {400, 0}}), line_through({{100, -150}, {100, 250}}), line_through({{130, -150}, {130, 250}})});
+        ASSERT_EQ(t.clusters.size(), 1u) << c.what;
+        Vehicle holder(c.holder_line, c.holder_line == 0 ? 80.0 : c.holder_head, 18.0), first(0, 70.0, 18.0),
+            asking(c.line, c.line == 0 ? 80.0 : 120.0, 18.0);
+        Vehicles all{&holder};
+        t.update(0.5, all);
+        ASSERT_TRUE(holds(t, 0, holder)) << c.what;
+        holder.head_ = c.holder_head;
+        if (c.older_route_0) {
+            all.push_back(&first);
+            t.update(0.5, all);
+            ASSERT_FALSE(holds(t, 0, first)) << c.what;
+        }
+        all.push_back(&asking);
+        t.update(3.0, all);
+        t.update(0.5, all);
+        EXPECT_EQ(holds(t, 0, asking), c.granted) << c.what;
+        EXPECT_TRUE(holds(t, 0, holder)) << c.what;
+        EXPECT_EQ(t.intrusions(), 0) << c.what;
+    }
+}
+
+// Bus route 0 meets route 2 at 100 m and the priority tram line 1 at 150 m: one cluster from
+// 96 m on route 0 for bodies up to 50 m long. A bus stopping at 125 m, between the two, stands there clear of the tram's
+// crossing: a tram coming to it is no reason to keep the bus from its stop, where it then waits
+// for the tram before the crossing as a holder gives way further on.
+TEST(TramTrafficReservation, ATramComingBeyondTheBusStopInsideTheClusterDoesNotKeepTheBusFromIt) {
+    struct Case {
+        const char* what;
+        double stop;  // m along route 0; 0: none
+        bool granted;
+    };
+    const Case cases[] = {
+        {"a stop between the bus junction and the tram's crossing", 125.0, true},
+        {"no stop before the tram's crossing", 0.0, false},
+        {"the stop past the tram's crossing", 170.0, false},
+    };
+    for (const Case& c : cases) {
+        TramTraffic t;
+        t.conflict_distance = 3.5;
+        t.vehicle_length = 50.0;
+        t.priority = {1};
+        auto route = line_through({{0, 0}, {400, 0}});
+        if (c.stop > 0.0) route->stops.push_back({"Arrêt", c.stop});
+        t.analyze({route, line_through({{150, -150}, {150, 250}}), line_through({{100, -150}, {100, 250}})});
+        ASSERT_EQ(t.clusters.size(), 1u) << c.what;
+        Vehicle bus(0, 80.0, 18.0), tram(1, 100.0, 40.0);  // the tram 45 m before its crossing
+        tram.speed_ = 8.0;
+        const Vehicles all{&bus, &tram};
+        t.update(0.5, all);
+        EXPECT_EQ(holds(t, 0, bus), c.granted) << c.what;
+        EXPECT_EQ(t.priority_coming(0, bus) == &tram, !c.granted) << c.what;
+        if (!c.granted) continue;
+        // At its stop, the bus is kept before the crossing while the tram comes.
+        bus.head_ = c.stop;
+        t.update(0.5, all);
+        EXPECT_TRUE(holds(t, 0, bus)) << c.what;
+        EXPECT_NEAR(bus.head_distance() + t.free_distance(bus), 146.0 - TramTraffic::SIGNAL_SETBACK, 1.0) << c.what;
+    }
+}
+
+// Bus route 0 runs east along z = 0; the priority tram line 1 comes south to it at x = 230, runs
+// west on it to x = 150 against the buses, and leaves north: a crossing some 90 m long. A bus let
+// in takes that much longer to clear it, so a tram counts from further away than at a plain
+// crossing; otherwise the bus, past its stop line, meets it nose to nose on the track.
+TEST(TramTrafficReservation, ATramCountsFromFurtherAwayWhereTheBusRunsAlongItsTrack) {
+    struct Case {
+        const char* what;
+        double tram_before;  // m from the tram's head to the start of its span
+        bool granted;
+    };
+    const Case cases[] = {
+        {"a tram 100 m away", 100.0, false},
+        {"a tram 200 m away", 200.0, false},
+        {"a tram 320 m away", 320.0, true},
+    };
+    for (const Case& c : cases) {
+        TramTraffic t;
+        t.conflict_distance = 3.5;
+        t.vehicle_length = 24.4;
+        t.priority = {1};
+        t.analyze({line_through({{0, 0}, {500, 0}}), line_through({{230, -500}, {230, 0}, {150, 0}, {150, 300}})});
+        ASSERT_EQ(t.clusters.size(), 1u) << c.what;
+        ASSERT_FALSE(t.clusters[0].yields.empty()) << c.what;
+        const PriorityCrossing& x = t.clusters[0].yields[0];
+        ASSERT_GT(x.at.second - x.at.first, 80.0) << c.what;
+        Vehicle bus(0, x.at.first - 20.0, 18.0), tram(1, x.span.first - c.tram_before, 40.0);
+        tram.speed_ = 12.0;
+        const Vehicles all{&bus, &tram};
+        t.update(0.5, all);
+        EXPECT_EQ(holds(t, 0, bus), c.granted) << c.what;
+    }
 }

@@ -1112,6 +1112,14 @@ TEST_F(GeneratedCity, TheTramLinesHoldWhatTheTramScenariosNeedOfTheRealNetwork) 
         commerce.push_back(point_along(dirs.front()->path, *at));
     }
     for (const Vec2& p : commerce) EXPECT_LT((p - commerce.front()).length(), 150.0);
+    // Each of them runs a tram every 4 to 6 minutes, so that one comes to Commerce within 6.
+    ASSERT_TRUE(tram.doc.contains("headways"));
+    for (const char* ref : {"1", "2", "3"}) {
+        const Json& h = tram.doc["headways"];
+        ASSERT_TRUE(h.contains(ref) && h[ref].is_number()) << ref;
+        EXPECT_GE(h[ref].get<double>(), 240.0) << ref;
+        EXPECT_LE(h[ref].get<double>(), 360.0) << ref;
+    }
     // Line 1: two directions and a stop of both well inside each.
     const std::vector<const LineRecord*> one = tram.of_ref("1");
     ASSERT_EQ(one.size(), 2U);
