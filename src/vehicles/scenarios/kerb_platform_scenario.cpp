@@ -261,15 +261,23 @@ engine::Task<void> KerbPlatformScenario::run(ScenarioLauncher& r) {
     const std::optional<Platform> platform = nearest_platform(ground(player->global_position()));
     if (r._check(platform.has_value(), "quai de tram près du joueur") &&
         co_await r._wait_area(platform->centre, 60.0, "tuiles autour du quai de tram") && car) {
+        // The lowest side beside the top, met where no held tram stands between the car and the
+        // edge (the lines run every few minutes, so one often waits at the platform).
         std::optional<glm::dvec2> start;
         glm::dvec2 towards(0.0);
-        for (const double side : {1.0, -1.0}) {
-            const glm::dvec2 out = platform->normal * side;
-            const glm::dvec2 at = platform->centre + out * ((side > 0.0 ? platform->reach_plus : platform->reach_minus) + S::RUN_IN);
-            if (collider_at(*car.get(), at) <= platform->top - S::PLATFORM_STEP) {
+        double lowest = platform->top - S::PLATFORM_STEP;
+        const glm::dvec2 along(-platform->normal.y, platform->normal.x);
+        for (const double shift : S::PLATFORM_SHIFTS) {
+            for (const double side : {1.0, -1.0}) {
+                const glm::dvec2 out = platform->normal * side;
+                const double reach = side > 0.0 ? platform->reach_plus : platform->reach_minus;
+                const glm::dvec2 foot = platform->centre + along * shift + out * reach;
+                const glm::dvec2 at = foot + out * S::RUN_IN;
+                const double y = collider_at(*car.get(), at);
+                if (!(y <= lowest) || !clear_way(*car.get(), at, foot + out * S::EDGE_GAP)) continue;
+                lowest = y;
                 start = at;
                 towards = -out;
-                break;
             }
         }
         if (r._check(start.has_value(), engine::format("un côté du quai plus bas que lui de %.1f m", S::PLATFORM_STEP))) {

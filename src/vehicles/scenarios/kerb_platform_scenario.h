@@ -5,6 +5,7 @@
 // above the track at a platform. Then the car drives the Pont-Morand roundabout's second crossing
 // along its lane, and must lose no speed against a kerb on the way.
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
     static constexpr double CLEAR = 12.0;         // m around an edge freed of parked cars
     static constexpr double PLATFORM_SEARCH = 800.0;  // m around the player a platform is sought
     static constexpr double PLATFORM_STEP = 0.2;  // m at least from the ground beside up to the platform
+    // m along the platform's long edge from its middle where the car may meet it, tried in turn
+    static constexpr std::array<double, 5> PLATFORM_SHIFTS{0.0, 8.0, -8.0, 16.0, -16.0};
+    static constexpr double EDGE_GAP = 0.5;       // m short of the edge the way must be clear to
     static constexpr double UP_SPEED = 0.3;       // m/s up the car's up axis at least: a jolt up
     static constexpr double DOWN_SPEED = 0.1;     // m/s down it afterwards at least: settling back
     static constexpr size_t ROUNDABOUT = 1;       // the Pont-Morand roundabout in the roundabout scenario's places
