@@ -172,6 +172,17 @@ std::vector<glm::vec2> rounded(float half, float bottom, float top, float r, int
     return out;
 }
 
+std::vector<glm::vec2> roof_section(float half, float eaves, float top, float r, int steps) {
+    std::vector<glm::vec2> out = {{half, eaves}};
+    for (int k = 0; k <= steps; ++k) {
+        const float a = 1.5707963f * static_cast<float>(k) / static_cast<float>(steps);
+        out.push_back({half - r + r * std::cos(a), top - r + r * std::sin(a)});
+    }
+    const size_t n = out.size();
+    for (size_t k = n; k-- > 0;) out.push_back({-out[k].x, out[k].y});
+    return out;
+}
+
 void MeshBuild::quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3 n) {
     const auto base = static_cast<unsigned>(positions.size());
     for (const glm::vec3& p : {a, b, c, d}) {

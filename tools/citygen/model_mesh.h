@@ -64,6 +64,10 @@ void tyre(Part& part, glm::vec3 at, float radius, float half_width, float outwar
 // (1: chamfered), counter-clockwise from the bottom right.
 [[nodiscard]] std::vector<glm::vec2> rounded(float half, float bottom, float top, float r, int steps);
 
+// A vehicle roof's cross-section: from the eaves at `half` either side up to `top`, its two upper
+// edges rounded by `r` in `steps`, from the right eave over to the left one.
+[[nodiscard]] std::vector<glm::vec2> roof_section(float half, float eaves, float top, float r, int steps);
+
 struct NamedMaterial {
     std::string name;
     aiColor4D colour;

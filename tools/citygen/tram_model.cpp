@@ -54,17 +54,7 @@ float half_width_at(float y) {
 }
 
 // The roof's cross-section from the eaves up, its edges rounded.
-std::vector<glm::vec2> roof_profile(float eaves) {
-    std::vector<glm::vec2> out = {{HALF_WIDTH, eaves}};
-    constexpr int STEPS = 4;
-    for (int k = 0; k <= STEPS; ++k) {
-        const float a = 1.5707963f * static_cast<float>(k) / STEPS;
-        out.push_back({HALF_WIDTH - ROOF_RADIUS + ROOF_RADIUS * std::cos(a), ROOF - ROOF_RADIUS + ROOF_RADIUS * std::sin(a)});
-    }
-    const size_t n = out.size();
-    for (size_t k = n; k-- > 0;) out.push_back({-out[k].x, out[k].y});
-    return out;
-}
+std::vector<glm::vec2> roof_profile(float eaves) { return roof_section(HALF_WIDTH, eaves, ROOF, ROOF_RADIUS, 4); }
 
 // One row of the cab's front, bottom to top: its height, where the face stands on the centre
 // line and where it meets the sides, and the material of the band from this row to the next.

@@ -62,19 +62,6 @@ struct Painter {
     }
 };
 
-// The roof's cross-section from the eaves up, its edges rounded.
-std::vector<glm::vec2> roof_profile(float hw, float eaves, float top) {
-    std::vector<glm::vec2> out = {{hw, eaves}};
-    constexpr int STEPS = 3;
-    for (int k = 0; k <= STEPS; ++k) {
-        const float a = 1.5707963f * static_cast<float>(k) / STEPS;
-        out.push_back({hw - ROOF_RADIUS + ROOF_RADIUS * std::cos(a), top - ROOF_RADIUS + ROOF_RADIUS * std::sin(a)});
-    }
-    const size_t n = out.size();
-    for (size_t k = n; k-- > 0;) out.push_back({-out[k].x, out[k].y});
-    return out;
-}
-
 // Where the wheels stand: each axle moved clear of the doors' openings.
 std::vector<float> axles_of(const VehicleSectionPlan& s) {
     const float hz = s.length * 0.5f;
@@ -144,7 +131,7 @@ void add_bus_section(BusSectionBuild& b, const VehicleModelPlan& v, const Vehicl
     // The underframe between the arches, the roof.
     paint.box(BUS_BODY_SURFACE, {-in, 0.3f, -hz}, {in, floor, hz}, BUS_SKIRT);
     Part roof;
-    loft(roof, {{-hz, roof_profile(hw, eaves, top)}, {hz, roof_profile(hw, eaves, top)}}, true, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    loft(roof, {{-hz, roof_section(hw, eaves, top, ROOF_RADIUS, 3)}, {hz, roof_section(hw, eaves, top, ROOF_RADIUS, 3)}}, true, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
     paint.part(BUS_BODY_SURFACE, roof, BUS_ROOF);
     for (const float side : {-1.0f, 1.0f}) {
         const float x0 = side > 0 ? in : -hw, x1 = side > 0 ? hw : -in;

@@ -41,18 +41,7 @@ struct SectionBuild {
     // A length of body over the eaves from z0 to z1, its top's edges rounded: `half` wide and
     // `high` at each end.
     void shell(float z0, float z1, float eaves, std::array<float, 2> half, std::array<float, 2> high, TrainBodyPart part) {
-        const auto profile = [&](float hw, float top) {
-            const float r = std::min(0.45f, (top - eaves) * 0.8f);
-            std::vector<glm::vec2> out = {{hw, eaves}};
-            constexpr int STEPS = 3;
-            for (int k = 0; k <= STEPS; ++k) {
-                const float a = 1.5707963f * static_cast<float>(k) / STEPS;
-                out.push_back({hw - r + r * std::cos(a), top - r + r * std::sin(a)});
-            }
-            const size_t n = out.size();
-            for (size_t k = n; k-- > 0;) out.push_back({-out[k].x, out[k].y});
-            return out;
-        };
+        const auto profile = [&](float hw, float top) { return roof_section(hw, eaves, top, std::min(0.45f, (top - eaves) * 0.8f), 3); };
         Part piece;
         loft(piece, {{z0, profile(half[0], high[0])}, {z1, profile(half[1], high[1])}}, true, glm::vec4(1.0f));
         append(p[BODY], piece.mesh);
