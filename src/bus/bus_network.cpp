@@ -254,6 +254,17 @@ const GuidedVehicle* BusNetwork::priority_vehicle(int i) const {
     return i >= 0 && i < static_cast<int>(buses.size()) ? buses[static_cast<size_t>(i)] : nullptr;
 }
 
+PriorityWait BusNetwork::priority_wait(const GuidedVehicle& tram) const {
+    if (!traffic_) return {};
+    for (const auto& view : tram_views_) {
+        if (&view->tram() != &tram) continue;
+        const auto [distance, bus] = traffic_->priority_wait_ahead(*view);
+        BusVehicle* body = bus ? bus_of(*bus) : nullptr;
+        return body ? PriorityWait{distance, body} : PriorityWait{};
+    }
+    return {};
+}
+
 void BusNetwork::guard_park(const GuidedVehicle& vehicle) {
     if (BusVehicle* b = bus_of(vehicle)) park_bus(*b);
 }

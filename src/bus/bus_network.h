@@ -36,6 +36,7 @@
 #include "src/bus/contracts/guided_bus_network.h"
 #include "src/essais/contracts/capture_contracts.h"
 #include "src/tram/blockage_guard.h"
+#include "src/tram/contracts/giving_way_network.h"
 #include "src/tram/contracts/priority_network.h"
 #include "src/tram/tram_traffic.h"
 
@@ -73,6 +74,7 @@ class BusNetwork : public engine::Node3D,
                    public GuidedBusNetwork,
                    public GuardedNetwork,
                    public PriorityNetwork,
+                   public GivingWayNetwork,
                    public CaptureViewpointListener {
 public:
     static constexpr const char* NODE_NAME = GuidedNetwork::BUS_NODE;
@@ -249,6 +251,8 @@ public:
     }
     [[nodiscard]] int priority_count() const override { return static_cast<int>(buses.size()); }
     [[nodiscard]] const GuidedVehicle* priority_vehicle(int i) const override;
+    // --- GivingWayNetwork: where a tram waits for a bus still on a crossing along its track
+    [[nodiscard]] PriorityWait priority_wait(const GuidedVehicle& tram) const override;
     // The buses then the trams, as the junction traffic reads them.
     [[nodiscard]] std::span<const GuidedVehicle* const> _vehicles();
 

@@ -345,6 +345,7 @@ int RoadGraph::attach_shared_tracks(std::span<const GuidedPath> lines) {
                 c.s = steps > 0 ? hi - (hi - from) * static_cast<float>(k) / static_cast<float>(steps) : hi;
                 c.tram = true;
                 c.against = true;
+                c.stretch_from = st.lo;
                 crossings_[st.e].push_back(c);
                 ++count;
             }

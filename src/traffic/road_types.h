@@ -43,6 +43,7 @@ struct CrossingEntry {
     // which a car has cleared once its rear is `clear` m past `at`; `s` is one point of the line
     // that the stretch waits for (a stretch has several entries, one per point).
     bool against = false;
+    float stretch_from = 0.0F;  // LINE, against: m along the line where the stretch itself starts
     int gate = -1;         // GATE: index of the level crossing in the list given to attach_level_crossings
 };
 

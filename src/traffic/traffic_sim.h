@@ -321,8 +321,10 @@ public:
     void _release_cross(Car& car, uint64_t key);
     [[nodiscard]] bool _road_occupied(const CrossingEntry& cr, const Car& car) const;
     [[nodiscard]] bool _priority_near(const CrossingEntry& cr) const;
-    [[nodiscard]] bool _priority_near(int line, float s, bool tram) const;
-    [[nodiscard]] bool lacks_crossing_room(const Car& car, int e, const CrossingEntry& cr) const;
+    // Whether a vehicle of the line comes to, or stands on, the point s of it; with `on_road`,
+    // one held up elsewhere counts too where its body covers the point.
+    [[nodiscard]] bool _priority_near(int line, float s, bool tram, bool on_road = false) const;
+    [[nodiscard]] bool lacks_crossing_room(const Car& car, float to_cross, const CrossingEntry& cr) const;
     // The car holding the crossing key; -1 when none.
     [[nodiscard]] int road_holder(uint64_t key) const;
 

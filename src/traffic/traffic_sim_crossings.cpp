@@ -70,19 +70,22 @@ bool TrafficSim::_road_occupied(const CrossingEntry& cr, const Car& car) const {
     return false;
 }
 
-bool TrafficSim::lacks_crossing_room(const Car& car, int e, const CrossingEntry& cr) const {
-    const Gap lead = _leader_on_edge(car, e);
-    return std::isfinite(lead.gap) && lead.speed < 2.0F && car.s + lead.gap < cr.at + clear_of(cr) + car.length;
+bool TrafficSim::lacks_crossing_room(const Car& car, float to_cross, const CrossingEntry& cr) const {
+    const Gap lead = _leader_on_edge(car, car.edge);
+    return std::isfinite(lead.gap) && lead.speed < 2.0F && lead.gap < to_cross + clear_of(cr) + car.length;
 }
 
-bool TrafficSim::_priority_near(int line, float s, bool tram) const {
+bool TrafficSim::_priority_near(int line, float s, bool tram, bool on_road) const {
     if (line < 0 || line >= static_cast<int>(by_line_.size())) return false;
     for (const GuidedVehicle* v : by_line_[line]) {
         double reach = tram ? TRAM_AHEAD : BUS_AHEAD;
         if (v->has_motion()) {
             if (tram) reach = std::max<double>(TRAM_AHEAD, v->speed() * TRAM_WARN_TIME);
-            // Held up elsewhere, it does not block the road.
-            if (v->speed() < 0.1 && !v->is_stopped_at_platform()) continue;
+            // Held up elsewhere, it does not block the road; standing on the crossing itself, it
+            // does (on a stretch run against the tram a car let by drove up to its front, the
+            // tram then waiting for the car).
+            const bool on_it = on_road && v->tail_distance() - PRIORITY_BACK <= s && s <= v->head_distance() + PRIORITY_BACK;
+            if (v->speed() < 0.1 && !v->is_stopped_at_platform() && !on_it) continue;
         }
         if (v->tail_distance() - PRIORITY_BACK <= s && s <= v->head_distance() + reach) return true;
     }
@@ -91,14 +94,18 @@ bool TrafficSim::_priority_near(int line, float s, bool tram) const {
 
 bool TrafficSim::_priority_near(const CrossingEntry& cr) const {
     if (cr.kind == CrossingKind::GATE) return graph_->gate_closed(cr.gate);
-    return _priority_near(cr.line, cr.s, cr.tram);
+    // The points of a stretch run against the tram before the stretch itself only wait for one
+    // coming to it.
+    return _priority_near(cr.line, cr.s, cr.tram, !cr.against || cr.s >= cr.stretch_from);
 }
 
 float TrafficSim::crossing_check(Car& car, const CrossingEntry& cr, float to_line, float to_cross, bool same_edge) {
     const RoadGraph& g = *graph_;
     if (!is_road(cr)) {
         if (_priority_near(cr)) return std::max(to_line, 0.0F);
-        if (same_edge && lacks_crossing_room(car, car.edge, cr)) return std::max(to_line, 0.0F);
+        // Tracks just past the junction too: a car that drove on into a queue standing beyond
+        // them stood across the rails, the tram waiting for it and the queue's head for the tram.
+        if (lacks_crossing_room(car, to_cross, cr)) return std::max(to_line, 0.0F);
         return INF;
     }
     const int mine = same_edge ? car.edge : (car.next_move >= 0 ? g.m_to(car.next_move) : car.edge);
@@ -123,7 +130,7 @@ float TrafficSim::crossing_check(Car& car, const CrossingEntry& cr, float to_lin
             _release_cross(slots_[h], key);
         }
     }
-    if (hold_car_[i] >= 0 || _road_occupied(cr, car) || (same_edge && lacks_crossing_room(car, car.edge, cr))) {
+    if (hold_car_[i] >= 0 || _road_occupied(cr, car) || (same_edge && lacks_crossing_room(car, to_cross, cr))) {
         return std::max(to_line, 0.0F);
     }
     if (to_line <= decide_distance(car) && car.hold_count < Car::MAX_HOLDS) {

@@ -14,6 +14,8 @@
 #include "src/socle/startup_profile.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/tile_cache.h"
+#include "src/tram/contracts/giving_way_network.h"
+#include "src/tram/contracts/guided_network.h"
 #include "src/tram/tram_speed.h"
 #include "src/tram/tram_vehicle.h"
 
@@ -348,6 +350,15 @@ double TramNetwork::free_distance_ahead(TramVehicle& tram) {
                 tram.set_blocker(engine::ObjectRef<engine::Node>(&node));
             }
         });
+    }
+    // A bus still on a crossing run along this track against it: the tram waits at the stop line
+    // before it, where the motion stops its kept gap short of the distance given.
+    if (const auto* giving_way = dynamic_cast<const GivingWayNetwork*>(t->registered(GuidedNetwork::BUS_NODE))) {
+        const PriorityWait wait = giving_way->priority_wait(tram);
+        if (wait.body != nullptr && wait.distance + tram.safety_gap() < free) {
+            free = wait.distance + tram.safety_gap();
+            tram.set_blocker(engine::ObjectRef<engine::Node>(wait.body));
+        }
     }
     return free;
 }

@@ -201,6 +201,11 @@ public:
     [[nodiscard]] std::optional<glm::vec2> span_on(int c, const GuidedVehicle& v) const override;
     // The priority vehicle for which cluster c is not granted to v; nullptr when none.
     [[nodiscard]] const GuidedVehicle* priority_coming(int c, const GuidedVehicle& v) const;
+    // Where priority vehicle p waits, though it never waits at a cluster: before a crossing run
+    // along its track against it (longer than a body) while a vehicle that gives way to it still
+    // stands on it. m from p's head to the stop line there, and that vehicle; infinite and null
+    // when none, once p is past the stop line, or where it could no longer stop short of it.
+    [[nodiscard]] std::pair<double, const GuidedVehicle*> priority_wait_ahead(const GuidedVehicle& p) const;
 
 private:
     // The vehicle's line index, -1 when its line was not analysed.

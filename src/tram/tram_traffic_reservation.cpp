@@ -164,6 +164,42 @@ double TramTraffic::give_way_ahead(const GuidedVehicle& v) const {
     return best;
 }
 
+// A bus coming off a tram's track at the end of such a crossing turns into a street the tram,
+// driven on up to the bus's body, would stand across: the cars there wait for the tram, the bus
+// for the cars, the tram for the bus. The tram waits instead before every crossing of that bus's
+// line in the cluster still ahead of the bus, so that its body stands clear of all of them.
+std::pair<double, const GuidedVehicle*> TramTraffic::priority_wait_ahead(const GuidedVehicle& p) const {
+    std::pair<double, const GuidedVehicle*> best{INF, nullptr};
+    const int line = line_of(p);
+    if (p.parked() || line < 0 || !priority.contains(line) || static_cast<size_t>(line) >= clusters_by_line.size()) return best;
+    const double head = p.head_distance();
+    const double braking = p.speed() * p.speed() / (2.0 * GIVE_WAY_BRAKE);
+    for (const auto& [c, span] : clusters_by_line[static_cast<size_t>(line)]) {
+        if (span.first - head > SIGNAL_LOOKAHEAD) break;
+        if (span.second <= head) continue;
+        const JunctionCluster& cluster = clusters[static_cast<size_t>(c)];
+        for (const PriorityCrossing& x : cluster.yields) {
+            if (x.priority != line || x.at.second - x.at.first <= vehicle_length) continue;
+            if (x.line < 0 || static_cast<size_t>(x.line) >= running_.size()) continue;
+            for (const GuidedVehicle* g : running_[static_cast<size_t>(x.line)]) {
+                // On it, or too close to stop short of it: a tram leaving a stop just before the
+                // crossing met a bus let in while it stood there, a few metres into its own.
+                const double tail = g->tail_distance();
+                const double to_line = x.at.first - SIGNAL_SETBACK - g->head_distance();
+                const bool committed = to_line + GIVE_WAY_SLACK < g->speed() * g->speed() / (2.0 * GIVE_WAY_BRAKE);
+                if (tail >= x.at.second || (g->head_distance() <= x.at.first && !committed)) continue;
+                for (const PriorityCrossing& z : cluster.yields) {
+                    if (z.priority != line || z.line != x.line || z.at.second <= tail) continue;
+                    const double stop = z.span.first - SIGNAL_SETBACK - head;
+                    if (stop < -GIVE_WAY_SLACK || stop >= best.first || stop + GIVE_WAY_SLACK < braking) continue;
+                    best = {std::max(stop, 0.0), g};
+                }
+            }
+        }
+    }
+    return best;
+}
+
 float TramTraffic::free_distance(const GuidedVehicle& v) const { return static_cast<float>(distance_ahead(v)); }
 
 const GuidedVehicle* TramTraffic::leader_of(const GuidedVehicle& v, double reach) const {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include <glm/geometric.hpp>
@@ -28,6 +29,7 @@
 #include "src/traffic/traffic_cars.h"
 #include "src/traffic/traffic_jam.h"
 #include "src/traffic/traffic_routed_sim.h"
+#include "src/tram/tram_vehicle.h"
 
 namespace game {
 
@@ -158,11 +160,40 @@ void print_jam_lines(const BusNetwork& net, const BusVehicle& bus) {
                                                sim->describe(car).c_str(), sim->why(car).c_str(), gap, near.c_str(), sim->_corridor_gap(car), away));
         }
     }
+    // The trams within reach: a tram standing across the bus's way holds it as surely as a car.
+    if (engine::SceneTree* tree = bus.tree(); tree && bus.part_count() > 0) {
+        const glm::vec3 front = bus.part_transform(0).origin;
+        tree->for_each_in_group<TramVehicle>(TramVehicle::GROUP, [&](TramVehicle& tram) {
+            if (tram.parked() || tram.part_count() == 0) return;
+            float away = std::numeric_limits<float>::infinity();
+            for (int i = 0; i < tram.part_count(); ++i) away = std::min(away, flat_distance(tram.part_transform(i).origin, front));
+            if (away > BusC4Scenario::CAR_REACH) return;
+            const engine::ObjectRef<engine::Node> blocker = tram.blocker();
+            std::string blocked_by = "rien";
+            if (blocker) {
+                const engine::Node* owner = blocker->parent();
+                const auto* placed = dynamic_cast<const engine::Node3D*>(blocker.get());
+                blocked_by = engine::format("%s de %s à %s", std::string(blocker->name()).c_str(),
+                                            owner ? std::string(owner->name()).c_str() : "?",
+                                            placed ? vec_text(placed->global_position()).c_str() : "?");
+            }
+            engine::log::report(engine::format("Scenario: DIAG tram %s ligne %s à %.0f m, %s, v %.1f, arrêt restant %.1f s, signal %.1f m, "
+                                               "libre devant %.1f m, bloqué par %s, tête à %s, queue à %s | à %.0f m du bus",
+                                               std::string(tram.name()).c_str(), std::string(tram.line_ref()).c_str(), tram.head_distance(),
+                                               std::string(tram.motion_state_name()).c_str(), tram.speed(), tram.dwell_left(),
+                                               tram.signal_ahead(), tram.obstacle_probe ? tram.obstacle_probe(tram) : -1.0, blocked_by.c_str(),
+                                               vec_text(tram.part_transform(0).origin).c_str(),
+                                               vec_text(tram.part_transform(tram.part_count() - 1).origin).c_str(), away));
+        });
+    }
     const std::map<const GuidedVehicle*, std::string> causes = net.guard().causes();
     for (const BusVehicle* b : net.buses) {
         if (b->parked() || std::abs(b->speed()) >= BusC4Scenario::STILL_SPEED) continue;
         const auto it = causes.find(b);
-        engine::log::report(engine::format("Scenario: DIAG bus arrêté %s ; garde %s", net.wait_reason(*b).c_str(),
+        const std::string ends = b->part_count() > 0 ? engine::format("tête à %s, queue à %s", vec_text(b->part_transform(0).origin).c_str(),
+                                                                      vec_text(b->part_transform(b->part_count() - 1).origin).c_str())
+                                                     : std::string("sans caisse");
+        engine::log::report(engine::format("Scenario: DIAG bus arrêté %s ; %s ; garde %s", net.wait_reason(*b).c_str(), ends.c_str(),
                                            it != causes.end() && !it->second.empty() ? it->second.c_str() : "-"));
     }
 }

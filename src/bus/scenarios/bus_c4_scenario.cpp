@@ -7,7 +7,6 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
-#include "engine/os/clock.h"
 #include "src/bus/bus_network.h"
 #include "src/bus/bus_vehicle.h"
 #include "src/bus/scenarios/bus_c4_diagnosis.h"
@@ -39,8 +38,6 @@ std::string bracketed(const std::vector<std::string>& list) {
     for (const std::string& s : list) out += (out.empty() ? "" : ", ") + s;
     return "[" + out + "]";
 }
-
-double now_s() { return static_cast<double>(engine::os::Clock::now_usec()) / 1e6; }
 
 }  // namespace
 
@@ -116,19 +113,19 @@ engine::Task<void> BusC4Scenario::run(ScenarioLauncher& r) {
     co_await r._capture("bus_c4_2_afficheur");
 
     // --- the arrival, a cycle without progress ending the wait
-    const double wall_start = now_s();
+    const double ride_start = r._sim_time();
     double last = bus ? bus->head_distance() : 0.0;
     while (bus && !bus->is_stopped_at_platform()) {
         if (co_await r._wait_until(at_platform, STALL)) break;
         if (!bus) break;
-        if (bus->head_distance() - last < STALL_PROGRESS || now_s() - wall_start > WALL_LIMIT) break;
+        if (bus->head_distance() - last < STALL_PROGRESS || r._sim_time() - ride_start > ARRIVAL_LIMIT) break;
         last = bus->head_distance();
         r._progress(engine::format("C4 à %.0f m vers %s", last, LEAVE_AT));
     }
     if (!bus || !net) co_return r._fail("bus disparu");
     const TrafficCars* cars = TrafficCars::instance();
     const int running_cars = cars && cars->sim() ? static_cast<int>(cars->sim()->cars().size()) : 0;
-    engine::log::report(engine::format("Scenario: C4 de %s à %s en %.0f s", BOARD_AT, LEAVE_AT, now_s() - wall_start));
+    engine::log::report(engine::format("Scenario: C4 de %s à %s en %.0f s", BOARD_AT, LEAVE_AT, r._sim_time() - ride_start));
     engine::log::report(engine::format("Scenario: garde des bus %s, %d voitures en circulation", guard_stats(*net.get()).c_str(), running_cars));
 
     // --- what holds it, when it never got there

@@ -31,7 +31,7 @@ public:
     static constexpr const char* LEAVE_AT = "Pont-Rousseau Martyrs";
     static constexpr double STALL = 60.0;          // s, one cycle of the arrival wait
     static constexpr double STALL_PROGRESS = 2.0;  // m a cycle must bring
-    static constexpr double WALL_LIMIT = 480.0;    // s of wall clock for the whole arrival wait
+    static constexpr double ARRIVAL_LIMIT = 480.0;  // s of game time for the whole arrival wait
     static constexpr double BOARD_STOP_WAIT = 60.0;  // s
     static constexpr double STOP_TOLERANCE = 1.0;    // m
     static constexpr double PROMPT_WAIT = 2.0;       // s

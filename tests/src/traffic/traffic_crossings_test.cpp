@@ -170,6 +170,44 @@ TEST_F(TrafficCrossingsTest, ATurnOntoAStreetWhereATramLineJoinsWaitsForTheTram)
     EXPECT_TRUE(sim->_try_commit(c, e, 5.0F));
 }
 
+// A tram line crossing the dead-end street E-D 4 m past the junction at E, and a car coming along
+// C-E to turn into it: while a queue stands on E-D with no room for the car beyond the rails, the
+// car stops before the junction rather than stand on the track.
+TEST_F(TrafficCrossingsTest, ACarKeepsOffTracksJustPastAJunctionUntilThereIsRoomBeyondThem) {
+    Town town;
+    graph = build(town.file);
+    const std::vector<glm::vec3> pts = {{104.0F, 0.0F, -50.0F}, {104.0F, 0.0F, 50.0F}};
+    const std::vector<float> dist = {0.0F, 100.0F};
+    const GuidedPath line{pts, dist, true};
+    ASSERT_GT(graph->attach_crossings({&line, 1}), 0);
+    sim = std::make_unique<TrafficSim>(graph);
+    PriorityVehiclesStandIn trams;
+    trams.add(0)->head = -1000.0;  // no tram anywhere near
+    sim->set_priority_vehicles({{&trams, 0, 1}});
+    const int out = edge({100, 0}, {200, 0});
+    float rails = -1.0F;
+    for (const CrossingEntry& cr : graph->e_crossings(out)) {
+        if (cr.kind == CrossingKind::LINE) rails = cr.at;
+    }
+    ASSERT_GT(rails, 0.0F);
+    sim->step(TICK, cam);  // the vehicles are grouped by line at the first step
+    struct Case {
+        const char* what;
+        float queue_rear;  // m past the rails where the standing car's rear is
+        bool stops;
+    };
+    for (const Case c : {Case{"queue just past the rails", 2.0F, true}, Case{"room for a car beyond", 12.0F, false}}) {
+        TrafficSim::Car& queued = sim->add_car(out, rails + c.queue_rear + 4.5F, 0, 0.0F, 1);
+        queued.length = 4.5F;
+        sim->update_pose(queued);
+        TrafficSim::Car& car = car_on({0, 0}, {100, 0}, 10.0F, 8.0F, {200, 0});
+        car.length = 4.5F;
+        EXPECT_EQ(std::isfinite(sim->_crossing_gap(car, car.edge)), c.stops) << c.what;
+        sim->remove_car(car);
+        sim->remove_car(queued);
+    }
+}
+
 // A one-way street of one 4 m lane running east over a tram track at 7°, against the trams,
 // which run west along z = 0 (as one street of the city does beside tram line 3): from x = 11 to
 // x = 54 a car there and a tram's body are in each other's way, from x = 18 to x = 47 the car
@@ -280,6 +318,24 @@ TEST_F(SharedTrackTest, ATramStandingBeforeTheStretchLetsTheCarsBy) {
     EXPECT_TRUE(past(first, first_id)) << sim->describe(first);
     EXPECT_TRUE(second_past) << sim->describe(second);
     EXPECT_LT(head_x(), -60.0);
+}
+
+TEST_F(SharedTrackTest, ACarWaitsBeforeTheStretchWhileATramStandsOnIt) {
+    // The tram stands with its front on the stretch, held by something further on: a car let onto
+    // the track would drive up to its front and keep it there once it may go.
+    start_shared();
+    tram->head = 300.0 - 30.0;
+    TrafficSim::Car& c = add_on_street(5.0F);
+    const int id = c.id;
+    bool on_track_ahead = false;
+    run(20.0, [&] {
+        tram_tick(true);
+        if (c.id == id && std::fabs(c.pos.z) < 1.8F && c.pos.x < head_x()) on_track_ahead = true;
+    });
+    EXPECT_FALSE(on_track_ahead) << sim->describe(c);
+    run(40.0, [&] { tram_tick(false); });
+    EXPECT_LT(head_x(), -60.0);
+    EXPECT_TRUE(c.id == id && c.pos.x > 60.0F) << sim->describe(c);
 }
 
 TEST_F(SharedTrackTest, ACarWaitsBeforeAStretchGoingOnOverTheNextEdge) {

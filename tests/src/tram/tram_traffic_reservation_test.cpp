@@ -611,3 +611,62 @@ TEST(TramTrafficReservation, ATramCountsFromFurtherAwayWhereTheBusRunsAlongItsTr
         EXPECT_EQ(holds(t, 0, bus), c.granted) << c.what;
     }
 }
+
+// The same crossing run along the tram's track: a tram never waits at a cluster, but while a bus is
+// still on that crossing the tram waits at its stop line, its body clear of the street the bus
+// turns into at the end; elsewhere it drives on and its probe finds whatever stands in its way.
+TEST(TramTrafficReservation, ATramWaitsBeforeACrossingAlongItsTrackWhileABusIsStillOnIt) {
+    struct Case {
+        const char* what;
+        double bus_past_start;  // m from the start of the bus's span to its head
+        double tram_before;     // m from the tram's head to the start of its span
+        double tram_speed;      // m/s
+        double bus_speed;       // m/s
+        bool waits;
+    };
+    const Case cases[] = {
+        {"bus on the crossing, tram coming", 40.0, 60.0, 8.0, 0.0, true},
+        {"bus on the crossing, tram at its stop line", 40.0, 3.0, 0.0, 0.0, true},
+        {"bus standing before it", -5.0, 60.0, 8.0, 0.0, false},
+        {"bus before it, too fast to stop short", -5.0, 60.0, 8.0, 8.0, true},
+        {"bus off it", 200.0, 60.0, 8.0, 8.0, false},
+        {"tram past its stop line", 40.0, -6.0, 3.0, 0.0, false},
+        {"tram too fast to stop short", 40.0, 20.0, 14.0, 0.0, false},
+    };
+    for (const Case& c : cases) {
+        TramTraffic t;
+        t.conflict_distance = 3.5;
+        t.vehicle_length = 24.4;
+        t.priority = {1};
+        t.analyze({line_through({{0, 0}, {500, 0}}), line_through({{230, -500}, {230, 0}, {150, 0}, {150, 300}})});
+        ASSERT_EQ(t.clusters.size(), 1u) << c.what;
+        ASSERT_FALSE(t.clusters[0].yields.empty()) << c.what;
+        const PriorityCrossing& x = t.clusters[0].yields[0];
+        double first_stop = INF;
+        for (const PriorityCrossing& z : t.clusters[0].yields) first_stop = std::min(first_stop, z.span.first - TramTraffic::SIGNAL_SETBACK);
+        Vehicle bus(0, x.at.first + c.bus_past_start, 18.0), tram(1, x.span.first - c.tram_before, 40.0);
+        tram.speed_ = c.tram_speed;
+        bus.speed_ = c.bus_speed;
+        const Vehicles all{&bus, &tram};
+        t.update(0.5, all);
+        const auto [distance, vehicle] = t.priority_wait_ahead(tram);
+        if (c.waits) {
+            EXPECT_EQ(vehicle, &bus) << c.what;
+            EXPECT_NEAR(tram.head_distance() + distance, std::max(first_stop, tram.head_distance()), 1e-6) << c.what;
+        } else {
+            EXPECT_EQ(vehicle, nullptr) << c.what;
+            EXPECT_EQ(distance, INF) << c.what;
+        }
+        EXPECT_EQ(t.priority_wait_ahead(bus).second, nullptr) << c.what;  // the bus is no priority vehicle
+    }
+}
+
+TEST(TramTrafficReservation, ATramDrivesOnToAPlainCrossingABusStandsOn) {
+    TramTraffic t = bus_route_crossed_by_a_tram();
+    ASSERT_EQ(t.clusters.size(), 1u);
+    Vehicle bus(0, 160.0, 18.0), tram(1, 100.0, 40.0);
+    tram.speed_ = 8.0;
+    const Vehicles all{&bus, &tram};
+    t.update(0.5, all);
+    EXPECT_EQ(t.priority_wait_ahead(tram).second, nullptr);
+}
