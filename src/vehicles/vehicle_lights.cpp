@@ -1,6 +1,7 @@
 #include "src/vehicles/vehicle_lights.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -106,6 +107,9 @@ glm::mat3 forward_down(float pitch_deg) {
 }
 
 bool is_lamp_surface(const std::string& name) { return name == "light" || name == "tail"; }
+
+constexpr std::array<const char*, 2> BEAM_NAMES = {"Beam0", "Beam1"};
+constexpr const char* REAR_NAME = "Rear";
 
 }  // namespace
 
@@ -331,7 +335,7 @@ void VehicleLights::refresh() {
             since_quality_check_ = 0.0;
             if (const std::string q = quality(); q != built_for_) build_lights(q);
         }
-    } else if (!built_for_.empty()) {
+    } else if (!built_for_.empty() || left_behind_) {
         free_lights();
     }
     const int combination = (headlights_ ? 1 : 0) + 2 * (brake_on_ ? 1 : 0) + 4 * (reverse_on_ ? 1 : 0);
@@ -373,7 +377,7 @@ void VehicleLights::build_lights(const std::string& preset) {
         s.specular = 0.6f;
         // One shadowed beam at most: the right-hand one.
         s.shadows = row.shadows && at[i].x < 0.0f;
-        auto beam = std::make_unique<engine::Light3D>("Beam" + std::to_string(i), engine::render::LightType::spot, s);
+        auto beam = std::make_unique<engine::Light3D>(BEAM_NAMES[i], engine::render::LightType::spot, s);
         beam->set_transform({basis, at[i] + glm::vec3(0.0f, 0.0f, 0.05f)});
         beams_[i] = car_->add(std::move(beam));
     }
@@ -386,7 +390,7 @@ void VehicleLights::build_lights(const std::string& preset) {
         s.color = {1.0f, 0.05f, 0.02f};
         s.energy = BRAKE_ENERGY;
         s.visible = false;
-        auto rear = std::make_unique<engine::Light3D>("Rear", engine::render::LightType::omni, s);
+        auto rear = std::make_unique<engine::Light3D>(REAR_NAME, engine::render::LightType::omni, s);
         rear->set_position({0.0f, std::max(m.y - 0.35f, 0.3f), m.z - 0.9f});
         rear_ = car_->add(std::move(rear));
     }
@@ -402,13 +406,26 @@ void VehicleLights::free_lights() {
     for (size_t i = 0; i < beam_count_; ++i) drop(beams_[i]);
     beam_count_ = 0;
     drop(rear_);
+    // Lights made before the car last left the scene came back with it, shown as they were
+    // then, while these were forgotten (see _exit_tree): they go too, so that the car shines
+    // only with the lights it shows now.
+    if (car_ && left_behind_) {
+        const auto drop_named = [&](const char* name) {
+            while (auto* left = dynamic_cast<engine::Light3D*>(car_->find_child(name))) (void)car_->remove_child(left);
+        };
+        for (const char* name : BEAM_NAMES) drop_named(name);
+        drop_named(REAR_NAME);
+    }
+    left_behind_ = false;
     built_for_.clear();
     last_combination_ = -1;
 }
 
 void VehicleLights::_exit_tree() {
     // The lights are the car's children and leave, then die, with it: freeing them here as well
-    // would free them twice. Only forget them.
+    // would free them twice. Only forget them; a car put back in the scene finds them again
+    // among its children and frees them before building its own (free_lights).
+    left_behind_ = left_behind_ || beam_count_ > 0 || rear_ != nullptr;
     beams_ = {};
     beam_count_ = 0;
     rear_ = nullptr;

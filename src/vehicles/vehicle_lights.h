@@ -134,6 +134,7 @@ private:
     double cover_hold_ = 0.0;
     glm::vec4 lamps_{-1.0f};   // nothing written yet
     float reverse_x_ = REVERSE_WIDTH;
+    bool left_behind_ = false;   // lights made before the car left the scene may still be its children
     bool headlights_ = false;
     bool brake_on_ = false;
     bool reverse_on_ = false;

@@ -1,6 +1,7 @@
 #include "src/vehicles/scenarios/headlights_scenario.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -13,13 +14,16 @@
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
 #include "engine/scene3d/camera3d.h"
+#include "engine/os/machine.h"
 #include "engine/render/render_server.h"
+#include "engine/render/view_math.h"
 #include "engine/scene3d/light3d.h"
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/mesh_instance3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/scenarios/voiture_essai.h"
+#include "src/essais/test_monitor.h"
 #include "src/player/player.h"
 #include "src/player/scenarios/car_theft_scenario.h"
 #include "src/systems/contracts/world_clock.h"
@@ -81,6 +85,34 @@ float HeadlightsScenario::road_light(const VehicleBase& car) {
     const glm::vec3 ahead = xf.xform({0.0f, 0.0f, AHEAD});
     const double ground = SurfaceHeight::at(ahead.x, ahead.z);
     return rs->light_reach_at({ahead.x, static_cast<float>(ground), ahead.z});
+}
+
+double HeadlightsScenario::patch_brightness(const engine::render::Image& image, const VehicleBase& car) {
+    constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
+    const engine::Camera3D* cam = engine::Camera3D::current();
+    if (!cam || image.is_empty() || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4) return NONE;
+    const float aspect = static_cast<float>(image.width) / static_cast<float>(image.height);
+    const glm::mat4 to_clip = engine::render::camera_projection(cam->settings(), aspect) * cam->global_transform().inverse().to_mat4();
+    const engine::Transform3D& xf = car.global_transform();
+    // The patch on the ground, one point every quarter metre, each read where it is drawn.
+    constexpr float STEP = 0.25f;
+    double sum = 0.0;
+    int seen = 0, points = 0;
+    for (float z = PATCH_NEAR; z <= PATCH_FAR + 1e-3f; z += STEP) {
+        for (float x = -PATCH_HALF; x <= PATCH_HALF + 1e-3f; x += STEP) {
+            ++points;
+            const glm::vec3 p = xf.xform({x, 0.0f, z});
+            const glm::vec4 c = to_clip * glm::vec4(p.x, static_cast<float>(SurfaceHeight::at(p.x, p.z)), p.z, 1.0f);
+            if (c.w <= 1e-3f) continue;
+            const float u = (c.x / c.w * 0.5f + 0.5f) * static_cast<float>(image.width);
+            const float v = (0.5f - c.y / c.w * 0.5f) * static_cast<float>(image.height);
+            if (u < 0.0f || v < 0.0f || u >= static_cast<float>(image.width) || v >= static_cast<float>(image.height)) continue;
+            const size_t at = (static_cast<size_t>(v) * static_cast<size_t>(image.width) + static_cast<size_t>(u)) * 4;
+            sum += 0.2126 * image.rgba[at] + 0.7152 * image.rgba[at + 1] + 0.0722 * image.rgba[at + 2];
+            ++seen;
+        }
+    }
+    return seen * 2 >= points ? sum / seen : NONE;
 }
 
 float HeadlightsScenario::painted_pools() {
@@ -152,6 +184,35 @@ engine::Task<void> HeadlightsScenario::run(ScenarioLauncher& r) {
         r._check(!covered && day_light <= LIGHT_OFF && painted_pools() <= 0.0f,
                  engine::format("de jour, rien n'éclaire la route devant la voiture (lumière %.3f, flaques des lampadaires %.2f)",
                                 day_light, painted_pools()));
+        // What the player sees, the world held still: the road ahead drawn with the lamps
+        // automatic as with them switched off, and brighter with them on. A run that draws
+        // nothing has no pixels to read.
+        if (engine::render::RenderServer* rs = engine::World3D::current().render;
+            !engine::os::Machine::is_headless() && rs && rs->is_gl()) {
+            engine::SceneTree& t = *r.tree();
+            const bool was_paused = t.is_paused();
+            t.set_pause(true);
+            constexpr std::array<int, 3> MANUAL = {-1, 0, 1};
+            constexpr std::array<const char*, 3> SHOTS = {"phares_0_jour_auto", "phares_0_jour_eteints", "phares_0_jour_allumes"};
+            std::array<double, 3> seen{};
+            seen.fill(std::numeric_limits<double>::quiet_NaN());
+            for (size_t i = 0; i < MANUAL.size() && car && car->lights(); ++i) {
+                car->lights()->set_manual(MANUAL[i]);
+                TestMonitor::hide_banner(t, true);
+                const uint64_t drawn = rs->frames_drawn();
+                co_await engine::until([rs, drawn] { return rs->frames_drawn() >= drawn + 2; });
+                if (car) seen[i] = patch_brightness(rs->viewport_get_image(rs->main_viewport()), *car.get());
+                TestMonitor::hide_banner(t, false);
+                co_await r._capture(SHOTS[i]);
+            }
+            t.set_pause(was_paused);
+            if (!car || !car->lights()) co_return r._fail("citadine disparue");
+            engine::log::report(engine::format("Scenario: de jour, route devant la voiture %.2f phares automatiques, %.2f éteints, %.2f allumés",
+                                               seen[0], seen[1], seen[2]));
+            r._check(std::abs(seen[0] - seen[1]) <= DAY_SAME && seen[2] - seen[1] >= DAY_BEAM,
+                     engine::format("de jour, la route devant la voiture telle que phares éteints (%.2f contre %.2f), "
+                                    "plus claire phares allumés (%.2f)", seen[0], seen[1], seen[2]));
+        }
         lights = car->lights();
         lights->set_manual(1);
     }

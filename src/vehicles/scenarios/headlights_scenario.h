@@ -1,13 +1,16 @@
 #pragma once
 // The scenario "phares": the test car's lamps. Headlights on by themselves exactly at night
 // (by hand by day), no beam nor any other light on the road ahead by day with the lamps left
-// automatic, a dipped beam shining, at night the headlights lighting the road ahead and taking
+// automatic (drawn: the road ahead looks the same as with the lamps switched off, and brighter
+// with them on), a dipped beam shining, at night the headlights lighting the road ahead and taking
 // that light away when switched off, brake lamps when braking, reversing lamps and no
 // brake lamps when backing, the camera turned round and staying so while the car backs at a
 // hesitant pace, and no real light left once the player is on foot; with
 // screenshots from the front and from behind.
 
 #include <glm/vec4.hpp>
+
+#include "engine/render/image.h"
 
 #include "engine/core/task.h"
 
@@ -34,6 +37,11 @@ public:
     static constexpr float AHEAD = 8.0f;           // m ahead of the car where the road's light is read
     static constexpr float LIGHT_OFF = 0.01f;      // renderer's light there at most: nothing lights it
     static constexpr float LIGHT_ON = 0.5f;        // at least: a beam lights it
+    static constexpr float PATCH_NEAR = 4.0f;      // m ahead of the car where the road patch looked at begins
+    static constexpr float PATCH_FAR = 12.0f;      // m where it ends
+    static constexpr float PATCH_HALF = 1.5f;      // m either side of the car's axis
+    static constexpr double DAY_SAME = 0.6;        // of 255, mean brightness at most between two shots of one lighting
+    static constexpr double DAY_BEAM = 3.0;        // of 255, at least what a beam adds by day
     static constexpr double NIGHT_HOUR = 23.0;     // the clock's hour for the night's look
     static constexpr const char* BEAM_TYPE = "SpotLight3D";
 
@@ -43,6 +51,9 @@ public:
     [[nodiscard]] static glm::vec4 drawn_lamps(const VehicleBase& car);
     // What the renderer's omni and spot lights throw on the road AHEAD m in front of the car.
     [[nodiscard]] static float road_light(const VehicleBase& car);
+    // Mean brightness (0-255) of the pixels of `image` that show the road patch ahead of the car
+    // from the current camera; NaN when the patch is not in view.
+    [[nodiscard]] static double patch_brightness(const engine::render::Image& image, const VehicleBase& car);
     // The level the street lamps' pools are painted on the ground at (0: not drawn).
     [[nodiscard]] static float painted_pools();
 };

@@ -337,3 +337,54 @@ TEST_F(PlayerCarLightsTest, NightAndCoverSwitchTheHeadlights) {
 
 }  // namespace
 }  // namespace game
+
+namespace game {
+namespace {
+
+// The car's spot and omni lights: all of them, and those shown.
+std::pair<int, int> car_lights(const VehicleBase& car) {
+    int all = 0, shown = 0;
+    for (const auto& child : car.get_children()) {
+        const auto* light = dynamic_cast<const engine::Light3D*>(child.get());
+        if (!light || light->is_queued_for_deletion()) continue;
+        ++all;
+        if (light->is_visible_in_tree()) ++shown;
+    }
+    return {all, shown};
+}
+
+// The driven car taken out of the scene and put back (moved under another node) with its
+// headlights on at night: it keeps one set of lights, and by day none of them shines.
+TEST_F(PlayerCarLightsTest, ACarMovedInTheSceneKeepsOneSetOfLights) {
+    VehicleLights::set_quality_override("ultra");
+    car_->set_driver(driver_owned_);
+    DayNightCycle::set_street_lights_on(true);
+    run(0.2);
+    ASSERT_TRUE(lights().headlights());
+    const auto before = car_lights(*car_);
+    EXPECT_EQ(before, std::make_pair(3, 2));  // two beams shown, the rear light hidden
+    const auto move_car = [this](const char* to) {
+        auto* holder = tree_.root()->emplace_child<engine::Node3D>(to);
+        std::unique_ptr<engine::Node> owned = car_->parent()->remove_child(car_);
+        ASSERT_TRUE(owned);
+        holder->add_child(std::move(owned));
+    };
+    move_car("Ailleurs");
+    run(0.2);
+    EXPECT_EQ(car_lights(*car_), before);
+    DayNightCycle::set_street_lights_on(false);
+    run(0.2);
+    ASSERT_FALSE(lights().headlights());
+    EXPECT_EQ(car_lights(*car_).second, 0);
+
+    // Moved again at night and left at once, before a tick: no light stays behind.
+    DayNightCycle::set_street_lights_on(true);
+    run(0.2);
+    ASSERT_EQ(car_lights(*car_).second, 2);
+    move_car("Encore");
+    car_->set_driver(nullptr);
+    EXPECT_EQ(car_lights(*car_), std::make_pair(0, 0));
+}
+
+}  // namespace
+}  // namespace game
