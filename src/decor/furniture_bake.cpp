@@ -44,6 +44,8 @@ FurnitureBake::FurnitureBake(std::vector<Input> inputs, const Nodes& nodes)
     }
 }
 
+engine::MeshInstance3D* FurnitureBake::node(Kind kind) const { return kind < KINDS ? nodes_[kind].get() : nullptr; }
+
 float FurnitureBake::distance_to(glm::vec3 local) const {
     const glm::vec2 p(local.x, local.z);
     return glm::length(glm::max(glm::max(lo_ - p, p - hi_), glm::vec2(0.0F)));

@@ -61,6 +61,9 @@ public:
     // The distance from a point of this node's space to the items' feet, on the ground.
     [[nodiscard]] float distance_to(glm::vec3 local) const;
     [[nodiscard]] float reach() const { return reach_; }
+    // The groups baked, and the node a kind of mesh lands on (null where the tile has none).
+    [[nodiscard]] const std::vector<Input>& inputs() const { return *inputs_; }
+    [[nodiscard]] engine::MeshInstance3D* node(Kind kind) const;
 
     void _enter_tree() override;
     void _process(double delta) override;

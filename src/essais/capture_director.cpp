@@ -16,6 +16,7 @@
 #include "engine/scene3d/camera3d.h"
 #include "engine/scene3d/world3d.h"
 #include "src/essais/affiche_rendu.h"
+#include "src/essais/capture_furniture_view.h"
 #include "src/essais/capture_near.h"
 #include "src/essais/contracts/capture_contracts.h"
 #include "src/essais/scenario_launcher.h"
@@ -264,6 +265,7 @@ engine::Task<void> CaptureDirector::_capture_viewpoint(Json vp, std::string name
     co_await wait_drawn_frames(2);
     const std::filesystem::path path = CapturesFolder::path() / (name + ".png");
     (void)save_shot(path);
+    report_furniture(name);
     for (const Twin& twin : twins_) {
         const std::filesystem::path second = CapturesFolder::path() / (name + twin.suffix + ".png");
         if (co_await CaptureNear::capture_without(*tree(), twin.hidden, second)) {
@@ -277,6 +279,18 @@ engine::Task<void> CaptureDirector::_capture_viewpoint(Json vp, std::string name
     const WorldClock* c = cycle();
     engine::log::report(engine::format("CaptureDirector: %s -> %s (%s)", name.c_str(), path.string().c_str(),
                                        c ? WorldClock::time_string(c->current_time()).c_str() : "?"));
+}
+
+void CaptureDirector::report_furniture(const std::string& name) {
+    const engine::Camera3D* cam = camera_.get();
+    engine::render::RenderServer* rs = drawing_renderer();
+    if (cam == nullptr || rs == nullptr) return;
+    const glm::ivec2 size = rs->window_size();
+    const float aspect = size.y > 0 ? static_cast<float>(size.x) / static_cast<float>(size.y) : 16.0F / 9.0F;
+    const CaptureFurnitureView::Count seen = CaptureFurnitureView::count(*tree(), *cam, aspect);
+    engine::log::report(engine::format("CaptureDirector: %s : %d meubles et %d lampadaires dessinés dans le champ à moins de %d m%s",
+                                       name.c_str(), seen.furniture, seen.lamps, static_cast<int>(CaptureFurnitureView::REACH),
+                                       seen.nearest ? engine::format(" (le plus proche à %.1f m)", *seen.nearest).c_str() : ""));
 }
 
 engine::Task<void> CaptureDirector::_bring_tiles(glm::dvec2 xz) {

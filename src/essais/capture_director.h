@@ -109,6 +109,8 @@ private:
     engine::Task<void> wait_drawn_frames(int count);
     // Writes the main view's image; false (with a warning) when it could not be written.
     bool save_shot(const std::filesystem::path& path);
+    // Logs how many street furniture items and lamps the shot draws near the camera.
+    void report_furniture(const std::string& name);
     void finish(const std::vector<std::string>& unknown);
 
     std::vector<std::string> asked_ids_;
