@@ -8,6 +8,11 @@
 namespace engine::render {
 namespace {
 
+// Whether a distance lies within a range, margins included; an end of 0 is no end.
+bool within_range(const VisibilityRange& r, float d) {
+    return (r.begin <= 0.0f || d >= r.begin - r.begin_margin) && (r.end <= 0.0f || d <= r.end + r.end_margin);
+}
+
 constexpr uint8_t IN_RANGE = 0;
 constexpr uint8_t TOO_NEAR = 1;
 constexpr uint8_t TOO_FAR = 2;
@@ -512,6 +517,7 @@ void FramePlanner::gather(SceneState& state, const ViewportRecord& viewport, Fra
         stamp_ = 1;
     }
     camera_position_ = plan.camera.position;
+    lod_distance_scale_ = viewport.lod_distance_scale;
     reserve_room(state, plan);
     // Grows with the instance slots only, never from one frame to the next.
     if (entries_.size() < capacity) entries_.resize(capacity);
@@ -776,8 +782,10 @@ void FramePlanner::add_instance(SceneState& state, uint32_t index, const Aabb& b
     if (item.multimesh != NO_INDEX && state.multimeshes.at(item.multimesh).cull_instances) {
         const uint32_t first = static_cast<uint32_t>(plan.instance_indices.size());
         instance_spheres(state.multimeshes.at(item.multimesh), instance.transform);
-        item.instance_count = keep_instances(plan, [this](glm::vec4 s) {
-            return frustum_.intersects_sphere(glm::vec3(s), s.w);
+        const VisibilityRange& range = state.multimeshes.at(item.multimesh).instance_range;
+        item.instance_count = keep_instances(plan, [this, &range](glm::vec4 s) {
+            return within_range(range, glm::length(glm::vec3(s) - camera_position_) * lod_distance_scale_) &&
+                   frustum_.intersects_sphere(glm::vec3(s), s.w);
         });
         if (item.instance_count == 0) return;
         item.first_instance = first;
@@ -846,6 +854,8 @@ void FramePlanner::add_casters(SceneState& state, uint32_t index, const Aabb& bo
     const InstanceRecord& instance = state.instances.at(index);
     const MultimeshRecord* multimesh = source_item.multimesh != NO_INDEX ? &state.multimeshes.at(source_item.multimesh) : nullptr;
     bool have_spheres = false;
+    // The light's view is rigid: distances to the camera read the same in its space.
+    const glm::vec3 camera_in_light(light_view_ * glm::vec4(camera_position_, 1.0f));
     for (int c = 0; c < plan.cascade_count; ++c) {
         const CascadeFit& fit = fits_[c];
         if (!reaches(light_box, fit)) continue;
@@ -867,6 +877,10 @@ void FramePlanner::add_casters(SceneState& state, uint32_t index, const Aabb& bo
             // leaving out those that reach no receiver changes no depth stored.
             item.instance_count = keep_instances(plan, [&](glm::vec4 p) {
                 const float r = p.w;
+                if (multimesh->cull_instances &&
+                    !within_range(multimesh->instance_range, glm::length(glm::vec3(p) - camera_in_light) * lod_distance_scale_)) {
+                    return false;
+                }
                 const bool in = std::abs(p.x - fit.center.x) <= fit.radius + r && std::abs(p.y - fit.center.y) <= fit.radius + r &&
                                 p.z + r >= fit.center.z - fit.radius && p.z - r <= fit.center.z + fit.radius + CASTER_REACH;
                 if (in) top = std::max(top, p.z + r);

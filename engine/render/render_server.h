@@ -119,6 +119,9 @@ public:
     // instance. On: each instance is culled against each view and shadow cascade, and only the
     // ones left are drawn (parked and passing cars), at a small cost per instance and frame.
     void multimesh_set_instance_culling(MultimeshId multimesh, bool on);
+    // With instance culling on: each instance drawn only within this range of the camera,
+    // measured to its own box centre (the instance's visibility range, whatever the whole set's).
+    void multimesh_set_instance_range(MultimeshId multimesh, VisibilityRange range);
     [[nodiscard]] glm::mat4 multimesh_instance_get_transform(MultimeshId multimesh, uint32_t index) const;
     [[nodiscard]] glm::vec4 multimesh_instance_get_custom_data(MultimeshId multimesh, uint32_t index) const;
     [[nodiscard]] uint32_t multimesh_get_instance_count(MultimeshId multimesh) const;

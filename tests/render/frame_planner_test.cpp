@@ -416,6 +416,48 @@ TEST_F(NullScene, ACulledMultimeshReceivesShadowsOnlyOnItsInstancesInView) {
     }
 }
 
+// A culled multimesh with an instance range keeps each instance by its own distance, margins
+// included, in the view and in the cascades, whatever the whole set's box.
+TEST_F(NullScene, AnInstanceRangeKeepsEachInstanceByItsOwnDistance) {
+    add_sun(4);  // shadows out to 100 m
+    const MultimeshId set = server_.multimesh_create();
+    server_.multimesh_set_mesh(set, box_);
+    server_.multimesh_allocate(set, 4);
+    server_.multimesh_set_instance_culling(set, true);
+    const float along[] = {10.0f, 40.0f, 80.0f, 95.0f};
+    for (uint32_t i = 0; i < 4; ++i) server_.multimesh_instance_set_transform(set, i, at({0, 0, -along[i]}));
+    const InstanceId instance = server_.instance_create();
+    server_.instance_set_multimesh(instance, set);
+    const struct {
+        const char* what;
+        VisibilityRange range;
+        uint64_t kept;
+    } cases[] = {
+        {"no range", {}, 4},
+        {"to 50 m", {0.0f, 50.0f, 0.0f, 0.0f}, 2},
+        {"to 35 m, 5 m margin", {0.0f, 35.0f, 0.0f, 5.0f}, 2},
+        {"to 35 m", {0.0f, 35.0f, 0.0f, 0.0f}, 1},
+        {"from 60 m, 25 m margin", {60.0f, 0.0f, 25.0f, 0.0f}, 3},
+        {"from 85 m", {85.0f, 0.0f, 0.0f, 0.0f}, 1},
+        {"from 500 m", {500.0f, 0.0f, 0.0f, 0.0f}, 0},
+    };
+    uint64_t all_shadows = 0;
+    for (const auto& c : cases) {
+        server_.multimesh_set_instance_range(set, c.range);
+        const RenderStats stats = frame();
+        EXPECT_EQ(stats.visible.primitives, 12u * c.kept) << c.what;
+        if (c.kept == 4) all_shadows = stats.shadow.primitives;
+        if (c.kept == 0) {
+            EXPECT_EQ(stats.shadow.primitives, 0u) << c.what;
+        }
+        if (c.kept == 1) {
+            EXPECT_GT(stats.shadow.primitives, 0u) << c.what;
+            EXPECT_LT(stats.shadow.primitives, all_shadows) << c.what;
+        }
+    }
+    ASSERT_GT(all_shadows, 0u);
+}
+
 // What each drawn object adds to the receivers is kept from frame to frame: a receiver edited after
 // a frame, moved from under a caster's shadow or hidden, takes the caster out of the next one, and
 // brought back puts it in again.
