@@ -1,6 +1,7 @@
 #include "src/decor/tree_sets.h"
 
 #include <array>
+#include <initializer_list>
 #include <mutex>
 #include <span>
 #include <string>
@@ -19,8 +20,7 @@ struct State {
     bool made = false;
     std::shared_ptr<engine::Mesh> near;
     std::shared_ptr<engine::Mesh> far;
-    std::shared_ptr<engine::Material> bark;
-    std::shared_ptr<engine::Material> leaves;
+    std::shared_ptr<engine::Material> leaves;  // the near level's, bark included
     std::shared_ptr<engine::Material> far_material;
 };
 
@@ -84,28 +84,37 @@ bool is_leaf_surface(const engine::render::SurfaceArrays& a) { return !a.colors.
 // The slot's species' material of one level, in the order the slots are filled.
 using SlotMaterials = std::array<engine::render::MaterialId, TreeImpostors::SLOTS>;
 
-// A copy of the broadleaf's material on the gathered shader, holding every slot's values.
-std::shared_ptr<engine::Material> shared_material(const SlotMaterials& sources, std::string_view path,
-                                                  std::span<const TreeShaders::SlotValue> values) {
+// Where a shared material takes each slot's values from: the slot species' own material of a
+// level, and the values it holds.
+struct SlotSources {
+    SlotMaterials materials{};
+    std::span<const TreeShaders::SlotValue> values;
+};
+
+// A copy of the broadleaf's material of the first sources on the gathered shader, holding every
+// slot's values.
+std::shared_ptr<engine::Material> shared_material(std::string_view path, std::initializer_list<SlotSources> sources) {
     engine::render::RenderServer* r = engine::World3D::current().render;
-    const engine::render::MaterialId base = sources[static_cast<size_t>(TreeModels::index_of(TreeImpostors::BASE_SPECIES))];
+    const engine::render::MaterialId base =
+        sources.begin()->materials[static_cast<size_t>(TreeModels::index_of(TreeImpostors::BASE_SPECIES))];
     if (r == nullptr || !base.is_valid()) return nullptr;
     std::shared_ptr<engine::Material> m =
         engine::Material::copy_with_shader(base, TreeShaders::shader(std::string(path) + std::string(TreeShaders::GATHERED)));
     if (!m) return nullptr;
-    for (int i = 0; i < TreeImpostors::SLOTS; ++i) {
-        const engine::render::MaterialId source = sources[static_cast<size_t>(i)];
-        if (!source.is_valid()) continue;
-        for (const TreeShaders::SlotValue& v : values)
-            if (const engine::render::ShaderValue* value = r->material_get_param(source, v.value))
-                m->set_param(TreeImpostors::entry(v.array, i), *value);
-    }
+    for (const SlotSources& from : sources)
+        for (int i = 0; i < TreeImpostors::SLOTS; ++i) {
+            const engine::render::MaterialId source = from.materials[static_cast<size_t>(i)];
+            if (!source.is_valid()) continue;
+            for (const TreeShaders::SlotValue& v : from.values)
+                if (const engine::render::ShaderValue* value = r->material_get_param(source, v.value))
+                    m->set_param(TreeImpostors::entry(v.array, i), *value);
+        }
     return m;
 }
 
 // Made under the lock.
 void make(State& s) {
-    Gathered bark, leaves, far;
+    Gathered near, far;
     SlotMaterials bark_of{}, leaves_of{}, far_of{};
     for (int slot = 0; slot < TreeImpostors::SLOTS; ++slot) {
         const int species = TreeImpostors::species_of_slot(slot);
@@ -115,9 +124,8 @@ void make(State& s) {
             for (int k = 0; k < m->surface_count(); ++k) {
                 const std::shared_ptr<const engine::render::SurfaceArrays>& a = m->kept_arrays(k);
                 if (!a) continue;
-                const bool leaf = is_leaf_surface(*a);
-                (leaf ? leaves_of : bark_of)[i] = m->surface_material(k);
-                if (own) (leaf ? leaves : bark).add(*a, slot);
+                (is_leaf_surface(*a) ? leaves_of : bark_of)[i] = m->surface_material(k);
+                if (own) near.add(*a, slot);
             }
         }
         if (const std::shared_ptr<engine::Mesh> m = TreeModels::far_mesh(species); m && m->surface_count() > 0) {
@@ -125,13 +133,12 @@ void make(State& s) {
             if (own && m->kept_arrays(0)) far.add(*m->kept_arrays(0), slot);
         }
     }
-    s.bark = shared_material(bark_of, TreeShaders::BARK, TreeShaders::bark_values());
-    s.leaves = shared_material(leaves_of, TreeModels::leaf_shader_path(), TreeShaders::leaf_values());
-    s.far_material = shared_material(far_of, TreeShaders::FAR, TreeShaders::leaf_values());
-    if (s.bark && s.leaves && !bark.arrays.positions.empty() && !leaves.arrays.positions.empty()) {
+    s.leaves = shared_material(TreeModels::leaf_shader_path(),
+                               {{leaves_of, TreeShaders::leaf_values()}, {bark_of, TreeShaders::bark_values()}});
+    s.far_material = shared_material(TreeShaders::FAR, {{far_of, TreeShaders::leaf_values()}});
+    if (s.leaves && !near.arrays.positions.empty()) {
         s.near = std::make_shared<engine::Mesh>();
-        add_kept(*s.near, bark.finish(), s.bark->id());
-        add_kept(*s.near, leaves.finish(), s.leaves->id());
+        add_kept(*s.near, near.finish(), s.leaves->id());
     }
     if (s.far_material && !far.arrays.positions.empty()) {
         s.far = std::make_shared<engine::Mesh>();
@@ -195,7 +202,6 @@ void TreeSets::clear() {
     s.made = false;
     s.near.reset();
     s.far.reset();
-    s.bark.reset();
     s.leaves.reset();
     s.far_material.reset();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// TreeSets: one mesh per tree level gathering every species (the near level's bark and
-// leaves, the far level), so that a tile draws all its trees of a level with one instanced
+// TreeSets: one mesh per tree level gathering every species (the near level, bark and leaves
+// in one surface told apart by the vertex colour; the far level), so that a tile draws all its trees of a level with one instanced
 // mesh whatever their species. Each vertex carries its species' slot (CUSTOM0.x) and each
 // instance its tree's (custom x, the impostors' slot); an instance keeps only its own species'
 // part. The shared materials are copies of the broadleaf ones on the gathered shaders
@@ -17,10 +17,7 @@ namespace game {
 
 class TreeSets {
 public:
-    static constexpr int BARK_SURFACE = 0;
-    static constexpr int LEAF_SURFACE = 1;
-
-    // The near level (surface 0 the barks, 1 the leaves) and the far level (one surface), made
+    // The near level and the far level (one surface each), made
     // together on the first call (any thread, under a lock); null while the model file lacks
     // the broadleaf's level.
     [[nodiscard]] static std::shared_ptr<engine::Mesh> near_mesh();

@@ -1,6 +1,7 @@
 #include "src/decor/tree_shaders.h"
 
 #include <array>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -72,9 +73,15 @@ std::string atlas_constants() {
 }
 
 // Leaves: a leaf (or, with clump fall, a whole clump) goes once its hash is past the share kept.
+// In the sun's shadow pass the leaves cast from 3 m deeper, away from the sun (the same place
+// in the shadow map): a crown shades the ground, the trunk and its own far side, not the sunlit
+// clumps of its outside.
 constexpr const char* LEAF_VERTEX = R"(
     float sway = sin(TIME * 1.3 + MODEL_MATRIX[3].x * 0.21 + MODEL_MATRIX[3].z * 0.17);
     VERTEX.x += sway * 0.04 * wind_amount * max(VERTEX.y - 2.0, 0.0) / 10.0;
+#ifdef DEPTH_ONLY
+    VERTEX -= inverse(mat3(MODEL_MATRIX)) * u_sun_direction.xyz * 3.0;
+#endif
 )";
 constexpr const char* LEAF_FRAGMENT = R"(
     float cell = clump_fall != 0 ? 1.2 : 0.35;
@@ -97,12 +104,10 @@ engine::render::ShaderCode leaves(bool covering) {
     return c;
 }
 
-engine::render::ShaderCode bark() {
-    engine::render::ShaderCode c;
-    c.declarations = std::string(R"(
+constexpr const char* BARK_UNIFORMS = R"(
 uniform vec3 bark_a; uniform vec3 bark_b; uniform vec3 bark_c; uniform float mottle;
-)") + HASH + LOD;
-    c.fragment = R"(
+)";
+constexpr const char* BARK_FRAGMENT = R"(
     ALPHA = tree_lod_keep(WORLD_POSITION);
     float grain = tree_hash(floor(WORLD_POSITION * vec3(6.0, 1.5, 6.0)));
     vec3 col = mix(bark_a, bark_b, grain * 0.6);
@@ -111,7 +116,22 @@ uniform vec3 bark_a; uniform vec3 bark_b; uniform vec3 bark_c; uniform float mot
     ALBEDO = tree_linear(col);
     ROUGHNESS = 0.9;
 )";
+
+engine::render::ShaderCode bark() {
+    engine::render::ShaderCode c;
+    c.declarations = std::string(BARK_UNIFORMS) + HASH + LOD;
+    c.fragment = BARK_FRAGMENT;
     c.transparency = engine::render::Transparency::alpha_scissor;
+    return c;
+}
+
+// The near level in one surface: leaves where the vertex colour is red (as the model file
+// marks its leaf surfaces), bark elsewhere, each shaded as its own level's surface.
+engine::render::ShaderCode near_level(bool covering) {
+    engine::render::ShaderCode c = leaves(covering);
+    c.declarations += BARK_UNIFORMS;
+    c.vertex = std::string("    if (COLOR.r > 0.5) {\n") + LEAF_VERTEX + "    }\n";
+    c.fragment = std::string("    if (COLOR.r > 0.5) {\n") + LEAF_FRAGMENT + "    } else {\n" + BARK_FRAGMENT + "    }\n";
     return c;
 }
 
@@ -151,14 +171,15 @@ constexpr const char* SLOT_OF_INSTANCE = "int tree_slot = int(INSTANCE_CUSTOM.x 
 
 // A level's code for the mesh of every species: the species values become picks by the
 // instance's slot, and the vertices of the other species fold onto one point (no triangle left).
-engine::render::ShaderCode gathered(engine::render::ShaderCode c, std::span<const SlotValue> values) {
-    for (const SlotValue& v : values) {
-        const std::string declared = "uniform " + std::string(v.type) + " " + std::string(v.value) + ";";
-        if (const size_t at = c.declarations.find(declared); at != std::string::npos) c.declarations.erase(at, declared.size());
-        c.declarations += TreeImpostors::picker(v.type, v.array);
-        c.fragment = std::regex_replace(c.fragment, std::regex("\\b" + std::string(v.value) + "\\b"),
-                                        "pick_" + std::string(v.array) + "(tree_slot)");
-    }
+engine::render::ShaderCode gathered(engine::render::ShaderCode c, std::initializer_list<std::span<const SlotValue>> sets) {
+    for (const std::span<const SlotValue> values : sets)
+        for (const SlotValue& v : values) {
+            const std::string declared = "uniform " + std::string(v.type) + " " + std::string(v.value) + ";";
+            if (const size_t at = c.declarations.find(declared); at != std::string::npos) c.declarations.erase(at, declared.size());
+            c.declarations += TreeImpostors::picker(v.type, v.array);
+            c.fragment = std::regex_replace(c.fragment, std::regex("\\b" + std::string(v.value) + "\\b"),
+                                            "pick_" + std::string(v.array) + "(tree_slot)");
+        }
     c.vertex = SLOT_OF_INSTANCE + c.vertex + "    if (int(CUSTOM0.x + 0.5) != tree_slot) VERTEX = vec3(0.0);\n";
     c.fragment = SLOT_OF_INSTANCE + c.fragment;
     return c;
@@ -187,8 +208,8 @@ std::span<const TreeShaders::SlotValue> TreeShaders::leaf_values() { return LEAF
 engine::render::ShaderCode TreeShaders::code(std::string_view path) {
     if (path.ends_with(GATHERED)) {
         const std::string_view base = path.substr(0, path.size() - GATHERED.size());
-        if (base == BARK) return gathered(bark(), BARK_VALUES);
-        return gathered(code(base), LEAF_VALUES);
+        if (base == FAR) return gathered(far(), {LEAF_VALUES});
+        return gathered(near_level(base == LEAVES_COVERING), {LEAF_VALUES, BARK_VALUES});
     }
     if (path == BARK) return bark();
     if (path == FAR) return far();

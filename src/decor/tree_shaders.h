@@ -26,10 +26,11 @@ public:
     static constexpr std::string_view FAR = "scenes/world/trees/tree_far";
     static constexpr std::string_view IMPOSTOR = "scenes/world/trees/tree_impostor";
     static constexpr std::string_view IMPOSTOR_COVERING = "scenes/world/trees/tree_impostor_couverture";
-    // Appended to the bark, leaf and far paths: the same level for a mesh gathering every
-    // species, each vertex tagged with its species' slot (CUSTOM0.x) and each instance with
-    // its tree's (INSTANCE_CUSTOM.x). An instance keeps only its own species' part and reads
-    // that slot's values in "<array>_<slot>" parameters ("leaf_colors_3", "bark_as_0" ...).
+    // Appended to the leaf paths (the near level, leaves and bark in one surface told apart by
+    // the vertex colour, as the far level does) and to the far path: the level for a mesh
+    // gathering every species, each vertex tagged with its species' slot (CUSTOM0.x) and each
+    // instance with its tree's (INSTANCE_CUSTOM.x). An instance keeps only its own species' part
+    // and reads that slot's values in "<array>_<slot>" parameters ("leaf_colors_3", "bark_as_0" ...).
     static constexpr std::string_view GATHERED = "_groupe";
 
     // The species values of the bark, and of the leaf and far levels.

@@ -358,17 +358,14 @@ TEST_F(TreeSetsTest, EverySpeciesOnceTaggedWithItsSlot) {
     const auto far = TreeSets::far_mesh();
     ASSERT_NE(near, nullptr);
     ASSERT_NE(far, nullptr);
-    ASSERT_EQ(near->surface_count(), 2);
+    ASSERT_EQ(near->surface_count(), 1);  // bark and leaves in one
     ASSERT_EQ(far->surface_count(), 1);
     // Per slot, the vertices of the species' own level, in slot order.
-    std::array<size_t, 10> bark_of{}, leaves_of{}, far_of{};
+    std::array<size_t, 10> near_of{}, far_of{};
     for (size_t i = 0; i < TreeModels::SPECIES.size(); ++i) {
         const auto m = TreeModels::near_mesh(TreeModels::SPECIES[i].key);
         ASSERT_NE(m, nullptr);
-        for (int k = 0; k < m->surface_count(); ++k) {
-            const auto& a = m->kept_arrays(k);
-            (a->colors.front().r > 0.5F ? leaves_of : bark_of)[i] += a->positions.size();
-        }
+        for (int k = 0; k < m->surface_count(); ++k) near_of[i] += m->kept_arrays(k)->positions.size();
         far_of[i] = TreeModels::far_mesh(TreeModels::SPECIES[i].key)->kept_arrays(0)->positions.size();
     }
     const auto check = [](const engine::render::SurfaceArrays& a, const std::array<size_t, 10>& counts, const char* what) {
@@ -382,18 +379,18 @@ TEST_F(TreeSetsTest, EverySpeciesOnceTaggedWithItsSlot) {
         EXPECT_EQ(a.normals.size(), a.positions.size()) << what;
         for (const uint32_t i : a.indices) ASSERT_LT(i, a.positions.size()) << what;
     };
-    check(*near->kept_arrays(TreeSets::BARK_SURFACE), bark_of, "écorce");
-    check(*near->kept_arrays(TreeSets::LEAF_SURFACE), leaves_of, "feuilles");
+    check(*near->kept_arrays(0), near_of, "proche");
     check(*far->kept_arrays(0), far_of, "loin");
-    // A triangle of the ginkgo's leaves points at the ginkgo's own vertices.
-    const auto& leaves = *near->kept_arrays(TreeSets::LEAF_SURFACE);
-    const auto last = leaves.indices.back();
-    EXPECT_EQ(leaves.custom[last].x, 9.0F);
+    // A triangle of the ginkgo's leaves points at the ginkgo's own vertices; the bark keeps its
+    // colour below the leaves' (the shader tells them apart by it).
+    const auto& arrays = *near->kept_arrays(0);
+    EXPECT_EQ(arrays.custom[arrays.indices.back()].x, 9.0F);
+    EXPECT_LT(arrays.colors.front().r, 0.5F);
+    EXPECT_GT(arrays.colors.back().r, 0.5F);
 
-    const auto bark = near->surface_material(TreeSets::BARK_SURFACE);
-    const auto leaf = near->surface_material(TreeSets::LEAF_SURFACE);
+    const auto leaf = near->surface_material(0);
+    const auto bark = leaf;
     const auto far_m = far->surface_material(0);
-    EXPECT_EQ(TreeShaders::path_of(server->material_get_shader(bark)), std::string(TreeShaders::BARK) + "_groupe");
     EXPECT_EQ(TreeShaders::path_of(server->material_get_shader(leaf)), std::string(TreeShaders::LEAVES) + "_groupe");
     EXPECT_EQ(TreeShaders::path_of(server->material_get_shader(far_m)), std::string(TreeShaders::FAR) + "_groupe");
     EXPECT_EQ(value<glm::vec3>(bark, "bark_as_0"), glm::vec3(glm::dvec3(150, 145, 118) / 255.0));
