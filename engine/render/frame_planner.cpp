@@ -417,7 +417,8 @@ void FramePlanner::fit_cascades(const SceneState& state, FramePlan& plan) {
 
 void FramePlanner::reserve_room(const SceneState& state, FramePlan& plan) {
     // Room for the instances culling can keep, whatever the multimeshes show this frame: the
-    // view and every cascade may keep all of them. It grows only when instances are allocated.
+    // view, every cascade and every shadowed spot may keep all of them. It grows only when
+    // instances are allocated.
     if (multimesh_sizes_seen_ != state.multimesh_sizes) {
         multimesh_room_ = 0;
         multimesh_largest_ = 0;
@@ -428,7 +429,7 @@ void FramePlanner::reserve_room(const SceneState& state, FramePlan& plan) {
         }
         multimesh_sizes_seen_ = state.multimesh_sizes;
     }
-    plan.instance_indices.reserve(multimesh_room_ * static_cast<size_t>(1 + MAX_CASCADES));
+    plan.instance_indices.reserve(multimesh_room_ * static_cast<size_t>(1 + MAX_CASCADES + MAX_SPOT_SHADOWS));
     spheres_.reserve(multimesh_largest_);
     // Room for every item the frame may list, from the surfaces the instances' meshes hold: a
     // surface gives at most its passes and its overlay's in view, and one item per cascade and
@@ -969,10 +970,25 @@ void FramePlanner::add_spot_casters(SceneState& state, uint32_t index, const Aab
     const MeshRecord* mesh = draw_source(state, index, source_item);
     if (!mesh) return;
     const InstanceRecord& instance = state.instances.at(index);
+    // A multimesh culled instance by instance is so in each spot too, with its instance range.
+    const MultimeshRecord* culled = source_item.multimesh != NO_INDEX && state.multimeshes.at(source_item.multimesh).cull_instances
+                                        ? &state.multimeshes.at(source_item.multimesh)
+                                        : nullptr;
+    if (culled) instance_spheres(*culled, instance.transform);
     for (int c = 0; c < plan.spot_shadow_count; ++c) {
         if (!spot_frusta_[c].intersects(box)) continue;
         DrawItem item = source_item;
         item.cascade = static_cast<uint8_t>(c);
+        if (culled) {
+            const uint32_t first = static_cast<uint32_t>(plan.instance_indices.size());
+            const Frustum& frustum = spot_frusta_[c];
+            item.instance_count = keep_instances(plan, [&](glm::vec4 p) {
+                return within_range(culled->instance_range, glm::length(glm::vec3(p) - camera_position_) * lod_distance_scale_) &&
+                       frustum.intersects_sphere(glm::vec3(p), p.w);
+            });
+            if (item.instance_count == 0) continue;
+            item.first_instance = first;
+        }
         for (uint32_t s = 0; s < mesh->surfaces.size(); ++s) {
             const SurfaceRecord& surface = mesh->surfaces[s];
             if (surface.triangle_count == 0) continue;

@@ -73,14 +73,14 @@ std::string atlas_constants() {
 }
 
 // Leaves: a leaf (or, with clump fall, a whole clump) goes once its hash is past the share kept.
-// In the sun's shadow pass the leaves cast from 3 m deeper, away from the sun (the same place
-// in the shadow map): a crown shades the ground, the trunk and its own far side, not the sunlit
-// clumps of its outside.
+// In the sun's shadow pass the leaves cast from 6 model metres deeper, away from the sun (the
+// same place in the shadow map, about a crown's depth): a crown shades the ground, the trunk and
+// the crowns behind it, not its own leaves, which its clumps would darken all over.
 constexpr const char* LEAF_VERTEX = R"(
     float sway = sin(TIME * 1.3 + MODEL_MATRIX[3].x * 0.21 + MODEL_MATRIX[3].z * 0.17);
     VERTEX.x += sway * 0.04 * wind_amount * max(VERTEX.y - 2.0, 0.0) / 10.0;
 #ifdef DEPTH_ONLY
-    VERTEX -= inverse(mat3(MODEL_MATRIX)) * u_sun_direction.xyz * 3.0;
+    VERTEX -= normalize(inverse(mat3(MODEL_MATRIX)) * u_sun_direction.xyz) * 6.0;
 #endif
 )";
 constexpr const char* LEAF_FRAGMENT = R"(
