@@ -349,6 +349,30 @@ TEST_F(NullScene, ASpotLightCastsOnlyWhereTheViewAllowsLightShadows) {
     EXPECT_GE(frame().shadow.objects, 1u);
 }
 
+// A shadowed spot draws of a multimesh culled instance by instance only the instances in its
+// cone and in their instance range, not the whole set.
+TEST_F(NullScene, ASpotLightKeepsTheInstancesOfACulledMultimeshInItsConeAndRange) {
+    const MultimeshId set = server_.multimesh_create();
+    server_.multimesh_set_mesh(set, box_);
+    server_.multimesh_allocate(set, 3);
+    server_.multimesh_set_instance_culling(set, true);
+    server_.multimesh_instance_set_transform(set, 0, at({0, 0, -10}));   // under the spot
+    server_.multimesh_instance_set_transform(set, 1, at({0, 0, -14}));   // under it too, farther
+    server_.multimesh_instance_set_transform(set, 2, at({200, 0, -10}));  // far from its cone
+    const InstanceId instance = server_.instance_create();
+    server_.instance_set_multimesh(instance, set);
+    const LightId spot = server_.light_create(LightType::spot);
+    LightSettings s;
+    s.shadows = true;
+    s.range = 30.0f;
+    s.spot_angle = 40.0f;
+    server_.light_set(spot, s);
+    server_.light_set_transform(spot, looking_at({0, 8, -12}, {0, 0, -12}));
+    EXPECT_EQ(frame().shadow.primitives, 2u * 12u) << "the two under the spot";
+    server_.multimesh_set_instance_range(set, {0.0f, 12.0f, 0.0f, 0.0f});
+    EXPECT_EQ(frame().shadow.primitives, 12u) << "the nearer one alone";
+}
+
 TEST_F(NullScene, CastersOutsideTheViewStillShadowWhatIsSeen) {
     add_sun(4);
     // Above the view, its shadow on the ground 11 m ahead: seen only by the shadow pass. The
