@@ -8,6 +8,7 @@
 
 #include "engine/render/render_server.h"
 #include "engine/scene3d/world3d.h"
+#include "src/decor/made_once.h"
 #include "src/decor/tree_models.h"
 #include "src/decor/tree_shaders.h"
 
@@ -92,16 +93,7 @@ void ensure_made() {
     State& s = state();
     // The species meshes first, outside this lock: their load takes the models' own lock.
     (void)TreeModels::impostor_mesh(TreeImpostors::BASE_SPECIES);
-    bool fresh = false;
-    {
-        const std::scoped_lock guard(s.lock);
-        if (!s.made) {
-            s.made = true;
-            fresh = true;
-            make(s);
-        }
-    }
-    if (fresh) TreeImpostors::apply_season();
+    make_once(s.lock, s.made, [&s] { make(s); }, [] { TreeImpostors::apply_season(); });
 }
 
 }  // namespace

@@ -38,6 +38,18 @@ LightId add_shadowing_sun(RenderServer& server, float max_distance, glm::vec3 to
     return sun;
 }
 
+// A spot light casting shadows, 30 m long and 40° wide, at `from` shining toward `to`.
+LightId add_shadowed_spot(RenderServer& server, glm::vec3 from, glm::vec3 to) {
+    const LightId spot = server.light_create(LightType::spot);
+    LightSettings s;
+    s.shadows = true;
+    s.range = 30.0f;
+    s.spot_angle = 40.0f;
+    server.light_set(spot, s);
+    server.light_set_transform(spot, looking_at(from, to));
+    return spot;
+}
+
 class NullScene : public ::testing::Test {
 protected:
     NullScene() : server_(null_settings()) {
@@ -334,13 +346,7 @@ TEST_F(NullScene, ASpotLightCastsOnlyWhereTheViewAllowsLightShadows) {
     // No sun: what the shadow pass holds is the spot light's.
     const InstanceId caster = place({0, 0, -10});
     server_.instance_set_cast_shadows(caster, ShadowCasting::on);
-    const LightId spot = server_.light_create(LightType::spot);
-    LightSettings s;
-    s.shadows = true;
-    s.range = 30.0f;
-    s.spot_angle = 40.0f;
-    server_.light_set(spot, s);
-    server_.light_set_transform(spot, looking_at({0, 5, -5}, {0, 0, -10}));
+    (void)add_shadowed_spot(server_, {0, 5, -5}, {0, 0, -10});
     EXPECT_GE(frame().shadow.objects, 1u) << "the spot light's shadow map holds the box";
     server_.viewport_set_light_shadows(server_.main_viewport(), false);
     EXPECT_EQ(frame().shadow, PassStats{});
@@ -361,13 +367,7 @@ TEST_F(NullScene, ASpotLightKeepsTheInstancesOfACulledMultimeshInItsConeAndRange
     server_.multimesh_instance_set_transform(set, 2, at({200, 0, -10}));  // far from its cone
     const InstanceId instance = server_.instance_create();
     server_.instance_set_multimesh(instance, set);
-    const LightId spot = server_.light_create(LightType::spot);
-    LightSettings s;
-    s.shadows = true;
-    s.range = 30.0f;
-    s.spot_angle = 40.0f;
-    server_.light_set(spot, s);
-    server_.light_set_transform(spot, looking_at({0, 8, -12}, {0, 0, -12}));
+    (void)add_shadowed_spot(server_, {0, 8, -12}, {0, 0, -12});
     EXPECT_EQ(frame().shadow.primitives, 2u * 12u) << "the two under the spot";
     server_.multimesh_set_instance_range(set, {0.0f, 12.0f, 0.0f, 0.0f});
     EXPECT_EQ(frame().shadow.primitives, 12u) << "the nearer one alone";
