@@ -86,6 +86,9 @@ public:
     [[nodiscard]] int64_t instance_surfaces() const { return state_.instance_surfaces; }
     // Draw calls of the last draw(): every viewport's passes and the 2D overlay.
     [[nodiscard]] uint64_t frame_draw_calls() const { return frame_draw_calls_; }
+    // Draw items the main viewport's last frame made for these instances, in its view, sun
+    // cascades and spot shadows (one draw call each): what a set of objects costs on its own.
+    [[nodiscard]] uint32_t main_draw_calls_of(std::span<const InstanceId> instances) const;
     // Emitted at the start and at the end of each draw().
     Signal<> frame_pre_draw;
     Signal<> frame_post_draw;

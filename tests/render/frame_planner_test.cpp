@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -371,6 +372,25 @@ TEST_F(NullScene, ASpotLightKeepsTheInstancesOfACulledMultimeshInItsConeAndRange
     EXPECT_EQ(frame().shadow.primitives, 2u * 12u) << "the two under the spot";
     server_.multimesh_set_instance_range(set, {0.0f, 12.0f, 0.0f, 0.0f});
     EXPECT_EQ(frame().shadow.primitives, 12u) << "the nearer one alone";
+}
+
+// The main view's draw items of chosen instances: a box seen and shadowed counts its view draw
+// and its cascades' draws, a box out of view nothing, and a freed one nothing.
+TEST_F(NullScene, TheDrawCallsOfChosenInstances) {
+    const InstanceId seen = place({0, 0, -10});
+    const InstanceId behind = place({0, 0, 30});
+    EXPECT_EQ(frame().visible.draw_calls, 1u);
+    const std::array<InstanceId, 1> one{seen};
+    const std::array<InstanceId, 2> both{seen, behind};
+    EXPECT_EQ(server_.main_draw_calls_of(one), 1u);
+    EXPECT_EQ(server_.main_draw_calls_of(both), 1u);
+    add_sun(2);
+    const RenderStats stats = frame();
+    ASSERT_GE(stats.shadow.draw_calls, 1u);
+    EXPECT_EQ(server_.main_draw_calls_of(both), stats.visible.draw_calls + stats.shadow.draw_calls);
+    server_.free(seen);
+    (void)frame();
+    EXPECT_EQ(server_.main_draw_calls_of(one), 0u);
 }
 
 TEST_F(NullScene, CastersOutsideTheViewStillShadowWhatIsSeen) {
