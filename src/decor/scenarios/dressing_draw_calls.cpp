@@ -161,6 +161,8 @@ engine::Task<void> DressingDrawCalls::run(ScenarioLauncher& r) {
                                            own_most, own_tiles, own_tiles > 0 ? static_cast<double>(own_calls) / own_tiles : 0.0,
                                            all.view + all.shadows, quality.empty() ? "?" : quality.c_str()));
         r._check(all.view > 0, engine::format("%.*s dessinée", static_cast<int>(id.size()), id.data()));
+        r._check(own_most <= TREE_TILE_MAX, engine::format("%.*s : %d appels de dessin pour les arbres d'une tuile (%d au plus)",
+                                                           static_cast<int>(id.size()), id.data(), own_most, TREE_TILE_MAX));
         r._check(fv + fs <= FURNITURE_MAX, engine::format("%.*s : %d appels de dessin pour le mobilier (%d au plus)",
                                                           static_cast<int>(id.size()), id.data(), fv + fs, FURNITURE_MAX));
     }
