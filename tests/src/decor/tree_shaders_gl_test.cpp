@@ -130,6 +130,17 @@ TEST_F(TreeShadersGl, TheGatheredNearLevelDrawsTheInstancesSpeciesAndSeason) {
     EXPECT_GT(november.drawn, 0.0);
     const Share conifer = draw(all, glm::vec4(6.0f, 0.0f, 0.0f, 0.0f));
     EXPECT_GT(conifer.green, july.green * 0.3) << "drawn " << conifer.drawn;
+    // The covering leaves ("eleve", "ultra") and the far level gathered the same way draw too.
+    reset();
+    game::TreeModels::set_lod_distances(70.0, 250.0, true);
+    season_of(182.0);
+    ASSERT_NE(game::TreeSets::near_mesh(), nullptr);
+    EXPECT_GT(draw(game::TreeSets::near_mesh(), glm::vec4(0.0f, 1.0f, 0.0f, 0.0f)).green, 0.03);
+    reset();
+    game::TreeModels::set_lod_distances(5.0, 100.0);
+    season_of(182.0);
+    ASSERT_NE(game::TreeSets::far_mesh(), nullptr);
+    EXPECT_GT(draw(game::TreeSets::far_mesh(), glm::vec4(0.0f, 1.0f, 0.0f, 0.0f)).green, 0.03);
 }
 
 TEST_F(TreeShadersGl, TheSharedImpostorCardTakesItsSlotsSeason) {
