@@ -8,6 +8,11 @@
 namespace engine::render {
 namespace {
 
+// Whether a distance lies within a range, margins included; an end of 0 is no end.
+bool within_range(const VisibilityRange& r, float d) {
+    return (r.begin <= 0.0f || d >= r.begin - r.begin_margin) && (r.end <= 0.0f || d <= r.end + r.end_margin);
+}
+
 constexpr uint8_t IN_RANGE = 0;
 constexpr uint8_t TOO_NEAR = 1;
 constexpr uint8_t TOO_FAR = 2;
@@ -412,7 +417,8 @@ void FramePlanner::fit_cascades(const SceneState& state, FramePlan& plan) {
 
 void FramePlanner::reserve_room(const SceneState& state, FramePlan& plan) {
     // Room for the instances culling can keep, whatever the multimeshes show this frame: the
-    // view and every cascade may keep all of them. It grows only when instances are allocated.
+    // view, every cascade and every shadowed spot may keep all of them. It grows only when
+    // instances are allocated.
     if (multimesh_sizes_seen_ != state.multimesh_sizes) {
         multimesh_room_ = 0;
         multimesh_largest_ = 0;
@@ -423,7 +429,7 @@ void FramePlanner::reserve_room(const SceneState& state, FramePlan& plan) {
         }
         multimesh_sizes_seen_ = state.multimesh_sizes;
     }
-    plan.instance_indices.reserve(multimesh_room_ * static_cast<size_t>(1 + MAX_CASCADES));
+    plan.instance_indices.reserve(multimesh_room_ * static_cast<size_t>(1 + MAX_CASCADES + MAX_SPOT_SHADOWS));
     spheres_.reserve(multimesh_largest_);
     // Room for every item the frame may list, from the surfaces the instances' meshes hold: a
     // surface gives at most its passes and its overlay's in view, and one item per cascade and
@@ -512,6 +518,7 @@ void FramePlanner::gather(SceneState& state, const ViewportRecord& viewport, Fra
         stamp_ = 1;
     }
     camera_position_ = plan.camera.position;
+    lod_distance_scale_ = viewport.lod_distance_scale;
     reserve_room(state, plan);
     // Grows with the instance slots only, never from one frame to the next.
     if (entries_.size() < capacity) entries_.resize(capacity);
@@ -776,8 +783,10 @@ void FramePlanner::add_instance(SceneState& state, uint32_t index, const Aabb& b
     if (item.multimesh != NO_INDEX && state.multimeshes.at(item.multimesh).cull_instances) {
         const uint32_t first = static_cast<uint32_t>(plan.instance_indices.size());
         instance_spheres(state.multimeshes.at(item.multimesh), instance.transform);
-        item.instance_count = keep_instances(plan, [this](glm::vec4 s) {
-            return frustum_.intersects_sphere(glm::vec3(s), s.w);
+        const VisibilityRange& range = state.multimeshes.at(item.multimesh).instance_range;
+        item.instance_count = keep_instances(plan, [this, &range](glm::vec4 s) {
+            return within_range(range, glm::length(glm::vec3(s) - camera_position_) * lod_distance_scale_) &&
+                   frustum_.intersects_sphere(glm::vec3(s), s.w);
         });
         if (item.instance_count == 0) return;
         item.first_instance = first;
@@ -846,6 +855,8 @@ void FramePlanner::add_casters(SceneState& state, uint32_t index, const Aabb& bo
     const InstanceRecord& instance = state.instances.at(index);
     const MultimeshRecord* multimesh = source_item.multimesh != NO_INDEX ? &state.multimeshes.at(source_item.multimesh) : nullptr;
     bool have_spheres = false;
+    // The light's view is rigid: distances to the camera read the same in its space.
+    const glm::vec3 camera_in_light(light_view_ * glm::vec4(camera_position_, 1.0f));
     for (int c = 0; c < plan.cascade_count; ++c) {
         const CascadeFit& fit = fits_[c];
         if (!reaches(light_box, fit)) continue;
@@ -867,6 +878,10 @@ void FramePlanner::add_casters(SceneState& state, uint32_t index, const Aabb& bo
             // leaving out those that reach no receiver changes no depth stored.
             item.instance_count = keep_instances(plan, [&](glm::vec4 p) {
                 const float r = p.w;
+                if (multimesh->cull_instances &&
+                    !within_range(multimesh->instance_range, glm::length(glm::vec3(p) - camera_in_light) * lod_distance_scale_)) {
+                    return false;
+                }
                 const bool in = std::abs(p.x - fit.center.x) <= fit.radius + r && std::abs(p.y - fit.center.y) <= fit.radius + r &&
                                 p.z + r >= fit.center.z - fit.radius && p.z - r <= fit.center.z + fit.radius + CASTER_REACH;
                 if (in) top = std::max(top, p.z + r);
@@ -955,10 +970,25 @@ void FramePlanner::add_spot_casters(SceneState& state, uint32_t index, const Aab
     const MeshRecord* mesh = draw_source(state, index, source_item);
     if (!mesh) return;
     const InstanceRecord& instance = state.instances.at(index);
+    // A multimesh culled instance by instance is so in each spot too, with its instance range.
+    const MultimeshRecord* culled = source_item.multimesh != NO_INDEX && state.multimeshes.at(source_item.multimesh).cull_instances
+                                        ? &state.multimeshes.at(source_item.multimesh)
+                                        : nullptr;
+    if (culled) instance_spheres(*culled, instance.transform);
     for (int c = 0; c < plan.spot_shadow_count; ++c) {
         if (!spot_frusta_[c].intersects(box)) continue;
         DrawItem item = source_item;
         item.cascade = static_cast<uint8_t>(c);
+        if (culled) {
+            const uint32_t first = static_cast<uint32_t>(plan.instance_indices.size());
+            const Frustum& frustum = spot_frusta_[c];
+            item.instance_count = keep_instances(plan, [&](glm::vec4 p) {
+                return within_range(culled->instance_range, glm::length(glm::vec3(p) - camera_position_) * lod_distance_scale_) &&
+                       frustum.intersects_sphere(glm::vec3(p), p.w);
+            });
+            if (item.instance_count == 0) continue;
+            item.first_instance = first;
+        }
         for (uint32_t s = 0; s < mesh->surfaces.size(); ++s) {
             const SurfaceRecord& surface = mesh->surfaces[s];
             if (surface.triangle_count == 0) continue;

@@ -239,6 +239,7 @@ private:
     std::vector<std::pair<float, uint32_t>> light_candidates_;  // distance, light slot
     std::vector<glm::vec4> spheres_;  // scratch of instance_spheres
     glm::vec3 camera_position_{0.0f};
+    float lod_distance_scale_ = 1.0f;  // the viewport's, this frame
     uint32_t stamp_ = 0;
     uint64_t multimesh_sizes_seen_ = UINT64_MAX;   // SceneState::multimesh_sizes when room_ was summed
     size_t multimesh_room_ = 0;                    // instances of every multimesh

@@ -385,7 +385,7 @@ void GlBackend::stage_culled_instances(const SceneState& state, const FramePlan&
     const size_t floats = plan.instance_indices.size() * MULTIMESH_FLOATS;
     if (floats == 0) return;
     if (stream_data_.size() < floats) stream_data_.resize(floats);
-    for (const std::vector<DrawItem>* list : {&plan.opaque, &plan.transparent, &plan.shadow_items}) {
+    for (const std::vector<DrawItem>* list : {&plan.opaque, &plan.transparent, &plan.shadow_items, &plan.spot_items}) {
         for (const DrawItem& item : *list) {
             if (item.first_instance == NO_INDEX) continue;
             const std::vector<float>& data = state.multimeshes.at(item.multimesh).data;

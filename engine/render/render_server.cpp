@@ -167,6 +167,15 @@ void RenderServer::draw(float delta_seconds) {
     frame_post_draw.emit();
 }
 
+uint32_t RenderServer::main_draw_calls_of(std::span<const InstanceId> instances) const {
+    uint32_t calls = 0;
+    for (const std::vector<DrawItem>* list : {&plan_.opaque, &plan_.transparent, &plan_.shadow_items, &plan_.spot_items})
+        for (const DrawItem& item : *list)
+            for (const InstanceId id : instances)
+                if (id.is_valid() && id.index == item.instance && state_.instances.get(id) != nullptr) ++calls;
+    return calls;
+}
+
 uint64_t RenderServer::pipeline_compilations() const { return backend_->pipeline_compilations(); }
 
 void RenderServer::render_viewport(ViewportId id) {

@@ -86,6 +86,9 @@ public:
     [[nodiscard]] int64_t instance_surfaces() const { return state_.instance_surfaces; }
     // Draw calls of the last draw(): every viewport's passes and the 2D overlay.
     [[nodiscard]] uint64_t frame_draw_calls() const { return frame_draw_calls_; }
+    // Draw items the main viewport's last frame made for these instances, in its view, sun
+    // cascades and spot shadows (one draw call each): what a set of objects costs on its own.
+    [[nodiscard]] uint32_t main_draw_calls_of(std::span<const InstanceId> instances) const;
     // Emitted at the start and at the end of each draw().
     Signal<> frame_pre_draw;
     Signal<> frame_post_draw;
@@ -119,6 +122,9 @@ public:
     // instance. On: each instance is culled against each view and shadow cascade, and only the
     // ones left are drawn (parked and passing cars), at a small cost per instance and frame.
     void multimesh_set_instance_culling(MultimeshId multimesh, bool on);
+    // With instance culling on: each instance drawn only within this range of the camera,
+    // measured to its own box centre (the instance's visibility range, whatever the whole set's).
+    void multimesh_set_instance_range(MultimeshId multimesh, VisibilityRange range);
     [[nodiscard]] glm::mat4 multimesh_instance_get_transform(MultimeshId multimesh, uint32_t index) const;
     [[nodiscard]] glm::vec4 multimesh_instance_get_custom_data(MultimeshId multimesh, uint32_t index) const;
     [[nodiscard]] uint32_t multimesh_get_instance_count(MultimeshId multimesh) const;

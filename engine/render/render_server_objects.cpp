@@ -237,6 +237,13 @@ void RenderServer::multimesh_set_instance_culling(MultimeshId multimesh, bool on
     state_.touch_multimesh(multimesh.index);
 }
 
+void RenderServer::multimesh_set_instance_range(MultimeshId multimesh, VisibilityRange range) {
+    MultimeshRecord* record = state_.multimeshes.get(multimesh);
+    if (!record) return;
+    record->instance_range = range;
+    state_.touch_multimesh(multimesh.index);
+}
+
 glm::vec4 RenderServer::multimesh_instance_get_custom_data(MultimeshId multimesh, uint32_t index) const {
     const MultimeshRecord* record = state_.multimeshes.get(multimesh);
     if (!record || index >= record->count) return glm::vec4(0.0f);

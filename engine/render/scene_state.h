@@ -69,6 +69,9 @@ struct MultimeshRecord {
     int visible_count = -1;     // -1: all
     std::vector<float> data;    // count * MULTIMESH_FLOATS
     bool cull_instances = false;  // each instance is culled on its own, per view and per cascade
+    // With cull_instances: each instance is drawn only while its box centre lies within this
+    // range of the camera (margins included, no end: 0), in the view and in every cascade.
+    VisibilityRange instance_range;
     Aabb local_aabb;            // cache, rebuilt when aabb_dirty
     std::vector<glm::vec4> spheres;  // cache with the box: centre and radius of each instance
     bool aabb_dirty = true;

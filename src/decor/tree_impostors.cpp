@@ -8,6 +8,7 @@
 
 #include "engine/render/render_server.h"
 #include "engine/scene3d/world3d.h"
+#include "src/decor/made_once.h"
 #include "src/decor/tree_models.h"
 #include "src/decor/tree_shaders.h"
 
@@ -92,28 +93,7 @@ void ensure_made() {
     State& s = state();
     // The species meshes first, outside this lock: their load takes the models' own lock.
     (void)TreeModels::impostor_mesh(TreeImpostors::BASE_SPECIES);
-    bool fresh = false;
-    {
-        const std::scoped_lock guard(s.lock);
-        if (!s.made) {
-            s.made = true;
-            fresh = true;
-            make(s);
-        }
-    }
-    if (fresh) TreeImpostors::apply_season();
-}
-
-// GLSL picking one of the 16 entries of an array by slot.
-std::string picker(std::string_view type, std::string_view array) {
-    std::string decl;
-    for (int i = 0; i < TreeImpostors::SLOTS; ++i)
-        decl += "uniform " + std::string(type) + " " + TreeImpostors::entry(array, i) + ";\n";
-    decl += std::string(type) + " pick_" + std::string(array) + "(int s) {\n";
-    for (int i = 0; i < TreeImpostors::SLOTS - 1; ++i)
-        decl += "    if (s == " + std::to_string(i) + ") return " + TreeImpostors::entry(array, i) + ";\n";
-    decl += "    return " + TreeImpostors::entry(array, TreeImpostors::SLOTS - 1) + ";\n}\n";
-    return decl;
+    make_once(s.lock, s.made, [&s] { make(s); }, [] { TreeImpostors::apply_season(); });
 }
 
 }  // namespace
@@ -166,20 +146,33 @@ void TreeImpostors::apply_season() {
         const std::scoped_lock guard(state().lock);
         m = state().material;
     }
-    if (!m) return;
+    if (m) (void)write_season(*m);
+}
+
+bool TreeImpostors::write_season(engine::Material& m) {
     std::array<TreeSeasonValues, SLOTS> values{};
     for (int i = 0; i < SLOTS; ++i) {
         const std::optional<TreeSeasonValues> v = TreeModels::season_values(species_of_slot(i));
-        if (!v) return;
+        if (!v) return false;
         values[static_cast<size_t>(i)] = *v;
     }
-    m->set_param("season_turn", static_cast<float>(values[0].turn));
+    m.set_param("season_turn", static_cast<float>(values[0].turn));
     for (int i = 0; i < SLOTS; ++i) {
         const TreeSeasonValues& v = values[static_cast<size_t>(i)];
-        m->set_param(entry("season_bares", i), static_cast<float>(v.bare));
-        m->set_param(entry("season_freshes", i), static_cast<float>(v.fresh));
-        m->set_param(entry("blossoms", i), static_cast<float>(v.blossom));
+        m.set_param(entry("season_bares", i), static_cast<float>(v.bare));
+        m.set_param(entry("season_freshes", i), static_cast<float>(v.fresh));
+        m.set_param(entry("blossoms", i), static_cast<float>(v.blossom));
     }
+    return true;
+}
+
+std::string TreeImpostors::picker(std::string_view type, std::string_view array) {
+    std::string decl;
+    for (int i = 0; i < SLOTS; ++i) decl += "uniform " + std::string(type) + " " + entry(array, i) + ";\n";
+    decl += std::string(type) + " pick_" + std::string(array) + "(int s) {\n";
+    for (int i = 0; i < SLOTS - 1; ++i) decl += "    if (s == " + std::to_string(i) + ") return " + entry(array, i) + ";\n";
+    decl += "    return " + entry(array, SLOTS - 1) + ";\n}\n";
+    return decl;
 }
 
 std::string TreeImpostors::entry(std::string_view array, int s) { return std::string(array) + "_" + std::to_string(s); }

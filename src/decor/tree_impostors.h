@@ -37,8 +37,13 @@ public:
     // Writes the season of every slot; nothing before the material exists or while the
     // season is unknown. Main thread.
     static void apply_season();
+    // Writes "season_turn" and the slots' "season_bares", "season_freshes" and "blossoms" into
+    // a material; false, writing nothing, while the season is unknown. Main thread.
+    static bool write_season(engine::Material& material);
     // The name of one entry of an array parameter.
     [[nodiscard]] static std::string entry(std::string_view array, int slot);
+    // GLSL: the SLOTS uniforms "<array>_<slot>" of a type and "pick_<array>(int slot)".
+    [[nodiscard]] static std::string picker(std::string_view type, std::string_view array);
     // The card's code; it calls tree_lod_keep() and the atlas's tree_card_texel() and
     // tree_leaf_shade(), which TreeShaders declares before it.
     [[nodiscard]] static engine::render::ShaderCode shader_code(bool covering);

@@ -15,6 +15,7 @@
 #include "engine/render/render_server.h"
 #include "engine/scene3d/world3d.h"
 #include "src/decor/tree_impostors.h"
+#include "src/decor/tree_sets.h"
 #include "src/decor/tree_shaders.h"
 #include "src/systems/furniture_quality.h"
 #include "src/systems/contracts/world_clock.h"
@@ -349,6 +350,7 @@ void TreeModels::apply_season(TreeSeason season, double day) {
         for (const std::shared_ptr<engine::Material>& material : m.materials)
             if (material) set_season(*material, m.species);
     TreeImpostors::apply_season();
+    TreeSets::apply_season();
 }
 
 TreeSeason TreeModels::last_season() { return state().last; }
@@ -390,10 +392,12 @@ void each_near_leaf_material(Fn&& fn) {
 
 void TreeModels::set_clump_fall(bool on) {
     each_near_leaf_material([on](engine::Material& m) { m.set_param("clump_fall", on ? 1 : 0); });
+    TreeSets::set_leaf_param("clump_fall", on ? 1 : 0);
 }
 
 void TreeModels::set_leaf_thinning(float share) {
     each_near_leaf_material([share](engine::Material& m) { m.set_param("thin_share", share); });
+    TreeSets::set_leaf_param("thin_share", share);
 }
 
 void TreeModels::follow_season() {
@@ -488,6 +492,7 @@ void TreeModels::clear() {
 
 void TreeModels::clear_meshes() {
     TreeImpostors::clear();
+    TreeSets::clear();
     State& s = state();
     const std::scoped_lock guard(s.lock);
     s.meshes.clear();

@@ -1,29 +1,21 @@
 #include "src/decor/tree_nodes.h"
 
 #include <algorithm>
-#include <cmath>
-#include <string>
+#include <string_view>
 
 #include "engine/map/tile_node.h"
-#include "src/decor/instance_box.h"
 #include "src/decor/tree_impostors.h"
 #include "src/decor/tree_models.h"
+#include "src/decor/tree_sets.h"
 #include "src/systems/quay_ladder_group.h"
 
 namespace game {
 namespace {
 
-constexpr double HALF_DIAGONAL = 0.7072;  // of a square cell, per metre of side
-constexpr double TILE_REACH = 300.0;      // m, half the diagonal of a tile's impostor group, at most
-
-// The species mesh name of a group, "" for the impostor group.
-std::string mesh_name(const std::string& group) {
-    const std::string_view level = TreeLayer::mesh_of(group);
-    if (level.empty()) return {};
-    for (const TreeSpecies& sp : TreeModels::SPECIES)
-        if (std::string_view(group).starts_with(sp.name)) return std::string(sp.name) + "_" + std::string(level);
-    return {};
-}
+constexpr double TILE_REACH = 300.0;  // m, half the diagonal of a tile's group, at most
+// m, from a tree's box centre to the farthest point of its crown, at most: each instance is
+// kept this much beyond its level's distances, where its shader fades it out.
+constexpr float CROWN_REACH = 16.0F;
 
 }  // namespace
 
@@ -41,25 +33,23 @@ void TreeNodes::build(engine::Node3D& tile, const engine::map::TileDressing& dre
         for (size_t i = 0; i < g.transforms.size(); ++i)
             instances.push_back({g.transforms[i], i < g.custom.size() ? g.custom[i] : glm::vec4(0.0F)});
         LadderGroupSettings s;
-        const std::string view(g.name);
-        if (view.ends_with(TreeImpostors::SUFFIX)) {
+        const std::string_view view(g.name);
+        const auto near = static_cast<float>(d.near);
+        const auto mid = static_cast<float>(d.mid);
+        if (view == TreeLayer::NEAR_NODE) {
+            s.mesh = TreeSets::near_mesh();
+            s.range = {0.0F, static_cast<float>(d.near + TILE_REACH), 0.0F, band};
+            s.instance_range = {0.0F, near + 0.5F * band, 0.0F, CROWN_REACH};
+        } else if (view == TreeLayer::FAR_NODE) {
+            s.mesh = TreeSets::far_mesh();
+            s.range = {static_cast<float>(std::max(0.0, d.near - TILE_REACH)), static_cast<float>(d.mid + TILE_REACH), band, band};
+            s.instance_range = {std::max(0.0F, near - 0.5F * band), mid + 0.5F * band, CROWN_REACH, CROWN_REACH};
+        } else if (view.ends_with(TreeImpostors::SUFFIX)) {
             s.mesh = TreeImpostors::mesh();
             s.range = {static_cast<float>(std::max(0.0, d.mid - TILE_REACH)), static_cast<float>(d.impostor), band, band};
             s.shadows = engine::render::ShadowCasting::off;
-        } else {
-            s.mesh = TreeModels::mesh_named(mesh_name(view));
-            const bool far = view.find(TreeLayer::FAR_TAG) != std::string::npos;
-            const bool shadow = view.find(TreeLayer::SHADOW_TAG) != std::string::npos;
-            const double cell = far ? d.far_cell : d.near_cell;
-            const double widen = std::min(static_cast<double>(ground_half_diagonal(instances)), cell * HALF_DIAGONAL);
-            if (far) {
-                s.range = {static_cast<float>(std::max(0.0, d.near - widen)), static_cast<float>(d.mid + widen), band, band};
-                s.shadows = engine::render::ShadowCasting::on;
-            } else {
-                s.range = {0.0F, static_cast<float>(d.near + widen), 0.0F, band};
-                s.shadows = shadow ? engine::render::ShadowCasting::shadows_only : engine::render::ShadowCasting::off;
-            }
         }
+        s.cull_instances = s.instance_range.end > 0.0F;
         if (!s.mesh) continue;
         trees->emplace_child<QuayLadderGroup>(g.name, std::move(s), std::move(instances));
     }

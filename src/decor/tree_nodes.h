@@ -1,10 +1,10 @@
 #pragma once
 // TreeNodes: the instanced nodes of a standing tile's trees, made on the main thread from the
 // groups the tree layer placed (TileNode::dressing()), under the tile's child "Trees", each with
-// its level's reach: near trees and their shadow-only copies to the near distance, far trees
-// from there to the middle one, the shared impostor cards from there to the impostor reach.
-// A group's reach is measured to its box centre, so it is widened by half its own trees' box
-// diagonal (no more than its cell's).
+// its level's reach: near trees to the near distance, far trees from there to the middle one,
+// both casting the sun's shadows with their own shaders, and the shared impostor cards from
+// there to the impostor reach. The near and far sets cover a whole tile: each of their trees is
+// culled on its own, by its own distance, in the view and in each shadow cascade.
 
 #include "engine/scene3d/node3d.h"
 #include "src/decor/tree_layer.h"

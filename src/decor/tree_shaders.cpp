@@ -1,7 +1,11 @@
 #include "src/decor/tree_shaders.h"
 
+#include <array>
+#include <initializer_list>
 #include <map>
 #include <mutex>
+#include <regex>
+#include <span>
 #include <string>
 
 #include "engine/render/render_server.h"
@@ -18,12 +22,13 @@ float tree_hash(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))
 vec3 tree_linear(vec3 c) { return pow(c, vec3(2.2)); }
 )";
 
-// The level's share of a pixel at its ground distance from the eye: in from lod_start and out
-// toward lod_end over lod_band, dithered so that two levels cross-fade without blending.
+// The level's share of a pixel at its distance from the eye (as the renderer measures the
+// levels' reach): in from lod_start and out toward lod_end over lod_band, dithered so that two
+// levels cross-fade without blending.
 constexpr const char* LOD = R"(
 uniform float lod_start; uniform float lod_end; uniform float lod_band;
 float tree_lod_keep(vec3 world) {
-    float d = length(world.xz - u_camera_time.xz);
+    float d = length(world - u_camera_time.xyz);
     float half_band = max(lod_band, 0.001) * 0.5;
     float fade_in = lod_start <= 0.0 ? 1.0 : smoothstep(lod_start - half_band, lod_start + half_band, d);
     float fade_out = 1.0 - smoothstep(lod_end - half_band, lod_end + half_band, d);
@@ -68,9 +73,15 @@ std::string atlas_constants() {
 }
 
 // Leaves: a leaf (or, with clump fall, a whole clump) goes once its hash is past the share kept.
+// In the sun's shadow pass the leaves cast from 6 model metres deeper, away from the sun (the
+// same place in the shadow map, about a crown's depth): a crown shades the ground, the trunk and
+// the crowns behind it, not its own leaves, which its clumps would darken all over.
 constexpr const char* LEAF_VERTEX = R"(
     float sway = sin(TIME * 1.3 + MODEL_MATRIX[3].x * 0.21 + MODEL_MATRIX[3].z * 0.17);
     VERTEX.x += sway * 0.04 * wind_amount * max(VERTEX.y - 2.0, 0.0) / 10.0;
+#ifdef DEPTH_ONLY
+    VERTEX -= normalize(inverse(mat3(MODEL_MATRIX)) * u_sun_direction.xyz) * 6.0;
+#endif
 )";
 constexpr const char* LEAF_FRAGMENT = R"(
     float cell = clump_fall != 0 ? 1.2 : 0.35;
@@ -93,12 +104,10 @@ engine::render::ShaderCode leaves(bool covering) {
     return c;
 }
 
-engine::render::ShaderCode bark() {
-    engine::render::ShaderCode c;
-    c.declarations = std::string(R"(
+constexpr const char* BARK_UNIFORMS = R"(
 uniform vec3 bark_a; uniform vec3 bark_b; uniform vec3 bark_c; uniform float mottle;
-)") + HASH + LOD;
-    c.fragment = R"(
+)";
+constexpr const char* BARK_FRAGMENT = R"(
     ALPHA = tree_lod_keep(WORLD_POSITION);
     float grain = tree_hash(floor(WORLD_POSITION * vec3(6.0, 1.5, 6.0)));
     vec3 col = mix(bark_a, bark_b, grain * 0.6);
@@ -107,7 +116,22 @@ uniform vec3 bark_a; uniform vec3 bark_b; uniform vec3 bark_c; uniform float mot
     ALBEDO = tree_linear(col);
     ROUGHNESS = 0.9;
 )";
+
+engine::render::ShaderCode bark() {
+    engine::render::ShaderCode c;
+    c.declarations = std::string(BARK_UNIFORMS) + HASH + LOD;
+    c.fragment = BARK_FRAGMENT;
     c.transparency = engine::render::Transparency::alpha_scissor;
+    return c;
+}
+
+// The near level in one surface: leaves where the vertex colour is red (as the model file
+// marks its leaf surfaces), bark elsewhere, each shaded as its own level's surface.
+engine::render::ShaderCode near_level(bool covering) {
+    engine::render::ShaderCode c = leaves(covering);
+    c.declarations += BARK_UNIFORMS;
+    c.vertex = std::string("    if (COLOR.r > 0.5) {\n") + LEAF_VERTEX + "    }\n";
+    c.fragment = std::string("    if (COLOR.r > 0.5) {\n") + LEAF_FRAGMENT + "    } else {\n" + BARK_FRAGMENT + "    }\n";
     return c;
 }
 
@@ -124,6 +148,40 @@ engine::render::ShaderCode far() {
     ROUGHNESS = 0.85;
 )";
     c.transparency = engine::render::Transparency::alpha_scissor;
+    return c;
+}
+
+using SlotValue = TreeShaders::SlotValue;
+
+constexpr std::array<SlotValue, 4> BARK_VALUES = {{{"bark_a", "bark_as", "vec3"},
+                                                   {"bark_b", "bark_bs", "vec3"},
+                                                   {"bark_c", "bark_cs", "vec3"},
+                                                   {"mottle", "mottles", "float"}}};
+constexpr std::array<SlotValue, 9> LEAF_VALUES = {{{"leaf_color", "leaf_colors", "vec3"},
+                                                   {"autumn_color", "autumn_colors", "vec3"},
+                                                   {"fresh_color", "fresh_colors", "vec3"},
+                                                   {"blossom_color", "blossom_colors", "vec3"},
+                                                   {"bark_color", "bark_colors", "vec3"},
+                                                   {"roughness", "roughnesses", "float"},
+                                                   {"season_bare", "season_bares", "float"},
+                                                   {"season_fresh", "season_freshes", "float"},
+                                                   {"blossom", "blossoms", "float"}}};
+
+constexpr const char* SLOT_OF_INSTANCE = "int tree_slot = int(INSTANCE_CUSTOM.x + 0.5);\n";
+
+// A level's code for the mesh of every species: the species values become picks by the
+// instance's slot, and the vertices of the other species fold onto one point (no triangle left).
+engine::render::ShaderCode gathered(engine::render::ShaderCode c, std::initializer_list<std::span<const SlotValue>> sets) {
+    for (const std::span<const SlotValue> values : sets)
+        for (const SlotValue& v : values) {
+            const std::string declared = "uniform " + std::string(v.type) + " " + std::string(v.value) + ";";
+            if (const size_t at = c.declarations.find(declared); at != std::string::npos) c.declarations.erase(at, declared.size());
+            c.declarations += TreeImpostors::picker(v.type, v.array);
+            c.fragment = std::regex_replace(c.fragment, std::regex("\\b" + std::string(v.value) + "\\b"),
+                                            "pick_" + std::string(v.array) + "(tree_slot)");
+        }
+    c.vertex = SLOT_OF_INSTANCE + c.vertex + "    if (int(CUSTOM0.x + 0.5) != tree_slot) VERTEX = vec3(0.0);\n";
+    c.fragment = SLOT_OF_INSTANCE + c.fragment;
     return c;
 }
 
@@ -144,7 +202,15 @@ Made& made() {
 
 }  // namespace
 
+std::span<const TreeShaders::SlotValue> TreeShaders::bark_values() { return BARK_VALUES; }
+std::span<const TreeShaders::SlotValue> TreeShaders::leaf_values() { return LEAF_VALUES; }
+
 engine::render::ShaderCode TreeShaders::code(std::string_view path) {
+    if (path.ends_with(GATHERED)) {
+        const std::string_view base = path.substr(0, path.size() - GATHERED.size());
+        if (base == FAR) return gathered(far(), {LEAF_VALUES});
+        return gathered(near_level(base == LEAVES_COVERING), {LEAF_VALUES, BARK_VALUES});
+    }
     if (path == BARK) return bark();
     if (path == FAR) return far();
     if (path == LEAVES_COVERING) return leaves(true);

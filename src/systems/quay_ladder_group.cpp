@@ -33,6 +33,10 @@ void QuayLadderGroup::_enter_tree() {
         server->multimesh_instance_set_transform(multimesh_, static_cast<uint32_t>(i), instances_[i].transform);
         server->multimesh_instance_set_custom_data(multimesh_, static_cast<uint32_t>(i), instances_[i].custom);
     }
+    if (settings_.cull_instances) {
+        server->multimesh_set_instance_culling(multimesh_, true);
+        server->multimesh_set_instance_range(multimesh_, settings_.instance_range);
+    }
     instance_ = server->instance_create();
     server->instance_set_multimesh(instance_, multimesh_);
     if (settings_.material.is_valid()) server->instance_set_material_override(instance_, settings_.material);

@@ -25,6 +25,10 @@ struct LadderGroupSettings {
     engine::render::MaterialId material;
     engine::render::VisibilityRange range;
     engine::render::ShadowCasting shadows = engine::render::ShadowCasting::on;
+    // Each instance culled on its own (view, cascades) and drawn only within this range of the
+    // camera, measured to its own centre; off: the whole set is culled at once.
+    bool cull_instances = false;
+    engine::render::VisibilityRange instance_range;
 };
 
 class QuayLadderGroup : public engine::Node3D {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -36,6 +37,18 @@ LightId add_shadowing_sun(RenderServer& server, float max_distance, glm::vec3 to
     server.light_set(sun, s);
     server.light_set_transform(sun, shining(towards));
     return sun;
+}
+
+// A spot light casting shadows, 30 m long and 40° wide, at `from` shining toward `to`.
+LightId add_shadowed_spot(RenderServer& server, glm::vec3 from, glm::vec3 to) {
+    const LightId spot = server.light_create(LightType::spot);
+    LightSettings s;
+    s.shadows = true;
+    s.range = 30.0f;
+    s.spot_angle = 40.0f;
+    server.light_set(spot, s);
+    server.light_set_transform(spot, looking_at(from, to));
+    return spot;
 }
 
 class NullScene : public ::testing::Test {
@@ -334,19 +347,50 @@ TEST_F(NullScene, ASpotLightCastsOnlyWhereTheViewAllowsLightShadows) {
     // No sun: what the shadow pass holds is the spot light's.
     const InstanceId caster = place({0, 0, -10});
     server_.instance_set_cast_shadows(caster, ShadowCasting::on);
-    const LightId spot = server_.light_create(LightType::spot);
-    LightSettings s;
-    s.shadows = true;
-    s.range = 30.0f;
-    s.spot_angle = 40.0f;
-    server_.light_set(spot, s);
-    server_.light_set_transform(spot, looking_at({0, 5, -5}, {0, 0, -10}));
+    (void)add_shadowed_spot(server_, {0, 5, -5}, {0, 0, -10});
     EXPECT_GE(frame().shadow.objects, 1u) << "the spot light's shadow map holds the box";
     server_.viewport_set_light_shadows(server_.main_viewport(), false);
     EXPECT_EQ(frame().shadow, PassStats{});
     EXPECT_EQ(frame().visible.objects, 1u) << "the box is still drawn";
     server_.viewport_set_light_shadows(server_.main_viewport(), true);
     EXPECT_GE(frame().shadow.objects, 1u);
+}
+
+// A shadowed spot draws of a multimesh culled instance by instance only the instances in its
+// cone and in their instance range, not the whole set.
+TEST_F(NullScene, ASpotLightKeepsTheInstancesOfACulledMultimeshInItsConeAndRange) {
+    const MultimeshId set = server_.multimesh_create();
+    server_.multimesh_set_mesh(set, box_);
+    server_.multimesh_allocate(set, 3);
+    server_.multimesh_set_instance_culling(set, true);
+    server_.multimesh_instance_set_transform(set, 0, at({0, 0, -10}));   // under the spot
+    server_.multimesh_instance_set_transform(set, 1, at({0, 0, -14}));   // under it too, farther
+    server_.multimesh_instance_set_transform(set, 2, at({200, 0, -10}));  // far from its cone
+    const InstanceId instance = server_.instance_create();
+    server_.instance_set_multimesh(instance, set);
+    (void)add_shadowed_spot(server_, {0, 8, -12}, {0, 0, -12});
+    EXPECT_EQ(frame().shadow.primitives, 2u * 12u) << "the two under the spot";
+    server_.multimesh_set_instance_range(set, {0.0f, 12.0f, 0.0f, 0.0f});
+    EXPECT_EQ(frame().shadow.primitives, 12u) << "the nearer one alone";
+}
+
+// The main view's draw items of chosen instances: a box seen and shadowed counts its view draw
+// and its cascades' draws, a box out of view nothing, and a freed one nothing.
+TEST_F(NullScene, TheDrawCallsOfChosenInstances) {
+    const InstanceId seen = place({0, 0, -10});
+    const InstanceId behind = place({0, 0, 30});
+    EXPECT_EQ(frame().visible.draw_calls, 1u);
+    const std::array<InstanceId, 1> one{seen};
+    const std::array<InstanceId, 2> both{seen, behind};
+    EXPECT_EQ(server_.main_draw_calls_of(one), 1u);
+    EXPECT_EQ(server_.main_draw_calls_of(both), 1u);
+    add_sun(2);
+    const RenderStats stats = frame();
+    ASSERT_GE(stats.shadow.draw_calls, 1u);
+    EXPECT_EQ(server_.main_draw_calls_of(both), stats.visible.draw_calls + stats.shadow.draw_calls);
+    server_.free(seen);
+    (void)frame();
+    EXPECT_EQ(server_.main_draw_calls_of(one), 0u);
 }
 
 TEST_F(NullScene, CastersOutsideTheViewStillShadowWhatIsSeen) {
@@ -414,6 +458,48 @@ TEST_F(NullScene, ACulledMultimeshReceivesShadowsOnlyOnItsInstancesInView) {
         ASSERT_EQ(stats.visible.objects, 1u) << "the cars alone";
         EXPECT_EQ(stats.shadow.objects > 0, c.drawn) << c.where;
     }
+}
+
+// A culled multimesh with an instance range keeps each instance by its own distance, margins
+// included, in the view and in the cascades, whatever the whole set's box.
+TEST_F(NullScene, AnInstanceRangeKeepsEachInstanceByItsOwnDistance) {
+    add_sun(4);  // shadows out to 100 m
+    const MultimeshId set = server_.multimesh_create();
+    server_.multimesh_set_mesh(set, box_);
+    server_.multimesh_allocate(set, 4);
+    server_.multimesh_set_instance_culling(set, true);
+    const float along[] = {10.0f, 40.0f, 80.0f, 95.0f};
+    for (uint32_t i = 0; i < 4; ++i) server_.multimesh_instance_set_transform(set, i, at({0, 0, -along[i]}));
+    const InstanceId instance = server_.instance_create();
+    server_.instance_set_multimesh(instance, set);
+    const struct {
+        const char* what;
+        VisibilityRange range;
+        uint64_t kept;
+    } cases[] = {
+        {"no range", {}, 4},
+        {"to 50 m", {0.0f, 50.0f, 0.0f, 0.0f}, 2},
+        {"to 35 m, 5 m margin", {0.0f, 35.0f, 0.0f, 5.0f}, 2},
+        {"to 35 m", {0.0f, 35.0f, 0.0f, 0.0f}, 1},
+        {"from 60 m, 25 m margin", {60.0f, 0.0f, 25.0f, 0.0f}, 3},
+        {"from 85 m", {85.0f, 0.0f, 0.0f, 0.0f}, 1},
+        {"from 500 m", {500.0f, 0.0f, 0.0f, 0.0f}, 0},
+    };
+    uint64_t all_shadows = 0;
+    for (const auto& c : cases) {
+        server_.multimesh_set_instance_range(set, c.range);
+        const RenderStats stats = frame();
+        EXPECT_EQ(stats.visible.primitives, 12u * c.kept) << c.what;
+        if (c.kept == 4) all_shadows = stats.shadow.primitives;
+        if (c.kept == 0) {
+            EXPECT_EQ(stats.shadow.primitives, 0u) << c.what;
+        }
+        if (c.kept == 1) {
+            EXPECT_GT(stats.shadow.primitives, 0u) << c.what;
+            EXPECT_LT(stats.shadow.primitives, all_shadows) << c.what;
+        }
+    }
+    ASSERT_GT(all_shadows, 0u);
 }
 
 // What each drawn object adds to the receivers is kept from frame to frame: a receiver edited after

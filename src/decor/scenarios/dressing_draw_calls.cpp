@@ -18,6 +18,7 @@
 #include "src/decor/furniture_bake.h"
 #include "src/essais/capture_director.h"
 #include "src/essais/scenario_launcher.h"
+#include "src/systems/quay_ladder_group.h"
 #include "src/systems/furniture_quality.h"
 #include "src/systems/terrain_manager.h"
 #include "src/world/viewpoints_data.h"
@@ -109,6 +110,22 @@ engine::Task<void> DressingDrawCalls::run(ScenarioLauncher& r) {
         const bool was_paused = tree.is_paused();
         tree.set_pause(true);
         const Calls all = calls_of(co_await r._frame_counts());
+        // What each tile's own tree sets drew in that frame (view, cascades, spots), read from
+        // the renderer's draw items: hiding a tile also takes away the shadows that other casters
+        // threw only on its trees, which the difference below counts against it.
+        int own_most = 0, own_tiles = 0, own_calls = 0;
+        for (engine::map::TileNode* tile : map->tiles()) {
+            const engine::Node* trees = tile->find_child(engine::map::TREES_NODE);
+            if (trees == nullptr) continue;
+            std::vector<engine::render::InstanceId> ids;
+            for (const std::unique_ptr<engine::Node>& n : trees->get_children())
+                if (const auto* g = dynamic_cast<const QuayLadderGroup*>(n.get())) ids.push_back(g->instance_id_in_renderer());
+            const auto c = static_cast<int>(rs->main_draw_calls_of(ids));
+            if (c <= 0) continue;
+            ++own_tiles;
+            own_calls += c;
+            own_most = std::max(own_most, c);
+        }
         show_all(*map, engine::map::FURNITURE_NODE, false);
         const Calls no_furniture = calls_of(co_await r._frame_counts());
         show_all(*map, engine::map::FURNITURE_NODE, true);
@@ -138,11 +155,14 @@ engine::Task<void> DressingDrawCalls::run(ScenarioLauncher& r) {
         tree.set_pause(was_paused);
         const int fv = all.view - no_furniture.view, fs = all.shadows - no_furniture.shadows;
         const int tv = all.view - no_trees.view, ts = all.shadows - no_trees.shadows;
-        engine::log::report(engine::format("APPELS_MOBILIER %.*s : mobilier %d (vue %d, ombres %d), arbres %d (vue %d, ombres %d), arbres par tuile %d au plus (%d tuiles, %.1f en moyenne), total %d, qualité %s",
+        engine::log::report(engine::format("APPELS_MOBILIER %.*s : mobilier %d (vue %d, ombres %d), arbres %d (vue %d, ombres %d), arbres par tuile %d au plus (%d tuiles, %.1f en moyenne), propres à la tuile %d au plus (%d tuiles, %.1f en moyenne), total %d, qualité %s",
                                            static_cast<int>(id.size()), id.data(), fv + fs, fv, fs, tv + ts, tv, ts,
                                            tile_most, tiles_drawing, tiles_drawing > 0 ? static_cast<double>(tile_calls) / tiles_drawing : 0.0,
+                                           own_most, own_tiles, own_tiles > 0 ? static_cast<double>(own_calls) / own_tiles : 0.0,
                                            all.view + all.shadows, quality.empty() ? "?" : quality.c_str()));
         r._check(all.view > 0, engine::format("%.*s dessinée", static_cast<int>(id.size()), id.data()));
+        r._check(own_most <= TREE_TILE_MAX, engine::format("%.*s : %d appels de dessin pour les arbres d'une tuile (%d au plus)",
+                                                           static_cast<int>(id.size()), id.data(), own_most, TREE_TILE_MAX));
         r._check(fv + fs <= FURNITURE_MAX, engine::format("%.*s : %d appels de dessin pour le mobilier (%d au plus)",
                                                           static_cast<int>(id.size()), id.data(), fv + fs, FURNITURE_MAX));
     }

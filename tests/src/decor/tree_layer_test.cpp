@@ -39,68 +39,39 @@ const DressingGroup* group(const TileDressing& d, const std::string& name) {
     return nullptr;
 }
 
-TEST(TreeLayer, GroupsBySpeciesAndLevelWithOneImpostorGroup) {
+TEST(TreeLayer, OneGroupALevelForEveryTreeOfTheTile) {
     engine::map::TileData data;
     data.trees = {tree(10, 20, sp::PLANE, 20.0F), tree(30, 40, sp::CONIFER), tree(50, 60, sp::PLANE, 5.0F),
-                  tree(70, 80, 42), tree(200, 20, sp::PLANE)};
+                  tree(70, 80, 42), tree(400, 20, sp::GINKGO)};
     TileDressing out;
     TreeLayer().trees(out, data, {1000.0, 0.0, -2000.0});
-    // Near and shadow groups per species and 64 m cell, far ones per 128 m cell, one impostor group.
-    for (const DressingGroup& g : out.groups) EXPECT_EQ(g.parent, engine::map::TREES_NODE);
-    for (const char* name : {"platane_lod0_0_0", "platane_loin_0_0", "platane_ombre_0_0"}) {
+    // Near, far and impostor groups, each with every tree whatever its species or place.
+    ASSERT_EQ(out.groups.size(), 3U);
+    const DressingGroup* cards = group(out, TreeLayer::IMPOSTOR_NODE);
+    ASSERT_NE(cards, nullptr);
+    EXPECT_TRUE(std::string(cards->name).ends_with(TreeImpostors::SUFFIX));
+    for (const char* name : {TreeLayer::NEAR_NODE, TreeLayer::FAR_NODE, TreeLayer::IMPOSTOR_NODE}) {
         const DressingGroup* g = group(out, name);
         ASSERT_NE(g, nullptr) << name;
-        ASSERT_EQ(g->transforms.size(), 2U);
-        EXPECT_EQ(glm::vec3(g->transforms[0][3]), glm::vec3(10, 0, 20));
-        EXPECT_NEAR(glm::length(glm::vec3(g->transforms[0][1])), 2.0F, 1e-5F);
-        EXPECT_NEAR(glm::length(glm::vec3(g->transforms[1][1])), 0.5F, 1e-5F);
+        EXPECT_EQ(g->parent, engine::map::TREES_NODE);
+        ASSERT_EQ(g->transforms.size(), 5U) << name;
+        EXPECT_EQ(g->transforms, cards->transforms) << name;
+        EXPECT_EQ(g->custom, cards->custom) << name;
     }
-    ASSERT_NE(group(out, "feuillu_lod0_1_1"), nullptr);  // the unknown code is a broadleaf
-    ASSERT_NE(group(out, "platane_lod0_3_0"), nullptr);
-    ASSERT_NE(group(out, "platane_loin_1_0"), nullptr);
-    EXPECT_EQ(out.groups.size(), 3U * 3U + 3U + 1U);
-    EXPECT_EQ(TreeLayer::mesh_of("platane_lod0_3_0"), "lod0");
-    EXPECT_EQ(TreeLayer::mesh_of("conifere_ombre_0_0"), "lod1");
-    EXPECT_EQ(TreeLayer::mesh_of("ginkgo_loin_-1_2"), "lod1");
-    EXPECT_EQ(TreeLayer::mesh_of(TreeLayer::IMPOSTOR_NODE), "");
-    const DressingGroup* imp = group(out, TreeLayer::IMPOSTOR_NODE);
-    ASSERT_NE(imp, nullptr);
-    EXPECT_TRUE(std::string(imp->name).ends_with(TreeImpostors::SUFFIX));
-    ASSERT_EQ(imp->transforms.size(), 5U);
-    ASSERT_EQ(imp->custom.size(), 5U);
-    EXPECT_EQ(imp->custom[0], glm::vec4(0, 1, 0, 0));  // plane: slot 0, sheds its leaves
-    EXPECT_EQ(imp->custom[1], glm::vec4(6, 0, 0, 0));  // conifer: no litter
-    EXPECT_EQ(imp->custom[3], glm::vec4(7, 1, 0, 0));
+    EXPECT_EQ(glm::vec3(cards->transforms[0][3]), glm::vec3(10, 0, 20));
+    EXPECT_NEAR(glm::length(glm::vec3(cards->transforms[0][1])), 2.0F, 1e-5F);
+    EXPECT_NEAR(glm::length(glm::vec3(cards->transforms[2][1])), 0.5F, 1e-5F);
+    ASSERT_EQ(cards->custom.size(), 5U);
+    EXPECT_EQ(cards->custom[0], glm::vec4(0, 1, 0, 0));  // plane: slot 0, sheds its leaves
+    EXPECT_EQ(cards->custom[1], glm::vec4(6, 0, 0, 0));  // conifer: no litter
+    EXPECT_EQ(cards->custom[3], glm::vec4(7, 1, 0, 0));  // the unknown code is a broadleaf
+    EXPECT_EQ(cards->custom[4], glm::vec4(9, 1, 0, 0));
     // A pure function of the tile: the same tile gives the same groups, and trees are turned.
     TileDressing again;
     TreeLayer().trees(again, data, {1000.0, 0.0, -2000.0});
     ASSERT_EQ(again.groups.size(), out.groups.size());
     for (size_t i = 0; i < out.groups.size(); ++i) EXPECT_EQ(again.groups[i].transforms, out.groups[i].transforms);
-    EXPECT_NE(imp->transforms[0][0], imp->transforms[2][0] * 4.0F);
-}
-
-TEST(TreeLayer, ASpeciesThatFitsOneCellIsNotSplitAtCellBorders) {
-    engine::map::TileData data;
-    // Three limes astride 64 m and 128 m borders, within a 10 × 69 m box; two planes 150 m apart.
-    data.trees = {tree(60, 60, sp::LIME), tree(70, 66, sp::LIME), tree(66, 129, sp::LIME), tree(10, 10, sp::PLANE),
-                  tree(160, 10, sp::PLANE)};
-    TileDressing out;
-    TreeLayer().trees(out, data, {1000.0, 0.0, -2000.0});
-    for (const char* name : {"tilleul_lod0_0_0", "tilleul_ombre_0_0", "tilleul_loin_0_0"}) {
-        const DressingGroup* g = group(out, name);
-        ASSERT_NE(g, nullptr) << name;
-        EXPECT_EQ(g->transforms.size(), 3U) << name;  // one group for the three
-    }
-    EXPECT_EQ(group(out, "tilleul_lod0_1_1"), nullptr);
-    EXPECT_EQ(group(out, "tilleul_loin_0_1"), nullptr);
-    // The planes' box is wider than a near cell's, split as before, but fits a far cell's.
-    ASSERT_NE(group(out, "platane_lod0_0_0"), nullptr);
-    ASSERT_NE(group(out, "platane_lod0_2_0"), nullptr);
-    ASSERT_NE(group(out, "platane_ombre_2_0"), nullptr);
-    ASSERT_NE(group(out, "platane_loin_0_0"), nullptr);
-    EXPECT_EQ(group(out, "platane_loin_0_0")->transforms.size(), 2U);
-    EXPECT_EQ(group(out, "platane_loin_1_0"), nullptr);
-    EXPECT_EQ(out.groups.size(), 3U + 5U + 1U);
+    EXPECT_NE(cards->transforms[0][0], cards->transforms[2][0] * 4.0F);
 }
 
 TEST(TreeLayer, DistancesOfTheProfile) {
@@ -109,8 +80,6 @@ TEST(TreeLayer, DistancesOfTheProfile) {
     EXPECT_EQ(d.near, 25.0);
     EXPECT_EQ(d.mid, 100.0);
     EXPECT_EQ(d.impostor, 300.0);
-    EXPECT_EQ(d.near_cell, 48.0);
-    EXPECT_EQ(d.far_cell, 64.0);
     FurnitureQuality::clear();
 }
 

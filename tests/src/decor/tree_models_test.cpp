@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <ctime>
@@ -14,6 +15,7 @@
 #include "src/decor/tree_nodes.h"
 #include "src/systems/quay_ladder_group.h"
 #include "src/decor/tree_models.h"
+#include "src/decor/tree_sets.h"
 #include "src/decor/tree_shaders.h"
 #include "src/systems/furniture_quality.h"
 #include "src/temps/day_night_cycle.h"
@@ -303,33 +305,114 @@ TEST_F(TreeImpostorsTest, SharedCardAndSlotArrays) {
     EXPECT_EQ(TreeShaders::path_of(server->material_get_shader(m)), TreeShaders::IMPOSTOR);
 }
 
-// The reach of a tile's tree groups: each widened by its own trees' box, at most its cell's.
-TEST_F(TreeModelsMeshTest, TreeNodesWidenEachGroupByItsOwnTrees) {
-    const std::string plane(TreeModels::species(sp::PLANE).name);
-    const auto group = [](std::string name, std::vector<glm::vec3> at) {
-        engine::map::DressingGroup g{engine::map::TREES_NODE, std::move(name), {}, {}};
-        for (const glm::vec3& p : at) g.transforms.push_back(glm::translate(glm::mat4(1.0F), p));
-        return g;
-    };
+// A tile's tree nodes: one set a level for all its trees, near and far culled tree by tree at
+// their level's distances and casting shadows, the impostors as one set.
+TEST_F(TreeModelsMeshTest, TreeNodesOneSetALevelCulledTreeByTree) {
+    engine::map::TileData data;
+    for (int i = 0; i < 6; ++i) {
+        engine::map::TileTree t;
+        t.pos = {10.0F + 30.0F * static_cast<float>(i), 20.0F};
+        t.species = static_cast<std::uint8_t>(i % 2 == 0 ? sp::PLANE : sp::CONIFER);
+        data.trees.push_back(t);
+    }
     engine::map::TileDressing dressing;
-    dressing.groups.push_back(group(plane + "_lod0_0_0", {{10, 0, 10}, {20, 0, 10}}));    // 10 m apart
-    dressing.groups.push_back(group(plane + "_ombre_0_0", {{10, 0, 10}, {20, 0, 10}}));
-    dressing.groups.push_back(group(plane + "_loin_0_0", {{30, 0, 30}}));                 // one tree
-    dressing.groups.push_back(group(plane + "_loin_1_1", {{130, 0, 130}, {430, 0, 430}}));  // wider than its cell
-    const TreeDistances d;  // near 70, mid 250, cells 64 and 128 m
+    const TreeDistances d;  // near 70, mid 250
+    TreeLayer(d).trees(dressing, data, {0.0, 0.0, 0.0});
     engine::Node3D tile("tile");
     TreeNodes::build(tile, dressing, d);
+    const engine::Node* trees = tile.find_child(engine::map::TREES_NODE);
+    ASSERT_NE(trees, nullptr);
+    EXPECT_EQ(trees->child_count(), 3);
+    const auto set = [trees](const char* name) { return dynamic_cast<const QuayLadderGroup*>(trees->find_child(name)); };
+    const QuayLadderGroup* near = set(TreeLayer::NEAR_NODE);
+    const QuayLadderGroup* far = set(TreeLayer::FAR_NODE);
+    const QuayLadderGroup* cards = set(TreeLayer::IMPOSTOR_NODE);
+    ASSERT_TRUE(near && far && cards);
+    EXPECT_EQ(near->settings().mesh, TreeSets::near_mesh());
+    EXPECT_EQ(far->settings().mesh, TreeSets::far_mesh());
+    EXPECT_EQ(cards->settings().mesh, TreeImpostors::mesh());
+    for (const QuayLadderGroup* g : {near, far, cards}) EXPECT_EQ(g->instances().size(), 6U);
+    EXPECT_EQ(near->instances()[1].custom, glm::vec4(6, 0, 0, 0));  // the conifer's slot, no litter
+    // Near trees cast their own shadows, and so do far ones; each tree kept by its own distance,
+    // with a crown's reach past its level's end.
+    EXPECT_TRUE(near->settings().cull_instances && far->settings().cull_instances);
+    EXPECT_FALSE(cards->settings().cull_instances);
+    EXPECT_EQ(near->settings().shadows, engine::render::ShadowCasting::on);
+    EXPECT_EQ(far->settings().shadows, engine::render::ShadowCasting::on);
+    EXPECT_EQ(cards->settings().shadows, engine::render::ShadowCasting::off);
+    EXPECT_FLOAT_EQ(near->settings().instance_range.end, 74.0F);
+    EXPECT_GT(near->settings().instance_range.end_margin, 10.0F);
+    EXPECT_FLOAT_EQ(far->settings().instance_range.begin, 66.0F);
+    EXPECT_FLOAT_EQ(far->settings().instance_range.end, 254.0F);
+    // The whole set's reach covers its farthest tree.
+    EXPECT_GE(near->settings().range.end, 70.0F + 290.0F);
+    EXPECT_FLOAT_EQ(cards->settings().range.end, 1500.0F);
+}
 
-    const auto range_of = [&tile](const std::string& name) {
-        const auto* g = dynamic_cast<const QuayLadderGroup*>(tile.find_child(engine::map::TREES_NODE)->find_child(name));
-        return g ? g->settings().range : engine::render::VisibilityRange{-1.0F, -1.0F};
+class TreeSetsTest : public TreeModelFileTest {};
+
+// The gathered meshes hold every species' level once, each vertex tagged with its slot, and
+// their materials the slots' values and season.
+TEST_F(TreeSetsTest, EverySpeciesOnceTaggedWithItsSlot) {
+    const auto near = TreeSets::near_mesh();
+    const auto far = TreeSets::far_mesh();
+    ASSERT_NE(near, nullptr);
+    ASSERT_NE(far, nullptr);
+    ASSERT_EQ(near->surface_count(), 1);  // bark and leaves in one
+    ASSERT_EQ(far->surface_count(), 1);
+    // Per slot, the vertices of the species' own level, in slot order.
+    std::array<size_t, 10> near_of{}, far_of{};
+    for (size_t i = 0; i < TreeModels::SPECIES.size(); ++i) {
+        const auto m = TreeModels::near_mesh(TreeModels::SPECIES[i].key);
+        ASSERT_NE(m, nullptr);
+        for (int k = 0; k < m->surface_count(); ++k) near_of[i] += m->kept_arrays(k)->positions.size();
+        far_of[i] = TreeModels::far_mesh(TreeModels::SPECIES[i].key)->kept_arrays(0)->positions.size();
+    }
+    const auto check = [](const engine::render::SurfaceArrays& a, const std::array<size_t, 10>& counts, const char* what) {
+        size_t at = 0;
+        for (size_t slot = 0; slot < counts.size(); ++slot) {
+            ASSERT_GT(counts[slot], 0U) << what << " " << slot;
+            for (size_t k = 0; k < counts[slot]; ++k, ++at) ASSERT_EQ(a.custom.at(at).x, static_cast<float>(slot)) << what;
+        }
+        EXPECT_EQ(at, a.positions.size()) << what;
+        EXPECT_EQ(a.colors.size(), a.positions.size()) << what;
+        EXPECT_EQ(a.normals.size(), a.positions.size()) << what;
+        for (const uint32_t i : a.indices) ASSERT_LT(i, a.positions.size()) << what;
     };
-    EXPECT_FLOAT_EQ(range_of(plane + "_lod0_0_0").end, 75.0F);
-    EXPECT_FLOAT_EQ(range_of(plane + "_ombre_0_0").end, 75.0F);
-    EXPECT_FLOAT_EQ(range_of(plane + "_loin_0_0").begin, 70.0F);
-    EXPECT_FLOAT_EQ(range_of(plane + "_loin_0_0").end, 250.0F);
-    EXPECT_NEAR(range_of(plane + "_loin_1_1").end, 250.0 + 128.0 * 0.7072, 1e-3);
-    EXPECT_FLOAT_EQ(range_of(plane + "_loin_1_1").begin, 0.0F);
+    check(*near->kept_arrays(0), near_of, "proche");
+    check(*far->kept_arrays(0), far_of, "loin");
+    // A triangle of the ginkgo's leaves points at the ginkgo's own vertices; the bark keeps its
+    // colour below the leaves' (the shader tells them apart by it).
+    const auto& arrays = *near->kept_arrays(0);
+    EXPECT_EQ(arrays.custom[arrays.indices.back()].x, 9.0F);
+    EXPECT_LT(arrays.colors.front().r, 0.5F);
+    EXPECT_GT(arrays.colors.back().r, 0.5F);
+
+    const auto leaf = near->surface_material(0);
+    const auto bark = leaf;
+    const auto far_m = far->surface_material(0);
+    EXPECT_EQ(TreeShaders::path_of(server->material_get_shader(leaf)), std::string(TreeShaders::LEAVES) + "_groupe");
+    EXPECT_EQ(TreeShaders::path_of(server->material_get_shader(far_m)), std::string(TreeShaders::FAR) + "_groupe");
+    EXPECT_EQ(value<glm::vec3>(bark, "bark_as_0"), glm::vec3(glm::dvec3(150, 145, 118) / 255.0));
+    EXPECT_FLOAT_EQ(value<float>(bark, "mottles_0"), 1.0F);
+    EXPECT_FLOAT_EQ(value<float>(bark, "mottles_1"), 0.0F);
+    EXPECT_EQ(value<glm::vec3>(leaf, "leaf_colors_9"), glm::vec3(glm::dvec3(96, 124, 50) / 255.0));
+    EXPECT_EQ(value<glm::vec3>(leaf, "leaf_colors_15"), value<glm::vec3>(leaf, "leaf_colors_9"));
+    EXPECT_FLOAT_EQ(value<float>(leaf, "roughnesses_2"), 0.6F);
+    EXPECT_EQ(value<glm::vec3>(far_m, "autumn_colors_8"), glm::vec3(glm::dvec3(196, 96, 47) / 255.0));
+    EXPECT_FLOAT_EQ(value<float>(leaf, "lod_end"), 70.0F);  // the broadleaf's levels
+    EXPECT_FLOAT_EQ(value<float>(far_m, "lod_start"), 70.0F);
+    // The season reaches both, slot by slot; the thinning only the near leaves.
+    EXPECT_FLOAT_EQ(value<float>(leaf, "season_bares_0"), -1.0F);
+    TreeModels::apply_season(TreeModels::season_for_day(1.0), 1.0);
+    for (const auto m : {leaf, far_m}) {
+        EXPECT_FLOAT_EQ(value<float>(m, "season_bares_0"), 1.0F);
+        EXPECT_FLOAT_EQ(value<float>(m, "season_bares_6"), 0.0F);
+        EXPECT_FLOAT_EQ(value<float>(m, "season_turn"), static_cast<float>(Season::leaf_turn(1.0)));
+    }
+    TreeModels::set_leaf_thinning(0.25F);
+    EXPECT_FLOAT_EQ(value<float>(leaf, "thin_share"), 0.25F);
+    EXPECT_FLOAT_EQ(value<float>(far_m, "thin_share"), -1.0F);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "engine/scene3d/world3d.h"
 #include "src/decor/tree_impostors.h"
 #include "src/decor/tree_models.h"
+#include "src/decor/tree_sets.h"
 #include "src/decor/tree_shaders.h"
 #include "src/temps/tree_kinds.h"
 #include "tests/render/gl_fixture.h"
@@ -108,6 +109,38 @@ TEST_F(TreeShadersGl, ThePlaneTreeIsGreenInJulyAndBarerInNovember) {
     EXPECT_LT(november.green, july.green * 0.3);
     EXPECT_LT(november.drawn, july.drawn);
     EXPECT_GT(november.drawn, 0.0);  // the trunk and limbs stay
+}
+
+// The near mesh of every species drawn for one instance shows that instance's species alone,
+// with its season: the plane tree (slot 0) as its own model does, the conifer (slot 6) green
+// in November.
+TEST_F(TreeShadersGl, TheGatheredNearLevelDrawsTheInstancesSpeciesAndSeason) {
+    season_of(182.0);
+    const std::shared_ptr<Mesh> own = game::TreeModels::near_mesh(game::tree_species::PLANE);
+    const std::shared_ptr<Mesh> all = game::TreeSets::near_mesh();
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(all, nullptr);
+    const Share alone = draw(own, glm::vec4(0.0f));
+    const Share july = draw(all, glm::vec4(0.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_GT(july.green, 0.03) << "drawn " << july.drawn;
+    EXPECT_NEAR(july.drawn, alone.drawn, alone.drawn * 0.02) << "the plane tree's own outline";
+    season_of(330.0);
+    const Share november = draw(all, glm::vec4(0.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_LT(november.green, july.green * 0.3);
+    EXPECT_GT(november.drawn, 0.0);
+    const Share conifer = draw(all, glm::vec4(6.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_GT(conifer.green, july.green * 0.3) << "drawn " << conifer.drawn;
+    // The covering leaves ("eleve", "ultra") and the far level gathered the same way draw too.
+    reset();
+    game::TreeModels::set_lod_distances(70.0, 250.0, true);
+    season_of(182.0);
+    ASSERT_NE(game::TreeSets::near_mesh(), nullptr);
+    EXPECT_GT(draw(game::TreeSets::near_mesh(), glm::vec4(0.0f, 1.0f, 0.0f, 0.0f)).green, 0.03);
+    reset();
+    game::TreeModels::set_lod_distances(5.0, 100.0);
+    season_of(182.0);
+    ASSERT_NE(game::TreeSets::far_mesh(), nullptr);
+    EXPECT_GT(draw(game::TreeSets::far_mesh(), glm::vec4(0.0f, 1.0f, 0.0f, 0.0f)).green, 0.03);
 }
 
 TEST_F(TreeShadersGl, TheSharedImpostorCardTakesItsSlotsSeason) {
