@@ -124,7 +124,7 @@ TEST_F(TrafficSimTest, CarsOnTwoStreetsLeavingAJunctionAtASharpAngleDoNotDriveTh
         car.next_lane = 0;
         sim->update_pose(car);
     };
-    int arrived = 0;
+    std::array<int, 2> arrived{};  // up the two-way street, to the west
     std::string met;
     double next_feed = 0.0;
     run(180.0, [&] {
@@ -133,12 +133,13 @@ TEST_F(TrafficSimTest, CarsOnTwoStreetsLeavingAJunctionAtASharpAngleDoNotDriveTh
             feed(pc, cw);
             next_feed += 3.0;
         }
-        for (const int out : {cq, cw}) {
+        for (size_t k = 0; k < 2; ++k) {
+            const int out = k == 0 ? cq : cw;
             const std::vector<int> on(sim->on_edge(out).begin(), sim->on_edge(out).end());
             for (int slot : on) {
                 if (sim->slot(slot).s > graph->e_stop_at(out) - 8.0F) {
                     sim->remove_car(sim->slot(slot));
-                    ++arrived;
+                    ++arrived[k];
                 }
             }
         }
@@ -153,7 +154,9 @@ TEST_F(TrafficSimTest, CarsOnTwoStreetsLeavingAJunctionAtASharpAngleDoNotDriveTh
         }
     });
     EXPECT_EQ(met, "");
-    EXPECT_GT(arrived, 20) << "both streams still go through the junction";
+    // Both streams still go through the junction (the one from the west gives way to the right).
+    EXPECT_GT(arrived[0], 3);
+    EXPECT_GT(arrived[1], 20);
 }
 
 // A one-way street from (0, 0) east to a dead end at (100, 0).
