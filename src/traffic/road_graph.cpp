@@ -11,6 +11,7 @@
 #include "src/systems/data_rows.h"
 #include "src/systems/world_json.h"
 #include "src/systems/underpasses.h"
+#include "src/traffic/plane_geometry.h"
 #include "src/traffic/road_edge_row.h"
 #include "src/traffic/road_graph_views.h"
 
@@ -339,11 +340,49 @@ float RoadGraph::junction_radius(int n, int e) const {
     return std::clamp(widest + JUNCTION_MARGIN, JUNCTION_MIN, JUNCTION_MAX);
 }
 
+float RoadGraph::parting_setback(int n, int e) const {
+    // Edge e and the edges that carry traffic against it at n (out of n when e comes in, into n
+    // when e goes out), their directions taken away from n. Two of them leaving n at a sharp
+    // angle lie over each other for metres beyond the junction radius: a car coming up to the
+    // line of one drives through the body of a car coming out on the other. Their set-backs
+    // reach to where their lanes part, so that the junction's conflicts keep the cars apart.
+    if (npass_[n] != 0) return 0.0F;
+    const bool ends_here = eb_[e] == n;
+    const auto away = [&](int x, bool into) { return into ? -e_direction(x, elen_[x] - 0.01F) : e_direction(x, 0.01F); };
+    const auto at = [&](int x, bool into, float d) { return into ? elen_[x] - d : d; };
+    const glm::vec2 mine = away(e, ends_here);
+    float reach = 0.0F;
+    for (int o : ends_here ? node_out(n) : node_in(n)) {
+        if (o == e || o == erev_[e] || glm::dot(mine, away(o, !ends_here)) < std::cos(PARTING_ANGLE)) continue;
+        // From the farthest sample in, the first where the lanes still meet.
+        const float far = std::min({PARTING_MAX, elen_[e], elen_[o]});
+        for (float d = std::floor(far / PARTING_STEP) * PARTING_STEP; d > reach; d -= PARTING_STEP) {
+            if (lanes_meet(e, at(e, ends_here, d), o, at(o, !ends_here, d))) {
+                reach = std::min(d + PARTING_STEP, far);
+                break;
+            }
+        }
+    }
+    return reach;
+}
+
+bool RoadGraph::lanes_meet(int e, float se, int o, float so) const {
+    const glm::vec2 dir = e_direction(o, so);
+    for (int k = 0; k < elanes_[e]; ++k) {
+        const glm::vec2 p = e_lane_point(e, se, e_lane_offset(e, static_cast<float>(k)));
+        for (int j = 0; j < elanes_[o]; ++j) {
+            const glm::vec2 q = e_lane_point(o, so, e_lane_offset(o, static_cast<float>(j)));
+            if (std::fabs(plane::cross(p - q, dir)) < PARTING_GAP) return true;
+        }
+    }
+    return false;
+}
+
 void RoadGraph::set_trims_weights_grid() {
     for (int e = 0; e < edge_count(); ++e) {
         const float len = elen_[e];
-        et0_[e] = std::min(junction_radius(ea_[e], e), 0.4F * len);
-        et1_[e] = std::min(junction_radius(eb_[e], e), 0.4F * len);
+        et0_[e] = std::min(std::max(junction_radius(ea_[e], e), parting_setback(ea_[e], e)), 0.4F * len);
+        et1_[e] = std::min(std::max(junction_radius(eb_[e], e), parting_setback(eb_[e], e)), 0.4F * len);
         const float cls = CLASS_WEIGHT[std::clamp<int>(erank_[e], 0, 6)];
         const float dest = (eflags_[e] & road_flag::DESTINATION) != 0 ? 0.2F : 1.0F;
         ewt_[e] = std::max(len - et0_[e] - et1_[e], 0.0F) * static_cast<float>(elanes_[e]) * cls * dest;

@@ -73,6 +73,13 @@ public:
     static constexpr float JUNCTION_MARGIN = 1.0F;   // m added to the widest road at a junction
     static constexpr float JUNCTION_MIN = 2.5F;      // m, least junction radius
     static constexpr float JUNCTION_MAX = 14.0F;     // m, greatest junction radius
+    // An edge into a junction and one out of it that leave it this close in angle run against
+    // each other side by side over their first metres: the junction holds them until their
+    // lanes are PARTING_GAP apart (a car's width and a margin), at most PARTING_MAX from it.
+    static constexpr float PARTING_ANGLE = 0.5F;     // rad
+    static constexpr float PARTING_GAP = 2.0F;       // m between the two lanes' centres
+    static constexpr float PARTING_STEP = 0.5F;      // m between the samples
+    static constexpr float PARTING_MAX = 25.0F;      // m
     static constexpr float ONCOMING_OVERLAP = 2.0F;  // m, a lane this close to an oncoming lane overlaps it
     static constexpr float ONCOMING_STEP = 4.0F;     // m between overlap samples
     static constexpr int ONCOMING_HITS = 2;          // overlapping samples that drop a lane
@@ -260,6 +267,8 @@ private:
     void set_pass_through();
     void set_trims_weights_grid();
     [[nodiscard]] float junction_radius(int n, int e) const;
+    [[nodiscard]] float parting_setback(int n, int e) const;
+    [[nodiscard]] bool lanes_meet(int e, float se, int o, float so) const;
     void register_in_grid(int e);
     void drop_lanes_over_oncoming();
     [[nodiscard]] bool leftmost_lane_overlaps(int e) const;

@@ -72,6 +72,20 @@ private:
     engine::io::Json rows_ = engine::io::Json::array();
 };
 
+// A one-way street coming into the junction at (0, 0) from the east and a two-way street going
+// out of it back east, 14° apart: over their first twenty metres their lanes lie over each other,
+// the cars on them running against each other. A street to the west makes the node a junction.
+struct SharpFork {
+    RoadFile file;
+    glm::vec2 c{0, 0}, p{62, -15}, q{72, -38}, w{-40, 15};
+    SharpFork() {
+        const int nc = file.node(c.x, c.y);
+        file.row({.a = file.node(p.x, p.y), .b = nc, .bwd = 0, .cm = 350.0});
+        file.row({.a = nc, .b = file.node(q.x, q.y), .cm = 290.0});
+        file.row({.a = file.node(w.x, w.y), .b = nc});
+    }
+};
+
 // The town of the drawing above, with the ids the tests look for.
 struct Town {
     RoadFile file;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <glm/geometric.hpp>
+
 #include "src/systems/data_rows.h"
 #include "src/traffic/road_graph_views.h"
 #include "tests/src/traffic/road_fixture.h"
@@ -270,6 +272,33 @@ TEST_F(RoadGraphTest, SetBacksAtJunctions) {
     EXPECT_NEAR(graph->e_trim0(ab), 1.6F, 1e-4F);
     EXPECT_NEAR(graph->e_trim1(ab), 1.6F, 1e-4F);
     EXPECT_NEAR(graph->e_weight(ab), 0.8F, 1e-4F);  // 4 - 2 × 1.6 m of its own road
+}
+
+TEST_F(RoadGraphTest, StreetsLeavingAJunctionAtASharpAngleAgainstEachOtherSetBackUntilTheyPart) {
+    const SharpFork fork;
+    graph = build(fork.file);
+    const int pc = edge(fork.p, fork.c), cq = edge(fork.c, fork.q), qc = edge(fork.q, fork.c), wc = edge(fork.w, fork.c);
+    ASSERT_GE(pc, 0);
+    ASSERT_GE(cq, 0);
+    // From the one-way street's stop line and from the two-way street's start on, the one-way
+    // lane keeps a car's width and more from the lane going out beside it.
+    const auto lane_apart = [&](float from_c) {
+        const glm::vec2 p = graph->e_lane_point(pc, graph->e_length(pc) - from_c, graph->e_lane_offset(pc, 0.0F));
+        const glm::vec2 q = graph->e_lane_point(cq, from_c, graph->e_lane_offset(cq, 0.0F));
+        const glm::vec2 d = graph->e_direction(cq, from_c);
+        return std::fabs((p - q).x * d.y - (p - q).y * d.x);
+    };
+    EXPECT_GT(graph->e_trim1(pc), 10.0F);
+    EXPECT_NEAR(graph->e_trim1(pc), graph->e_trim0(cq), RoadGraph::PARTING_STEP);
+    for (float from_c = graph->e_trim1(pc); from_c < 40.0F; from_c += 1.0F) {
+        EXPECT_GE(lane_apart(from_c), RoadGraph::PARTING_GAP) << from_c << " m from the junction";
+    }
+    EXPECT_LT(lane_apart(graph->e_trim1(pc) - 1.0F), RoadGraph::PARTING_GAP) << "no farther than they need";
+    EXPECT_LE(graph->e_trim1(pc), RoadGraph::PARTING_MAX);
+    // The way back runs beside its own street, and the street from the west meets them square
+    // enough: their set-backs stay the junction's radius (the widest other road + 1 m).
+    EXPECT_NEAR(graph->e_trim1(qc), 4.0F, 1e-4F);
+    EXPECT_NEAR(graph->e_trim1(wc), 3.9F, 1e-4F);
 }
 
 TEST_F(RoadGraphTest, SpawnWeightFollowsLengthLanesRankAndLocalAccess) {

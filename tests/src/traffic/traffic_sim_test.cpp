@@ -1,6 +1,8 @@
 #include "src/traffic/traffic_sim.h"
 
+#include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -80,6 +82,81 @@ TEST_F(TrafficSimTest, TheSameSeedGivesTheSameTraffic) {
     const auto a = positions(11), b = positions(11), c = positions(12);
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
+}
+
+// Two posed cars' bodies, 10 cm in from each side, share ground (separating axes of two boxes).
+bool bodies_meet(const TrafficSim::Car& a, const TrafficSim::Car& b) {
+    const auto axes = [](const TrafficSim::Car& c) {
+        const glm::vec2 f{std::sin(c.yaw), std::cos(c.yaw)};
+        return std::array<glm::vec2, 2>{f, glm::vec2(-f.y, f.x)};
+    };
+    const auto spread = [](const TrafficSim::Car& c, glm::vec2 axis) {
+        const glm::vec2 f{std::sin(c.yaw), std::cos(c.yaw)};
+        const float hl = c.length / 2.0F - 0.1F, hw = TrafficSim::WIDTH / 2.0F - 0.1F;
+        return hl * std::fabs(glm::dot(f, axis)) + hw * std::fabs(glm::dot(glm::vec2(-f.y, f.x), axis));
+    };
+    const glm::vec2 d{b.pos.x - a.pos.x, b.pos.z - a.pos.z};
+    for (const auto& list : {axes(a), axes(b)}) {
+        for (const glm::vec2 axis : list) {
+            if (std::fabs(glm::dot(d, axis)) > spread(a, axis) + spread(b, axis)) return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(TrafficSimTest, CarsOnTwoStreetsLeavingAJunctionAtASharpAngleDoNotDriveThroughEachOther) {
+    // Cars come in from the west bound back east up the two-way street, others come down the
+    // one-way street bound west: both streams run over the same ground beside the junction.
+    const SharpFork fork;
+    start(fork.file, 5);
+    const int wc = edge(fork.w, fork.c), cq = edge(fork.c, fork.q), pc = edge(fork.p, fork.c), cw = edge(fork.c, fork.w);
+    ASSERT_GE(wc, 0);
+    ASSERT_GE(cq, 0);
+    ASSERT_GE(pc, 0);
+    ASSERT_GE(cw, 0);
+    const auto feed = [&](int e, int out) {
+        const float s = graph->e_start_at(e) + 5.0F;
+        for (int slot : sim->on_edge(e)) {
+            if (sim->slot(slot).s - sim->slot(slot).length < s + 8.0F) return;
+        }
+        TrafficSim::Car& car = sim->add_car(e, s, 0, 5.0F, 1);
+        car.next_move = graph->move_between_id(e, out);
+        car.next_lane = 0;
+        sim->update_pose(car);
+    };
+    std::array<int, 2> arrived{};  // up the two-way street, to the west
+    std::string met;
+    double next_feed = 0.0;
+    run(180.0, [&] {
+        if (sim->time() >= next_feed) {
+            feed(wc, cq);
+            feed(pc, cw);
+            next_feed += 3.0;
+        }
+        for (size_t k = 0; k < 2; ++k) {
+            const int out = k == 0 ? cq : cw;
+            const std::vector<int> on(sim->on_edge(out).begin(), sim->on_edge(out).end());
+            for (int slot : on) {
+                if (sim->slot(slot).s > graph->e_stop_at(out) - 8.0F) {
+                    sim->remove_car(sim->slot(slot));
+                    ++arrived[k];
+                }
+            }
+        }
+        if (!met.empty()) return;
+        const auto cars = sim->cars();
+        for (size_t i = 0; i < cars.size() && met.empty(); ++i) {
+            for (size_t j = i + 1; j < cars.size() && met.empty(); ++j) {
+                const TrafficSim::Car& a = sim->slot(cars[i]);
+                const TrafficSim::Car& b = sim->slot(cars[j]);
+                if (a.pose_valid && b.pose_valid && bodies_meet(a, b)) met = state(a) + " / " + state(b);
+            }
+        }
+    });
+    EXPECT_EQ(met, "");
+    // Both streams still go through the junction (the one from the west gives way to the right).
+    EXPECT_GT(arrived[0], 3);
+    EXPECT_GT(arrived[1], 20);
 }
 
 // A one-way street from (0, 0) east to a dead end at (100, 0).
