@@ -85,6 +85,17 @@ TramTraffic bus_route_crossed_by_a_tram() {
     return t;
 }
 
+// Bus route 0 runs east along z = 0; the priority tram line 1 comes south to it at x = 230, runs
+// west on it to x = 150 against the buses, and leaves north: a crossing some 90 m long.
+TramTraffic bus_route_along_a_tram_track() {
+    TramTraffic t;
+    t.conflict_distance = 3.5;
+    t.vehicle_length = 24.4;
+    t.priority = {1};
+    t.analyze({line_through({{0, 0}, {500, 0}}), line_through({{230, -500}, {230, 0}, {150, 0}, {150, 300}})});
+    return t;
+}
+
 }  // namespace
 
 TEST(TramTrafficReservation, AVehicleThatDoesNotHoldTheClusterStopsSevenMetresBeforeTheCrossing) {
@@ -579,10 +590,9 @@ TEST(TramTrafficReservation, ATramComingBeyondTheBusStopInsideTheClusterDoesNotK
     }
 }
 
-// Bus route 0 runs east along z = 0; the priority tram line 1 comes south to it at x = 230, runs
-// west on it to x = 150 against the buses, and leaves north: a crossing some 90 m long. A bus let
-// in takes that much longer to clear it, so a tram counts from further away than at a plain
-// crossing; otherwise the bus, past its stop line, meets it nose to nose on the track.
+// On the route along the tram's track, a bus let in takes that much longer to clear the crossing,
+// so a tram counts from further away than at a plain crossing; otherwise the bus, past its stop
+// line, meets it nose to nose on the track.
 TEST(TramTrafficReservation, ATramCountsFromFurtherAwayWhereTheBusRunsAlongItsTrack) {
     struct Case {
         const char* what;
@@ -595,11 +605,7 @@ TEST(TramTrafficReservation, ATramCountsFromFurtherAwayWhereTheBusRunsAlongItsTr
         {"a tram 320 m away", 320.0, true},
     };
     for (const Case& c : cases) {
-        TramTraffic t;
-        t.conflict_distance = 3.5;
-        t.vehicle_length = 24.4;
-        t.priority = {1};
-        t.analyze({line_through({{0, 0}, {500, 0}}), line_through({{230, -500}, {230, 0}, {150, 0}, {150, 300}})});
+        TramTraffic t = bus_route_along_a_tram_track();
         ASSERT_EQ(t.clusters.size(), 1u) << c.what;
         ASSERT_FALSE(t.clusters[0].yields.empty()) << c.what;
         const PriorityCrossing& x = t.clusters[0].yields[0];
@@ -612,7 +618,7 @@ TEST(TramTrafficReservation, ATramCountsFromFurtherAwayWhereTheBusRunsAlongItsTr
     }
 }
 
-// The same crossing run along the tram's track: a tram never waits at a cluster, but while a bus is
+// On that crossing run along the tram's track, a tram never waits at a cluster, but while a bus is
 // still on that crossing the tram waits at its stop line, its body clear of the street the bus
 // turns into at the end; elsewhere it drives on and its probe finds whatever stands in its way.
 TEST(TramTrafficReservation, ATramWaitsBeforeACrossingAlongItsTrackWhileABusIsStillOnIt) {
@@ -634,11 +640,7 @@ TEST(TramTrafficReservation, ATramWaitsBeforeACrossingAlongItsTrackWhileABusIsSt
         {"tram too fast to stop short", 40.0, 20.0, 14.0, 0.0, false},
     };
     for (const Case& c : cases) {
-        TramTraffic t;
-        t.conflict_distance = 3.5;
-        t.vehicle_length = 24.4;
-        t.priority = {1};
-        t.analyze({line_through({{0, 0}, {500, 0}}), line_through({{230, -500}, {230, 0}, {150, 0}, {150, 300}})});
+        TramTraffic t = bus_route_along_a_tram_track();
         ASSERT_EQ(t.clusters.size(), 1u) << c.what;
         ASSERT_FALSE(t.clusters[0].yields.empty()) << c.what;
         const PriorityCrossing& x = t.clusters[0].yields[0];
