@@ -227,6 +227,9 @@ private:
     [[nodiscard]] double priority_reach(const PriorityCrossing& x) const;
     [[nodiscard]] bool priority_close(const GuidedVehicle& v, const PriorityCrossing& x) const;
     [[nodiscard]] bool held_up(const GuidedVehicle& v, const JunctionCluster& c) const;
+    // Whether priority vehicle v stands on crossing x where it runs along its track, against it,
+    // held there by nothing that gives way to it.
+    [[nodiscard]] bool on_track_crossing(const GuidedVehicle& v, const PriorityCrossing& x) const;
     // Whether v and w may not be inside the cluster together: any two without `shared_holding`,
     // else when a zone of it where their lines meet lies ahead of both tails.
     [[nodiscard]] bool meet(const JunctionCluster& c, const GuidedVehicle& v, const GuidedVehicle& w) const;

@@ -154,7 +154,7 @@ double TramTraffic::give_way_ahead(const GuidedVehicle& v) const {
             const double stop = x.at.first - SIGNAL_SETBACK - head;
             if (stop >= best || stop + GIVE_WAY_SLACK < braking || x.priority < 0 || static_cast<size_t>(x.priority) >= running_.size()) continue;
             for (const GuidedVehicle* p : running_[static_cast<size_t>(x.priority)]) {
-                if (priority_close(*p, x) && !held_up(*p, cluster)) {
+                if (priority_close(*p, x) && (!held_up(*p, cluster) || on_track_crossing(*p, x))) {
                     best = stop;
                     break;
                 }
@@ -181,6 +181,8 @@ std::pair<double, const GuidedVehicle*> TramTraffic::priority_wait_ahead(const G
         for (const PriorityCrossing& x : cluster.yields) {
             if (x.priority != line || x.at.second - x.at.first <= vehicle_length) continue;
             if (x.line < 0 || static_cast<size_t>(x.line) >= running_.size()) continue;
+            // Already on it, the tram stopping further on would keep the bus it faces there.
+            if (x.span.first - SIGNAL_SETBACK - head < -GIVE_WAY_SLACK) continue;
             for (const GuidedVehicle* g : running_[static_cast<size_t>(x.line)]) {
                 // On it, or too close to stop short of it: a tram leaving a stop just before the
                 // crossing met a bus let in while it stood there, a few metres into its own.
@@ -302,6 +304,22 @@ bool TramTraffic::held_up(const GuidedVehicle& v, const JunctionCluster& c) cons
                        [&](const auto& r) { return exists(r.first) && r.first->owns(blocker); });
 }
 
+// A crossing run along the priority line's track against it is one lane for both: a priority
+// vehicle standing on it keeps out a vehicle that would meet it nose to nose there, unless what
+// holds it is one of the vehicles that give way (letting that one through is then the way out).
+bool TramTraffic::on_track_crossing(const GuidedVehicle& v, const PriorityCrossing& x) const {
+    if (x.at.second - x.at.first <= vehicle_length || v.tail_distance() >= x.span.second || v.head_distance() <= x.span.first) return false;
+    const engine::Node* blocker = v.blocker().get();
+    if (blocker == nullptr) return true;
+    for (size_t l = 0; l < running_.size(); ++l) {
+        if (l < lines.size() && priority.contains(static_cast<int>(l))) continue;
+        for (const GuidedVehicle* g : running_[l]) {
+            if (g->owns(blocker)) return false;
+        }
+    }
+    return true;
+}
+
 bool TramTraffic::meet(const JunctionCluster& c, const GuidedVehicle& v, const GuidedVehicle& w) const {
     if (&v == &w) return false;
     if (!shared_holding) return true;
@@ -349,7 +367,7 @@ const GuidedVehicle* TramTraffic::coming_on(const JunctionCluster& c, int line, 
     for (const PriorityCrossing& x : c.yields) {
         if (!ahead(x) || x.at.first >= end + gap || x.priority < 0 || static_cast<size_t>(x.priority) >= running_.size()) continue;
         for (const GuidedVehicle* v : running_[static_cast<size_t>(x.priority)]) {
-            if (priority_close(*v, x) && !held_up(*v, c)) return v;
+            if (priority_close(*v, x) && (!held_up(*v, c) || on_track_crossing(*v, x))) return v;
         }
     }
     return nullptr;

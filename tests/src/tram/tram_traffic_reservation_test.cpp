@@ -672,3 +672,32 @@ TEST(TramTrafficReservation, ATramDrivesOnToAPlainCrossingABusStandsOn) {
     t.update(0.5, all);
     EXPECT_EQ(t.priority_wait_ahead(tram).second, nullptr);
 }
+
+// A tram standing on that crossing run along its track, held there by a car, still keeps the bus
+// out of it: the two would meet nose to nose in its one lane. Held there by the very bus that asks
+// for the crossing, it lets it through, the only way out.
+TEST(TramTrafficReservation, ATramStandingOnACrossingAlongItsTrackKeepsTheBusOutUnlessTheBusHoldsIt) {
+    struct Case {
+        const char* what;
+        double tram_past_start;  // m from the start of its span to the tram's head
+        bool held_by_bus;
+        bool bus_granted;
+    };
+    const Case cases[] = {
+        {"on the crossing, held by a car", 30.0, false, false},
+        {"on the crossing, held by the bus", 30.0, true, true},
+        {"before the crossing, held by a car", -40.0, false, true},
+    };
+    for (const Case& c : cases) {
+        TramTraffic t = bus_route_along_a_tram_track();
+        ASSERT_EQ(t.clusters.size(), 1u) << c.what;
+        const PriorityCrossing& x = t.clusters[0].yields[0];
+        engine::Node bus_body("Bus"), car("Voiture");
+        Vehicle bus(0, x.at.first - 20.0, 18.0), tram(1, x.span.first + c.tram_past_start, 40.0);
+        bus.body_ = &bus_body;
+        tram.blocker_ = c.held_by_bus ? &bus_body : &car;
+        const Vehicles all{&bus, &tram};
+        for (int tick = 0; tick < 20; ++tick) t.update(0.5, all);
+        EXPECT_EQ(holds(t, 0, bus), c.bus_granted) << c.what;
+    }
+}
