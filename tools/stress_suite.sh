@@ -126,7 +126,7 @@ done
 sample_memory &
 sampler_pid=$!
 if ((DRY)); then
-  echo "stress_suite : ctest --test-dir $BUILD_DIR --output-on-failure -j $JOBS --resource-spec-file $BUILD_DIR/ctest.json ${FILTER[*]} (non lancé : --dry)"
+  echo "stress_suite : ctest --test-dir $BUILD_DIR --output-on-failure -j $JOBS ${FILTER[*]} (non lancé : --dry)"
   sleep 20
   RUNS=0
 fi
@@ -135,7 +135,7 @@ failed_runs=0
 for ((run = 1; run <= RUNS; ++run)); do
   log="$OUT/run_$run.log"
   start=$(date +%s)
-  if ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --resource-spec-file "$(realpath "$BUILD_DIR/ctest.json")" "${FILTER[@]}" > "$log" 2>&1; then
+  if ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" "${FILTER[@]}" > "$log" 2>&1; then
     status="réussie"
   else
     status="échouée"
