@@ -1,10 +1,8 @@
 #include "src/essais/capture_furniture_view.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <glm/geometric.hpp>
-#include <glm/trigonometric.hpp>
 
 #include "engine/core/scene_tree.h"
 #include "engine/map/dressing_layers.h"
@@ -20,18 +18,16 @@ namespace game {
 
 namespace {
 
-constexpr float NEAR_PLANE = 0.05F;
-
 float ground_distance(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
 class Census {
 public:
-    Census(const CaptureFurnitureView::Eye& eye, double reach) : eye_(eye), reach_(reach) {}
+    Census(const CameraView& view, double reach) : view_(view), reach_(reach) {}
 
     void add(glm::vec3 foot, bool lamp) {
-        if (!CaptureFurnitureView::in_field(eye_, foot + glm::vec3(0.0F, CaptureFurnitureView::FOOT_RISE, 0.0F), reach_)) return;
+        if (!CaptureFurnitureView::in_field(view_, foot + glm::vec3(0.0F, CaptureFurnitureView::FOOT_RISE, 0.0F), reach_)) return;
         ++(lamp ? count_.lamps : count_.furniture);
-        const float d = ground_distance(foot, eye_.origin);
+        const float d = ground_distance(foot, view_.position());
         count_.nearest = count_.nearest ? std::min(*count_.nearest, d) : d;
     }
 
@@ -43,7 +39,7 @@ public:
         const glm::mat4 m = group.global_transform().to_mat4();
         for (const LadderInstance& i : group.instances()) {
             const glm::vec3 foot(m * i.transform[3]);
-            const float d = ground_distance(foot, eye_.origin);
+            const float d = ground_distance(foot, view_.position());
             if (d >= range.begin && (range.end <= 0.0F || d <= range.end)) add(foot, false);
         }
     }
@@ -59,7 +55,7 @@ public:
             if (node == nullptr || !node->is_visible_in_tree() || !node->mesh()) continue;
             for (const glm::mat4& t : in.transforms) {
                 const glm::vec3 foot(m * t[3]);
-                const float d = ground_distance(foot, eye_.origin);
+                const float d = ground_distance(foot, view_.position());
                 if (d >= in.begin && d <= in.end) add(foot, in.into == FurnitureBake::LAMPS);
             }
         }
@@ -68,26 +64,20 @@ public:
     [[nodiscard]] const CaptureFurnitureView::Count& result() const { return count_; }
 
 private:
-    CaptureFurnitureView::Eye eye_;
+    CameraView view_;
     double reach_;
     CaptureFurnitureView::Count count_;
 };
 
 }  // namespace
 
-bool CaptureFurnitureView::in_field(const Eye& eye, glm::vec3 point, double reach) {
-    if (ground_distance(point, eye.origin) > reach) return false;
-    const glm::vec3 d = point - eye.origin;
-    const float depth = -glm::dot(d, eye.basis[2]);
-    if (!(depth > NEAR_PLANE)) return false;
-    const float half = std::tan(glm::radians(eye.fov_deg) * 0.5F);
-    return std::abs(glm::dot(d, eye.basis[0])) <= depth * half * eye.aspect && std::abs(glm::dot(d, eye.basis[1])) <= depth * half;
+bool CaptureFurnitureView::in_field(const CameraView& view, glm::vec3 point, double reach) {
+    return ground_distance(point, view.position()) <= reach && view.contains(point);
 }
 
 CaptureFurnitureView::Count CaptureFurnitureView::count(engine::SceneTree& tree, const engine::Camera3D& camera, float aspect,
                                                         double reach) {
-    const engine::Transform3D t = camera.global_transform();
-    Census census({t.origin, t.basis, camera.settings().fov, aspect}, reach);
+    Census census(CameraView(camera.global_transform().to_mat4(), camera.settings(), aspect), reach);
     const engine::map::MapStreamer* map = MapNode::of(tree).get();
     if (map == nullptr) return census.result();
     for (const engine::map::TileNode* tile : map->tiles()) {

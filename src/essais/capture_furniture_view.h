@@ -7,8 +7,9 @@
 
 #include <optional>
 
-#include <glm/mat3x3.hpp>
 #include <glm/vec3.hpp>
+
+#include "src/traffic/traffic_view.h"
 
 namespace engine {
 class Camera3D;
@@ -22,21 +23,14 @@ public:
     static constexpr double REACH = 30.0;       // m on the ground from the camera
     static constexpr float FOOT_RISE = 0.3F;    // m above the foot at which an item is looked at
 
-    // A camera: its place, its axes (it looks along -z) and its field.
-    struct Eye {
-        glm::vec3 origin{0.0F};
-        glm::mat3 basis{1.0F};
-        float fov_deg = 75.0F;  // vertical
-        float aspect = 16.0F / 9.0F;
-    };
     struct Count {
         int furniture = 0;  // near and far models
         int lamps = 0;
         std::optional<float> nearest;  // m on the ground, of any counted item
     };
 
-    // Whether `point` lies in the field of `eye`, in front of it, within `reach` m on the ground.
-    [[nodiscard]] static bool in_field(const Eye& eye, glm::vec3 point, double reach);
+    // Whether `point` lies in the camera's view, within `reach` m of it on the ground.
+    [[nodiscard]] static bool in_field(const CameraView& view, glm::vec3 point, double reach);
     // The items drawn now under every standing tile, seen from `camera` within `reach`.
     [[nodiscard]] static Count count(engine::SceneTree& tree, const engine::Camera3D& camera, float aspect,
                                      double reach = REACH);

@@ -227,6 +227,9 @@ private:
     [[nodiscard]] double priority_reach(const PriorityCrossing& x) const;
     [[nodiscard]] bool priority_close(const GuidedVehicle& v, const PriorityCrossing& x) const;
     [[nodiscard]] bool held_up(const GuidedVehicle& v, const JunctionCluster& c) const;
+    // Whether crossing x is a path run along the priority line's track, against its vehicles
+    // (longer than a body).
+    [[nodiscard]] bool along_track(const PriorityCrossing& x) const { return x.at.second - x.at.first > vehicle_length; }
     // Whether priority vehicle v stands on crossing x where it runs along its track, against it,
     // held there by nothing that gives way to it.
     [[nodiscard]] bool on_track_crossing(const GuidedVehicle& v, const PriorityCrossing& x) const;

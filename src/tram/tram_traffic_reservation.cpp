@@ -27,6 +27,9 @@ bool holds(const JunctionCluster& c, const GuidedVehicle* v) {
 
 bool running(const GuidedVehicle& v) { return !v.parked() && v.line() >= 0; }
 
+// m the vehicle needs to stop from its speed at the firmest braking of a give-way.
+double give_way_braking(const GuidedVehicle& v) { return v.speed() * v.speed() / (2.0 * TramTraffic::GIVE_WAY_BRAKE); }
+
 }  // namespace
 
 int TramTraffic::line_of(const GuidedVehicle& v) const {
@@ -143,7 +146,7 @@ double TramTraffic::give_way_ahead(const GuidedVehicle& v) const {
     const int line = line_of(v);
     if (line < 0 || priority.empty() || priority.contains(line) || static_cast<size_t>(line) >= clusters_by_line.size()) return INF;
     const double head = v.head_distance();
-    const double braking = v.speed() * v.speed() / (2.0 * GIVE_WAY_BRAKE);
+    const double braking = give_way_braking(v);
     double best = INF;
     for (const auto& [c, span] : clusters_by_line[static_cast<size_t>(line)]) {
         if (span.first - head > SIGNAL_LOOKAHEAD) break;
@@ -173,13 +176,13 @@ std::pair<double, const GuidedVehicle*> TramTraffic::priority_wait_ahead(const G
     const int line = line_of(p);
     if (p.parked() || line < 0 || !priority.contains(line) || static_cast<size_t>(line) >= clusters_by_line.size()) return best;
     const double head = p.head_distance();
-    const double braking = p.speed() * p.speed() / (2.0 * GIVE_WAY_BRAKE);
+    const double braking = give_way_braking(p);
     for (const auto& [c, span] : clusters_by_line[static_cast<size_t>(line)]) {
         if (span.first - head > SIGNAL_LOOKAHEAD) break;
         if (span.second <= head) continue;
         const JunctionCluster& cluster = clusters[static_cast<size_t>(c)];
         for (const PriorityCrossing& x : cluster.yields) {
-            if (x.priority != line || x.at.second - x.at.first <= vehicle_length) continue;
+            if (x.priority != line || !along_track(x)) continue;
             if (x.line < 0 || static_cast<size_t>(x.line) >= running_.size()) continue;
             // Already on it, the tram stopping further on would keep the bus it faces there.
             if (x.span.first - SIGNAL_SETBACK - head < -GIVE_WAY_SLACK) continue;
@@ -188,7 +191,7 @@ std::pair<double, const GuidedVehicle*> TramTraffic::priority_wait_ahead(const G
                 // crossing met a bus let in while it stood there, a few metres into its own.
                 const double tail = g->tail_distance();
                 const double to_line = x.at.first - SIGNAL_SETBACK - g->head_distance();
-                const bool committed = to_line + GIVE_WAY_SLACK < g->speed() * g->speed() / (2.0 * GIVE_WAY_BRAKE);
+                const bool committed = to_line + GIVE_WAY_SLACK < give_way_braking(*g);
                 if (tail >= x.at.second || (g->head_distance() <= x.at.first && !committed)) continue;
                 for (const PriorityCrossing& z : cluster.yields) {
                     if (z.priority != line || z.line != x.line || z.at.second <= tail) continue;
@@ -308,7 +311,7 @@ bool TramTraffic::held_up(const GuidedVehicle& v, const JunctionCluster& c) cons
 // vehicle standing on it keeps out a vehicle that would meet it nose to nose there, unless what
 // holds it is one of the vehicles that give way (letting that one through is then the way out).
 bool TramTraffic::on_track_crossing(const GuidedVehicle& v, const PriorityCrossing& x) const {
-    if (x.at.second - x.at.first <= vehicle_length || v.tail_distance() >= x.span.second || v.head_distance() <= x.span.first) return false;
+    if (!along_track(x) || v.tail_distance() >= x.span.second || v.head_distance() <= x.span.first) return false;
     const engine::Node* blocker = v.blocker().get();
     if (blocker == nullptr) return true;
     for (size_t l = 0; l < running_.size(); ++l) {

@@ -8,13 +8,13 @@ using namespace game;
 
 namespace {
 
-// A camera 1.2 m above the origin looking north (-z), 60° of vertical field, a 16:9 picture.
-CaptureFurnitureView::Eye north_eye() {
-    CaptureFurnitureView::Eye eye;
-    eye.origin = {0.0F, 1.2F, 0.0F};
-    eye.fov_deg = 60.0F;
-    eye.aspect = 16.0F / 9.0F;
-    return eye;
+// A camera 1.2 m above the origin looking north (-z), 60° of vertical field, a 16:9 picture,
+// turned `yaw` degrees about the vertical.
+CameraView north_eye(float yaw = 0.0F) {
+    engine::render::CameraSettings settings;
+    settings.fov = 60.0F;
+    const glm::mat4 at = glm::translate(glm::mat4(1.0F), glm::vec3(0.0F, 1.2F, 0.0F));
+    return {glm::rotate(at, glm::radians(yaw), glm::vec3(0.0F, 1.0F, 0.0F)), settings, 16.0F / 9.0F};
 }
 
 TEST(CaptureFurnitureView, FieldHoldsWhatLiesAheadWithinReach) {
@@ -39,9 +39,8 @@ TEST(CaptureFurnitureView, FieldHoldsWhatLiesAheadWithinReach) {
 }
 
 TEST(CaptureFurnitureView, FieldTurnsWithTheCamera) {
-    CaptureFurnitureView::Eye eye = north_eye();
     // Turned to face east (+x): what stood ahead now stands to the left, out of the field.
-    eye.basis = glm::mat3(glm::rotate(glm::mat4(1.0F), glm::radians(-90.0F), glm::vec3(0.0F, 1.0F, 0.0F)));
+    const CameraView eye = north_eye(-90.0F);
     EXPECT_TRUE(CaptureFurnitureView::in_field(eye, {10.0F, 0.3F, 0.0F}, 30.0));
     EXPECT_FALSE(CaptureFurnitureView::in_field(eye, {0.0F, 0.3F, -10.0F}, 30.0));
 }
