@@ -17,7 +17,6 @@
 #include "src/essais/scenarios/voiture_essai.h"
 #include "src/player/player.h"
 #include "src/player/player_respawn.h"
-#include "src/player/vehicle_entry.h"
 #include "src/profiles/content_policy.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/water_map.h"
@@ -126,12 +125,7 @@ engine::Task<void> UrgencesScenario::run(ScenarioLauncher& r) {
     set_kind(tree, "tout_public");
 
     // At the wheel.
-    const glm::vec3 side = car->global_transform().basis * glm::vec3(1.0f, 0.0f, 0.0f);
-    player->place_at(glm::dvec3(car->global_position() + side * 2.5f + glm::vec3(0.0f, 1.0f, 0.0f)), player->world_yaw());
-    co_await r._wait_sim(0.5);
-    r._press_interact();
-    co_await r._wait_until([player] { return player && player->is_driving(); }, VehicleEntry::LONGEST_ENTRY + 0.5);
-    if (!r._check(player && player->is_driving(), "le joueur est au volant")) co_return;
+    if (!co_await VoitureEssai::monter(r, player, car)) co_return;
 
     const glm::dvec2 loire = TerrainManager::gps_to_world(LOIRE.x, LOIRE.y);
     std::optional<PublicPlace> expected = PublicPlaces::respawn_point(glm::dvec3(loire.x, 0.0, loire.y));

@@ -1,5 +1,6 @@
 #include "src/vehicles/scenarios/drive_car_scenario.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/format.h"
@@ -23,21 +24,6 @@ std::string joined(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-engine::Task<bool> DriveCarScenario::board(ScenarioLauncher& r, engine::ObjectRef<Player> player,
-                                           engine::ObjectRef<VehicleBase> car) {
-    if (!player || !car) co_return r._check(false, "le joueur est au volant");
-    const engine::Transform3D& t = car->global_transform();
-    const glm::vec3 at = t.origin + glm::normalize(t.basis[0]) * static_cast<float>(SIDE) + glm::vec3(0.0f, 1.0f, 0.0f);
-    player->place_at(glm::dvec3(at), player->world_yaw());
-    co_await engine::next_frame();
-    if (!player) co_return r._check(false, "le joueur est au volant");
-    r._check_posed(*player.get(), "placé près de la voiture");
-    co_await r._wait_sim(0.5);
-    r._press_interact();
-    co_await r._wait_until([player] { return player && player->is_driving(); }, BOARD_WAIT);
-    co_return r._check(player && player->is_driving(), "le joueur est au volant");
-}
-
 engine::Task<void> DriveCarScenario::run(ScenarioLauncher& r) {
     using engine::input::Input;
     const engine::ObjectRef<Player> player(r.tree()->first_in_group<Player>(Player::GROUP));
@@ -52,7 +38,7 @@ engine::Task<void> DriveCarScenario::run(ScenarioLauncher& r) {
     const double wheel_y = wheel ? wheel->global_position().y : start.y;
     r._check(std::abs(start.y - ground) < 0.3, engine::format("caisse posée au sol (écart %.2f m)", start.y - ground));
     co_await r._capture("1_voitures_garees");
-    if (!co_await board(r, player, car)) co_return;
+    if (!co_await VoitureEssai::monter(r, player, car)) co_return;
 
     Input::action_press("accelerate", 1.0f);
     const std::vector<double> recent = co_await r._drive_sampling(car, DRIVE);

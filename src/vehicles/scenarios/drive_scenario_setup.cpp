@@ -8,7 +8,6 @@
 #include "src/player/player.h"
 #include "src/systems/surface_height.h"
 #include "src/traffic/contracts/road_traffic.h"
-#include "src/vehicles/scenarios/drive_car_scenario.h"
 #include "src/vehicles/vehicle_base.h"
 
 namespace game {
@@ -20,7 +19,7 @@ engine::Task<engine::ObjectRef<VehicleBase>> DriveScenarioSetup::test_car(Scenar
 
 engine::Task<bool> DriveScenarioSetup::board(ScenarioLauncher& r, engine::ObjectRef<VehicleBase> car) {
     const engine::ObjectRef<Player> player(r.tree()->first_in_group<Player>(Player::GROUP));
-    co_return co_await DriveCarScenario::board(r, player, car);
+    co_return co_await VoitureEssai::monter(r, player, car);
 }
 
 void DriveScenarioSetup::traffic_off(engine::SceneTree& tree) {

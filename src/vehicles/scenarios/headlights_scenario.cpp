@@ -30,7 +30,6 @@
 #include "src/systems/surface_height.h"
 #include "src/temps/day_night_cycle.h"
 #include "src/vehicles/chase_camera.h"
-#include "src/vehicles/scenarios/drive_car_scenario.h"
 #include "src/vehicles/scenarios/drive_scenario_setup.h"
 #include "src/vehicles/vehicle_base.h"
 #include "src/vehicles/vehicle_lights.h"
@@ -150,7 +149,7 @@ engine::Task<void> HeadlightsScenario::run(ScenarioLauncher& r) {
     // car would be backed into.
     DriveScenarioSetup::traffic_off(*r.tree());
     co_await r._wait_sim(1.0);
-    if (!co_await DriveCarScenario::board(r, player, car)) co_return;
+    if (!co_await VoitureEssai::monter(r, player, car)) co_return;
     co_await r._wait_sim(0.5);
     if (!car || !car->lights()) co_return r._fail("citadine disparue");
     VehicleLights* lights = car->lights();
