@@ -119,7 +119,12 @@ bool reference(Agent& a, NPCBase& npc, glm::vec2 P, glm::vec2 C, Frame& fr) {
     const NpcRoute& r = npc.route;
     glm::vec2 from = P, to = C;
     bool changed = false;
-    if (r.cross_to && r.cross_from) {
+    if (r.kerb) {
+        // Stepping along the kerb to the spot it waits on: a walk to a point, among the people
+        // standing there.
+        fr.mode = Mode::free;
+        a.seg_i = -1;
+    } else if (r.cross_to && r.cross_from) {
         fr.mode = Mode::crossing;
         from = flat(*r.cross_from);
         to = flat(*r.cross_to);
@@ -156,26 +161,35 @@ bool reference(Agent& a, NPCBase& npc, glm::vec2 P, glm::vec2 C, Frame& fr) {
 }
 
 // Sends a walker that a fixed obstacle bars from crossing back to the kerb it set off from, to
-// walk on along a line that ends there (the one it came by); false when none is in.
+// walk on along a line that ends there (the one it came by, whose end lies beside the spot it
+// waited on); false when none is in.
 bool cross_back(Agent& a, NPCBase& npc) {
     NpcRoute& r = npc.route;
     const glm::vec3 kerb = *r.cross_from;
-    for (const SidewalkLine* line : SidewalkNetwork::lines_near(kerb, 0.0f)) {
+    const SidewalkLine* back = nullptr;
+    bool first = false;
+    float best = SidewalkNetwork::JOIN;
+    for (const SidewalkLine* line : SidewalkNetwork::lines_near(kerb, SidewalkNetwork::JOIN)) {
         const std::vector<glm::vec3>& pts = line->pts;
-        const bool first = glm::length(flat(pts.front()) - flat(kerb)) < 0.01f;
-        if (!first && glm::length(flat(pts.back()) - flat(kerb)) >= 0.01f) continue;
-        r.cross_from = r.cross_to;
-        r.pts = pts;
-        r.plaza = PlazaWalks::is_loop(r.pts);
-        r.dir = first ? 1 : -1;
-        r.i = first ? 0 : static_cast<int>(r.pts.size()) - 1;
-        r.line_id = line->id;
-        r.cross_to = r.pts[static_cast<size_t>(r.i)];
-        a.off = a.off_goal = 0.0;
-        a.pace = a.pace_goal = 1.0;
-        return true;
+        for (const bool at_first : {true, false}) {
+            const float d = glm::length(flat(at_first ? pts.front() : pts.back()) - flat(kerb));
+            if (d >= best) continue;
+            best = d;
+            back = line;
+            first = at_first;
+        }
     }
-    return false;
+    if (!back) return false;
+    r.cross_from = r.cross_to;
+    r.pts = back->pts;
+    r.plaza = PlazaWalks::is_loop(r.pts);
+    r.dir = first ? 1 : -1;
+    r.i = first ? 0 : static_cast<int>(r.pts.size()) - 1;
+    r.line_id = back->id;
+    r.cross_to = r.pts[static_cast<size_t>(r.i)];
+    a.off = a.off_goal = 0.0;
+    a.pace = a.pace_goal = 1.0;
+    return true;
 }
 
 // Turns a sidewalk walker back once it has stood blocked long enough, and one that a car parked
@@ -437,6 +451,28 @@ bool NpcAvoidance::in_fixed(glm::vec2 p, float radius) {
         }
     }
     return false;
+}
+
+bool NpcAvoidance::room_at(const NPCBase& npc, glm::vec2 p, float gap) {
+    const float r = npc.avoidance ? npc.avoidance->r : radius_for(npc.behaviour);
+    if (in_fixed(p, r + gap)) return false;
+    avoidance::State& s = avoidance::state();
+    const int64_t now = avoidance::now_of(npc);
+    const glm::ivec2 c = cell_of(p);
+    for (int x = c.x - 1; x <= c.x + 1; ++x) {
+        for (int z = c.y - 1; z <= c.y + 1; ++z) {
+            const glm::ivec2 cell(x, z);
+            for (const Agent* b : s.grid.bucket(cell)) {
+                if (b->cell != cell || b->node == &npc) continue;
+                // Those walking by are passed; those standing keep their place.
+                const bool fresh = now - b->frame <= 2;
+                if (fresh && glm::length(b->v) >= STILL) continue;
+                const glm::vec2 q = fresh ? b->p : flat(b->node->global_position());
+                if (glm::length(q - p) < r + b->r + gap) return false;
+            }
+        }
+    }
+    return true;
 }
 
 int NpcAvoidance::count() { return static_cast<int>(avoidance::state().agents.size()); }

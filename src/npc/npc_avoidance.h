@@ -128,6 +128,9 @@ public:
     static void set_box(int owner_id, glm::vec2 centre, glm::vec2 along, float half_width, float half_length);
     // Whether a body of `radius` m at p (x, z) would overlap a fixed obstacle.
     [[nodiscard]] static bool in_fixed(glm::vec2 p, float radius);
+    // Whether `npc` could stand at p (x, z) with `gap` m to spare from every other pedestrian
+    // standing there (not walking by) and from every fixed obstacle.
+    [[nodiscard]] static bool room_at(const NPCBase& npc, glm::vec2 p, float gap);
     [[nodiscard]] static int count();
     // Forgets every agent, fixed obstacle, cached band and the player.
     static void clear();

@@ -25,6 +25,7 @@ struct NpcRoute {
     bool plaza = false;                    // the polyline is closed: a loop
     std::optional<glm::vec3> cross_from;   // the two kerb points while crossing a road
     std::optional<glm::vec3> cross_to;
+    std::optional<glm::vec3> kerb;         // the spot along the kerb walked to before the crossing wait
     std::optional<int> line_id;            // the sidewalk line's id, when the spawner gave one
 
     [[nodiscard]] bool empty() const { return pts.empty(); }

@@ -1,7 +1,10 @@
 #include "src/npc/npc_stroll_state.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+
+#include <glm/geometric.hpp>
 
 #include "src/npc/npc_avoidance.h"
 #include "src/npc/npc_base.h"
@@ -35,6 +38,7 @@ float height_along(glm::vec3 a, glm::vec3 b, glm::vec3 p) {
 
 void NpcStrollState::enter() {
     NPCBase& n = *npc();
+    held_ = 0.0;
     n.on_route = true;
     n.set_velocity(glm::vec3(0.0f));
     NpcAvoidance::stand(n);
@@ -45,6 +49,7 @@ void NpcStrollState::exit() { npc()->set_walk_speed_scale(1.0); }
 
 glm::vec3 NpcStrollState::lane_point(const NPCBase& n) {
     const NpcRoute& r = n.route;
+    if (r.kerb) return *r.kerb;
     if (r.cross_to) return *r.cross_to;
     const glm::vec3 p = r.pts[static_cast<size_t>(clamped(r.i, r.pts.size()))];
     // Heading for the first point of a line just joined, the lane is that of the line's first
@@ -59,6 +64,7 @@ glm::vec3 NpcStrollState::lane_point(const NPCBase& n) {
 
 float NpcStrollState::height_on_route(const NPCBase& n, glm::vec3 at, float body_y) {
     const NpcRoute& r = n.route;
+    if (r.kerb) return r.kerb->y;
     if (r.cross_from && r.cross_to) {
         const glm::vec3 a = *r.cross_from, b = *r.cross_to;
         const float total = ground_distance(a, b);
@@ -110,11 +116,70 @@ void NpcStrollState::physics_update(double delta) {
     const float dt = static_cast<float>(std::max(delta, 0.0001));
     n.set_velocity(ground(next - from) / dt);
     n.place(next, flat, std::min(1.0, TURN_RATE * delta));
+    held_ = n.route.kerb && held_on_the_kerb(n, from, proposed, next) ? held_ + delta : 0.0;
+    if (held_ >= KERB_PATIENCE) {
+        // People stand in the way of its spot: it waits where it is, out of everyone's way,
+        // and crosses from there.
+        n.route.cross_from = glm::vec3(next.x, n.route.kerb->y, next.z);
+        n.route.kerb.reset();
+        n.set_wait_reason("crossing");
+        n.change_state("Wait");
+    }
+}
+
+bool NpcStrollState::held_on_the_kerb(const NPCBase& n, glm::vec3 from, glm::vec3 proposed, glm::vec3 next) {
+    if (NpcAvoidance::pace(n) < KERB_HELD) return true;
+    const glm::vec3 spot = *n.route.kerb;
+    const float meant = ground_distance(from, spot) - ground_distance(proposed, spot);
+    const float made = ground_distance(from, spot) - ground_distance(next, spot);
+    return meant > 0.001f && made < KERB_HELD * meant;
+}
+
+std::optional<glm::vec3> NpcStrollState::kerb_spot(const NPCBase& n, glm::vec3 end, glm::vec3 far) {
+    const glm::vec3 across = ground(far - end);
+    const float length = ground_length(across);
+    if (length < 0.0001f) return end;
+    const glm::vec3 road = across / length;
+    const glm::vec3 along(-road.z, 0.0f, road.x);
+    const float r = n.avoidance ? n.avoidance->r : NpcAvoidance::radius_for(n.behaviour);
+    // Room beside the end for anyone stepping up onto it, a pram included.
+    const float room = r + NpcAvoidance::RADIUS_PROP + KERB_GAP;
+    std::array<glm::vec3, 4> spots = {end + along * room, end - along * room, end + (along - road) * room,
+                                      end - (along + road) * room};
+    const glm::vec3 at = n.global_position();
+    std::sort(spots.begin(), spots.end(), [at](glm::vec3 a, glm::vec3 b) { return ground_distance(at, a) < ground_distance(at, b); });
+    for (const glm::vec3 spot : spots) {
+        if (on_sidewalk(spot, r) && NpcAvoidance::room_at(n, {spot.x, spot.z}, KERB_GAP)) return glm::vec3(spot.x, end.y, spot.z);
+    }
+    return std::nullopt;
+}
+
+bool NpcStrollState::on_sidewalk(glm::vec3 p, float radius) {
+    const SidewalkSpot near = SidewalkNetwork::nearest(p, SPOT_REACH);
+    if (near.empty()) return false;
+    const std::vector<glm::vec3>& pts = near.pts();
+    const size_t i = static_cast<size_t>(std::clamp(near.index, 0, static_cast<int>(pts.size()) - 2));
+    const glm::vec3 seg = ground(pts[i + 1] - pts[i]);
+    const float seg_length = ground_length(seg);
+    if (seg_length > 1e-4f) {
+        // Past a line's end the sidewalk may stop at a side street's kerb.
+        const float t = glm::dot(ground(p - pts[i]), seg) / seg_length;
+        if (t < -SPOT_OVERSHOOT || t > seg_length + SPOT_OVERSHOOT) return false;
+    }
+    const float width = SidewalkNetwork::width_of(pts);
+    const float half = width > 0.0f ? width * 0.5f : static_cast<float>(NpcAvoidance::MIN_HALF);
+    return ground_distance(near.point, p) + radius <= half;
 }
 
 bool NpcStrollState::advance() {
     NPCBase& n = *npc();
     NpcRoute& r = n.route;
+    if (r.kerb) {
+        r.kerb.reset();
+        n.set_wait_reason("crossing");
+        n.change_state("Wait");
+        return true;
+    }
     if (r.cross_to) {
         r.cross_from.reset();
         r.cross_to.reset();
@@ -137,7 +202,11 @@ bool NpcStrollState::advance() {
         return false;
     }
     const SidewalkContinuation next = SidewalkNetwork::continuation(n.rng, r.pts, end);
-    if (next.empty()) {
+    // A walker about to cross waits on a spot of its own along the kerb; with none left, it
+    // walks on back the way it came.
+    std::optional<glm::vec3> spot;
+    if (!next.empty() && next.crossing) spot = kerb_spot(n, end, next.forward ? next.pts().front() : next.pts().back());
+    if (next.empty() || (next.crossing && !spot)) {
         r.dir = -r.dir;
         r.i = clamped(r.i + r.dir, r.pts.size());
         return false;
@@ -148,8 +217,12 @@ bool NpcStrollState::advance() {
     r.i = next.forward ? 0 : static_cast<int>(r.pts.size()) - 1;
     r.line_id = next.line->id;
     if (!next.crossing) return false;
-    r.cross_from = end;
+    r.cross_from = *spot;
     r.cross_to = r.pts[static_cast<size_t>(r.i)];
+    if (ground_distance(n.global_position(), *spot) > REACH) {
+        r.kerb = spot;
+        return false;
+    }
     n.set_wait_reason("crossing");
     n.change_state("Wait");
     return true;

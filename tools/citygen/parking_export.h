@@ -4,7 +4,8 @@
 // the car's width in the carriageway, signed for the side of its sidewalk: positive when the
 // sidewalk lies on the car's +x, its left seen from behind), every few metres
 // along the streets that have a sidewalk, facing the traffic of their side, and kept clear of
-// every other road, its sidewalks included, and of the street ends. A car stands along the kerb as far inside the
+// every other road, its sidewalks included, of the street ends, and of the street crossings and
+// footway mouths where walkers step off the kerb. A car stands along the kerb as far inside the
 // carriageway as the street's traffic lanes leave room: wholly in it on a wide street, astride
 // the kerb on a narrow one, so that the walkers keep a way along the sidewalk beside it; a street
 // too narrow for that parks no car. The road graph narrows the street's lanes by the same rows.
@@ -34,6 +35,16 @@ inline constexpr double PARKING_MIN_LANE = 2.3;    // m each traffic lane keeps 
 inline constexpr double PARKING_HALF_WIDTH = 0.9;  // m
 inline constexpr double PARKING_SIDEWALK = 2.0;    // m, a sidewalk's width beyond the carriageway, as the tiles lay it
 inline constexpr double PARKING_HALF_LENGTH = 2.3; // m
+// m a car keeps off a street crossing's line and off the end of a walking line (a footway's
+// mouth, a sidewalk's end at a corner): the crossing's band, a metre and a half each side of the
+// line the walkers take, and as much again before it, as a street keeps its crossings in view.
+inline constexpr double PARKING_CROSSING_CLEAR = 3.0;
+// The crossings walkers take, as the game offers them: from a walking line's end to another
+// line's end at least PARKING_JOIN_REACH away (nearer, the lines join) and under
+// PARKING_CROSS_REACH, on a line longer than PARKING_CROSS_MIN_LINE.
+inline constexpr double PARKING_JOIN_REACH = 2.5;
+inline constexpr double PARKING_CROSS_REACH = 16.0;
+inline constexpr double PARKING_CROSS_MIN_LINE = 6.0;
 
 // m of the carriageway's width a row of parked cars takes at each kerb, the same at both kerbs
 // (the lanes stay centred on the street's line): as much as PARKING_MAX_IN where its `lanes`

@@ -7,6 +7,8 @@
 #include "tools/citygen/landmark_models.h"
 #include "tools/citygen/pitch_equipment_models.h"
 #include "tools/citygen/road_graph_export.h"
+#include "src/npc/sidewalk_hooks.h"
+#include "src/npc/sidewalk_network.h"
 
 namespace citygen {
 namespace {
@@ -546,6 +548,76 @@ TEST_F(GeneratedCity, ParkedCarsStandAlongTheKerbClearOfEveryLane) {
     EXPECT_GT(checked, 1000U);
     EXPECT_EQ(on_sidewalk, 0U) << "the first: " << first;
     EXPECT_EQ(in_lane, 0U) << "the first: " << first_in_lane;
+}
+
+// The walking lines as the game lays them on the tiles, and the street crossings it offers
+// between their ends (an end within CROSS of another line's end, not a join): no parked car
+// stands on a crossing's line or over a line's end (a footway's mouth on the sidewalk, where a
+// walker steps off the kerb), a walker's width clear of both.
+TEST_F(GeneratedCity, NoParkedCarStandsOnAStreetCrossingOrAFootwayMouth) {
+    constexpr double WALKER_ROOM = 1.0;  // m between a car's box and a crossing's line or a line's end
+    struct End {
+        Vec2 at;
+        int line = 0;
+    };
+    std::vector<End> ends;
+    std::vector<double> lengths;
+    CellGrid grid(16.0);
+    // Lines laid from the zone's corner, where single floats keep the centimetre.
+    const Vec2 corner{city->zone.min_x * TILE_SIZE_M, city->zone.min_y * TILE_SIZE_M};
+    for (const auto& [key, tile] : city->tiles) {
+        const glm::dvec3 origin(key.first * TILE_SIZE_M - corner.x, 0.0, key.second * TILE_SIZE_M - corner.z);
+        const game::TileSidewalks walks = game::SidewalkHooks::lay_out(tile, origin);
+        for (const std::vector<glm::vec3>& line : walks.lines) {
+            const int id = static_cast<int>(lengths.size());
+            lengths.push_back(game::SidewalkNetwork::length_of(line));
+            for (const glm::vec3& p : {line.front(), line.back()}) {
+                const Vec2 at = corner + Vec2{p.x, p.z};
+                grid.add(Rect{at.x, at.z, at.x, at.z}, static_cast<int>(ends.size()));
+                ends.push_back({at, id});
+            }
+        }
+    }
+    ASSERT_GT(ends.size(), 1000U);
+    SegmentIndex crossings(16.0);
+    std::size_t crossing_count = 0;
+    for (const End& e : ends) {
+        crossings.add(e.at, e.at, 0.0, 0);
+        const double r = game::SidewalkNetwork::CROSS;
+        grid.any_cell(Rect{e.at.x - r, e.at.z - r, e.at.x + r, e.at.z + r}, [&](const std::vector<int>& ids) {
+            for (const int i : ids) {
+                const End& o = ends[static_cast<std::size_t>(i)];
+                const double d = (o.at - e.at).length();
+                if (o.line == e.line || d < game::SidewalkNetwork::JOIN || d >= game::SidewalkNetwork::CROSS ||
+                    lengths[static_cast<std::size_t>(o.line)] <= game::SidewalkNetwork::CROSS_MIN_LENGTH) {
+                    continue;
+                }
+                crossings.add(e.at, o.at, 0.0, 0);
+                ++crossing_count;
+            }
+            return false;
+        });
+    }
+    ASSERT_GT(crossing_count, 1000U);
+    const Json places = read(many / "roads" / "parking.json");
+    ASSERT_TRUE(places.contains("places") && places["places"].is_array());
+    std::size_t checked = 0, on_crossing = 0;
+    std::string first;
+    for (const Json& row : places["places"]) {
+        const Vec2 c = to_map({row[0].get<double>(), row[1].get<double>()});
+        const bool inside = city->in_zone(to_lonlat(c + Vec2{-20.0, -20.0})) && city->in_zone(to_lonlat(c + Vec2{20.0, 20.0}));
+        if (!inside) continue;
+        const double yaw = row[2].get<double>() * std::numbers::pi / 180.0;
+        const Vec2 fwd{std::sin(yaw), std::cos(yaw)};
+        const Vec2 f = fwd * PARKING_HALF_LENGTH;
+        const Vec2 s = fwd.left() * PARKING_HALF_WIDTH;
+        ++checked;
+        if (crossings.clearance(Ring{c + f + s, c + f - s, c - f - s, c - f + s}, 20.0) < WALKER_ROOM) {
+            if (on_crossing++ == 0) first = engine::format("%.7f, %.7f", row[0].get<double>(), row[1].get<double>());
+        }
+    }
+    EXPECT_GT(checked, 1000U);
+    EXPECT_EQ(on_crossing, 0U) << "of " << checked << "; the first: " << first;
 }
 
 TEST_F(GeneratedCity, EachLoireBridgeOfTheNetworkHasADeckOnItsAxis) {
