@@ -57,6 +57,13 @@ TrafficSim::TrafficSim(std::shared_ptr<RoadGraph> graph, std::shared_ptr<const T
                 hold_keys_.push_back(_cross_key(e, cr.road));
             }
             if (cr.kind == CrossingKind::LINE && cr.line >= static_cast<int>(by_line_.size())) by_line_.resize(cr.line + 1);
+            if (cr.kind == CrossingKind::LINE && cr.against && cr.tram) {
+                const float enter = std::min(cr.at, g.e_stop_at(e) + 0.5F) - CROSSING_SETBACK;
+                const auto same = [&](const AgainstStretch& st) { return st.e == e && st.line == cr.line && st.enter == enter; };
+                if (std::none_of(stretches_.begin(), stretches_.end(), same)) {
+                    stretches_.push_back({e, cr.line, enter, cr.at + cr.clear, cr.stretch_wait});
+                }
+            }
         }
         for (const LineJoin& j : g.e_joins(e)) {
             if (j.line >= static_cast<int>(by_line_.size())) by_line_.resize(j.line + 1);
