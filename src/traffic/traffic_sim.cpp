@@ -69,6 +69,18 @@ TrafficSim::TrafficSim(std::shared_ptr<RoadGraph> graph, std::shared_ptr<const T
             if (j.line >= static_cast<int>(by_line_.size())) by_line_.resize(j.line + 1);
         }
     }
+    // A street leaving the stretch across the track just past it: the tram waits before that
+    // crossing too, or its body stood across the way out of the cars it waited for.
+    for (AgainstStretch& st : stretches_) {
+        for (const int m : g.e_moves(st.e)) {
+            const int out = g.m_to(m);
+            for (const CrossingEntry& cr : g.e_crossings(out)) {
+                if (cr.kind != CrossingKind::LINE || cr.against || cr.line != st.line) continue;
+                if (cr.at - g.e_start_at(out) > STRETCH_EXIT_REACH || cr.s > st.wait || cr.s < st.wait - STRETCH_EXIT_BACK) continue;
+                st.wait = std::min(st.wait, cr.s - STRETCH_EXIT_CLEAR);
+            }
+        }
+    }
     std::sort(hold_keys_.begin(), hold_keys_.end());
     hold_keys_.erase(std::unique(hold_keys_.begin(), hold_keys_.end()), hold_keys_.end());
     hold_car_.assign(hold_keys_.size(), -1);

@@ -88,6 +88,11 @@ public:
     static constexpr float STRETCH_LOOKAHEAD = 15.0F;  // m beyond its braking distance it looks
     static constexpr float TRAM_BRAKE = 1.2F;          // m/s², its service braking
     static constexpr float STRETCH_SLACK = 2.0F;       // m
+    // A way out of the stretch across the track: reach along it, reach back along the line from
+    // the stretch, and the room the tram leaves before it.
+    static constexpr float STRETCH_EXIT_REACH = 25.0F;  // m
+    static constexpr float STRETCH_EXIT_BACK = 60.0F;   // m
+    static constexpr float STRETCH_EXIT_CLEAR = 4.0F;   // m
     // Poses.
     static constexpr float HEIGHT_STEP = 4.0F;         // m between height samples
     static constexpr float WHEELBASE = 0.85F;          // of the car's length
@@ -452,7 +457,8 @@ private:
         int line = -1;
         float enter = 0.0F;  // m along the edge: a car's stop line before it
         float leave = 0.0F;  // m along the edge: a car whose rear is past it has left it
-        float wait = 0.0F;   // m along the line where a tram's front waits for the cars on it
+        float wait = 0.0F;   // m along the line where a tram's front waits for the cars on it, short
+                             // of a crossing of a street out of the stretch
     };
     [[nodiscard]] bool on_stretch(const Car& car, const AgainstStretch& st) const;
     std::vector<AgainstStretch> stretches_;

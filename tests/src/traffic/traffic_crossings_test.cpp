@@ -217,11 +217,15 @@ class SharedTrackTest : public TrafficTest {
 protected:
     static constexpr float SLOPE = 0.1228F;  // tan 7°
 
-    // With `split_x`, the street is two edges meeting there (one way running on into the other).
-    void start_shared(double split_x = NAN) {
+    // With `split_x`, the street is two edges meeting there (one way running on into the other);
+    // with `exit_across`, it ends at x = 60, just past the stretch, and turns north there over the
+    // track.
+    void start_shared(double split_x = NAN, bool exit_across = false) {
         RoadFile f;
         const auto z = [](double x) { return 8.91 - (x + 40.0) * SLOPE; };
-        const int a = f.node(-40.0, z(-40.0)), b = f.node(100.0, z(100.0)), c = f.node(180.0, z(100.0));
+        const double far_x = exit_across ? 60.0 : 100.0;
+        const int a = f.node(-40.0, z(-40.0)), b = f.node(far_x, z(far_x));
+        const int c = exit_across ? f.node(65.0, 30.0) : f.node(180.0, z(100.0));
         if (std::isnan(split_x)) {
             f.row({.a = a, .b = b, .bwd = 0, .cm = 400});
         } else {
@@ -231,7 +235,7 @@ protected:
         }
         f.row({.a = b, .b = c, .bwd = 0, .cm = 400});
         graph = build(f);
-        const double end_x = std::isnan(split_x) ? 100.0 : split_x;
+        const double end_x = std::isnan(split_x) ? far_x : split_x;
         street = edge({-40.0F, 8.91F}, {static_cast<float>(end_x), static_cast<float>(z(end_x))});
         pts = {{300.0F, 0.0F, 0.0F}, {-200.0F, 0.0F, 0.0F}};
         dist = {0.0F, 500.0F};
@@ -386,6 +390,27 @@ TEST_F(TrafficSimStretchWaitTest, ATramReleasedBeforeTheStretchWaitsForTheCarOnI
     EXPECT_FALSE(held) << "the car never came onto the track";
     EXPECT_FALSE(met) << "the tram drove onto the stretch before the car had left it";
     EXPECT_TRUE(c.id == id && c.pos.x > 60.0F) << sim->describe(c);
+    EXPECT_LT(head_x(), -60.0);
+}
+
+TEST_F(TrafficSimStretchWaitTest, ATramWaitsShortOfAStreetLeavingTheStretchOverItsTrack) {
+    // The street turns north over the track at x = 60.5, 6 m past the stretch, where the tram's
+    // body stood waiting 3 m short of the stretch: the first car stood at that crossing for the
+    // body, the second behind it on the stretch, and the tram waited for the second.
+    start_shared(NAN, true);
+    tram->head = 300.0 - 100.0;
+    TrafficSim::Car& first = add_on_street(25.0F);
+    TrafficSim::Car& second = add_on_street(5.0F);
+    const int first_id = first.id, second_id = second.id;
+    bool held = true;
+    run(60.0, [&] {
+        if (held && second.id == second_id && std::fabs(second.pos.z) < 1.8F) held = false;
+        tram_tick(held);
+    });
+    EXPECT_FALSE(held) << "the second car never came onto the track";
+    const auto gone_north = [](const TrafficSim::Car& c, int id) { return c.id != id || c.pos.z > 5.0F; };
+    EXPECT_TRUE(gone_north(first, first_id)) << sim->describe(first);
+    EXPECT_TRUE(gone_north(second, second_id)) << sim->describe(second);
     EXPECT_LT(head_x(), -60.0);
 }
 
