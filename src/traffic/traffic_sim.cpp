@@ -69,15 +69,16 @@ TrafficSim::TrafficSim(std::shared_ptr<RoadGraph> graph, std::shared_ptr<const T
             if (j.line >= static_cast<int>(by_line_.size())) by_line_.resize(j.line + 1);
         }
     }
-    // A street leaving the stretch across the track just past it: the tram waits before that
-    // crossing too, or its body stood across the way out of the cars it waited for.
+    // A street leaving the stretch across the track just past it, or running on along it
+    // further back: the tram waits before that crossing or that stretch too, or its body stood
+    // across the way out of the cars it waited for.
     for (AgainstStretch& st : stretches_) {
         for (const int m : g.e_moves(st.e)) {
             const int out = g.m_to(m);
             for (const CrossingEntry& cr : g.e_crossings(out)) {
-                if (cr.kind != CrossingKind::LINE || cr.against || cr.line != st.line) continue;
-                if (cr.at - g.e_start_at(out) > STRETCH_EXIT_REACH || cr.s > st.wait || cr.s < st.wait - STRETCH_EXIT_BACK) continue;
-                st.wait = std::min(st.wait, cr.s - STRETCH_EXIT_CLEAR);
+                if (cr.kind != CrossingKind::LINE || cr.line != st.line || cr.at - g.e_start_at(out) > STRETCH_EXIT_REACH) continue;
+                const float before = cr.against ? cr.stretch_wait : cr.s - STRETCH_EXIT_CLEAR;
+                if (before < st.wait && before >= st.wait - STRETCH_EXIT_BACK) st.wait = before;
             }
         }
     }
