@@ -346,6 +346,7 @@ int RoadGraph::attach_shared_tracks(std::span<const GuidedPath> lines) {
                 c.tram = true;
                 c.against = true;
                 c.stretch_from = st.lo;
+                c.stretch_wait = lo;
                 crossings_[st.e].push_back(c);
                 ++count;
             }

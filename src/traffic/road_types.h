@@ -44,6 +44,9 @@ struct CrossingEntry {
     // that the stretch waits for (a stretch has several entries, one per point).
     bool against = false;
     float stretch_from = 0.0F;  // LINE, against: m along the line where the stretch itself starts
+    // LINE, against: m along the line where a tram waits while a car is on the stretch (the start
+    // of the stretch it runs on into over the next edges)
+    float stretch_wait = 0.0F;
     int gate = -1;         // GATE: index of the level crossing in the list given to attach_level_crossings
 };
 

@@ -319,3 +319,18 @@ void TrafficCars::_release_removed() {
 }
 
 }  // namespace game
+
+namespace game {
+
+PriorityWait TrafficCars::priority_wait(const GuidedVehicle& tram) const {
+    if (!sim_ || !enabled_) return {};
+    const TrafficSim::StretchWait wait = sim_->stretch_wait(tram);
+    if (wait.slot < 0) return {};
+    TrafficBody* body = bodies_ ? bodies_->body_of(sim_->slot(wait.slot).id) : nullptr;
+    // Without a body (a car out of the near range) the tram names the traffic itself; it is
+    // read, never changed, through the pointer.
+    engine::Node* named = body ? static_cast<engine::Node*>(body) : const_cast<TrafficCars*>(this);
+    return {wait.distance, named};
+}
+
+}  // namespace game

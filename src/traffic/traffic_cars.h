@@ -32,6 +32,7 @@
 #include "src/traffic/traffic_routed_sim.h"
 #include "src/traffic/traffic_sim.h"
 #include "src/traffic/traffic_view.h"
+#include "src/tram/contracts/giving_way_network.h"
 
 namespace engine {
 class Camera3D;
@@ -53,7 +54,7 @@ struct TrafficObstacle {
     engine::ObjectId owner = 0;  // the node standing there; 0 for a tram's section
 };
 
-class TrafficCars : public engine::Node3D, public RoadTraffic, public QualityListener {
+class TrafficCars : public engine::Node3D, public RoadTraffic, public GivingWayNetwork, public QualityListener {
 public:
     struct Ranges {
         float near, mid, far, collide, sound;  // m
@@ -109,6 +110,9 @@ public:
     void set_enabled(bool on) override;
     [[nodiscard]] std::shared_ptr<const RoadGraph> road_graph() const override { return graph_; }
     int clear_around(glm::vec3 point, float radius) override;
+    // --- GivingWayNetwork: where a tram waits for the cars on a street run along its track
+    // against it; the car's body when it has one, else this node.
+    [[nodiscard]] PriorityWait priority_wait(const GuidedVehicle& tram) const override;
 
     // --- queries
     [[nodiscard]] TrafficRoutedSim* sim() const { return sim_.get(); }

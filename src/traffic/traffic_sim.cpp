@@ -57,9 +57,29 @@ TrafficSim::TrafficSim(std::shared_ptr<RoadGraph> graph, std::shared_ptr<const T
                 hold_keys_.push_back(_cross_key(e, cr.road));
             }
             if (cr.kind == CrossingKind::LINE && cr.line >= static_cast<int>(by_line_.size())) by_line_.resize(cr.line + 1);
+            if (cr.kind == CrossingKind::LINE && cr.against && cr.tram) {
+                const float enter = std::min(cr.at, g.e_stop_at(e) + 0.5F) - CROSSING_SETBACK;
+                const auto same = [&](const AgainstStretch& st) { return st.e == e && st.line == cr.line && st.enter == enter; };
+                if (std::none_of(stretches_.begin(), stretches_.end(), same)) {
+                    stretches_.push_back({e, cr.line, enter, cr.at + cr.clear, cr.stretch_wait});
+                }
+            }
         }
         for (const LineJoin& j : g.e_joins(e)) {
             if (j.line >= static_cast<int>(by_line_.size())) by_line_.resize(j.line + 1);
+        }
+    }
+    // A street leaving the stretch across the track just past it, or running on along it
+    // further back: the tram waits before that crossing or that stretch too, or its body stood
+    // across the way out of the cars it waited for.
+    for (AgainstStretch& st : stretches_) {
+        for (const int m : g.e_moves(st.e)) {
+            const int out = g.m_to(m);
+            for (const CrossingEntry& cr : g.e_crossings(out)) {
+                if (cr.kind != CrossingKind::LINE || cr.line != st.line || cr.at - g.e_start_at(out) > STRETCH_EXIT_REACH) continue;
+                const float before = cr.against ? cr.stretch_wait : cr.s - STRETCH_EXIT_CLEAR;
+                if (before < st.wait && before >= st.wait - STRETCH_EXIT_BACK) st.wait = before;
+            }
         }
     }
     std::sort(hold_keys_.begin(), hold_keys_.end());

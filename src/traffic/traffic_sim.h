@@ -83,6 +83,16 @@ public:
     static constexpr float TRAM_WARN_TIME = 8.0F;      // s
     static constexpr float BUS_AHEAD = 30.0F;          // m
     static constexpr float PRIORITY_BACK = 5.0F;       // m
+    // A tram before a stretch of street run along its track against it.
+    static constexpr float STRETCH_SETBACK = 3.0F;     // m before the stretch where its front stops
+    static constexpr float STRETCH_LOOKAHEAD = 15.0F;  // m beyond its braking distance it looks
+    static constexpr float TRAM_BRAKE = 1.2F;          // m/s², its service braking
+    static constexpr float STRETCH_SLACK = 2.0F;       // m
+    // A way out of the stretch across the track: reach along it, reach back along the line from
+    // the stretch, and the room the tram leaves before it.
+    static constexpr float STRETCH_EXIT_REACH = 25.0F;  // m
+    static constexpr float STRETCH_EXIT_BACK = 60.0F;   // m
+    static constexpr float STRETCH_EXIT_CLEAR = 4.0F;   // m
     // Poses.
     static constexpr float HEIGHT_STEP = 4.0F;         // m between height samples
     static constexpr float WHEELBASE = 0.85F;          // of the car's length
@@ -325,6 +335,15 @@ public:
     // one held up elsewhere counts too where its body covers the point.
     [[nodiscard]] bool _priority_near(int line, float s, bool tram, bool on_road = false) const;
     [[nodiscard]] bool lacks_crossing_room(const Car& car, float to_cross, const CrossingEntry& cr) const;
+    // Where a tram waits before a stretch of street run along its track against it, while a car
+    // is on the stretch or can no longer stop short of it: m from the tram's front to where its
+    // front stops, and the car's slot. Infinite and -1 when none, once the tram is on the stretch
+    // or where it could no longer stop short of it.
+    struct StretchWait {
+        double distance = std::numeric_limits<double>::infinity();
+        int slot = -1;
+    };
+    [[nodiscard]] StretchWait stretch_wait(const GuidedVehicle& tram) const;
     // The car holding the crossing key; -1 when none.
     [[nodiscard]] int road_holder(uint64_t key) const;
 
@@ -432,6 +451,17 @@ private:
     std::vector<PriorityFleet> fleets_;
     // The running priority vehicles by line, regrouped with the car grid.
     std::vector<std::vector<const GuidedVehicle*>> by_line_;
+    // The stretches of edges run along a tram track against the trams, one per edge and line.
+    struct AgainstStretch {
+        int e = -1;
+        int line = -1;
+        float enter = 0.0F;  // m along the edge: a car's stop line before it
+        float leave = 0.0F;  // m along the edge: a car whose rear is past it has left it
+        float wait = 0.0F;   // m along the line where a tram's front waits for the cars on it, short
+                             // of a crossing of a street out of the stretch
+    };
+    [[nodiscard]] bool on_stretch(const Car& car, const AgainstStretch& st) const;
+    std::vector<AgainstStretch> stretches_;
     std::vector<uint64_t> hold_keys_;  // every road crossing key, sorted
     std::vector<int> hold_car_;        // slot holding each key, -1 none
     std::vector<int> hold_id_;         // id of that car

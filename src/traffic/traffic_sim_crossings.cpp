@@ -99,6 +99,46 @@ bool TrafficSim::_priority_near(const CrossingEntry& cr) const {
     return _priority_near(cr.line, cr.s, cr.tram, !cr.against || cr.s >= cr.stretch_from);
 }
 
+// A car on a stretch run along a tram track against the tram, or too close to its line to stop
+// short of it, drives it to its end: once past its line it no longer waits for the tram.
+bool TrafficSim::on_stretch(const Car& car, const AgainstStretch& st) const {
+    const RoadGraph& g = *graph_;
+    // Half a metre past its line is where it stands waiting.
+    const float stopping = car.v * car.v / (2.0F * MAX_DECEL) - 0.5F;
+    if (car.edge == st.e) return car.s - car.length < st.leave && st.enter - car.s < stopping;
+    if (car.next_move < 0 || g.m_to(car.next_move) != st.e) return false;
+    const float to_end = car.on_move ? car.curve_len - car.u : g.e_stop_at(car.edge) - car.s + g.m_length(car.next_move);
+    return to_end + st.enter - g.e_start_at(st.e) < stopping;
+}
+
+// A car that drove onto the stretch while the tram stood before it, held for something else,
+// met the tram nose to nose once the tram went on: the tram's probe stopped it short of the car
+// and the car stood for the tram's body. The tram waits before the stretch until the cars on it
+// have left it.
+TrafficSim::StretchWait TrafficSim::stretch_wait(const GuidedVehicle& tram) const {
+    StretchWait best;
+    if (tram.parked()) return best;
+    int line = -1;
+    for (size_t l = 0; l < by_line_.size() && line < 0; ++l) {
+        if (std::find(by_line_[l].begin(), by_line_[l].end(), &tram) != by_line_[l].end()) line = static_cast<int>(l);
+    }
+    if (line < 0) return best;
+    const double head = tram.head_distance();
+    const double braking = tram.speed() * tram.speed() / (2.0 * TRAM_BRAKE);
+    for (const AgainstStretch& st : stretches_) {
+        if (st.line != line) continue;
+        const double stop = st.wait - STRETCH_SETBACK - head;
+        // Looked for about its braking point only: a car on it well ahead is gone before it comes.
+        if (stop < -STRETCH_SLACK || stop > braking + STRETCH_LOOKAHEAD || stop >= best.distance || stop + STRETCH_SLACK < braking) continue;
+        for (const int slot : cars_) {
+            if (!on_stretch(slots_[slot], st)) continue;
+            best = {std::max(stop, 0.0), slot};
+            break;
+        }
+    }
+    return best;
+}
+
 float TrafficSim::crossing_check(Car& car, const CrossingEntry& cr, float to_line, float to_cross, bool same_edge) {
     const RoadGraph& g = *graph_;
     if (!is_road(cr)) {

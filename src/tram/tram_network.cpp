@@ -14,6 +14,7 @@
 #include "src/socle/startup_profile.h"
 #include "src/systems/contracts/map_node.h"
 #include "src/systems/tile_cache.h"
+#include "src/traffic/contracts/road_traffic.h"
 #include "src/tram/contracts/giving_way_network.h"
 #include "src/tram/contracts/guided_network.h"
 #include "src/tram/tram_speed.h"
@@ -351,9 +352,12 @@ double TramNetwork::free_distance_ahead(TramVehicle& tram) {
             }
         });
     }
-    // A bus still on a crossing run along this track against it: the tram waits at the stop line
-    // before it, where the motion stops its kept gap short of the distance given.
-    if (const auto* giving_way = dynamic_cast<const GivingWayNetwork*>(t->registered(GuidedNetwork::BUS_NODE))) {
+    // A bus still on a crossing run along this track against it, or a car on a street run along
+    // it against it: the tram waits at the stop line before it, where the motion stops its kept
+    // gap short of the distance given.
+    for (const char* node : {GuidedNetwork::BUS_NODE, RoadTraffic::NODE_NAME}) {
+        const auto* giving_way = dynamic_cast<const GivingWayNetwork*>(t->registered(node));
+        if (!giving_way) continue;
         const PriorityWait wait = giving_way->priority_wait(tram);
         if (wait.body != nullptr && wait.distance + tram.safety_gap() < free) {
             free = wait.distance + tram.safety_gap();

@@ -1,8 +1,8 @@
 #pragma once
-// GivingWayNetwork: what a network whose vehicles give way to the trams (the buses) tells the
-// tram network of a tram that must wait all the same: before a crossing run along its track
-// against it, while one of that network's vehicles is still on it. A tram's probe asks it at
-// every step; the tram network finds it by casting the network node.
+// GivingWayNetwork: what a network whose vehicles give way to the trams (the buses, the road
+// traffic) tells the tram network of a tram that must wait all the same: before a crossing or a
+// street run along its track against it, while one of that network's vehicles is still on it. A
+// tram's probe asks it at every step; the tram network finds it by casting the network node.
 
 #include <limits>
 

@@ -217,11 +217,15 @@ class SharedTrackTest : public TrafficTest {
 protected:
     static constexpr float SLOPE = 0.1228F;  // tan 7°
 
-    // With `split_x`, the street is two edges meeting there (one way running on into the other).
-    void start_shared(double split_x = NAN) {
+    // With `split_x`, the street is two edges meeting there (one way running on into the other);
+    // with `exit_across`, it ends at x = 60, just past the stretch, and turns north there over the
+    // track.
+    void start_shared(double split_x = NAN, bool exit_across = false) {
         RoadFile f;
         const auto z = [](double x) { return 8.91 - (x + 40.0) * SLOPE; };
-        const int a = f.node(-40.0, z(-40.0)), b = f.node(100.0, z(100.0)), c = f.node(180.0, z(100.0));
+        const double far_x = exit_across ? 60.0 : 100.0;
+        const int a = f.node(-40.0, z(-40.0)), b = f.node(far_x, z(far_x));
+        const int c = exit_across ? f.node(65.0, 30.0) : f.node(180.0, z(100.0));
         if (std::isnan(split_x)) {
             f.row({.a = a, .b = b, .bwd = 0, .cm = 400});
         } else {
@@ -231,7 +235,7 @@ protected:
         }
         f.row({.a = b, .b = c, .bwd = 0, .cm = 400});
         graph = build(f);
-        const double end_x = std::isnan(split_x) ? 100.0 : split_x;
+        const double end_x = std::isnan(split_x) ? far_x : split_x;
         street = edge({-40.0F, 8.91F}, {static_cast<float>(end_x), static_cast<float>(z(end_x))});
         pts = {{300.0F, 0.0F, 0.0F}, {-200.0F, 0.0F, 0.0F}};
         dist = {0.0F, 500.0F};
@@ -254,7 +258,8 @@ protected:
         return c;
     }
     // One tick of the tram: it runs on unless held, up to 4 m short of a car on its track within
-    // 40 m ahead; its body stands in the cars' way.
+    // 40 m ahead, or of where it waits for the cars on the stretch; its body stands in the cars'
+    // way.
     void tram_tick(bool held) {
         double free = 40.0;
         for (const int slot : sim->cars()) {
@@ -262,7 +267,10 @@ protected:
             const double ahead = head_x() - (o.pos.x + o.length / 2.0);
             if (std::fabs(o.pos.z) < 1.8F && ahead > -o.length && ahead < free) free = std::max(ahead, 0.0);
         }
-        const double step = held ? 0.0 : std::clamp(free - 4.0, 0.0, tram_speed * TICK);
+        // Before a stretch with a car on it, it brakes to stand where it waits.
+        const double wait = sim->stretch_wait(*tram).distance;
+        const double speed = std::min(tram_speed, std::sqrt(2.0 * TrafficSim::TRAM_BRAKE * std::max(wait, 0.0)));
+        const double step = held ? 0.0 : std::clamp(std::min(free - 4.0, wait), 0.0, speed * TICK);
         stood = stood || (!held && step < tram_speed * TICK);
         tram->speed_now = step / TICK;
         tram->head += step;
@@ -359,6 +367,97 @@ TEST_F(SharedTrackTest, ACarWaitsBeforeAStretchGoingOnOverTheNextEdge) {
         EXPECT_FALSE(on_track_ahead);
         EXPECT_LT(head_x(), -60.0);
         EXPECT_TRUE(c.id == id && c.pos.x > 60.0F) << sim->describe(c);
+    }
+}
+
+class TrafficSimStretchWaitTest : public SharedTrackTest {};
+
+TEST_F(TrafficSimStretchWaitTest, ATramReleasedBeforeTheStretchWaitsForTheCarOnIt) {
+    // The tram stands 10 m short of the stretch, held for something else (a bus on its track
+    // further on), as the car comes: the car drives onto the stretch, and the tram is let go as
+    // soon as the car is on its track. Driven on up to the car, it kept the car standing for its
+    // body and the car kept it.
+    start_shared();
+    tram->head = 300.0 - 64.0;
+    TrafficSim::Car& c = add_on_street(5.0F);
+    const int id = c.id;
+    bool held = true, met = false;
+    run(60.0, [&] {
+        if (held && c.id == id && std::fabs(c.pos.z) < 1.8F) held = false;
+        tram_tick(held);
+        if (c.id == id && head_x() < 54.0 && c.pos.x < head_x() && std::fabs(c.pos.z) < 1.8F) met = true;
+    });
+    EXPECT_FALSE(held) << "the car never came onto the track";
+    EXPECT_FALSE(met) << "the tram drove onto the stretch before the car had left it";
+    EXPECT_TRUE(c.id == id && c.pos.x > 60.0F) << sim->describe(c);
+    EXPECT_LT(head_x(), -60.0);
+}
+
+TEST_F(TrafficSimStretchWaitTest, ATramWaitsShortOfAStreetLeavingTheStretchOverItsTrack) {
+    // The street turns north over the track at x = 60.5, 6 m past the stretch, where the tram's
+    // body stood waiting 3 m short of the stretch: the first car stood at that crossing for the
+    // body, the second behind it on the stretch, and the tram waited for the second.
+    start_shared(NAN, true);
+    tram->head = 300.0 - 100.0;
+    TrafficSim::Car& first = add_on_street(25.0F);
+    TrafficSim::Car& second = add_on_street(5.0F);
+    const int first_id = first.id, second_id = second.id;
+    bool held = true;
+    run(60.0, [&] {
+        if (held && second.id == second_id && std::fabs(second.pos.z) < 1.8F) held = false;
+        tram_tick(held);
+    });
+    EXPECT_FALSE(held) << "the second car never came onto the track";
+    const auto gone_north = [](const TrafficSim::Car& c, int id) { return c.id != id || c.pos.z > 5.0F; };
+    EXPECT_TRUE(gone_north(first, first_id)) << sim->describe(first);
+    EXPECT_TRUE(gone_north(second, second_id)) << sim->describe(second);
+    EXPECT_LT(head_x(), -60.0);
+}
+
+TEST_F(TrafficSimStretchWaitTest, ATramWaitsOnlyForCarsThatCanNoLongerKeepOffTheStretchAndOnlyWhereItCanStop) {
+    start_shared();
+    float enter = NAN, wait_at = NAN;
+    for (const CrossingEntry& cr : graph->e_crossings(street)) {
+        if (!cr.against) continue;
+        enter = cr.at - TrafficSim::CROSSING_SETBACK;
+        wait_at = cr.stretch_wait;
+    }
+    ASSERT_TRUE(std::isfinite(enter));
+    ASSERT_NEAR(wait_at, 246.0F, 3.0F);  // x = 54
+    struct Case {
+        const char* what;
+        double tram_x;    // the tram's front
+        double tram_v;    // m/s
+        float car_s;      // m along the street, from the stop line before the stretch
+        float car_v;      // m/s
+        bool waits;
+    };
+    const Case cases[] = {
+        {"car on the stretch, tram standing short of it", 64.0, 0.0, 20.0F, 6.0F, true},
+        {"car on the stretch, tram coming up to its braking point", 90.0, 8.0, 20.0F, 6.0F, true},
+        {"car on the stretch, tram well before its braking point", 150.0, 8.0, 20.0F, 6.0F, false},
+        {"car at its line too fast to stop", 64.0, 0.0, -1.0F, 10.0F, true},
+        {"car standing before its line", 64.0, 0.0, -1.0F, 0.0F, false},
+        {"car far before its line", 64.0, 0.0, -30.0F, 10.0F, false},
+        {"car past the stretch", 64.0, 0.0, 70.0F, 6.0F, false},
+        {"tram too fast to stop short of it", 64.0, 10.0, 20.0F, 6.0F, false},
+        {"tram already on the stretch", 40.0, 0.0, 20.0F, 6.0F, false},
+        {"tram beyond reach", 220.0, 0.0, 20.0F, 6.0F, false},
+    };
+    for (const Case& k : cases) {
+        tram->head = 300.0 - k.tram_x;
+        tram->speed_now = k.tram_v;
+        TrafficSim::Car& c = sim->add_car(street, enter + k.car_s, 0, k.car_v, 1);
+        c.length = 4.5F;
+        sim->update_pose(c);
+        sim->set_priority_vehicles({{&trams, 0, 1}});
+        sim->step(TICK, cam);  // the vehicles are grouped by line at a step
+        const TrafficSim::StretchWait wait = sim->stretch_wait(*tram);
+        EXPECT_EQ(wait.slot >= 0, k.waits) << k.what;
+        if (k.waits) {
+            EXPECT_NEAR(wait.distance, wait_at - TrafficSim::STRETCH_SETBACK - tram->head, 0.01) << k.what;
+        }
+        sim->remove_car(c);
     }
 }
 
