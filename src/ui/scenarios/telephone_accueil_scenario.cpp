@@ -15,7 +15,7 @@
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/scenarios/voiture_essai.h"
 #include "src/player/contracts/player_character.h"
-#include "src/player/vehicle_entry.h"
+#include "src/player/player.h"
 #include "src/systems/contracts/world_clock.h"
 #include "src/ui/gps_guide.h"
 #include "src/ui/minimap.h"
@@ -161,12 +161,9 @@ engine::Task<void> TelephoneAccueilScenario::run(ScenarioLauncher& r) {
     // At the wheel of the test car: the ride-hailing app straight away.
     const engine::ObjectRef<VehicleBase> car(co_await VoitureEssai::citadine(tree));
     if (!r._check(car && !gone(), "voiture d'essai")) co_return;
-    const glm::vec3 side = car->global_transform().basis * glm::vec3(1.0f, 0.0f, 0.0f);
-    player()->place_at(glm::dvec3(car->global_position() + side * 2.5f + glm::vec3(0.0f, 1.0f, 0.0f)), player()->world_yaw());
-    co_await r._wait_sim(KEY_WAIT);
-    r._press_interact();
-    co_await r._wait_until([&player] { return player() && player()->is_driving(); }, VehicleEntry::LONGEST_ENTRY + 0.5);
-    if (gone() || !r._check(player()->is_driving(), "le joueur est au volant")) co_return;
+    if (!co_await VoitureEssai::monter(r, engine::ObjectRef<Player>(tree.first_in_group<Player>(Player::GROUP)), car) || gone()) {
+        co_return;
+    }
     press_tab();
     co_await r._wait_sim(KEY_WAIT);
     if (gone()) co_return r._fail("téléphone ou joueur disparu");

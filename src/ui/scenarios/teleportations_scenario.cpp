@@ -12,7 +12,6 @@
 #include "src/essais/scenario_launcher.h"
 #include "src/essais/scenarios/voiture_essai.h"
 #include "src/player/player.h"
-#include "src/player/vehicle_entry.h"
 #include "src/world/teleport_locations_data.h"
 #include "src/systems/terrain_manager.h"
 #include "src/systems/water_zones.h"
@@ -105,12 +104,7 @@ engine::Task<void> TeleportationsScenario::run(ScenarioLauncher& r) {
     VehicleBase* made = co_await VoitureEssai::citadine(tree);
     const engine::ObjectRef<VehicleBase> car(made);
     if (!r._check(car && player, "voiture d'essai")) co_return;
-    const glm::vec3 side = car->global_transform().basis * glm::vec3(1.0f, 0.0f, 0.0f);
-    player->place_at(glm::dvec3(car->global_position() + side * 2.5f + glm::vec3(0.0f, 1.0f, 0.0f)), player->world_yaw());
-    co_await r._wait_sim(0.5);
-    r._press_interact();
-    co_await r._wait_until([player] { return player && player->is_driving(); }, VehicleEntry::LONGEST_ENTRY + 0.5);
-    if (!r._check(player && player->is_driving(), "le joueur est au volant")) co_return;
+    if (!co_await VoitureEssai::monter(r, player, car)) co_return;
     for (const TeleportLocation& row : TeleportLocationsData::LOCATIONS) {
         if (!row.car) continue;
         if (!car || !menu) co_return r._fail("voiture ou menu disparu");
