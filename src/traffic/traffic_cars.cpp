@@ -318,10 +318,6 @@ void TrafficCars::_release_removed() {
     if (sim_ && bodies_) bodies_->release_removed(*sim_);
 }
 
-}  // namespace game
-
-namespace game {
-
 PriorityWait TrafficCars::priority_wait(const GuidedVehicle& tram) const {
     if (!sim_ || !enabled_) return {};
     const TrafficSim::StretchWait wait = sim_->stretch_wait(tram);
